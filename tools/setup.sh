@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, only those that are missing.
+# A second run costs well under a second: dpkg is asked, apt only when needed.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config ccache libsdl2-dev libgl-dev libegl-dev
+      libgl1-mesa-dri xvfb xauth libopenal-dev libode-dev zlib1g-dev libogg-dev libvorbis-dev
+      libtheora-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+      libfreetype-dev)
+if [ "${VANTREL_FUZZ:-1}" = 1 ]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" = 0 ] || SUDO=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
