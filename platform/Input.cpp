@@ -1,0 +1,5 @@
+#include "platform/Input.h"
+
+#include <SDL.h>
+
+void PlatformInputEvent(const SDL_Event&) {}

@@ -1,0 +1,42 @@
+#include "platform/MessageBox.h"
+
+#include <SDL.h>
+
+#include "platform/PlatformWindow.h"
+
+namespace {
+MessageBoxHandler g_handler = nullptr;
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = handler; }
+
+int PlatformMessageBox(const char* text, const char* caption, unsigned type)
+{
+    if (g_handler) return g_handler(text ? text : "", caption ? caption : "", type);
+    Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+    switch (type & 0xF0) {
+    case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
+    case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
+    default: break;
+    }
+    SDL_MessageBoxButtonData buttons[2];
+    int count = 0;
+    switch (type & 0xF) {
+    case MB_OKCANCEL:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
+        break;
+    case MB_YESNO:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        break;
+    default:
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+        break;
+    }
+    const SDL_MessageBoxData data = {flags, PlatformMainWindow(), caption ? caption : "", text ? text : "",
+                                     count, buttons, nullptr};
+    int pressed = IDOK;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) return IDOK;
+    return pressed;
+}
