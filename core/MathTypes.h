@@ -72,7 +72,7 @@ struct D3DXVECTOR4 {
 };
 
 struct D3DXQUATERNION;
-D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b);
+inline D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b);
 
 // (x, y, z, w); the identity is (0, 0, 0, 1). q1 * q2 applies q1 first, then q2.
 struct D3DXQUATERNION {
@@ -99,8 +99,9 @@ struct D3DXQUATERNION {
 };
 
 struct D3DXMATRIX;
-D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
+inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b);
 
+// Header-only, so the platform layer can use these types without linking core.
 // Row-major 4x4; points are row vectors (p * M), translation in _41.._43.
 // The memory layout equals OpenGL's column-major matrix for the same transform.
 struct D3DXMATRIX {
@@ -165,5 +166,28 @@ static_assert(sizeof(IntRect) == 16);
 inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out)
 {
     *out = D3DXMATRIX(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return out;
+}
+
+inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b)
+{
+    D3DXMATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+    *out = r;
+    return out;
+}
+
+// The result rotates by a first, then by b: the Hamilton product b * a.
+inline D3DXQUATERNION* D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUATERNION* a, const D3DXQUATERNION* b)
+{
+    const D3DXQUATERNION p = *b, q = *a;
+    D3DXQUATERNION r;
+    r.w = p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z;
+    r.x = p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y;
+    r.y = p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x;
+    r.z = p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w;
+    *out = r;
     return out;
 }
