@@ -256,6 +256,12 @@ TEST_F(ArchiveTest, ToolPackedFolderReadsBackThroughEveryReader)
         EXPECT_EQ(Bytes(d.get(), n), c.data) << c.name;
     }
 
+    // Packing again into the same folder leaves the old archive out.
+    ASSERT_TRUE(PackFolder("src", "src/Data.kzf", &error)) << error;
+    ASSERT_TRUE(PackFolder("src", "src/Data.kzf", &error)) << error;
+    EXPECT_FALSE(ArchiveHasEntry("data.kzf", "src/Data.kzf"));
+    EXPECT_TRUE(ArchiveHasEntry("empty.txt", "src/Data.kzf"));
+
     // Names that differ only in case cannot both be reached: refused.
     WriteFile("clash/a.txt", "1");
     WriteFile("clash/A.TXT", "2");
