@@ -177,10 +177,13 @@ float LineLineDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXV
 {
     const LinePair l(p0, p1, q0, q1);
     float s, t;
-    if (l.D < kParallel) {
+    if (l.c == 0) {
+        // The second line has no length: the distance from its point to the first line.
+        s = l.a > 0 ? -l.d / l.a : 0;
+        t = 0;
+    } else if (l.D < kParallel) {
         s = 0;
-        // A second line of zero length is its point q0.
-        t = l.b > l.c ? l.d / l.b : (l.c != 0 ? l.e / l.c : 0);
+        t = l.b > l.c ? l.d / l.b : l.e / l.c;
     } else {
         s = (l.b * l.e - l.c * l.d) / l.D;
         t = (l.a * l.e - l.b * l.d) / l.D;
