@@ -106,6 +106,7 @@ struct PadState {
     SDL_Joystick* joystick = nullptr;
 };
 PadState g_pads;
+void FindController();
 
 int MouseButtonIndex(Uint8 button)
 {
@@ -220,6 +221,7 @@ void PlatformInputEvent(const SDL_Event& event)
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED:
         g_pads.rescan = true;
+        if (g_pads.sessions) FindController();
         break;
     default:
         break;
@@ -315,11 +317,25 @@ void PlatformShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 
 // --- Game pad -----------------------------------------------------------------------------
 
+namespace {
+
+// Opening a controller resets its trigger readings, so it is opened as soon
+// as it is known, not when a value is first wanted.
+void FindController()
+{
+    g_pads.rescan = false;
+    if (g_pads.controller) return;
+    for (int i = 0, n = SDL_NumJoysticks(); i < n && !g_pads.controller; ++i)
+        if (SDL_IsGameController(i)) g_pads.controller = SDL_GameControllerOpen(i);
+}
+
+}  // namespace
+
 bool PlatformOpenPads()
 {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
     ++g_pads.sessions;
-    g_pads.rescan = true;
+    FindController();
     return true;
 }
 
@@ -342,11 +358,7 @@ bool PlatformReadPad(PlatformPadState& state)
         SDL_GameControllerClose(g_pads.controller);
         g_pads.controller = nullptr;
     }
-    if (!g_pads.controller && g_pads.rescan) {
-        g_pads.rescan = false;
-        for (int i = 0, n = SDL_NumJoysticks(); i < n && !g_pads.controller; ++i)
-            if (SDL_IsGameController(i)) g_pads.controller = SDL_GameControllerOpen(i);
-    }
+    if (g_pads.rescan) FindController();
     SDL_GameController* pad = g_pads.controller;
     if (!pad) return false;
 
