@@ -93,6 +93,7 @@ struct MouseState {
     int32_t dx = 0, dy = 0, wheel = 0;
     uint8_t buttons[4] = {};
     bool seen = false;
+    bool inside = true;            // no leave seen since the last enter
     int windowX = 0, windowY = 0;  // in window coordinates
 };
 
@@ -177,6 +178,12 @@ uint32_t HatAngle(Uint8 hat)
     }
 }
 
+bool HasGlobalCursor()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
 // SDL's y axes point down; the pad state's point up. -32768 has no positive
 // twin, so it becomes 32767.
 int16_t Upward(Sint16 v) { return v == -32768 ? int16_t(32767) : int16_t(-v); }
@@ -215,6 +222,8 @@ void PlatformInputEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT:
         // Buttons released outside a window that lost the focus never report.
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) std::memset(g_mouse.buttons, 0, sizeof g_mouse.buttons);
+        if (event.window.event == SDL_WINDOWEVENT_ENTER) g_mouse.inside = true;
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE) g_mouse.inside = false;
         break;
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
@@ -281,7 +290,19 @@ bool PlatformGetCursorPosition(int backBufferWidth, int backBufferHeight, int& x
 {
     if (!g_mouse.seen) return false;
     int windowWidth = 0, windowHeight = 0;
-    if (SDL_Window* window = PlatformMainWindow()) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    SDL_Window* window = PlatformMainWindow();
+    if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    // Outside the window no motion arrives: ask where the cursor is on the
+    // screen, so a cursor that left to the left or top reads as beyond the
+    // edge. Only X11 knows the pointer outside our windows; elsewhere SDL
+    // would answer with window coordinates.
+    if (window && !g_mouse.inside && HasGlobalCursor()) {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window, &wx, &wy);
+        g_mouse.windowX = gx - wx;
+        g_mouse.windowY = gy - wy;
+    }
     // The back buffer is stretched over the window: map back to its pixels.
     x = (windowWidth > 0 && backBufferWidth > 0)
             ? int(int64_t(g_mouse.windowX) * backBufferWidth / windowWidth) : g_mouse.windowX;

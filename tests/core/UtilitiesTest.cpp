@@ -306,3 +306,23 @@ TEST(Folders, CurrentFolderRoundTrip)
 }
 
 }  // namespace
+
+#include "platform/Paths.h"
+
+namespace {
+
+TEST(UserFolders, FollowTheBaseDirectories)
+{
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data/", 1);
+    setenv("XDG_CONFIG_HOME", "/config", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/data/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/config/Vantrel");
+    // Unset or relative values fall back to the home folder's defaults.
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/home/player/.local/share/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/home/player/.config/Vantrel");
+}
+
+}  // namespace
