@@ -2,67 +2,13 @@
 
 #include <cmath>
 
-namespace {
+#include "scene/CameraNode.h"
+#include "scene/SceneDevice.h"
 
-// Rows of the rotation matrix of a unit quaternion (row-vector convention).
-void RotationRows(const D3DXQUATERNION& q, float r[3][3])
+CameraKV::CameraKV(Scene* scene_, float aspect) : RenderObject(scene_, kTypeCamera), m_aspect(aspect)
 {
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    r[0][0] = 1 - 2 * (yy + zz); r[0][1] = 2 * (xy + wz);     r[0][2] = 2 * (xz - wy);
-    r[1][0] = 2 * (xy - wz);     r[1][1] = 1 - 2 * (xx + zz); r[1][2] = 2 * (yz + wx);
-    r[2][0] = 2 * (xz + wy);     r[2][1] = 2 * (yz - wx);     r[2][2] = 1 - 2 * (xx + yy);
-}
-
-D3DXVECTOR3 Rotate(const D3DXVECTOR3& v, const D3DXQUATERNION& q)
-{
-    float r[3][3];
-    RotationRows(q, r);
-    return {v.x * r[0][0] + v.y * r[1][0] + v.z * r[2][0], v.x * r[0][1] + v.y * r[1][1] + v.z * r[2][1],
-            v.x * r[0][2] + v.y * r[1][2] + v.z * r[2][2]};
-}
-
-// Roll about Z first, then pitch about X, then yaw about Y.
-D3DXQUATERNION FromYawPitchRoll(float yaw, float pitch, float roll)
-{
-    const float cy = std::cos(yaw * 0.5f), sy = std::sin(yaw * 0.5f);
-    const float cp = std::cos(pitch * 0.5f), sp = std::sin(pitch * 0.5f);
-    const float cr = std::cos(roll * 0.5f), sr = std::sin(roll * 0.5f);
-    return {cy * sp * cr + sy * cp * sr, sy * cp * cr - cy * sp * sr, cy * cp * sr - sy * sp * cr,
-            cy * cp * cr + sy * sp * sr};
-}
-
-// Inverse of the rigid transform "rotate by q, then move to eye".
-D3DXMATRIX ViewFrom(const D3DXQUATERNION& q, const D3DXVECTOR3& eye)
-{
-    float r[3][3];
-    RotationRows(q, r);
-    D3DXMATRIX v;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) v.m[i][j] = r[j][i];
-    for (int j = 0; j < 3; ++j) v.m[3][j] = -(eye.x * r[j][0] + eye.y * r[j][1] + eye.z * r[j][2]);
-    v._44 = 1;
-    return v;
-}
-
-D3DXMATRIX OrthoOffCentre(float l, float r, float b, float t, float zn, float zf)
-{
-    D3DXMATRIX m;
-    m._11 = 2 / (r - l);
-    m._22 = 2 / (t - b);
-    m._33 = 1 / (zf - zn);
-    m._41 = (l + r) / (l - r);
-    m._42 = (t + b) / (b - t);
-    m._43 = zn / (zn - zf);
-    m._44 = 1;
-    return m;
-}
-
-}  // namespace
-
-CameraKV::CameraKV(Scene* scene, float aspect) : m_scene(scene), m_aspect(aspect)
-{
+    m_startPosition = m_position;
+    m_startOrientation = m_orientation;
     D3DXMatrixIdentity(&m_view);
     BuildPerspective();
     m_viewProjection = m_projection;
@@ -79,15 +25,16 @@ void CameraKV::BuildPerspective()
     m_projection._43 = -m_near * m_projection._33;
 }
 
-void CameraKV::UpdateAxes()
-{
-    m_look = Rotate({0, 0, 1}, m_orientation);
-    m_up = Rotate({0, 1, 0}, m_orientation);
-    m_right = Rotate({-1, 0, 0}, m_orientation);
-}
-
 void CameraKV::Update(float)
 {
+    if (dirty & kDirtyFov) SetFOV(m_fov);
+    if (m_followTarget) {
+        m_followTarget->GetPosition(&m_position, true);
+        m_followTarget->GetOrientation(&m_orientation, true);
+        if (m_followTarget->GetType() == kTypeCameraNode)
+            SetFOV(static_cast<CameraNode*>(m_followTarget)->GetFOV());
+        m_viewChanged = 1;
+    }
     // Orthographic eyes stand back along the view axis so the whole depth
     // range in front of and behind the centre is visible.
     D3DXVECTOR3 eye = m_position;
@@ -97,11 +44,16 @@ void CameraKV::Update(float)
         else if (m_orthoType == 1) eye.x -= back;
         else eye.z -= back;
     }
-    m_view = ViewFrom(m_orientation, eye);
+    m_view = MatrixInverse(MatrixFromPositionOrientation(&eye, &m_orientation));
     if (m_viewChanged) {
-        UpdateAxes();
+        m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
+        m_up = RotateVectorByQuaternion({0, 1, 0}, m_orientation);
+        m_right = RotateVectorByQuaternion({-1, 0, 0}, m_orientation);
         m_viewProjection = m_view * m_projection;
+        FrustumFromMatrix(m_frustum, m_viewProjection, true);
     }
+    dirty = 0;
+    SceneDeviceSetCameraTransforms(m_view, m_projection);
 }
 
 void CameraKV::SetPosition(const D3DXVECTOR3& position)
@@ -115,7 +67,7 @@ void CameraKV::SetOrientation(const D3DXQUATERNION& orientation)
 {
     if (orientation == m_orientation) return;
     m_orientation = orientation;
-    m_look = Rotate({0, 0, 1}, m_orientation);
+    m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
     m_viewChanged = 1;
 }
 
@@ -172,20 +124,23 @@ void CameraKV::SetOrthographic(const D3DXVECTOR3& centre, int type, float width,
     m_orthoType = type;
     m_orthoSize = {width, height};
     float cx = 0, cy = 0;
-    // An unknown type keeps the current orientation: the view stays usable.
-    D3DXQUATERNION orientation = m_orientation;
-    const float halfPi = 1.57079632679f;
+    // An unknown type (a scene file may carry one) looks along +Z like the
+    // front view, so the camera always has a defined pose.
+    D3DXQUATERNION orientation(0, 0, 0, 1);
     if (type == 0) {
-        cx = centre.x; cy = centre.z;
-        orientation = FromYawPitchRoll(0, halfPi, 0);
+        cx = centre.x;
+        cy = centre.z;
+        orientation = QuaternionFromYawPitchRoll(0, kPi / 2, 0);
     } else if (type == 1) {
-        cx = -centre.z; cy = centre.y;
-        orientation = FromYawPitchRoll(halfPi, 0, 0);
+        cx = -centre.z;
+        cy = centre.y;
+        orientation = QuaternionFromYawPitchRoll(kPi / 2, 0, 0);
     } else if (type == 2) {
-        cx = centre.x; cy = centre.y;
-        orientation = D3DXQUATERNION(0, 0, 0, 1);
+        cx = centre.x;
+        cy = centre.y;
     }
-    m_projection = OrthoOffCentre(cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2, m_near, m_far);
+    D3DXMatrixOrthoOffCenterLH(&m_projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2,
+                               m_near, m_far);
     m_position = centre;
     m_orientation = orientation;
     m_viewChanged = 1;
@@ -197,4 +152,55 @@ void CameraKV::SetOrthoSize(float width, float height)
     if (!m_orthographic) return;
     SetOrthographic(m_position, m_orthoType, width, height);
     m_viewChanged = 1;
+}
+
+void CameraKV::LookAt(const D3DXVECTOR3& point, bool storeTarget)
+{
+    const D3DXVECTOR3 dir = VectorNormalize(point - m_position);
+    D3DXVECTOR3 up = m_up;
+    if (m_up.y > 0.1f) up = {0, 1, 0};
+    else if (m_up.y < -0.1f) up = {0, -1, 0};
+    m_orientation = QuaternionLookAt(dir, up);
+    m_viewChanged = 1;
+    if (storeTarget) m_lookAtTarget = point;
+}
+
+void CameraKV::Orbit(const D3DXVECTOR3& point, float yaw, float pitch)
+{
+    if (m_orthographic) return;
+    // Pitch about the camera's own X axis, expressed in world space.
+    const D3DXQUATERNION p = QuaternionFromYawPitchRoll(0, pitch, 0);
+    const D3DXQUATERNION w = QuaternionConjugate(m_orientation) * p * m_orientation;
+    m_position = point + RotateVectorByQuaternion(m_position - point, w);
+    m_orientation = p * m_orientation;
+    // Then yaw about the world Y axis.
+    const D3DXQUATERNION y = QuaternionFromYawPitchRoll(yaw, 0, 0);
+    m_position = point + RotateVectorByQuaternion(m_position - point, y);
+    m_orientation = m_orientation * y;
+    m_viewChanged = 1;
+}
+
+void CameraKV::Rotate(float yaw, float pitch, D3DXVECTOR3* pivot)
+{
+    if (m_orthographic) return;
+    const D3DXQUATERNION old = m_orientation;
+    m_orientation = QuaternionFromYawPitchRoll(0, pitch, 0) * m_orientation;
+    m_orientation = m_orientation * QuaternionFromYawPitchRoll(yaw, 0, 0);
+    if (pivot) {
+        D3DXVECTOR3 d = *pivot - m_position;
+        d = RotateVectorByQuaternion(d, QuaternionConjugate(old));
+        d = RotateVectorByQuaternion(d, m_orientation);
+        *pivot = m_position + d;
+    }
+    m_viewChanged = 1;
+}
+
+void CameraKV::OrbitY(const D3DXVECTOR3& point, float angle, bool look)
+{
+    if (!m_orthographic) {
+        const D3DXQUATERNION y = QuaternionFromYawPitchRoll(angle, 0, 0);
+        m_position = point + RotateVectorByQuaternion(m_position - point, y);
+        m_viewChanged = 1;
+    }
+    if (look) LookAt(point, false);
 }
