@@ -34,8 +34,16 @@ public:
         *out = m_orientation;
         return out;
     }
-    const D3DXVECTOR3& GetPosition() const { return m_position; }
-    const D3DXQUATERNION& GetOrientation() const { return m_orientation; }
+    const D3DXVECTOR3& GetPosition(bool world = false) const
+    {
+        (void)world;
+        return m_position;
+    }
+    const D3DXQUATERNION& GetOrientation(bool world = false) const
+    {
+        (void)world;
+        return m_orientation;
+    }
     // Both store and flag a change only when the value differs, so setting
     // the same pose every frame does not force meshes to re-cull.
     void SetPosition(const D3DXVECTOR3& position) override;

@@ -8,6 +8,7 @@ void SceneDeviceSetAmbient(D3DCOLOR) {}
 void SceneDeviceSetFog(const FogSettings*) {}
 void SceneDeviceDrawSkybox(Scene*) {}
 void SceneDeviceSetDepthTestLessEqual() {}
+void SceneDeviceFinishSceneDraw() {}
 void SceneDeviceClearStencil() {}
 void SceneDeviceBeginShadowVolumes() {}
 void SceneDeviceBeginStencilLit() {}
