@@ -60,10 +60,10 @@ public:
     float GetBoundingRadius() const override { return 1.0f; }
 
     // In orthographic mode these only store the value.
-    void SetFOV(float fov);
-    void SetAspect(float aspect);
-    void SetNear(float nearDistance);
-    void SetFar(float farDistance);
+    void SetFOV(float fov) { SetProjectionValue(m_fov, fov); }
+    void SetAspect(float aspect) { SetProjectionValue(m_aspect, aspect); }
+    void SetNear(float nearDistance) { SetProjectionValue(m_near, nearDistance); }
+    void SetFar(float farDistance) { SetProjectionValue(m_far, farDistance); }
     // Zero for fov, near or far keeps the stored value; near is raised to 0.25.
     void SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov, float nearDistance,
                         float farDistance);
@@ -109,6 +109,7 @@ public:
 
 private:
     void BuildPerspective();
+    void SetProjectionValue(float& field, float value);
 
     D3DXVECTOR3 m_position{0, 0, 0};
     D3DXQUATERNION m_orientation{0, 0, 0, 1};
