@@ -3,6 +3,7 @@
 // player's profiles and settings, which must happen once per run.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class UIForm;

@@ -3,6 +3,7 @@
 // lands no form file loads, so it manages an empty list.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class MediaArchive;
