@@ -4,7 +4,7 @@
 
 #include "core/Math.h"
 #include "core/Utilities.h"
-#include "scene/CameraNodeRegistry.h"
+#include "scene/CameraNodeList.h"
 #include "scene/SceneHost.h"
 
 CameraNode::CameraNode(Scene* scene_, const D3DXVECTOR3& position_, const D3DXQUATERNION& orientation_, float fov_,

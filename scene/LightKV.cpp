@@ -4,7 +4,7 @@
 
 #include "core/Math.h"
 #include "core/Utilities.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"

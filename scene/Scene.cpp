@@ -8,11 +8,11 @@
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/RenderObject.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
-#include "scene/SceneRegistry.h"
+#include "scene/SceneManager.h"
 #include "scene/UndoRecord.h"
 
 CutSceneOps g_CutSceneOps;

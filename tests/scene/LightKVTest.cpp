@@ -4,9 +4,9 @@
 
 #include "core/Math.h"
 #include "scene/LightKV.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/Scene.h"
-#include "scene/SceneRegistry.h"
+#include "scene/SceneManager.h"
 
 namespace {
 

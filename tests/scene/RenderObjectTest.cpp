@@ -6,7 +6,7 @@
 
 #include "core/Math.h"
 #include "scene/CameraNode.h"
-#include "scene/CameraNodeRegistry.h"
+#include "scene/CameraNodeList.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "scene/CameraKV.h"
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/Scene.h"
-#include "scene/SceneRegistry.h"
+#include "scene/SceneManager.h"
 
 namespace {
 
