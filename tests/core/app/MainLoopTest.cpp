@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "core/AsyncLoader.h"
+#include "core/app/AppWindow.h"
+#include "core/app/EngineSingletons.h"
+#include "core/app/PendingStandIns.h"
+#include "core/app/SceneEditor.h"
+#include "effects/EffectLibrary.h"
+#include "effects/ParticlesManager.h"
+#include "game/DFGame.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+#include "render/CubeTextureManager.h"
+#include "render/EnvMapRenderer.h"
+#include "render/MovieManager.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/CameraNodeList.h"
+#include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "scene/SceneManager.h"
+#include "scene/SplineList.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+DFWorld* World()
+{
+    auto* game = g_SceneEditor ? dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest()) : nullptr;
+    return game ? game->GetWorld() : nullptr;
+}
+
+HWND MainWindow() { return g_AppWindow.GetHwnd(); }
+}  // namespace
+
+TEST(Program, WindowedLayoutsGiveTheirClientAreaAndBackBuffer)
+{
+    struct Case {
+        int layout;
+        int width, height;
+    };
+    // 6 has no listed size: the default layout is used rather than a 0 x 0 window.
+    for (const Case c : {Case{1, 800, 600}, Case{2, 1024, 768}, Case{6, 800, 600}}) {
+        SCOPED_TRACE(c.layout);
+        ProgramRun run(c.layout, 0);
+        int client[2] = {}, drawable[2] = {}, backBuffer[2] = {};
+        ProgramRun::onPass = [&](int pass) {
+            if (pass != 3) return;
+            GetClientSize(MainWindow(), client[0], client[1]);
+            GetDrawableSize(MainWindow(), drawable[0], drawable[1]);
+            std::vector<uint8_t> pixels;
+            g_GraphicsDevice->ReadBackBuffer(pixels, backBuffer[0], backBuffer[1]);
+            PlatformPushCloseRequest(MainWindow());
+        };
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(client[0], c.width);
+        EXPECT_EQ(client[1], c.height);
+        EXPECT_EQ(drawable[0], c.width);
+        EXPECT_EQ(drawable[1], c.height);
+        EXPECT_EQ(backBuffer[0], c.width);
+        EXPECT_EQ(backBuffer[1], c.height);
+        EXPECT_FALSE(g_AppWindow.IsFullscreen());
+    }
+}
+
+// Watches the 23 singleton globals each time one is created or deleted.
+namespace {
+struct Watched {
+    const char* name;
+    std::function<bool()> set;
+};
+const std::vector<Watched>& WatchedSingletons()
+{
+    static const std::vector<Watched> all = {
+        {"CameraKV", [] { return g_CameraKV != nullptr; }},
+        {"MissingFileLog", [] { return g_MissingFileLog != nullptr; }},
+        {"AsyncLoader", [] { return g_AsyncLoader != nullptr; }},
+        {"RenderStateCache", [] { return g_RenderStateCache != nullptr; }},
+        {"MediaArchiveList", [] { return g_MediaArchiveList != nullptr; }},
+        {"ShaderManager", [] { return g_ShaderManager != nullptr; }},
+        {"SceneManager", [] { return g_SceneManager != nullptr; }},
+        {"MeshManager", [] { return g_MeshManager != nullptr; }},
+        {"ParticlesManager", [] { return g_ParticlesManager != nullptr; }},
+        {"SplineList", [] { return g_SplineList != nullptr; }},
+        {"LightList", [] { return g_LightList != nullptr; }},
+        {"CameraNodeList", [] { return g_CameraNodeList != nullptr; }},
+        {"EffectLibrary", [] { return g_EffectLibrary != nullptr; }},
+        {"EnvMapRenderer", [] { return g_EnvMapRenderer != nullptr; }},
+        {"TextureEffectsManager", [] { return g_TextureEffectsManager != nullptr; }},
+        {"CubeTextureManager", [] { return g_CubeTextureManager != nullptr; }},
+        {"MovieManager", [] { return g_MovieManager != nullptr; }},
+        {"TextureManager", [] { return g_TextureManager != nullptr; }},
+        {"FontManager", [] { return g_FontManager != nullptr; }},
+        {"SoundManager", [] { return g_SoundManager != nullptr; }},
+        {"MusicPlayer", [] { return g_MusicPlayer != nullptr; }},
+        {"UIFormManager", [] { return g_UIFormManager != nullptr; }},
+        {"PhysicsWorld", [] { return g_PhysicsWorld != nullptr; }},
+    };
+    return all;
+}
+
+std::vector<bool> g_lastState;
+std::vector<std::string> g_events;
+
+void ObserveStep()
+{
+    const auto& all = WatchedSingletons();
+    for (size_t i = 0; i < all.size(); ++i) {
+        const bool now = all[i].set();
+        if (now != g_lastState[i]) g_events.push_back(std::string(now ? "+" : "-") + all[i].name);
+        g_lastState[i] = now;
+    }
+}
+}  // namespace
+
+TEST(Program, SingletonsAreCreatedAndDeletedInTheirOrders)
+{
+    ProgramRun run;
+    g_lastState.assign(WatchedSingletons().size(), false);
+    g_events.clear();
+    SetSingletonStepObserver(ObserveStep);
+    bool allAliveWhileRunning = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass != 3) return;
+        allAliveWhileRunning = true;
+        for (const Watched& w : WatchedSingletons()) allAliveWhileRunning = allAliveWhileRunning && w.set();
+        PlatformPushCloseRequest(MainWindow());
+    };
+    EXPECT_EQ(run.Run(), 0);
+    SetSingletonStepObserver(nullptr);
+    EXPECT_TRUE(allAliveWhileRunning);
+
+    const std::vector<std::string> expected = {
+        "+CameraKV", "+MissingFileLog", "+AsyncLoader", "+RenderStateCache", "+MediaArchiveList", "+ShaderManager",
+        "+SceneManager", "+MeshManager", "+ParticlesManager", "+SplineList", "+LightList", "+CameraNodeList",
+        "+EffectLibrary", "+EnvMapRenderer", "+TextureEffectsManager", "+CubeTextureManager", "+MovieManager",
+        "+TextureManager", "+FontManager", "+SoundManager", "+MusicPlayer", "+UIFormManager", "+PhysicsWorld",
+        "-CameraKV", "-MissingFileLog", "-AsyncLoader", "-RenderStateCache", "-MediaArchiveList", "-ShaderManager",
+        "-EnvMapRenderer", "-FontManager", "-UIFormManager", "-PhysicsWorld", "-SceneManager", "-MeshManager",
+        "-ParticlesManager", "-SplineList", "-LightList", "-CameraNodeList", "-EffectLibrary",
+        "-TextureEffectsManager", "-CubeTextureManager", "-MovieManager", "-TextureManager", "-SoundManager",
+        "-MusicPlayer"};
+    EXPECT_EQ(g_events, expected);
+}
+
+TEST(Program, StartupStagesBuildTheGameAndEveryUpdateGetsTheFixedStep)
+{
+    ProgramRun run;
+    // Half a second per pass: several steps are due each time, one is taken.
+    ProgramRun::clockStep = 30;
+    std::vector<std::pair<bool, bool>> hostAndGame;
+    std::vector<int> worldUpdates;
+    uint32_t worldStepBits = 0, formStepBits = 0;
+    bool physicsOn = false;
+    ProgramRun::onPass = [&](int pass) {
+        hostAndGame.emplace_back(g_SceneEditor != nullptr, World() != nullptr);
+        worldUpdates.push_back(World() ? World()->GetUpdateCount() : -1);
+        if (pass == 6) {
+            worldStepBits = std::bit_cast<uint32_t>(World()->GetLastStep());
+            formStepBits = std::bit_cast<uint32_t>(g_UIFormManager->GetLastStep());
+            physicsOn = g_PhysicsWorld->IsSimulating();
+            PlatformPushCloseRequest(MainWindow());
+        }
+    };
+    const int savesBefore = DFGame::GetSaveCount();
+    EXPECT_EQ(run.Run(), 0);
+    // Stage 0 (load screen) on pass 1; the host and the game appear on pass 2.
+    ASSERT_GE(hostAndGame.size(), 6u);
+    EXPECT_EQ(hostAndGame[0], std::make_pair(false, false));
+    EXPECT_EQ(hostAndGame[1], std::make_pair(true, true));
+    // The game's first update is in the pass that builds it; then one per pass.
+    EXPECT_EQ(worldUpdates[1], 1);
+    EXPECT_EQ(worldUpdates[5], 5);
+    EXPECT_EQ(worldStepBits, 0x3C888888u);
+    EXPECT_EQ(formStepBits, 0x3C888888u);
+    EXPECT_TRUE(physicsOn);
+    // The close request opened the quit prompt; "yes" shut down and saved once.
+    EXPECT_EQ(ProgramRun::prompts, 1);
+    EXPECT_EQ(DFGame::GetSaveCount(), savesBefore + 1);
+    EXPECT_EQ(g_SceneEditor, nullptr);
+    EXPECT_EQ(g_GraphicsDevice, nullptr);
+}
+
+TEST(Program, CloseBeforeTheGameExistsDestroysTheWindow)
+{
+    ProgramRun run;
+    int lastPass = 0;
+    ProgramRun::onPass = [&](int pass) {
+        lastPass = pass;
+        if (pass == 1) PlatformPushCloseRequest(MainWindow());
+    };
+    const int savesBefore = DFGame::GetSaveCount();
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(lastPass, 1);
+    EXPECT_EQ(ProgramRun::prompts, 0);
+    EXPECT_EQ(DFGame::GetSaveCount(), savesBefore);
+    EXPECT_EQ(g_CameraKV, nullptr);
+    EXPECT_EQ(g_GraphicsDevice, nullptr);
+}
+
+TEST(Program, ASecondShutdownRequestOnlyQuits)
+{
+    ProgramRun run;
+    int lastPass = 0;
+    ProgramRun::onPass = [&](int pass) {
+        lastPass = pass;
+        if (pass == 4) {
+            // The quit prompt's answer arriving twice.
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+        }
+    };
+    const int savesBefore = DFGame::GetSaveCount();
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(lastPass, 4);
+    EXPECT_EQ(DFGame::GetSaveCount(), savesBefore + 1);
+}
+
+TEST(Program, DeclinedQuitPromptKeepsRunning)
+{
+    ProgramRun run;
+    ProgramRun::promptAnswer = IDNO;
+    int lastPass = 0;
+    ProgramRun::onPass = [&](int pass) {
+        lastPass = pass;
+        if (pass == 3) PlatformPushCloseRequest(MainWindow());
+        if (pass == 6) {
+            ProgramRun::promptAnswer = IDYES;
+            PlatformPushCloseRequest(MainWindow());
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(ProgramRun::prompts, 2);
+    EXPECT_EQ(lastPass, 6);
+}
+
+TEST(Program, MinimisedOrInactiveTheLoopSleepsWithoutUpdatingOrDrawing)
+{
+    ProgramRun run;
+    enum { Running, Minimised, Inactive } phase = Running;
+    std::vector<int> sleeps;
+    int passesWhileIdle = 0;
+    int updatesAtIdle = 0;
+    bool pausedWhileInactive = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (phase != Running) ++passesWhileIdle;
+        if (pass == 4) {
+            phase = Minimised;
+            updatesAtIdle = World()->GetUpdateCount();
+            PostMessage(MainWindow(), WM_SIZE, SIZE_MINIMIZED, 0);
+        } else if (pass == 5) {
+            phase = Inactive;
+            updatesAtIdle = World()->GetUpdateCount();
+            PlatformPushFocus(MainWindow(), false);
+        } else if (pass == 7) {
+            PlatformPushCloseRequest(MainWindow());
+        }
+    };
+    ProgramRun::onSleep = [&](int ms) {
+        sleeps.push_back(ms);
+        EXPECT_EQ(World()->GetUpdateCount(), updatesAtIdle);
+        if (phase == Inactive) pausedWhileInactive = g_SoundManager->IsPaused();
+        if (sleeps.size() == 3) {
+            // Restored: the next pass is the fifth.
+            PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+            phase = Running;
+        } else if (sleeps.size() == 6) {
+            PlatformPushFocus(MainWindow(), true);
+            phase = Running;
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(sleeps, std::vector<int>(6, 100));
+    EXPECT_EQ(passesWhileIdle, 0);
+    EXPECT_TRUE(pausedWhileInactive);
+}
