@@ -73,6 +73,13 @@ TEST(CameraKV, PerspectiveViewLooksAlongTheOrientation)
     // +X world is screen right, +Y screen up, in the left-handed view.
     EXPECT_GT(ToScreen(camera, {1, 0, 0}).x, 0.0f);
     EXPECT_GT(ToScreen(camera, {0, 1, 0}).y, 0.0f);
+    // The frustum follows the view: in front is inside, behind is outside.
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, 10}, 1.0f), -1);
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, -20}, 1.0f), 1);
+    camera.ClearDirty();
+    camera.SetPosition({0, 0, 20});
+    camera.Update(0);
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, 10}, 1.0f), 1);
 }
 
 TEST(CameraKV, TopViewShowsTheWindowAroundTwiceTheCentre)
