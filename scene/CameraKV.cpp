@@ -64,37 +64,20 @@ void CameraKV::SetOrientation(const D3DXQUATERNION& orientation)
     m_viewChanged = 1;
 }
 
-void CameraKV::SetFOV(float fov)
+void CameraKV::SetProjectionValue(float& field, float value)
 {
-    m_fov = fov;
+    field = value;
+    // An orthographic projection keeps its own window; the value waits for
+    // the return to perspective.
     if (m_orthographic) return;
     BuildPerspective();
     m_viewChanged = 1;
 }
 
-void CameraKV::SetAspect(float aspect)
-{
-    m_aspect = aspect;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
-
-void CameraKV::SetNear(float nearDistance)
-{
-    m_near = nearDistance;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
-
-void CameraKV::SetFar(float farDistance)
-{
-    m_far = farDistance;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
+void CameraKV::SetFOV(float fov) { SetProjectionValue(m_fov, fov); }
+void CameraKV::SetAspect(float aspect) { SetProjectionValue(m_aspect, aspect); }
+void CameraKV::SetNear(float nearDistance) { SetProjectionValue(m_near, nearDistance); }
+void CameraKV::SetFar(float farDistance) { SetProjectionValue(m_far, farDistance); }
 
 void CameraKV::SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov,
                               float nearDistance, float farDistance)

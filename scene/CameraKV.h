@@ -65,6 +65,7 @@ public:
 
 private:
     void BuildPerspective();
+    void SetProjectionValue(float& field, float value);
     void UpdateAxes();
 
     Scene* m_scene = nullptr;
