@@ -212,6 +212,7 @@ TEST_F(SettingsTest, MissingKeyIsCreatedAndDefaultsStay)
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(layout, 1u);
     RegistryClose(key);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
 
     // The key exists now, but the value still does not.
     key = RegistryReadDword(kKey, "LayoutSize", layout, missing);
