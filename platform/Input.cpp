@@ -237,6 +237,12 @@ void PlatformInputEvent(const SDL_Event& event)
     }
 }
 
+void PlatformResetInput()
+{
+    g_keyboard = KeyboardState();
+    g_mouse = MouseState();
+}
+
 // --- Keyboard -----------------------------------------------------------------------
 
 void PlatformReadKeyboard(uint8_t state[kKeyCodeCount]) { std::memcpy(state, g_keyboard.held, kKeyCodeCount); }
