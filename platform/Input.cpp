@@ -83,8 +83,10 @@ const KeyTables& Keys()
 
 struct KeyboardState {
     uint8_t held[kKeyCodeCount] = {};
-    // Text the system typed for the key's current press (a Latin-1 byte).
+    // Text the system typed for the key's current press: a Latin-1 byte, or
+    // 0 for text that is not one such character.
     uint8_t text[kKeyCodeCount] = {};
+    bool typed[kKeyCodeCount] = {};
     int lastPressed = 0;
     bool capsLock = false;
 };
@@ -140,12 +142,16 @@ void OnKey(const SDL_KeyboardEvent& key)
     g_keyboard.capsLock = (key.keysym.mod & KMOD_CAPS) != 0;
     if (code == 0) return;
     if (key.state == SDL_PRESSED) {
-        if (!key.repeat) g_keyboard.text[code] = 0;
+        if (!key.repeat) {
+            g_keyboard.text[code] = 0;
+            g_keyboard.typed[code] = false;
+        }
         g_keyboard.held[code] = 0x80;
         g_keyboard.lastPressed = code;
     } else {
         g_keyboard.held[code] = 0;
         g_keyboard.text[code] = 0;
+        g_keyboard.typed[code] = false;
     }
 }
 
@@ -199,8 +205,10 @@ void PlatformInputEvent(const SDL_Event& event)
         break;
     case SDL_TEXTINPUT:
         // The text belongs to the key pressed just before it.
-        if (g_keyboard.lastPressed && g_keyboard.held[g_keyboard.lastPressed])
+        if (g_keyboard.lastPressed && g_keyboard.held[g_keyboard.lastPressed]) {
             g_keyboard.text[g_keyboard.lastPressed] = SingleLatin1(event.text.text);
+            g_keyboard.typed[g_keyboard.lastPressed] = true;
+        }
         break;
     case SDL_MOUSEMOTION:
         g_mouse.dx += event.motion.xrel;
@@ -262,7 +270,7 @@ int PlatformScancodeFromKeyCode(int keyCode)
 int PlatformKeyCharacter(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= kKeyCodeCount) return 0;
-    if (g_keyboard.text[keyCode]) return g_keyboard.text[keyCode];
+    if (g_keyboard.typed[keyCode]) return g_keyboard.text[keyCode];
     const int scancode = PlatformScancodeFromKeyCode(keyCode);
     if (scancode == 0) return 0;
     const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(scancode));

@@ -125,6 +125,12 @@ TEST_F(KeyboardTest, TextModeFollowsTheTypedText)
     keyboard.Poll();
     EXPECT_EQ(keyboard.GetChar(), char(0xE9));
     Key(SDL_SCANCODE_2, false);
+    // Typed text that is no single Latin-1 character gives none.
+    Key(SDL_SCANCODE_E, true);
+    Text("\xE2\x82\xAC");
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);
+    Key(SDL_SCANCODE_E, false);
 
     // Without typed text the layout's key map and the shift state decide.
     Key(SDL_SCANCODE_LSHIFT, true);
