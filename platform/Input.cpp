@@ -28,6 +28,7 @@ constexpr KeyPair kKeyPairs[] = {
     {SDL_SCANCODE_G, 34}, {SDL_SCANCODE_H, 35}, {SDL_SCANCODE_J, 36}, {SDL_SCANCODE_K, 37},
     {SDL_SCANCODE_L, 38}, {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40},
     {SDL_SCANCODE_GRAVE, 41}, {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_NONUSHASH, 43},  // the backslash key's place on ISO boards
     {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46}, {SDL_SCANCODE_V, 47},
     {SDL_SCANCODE_B, 48}, {SDL_SCANCODE_N, 49}, {SDL_SCANCODE_M, 50}, {SDL_SCANCODE_COMMA, 51},
     {SDL_SCANCODE_PERIOD, 52}, {SDL_SCANCODE_SLASH, 53}, {SDL_SCANCODE_RSHIFT, 54},
@@ -68,7 +69,7 @@ struct KeyTables {
     {
         for (const KeyPair& p : kKeyPairs) {
             fromScancode[p.scancode] = p.keyCode;
-            toScancode[p.keyCode] = uint16_t(p.scancode);
+            if (!toScancode[p.keyCode]) toScancode[p.keyCode] = uint16_t(p.scancode);
         }
     }
 };
