@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Input.h"
 #include "platform/PlatformWindow.h"
 #include "platform/WindowRegistry.h"
 
@@ -107,7 +108,10 @@ bool PlatformInitVideo()
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // A window's close button is a request to the window procedure, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // A fresh event source: nothing is held yet.
+    PlatformResetInput();
+    return true;
 }
 
 void PlatformQuitVideo()

@@ -10,6 +10,9 @@
 #include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "core/app/AppWindow.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/WinTypes.h"
 
@@ -75,26 +78,4 @@ private:
 };
 inline Render2D* g_Render2D = nullptr;
 inline Render2D* GetRender2D() { return g_Render2D; }
-
-class Keyboard {
-public:
-    Keyboard(bool exclusive, bool textMode) {}
-    void Poll() {}
-    bool IsKeyDown(int key, bool once) { return false; }
-    bool IsAltDown() const { return false; }
-    bool IsShiftDown() const { return false; }
-};
-inline Keyboard* g_Keyboard = nullptr;
-
-class Mouse {
-public:
-    void Update() {}
-};
-inline Mouse* g_Mouse = nullptr;
-
-class GamePad {
-public:
-    void Poll() {}
-};
-inline GamePad* g_GamePad = nullptr;
 

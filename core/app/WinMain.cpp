@@ -161,7 +161,7 @@ void StartupEngine()
 {
     g_CurrentCamera = g_CameraKV;
     g_Keyboard = new Keyboard(false, true);
-    g_Mouse = new Mouse();
+    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
     SeedRandom();
     g_MediaArchive = new MediaArchive("VTMedia.kzf");
@@ -174,7 +174,7 @@ bool RunFrame(bool tick, float)
     if ((tick && app.IsActive()) || app.IsRedrawForced()) {
         RunStartupStage();
         if (g_Keyboard) g_Keyboard->Poll();
-        if (g_Mouse) g_Mouse->Update();
+        if (g_Mouse) g_Mouse->Update(tick);
         if (g_GamePad) g_GamePad->Poll();
         if (Render2D* render = GetRender2D()) render->CheckDevice();
         // Alt+F4 quits before anything is drawn.

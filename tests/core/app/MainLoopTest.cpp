@@ -283,3 +283,35 @@ TEST(Program, MinimisedOrInactiveTheLoopSleepsWithoutUpdatingOrDrawing)
     EXPECT_EQ(passesWhileIdle, 0);
     EXPECT_TRUE(pausedWhileInactive);
 }
+
+TEST(Program, AltF4QuitsAndShutsDownOnce)
+{
+    // Pressed in the very first pass (before the host exists) and during play.
+    for (int pressAt : {0, 4}) {
+        SCOPED_TRACE(pressAt);
+        ProgramRun run;
+        int lastPass = 0;
+        auto press = [] {
+            PlatformPushKey(PlatformKey::LeftAlt, true);
+            PlatformPushKey(PlatformKey::F4, true);
+        };
+        if (pressAt == 0) ProgramRun::onStart = press;
+        ProgramRun::onPass = [&](int pass) {
+            lastPass = pass;
+            if (pass == pressAt) press();
+        };
+        const int savesBefore = DFGame::GetSaveCount();
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(ProgramRun::prompts, 0);
+        if (pressAt == 0) {
+            // The first pass loads the load screen and quits: no host, no game.
+            EXPECT_EQ(lastPass, 1);
+            EXPECT_EQ(DFGame::GetSaveCount(), savesBefore);
+        } else {
+            EXPECT_EQ(lastPass, pressAt + 1);
+            EXPECT_EQ(DFGame::GetSaveCount(), savesBefore + 1);
+        }
+        EXPECT_EQ(g_Keyboard, nullptr);
+        EXPECT_EQ(g_GraphicsDevice, nullptr);
+    }
+}

@@ -10,7 +10,12 @@
 #include "platform/Window.h"
 
 namespace {
-int64_t Counter() { return ProgramRun::now += ProgramRun::clockStep; }
+int64_t Counter()
+{
+    // The frame timer's first read happens just before the loop starts.
+    if (ProgramRun::now == 0 && ProgramRun::onStart) ProgramRun::onStart();
+    return ProgramRun::now += ProgramRun::clockStep;
+}
 
 // A script that never ends the run fails instead of hanging.
 constexpr int kMaxPasses = 2000;
@@ -67,6 +72,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
     now = 0;
     onPass = nullptr;
     onSleep = nullptr;
+    onStart = nullptr;
     prompts = 0;
     promptAnswer = IDYES;
     SetMessageBoxHandler(AnswerBox);
@@ -79,6 +85,7 @@ ProgramRun::~ProgramRun()
     SetMessageBoxHandler(nullptr);
     onPass = nullptr;
     onSleep = nullptr;
+    onStart = nullptr;
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
     std::filesystem::remove_all(folder, ec);

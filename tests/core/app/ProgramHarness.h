@@ -14,6 +14,8 @@ struct ProgramRun {
     static inline int64_t now = 0;
     static inline std::function<void(int pass)> onPass;
     static inline std::function<void(int ms)> onSleep;
+    // Runs once when the loop is about to start (window shown, engine up).
+    static inline std::function<void()> onStart;
     static inline int prompts = 0;
     static inline int promptAnswer = 6;  // IDYES
 
