@@ -1,0 +1,101 @@
+#include "core/Compress33.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+bool StoredSizePlausible(size_t compressedLength, uint32_t storedSize)
+{
+    if (storedSize > kMaxUncompressedSize) return false;
+    return uint64_t(storedSize) <= uint64_t(compressedLength) * 1032u + 64u;
+}
+
+uint8_t* InflateStored(const uint8_t* src, size_t srcLength, uint32_t storedSize, bool exact, int* outLength)
+{
+    if (outLength) *outLength = 0;
+    if (!src && srcLength) return nullptr;
+    if (!StoredSizePlausible(srcLength, storedSize)) return nullptr;
+    uint8_t* out = new (std::nothrow) uint8_t[storedSize ? storedSize : 1];
+    if (!out) return nullptr;
+    uLongf length = storedSize;
+    if (uncompress(out, &length, src, uLong(srcLength)) != Z_OK || (exact && length != storedSize)) {
+        delete[] out;
+        return nullptr;
+    }
+    if (outLength) *outLength = int(length);
+    return out;
+}
+
+bool HasCompressTag(const void* data, size_t size)
+{
+    return data && size >= size_t(kCompressHeaderLength) && std::memcmp(data, kCompressTag, kCompressTagLength) == 0;
+}
+
+namespace {
+
+uint32_t ReadLE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+void PutLE32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool WriteHeader(std::FILE* f, size_t n)
+{
+    uint8_t header[kCompressHeaderLength];
+    std::memcpy(header, kCompressTag, kCompressTagLength);
+    PutLE32(header + kCompressTagLength, uint32_t(n));
+    return std::fwrite(header, 1, sizeof header, f) == sizeof header;
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks, written piecewise so
+// it needs no memory: it is the fallback when compression itself failed.
+bool WriteStoredStream(std::FILE* f, const uint8_t* data, size_t n)
+{
+    const uint8_t zlibHeader[2] = {0x78, 0x01};
+    if (std::fwrite(zlibHeader, 1, 2, f) != 2) return false;
+    size_t done = 0;
+    do {
+        const size_t chunk = n - done > 65535 ? 65535 : n - done;
+        const bool final = done + chunk == n;
+        const uint8_t block[5] = {uint8_t(final ? 1 : 0), uint8_t(chunk), uint8_t(chunk >> 8), uint8_t(~chunk),
+                                  uint8_t(~chunk >> 8)};
+        if (std::fwrite(block, 1, 5, f) != 5) return false;
+        if (chunk && std::fwrite(data + done, 1, chunk, f) != chunk) return false;
+        done += chunk;
+    } while (done < n);
+    const uLong adler = adler32(adler32(0, nullptr, 0), data, uInt(n));
+    const uint8_t trailer[4] = {uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    return std::fwrite(trailer, 1, 4, f) == 4;
+}
+
+}  // namespace
+
+uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength)
+{
+    if (outLength) *outLength = 0;
+    if (!HasCompressTag(data, size)) return nullptr;
+    const uint32_t stored = ReadLE32(data + kCompressTagLength);
+    return InflateStored(data + kCompressHeaderLength, size - kCompressHeaderLength, stored, true, outLength);
+}
+
+bool WriteCompress33(std::FILE* f, const uint8_t* data, size_t n)
+{
+    // Readers refuse wrappers above the cap, so such data go out raw.
+    if (n <= kMaxUncompressedSize) {
+        // The bound the saved files have always used; zlib's worst case fits in it.
+        uLongf bound = uLongf(float(n) * 1.01f + 12.0f);
+        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[bound ? bound : 1]);
+        if (packed && compress(packed.get(), &bound, data, uLong(n)) == Z_OK)
+            return WriteHeader(f, n) && std::fwrite(packed.get(), 1, bound, f) == bound;
+    }
+    return WriteRawUnambiguous(f, data, n);
+}
+
+bool WriteRawUnambiguous(std::FILE* f, const uint8_t* data, size_t n)
+{
+    if (HasCompressTag(data, n)) return WriteHeader(f, n) && WriteStoredStream(f, data, n);
+    return std::fwrite(data, 1, n, f) == n;
+}

@@ -1,0 +1,43 @@
+// Compress33: the zlib helpers of the media files and the "compress33"
+// wrapper of single compressed files: the ASCII tag "compress33", the
+// uncompressed size (32-bit little-endian) and one zlib stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+constexpr char kCompressTag[] = "compress33";
+constexpr int kCompressTagLength = 10;
+constexpr int kCompressHeaderLength = 14;
+
+// Largest uncompressed size any stored header may claim. Media are far
+// smaller; the cap keeps a lying header from asking for gigabytes.
+constexpr uint32_t kMaxUncompressedSize = 256u << 20;
+
+// Deflate cannot expand data more than about 1032 to 1; a stored size beyond
+// what the stream could hold is a lie and is refused before allocating.
+bool StoredSizePlausible(size_t compressedLength, uint32_t storedSize);
+
+// Inflates one zlib stream into a new buffer of storedSize bytes (caller
+// owns it, delete[]). The reported length goes to *outLength. With exact set
+// the stream must produce exactly storedSize bytes; otherwise fewer are
+// accepted. Null on a corrupt stream, an implausible size or too little room.
+uint8_t* InflateStored(const uint8_t* src, size_t srcLength, uint32_t storedSize, bool exact, int* outLength);
+
+// True when the data are at least 14 bytes and start with the tag.
+bool HasCompressTag(const void* data, size_t size);
+
+// Unwraps a "compress33" block: new buffer (delete[]) and its size, or null
+// when the stream is corrupt or does not give exactly the stored size.
+uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
+
+// Writes data wrapped as "compress33" to an open file (zlib's one-call
+// compression); when compression fails the data go out as WriteRawUnambiguous
+// writes them, so the file still reads back as exactly these bytes.
+bool WriteCompress33(std::FILE* f, const uint8_t* data, size_t n);
+
+// Writes data raw unless they could be taken for a wrapper (14 bytes or more
+// beginning with the tag); those are written as a stored-block wrapper,
+// which every reader unwraps back to the same bytes.
+bool WriteRawUnambiguous(std::FILE* f, const uint8_t* data, size_t n);

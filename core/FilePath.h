@@ -1,0 +1,65 @@
+// FilePath: where a media object came from (the path or archive-entry name,
+// its file-name part that names and shares the object, the archive), plus the
+// one lookup every media loader goes through, OpenMediaFile.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/EngineString.h"
+
+class MediaArchive;
+class MemoryFile;
+
+class FilePath {
+public:
+    explicit FilePath(const char* path = nullptr, MediaArchive* fromArchive = nullptr);
+
+    void Set(const char* path, MediaArchive* fromArchive);
+    const char* GetFileName() const { return namePart.CStr(); }
+    const char* GetFullPath() const { return fullPath.CStr(); }
+    MediaArchive* GetArchive() const { return archive; }
+    // The file-name part equals name, ignoring letter case.
+    bool IsNamed(const char* name) const { return namePart.EqualsNoCase(name); }
+    uint8_t IsLoaded() const { return loaded; }
+    void SetLoaded(uint8_t value) { loaded = value; }
+    uint8_t IsModified() const { return modified; }
+    void SetModified(uint8_t value) { modified = value; }
+    EngineString GetDirectory() const;
+    // Renames the object only; the full path keeps naming the file it was read from.
+    void SetNamePart(const char* name) { namePart = EngineString(name); }
+
+private:
+    EngineString fullPath;
+    EngineString namePart;
+    MediaArchive* archive = nullptr;
+    uint8_t loaded = 0;
+    uint8_t modified = 0;
+};
+
+// Per-kind media folder of a MissingFileLog kind ("KVMeshes", "KVTextures",
+// ...); null for music, which has none.
+const char* MediaKindFolder(int kind);
+
+// The loading idiom, after the loader's own check for an already loaded
+// object of the same name:
+//  1. the archive, when given: its entry of exactly this name (any case);
+//  2. else the memory-file lookup: the name, folder\name, kindFolder\name,
+//     then the data archive on disk by prefix;
+//  3. nothing with data: {logKind, fileName} goes to the MissingFileLog
+//     (logKind 0 logs nothing) and the result is null.
+// On success *path (when given) names where the data came from: the entry and
+// the archive, or the path that worked and no archive.
+struct MediaLookup {
+    const char* folder = nullptr;       // the caller's own folder
+    MediaArchive* archive = nullptr;    // asked first when given
+    const char* kindFolder = nullptr;   // the loader's per-kind folder
+    const char* dataArchive = nullptr;  // usually DataArchivePath
+    int logKind = 0;
+};
+std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLookup& lookup, FilePath* path);
+
+// The usual case: per-kind folder and log kind from kind, the data archive
+// "Data.kzf" of the start-up folder.
+std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* folder, MediaArchive* archive, int kind,
+                                          FilePath* path);

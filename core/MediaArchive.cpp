@@ -1,0 +1,364 @@
+#include "core/MediaArchive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <new>
+
+#include "core/Compress33.h"
+#include "core/MemoryFile.h"
+#include "core/PathResolver.h"
+
+MediaArchiveList* g_MediaArchiveList = nullptr;
+
+namespace {
+
+constexpr uint64_t kDirectoryStart = 4;
+constexpr uint64_t kHeaderSize = sizeof(MediaArchiveHeader);
+
+uint64_t HeaderOffset(uint64_t index) { return kDirectoryStart + kHeaderSize * index; }
+
+// Names are NUL-terminated within their 256 bytes; a header that is not gets
+// its last byte cleared so no comparison runs past the field.
+void TerminateName(MediaArchiveHeader& h) { h.name[sizeof h.name - 1] = '\0'; }
+
+bool RangeInside(const MediaArchiveHeader& h, uint64_t total) { return h.start <= h.end && h.end <= total; }
+
+bool PrefixMatches(const MediaArchiveHeader& h, const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n < sizeof h.name && EqualsNoCaseN(h.name, name, n);
+}
+
+bool WholeNameMatches(const MediaArchiveHeader& h, const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n < sizeof h.name && EqualsNoCaseN(h.name, name, n + 1);
+}
+
+// Inflates an entry whose bytes lie at src; an entry may decompress to fewer
+// bytes than its header says, never to more.
+uint8_t* InflateEntry(const uint8_t* src, const MediaArchiveHeader& h, int* outSize)
+{
+    return InflateStored(src, h.end - h.start, h.uncompressed, false, outSize);
+}
+
+void CopyName(char* outName, const MediaArchiveHeader& h)
+{
+    if (outName) std::memcpy(outName, h.name, sizeof h.name);
+}
+
+// An archive file opened for one lookup; closes itself on every path.
+class ArchiveFile {
+public:
+    explicit ArchiveFile(const char* path)
+    {
+        if (!path) return;
+        file = std::fopen(ResolvePathForReading(path).c_str(), "rb");
+        if (!file) return;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long end = std::ftell(file);
+            if (end >= 0) total = uint64_t(end);
+        }
+        uint32_t n = 0;
+        if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(&n, 4, 1, file) == 1) {
+            // A count beyond what the file holds is cut to the headers present.
+            count = std::min<uint64_t>(n, total >= kDirectoryStart ? (total - kDirectoryStart) / kHeaderSize : 0);
+            ok = true;
+        }
+    }
+    ~ArchiveFile()
+    {
+        if (file) std::fclose(file);
+    }
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+
+    bool IsOpen() const { return ok; }
+    uint64_t Count() const { return count; }
+
+    bool ReadHeader(uint64_t index, MediaArchiveHeader& h)
+    {
+        if (!ok || index >= count) return false;
+        if (std::fseek(file, long(HeaderOffset(index)), SEEK_SET) != 0 || std::fread(&h, kHeaderSize, 1, file) != 1)
+            return false;
+        TerminateName(h);
+        return true;
+    }
+
+    // Headers are read one after the other from where the last read ended.
+    bool NextHeader(MediaArchiveHeader& h)
+    {
+        if (!ok || next >= count) return false;
+        if (next == 0 && std::fseek(file, long(kDirectoryStart), SEEK_SET) != 0) return false;
+        if (std::fread(&h, kHeaderSize, 1, file) != 1) return false;
+        ++next;
+        TerminateName(h);
+        return true;
+    }
+
+    uint8_t* ReadEntry(const MediaArchiveHeader& h, int* outSize)
+    {
+        if (!RangeInside(h, total) || !StoredSizePlausible(h.end - h.start, h.uncompressed)) return nullptr;
+        const size_t length = h.end - h.start;
+        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length ? length : 1]);
+        if (!packed || std::fseek(file, long(h.start), SEEK_SET) != 0 ||
+            (length && std::fread(packed.get(), length, 1, file) != 1))
+            return nullptr;
+        return InflateEntry(packed.get(), h, outSize);
+    }
+
+private:
+    std::FILE* file = nullptr;
+    uint64_t total = 0;
+    uint64_t count = 0;
+    uint64_t next = 0;
+    bool ok = false;
+};
+
+bool FindByPrefix(ArchiveFile& archive, const char* name, MediaArchiveHeader& found)
+{
+    if (!name) return false;
+    while (archive.NextHeader(found))
+        if (PrefixMatches(found, name)) return true;
+    return false;
+}
+
+uint8_t* ImageReadEntry(const uint8_t* image, int imageSize, int index, int* outSize, char* outName, bool viaCopy)
+{
+    if (outSize) *outSize = 0;
+    if (!image || imageSize < int(kDirectoryStart) || index < 0) return nullptr;
+    uint32_t count;
+    std::memcpy(&count, image, 4);
+    if (uint64_t(index) >= count || HeaderOffset(uint64_t(index) + 1) > uint64_t(imageSize)) return nullptr;
+    MediaArchiveHeader h;
+    std::memcpy(&h, image + HeaderOffset(uint64_t(index)), kHeaderSize);
+    TerminateName(h);
+    CopyName(outName, h);
+    if (!RangeInside(h, uint64_t(imageSize))) return nullptr;
+    if (!viaCopy) return InflateEntry(image + h.start, h, outSize);
+    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[h.end - h.start + 1]);
+    if (!copy) return nullptr;
+    std::memcpy(copy.get(), image + h.start, h.end - h.start);
+    return InflateEntry(copy.get(), h, outSize);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- disk readers
+
+uint8_t* ArchiveReadEntry(const char* name, const char* archivePath, int* outSize)
+{
+    if (outSize) *outSize = 0;
+    ArchiveFile archive(archivePath);
+    MediaArchiveHeader h;
+    return FindByPrefix(archive, name, h) ? archive.ReadEntry(h, outSize) : nullptr;
+}
+
+bool ArchiveHasEntry(const char* name, const char* archivePath)
+{
+    ArchiveFile archive(archivePath);
+    MediaArchiveHeader h;
+    return FindByPrefix(archive, name, h);
+}
+
+uint8_t* ArchiveReadEntryByIndex(const char* archivePath, int index, int* outSize, char* outName)
+{
+    if (outSize) *outSize = 0;
+    ArchiveFile archive(archivePath);
+    MediaArchiveHeader h;
+    if (index < 0 || !archive.ReadHeader(uint64_t(index), h)) return nullptr;
+    CopyName(outName, h);
+    return archive.ReadEntry(h, outSize);
+}
+
+uint8_t* ArchiveImageReadEntryByIndex(const uint8_t* image, int imageSize, int index, int* outSize, char* outName)
+{
+    return ImageReadEntry(image, imageSize, index, outSize, outName, false);
+}
+
+uint8_t* ArchiveImageReadEntryByIndexCopy(const uint8_t* image, int imageSize, int index, int* outSize, char* outName)
+{
+    return ImageReadEntry(image, imageSize, index, outSize, outName, true);
+}
+
+// ---------------------------------------------------------------- MediaArchive
+
+MediaArchive::MediaArchive(const char* path) : MediaArchive(new MemoryFile(path, nullptr, nullptr, nullptr)) {}
+
+MediaArchive::MediaArchive(MemoryFile* file) : image(file)
+{
+    if (image && image->HasData()) ReadHeaders(image);
+    Register();
+}
+
+void MediaArchive::Register()
+{
+    if (!g_MediaArchiveList) g_MediaArchiveList = new MediaArchiveList;
+    g_MediaArchiveList->Add(this);
+}
+
+MediaArchive::~MediaArchive()
+{
+    if (g_MediaArchiveList && !g_MediaArchiveList->IsClearing()) g_MediaArchiveList->Remove(this);
+    delete image;
+}
+
+void MediaArchive::ReadHeaders(MemoryFile* file)
+{
+    int count = 0;
+    file->ReadInt32(&count);
+    // Only headers wholly inside the file are taken; a count that lies about
+    // the directory yields the entries actually there.
+    for (uint32_t i = 0; i < uint32_t(count) && file->HasData(); ++i) {
+        if (uint64_t(file->GetCursor() - file->GetData()) + kHeaderSize > uint64_t(file->GetSize())) break;
+        MediaArchiveHeader h;
+        file->Read(&h, int(kHeaderSize));
+        TerminateName(h);
+        headers.push_back(h);
+    }
+}
+
+bool MediaArchive::HasEntry(const char* name) const
+{
+    if (!name) return false;
+    return std::any_of(headers.begin(), headers.end(), [&](const MediaArchiveHeader& h) { return WholeNameMatches(h, name); });
+}
+
+MemoryFile* MediaArchive::OpenEntry(const char* name) const
+{
+    if (!name || !image) return nullptr;
+    for (const MediaArchiveHeader& h : headers) {
+        if (!WholeNameMatches(h, name)) continue;
+        if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
+        int length = 0;
+        uint8_t* data = InflateEntry(image->GetData() + h.start, h, &length);
+        if (!data) return nullptr;
+        MemoryFile* file = new MemoryFile(data, length);
+        file->SetName(name);
+        return file;
+    }
+    return nullptr;
+}
+
+const char* MediaArchive::GetName() const { return image ? image->GetName() : ""; }
+
+// ---------------------------------------------------------------- MediaArchiveList
+
+MediaArchiveList::~MediaArchiveList()
+{
+    clearing = 1;
+    for (MediaArchive*& a : archives) {
+        delete a;
+        a = nullptr;
+    }
+    clearing = 0;
+}
+
+void MediaArchiveList::Add(MediaArchive* archive) { archives.push_back(archive); }
+
+void MediaArchiveList::Remove(MediaArchive* archive)
+{
+    auto it = std::find(archives.begin(), archives.end(), archive);
+    if (it != archives.end()) archives.erase(it);
+}
+
+MediaArchive* MediaArchiveList::FindByName(const char* path) const
+{
+    if (!path) return nullptr;
+    const char* part = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/') part = p + 1;
+    for (MediaArchive* a : archives)
+        if (a && EqualsNoCaseN(a->GetName(), part, std::strlen(part) + 1)) return a;
+    return nullptr;
+}
+
+bool MediaArchiveList::Contains(const MediaArchive* archive) const
+{
+    return std::find(archives.begin(), archives.end(), archive) != archives.end();
+}
+
+// ---------------------------------------------------------------- packing
+
+bool WriteArchive(const char* path, const std::vector<ArchiveSource>& entries)
+{
+    std::vector<MediaArchiveHeader> directory(entries.size());
+    std::vector<std::vector<uint8_t>> streams(entries.size());
+    uint64_t offset = HeaderOffset(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArchiveSource& e = entries[i];
+        MediaArchiveHeader& h = directory[i];
+        std::memset(&h, 0, sizeof h);
+        if (e.name.size() >= sizeof h.name || e.data.size() > kMaxUncompressedSize) return false;
+        std::memcpy(h.name, e.name.c_str(), e.name.size());
+        uLongf length = compressBound(uLong(e.data.size()));
+        streams[i].resize(length);
+        if (compress(streams[i].data(), &length, e.data.data(), uLong(e.data.size())) != Z_OK) return false;
+        streams[i].resize(length);
+        h.start = uint32_t(offset);
+        offset += length;
+        if (offset > UINT32_MAX) return false;
+        h.end = uint32_t(offset);
+        h.uncompressed = uint32_t(e.data.size());
+    }
+    std::FILE* f = path ? std::fopen(ResolvePathForWriting(path).c_str(), "wb") : nullptr;
+    if (!f) return false;
+    const uint32_t count = uint32_t(entries.size());
+    bool ok = std::fwrite(&count, 4, 1, f) == 1;
+    for (const MediaArchiveHeader& h : directory) ok = ok && std::fwrite(&h, kHeaderSize, 1, f) == 1;
+    for (const std::vector<uint8_t>& s : streams) ok = ok && (s.empty() || std::fwrite(s.data(), s.size(), 1, f) == 1);
+    return std::fclose(f) == 0 && ok;
+}
+
+bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error)
+{
+    namespace fs = std::filesystem;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::error_code ec;
+    const fs::path root(ResolvePathForReading(folder));
+    if (!fs::is_directory(root, ec)) return fail("not a folder: " + std::string(folder ? folder : ""));
+    std::vector<ArchiveSource> found;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string name = it->path().lexically_relative(root).generic_string();
+        std::replace(name.begin(), name.end(), '/', '\\');
+        int length = 0;
+        std::unique_ptr<uint8_t[]> data(ReadWholeFile(it->path().c_str(), &length));
+        if (!data) return fail("cannot read " + it->path().string());
+        found.push_back({name, std::vector<uint8_t>(data.get(), data.get() + length)});
+    }
+    if (ec) return fail("cannot list " + root.string() + ": " + ec.message());
+    auto folded = [](const std::string& s) {
+        std::string f(s);
+        for (char& c : f) c = FoldCase(c);
+        return f;
+    };
+    std::sort(found.begin(), found.end(), [&](const ArchiveSource& a, const ArchiveSource& b) {
+        const std::string fa = folded(a.name), fb = folded(b.name);
+        return fa != fb ? fa < fb : a.name < b.name;
+    });
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i].name.size() > 255) return fail("name longer than 255 characters: " + found[i].name);
+        if (i && folded(found[i].name) == folded(found[i - 1].name))
+            return fail("names differ only in letter case: " + found[i - 1].name + ", " + found[i].name);
+    }
+    out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return true;
+}
+
+bool PackFolder(const char* folder, const char* archivePath, std::string* error)
+{
+    std::vector<ArchiveSource> entries;
+    if (!CollectFolder(folder, entries, error)) return false;
+    if (WriteArchive(archivePath, entries)) return true;
+    if (error) *error = std::string("cannot write ") + (archivePath ? archivePath : "");
+    return false;
+}

@@ -1,0 +1,90 @@
+// MemoryFile: the one file abstraction of the engine. A loader reads a whole
+// file into memory through the media lookup order and parses it with the
+// cursor (tokens, quoted strings, skips, raw reads); a saver appends to it as
+// a growable write buffer and writes it to disk raw or compressed.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MathTypes.h"
+
+// Path of the data archive "Data.kzf" in the start-up folder, filled in by the
+// program entry; empty means there is no data archive to search.
+extern char DataArchivePath[260];
+
+// Text primitives over a (cursor, remaining) pair; they never read past the
+// data. Bytes compare as unsigned 8-bit values.
+
+// Next token of bytes above space; at most limit - 1 bytes examined (leading
+// whitespace included). The delimiter stays under the cursor.
+void TextReadToken(char* out, const uint8_t*& cursor, int& remaining, unsigned limit);
+// Next double-quoted string: no escapes, CR dropped, a TAB or other control
+// byte ends it. Characters beyond limit - 1 are dropped up to the closing quote.
+void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit);
+void TextSkipWhitespace(const uint8_t*& cursor, int& remaining);
+// Moves by n bytes, never outside [start, end]; start is the data's first byte.
+void TextAdvance(const uint8_t*& cursor, int& remaining, int n, const uint8_t* start);
+// Past the next c; with lineEnd also past a CR LF right after it.
+void TextSkipPast(const uint8_t*& cursor, int& remaining, char c, bool lineEnd);
+
+// Reads a whole regular file (media path, resolved on disk); new[] buffer or
+// null. *outSize gets its length; an empty file gives a non-null buffer.
+uint8_t* ReadWholeFile(const char* path, int* outSize);
+// The file exists as a regular file that can be opened for reading.
+bool FileExists(const char* path);
+
+class MemoryFile {
+public:
+    // Lookup order: the name, firstFolder\name, secondFolder\name, then the
+    // first entry of the data archive whose name starts with name (any case).
+    // Null arguments are not tried. Wrapped data arrive unwrapped.
+    MemoryFile(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
+    // Takes ownership of data (new[]) for reading.
+    MemoryFile(void* data, int size);
+    // Write buffer of at least 512 bytes.
+    explicit MemoryFile(int capacity);
+    ~MemoryFile() { Free(); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    void Free();
+
+    static bool Exists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
+
+    bool HasData() const { return remaining > 0; }
+    int GetSize() const { return size; }
+    uint8_t* GetCursor() const { return cursor; }
+    uint8_t* GetData() const { return buffer; }
+    const char* GetName() const { return name; }
+    void SetName(const char* newName);
+
+    void ReadToken(char* out, unsigned limit);
+    void ReadQuoted(char* out, unsigned limit);
+    void SkipPast(char c, bool lineEnd);
+    // Raw reads stay inside the data: a read past the end copies what is left
+    // and zero-fills the rest of the destination.
+    void Skip(int n);
+    void Read(void* dest, int n);
+    void ReadInt32(int* value) { Read(value, 4); }
+    void ReadVector3(D3DXVECTOR3* v) { Read(v, 12); }
+    void Rewind();
+
+    void Write(const void* data, int n);
+    void WriteString(const char* text);
+    void SaveRaw(const char* path) const;
+    void SaveCompressed(const char* path) const;
+
+    static bool IsCompressed(const void* data, unsigned size);
+    void Uncompress(const void* data, unsigned size);
+
+private:
+    template <class F> void WithReadCursor(F f);
+    int BytesBeforeCursor() const { return int(cursor - buffer); }
+
+    uint8_t* cursor = nullptr;
+    int remaining = 0;
+    uint8_t* buffer = nullptr;
+    int size = 0;
+    int written = 0;
+    char name[260] = {};
+};
