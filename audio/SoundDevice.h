@@ -58,6 +58,8 @@ public:
     HRESULT RestoreVoice(AudioBuffer* buffer, bool* restored) const;
     HRESULT FillVoice(AudioBuffer* buffer, bool repeat);
     DWORD GetBufferSize() const { return m_bufferSize; }
+    // The rate the samples were recorded at.
+    DWORD GetSampleRate() const;
 
 private:
     std::vector<AudioBuffer*> m_voices;
