@@ -61,11 +61,21 @@ long VorbisTell(void* source)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+std::atomic<int> g_liveRefillThreads{0};
+}
+
+int StreamingSound::GetLiveThreadCount()
+{
+    return g_liveRefillThreads;
+}
+
 StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaArchive* archive)
 {
     m_event = std::make_shared<AudioNotifyEvent>();
     // The quit request can be posted before the thread first waits: the
     // event keeps it, so the constructor need not wait for the thread.
+    ++g_liveRefillThreads;
     m_thread = std::thread([this] { ThreadProc(); });
 
     EnsureSoundDevice();
@@ -162,6 +172,7 @@ void StreamingSound::ThreadProc()
             break;
     }
     m_threadDone = true;
+    --g_liveRefillThreads;
     m_event->Detach();
 }
 

@@ -4,6 +4,7 @@
 // ring reports that a block has finished. The music player starts one per track.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -58,6 +59,8 @@ public:
     const WAVEFORMATEX* GetFormat() const { return m_format; }
     // True once the refill thread has ended.
     bool IsThreadDone() const { return m_threadDone; }
+    // Refill threads running in the process.
+    static int GetLiveThreadCount();
 
 private:
     HRESULT FillBuffer(AudioBuffer* buffer, bool repeat);
