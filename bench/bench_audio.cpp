@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "audio/MusicPlayer.h"
+#include "audio/OggWriter.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "audio/SoundManager.h"
@@ -31,65 +31,14 @@ constexpr int kTracks = 4;
 
 std::vector<uint8_t> EncodeTrack(double hz)
 {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 2, kRate, 0.4f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, int(hz));
-    std::vector<uint8_t> out;
-    ogg_page og;
-    auto put = [&] {
-        out.insert(out.end(), og.header, og.header + og.header_len);
-        out.insert(out.end(), og.body, og.body + og.body_len);
-    };
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    while (ogg_stream_flush(&os, &og))
-        put();
-    long total = long(kSeconds * kRate), done = 0;
-    bool eos = false;
-    while (!eos) {
-        long n = std::min(1024L, total - done);
-        if (n > 0) {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i) {
-                double t = double(done + i) / kRate;
-                buf[0][i] = float(0.4 * std::sin(2 * M_PI * hz * t) + 0.1 * std::sin(2 * M_PI * 3.1 * hz * t));
-                buf[1][i] = float(0.4 * std::sin(2 * M_PI * hz * 1.26 * t));
-            }
-            vorbis_analysis_wrote(&vd, int(n));
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) {
-                    put();
-                    eos = eos || ogg_page_eos(&og);
-                }
-            }
-        }
+    size_t frames = size_t(kSeconds * kRate);
+    std::vector<float> pcm(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        double t = double(i) / kRate;
+        pcm[2 * i] = float(0.4 * std::sin(2 * M_PI * hz * t) + 0.1 * std::sin(2 * M_PI * 3.1 * hz * t));
+        pcm[2 * i + 1] = float(0.4 * std::sin(2 * M_PI * hz * 1.26 * t));
     }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return EncodeOggVorbis(pcm, 2, kRate, 0.4f, int(hz));
 }
 
 struct Media {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/OggWriter.h"
 #include "audio/WaveFile.h"
 #include "platform/AudioDevice.h"
 
@@ -80,66 +80,14 @@ inline std::vector<uint8_t> WaveImage(const std::vector<uint8_t>& pcm, const WAV
 // Stereo Ogg Vorbis of a different tone per channel.
 inline std::vector<uint8_t> OggTone(double seconds, int rate = 22050, double hz = 440)
 {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 2, rate, 0.3f);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
-    std::vector<uint8_t> out;
-    auto writePage = [&](const ogg_page& og) {
-        out.insert(out.end(), og.header, og.header + og.header_len);
-        out.insert(out.end(), og.body, og.body + og.body_len);
-    };
-    ogg_packet h0, h1, h2;
-    vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
-    ogg_stream_packetin(&os, &h0);
-    ogg_stream_packetin(&os, &h1);
-    ogg_stream_packetin(&os, &h2);
-    ogg_page og;
-    while (ogg_stream_flush(&os, &og))
-        writePage(og);
-    long total = long(seconds * rate), done = 0;
-    bool eos = false;
-    while (!eos) {
-        long n = std::min(1024L, total - done);
-        if (n > 0) {
-            float** buf = vorbis_analysis_buffer(&vd, int(n));
-            for (long i = 0; i < n; ++i) {
-                double t = double(done + i) / rate;
-                buf[0][i] = float(0.5 * std::sin(2 * M_PI * hz * t));
-                buf[1][i] = float(0.3 * std::sin(2 * M_PI * hz * 1.5 * t));
-            }
-            vorbis_analysis_wrote(&vd, int(n));
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op)) {
-                ogg_stream_packetin(&os, &op);
-                while (ogg_stream_pageout(&os, &og)) {
-                    writePage(og);
-                    if (ogg_page_eos(&og))
-                        eos = true;
-                }
-            }
-        }
+    size_t frames = size_t(seconds * rate);
+    std::vector<float> pcm(frames * 2);
+    for (size_t i = 0; i < frames; ++i) {
+        double t = double(i) / rate;
+        pcm[2 * i] = float(0.5 * std::sin(2 * M_PI * hz * t));
+        pcm[2 * i + 1] = float(0.3 * std::sin(2 * M_PI * hz * 1.5 * t));
     }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+    return EncodeOggVorbis(pcm, 2, rate, 0.3f, 1234);
 }
 
 // The whole stream decoded directly, 16-bit interleaved.
