@@ -197,7 +197,7 @@ AudioBuffer* CSound::PickFreeVoice(DWORD* indexOut) const
     return m_voices[i];
 }
 
-HRESULT CSound::RestoreVoice(AudioBuffer* buffer, bool* restored) const
+HRESULT RestoreLostBuffer(AudioBuffer* buffer, bool* restored)
 {
     if (!buffer)
         return CO_E_NOTINITIALIZED;
@@ -222,6 +222,11 @@ HRESULT CSound::RestoreVoice(AudioBuffer* buffer, bool* restored) const
     if (restored)
         *restored = true;
     return S_OK;
+}
+
+HRESULT CSound::RestoreVoice(AudioBuffer* buffer, bool* restored) const
+{
+    return RestoreLostBuffer(buffer, restored);
 }
 
 HRESULT CSound::FillVoice(AudioBuffer* buffer, bool repeat)

@@ -38,6 +38,10 @@ extern SoundDevice* g_SoundDevice;
 // (2 channels, 22050 Hz, 16 bits) unless a holder already exists.
 void EnsureSoundDevice();
 
+// Restores a lost buffer, retrying a bounded number of times 10 ms apart.
+// S_FALSE when it was not lost; *restored tells whether it was restored.
+HRESULT RestoreLostBuffer(AudioBuffer* buffer, bool* restored);
+
 class CSound {
 public:
     CSound(AudioBuffer** voices, DWORD bufferSize, DWORD voiceCount, std::shared_ptr<WaveFile> wave);

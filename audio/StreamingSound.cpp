@@ -183,23 +183,7 @@ void StreamingSound::Silence(uint8_t* p, DWORD n) const
 
 HRESULT StreamingSound::RestoreBuffer(bool* restored)
 {
-    *restored = false;
-    DWORD status = 0;
-    HRESULT hr = m_buffer->GetStatus(&status);
-    if (FAILED(hr))
-        return hr;
-    if (!(status & DSBSTATUS_BUFFERLOST))
-        return S_FALSE;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        hr = m_buffer->Restore();
-        if (hr != DSERR_BUFFERLOST)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (FAILED(hr))
-        return hr;
-    *restored = true;
-    return S_OK;
+    return RestoreLostBuffer(m_buffer, restored);
 }
 
 HRESULT StreamingSound::ReadPcm(uint8_t* area, DWORD bytes, DWORD* done)
