@@ -28,6 +28,15 @@ struct Samples {
     ALuint alBuffer = 0;
     std::vector<ALuint> users;  // sources that play this AL buffer
 
+    // AL takes whole sample frames only: a trailing partial frame is left out.
+    bool Upload()
+    {
+        size_t n = bytes.size() - bytes.size() % std::max<size_t>(format.nBlockAlign, 1);
+        alGetError();
+        alBufferData(alBuffer, alFormat, bytes.data(), ALsizei(n), ALsizei(format.nSamplesPerSec));
+        return alGetError() == AL_NO_ERROR;
+    }
+
     ~Samples()
     {
         if (alBuffer)
@@ -252,7 +261,7 @@ struct AudioBuffer::State {
         }
         for (ALuint u : s.users)
             alSourcei(u, AL_BUFFER, 0);
-        alBufferData(s.alBuffer, s.alFormat, s.bytes.data(), ALsizei(s.bytes.size()), ALsizei(s.format.nSamplesPerSec));
+        s.Upload();
         for (ALuint u : s.users)
             alSourcei(u, AL_BUFFER, ALint(s.alBuffer));
         return true;
@@ -518,14 +527,9 @@ HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer*
     samples->format = *f;
     samples->format.cbSize = 0;
     samples->alFormat = alFormat;
-    // Whole sample frames only, as AL takes them.
-    DWORD bytes = desc->dwBufferBytes - desc->dwBufferBytes % f->nBlockAlign;
-    if (bytes == 0)
-        return E_INVALIDARG;
-    samples->bytes.assign(bytes, f->wBitsPerSample == 8 ? 0x80 : 0);
+    samples->bytes.assign(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
     alGenBuffers(1, &samples->alBuffer);
-    alBufferData(samples->alBuffer, alFormat, samples->bytes.data(), ALsizei(bytes), ALsizei(f->nSamplesPerSec));
-    if (alGetError() != AL_NO_ERROR)
+    if (!samples->Upload())
         return E_OUTOFMEMORY;
     *out = MakeVoice(desc->dwFlags, std::move(samples));
     return S_OK;

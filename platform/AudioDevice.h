@@ -6,7 +6,9 @@
 //   and each buffer is one AL source. Samples written through Lock/Unlock reach
 //   AL the next time a voice starts from rest.
 // - Volume in hundredths of a decibel becomes gain 10^(mB/2000); -10000 is
-//   silence. Pan -10000/+10000 puts a mono voice fully on one side.
+//   silence. Pan moves mono voices only: -10000/+10000 puts one fully on one
+//   side; centred, the mixer's pan law gives each side about -4.5 dB.
+//   Stereo voices play their channels straight to the two sides.
 // - Play on a playing buffer leaves it where it stands (only its looping
 //   changes). Stop without a rewind is a pause: Play continues from there.
 // - 3-D: inverse distance clamped between the min and max distance, rolloff 1;

@@ -223,3 +223,14 @@ TEST(SoundWithoutDevice, EverySoundExistsSilently)
     g_SoundManager = nullptr;
     std::filesystem::remove_all(folder);
 }
+
+TEST_F(SoundEffectTest, DataWithAPartialLastFramePlays)
+{
+    std::vector<uint8_t> pcm = Tone(1000, 0.5);
+    pcm.push_back(0x12);  // half a 16-bit frame at the end
+    WriteFile(folder + "/odd.wav", WaveImage(pcm, PcmFormat(1, 22050, 16)));
+    SoundEffect s("odd.wav", folder.c_str(), nullptr, 1);
+    ASSERT_TRUE(s.GetFilePath().IsLoaded());
+    s.Play(false, nullptr);
+    EXPECT_GT(Rms(Render(4096), 0, 1024), 0.05);
+}
