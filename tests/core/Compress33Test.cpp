@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "MediaFixture.h"
+#include "core/Compress33.h"
+#include "core/MemoryFile.h"
+
+namespace {
+
+std::string Wrapped(uint32_t storedSize, const std::string& stream)
+{
+    std::string out = "compress33";
+    out.append(reinterpret_cast<const char*>(&storedSize), 4);
+    return out + stream;
+}
+
+std::string Loaded(const char* name)
+{
+    MemoryFile f(name, nullptr, nullptr, nullptr);
+    return f.GetData() ? Bytes(f.GetData(), f.GetSize()) : "<none>";
+}
+
+std::string Mixed(size_t n)
+{
+    std::string s(n, '\0');
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = i % 3 ? char(x >> 24) : 'k';
+    }
+    return s;
+}
+
+}  // namespace
+
+class Compress33Test : public MediaFolderTest {};
+
+TEST_F(Compress33Test, RawAndCompressedSavesReadBackIdentical)
+{
+    const std::string contents[] = {std::string(), "short", Mixed(100000), "compress33 and then some text", std::string("compress33\0\0\0\0", 14)};
+    for (const std::string& data : contents) {
+        MemoryFile w(0);
+        w.Write(data.data(), int(data.size()));
+        w.SaveCompressed("Packed.Dat");
+        w.SaveRaw("Plain.dat");
+        EXPECT_EQ(Loaded("PACKED.DAT"), data);
+        const std::string file = ReadFile("Packed.Dat");
+        ASSERT_GE(file.size(), 14u);
+        EXPECT_EQ(file.substr(0, 10), "compress33");
+        uint32_t stored;
+        std::memcpy(&stored, file.data() + 10, 4);
+        EXPECT_EQ(stored, data.size());
+        EXPECT_EQ(ReadFile("Plain.dat"), data);
+    }
+    // Only the bytes before the cursor are saved.
+    MemoryFile w(0);
+    w.WriteString("0123456789");
+    w.Rewind();
+    w.Skip(4);
+    w.SaveRaw("part.dat");
+    w.SaveCompressed("part.z");
+    EXPECT_EQ(ReadFile("part.dat"), "0123");
+    EXPECT_EQ(Loaded("part.z"), "0123");
+}
+
+TEST_F(Compress33Test, TagAloneDoesNotMakeAWrapper)
+{
+    // 13 bytes: too short to be wrapped, taken as they are.
+    WriteFile("t13", "compress33abc");
+    EXPECT_EQ(Loaded("t13"), "compress33abc");
+    // 14 bytes or more with the tag: must unwrap exactly, else no data.
+    const std::string body = "the quick brown fox";
+    const std::string stream = Zlib(body);
+    std::string corrupt = stream;
+    corrupt[3] ^= 0x40;
+    corrupt[corrupt.size() - 2] ^= 0x40;
+    struct Case { const char* what; std::string bytes; const char* want; };
+    const Case cases[] = {
+        {"valid", Wrapped(uint32_t(body.size()), stream), "the quick brown fox"},
+        {"stored size too large", Wrapped(uint32_t(body.size() + 1), stream), nullptr},
+        {"stored size too small", Wrapped(uint32_t(body.size() - 1), stream), nullptr},
+        {"stored size huge", Wrapped(0xFFFFFFF0u, stream), nullptr},
+        {"stored size beyond deflate", Wrapped(50u << 20, stream), nullptr},
+        {"corrupt stream", Wrapped(uint32_t(body.size()), corrupt), nullptr},
+        {"truncated stream", Wrapped(uint32_t(body.size()), stream.substr(0, stream.size() - 5)), nullptr},
+        {"no stream", Wrapped(5, ""), nullptr},
+        {"plain text after the tag", "compress33 is a word in this text", nullptr},
+    };
+    for (const Case& c : cases) {
+        WriteFile("w.dat", c.bytes);
+        MemoryFile f("w.dat", nullptr, nullptr, nullptr);
+        if (c.want) {
+            EXPECT_EQ(Bytes(f.GetData(), f.GetSize()), c.want) << c.what;
+        } else {
+            EXPECT_FALSE(f.HasData()) << c.what;
+            EXPECT_EQ(f.GetData(), nullptr) << c.what;
+            EXPECT_EQ(f.GetSize(), 0) << c.what;
+        }
+    }
+}
+
+TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
+{
+    // What a save writes when compression fails: raw bytes, unless they could
+    // be taken for a wrapper.
+    const std::string cases[] = {"ordinary bytes", "compress33", std::string("compress33\x05\0\0\0hello", 19), "compress33" + Mixed(200000)};
+    for (const std::string& data : cases) {
+        std::FILE* f = std::fopen("fallback.dat", "wb");
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(WriteRawUnambiguous(f, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+        std::fclose(f);
+        EXPECT_EQ(Loaded("fallback.dat"), data) << data.substr(0, 20);
+        if (data.size() < 14 || data.compare(0, 10, "compress33") != 0) {
+            EXPECT_EQ(ReadFile("fallback.dat"), data);
+        }
+    }
+}
