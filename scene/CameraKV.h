@@ -1,10 +1,12 @@
 // CameraKV: the live render camera, turning a position and an orientation
-// into view and projection matrices, in perspective or in one of three
-// orthographic views (top, side, front). This is the camera's core only; the
-// render-object base, frustum, orbit and look-at operations join it with the
+// into view, projection and view-projection matrices and the view frustum, in
+// perspective or in one of three orthographic views (top, side, front). This
+// is the camera's core only; the render-object base, the orbit and look-at
+// operations and the hand-over to the render-state cache join it with the
 // scene graph.
 #pragma once
 
+#include "core/Math.h"
 #include "core/MathTypes.h"
 
 class Scene;
@@ -47,6 +49,7 @@ public:
     D3DXMATRIX GetView() const { return m_view; }
     D3DXMATRIX GetProjection() const { return m_projection; }
     const D3DXMATRIX& GetViewProjection() const { return m_viewProjection; }
+    const Frustum& GetFrustum() const { return m_frustum; }
     const D3DXVECTOR3& GetLook() const { return m_look; }
     // Points to the camera's left: the orientation applied to (-1, 0, 0).
     const D3DXVECTOR3& GetRight() const { return m_right; }
@@ -62,11 +65,13 @@ public:
 
 private:
     void BuildPerspective();
+    void SetProjectionValue(float& field, float value);
     void UpdateAxes();
 
     Scene* m_scene = nullptr;
     D3DXVECTOR3 m_position{0, 0, 0};
     D3DXQUATERNION m_orientation{0, 0, 0, 1};
+    Frustum m_frustum;
     D3DXVECTOR3 m_look{0, 0, 1};
     D3DXVECTOR3 m_right{-1, 0, 0};
     D3DXVECTOR3 m_up{0, 1, 0};

@@ -97,6 +97,17 @@ struct PathCase {
     const char* expected;
 };
 
+template <size_t N, typename Edit>
+void ExpectEdits(const PathCase (&cases)[N], Edit edit)
+{
+    for (const PathCase& c : cases) {
+        char buffer[kPathBufferSize];
+        std::strcpy(buffer, c.input);
+        edit(buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+}
+
 TEST(Paths, SetExtension)
 {
     const PathCase cases[] = {
@@ -110,11 +121,8 @@ TEST(Paths, SetExtension)
         {"dir\\.profile", "dir\\.profile.ext"},
         {"name.", "name.ext"},
     };
+    ExpectEdits(cases, [](char* path) { SetExtension(path, "ext"); });
     for (const PathCase& c : cases) {
-        char buffer[kPathBufferSize];
-        std::strcpy(buffer, c.input);
-        SetExtension(buffer, "ext");
-        EXPECT_STREQ(buffer, c.expected) << c.input;
         EngineString s = c.input;
         SetExtensionString(s, "ext");
         EXPECT_EQ(s, c.expected) << c.input;
@@ -132,12 +140,7 @@ TEST(Paths, ForceExtension)
         {"a.\\b", "a.\\b.ksf"},           // no dot of the file name itself
         {"x", "x.ksf"},
     };
-    for (const PathCase& c : cases) {
-        char buffer[kPathBufferSize];
-        std::strcpy(buffer, c.input);
-        ForceExtension(buffer, ".ksf");
-        EXPECT_STREQ(buffer, c.expected) << c.input;
-    }
+    ExpectEdits(cases, [](char* path) { ForceExtension(path, ".ksf"); });
 }
 
 TEST(Paths, DirectoryAndFileNameParts)
@@ -209,6 +212,7 @@ TEST_F(SettingsTest, MissingKeyIsCreatedAndDefaultsStay)
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(layout, 1u);
     RegistryClose(key);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
 
     // The key exists now, but the value still does not.
     key = RegistryReadDword(kKey, "LayoutSize", layout, missing);
@@ -303,6 +307,26 @@ TEST(Folders, CurrentFolderRoundTrip)
     GetCurrentFolder(after);
     EXPECT_STREQ(after, start);
     EXPECT_FALSE(SetCurrentFolder("/no/such/folder/here"));
+}
+
+}  // namespace
+
+#include "platform/Paths.h"
+
+namespace {
+
+TEST(UserFolders, FollowTheBaseDirectories)
+{
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data/", 1);
+    setenv("XDG_CONFIG_HOME", "/config", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/data/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/config/Vantrel");
+    // Unset or relative values fall back to the home folder's defaults.
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/home/player/.local/share/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/home/player/.config/Vantrel");
 }
 
 }  // namespace
