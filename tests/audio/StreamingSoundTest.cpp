@@ -44,20 +44,20 @@ protected:
 
 TEST_F(StreamingSoundTest, StreamsSampleEqualToADirectDecodeAcrossManyWrapsThenStops)
 {
-    std::string path = Make("song.ogg", OggTone(10.0));
+    std::string path = Make("song.ogg", OggTone(20.0));  // the ring wraps six times
     std::vector<int16_t> reference = DecodeOgg(path);
-    ASSERT_GT(reference.size(), size_t(2 * 22050 * 9));
+    ASSERT_GT(reference.size(), size_t(2 * 22050 * 19));
 
     StreamingSound s("song.ogg", folder.c_str(), nullptr);
     ASSERT_NE(s.GetBuffer(), nullptr);
     EXPECT_EQ(s.GetBlockSize(), 16536u);
     EXPECT_EQ(s.GetBufferSize(), 264576u);
     EXPECT_EQ(s.GetTotalBytes(), reference.size() * 2);
-    EXPECT_NEAR(s.GetLength(), 10.0, 0.05);
+    EXPECT_NEAR(s.GetLength(), 20.0, 0.05);
     ASSERT_EQ(s.Play(0, DSBPLAY_LOOPING), S_OK);
 
     std::vector<float> out;
-    int frames = RenderUntilStopped(s, 22050 * 20, &out);
+    int frames = RenderUntilStopped(s, 22050 * 30, &out);
     EXPECT_FALSE(s.IsPlaying());
     // It stops within a block and a bit of its last sample.
     EXPECT_GE(frames, int(reference.size() / 2));
