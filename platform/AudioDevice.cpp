@@ -125,10 +125,10 @@ void PumpThread();
 // ---------------------------------------------------------------------------
 // Notification event
 
-void AudioNotifyEvent::Set()
+void AudioNotifyEvent::Set(int count)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_signalled = true;
+    m_pending += count;
     m_cv.notify_all();
 }
 
@@ -144,10 +144,10 @@ AudioNotifyEvent::WaitResult AudioNotifyEvent::Wait()
     std::unique_lock<std::mutex> lock(m_mutex);
     m_handling = false;
     m_cv.notify_all();
-    m_cv.wait(lock, [&] { return m_signalled || m_quit; });
+    m_cv.wait(lock, [&] { return m_pending > 0 || m_quit; });
     if (m_quit)
         return Quit;
-    m_signalled = false;
+    --m_pending;
     m_handling = true;
     return Signalled;
 }
@@ -164,7 +164,7 @@ void AudioNotifyEvent::WaitIdle()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_cv.wait_for(lock, std::chrono::seconds(5),
-                  [&] { return m_detached || m_quit || (!m_signalled && !m_handling); });
+                  [&] { return m_detached || m_quit || (m_pending == 0 && !m_handling); });
 }
 
 // ---------------------------------------------------------------------------
@@ -378,7 +378,7 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
             ev = s->event;
         }
         if (signals > 0 && ev) {
-            ev->Set();
+            ev->Set(signals);
             events.push_back(ev);
         }
         b->Release();

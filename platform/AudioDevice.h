@@ -28,15 +28,16 @@
 
 #include "platform/AudioTypes.h"
 
-// Auto-reset event a refill thread waits on, with a quit request in place of
-// a posted quit message.
+// Event a refill thread waits on, with a quit request in place of a posted
+// quit message. It counts its signals, so a waiter that falls behind still
+// sees one wake-up per finished block instead of one for several.
 class AudioNotifyEvent {
 public:
     enum WaitResult { Signalled, Quit };
 
-    void Set();
+    void Set(int count = 1);
     void PostQuit();
-    // Waits for a signal or the quit request; a signal is consumed.
+    // Waits for a signal or the quit request; one signal is consumed.
     WaitResult Wait();
     // The waiting thread calls this before it ends.
     void Detach();
@@ -47,7 +48,7 @@ public:
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
-    bool m_signalled = false;
+    int m_pending = 0;
     bool m_quit = false;
     bool m_handling = false;
     bool m_detached = false;
