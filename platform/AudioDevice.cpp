@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +199,7 @@ struct AudioBuffer::State {
     int queued = 0;
     bool ringPlaying = false;
     std::vector<DWORD> notify;
+    int pendingSignals = 0;
     std::shared_ptr<AudioNotifyEvent> event;
 
     bool Is3D() const { return (flags & DSBCAPS_CTRL3D) != 0; }
@@ -290,25 +292,24 @@ struct AudioBuffer::State {
         }
     }
 
-    // Takes finished blocks off the queue; returns how many notification
-    // positions were passed.
-    int Reap()
+    // Takes finished blocks off the queue and counts the notification
+    // positions passed, for the next pump to signal (a cursor read on the
+    // refill thread may be the one that finds them).
+    void Reap()
     {
         ALint processed = 0;
         alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-        int signals = 0;
         for (int i = 0; i < processed && queued > 0; ++i) {
             ALuint id = 0;
             alSourceUnqueueBuffers(source, 1, &id);
             DWORD start = DWORD(head) * blockSize, end = start + blockSize;
             for (DWORD n : notify)
                 if (n >= start && n < end)
-                    ++signals;
+                    ++pendingSignals;
             stale[head] = 1;
             head = (head + 1) % blocks;
             --queued;
         }
-        return signals;
     }
 
     // Clears the queue and starts it again at a byte position.
@@ -373,8 +374,9 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
         std::shared_ptr<AudioNotifyEvent> ev;
         {
             std::lock_guard<std::mutex> lock(s->mutex);
-            signals = s->Reap();
+            s->Reap();
             s->TopUp();
+            signals = std::exchange(s->pendingSignals, 0);
             ev = s->event;
         }
         if (signals > 0 && ev) {
