@@ -15,7 +15,8 @@ constexpr int kCompressHeaderLength = 14;
 // smaller; the cap keeps a lying header from asking for gigabytes.
 constexpr uint32_t kMaxUncompressedSize = 256u << 20;
 
-// Deflate cannot expand data more than about 1032 to 1; a stored size beyond
+// Deflate cannot expand data more than 1032 to 1 (a 258-byte match in two
+// bits at best; zlib itself reaches about 1029); a stored size beyond
 // what the stream could hold is a lie and is refused before allocating.
 bool StoredSizePlausible(size_t compressedLength, uint32_t storedSize);
 

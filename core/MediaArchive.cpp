@@ -372,6 +372,17 @@ bool PackFolder(const char* folder, const char* archivePath, std::string* error)
 {
     std::vector<ArchiveSource> entries;
     if (!CollectFolder(folder, entries, error)) return false;
+    // An archive written into the folder it packs must not pack its old self.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::weakly_canonical(ResolvePathForWriting(archivePath), ec);
+    const fs::path root = fs::weakly_canonical(ResolvePathForReading(folder), ec);
+    std::erase_if(entries, [&](const ArchiveSource& e) {
+        std::string relative = e.name;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        std::error_code ignored;
+        return fs::weakly_canonical(root / relative, ignored) == target;
+    });
     if (WriteArchive(archivePath, entries)) return true;
     if (error) *error = std::string("cannot write ") + (archivePath ? archivePath : "");
     return false;

@@ -182,7 +182,7 @@ MemoryFile::MemoryFile(void* data, int dataSize)
 
 MemoryFile::MemoryFile(int capacity)
 {
-    size = unsigned(capacity) < 512u ? 512 : capacity;
+    size = capacity < 512 ? 512 : capacity;  // a negative capacity is no request for gigabytes
     buffer = cursor = new uint8_t[size_t(size)];
     remaining = size;
 }
@@ -251,7 +251,8 @@ void MemoryFile::Read(void* dest, int n)
 void MemoryFile::Rewind()
 {
     cursor = buffer;
-    remaining = buffer ? (written ? written : size) : 0;
+    // Data rewritten over itself count twice in written: never beyond the buffer.
+    remaining = buffer ? std::min(written ? written : size, size) : 0;
 }
 
 void MemoryFile::Write(const void* data, int n)

@@ -75,7 +75,6 @@ std::string Resolve(const char* path, bool keepLastPart)
         out = candidate;
         if (!last) out += '/';
     }
-    if (out.empty() && !in.empty() && in.back() == '/') out = in;
     return out;
 }
 

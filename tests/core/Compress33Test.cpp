@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,15 +15,6 @@ std::string Wrapped(uint32_t storedSize, const std::string& stream)
     std::string out = "compress33";
     out.append(reinterpret_cast<const char*>(&storedSize), 4);
     return out + stream;
-}
-
-std::string Zlib(const std::string& data)
-{
-    uLongf n = compressBound(uLong(data.size()));
-    std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()));
-    out.resize(n);
-    return out;
 }
 
 std::string Loaded(const char* name)

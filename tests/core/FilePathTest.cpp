@@ -65,7 +65,8 @@ protected:
     {
         MediaFolderTest::SetUp();
         g_MissingFileLog = new MissingFileLog;
-        std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", (dir / "Data.kzf").c_str());
+        // Built the way the program entry builds it: start-up folder, backslash, name.
+        std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s\\%s", dir.c_str(), "Data.kzf");
     }
     void TearDown() override
     {

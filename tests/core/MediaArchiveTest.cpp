@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,15 +11,6 @@
 #include "core/MemoryFile.h"
 
 namespace {
-
-std::string Zlib(const std::string& data)
-{
-    uLongf n = compressBound(uLong(data.size()));
-    std::string out(n, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()));
-    out.resize(n);
-    return out;
-}
 
 // One directory entry of a hand-made archive; stream holds the bytes stored
 // for it, and start/end/size can be made to lie.
@@ -265,6 +256,12 @@ TEST_F(ArchiveTest, ToolPackedFolderReadsBackThroughEveryReader)
         EXPECT_EQ(Bytes(d.get(), n), c.data) << c.name;
     }
 
+    // Packing again into the same folder leaves the old archive out.
+    ASSERT_TRUE(PackFolder("src", "src/Data.kzf", &error)) << error;
+    ASSERT_TRUE(PackFolder("src", "src/Data.kzf", &error)) << error;
+    EXPECT_FALSE(ArchiveHasEntry("data.kzf", "src/Data.kzf"));
+    EXPECT_TRUE(ArchiveHasEntry("empty.txt", "src/Data.kzf"));
+
     // Names that differ only in case cannot both be reached: refused.
     WriteFile("clash/a.txt", "1");
     WriteFile("clash/A.TXT", "2");
@@ -285,4 +282,21 @@ TEST_F(ArchiveTest, ListDeletesWhatIsStillListed)
     EXPECT_EQ(g_MediaArchiveList->FindByName("folder\\ALSO THERE.KZF"), b);
     EXPECT_FALSE(b->HasEntry(""));
     // The fixture deletes the list, which deletes b (the leak checker sees it).
+}
+
+TEST_F(ArchiveTest, CommandLineToolPacksListsAndExtracts)
+{
+    const std::string tool = VANTREL_BINARY_DIR "/tools/kzftool";
+    if (!std::filesystem::exists(tool)) GTEST_SKIP() << "kzftool not built";
+    WriteFile("media/KVSounds/Boom.wav", "RIFF....WAVE");
+    WriteFile("media/Readme.txt", "hello");
+    ASSERT_EQ(std::system((tool + " pack media Pack.kzf").c_str()), 0);
+    ASSERT_EQ(std::system((tool + " list pack.KZF > listing.txt").c_str()), 0);
+    const std::string listing = ReadFile("listing.txt");
+    EXPECT_NE(listing.find("KVSounds\\Boom.wav"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("Readme.txt"), std::string::npos) << listing;
+    ASSERT_EQ(std::system((tool + " extract Pack.kzf 'kvsounds\\boom.WAV' out.wav").c_str()), 0);
+    EXPECT_EQ(ReadFile("out.wav"), "RIFF....WAVE");
+    EXPECT_NE(std::system((tool + " extract Pack.kzf Missing.wav out2.wav 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " pack no-such-folder x.kzf 2>/dev/null").c_str()), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -45,3 +46,13 @@ protected:
 };
 
 inline std::string Bytes(const unsigned char* data, int size) { return std::string(reinterpret_cast<const char*>(data), size_t(size)); }
+
+// One zlib stream of data, as zlib's one-call compression writes it.
+inline std::string Zlib(const std::string& data)
+{
+    uLongf n = compressBound(uLong(data.size()));
+    std::string out(n, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), uLong(data.size()));
+    out.resize(n);
+    return out;
+}

@@ -150,6 +150,18 @@ TEST(MemoryFileWrite, GrowsByDoublingAndRewinds)
     s.ReadToken(out, 256);
     EXPECT_STREQ(out, "0123456789abcdefghij");
     EXPECT_FALSE(s.HasData());
+
+    // Writing over the same bytes twice counts them twice; a rewind still
+    // reads no further than the buffer.
+    MemoryFile o(-5);
+    EXPECT_EQ(o.GetSize(), 512);
+    o.Write(data.data(), 500);
+    o.Rewind();
+    o.Write(data.data(), 500);
+    o.Rewind();
+    o.Skip(100000);
+    EXPECT_EQ(o.GetCursor(), o.GetData() + 512);
+    EXPECT_FALSE(o.HasData());
 }
 
 class MemoryFileLookup : public MediaFolderTest {};
