@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -35,24 +37,6 @@ class TextureManager {};
 inline TextureManager* g_TextureManager = nullptr;
 class FontManager {};
 inline FontManager* g_FontManager = nullptr;
-
-class SoundManager {
-public:
-    void Update(float dt) {}
-    void PauseAll(bool pause) { m_paused = pause; }
-    bool IsPaused() const { return m_paused; }
-
-private:
-    bool m_paused = false;
-};
-inline SoundManager* g_SoundManager = nullptr;
-
-class MusicPlayer {
-public:
-    void Update(float dt) {}
-    void Pause(bool pause) {}
-};
-inline MusicPlayer* g_MusicPlayer = nullptr;
 
 enum D3DXIMAGE_FILEFORMAT { D3DXIFF_BMP = 0, D3DXIFF_JPG = 1 };
 

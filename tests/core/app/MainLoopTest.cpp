@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "audio/SoundEffect.h"
 #include "core/AsyncLoader.h"
 #include "core/app/AppWindow.h"
 #include "core/app/EngineSingletons.h"
@@ -18,6 +20,7 @@
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "render/CubeTextureManager.h"
@@ -40,6 +43,29 @@ DFWorld* World()
 }
 
 HWND MainWindow() { return g_AppWindow.GetHwnd(); }
+
+// One second of 16-bit mono silence at 22050 Hz.
+void WriteTestWave(const char* name)
+{
+    const uint32_t samples = 22050, dataBytes = samples * 2;
+    std::ofstream out(name, std::ios::binary);
+    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(22050);
+    u32(44100);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(dataBytes);
+    const std::vector<char> zeros(dataBytes, 0);
+    out.write(zeros.data(), std::streamsize(zeros.size()));
+}
 }  // namespace
 
 TEST(Program, WindowedLayoutsGiveTheirClientAreaAndBackBuffer)
@@ -251,9 +277,17 @@ TEST(Program, MinimisedOrInactiveTheLoopSleepsWithoutUpdatingOrDrawing)
     int passesWhileIdle = 0;
     int updatesAtIdle = 0;
     bool pausedWhileInactive = false;
+    bool playingAtStart = false, playingAgain = false;
+    SoundEffect* sound = nullptr;
+    WriteTestWave("loop.wav");
+    AudioSetOpenMode(AudioOpenMode::Loopback);
     ProgramRun::onPass = [&](int pass) {
         if (phase != Running) ++passesWhileIdle;
-        if (pass == 4) {
+        if (pass == 3) {
+            sound = new SoundEffect("loop.wav", "", nullptr, 1);
+            sound->Play(true, nullptr);
+            playingAtStart = sound->IsPlaying();
+        } else if (pass == 4) {
             phase = Minimised;
             updatesAtIdle = World()->GetUpdateCount();
             PostMessage(MainWindow(), WM_SIZE, SIZE_MINIMIZED, 0);
@@ -262,13 +296,15 @@ TEST(Program, MinimisedOrInactiveTheLoopSleepsWithoutUpdatingOrDrawing)
             updatesAtIdle = World()->GetUpdateCount();
             PlatformPushFocus(MainWindow(), false);
         } else if (pass == 7) {
+            playingAgain = sound->IsPlaying();
+            delete sound;
             PlatformPushCloseRequest(MainWindow());
         }
     };
     ProgramRun::onSleep = [&](int ms) {
         sleeps.push_back(ms);
         EXPECT_EQ(World()->GetUpdateCount(), updatesAtIdle);
-        if (phase == Inactive) pausedWhileInactive = g_SoundManager->IsPaused();
+        if (phase == Inactive) pausedWhileInactive = sound->IsPlaying() == false;
         if (sleeps.size() == 3) {
             // Restored: the next pass is the fifth.
             PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
@@ -281,7 +317,10 @@ TEST(Program, MinimisedOrInactiveTheLoopSleepsWithoutUpdatingOrDrawing)
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(sleeps, std::vector<int>(6, 100));
     EXPECT_EQ(passesWhileIdle, 0);
+    // Focus loss paused the playing sound through the sound manager; focus resumed it.
+    EXPECT_TRUE(playingAtStart);
     EXPECT_TRUE(pausedWhileInactive);
+    EXPECT_TRUE(playingAgain);
 }
 
 TEST(Program, AltF4QuitsAndShutsDownOnce)
