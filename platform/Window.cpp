@@ -139,6 +139,11 @@ HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, 
     if (maximized) flags |= SDL_WINDOW_MAXIMIZED;
     // SDL refuses empty windows; a 0 x 0 request gets the smallest window.
     SDL_Window* window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1), flags);
+    // A driver without GL still gets its window: the graphics start then
+    // fails and reports it, as on a system without a usable device.
+    if (!window)
+        window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1),
+                                  flags & ~Uint32(SDL_WINDOW_OPENGL));
     if (!window) return nullptr;
     BindWindowProcedure(window, proc);
     if (!PlatformMainWindow()) PlatformSetMainWindow(window);

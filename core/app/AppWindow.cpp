@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "core/MemoryFile.h"
 #include "core/app/EngineSingletons.h"
 #include "core/app/PendingStandIns.h"
 #include "core/app/SceneEditor.h"
@@ -175,13 +175,16 @@ bool InitGraphics()
 
 std::string GraphicsErrorText()
 {
-    // After a failed graphics start the media archive is not open yet, so the
-    // text comes from the media folder or the working folder.
-    for (const char* path : {"Testing/Vantrel/Media/ErrorGraphics.txt", "ErrorGraphics.txt"}) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return {};
+    constexpr const char* kName = "ErrorGraphics.txt";
+    std::unique_ptr<MemoryFile> file;
+    // After a failed graphics start the media archive is not open yet, so
+    // the media lookup is the usual way.
+    if (g_MediaArchive && g_MediaArchive->HasEntry(kName))
+        file.reset(g_MediaArchive->OpenEntry(kName));
+    else if (MemoryFile::Exists(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath))
+        file = std::make_unique<MemoryFile>(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath);
+    if (!file || !file->GetData() || file->GetSize() <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize()));
 }
 
 void ShowGraphicsErrorDialog(HWND)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -353,4 +355,38 @@ TEST(Program, AltF4QuitsAndShutsDownOnce)
         EXPECT_EQ(g_Keyboard, nullptr);
         EXPECT_EQ(g_GraphicsDevice, nullptr);
     }
+}
+
+namespace {
+std::string g_boxText, g_boxCaption;
+int CaptureBox(const char* text, const char* caption, unsigned)
+{
+    g_boxText = text;
+    g_boxCaption = caption;
+    return IDOK;
+}
+}  // namespace
+
+TEST(Program, FailedGraphicsStartShowsTheErrorTextAndExits)
+{
+    ProgramRun run;
+    // The last line has no newline: it must still show complete.
+    const std::string text = "Direct3D could not start.\r\nUpdate your drivers";
+    std::filesystem::create_directories("Testing/Vantrel/Media");
+    std::ofstream("Testing/Vantrel/Media/ErrorGraphics.txt", std::ios::binary) << text;
+    g_boxText.clear();
+    SetMessageBoxHandler(CaptureBox);
+    // SDL's dummy driver makes windows but no GL context.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    int passes = 0;
+    ProgramRun::onPass = [&](int) { ++passes; };
+    const int rc = run.Run();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(passes, 0);
+    EXPECT_EQ(g_boxCaption, "Application Error");
+    ASSERT_GE(g_boxText.size(), text.size());
+    EXPECT_EQ(g_boxText.substr(g_boxText.size() - text.size()), text);
+    EXPECT_EQ(g_CameraKV, nullptr);
+    EXPECT_EQ(g_GraphicsDevice, nullptr);
 }
