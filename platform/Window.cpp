@@ -173,8 +173,16 @@ void ShowWindow(HWND window, int command)
     if (!IsWindow(window)) return;
     switch (command) {
     case SW_HIDE: SDL_HideWindow(window); break;
-    case SW_MINIMIZE: SDL_MinimizeWindow(window); break;
-    case SW_RESTORE: SDL_RestoreWindow(window); break;
+    // The size message follows at once, as on a system that sends it during
+    // the call; drivers that cannot minimise (offscreen) still report it.
+    case SW_MINIMIZE:
+        SDL_MinimizeWindow(window);
+        PostMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    case SW_RESTORE:
+        SDL_RestoreWindow(window);
+        PostMessage(window, WM_SIZE, SIZE_RESTORED, 0);
+        break;
     default: {
         const bool wasShown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
         SDL_ShowWindow(window);

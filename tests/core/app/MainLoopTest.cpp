@@ -390,3 +390,78 @@ TEST(Program, FailedGraphicsStartShowsTheErrorTextAndExits)
     EXPECT_EQ(g_CameraKV, nullptr);
     EXPECT_EQ(g_GraphicsDevice, nullptr);
 }
+
+TEST(Program, AltEnterTogglesFullScreenAndBackWithTheSameLayout)
+{
+    ProgramRun run(1, 0);
+    struct Seen {
+        bool fullscreen;
+        UINT windowed, width, height;
+        int x, y;
+    };
+    std::vector<Seen> seen;
+    auto record = [&] {
+        const D3DPRESENT_PARAMETERS pp = g_AppWindow.GetPresentParameters();
+        int x = 0, y = 0;
+        GetWindowPosition(MainWindow(), x, y);
+        seen.push_back({g_AppWindow.IsFullscreen(), UINT(pp.Windowed), pp.BackBufferWidth, pp.BackBufferHeight, x, y});
+    };
+    ProgramRun::onPass = [&](int pass) {
+        switch (pass) {
+        case 3:
+            record();
+            PlatformPushKey(PlatformKey::LeftAlt, true);
+            PlatformPushKey(PlatformKey::Return, true);
+            break;
+        case 5:
+            record();
+            PlatformPushKey(PlatformKey::Return, false);
+            break;
+        case 6: PlatformPushKey(PlatformKey::Return, true); break;
+        case 8:
+            record();
+            PlatformPushKey(PlatformKey::Return, false);
+            PlatformPushKey(PlatformKey::LeftAlt, false);
+            PlatformPushCloseRequest(MainWindow());
+            break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(seen[0].fullscreen);
+    EXPECT_EQ(seen[0].windowed, 1u);
+    EXPECT_TRUE(seen[1].fullscreen);
+    EXPECT_EQ(seen[1].windowed, 0u);
+    // Full screen keeps the layout's back buffer, scaled to the screen.
+    EXPECT_EQ(seen[1].width, 800u);
+    EXPECT_EQ(seen[1].height, 600u);
+    EXPECT_FALSE(seen[2].fullscreen);
+    EXPECT_EQ(seen[2].windowed, 1u);
+    EXPECT_EQ(seen[2].width, 800u);
+    EXPECT_EQ(seen[2].x, seen[0].x);
+    EXPECT_EQ(seen[2].y, seen[0].y);
+}
+
+TEST(Program, ReleasingAWindowsKeyMinimisesAFullScreenWindow)
+{
+    ProgramRun run(1, 1);
+    std::vector<int> states;
+    bool minimisedWhileIdle = false;
+    ProgramRun::onPass = [&](int pass) {
+        states.push_back(g_AppWindow.GetWindowState());
+        if (pass == 3) PlatformPushKey(PlatformKey::LeftWindows, true);
+        if (pass == 6) PlatformPushKey(PlatformKey::LeftWindows, false);
+        if (pass == 9) PlatformPushCloseRequest(MainWindow());
+    };
+    ProgramRun::onSleep = [&](int) {
+        minimisedWhileIdle = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
+        PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+    };
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_GE(states.size(), 7u);
+    // Held for three passes: nothing happens.
+    EXPECT_EQ(states[3], WINDOW_RESTORED);
+    EXPECT_EQ(states[5], WINDOW_RESTORED);
+    EXPECT_TRUE(minimisedWhileIdle);
+}
