@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/GLWindow.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/Input.h"
 #include "platform/PlatformWindow.h"
 #include "platform/WindowRegistry.h"
@@ -123,16 +125,8 @@ void PlatformQuitVideo()
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)
 {
     if (!PlatformInitVideo()) return nullptr;
-    // 8-bit RGBA so that read-back pixels compare exactly; depth and stencil
-    // for the device's automatic depth buffer.
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    KeepGLDriversMapped();
+    GraphicsDevice::PrepareWindowAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -7,15 +7,30 @@
 
 #include "core/MemoryFile.h"
 #include "core/app/EngineSingletons.h"
-#include "core/app/PendingStandIns.h"
 #include "core/app/SceneEditor.h"
 #include "core/app/WinMain.h"
+#include "effects/ParticlesManager.h"
 #include "game/DFGame.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 AppWindow g_AppWindow;
 GraphicsDevice* g_GraphicsDevice = nullptr;
@@ -170,6 +185,23 @@ bool InitGraphics()
     CreateEngineSingletons();
     ApplyDefaultRenderStates();
     g_Render2D = new Render2D(g_GraphicsDevice);
+    // What a device reset needs from above the renderer.
+    Render2D::ResetHooks hooks;
+    hooks.presentParameters = [] { return g_AppWindow.GetPresentParameters(); };
+    hooks.storePresentParameters = [](const D3DPRESENT_PARAMETERS& pp) { g_AppWindow.SetPresentParameters(pp); };
+    hooks.mouseClampSize = [](int width, int height) {
+        if (g_Mouse) g_Mouse->SetClampSize(width, height);
+    };
+    hooks.resetLights = [] {
+        if (g_LightList) g_LightList->OnResetDevice();
+    };
+    g_Render2D->SetResetHooks(std::move(hooks));
+    g_Render2D->SetDeviceOwner(
+        Render2D::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
+        [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
+    g_Render2D->SetDeviceOwner(
+        Render2D::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
+        [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
     return true;
 }
 

@@ -27,6 +27,10 @@ constexpr const char* kLockName = "vantrel-6f1c2a9e-3b47-4d8e-9a05-d2c8e71b4f60.
 
 struct Child {
     pid_t pid = -1;
+    Child() = default;
+    Child(Child&& other) noexcept : pid(other.pid) { other.pid = -1; }
+    Child& operator=(Child&&) = delete;
+    ~Child();  // a child left behind by a failed check is killed
 };
 
 Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
@@ -68,6 +72,8 @@ void Kill(Child& child)
     child.pid = -1;
 }
 
+Child::~Child() { Kill(*this); }
+
 // Whether some process holds an flock on the file (read from /proc/locks).
 bool IsFlocked(const fs::path& file)
 {
@@ -107,6 +113,7 @@ struct ProcessFolder {
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
 {
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     ProcessFolder folder;
     Child first = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
     const fs::path lock = folder.path / kLockName;
@@ -117,13 +124,11 @@ TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
 
     Child second = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
     EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0);
-    Kill(second);
     EXPECT_EQ(WaitFor(first, std::chrono::seconds(0)), -1) << "the first instance ended";
 
     // A close request (SIGTERM arrives as one) ends the first cleanly.
     kill(first.pid, SIGTERM);
     EXPECT_EQ(WaitFor(first, std::chrono::seconds(60)), 0);
-    Kill(first);
     EXPECT_FALSE(IsFlocked(lock));
 }
 
@@ -161,5 +166,4 @@ TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
                          "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"},
                         env, folder.path);
     EXPECT_EQ(WaitFor(child, std::chrono::seconds(120)), 0) << "the test under xvfb-run failed";
-    Kill(child);
 }
