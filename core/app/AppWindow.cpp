@@ -282,9 +282,17 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DISPLAYCHANGE:
         if (g_GraphicsDevice) {
-            // One surface format here: the records keep it as they are.
+            int width = 0, height = 0;
+            GetDesktopSize(width, height);
+            // Our surfaces keep one format; the desktop's size is what changes.
+            DisplayMode mode = app.GetDesktopMode();
+            if (!app.IsFullscreen() && width > 0 && height > 0) {
+                mode.Width = UINT(width);
+                mode.Height = UINT(height);
+                app.SetDesktopMode(mode);
+            }
             D3DPRESENT_PARAMETERS pp = app.GetPresentParameters();
-            pp.BackBufferFormat = app.GetDesktopMode().Format;
+            pp.BackBufferFormat = mode.Format;
             app.SetPresentParameters(pp);
         }
         return 0;
