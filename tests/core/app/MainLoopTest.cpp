@@ -474,3 +474,48 @@ TEST(Program, ReleasingAWindowsKeyMinimisesAFullScreenWindow)
     EXPECT_EQ(states[5], WINDOW_RESTORED);
     EXPECT_TRUE(minimisedWhileIdle);
 }
+
+TEST(Program, PassesWithoutATickOnlyDrawUnlessARedrawIsForced)
+{
+    ProgramRun run;
+    ProgramRun::clockStep = 0;  // time stands still: no step is ever due
+    std::vector<int> formUpdates;
+    ProgramRun::onPass = [&](int pass) {
+        formUpdates.push_back(g_UIFormManager->GetUpdateCount());
+        if (pass == 4) PostMessage(MainWindow(), WM_SYSCOLORCHANGE, 0, 0);
+        if (pass == 7) PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+    };
+    EXPECT_EQ(run.Run(), 0);
+    // Only the pass after the colour change updated (start-up stage 0 with it).
+    EXPECT_EQ(formUpdates, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
+}
+
+TEST(Program, LosingTheActivationInFullScreenMinimisesAndPauses)
+{
+    ProgramRun run(1, 1);
+    WriteTestWave("loop.wav");
+    AudioSetOpenMode(AudioOpenMode::Loopback);
+    SoundEffect* sound = nullptr;
+    bool minimised = false, paused = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 3) {
+            sound = new SoundEffect("loop.wav", "", nullptr, 1);
+            sound->Play(true, nullptr);
+            // Focus stays; only the application is deactivated.
+            PostMessage(MainWindow(), WM_ACTIVATEAPP, 0, 0);
+        }
+        if (pass == 5) {
+            delete sound;
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+        }
+    };
+    ProgramRun::onSleep = [&](int) {
+        minimised = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
+        paused = !sound->IsPlaying();
+        PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        PostMessage(MainWindow(), WM_ACTIVATEAPP, 1, 0);
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(paused);
+}
