@@ -8,6 +8,8 @@
 
 #include "core/MathTypes.h"
 
+constexpr float D3DX_PI = 3.141592654f;
+
 // Two-dimensional vectors.
 float D3DXVec2Length(const D3DXVECTOR2* v);
 float D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b);

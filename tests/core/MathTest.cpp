@@ -258,20 +258,6 @@ TEST(Math, EulerFromQuaternionGivesYawPitchRoll)
     EXPECT_TRUE(VecNear(EulerFromQuaternionSimple(QuaternionIdentity()), {0, 0, 0}));
 }
 
-namespace {
-
-// Orthographic box x, y in [-1, 1], z in [0, 1]: every plane is exact.
-Frustum UnitBoxFrustum()
-{
-    D3DXMATRIX p;
-    D3DXMatrixOrthoLH(&p, 2, 2, 0, 1);
-    Frustum f;
-    FrustumFromMatrix(f, p, true);
-    return f;
-}
-
-} // namespace
-
 TEST(Math, FrustumPlanesPointInwards)
 {
     D3DXMATRIX p;
