@@ -1,0 +1,132 @@
+#include "core/app/GamePad.h"
+
+GamePad* g_GamePad = nullptr;
+
+namespace {
+
+constexpr uint8_t kTriggerThreshold = 30;
+
+bool ValidButton(int button) { return button >= 0 && button < 16; }
+
+// Hat angles in hundredths of a degree, clockwise from up.
+bool HatUp(uint32_t a) { return a == 0 || a == 4500 || a == 31500; }
+bool HatRight(uint32_t a) { return a == 4500 || a == 9000 || a == 13500; }
+bool HatDown(uint32_t a) { return a == 13500 || a == 18000 || a == 22500; }
+bool HatLeft(uint32_t a) { return a == 22500 || a == 27000 || a == 31500; }
+
+float LeftAxis(int16_t v) { return float(v) / 32768.0f; }
+
+float RightAxis(int16_t v)
+{
+    if (v > 8689) return float(v) / 32767.0f;
+    if (v < -8689) return float(v) / 32768.0f;
+    return 0.0f;
+}
+
+}  // namespace
+
+GamePad::GamePad()
+{
+    m_padsOpen = PlatformOpenPads();
+    m_joystickPresent = m_padsOpen && PlatformOpenJoystick();
+}
+
+GamePad::~GamePad()
+{
+    if (m_joystickPresent) PlatformCloseJoystick();
+    if (m_padsOpen) PlatformClosePads();
+}
+
+void GamePad::LatchButtons(const uint8_t held[16])
+{
+    for (int i = 0; i < 16; ++i) {
+        m_previous[i] = m_down[i];
+        m_down[i] = held[i];
+        if (!m_down[i]) m_consumed[i] = 0;
+    }
+}
+
+void GamePad::Poll()
+{
+    uint8_t held[16] = {};
+    if (m_padsOpen && PlatformReadPad(m_pad)) {
+        m_padConnected = true;
+        const uint16_t b = m_pad.buttons;
+        const uint16_t bits[8] = {PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB, PAD_A, PAD_B, PAD_X, PAD_Y};
+        for (int i = 0; i < 8; ++i) held[i] = (b & bits[i]) ? 1 : 0;
+        held[10] = m_pad.leftTrigger >= kTriggerThreshold;
+        held[11] = m_pad.rightTrigger >= kTriggerThreshold;
+        held[12] = (b & PAD_DPAD_LEFT) ? 1 : 0;
+        held[13] = (b & PAD_DPAD_RIGHT) ? 1 : 0;
+        held[14] = (b & PAD_DPAD_UP) ? 1 : 0;
+        held[15] = (b & PAD_DPAD_DOWN) ? 1 : 0;
+        LatchButtons(held);
+        return;
+    }
+    m_padConnected = false;
+    m_pad = PlatformPadState();
+    if (!m_joystickPresent) return;
+    // A joystick that went away reads as released, so nothing stays held.
+    PlatformReadJoystick(m_joystick);
+    for (int i = 0; i < 12; ++i) held[i] = (m_joystick.buttons[i] & 0x80) ? 1 : 0;
+    // The hat is the d-pad. Its buttons are released (and lose their consumed
+    // state) by the hat alone, so a consumed direction stays consumed while
+    // the hat is held rather than firing again on every other poll.
+    const uint32_t hat = m_joystick.pov[0];
+    held[12] = HatLeft(hat);
+    held[13] = HatRight(hat);
+    held[14] = HatUp(hat);
+    held[15] = HatDown(hat);
+    LatchButtons(held);
+}
+
+bool GamePad::IsDown(int button, bool consume)
+{
+    if (!ValidButton(button) || !m_down[button] || m_consumed[button]) return false;
+    if (consume) m_consumed[button] = 1;
+    return true;
+}
+
+bool GamePad::IsNewPress(int button) const
+{
+    return ValidButton(button) && m_down[button] && !m_previous[button] && !m_consumed[button];
+}
+
+void GamePad::Consume(int button)
+{
+    if (ValidButton(button)) m_consumed[button] = 1;
+}
+
+D3DXVECTOR2 GamePad::JoystickStick(int32_t x, int32_t y, bool deadZone, bool rescale) const
+{
+    float v[2] = {float(x) / 1000.0f, -float(y) / 1000.0f};
+    if (deadZone) {
+        const float dz = m_deadZone;
+        for (float& c : v) {
+            if (c > -dz && c < dz) c = 0;
+            if (rescale) {
+                if (c > 0) c = (c - dz) / (1 - dz);
+                else if (c < 0) c = (c + dz) / (1 - dz);
+            }
+        }
+    }
+    return {v[0], v[1]};
+}
+
+D3DXVECTOR2 GamePad::GetLeftStick(bool deadZone, bool rescale) const
+{
+    if (m_padConnected) {
+        const int16_t x = m_pad.thumbLX, y = m_pad.thumbLY;
+        if (x > 7849 || x < -7849 || y > 7849 || y < -7849) return {LeftAxis(x), LeftAxis(y)};
+        return {0, 0};
+    }
+    if (m_joystickPresent) return JoystickStick(m_joystick.lX, m_joystick.lY, deadZone, rescale);
+    return {0, 0};
+}
+
+D3DXVECTOR2 GamePad::GetRightStick(bool deadZone, bool rescale) const
+{
+    if (m_padConnected) return {RightAxis(m_pad.thumbRX), RightAxis(m_pad.thumbRY)};
+    if (m_joystickPresent) return JoystickStick(m_joystick.lRx, m_joystick.lRy, deadZone, rescale);
+    return {0, 0};
+}

@@ -1,0 +1,48 @@
+// GamePad: one game pad as sixteen logical buttons and two sticks. A game
+// controller (the first one, read like an XInput pad) comes first; when none
+// answers, the first joystick attached at creation stands in, with its hat as
+// the d-pad. Buttons share the held / previous / consumed scheme of the
+// keyboard and the mouse.
+#pragma once
+
+#include <cstdint>
+
+#include "core/MathTypes.h"
+#include "platform/Input.h"
+
+class GamePad {
+public:
+    GamePad();
+    ~GamePad();
+    GamePad(const GamePad&) = delete;
+    GamePad& operator=(const GamePad&) = delete;
+
+    void Poll();
+    // A joystick was set up, or a game controller answered the last poll.
+    bool IsConnected() const { return m_joystickPresent || m_padConnected; }
+    // Buttons 0-15; with consume, taking the button consumes it until release.
+    bool IsDown(int button, bool consume = false);
+    bool IsNewPress(int button) const;
+    void Consume(int button);
+    // Up is positive y. The flags apply to the joystick only: the controller's
+    // sticks have fixed dead zones.
+    D3DXVECTOR2 GetLeftStick(bool deadZone, bool rescale) const;
+    D3DXVECTOR2 GetRightStick(bool deadZone, bool rescale) const;
+
+private:
+    D3DXVECTOR2 JoystickStick(int32_t x, int32_t y, bool deadZone, bool rescale) const;
+    void LatchButtons(const uint8_t held[16]);
+
+    bool m_joystickPresent = false;
+    uint8_t m_down[16] = {};
+    uint8_t m_previous[16] = {};
+    uint8_t m_consumed[16] = {};
+    float m_deadZone = 0.25f;
+    PlatformJoystickState m_joystick;
+    bool m_padConnected = false;
+    PlatformPadState m_pad;
+    bool m_padsOpen = false;
+};
+
+// Created at engine start-up, deleted at shutdown.
+extern GamePad* g_GamePad;

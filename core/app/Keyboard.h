@@ -1,0 +1,71 @@
+// Keyboard: the polled keyboard. Answers whether a key is held, whether it was
+// newly taken (held and not consumed; taking it consumes it until release),
+// and which character the user typed, one per press. Keys are the engine's
+// key codes (Escape 1 ... Print Screen 183) throughout.
+#pragma once
+
+#include <cstdint>
+
+// Key codes the application core names.
+enum KeyCode : int {
+    KEY_ESCAPE = 1,
+    KEY_Q = 16,
+    KEY_W = 17,
+    KEY_E = 18,
+    KEY_ENTER = 28,
+    KEY_LEFT_CTRL = 29,
+    KEY_A = 30,
+    KEY_S = 31,
+    KEY_D = 32,
+    KEY_GRAVE = 41,
+    KEY_LEFT_SHIFT = 42,
+    KEY_Z = 44,
+    KEY_C = 46,
+    KEY_RIGHT_SHIFT = 54,
+    KEY_LEFT_ALT = 56,
+    KEY_SPACE = 57,
+    KEY_F4 = 62,
+    KEY_KEYPAD_ENTER = 156,
+    KEY_RIGHT_CTRL = 157,
+    KEY_PRINT_SCREEN = 183,
+    KEY_RIGHT_ALT = 184,
+    KEY_LEFT_WINDOWS = 219,
+    KEY_RIGHT_WINDOWS = 220,
+};
+
+class Keyboard {
+public:
+    // exclusive is kept for the callers' sake (the keyboard is never grabbed);
+    // textMode translates characters through the user's keyboard layout
+    // instead of the fixed US table.
+    Keyboard(bool exclusive, bool textMode);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // Reads the key states and advances the character and consumed latches.
+    void Poll();
+    // Held and not consumed; with once, also consumes it: true once per press.
+    bool IsKeyDown(int key, bool once = false);
+    void Consume(int key);
+    // Either side, consumed or not.
+    bool IsShiftDown() const;
+    bool IsCtrlDown() const;
+    bool IsAltDown() const;
+    bool IsAnyKeyDown() const;
+    // The character of the lowest newly pressed key, once per press; 0 when none.
+    char GetChar();
+
+private:
+    bool Held(int key) const { return (m_state[key] & 0x80) != 0; }
+    int FixedTableChar(int key) const;
+
+    uint8_t m_state[256] = {};
+    uint8_t m_reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
+    uint8_t m_consumed[256] = {};
+    [[maybe_unused]] bool m_exclusive;  // the keyboard is never grabbed; kept as asked
+    bool m_textMode;
+};
+
+// Created at engine start-up, deleted at shutdown.
+extern Keyboard* g_Keyboard;

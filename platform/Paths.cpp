@@ -1,0 +1,42 @@
+#include "platform/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+std::string BaseFolder(const char* variable, const char* fallbackUnderHome)
+{
+    const char* value = std::getenv(variable);
+    if (value && value[0] == '/') return value;
+    const char* home = std::getenv("HOME");
+    std::string base = (home && home[0]) ? home : "/tmp";
+    return base + "/" + fallbackUnderHome;
+}
+
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+std::string PlatformConfigFolder()
+{
+    return WithoutTrailingSlash(BaseFolder("XDG_CONFIG_HOME", ".config")) + "/Vantrel";
+}
+
+std::string PlatformUserDataFolder()
+{
+    return WithoutTrailingSlash(BaseFolder("XDG_DATA_HOME", ".local/share")) + "/Vantrel";
+}
+
+bool PlatformCreateFolders(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}

@@ -1,0 +1,13 @@
+// Where the program keeps its per-user files: the settings file's folder and
+// the folder for player profiles and settings. Both follow the XDG base
+// directories, with the program's own "Vantrel" folder under each.
+#pragma once
+
+#include <string>
+
+// $XDG_CONFIG_HOME/Vantrel (default ~/.config/Vantrel), without a trailing '/'.
+std::string PlatformConfigFolder();
+// $XDG_DATA_HOME/Vantrel (default ~/.local/share/Vantrel), without a trailing '/'.
+std::string PlatformUserDataFolder();
+// Creates the folder and every missing parent; true when it exists afterwards.
+bool PlatformCreateFolders(const std::string& path);

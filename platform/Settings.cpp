@@ -1,0 +1,164 @@
+#include "platform/Settings.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/Paths.h"
+
+struct SettingsKey {
+    std::string name;
+};
+
+namespace {
+
+// The file is ours and small; anything bigger is not read, so a stray huge
+// file cannot make us allocate without bound.
+constexpr std::streamoff kMaxFileSize = 1 << 20;
+
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;  // name, raw text after '='
+};
+
+// Names that would break the line format are refused.
+bool ValidName(const char* name) { return name && name[0] && !std::strpbrk(name, "=[]\r\n"); }
+
+bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+std::string Trim(const std::string& s)
+{
+    size_t begin = 0, end = s.size();
+    while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) ++begin;
+    while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t' || s[end - 1] == '\r')) --end;
+    return s.substr(begin, end - begin);
+}
+
+bool Load(std::vector<Section>& sections)
+{
+    sections.clear();
+    std::ifstream in(SettingsFilePath(), std::ios::binary);
+    if (!in) return true;  // no file yet: no keys
+    in.seekg(0, std::ios::end);
+    if (in.tellg() > kMaxFileSize) return false;
+    in.seekg(0);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            sections.push_back({line.substr(1, line.size() - 2), {}});
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || sections.empty()) continue;
+        sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    }
+    return true;
+}
+
+bool Save(const std::vector<Section>& sections)
+{
+    const std::string path = SettingsFilePath();
+    if (!PlatformCreateFolders(PlatformConfigFolder())) return false;
+    std::ostringstream out;
+    for (const Section& s : sections) {
+        out << '[' << s.name << "]\n";
+        for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
+        out << '\n';
+    }
+    // Written beside and renamed over, so a crash never leaves half a file.
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        if (!file) return false;
+        file << out.str();
+        if (!file.flush()) return false;
+    }
+    return std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+Section* Find(std::vector<Section>& sections, const char* name)
+{
+    for (Section& s : sections)
+        if (SameName(s.name, name)) return &s;
+    return nullptr;
+}
+
+bool ParseDword(const std::string& text, uint32_t* value)
+{
+    static const char kPrefix[] = "dword:";
+    if (text.size() != sizeof(kPrefix) - 1 + 8 || strncasecmp(text.c_str(), kPrefix, sizeof(kPrefix) - 1) != 0)
+        return false;
+    uint32_t v = 0;
+    for (size_t i = sizeof(kPrefix) - 1; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        v = (v << 4) | uint32_t(digit);
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+std::string SettingsFilePath() { return PlatformConfigFolder() + "/registry.cfg"; }
+
+SettingsKey* SettingsOpenKey(const char* subkey, bool* created)
+{
+    if (created) *created = false;
+    if (!ValidName(subkey)) return nullptr;
+    std::vector<Section> sections;
+    if (!Load(sections)) return nullptr;
+    if (!Find(sections, subkey)) {
+        sections.push_back({subkey, {}});
+        if (!Save(sections)) return nullptr;
+        if (created) *created = true;
+    }
+    return new SettingsKey{subkey};
+}
+
+bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* value)
+{
+    if (!key || !name || !value) return false;
+    std::vector<Section> sections;
+    if (!Load(sections)) return false;
+    const Section* section = Find(sections, key->name.c_str());
+    if (!section) return false;
+    for (const auto& [valueName, text] : section->values)
+        if (SameName(valueName, name)) return ParseDword(text, value);
+    return false;
+}
+
+bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value)
+{
+    if (!key || !ValidName(name)) return false;
+    std::vector<Section> sections;
+    if (!Load(sections)) return false;
+    Section* section = Find(sections, key->name.c_str());
+    if (!section) {
+        sections.push_back({key->name, {}});
+        section = &sections.back();
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "dword:%08x", value);
+    bool replaced = false;
+    for (auto& [valueName, raw] : section->values)
+        if (SameName(valueName, name)) {
+            raw = text;
+            replaced = true;
+        }
+    if (!replaced) section->values.emplace_back(name, text);
+    return Save(sections);
+}
+
+void SettingsCloseKey(SettingsKey* key) { delete key; }

@@ -1,0 +1,23 @@
+// The settings file: a small text file of keys holding named double-word
+// values, standing where the program would keep values in a per-user
+// registry. A key is a "[name]" line, each value a "name=dword:XXXXXXXX" line
+// under it; names compare without regard to letter case. Every change is
+// written through at once, so the file is always current.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SettingsKey;
+
+// The file: PlatformConfigFolder() + "/registry.cfg".
+std::string SettingsFilePath();
+
+// Opens the key, adding it to the file when it is not there yet; *created
+// (when given) tells which happened. Null when the key cannot be added.
+SettingsKey* SettingsOpenKey(const char* subkey, bool* created);
+// True, with the value, when the key holds the name as a double word; any
+// other kind of value counts as not there.
+bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* value);
+bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value);
+void SettingsCloseKey(SettingsKey* key);

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/Utilities.h"
+#include "platform/MessageBox.h"
+#include "platform/Settings.h"
+
+namespace {
+
+TEST(Random, FloatAndIntFollowTheFixedFormulas)
+{
+    for (float a : {0.0f, -3.5f, 10.0f}) {
+        for (float b : {1.0f, 7.25f, -20.0f}) {
+            SetRandomSeed(1234);
+            int draws[8];
+            for (int& d : draws) d = RandomNext();
+            SetRandomSeed(1234);
+            for (int r : draws) EXPECT_EQ(RandomFloat(a, b), a + (float(r) / 32768.0f) * (b - a));
+        }
+    }
+    SetRandomSeed(99);
+    int draws[64];
+    for (int& d : draws) d = RandomNext();
+    SetRandomSeed(99);
+    for (int r : draws) EXPECT_EQ(RandomInt(3, 9), int(3.0f + (float(r) / 32768.0f) * (9.99f - 3.0f)));
+}
+
+TEST(Random, EqualBoundsDrawNothing)
+{
+    SetRandomSeed(7);
+    const int first = RandomNext();
+    SetRandomSeed(7);
+    EXPECT_EQ(RandomFloat(2.0f, 2.0f), 2.0f);
+    EXPECT_EQ(RandomInt(5, 5), 5);
+    EXPECT_EQ(RandomNext(), first);
+}
+
+TEST(Random, StaysInFifteenBitsAndCoversTheRange)
+{
+    SetRandomSeed(42);
+    int lowest = kRandomMax, highest = 0;
+    int seen[3] = {};
+    float highestUnit = 0.0f;
+    for (int i = 0; i < 200000; ++i) {
+        const int r = RandomNext();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, kRandomMax);
+        lowest = std::min(lowest, r);
+        highest = std::max(highest, r);
+        const int k = RandomInt(0, 2);
+        ASSERT_GE(k, 0);
+        ASSERT_LE(k, 2);
+        ++seen[k];
+        highestUnit = std::max(highestUnit, RandomFloat(0.0f, 1.0f));
+    }
+    EXPECT_EQ(lowest, 0);
+    EXPECT_EQ(highest, kRandomMax);
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0);
+    EXPECT_LT(highestUnit, 1.0f);
+}
+
+TEST(Random, SameSeedReplaysTheSameSequence)
+{
+    SetRandomSeed(2024);
+    int a[16];
+    for (int& v : a) v = RandomNext();
+    SetRandomSeed(2024);
+    for (int v : a) EXPECT_EQ(RandomNext(), v);
+}
+
+TEST(Clamp, TestsMinimumFirst)
+{
+    EXPECT_EQ(ClampInt(5, 0, 10), 5);
+    EXPECT_EQ(ClampInt(-1, 0, 10), 0);
+    EXPECT_EQ(ClampInt(11, 0, 10), 10);
+    // min above max: below min gives min, above it max.
+    EXPECT_EQ(ClampInt(3, 10, 0), 10);
+    EXPECT_EQ(ClampInt(12, 10, 0), 0);
+    EXPECT_EQ(ClampFloat(-0.5f, 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(ClampFloat(1.5f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(NextPowerOfTwo(100, 0), 128u);
+    EXPECT_EQ(NextPowerOfTwo(100, 3), 192u);
+    EXPECT_EQ(NextPowerOfTwo(0xF0000000u, 1), 0x80000000u);
+}
+
+struct PathCase {
+    const char* input;
+    const char* expected;
+};
+
+template <size_t N, typename Edit>
+void ExpectEdits(const PathCase (&cases)[N], Edit edit)
+{
+    for (const PathCase& c : cases) {
+        char buffer[kPathBufferSize];
+        std::strcpy(buffer, c.input);
+        edit(buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+}
+
+TEST(Paths, SetExtension)
+{
+    const PathCase cases[] = {
+        {"file", "file.ext"},
+        {"file.txt", "file.ext"},
+        {"file.tar.gz", "file.tar.ext"},
+        {".hidden", ".hidden.ext"},          // the first character is no extension dot
+        {"a.b\\file", "a.b\\file.ext"},      // a folder's dot is not the extension
+        {"dir/x.y/name", "dir/x.y/name.ext"},
+        {"a.b\\file.kmf", "a.b\\file.ext"},
+        {"dir\\.profile", "dir\\.profile.ext"},
+        {"name.", "name.ext"},
+    };
+    ExpectEdits(cases, [](char* path) { SetExtension(path, "ext"); });
+    for (const PathCase& c : cases) {
+        EngineString s = c.input;
+        SetExtensionString(s, "ext");
+        EXPECT_EQ(s, c.expected) << c.input;
+    }
+}
+
+TEST(Paths, ForceExtension)
+{
+    const PathCase cases[] = {
+        {"scene.KSF", "scene.KSF"},       // already there in other letter case
+        {"scene", "scene.ksf"},
+        {"scene.ab", "scene.ksf"},
+        {"scene.a", "scene.ksf"},
+        {"scene.abc", "scene.abc.ksf"},   // the dot lies four characters before the end
+        {"a.\\b", "a.\\b.ksf"},           // no dot of the file name itself
+        {"x", "x.ksf"},
+    };
+    ExpectEdits(cases, [](char* path) { ForceExtension(path, ".ksf"); });
+}
+
+TEST(Paths, DirectoryAndFileNameParts)
+{
+    const struct {
+        const char* path;
+        const char* directory;
+        const char* fileName;
+    } cases[] = {
+        {"file.kmf", "", "file.kmf"},
+        {"Media\\Scenes\\DF.ksf", "Media\\Scenes", "DF.ksf"},
+        {"Media/Scenes/", "Media/Scenes", ""},
+        {"a\\b/c", "a\\b", "c"},
+        {"\\root", "", "root"},
+    };
+    for (const auto& c : cases) {
+        char directory[kPathBufferSize] = "old";
+        char fileName[kPathBufferSize] = "old";
+        GetDirectoryPart(directory, c.path);
+        GetFileNamePart(fileName, c.path);
+        EXPECT_STREQ(directory, c.directory) << c.path;
+        EXPECT_STREQ(fileName, c.fileName) << c.path;
+        EngineString s = "old";
+        GetFileNamePartString(s, c.path);
+        EXPECT_EQ(s, c.fileName) << c.path;
+    }
+    char untouched[kPathBufferSize] = "keep";
+    GetFileNamePart(untouched, "");
+    EXPECT_STREQ(untouched, "keep");
+    EngineString keep = "keep";
+    GetFileNamePartString(keep, "");
+    EXPECT_EQ(keep, "keep");
+}
+
+TEST(Paths, LongResultsAreCutToTheBuffer)
+{
+    const std::string longName(kPathBufferSize - 3, 'n');
+    char buffer[kPathBufferSize];
+    std::strcpy(buffer, longName.c_str());
+    SetExtension(buffer, "longext");
+    EXPECT_EQ(std::strlen(buffer), size_t(kPathBufferSize - 1));
+    std::strcpy(buffer, longName.c_str());
+    ForceExtension(buffer, ".longext");
+    EXPECT_EQ(std::strlen(buffer), size_t(kPathBufferSize - 1));
+}
+
+// Each test gets a settings folder of its own: tests run in parallel processes.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/vantrel-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::string m_folder;
+};
+
+constexpr const char* kKey = "Software\\Quenmire\\Vantrel";
+
+TEST_F(SettingsTest, MissingKeyIsCreatedAndDefaultsStay)
+{
+    DWORD layout = 1;
+    int missing = 0;
+    RegistryKey key = RegistryReadDword(kKey, "LayoutSize", layout, missing);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(layout, 1u);
+    RegistryClose(key);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
+
+    // The key exists now, but the value still does not.
+    key = RegistryReadDword(kKey, "LayoutSize", layout, missing);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(layout, 1u);
+    RegistryClose(key);
+}
+
+TEST_F(SettingsTest, WrittenValuesReadBack)
+{
+    DWORD value = 0;
+    int missing = 0;
+    RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(RegistryWriteDword(key, "LayoutSize", 3));
+    EXPECT_TRUE(RegistryWriteDword(key, "Fullscreen", 0));
+    EXPECT_TRUE(RegistryWriteDword(key, "LayoutSize", 0xDEADBEEF));
+    RegistryClose(key);
+
+    key = RegistryReadDword(kKey, "layoutsize", value, missing);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(value, 0xDEADBEEFu);
+    RegistryClose(key);
+    value = 7;
+    key = RegistryReadDword(kKey, "Fullscreen", value, missing);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(value, 0u);
+    RegistryClose(key);
+    // Another key does not see them.
+    key = RegistryReadDword("Software\\Other", "Fullscreen", value, missing);
+    EXPECT_EQ(missing, 1);
+    RegistryClose(key);
+}
+
+TEST_F(SettingsTest, ValueOfAnotherKindCountsAsMissing)
+{
+    std::filesystem::create_directories(m_folder + "/Vantrel");
+    std::ofstream(SettingsFilePath()) << "[" << kKey << "]\r\nLayoutSize=sz:3\r\nFullscreen=dword:123\r\n"
+                                      << "Ok=dword:0000000A\r\n";
+    DWORD value = 5;
+    int missing = 0;
+    for (const char* name : {"LayoutSize", "Fullscreen"}) {
+        RegistryKey key = RegistryReadDword(kKey, name, value, missing);
+        EXPECT_EQ(missing, 1) << name;
+        EXPECT_EQ(value, 5u) << name;
+        RegistryClose(key);
+    }
+    RegistryKey key = RegistryReadDword(kKey, "Ok", value, missing);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(value, 10u);
+    // Writing keeps the values it did not touch.
+    RegistryWriteDword(key, "Fullscreen", 1);
+    RegistryClose(key);
+    key = RegistryReadDword(kKey, "Ok", value, missing);
+    EXPECT_EQ(value, 10u);
+    RegistryClose(key);
+}
+
+std::string g_lastText, g_lastCaption;
+unsigned g_lastType = 0;
+int RecordBox(const char* text, const char* caption, unsigned type)
+{
+    g_lastText = text;
+    g_lastCaption = caption;
+    g_lastType = type;
+    return IDOK;
+}
+
+TEST(Messages, LoadErrorIsCutTo127Characters)
+{
+    SetMessageBoxHandler(RecordBox);
+    ShowLoadError("font.kft");
+    EXPECT_EQ(g_lastText, "Error opening file: font.kft");
+    EXPECT_EQ(g_lastCaption, "Load Error");
+    EXPECT_EQ(g_lastType, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    ShowLoadError(std::string(300, 'x').c_str());
+    EXPECT_EQ(g_lastText.size(), 127u);
+    ShowError("Error Baking Texture!");
+    EXPECT_EQ(g_lastText, "Error Baking Texture!");
+    EXPECT_EQ(g_lastCaption, "Error");
+    SetMessageBoxHandler(nullptr);
+}
+
+TEST(Folders, CurrentFolderRoundTrip)
+{
+    char start[kPathBufferSize];
+    ASSERT_TRUE(GetCurrentFolder(start));
+    EXPECT_TRUE(FolderExists("/"));
+    EXPECT_FALSE(FolderExists("/no/such/folder/here"));
+    char after[kPathBufferSize];
+    GetCurrentFolder(after);
+    EXPECT_STREQ(after, start);
+    EXPECT_FALSE(SetCurrentFolder("/no/such/folder/here"));
+}
+
+}  // namespace
+
+#include "platform/Paths.h"
+
+namespace {
+
+TEST(UserFolders, FollowTheBaseDirectories)
+{
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/data/", 1);
+    setenv("XDG_CONFIG_HOME", "/config", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/data/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/config/Vantrel");
+    // Unset or relative values fall back to the home folder's defaults.
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_CONFIG_HOME", "relative", 1);
+    EXPECT_EQ(PlatformUserDataFolder(), "/home/player/.local/share/Vantrel");
+    EXPECT_EQ(PlatformConfigFolder(), "/home/player/.config/Vantrel");
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// Drives the input layer the way the window's event pump does: events go
+// through SDL's queue and every one is handed to PlatformInputEvent.
+#pragma once
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/Input.h"
+#include "platform/PlatformWindow.h"
+
+namespace input_test {
+
+inline void Pump()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) PlatformInputEvent(e);
+}
+
+inline void Key(SDL_Scancode scancode, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    SDL_PushEvent(&e);
+    Pump();
+}
+
+inline void Text(const char* utf8)
+{
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+    SDL_PushEvent(&e);
+    Pump();
+}
+
+// Where the last motion left the cursor: SDL's button events carry it too.
+inline int g_cursorX = 0, g_cursorY = 0;
+
+inline void MoveTo(int x, int y, int dx = 0, int dy = 0)
+{
+    g_cursorX = x;
+    g_cursorY = y;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    SDL_PushEvent(&e);
+    Pump();
+}
+
+inline void Button(Uint8 button, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = g_cursorX;
+    e.button.y = g_cursorY;
+    SDL_PushEvent(&e);
+    Pump();
+}
+
+inline void Wheel(int notches)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&e);
+    Pump();
+}
+
+// SDL with the offscreen video driver and, when asked, a main window of the
+// given size (the back buffer is stretched over it).
+class SdlFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        PlatformResetInput();
+        g_cursorX = g_cursorY = 0;
+    }
+    void TearDown() override
+    {
+        PlatformSetMainWindow(nullptr);
+        if (m_window) SDL_DestroyWindow(m_window);
+        SDL_Quit();
+    }
+    void OpenWindow(int width, int height)
+    {
+        m_window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        PlatformSetMainWindow(m_window);
+        Pump();
+    }
+    SDL_Window* m_window = nullptr;
+};
+
+}  // namespace input_test

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "InputEvents.h"
+#include "core/Math.h"
+#include "core/app/Mouse.h"
+#include "scene/CameraKV.h"
+
+using namespace input_test;
+
+namespace {
+
+class MouseTest : public SdlFixture {
+protected:
+    void TearDown() override
+    {
+        g_CurrentCamera = nullptr;
+        SdlFixture::TearDown();
+    }
+};
+
+TEST_F(MouseTest, UpdatesOnTickPassesOnly)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    MoveTo(100, 50);
+    Button(SDL_BUTTON_LEFT, true);
+    mouse.Update(false);
+    EXPECT_FALSE(mouse.IsDown(0));
+    EXPECT_NE(mouse.GetX(), 100);
+    mouse.Update(true);
+    EXPECT_TRUE(mouse.IsDown(0));
+    EXPECT_EQ(mouse.GetX(), 100);
+    EXPECT_EQ(mouse.GetY(), 50);
+    MoveTo(130, 40);
+    mouse.Update(true);
+    EXPECT_EQ(mouse.GetDeltaX(), 30);
+    EXPECT_EQ(mouse.GetDeltaY(), -10);
+}
+
+TEST_F(MouseTest, PositionIsClampedToTheBackBuffer)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    const struct {
+        int x, y, expectedX, expectedY;
+    } cases[] = {{-20, 700, 0, 600}, {900, -5, 800, 0}, {400, 300, 400, 300}, {800, 600, 800, 600}};
+    for (const auto& c : cases) {
+        MoveTo(c.x, c.y);
+        mouse.Update(true);
+        EXPECT_EQ(mouse.GetX(), c.expectedX) << c.x;
+        EXPECT_EQ(mouse.GetY(), c.expectedY) << c.y;
+    }
+    // After a reset to another back-buffer size, that size bounds the cursor.
+    mouse.SetClampSize(640, 480);
+    MoveTo(900, 900);
+    mouse.Update(true);
+    EXPECT_EQ(mouse.GetX(), 640);
+    EXPECT_EQ(mouse.GetY(), 480);
+}
+
+TEST_F(MouseTest, PositionIsInBackBufferPixelsOfAStretchedWindow)
+{
+    OpenWindow(400, 300);
+    Mouse mouse(800, 600);
+    MoveTo(200, 150);
+    mouse.Update(true);
+    EXPECT_EQ(mouse.GetX(), 400);
+    EXPECT_EQ(mouse.GetY(), 300);
+}
+
+TEST_F(MouseTest, NewPressIsSeenOnceAndConsumptionLastsUntilRelease)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    Button(SDL_BUTTON_RIGHT, true);
+    mouse.Update(true);
+    EXPECT_TRUE(mouse.IsNewPress(1));
+    EXPECT_FALSE(mouse.IsNewPress(0));
+    mouse.Update(true);
+    EXPECT_FALSE(mouse.IsNewPress(1));
+    EXPECT_TRUE(mouse.IsDown(1));
+    mouse.Consume(1);
+    mouse.Update(true);
+    EXPECT_FALSE(mouse.IsDown(1));
+    Button(SDL_BUTTON_RIGHT, false);
+    mouse.Update(true);
+    Button(SDL_BUTTON_RIGHT, true);
+    mouse.Update(true);
+    EXPECT_TRUE(mouse.IsNewPress(1));
+
+    // A click shorter than one tick is not seen.
+    Button(SDL_BUTTON_MIDDLE, true);
+    Button(SDL_BUTTON_MIDDLE, false);
+    mouse.Update(true);
+    EXPECT_FALSE(mouse.IsDown(2));
+    EXPECT_FALSE(mouse.IsDown(4));
+    EXPECT_FALSE(mouse.IsDown(-1));
+}
+
+TEST_F(MouseTest, WheelCountsNotchesOfOneTwenty)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    Wheel(2);
+    Wheel(-1);
+    mouse.Update(true);
+    EXPECT_EQ(mouse.GetWheel(), 120);
+    mouse.Update(true);
+    EXPECT_EQ(mouse.GetWheel(), 0);
+}
+
+TEST_F(MouseTest, InRectIsStrict)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    MoveTo(100, 100);
+    mouse.Update(true);
+    EXPECT_TRUE(mouse.IsInRect({50, 50, 150, 150}));
+    EXPECT_FALSE(mouse.IsInRect({100, 50, 150, 150}));
+    EXPECT_FALSE(mouse.IsInRect({50, 50, 150, 100}));
+}
+
+// Pixel of a world point through the camera, on the 800 x 600 back buffer.
+D3DXVECTOR2 Project(const CameraKV& camera, const D3DXVECTOR3& p)
+{
+    return ProjectToScreen(p, camera.GetView(), camera.GetProjection(), {800, 600});
+}
+
+TEST_F(MouseTest, PerspectivePickRayHitsWhatThePixelShows)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    CameraKV camera(nullptr, 800.0f / 600.0f);
+    // Above the play plane, tilted down by 60 degrees and turned a little.
+    const float pitch = 1.0471976f, yaw = 0.3f;
+    const D3DXQUATERNION tilt(std::sin(pitch / 2), 0, 0, std::cos(pitch / 2));
+    const D3DXQUATERNION turn(0, std::sin(yaw / 2), 0, std::cos(yaw / 2));
+    camera.SetPosition({3, 40, -20});
+    camera.SetOrientation(tilt * turn);
+    camera.Update(0);
+    g_CurrentCamera = &camera;
+
+    const D3DXPLANE ground(0, 1, 0, 0);
+    for (const auto& [x, y] : {std::pair{400, 300}, {0, 0}, {800, 600}, {123, 456}, {700, 20}}) {
+        MoveTo(x, y);
+        mouse.Update(true);
+        EXPECT_EQ(mouse.GetPickRayOrigin(), camera.GetPosition());
+        const D3DXVECTOR3 d = mouse.GetPickRayDirection();
+        EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f);
+        D3DXVECTOR3 hit;
+        ASSERT_TRUE(mouse.PickOnPlane(ground, hit));
+        EXPECT_NEAR(hit.y, 0.0f, 1e-3f);
+        const D3DXVECTOR2 pixel = Project(camera, hit);
+        EXPECT_NEAR(pixel.x, float(x), 0.02f) << x << "," << y;
+        EXPECT_NEAR(pixel.y, float(y), 0.02f) << x << "," << y;
+    }
+    // A ray along the plane never meets it.
+    D3DXVECTOR3 untouched(7, 7, 7);
+    EXPECT_FALSE(mouse.PickOnPlane(D3DXPLANE(0, 0, 0, 1), untouched));
+    EXPECT_EQ(untouched, D3DXVECTOR3(7, 7, 7));
+}
+
+TEST_F(MouseTest, OrthographicPickRaysStartUnderTheCursor)
+{
+    OpenWindow(800, 600);
+    Mouse mouse(800, 600);
+    CameraKV camera(nullptr, 800.0f / 600.0f);
+    g_CurrentCamera = &camera;
+    const D3DXVECTOR3 directions[3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
+    for (int type = 0; type < 3; ++type) {
+        camera.SetOrthographic({10, 4, 5}, type, 40, 30);
+        for (const auto& [x, y] : {std::pair{400, 300}, {0, 0}, {800, 600}, {200, 450}}) {
+            MoveTo(x, y);
+            mouse.Update(true);
+            EXPECT_EQ(mouse.GetPickRayDirection(), directions[type]) << type;
+            const D3DXVECTOR2 pixel = Project(camera, mouse.GetPickRayOrigin());
+            EXPECT_NEAR(pixel.x, float(x), 0.02f) << type << ": " << x << "," << y;
+            EXPECT_NEAR(pixel.y, float(y), 0.02f) << type << ": " << x << "," << y;
+        }
+    }
+    // Top view: the cursor's offset from the centre in world units.
+    camera.SetOrthographic({0, 0, 0}, 0, 40, 30);
+    MoveTo(600, 150);
+    mouse.Update(true);
+    const D3DXVECTOR3 offset = mouse.GetOrthoOffset();
+    EXPECT_FLOAT_EQ(offset.x, 10.0f);
+    EXPECT_FLOAT_EQ(offset.y, 0.0f);
+    EXPECT_FLOAT_EQ(offset.z, 7.5f);
+}
+
+TEST_F(MouseTest, NoCameraGivesNoRay)
+{
+    Mouse mouse(800, 600);
+    EXPECT_EQ(mouse.GetPickRayDirection(), D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(mouse.GetPickRayOrigin(), D3DXVECTOR3(0, 0, 0));
+}
+
+}  // namespace
