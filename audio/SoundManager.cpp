@@ -119,6 +119,7 @@ void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& f
 
 void SoundManager::PauseAll(bool pause)
 {
+    m_paused = pause;
     if (pause) {
         // A second pause (focus lost, then minimised) finds nothing playing;
         // it adds to the records instead of forgetting what the first paused.

@@ -45,6 +45,8 @@ public:
     void SetDopplerFactor(float factor, bool applyNow);
     void SetListenerVelocity(const D3DXVECTOR3& velocity, bool applyNow);
 
+    // Between PauseAll (true) and PauseAll (false).
+    bool IsPaused() const { return m_paused; }
     AudioListener* GetListener() const { return m_listener; }
     int GetSoundEffectCount() const { return int(m_effects.size()); }
     int GetSoundEffect3DCount() const { return int(m_effects3D.size()); }
@@ -58,6 +60,7 @@ private:
     std::vector<SoundEffect3D*> m_effects3D;
     std::vector<PauseRecord> m_pauseRecords;
     AudioListener* m_listener = nullptr;
+    bool m_paused = false;
 };
 
 inline SoundManager* g_SoundManager = nullptr;

@@ -52,6 +52,7 @@ TEST_F(SoundManagerTest, PauseStopsEverythingAndResumeRestartsOrContinues)
     ASSERT_GT(at3d, 0u);
 
     g_SoundManager->PauseAll(true);
+    EXPECT_TRUE(g_SoundManager->IsPaused());
     EXPECT_FALSE(loop2d.IsPlaying());
     EXPECT_FALSE(once3d.IsPlaying());
     EXPECT_EQ(Rms(Render(2048), 0), 0.0);
