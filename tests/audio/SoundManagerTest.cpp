@@ -11,31 +11,24 @@ using namespace audiotest;
 
 namespace {
 
-class SoundManagerTest : public ::testing::Test {
+class SoundManagerTest : public AudioFixture {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
-        g_SoundManager = new SoundManager;
-        folder = MakeTempFolder();
+        AudioFixture::SetUp();
         WriteFile(folder + "/a.wav", WaveImage(Tone(1000, 1.0), PcmFormat(1, 22050, 16)));
         WriteFile(folder + "/b.wav", WaveImage(Tone(500, 1.0), PcmFormat(1, 22050, 16)));
     }
     void TearDown() override
     {
         g_CurrentCamera = nullptr;
-        delete g_SoundManager;
-        g_SoundManager = nullptr;
-        std::filesystem::remove_all(folder);
+        AudioFixture::TearDown();
     }
-    std::string folder;
 };
 
 DWORD Cursor(CSound* sound)
 {
-    DWORD play = 0;
-    sound->GetVoice(0)->GetCurrentPosition(&play, nullptr);
-    return play;
+    return PlayCursor(sound->GetVoice(0));
 }
 
 }  // namespace
