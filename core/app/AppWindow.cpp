@@ -121,11 +121,17 @@ bool AppWindow::HasListedValue(int value) const
     return std::find(m_supportedLayouts.begin(), m_supportedLayouts.end(), value) != m_supportedLayouts.end();
 }
 
-bool InstanceAlreadyRunning()
+namespace {
+SingleInstanceLock& InstanceLock()
 {
     static SingleInstanceLock lock(kInstanceLockName);
-    return lock.AlreadyExists();
+    return lock;
 }
+}  // namespace
+
+bool InstanceAlreadyRunning() { return InstanceLock().AlreadyExists(); }
+
+void ActivateRunningInstance() { InstanceLock().ActivateOwner(); }
 
 IntSize WindowSizeForLayout(const AppWindow& window)
 {

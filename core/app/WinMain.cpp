@@ -248,8 +248,11 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
-    // Another instance runs: leave before anything has been changed.
-    if (InstanceAlreadyRunning()) return 0;
+    // Another instance runs: show it and leave before anything has been changed.
+    if (InstanceAlreadyRunning()) {
+        ActivateRunningInstance();
+        return 0;
+    }
 
     AllowShortcutKeys(false);
     app.SetInstance(instance);
