@@ -147,7 +147,11 @@ void LoadSettings(AppWindow& window, const char*)
         // An index without a listed size would make a 0 x 0 window and back
         // buffer: take the default layout instead.
         const IntSize size = LayoutSizeFromIndex(int(value));
-        window.SetLayoutSize(size.width > 0 && size.height > 0 ? int(value) : 1);
+        const int layout = size.width > 0 && size.height > 0 ? int(value) : 1;
+        window.SetLayoutSize(layout);
+        // Restoring a maximised window returns to the layout the player chose,
+        // not to the default one.
+        if (layout != 5) window.SetRestoreLayoutIndex(layout);
     }
     if (key) RegistryClose(key);
     key = RegistryReadDword(kSettingsKey, "Fullscreen", value, missing);

@@ -519,3 +519,39 @@ TEST(Program, LosingTheActivationInFullScreenMinimisesAndPauses)
     EXPECT_TRUE(minimised);
     EXPECT_TRUE(paused);
 }
+
+TEST(Program, MaximisingUsesTheDesktopLayoutAndRestoringGoesBack)
+{
+    // Layout 0 from the settings: restoring must come back to it, not to the
+    // default layout.
+    ProgramRun run(0, 0);
+    std::vector<std::pair<int, UINT>> seen;  // layout index, back-buffer width
+    int maximisedBeforeHost = -1;
+    ProgramRun::onStart = [&] { PostMessage(MainWindow(), WM_SIZE, SIZE_MAXIMIZED, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        const D3DPRESENT_PARAMETERS pp = g_AppWindow.GetPresentParameters();
+        if (pass == 1) {
+            // Without a host only the state is recorded.
+            maximisedBeforeHost = g_AppWindow.GetWindowState();
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        }
+        if (pass == 3) PostMessage(MainWindow(), WM_SIZE, SIZE_MAXIMIZED, 0);
+        if (pass == 4) {
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        }
+        if (pass == 5) {
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    const IntSize desktop = LayoutSizeFromIndex(5);
+    EXPECT_EQ(maximisedBeforeHost, WINDOW_MAXIMIZED);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(0, 640u));
+    EXPECT_EQ(seen[1], std::make_pair(5, UINT(desktop.width)));
+    EXPECT_EQ(seen[2], std::make_pair(0, 640u));
+    EXPECT_EQ(g_AppWindow.GetRestoreLayoutIndex(), 0);
+}
