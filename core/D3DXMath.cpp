@@ -45,16 +45,42 @@ D3DXMATRIX* LookAt(D3DXMATRIX* out, const D3DXVECTOR3& eye, const D3DXVECTOR3& z
     return out;
 }
 
-template <typename Transform>
-D3DXVECTOR3* TransformArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v, unsigned vStride,
-                            const D3DXMATRIX* m, unsigned count, Transform transform)
+// Point and direction transforms, shared by the single and array forms so
+// both give the same bits.
+inline D3DXVECTOR3 TransformPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m)
 {
+    const float x = v.x, y = v.y, z = v.z;
+    const float w = x * m._14 + y * m._24 + z * m._34 + m._44;
+    const float inv = 1.0f / w;
+    return {(x * m._11 + y * m._21 + z * m._31 + m._41) * inv, (x * m._12 + y * m._22 + z * m._32 + m._42) * inv,
+            (x * m._13 + y * m._23 + z * m._33 + m._43) * inv};
+}
+
+inline D3DXVECTOR3 TransformDirection(const D3DXVECTOR3& v, const D3DXMATRIX& m)
+{
+    const float x = v.x, y = v.y, z = v.z;
+    return {x * m._11 + y * m._21 + z * m._31, x * m._12 + y * m._22 + z * m._32, x * m._13 + y * m._23 + z * m._33};
+}
+
+template <D3DXVECTOR3 (*transform)(const D3DXVECTOR3&, const D3DXMATRIX&)>
+D3DXVECTOR3* TransformArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v, unsigned vStride,
+                            const D3DXMATRIX* m, unsigned count)
+{
+    const D3DXMATRIX matrix = *m;
+    if (outStride == sizeof(D3DXVECTOR3) && vStride == sizeof(D3DXVECTOR3)) {
+        // In place is the common case; saying so lets the loop vectorise.
+        if (out == v)
+            for (size_t i = 0; i < count; ++i) out[i] = transform(out[i], matrix);
+        else
+            for (size_t i = 0; i < count; ++i) out[i] = transform(v[i], matrix);
+        return out;
+    }
     auto* dst = reinterpret_cast<uint8_t*>(out);
     auto* src = reinterpret_cast<const uint8_t*>(v);
     for (unsigned i = 0; i < count; ++i) {
-        D3DXVECTOR3 p, r;
+        D3DXVECTOR3 p;
         std::memcpy(&p, src + size_t(i) * vStride, sizeof p);
-        transform(&r, &p, m);
+        const D3DXVECTOR3 r = transform(p, matrix);
         std::memcpy(dst + size_t(i) * outStride, &r, sizeof r);
     }
     return out;
@@ -169,31 +195,26 @@ D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3D
 
 D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m)
 {
-    D3DXVECTOR4 r;
-    D3DXVec3Transform(&r, v, m);
-    *out = D3DXVECTOR3(r.x, r.y, r.z);
-    if (r.w != 0) *out /= r.w;
+    *out = TransformPoint(*v, *m);
     return out;
 }
 
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m)
 {
-    const float x = v->x, y = v->y, z = v->z;
-    *out = D3DXVECTOR3(x * m->_11 + y * m->_21 + z * m->_31, x * m->_12 + y * m->_22 + z * m->_32,
-                       x * m->_13 + y * m->_23 + z * m->_33);
+    *out = TransformDirection(*v, *m);
     return out;
 }
 
 D3DXVECTOR3* D3DXVec3TransformCoordArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v,
                                          unsigned vStride, const D3DXMATRIX* m, unsigned count)
 {
-    return TransformArray(out, outStride, v, vStride, m, count, D3DXVec3TransformCoord);
+    return TransformArray<TransformPoint>(out, outStride, v, vStride, m, count);
 }
 
 D3DXVECTOR3* D3DXVec3TransformNormalArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v,
                                           unsigned vStride, const D3DXMATRIX* m, unsigned count)
 {
-    return TransformArray(out, outStride, v, vStride, m, count, D3DXVec3TransformNormal);
+    return TransformArray<TransformDirection>(out, outStride, v, vStride, m, count);
 }
 
 // --- four-dimensional vectors ---

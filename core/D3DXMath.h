@@ -8,6 +8,8 @@
 
 #include "core/MathTypes.h"
 
+constexpr float D3DX_PI = 3.141592654f;
+
 // Two-dimensional vectors.
 float D3DXVec2Length(const D3DXVECTOR2* v);
 float D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b);
@@ -37,9 +39,8 @@ D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* p0, const D
                                 const D3DXVECTOR3* p2, const D3DXVECTOR3* p3, float s);
 // (x, y, z, 1) * m.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
-// (x, y, z, 1) * m divided by the resulting w. A point that lands on w = 0
-// (in the eye plane of a projection) is returned undivided rather than as
-// infinities.
+// (x, y, z, 1) * m divided by the resulting w (a point in the eye plane of a
+// projection has w = 0 and comes out infinite).
 D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // (x, y, z, 0) * m: no translation.
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);

@@ -603,21 +603,6 @@ D3DXPLANE PlaneTransform(const D3DXPLANE& plane, const D3DXMATRIX& m, D3DXPLANE&
     return *D3DXPlaneTransform(&out, &plane, &m);
 }
 
-float Frustum::PlaneDistance(const D3DXPLANE& plane, const D3DXVECTOR3& point)
-{
-    return plane.a * point.x + plane.b * point.y + plane.c * point.z + plane.d;
-}
-
-int Frustum::TestSphere(const D3DXVECTOR3& centre, float radius) const
-{
-    for (const D3DXPLANE& plane : planes) {
-        const float d = PlaneDistance(plane, centre);
-        if (d < -radius) return 1;
-        if (std::fabs(d) < radius) return 0;
-    }
-    return -1;
-}
-
 int Frustum::TestBox(const BoundingBox& box) const
 {
     Box8 corners;

@@ -152,9 +152,21 @@ public:
     enum Side { kLeft, kRight, kTop, kBottom, kNear, kFar, kPlaneCount };
 
     Frustum() = default;
-    static float PlaneDistance(const D3DXPLANE& plane, const D3DXVECTOR3& point);
+    static float PlaneDistance(const D3DXPLANE& plane, const D3DXVECTOR3& point)
+    {
+        return plane.a * point.x + plane.b * point.y + plane.c * point.z + plane.d;
+    }
     // Stops at the first plane that decides: outside one plane, or cut by one.
-    int TestSphere(const D3DXVECTOR3& centre, float radius) const;
+    // A sphere exactly touching a plane is neither. Inline: it runs per object per frame.
+    int TestSphere(const D3DXVECTOR3& centre, float radius) const
+    {
+        for (const D3DXPLANE& plane : planes) {
+            const float d = PlaneDistance(plane, centre);
+            if (d < -radius) return 1;
+            if (d < radius && d > -radius) return 0;
+        }
+        return -1;
+    }
     int TestBox(const BoundingBox& box) const;
 
     D3DXPLANE planes[kPlaneCount];

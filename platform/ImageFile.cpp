@@ -1,5 +1,6 @@
 #include "platform/ImageFile.h"
 
+#include <algorithm>
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -22,16 +23,46 @@ D3DXIMAGE_FILEFORMAT FormatOf(const uint8_t* data, int size)
     return D3DXIFF_TGA;
 }
 
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// The decoder fills pixels missing from a truncated uncompressed file with
+// zeros; such a file's header lies about its size, and it is refused here.
+bool UncompressedDataFits(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT format, int w, int h)
+{
+    uint64_t need = 0;
+    if (format == D3DXIFF_TGA && size >= 18) {
+        const uint8_t type = data[2];
+        if (type != 1 && type != 2 && type != 3) return true;  // run-length data: the decoder checks as it goes
+        const uint64_t colourMap = data[1] ? uint64_t(Le16(data + 5)) * ((data[7] + 7u) / 8u) : 0;
+        need = 18 + uint64_t(data[0]) + colourMap + uint64_t(w) * uint64_t(h) * ((data[16] + 7u) / 8u);
+    } else if (format == D3DXIFF_BMP && size >= 34) {
+        const uint32_t compression = Le32(data + 30);
+        if (compression != 0 && compression != 3) return true;
+        const uint64_t bits = Le16(data + 28);
+        const uint64_t row = (bits * uint64_t(w) + 31) / 32 * 4;
+        need = uint64_t(Le32(data + 10)) + row * uint64_t(h);
+    }
+    return need <= uint64_t(size);
+}
+
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 {
     out = DecodedImage();
-    if (!data || size <= 0) return false;
+    // No image file of any of these formats is shorter than a TGA header.
+    if (!data || size < 18) return false;
+    // The decoders' format probes may read a few bytes past the end of what
+    // they are given; give them a copy with zeros behind it.
+    std::vector<uint8_t> padded(size_t(size) + 64, 0);
+    std::copy(data, data + size, padded.begin());
+    data = padded.data();
     int w = 0, h = 0, channels = 0;
     // Check the header's size before decoding, so a lying header allocates nothing.
     if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return false;
     if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) return false;
+    if (!UncompressedDataFits(data, size, FormatOf(data, size), w, h)) return false;
     stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
     if (!pixels) return false;
     out.width = w;

@@ -28,6 +28,7 @@ constexpr KeyPair kKeyPairs[] = {
     {SDL_SCANCODE_G, 34}, {SDL_SCANCODE_H, 35}, {SDL_SCANCODE_J, 36}, {SDL_SCANCODE_K, 37},
     {SDL_SCANCODE_L, 38}, {SDL_SCANCODE_SEMICOLON, 39}, {SDL_SCANCODE_APOSTROPHE, 40},
     {SDL_SCANCODE_GRAVE, 41}, {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_BACKSLASH, 43},
+    {SDL_SCANCODE_NONUSHASH, 43},  // the backslash key's place on ISO boards
     {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46}, {SDL_SCANCODE_V, 47},
     {SDL_SCANCODE_B, 48}, {SDL_SCANCODE_N, 49}, {SDL_SCANCODE_M, 50}, {SDL_SCANCODE_COMMA, 51},
     {SDL_SCANCODE_PERIOD, 52}, {SDL_SCANCODE_SLASH, 53}, {SDL_SCANCODE_RSHIFT, 54},
@@ -68,7 +69,7 @@ struct KeyTables {
     {
         for (const KeyPair& p : kKeyPairs) {
             fromScancode[p.scancode] = p.keyCode;
-            toScancode[p.keyCode] = uint16_t(p.scancode);
+            if (!toScancode[p.keyCode]) toScancode[p.keyCode] = uint16_t(p.scancode);
         }
     }
 };
@@ -83,8 +84,10 @@ const KeyTables& Keys()
 
 struct KeyboardState {
     uint8_t held[kKeyCodeCount] = {};
-    // Text the system typed for the key's current press (a Latin-1 byte).
+    // Text the system typed for the key's current press: a Latin-1 byte, or
+    // 0 for text that is not one such character.
     uint8_t text[kKeyCodeCount] = {};
+    bool typed[kKeyCodeCount] = {};
     int lastPressed = 0;
     bool capsLock = false;
 };
@@ -140,12 +143,16 @@ void OnKey(const SDL_KeyboardEvent& key)
     g_keyboard.capsLock = (key.keysym.mod & KMOD_CAPS) != 0;
     if (code == 0) return;
     if (key.state == SDL_PRESSED) {
-        if (!key.repeat) g_keyboard.text[code] = 0;
+        if (!key.repeat) {
+            g_keyboard.text[code] = 0;
+            g_keyboard.typed[code] = false;
+        }
         g_keyboard.held[code] = 0x80;
         g_keyboard.lastPressed = code;
     } else {
         g_keyboard.held[code] = 0;
         g_keyboard.text[code] = 0;
+        g_keyboard.typed[code] = false;
     }
 }
 
@@ -199,8 +206,10 @@ void PlatformInputEvent(const SDL_Event& event)
         break;
     case SDL_TEXTINPUT:
         // The text belongs to the key pressed just before it.
-        if (g_keyboard.lastPressed && g_keyboard.held[g_keyboard.lastPressed])
+        if (g_keyboard.lastPressed && g_keyboard.held[g_keyboard.lastPressed]) {
             g_keyboard.text[g_keyboard.lastPressed] = SingleLatin1(event.text.text);
+            g_keyboard.typed[g_keyboard.lastPressed] = true;
+        }
         break;
     case SDL_MOUSEMOTION:
         g_mouse.dx += event.motion.xrel;
@@ -237,6 +246,12 @@ void PlatformInputEvent(const SDL_Event& event)
     }
 }
 
+void PlatformResetInput()
+{
+    g_keyboard = KeyboardState();
+    g_mouse = MouseState();
+}
+
 // --- Keyboard -----------------------------------------------------------------------
 
 void PlatformReadKeyboard(uint8_t state[kKeyCodeCount]) { std::memcpy(state, g_keyboard.held, kKeyCodeCount); }
@@ -256,7 +271,7 @@ int PlatformScancodeFromKeyCode(int keyCode)
 int PlatformKeyCharacter(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= kKeyCodeCount) return 0;
-    if (g_keyboard.text[keyCode]) return g_keyboard.text[keyCode];
+    if (g_keyboard.typed[keyCode]) return g_keyboard.text[keyCode];
     const int scancode = PlatformScancodeFromKeyCode(keyCode);
     if (scancode == 0) return 0;
     const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(scancode));

@@ -13,6 +13,9 @@
 union SDL_Event;
 
 void PlatformInputEvent(const SDL_Event& event);
+// Forgets every held key and button, typed text, pending motion and the
+// cursor position, as after a fresh start of the event source.
+void PlatformResetInput();
 
 // --- Keyboard -----------------------------------------------------------------
 constexpr int kKeyCodeCount = 256;

@@ -10,6 +10,7 @@
 
 static_assert(std::endian::native == std::endian::little, "stored records are little-endian");
 static_assert(offsetof(BoundingVolume, radius) == 12 && offsetof(BoundingVolume, box) == 16);
+static_assert(offsetof(BoundingVolume, worldCentre) == BoundingVolume::kStoredSize);
 
 namespace {
 

@@ -54,11 +54,14 @@ struct FormatRow {
     const VertexElement* elements;
 };
 
-size_t ElementCount(const VertexElement* e)
+// The row's elements up to and including its end marker, compared byte for
+// byte in order; the given array is never read past its own end marker.
+bool SameElements(const VertexElement* given, const VertexElement* row)
 {
-    size_t n = 0;
-    while (e[n].stream != 0xFF) ++n;
-    return n + 1;  // the end marker counts
+    for (size_t k = 0;; ++k) {
+        if (std::memcmp(&given[k], &row[k], sizeof(VertexElement)) != 0) return false;
+        if (row[k].stream == 0xFF) return true;
+    }
 }
 
 }  // namespace
@@ -126,8 +129,7 @@ int ShaderManager::FindVertexFormat(const VertexElement* elements, uint32_t fvf)
 {
     if (elements) {
         for (size_t i = 0; i < formats.size(); ++i) {
-            const size_t n = ElementCount(formats[i].elements);
-            if (std::memcmp(elements, formats[i].elements, n * sizeof(VertexElement)) != 0) continue;
+            if (!SameElements(elements, formats[i].elements)) continue;
             if (formats[i].declaration == 0 && g_RenderStateCache)
                 formats[i].declaration = g_RenderStateCache->CreateDeclaration(formats[i].elements);
             return int(i);

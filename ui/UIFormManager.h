@@ -42,6 +42,8 @@ public:
     int GetFormCount() const { return int(m_forms.size()); }
     UIForm* GetForm(int i) const { return i >= 0 && i < GetFormCount() ? m_forms[size_t(i)] : nullptr; }
     UIForm* GetModalForm() const;
+    // Takes a form made elsewhere into the managed list (owned from then on).
+    void AddForm(UIForm* form) { m_forms.push_back(form); }
 
     // Update passes seen and the step of the last one.
     int GetUpdateCount() const { return m_updates; }

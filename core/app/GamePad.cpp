@@ -68,15 +68,16 @@ void GamePad::Poll()
     if (!m_joystickPresent) return;
     // A joystick that went away reads as released, so nothing stays held.
     PlatformReadJoystick(m_joystick);
-    for (int i = 0; i < 16; ++i) held[i] = (m_joystick.buttons[i] & 0x80) ? 1 : 0;
-    LatchButtons(held);
-    // The hat overrides the d-pad buttons; their consumed flags were already
-    // updated from the button bytes.
+    for (int i = 0; i < 12; ++i) held[i] = (m_joystick.buttons[i] & 0x80) ? 1 : 0;
+    // The hat is the d-pad. Its buttons are released (and lose their consumed
+    // state) by the hat alone, so a consumed direction stays consumed while
+    // the hat is held rather than firing again on every other poll.
     const uint32_t hat = m_joystick.pov[0];
-    m_down[12] = HatLeft(hat);
-    m_down[13] = HatRight(hat);
-    m_down[14] = HatUp(hat);
-    m_down[15] = HatDown(hat);
+    held[12] = HatLeft(hat);
+    held[13] = HatRight(hat);
+    held[14] = HatUp(hat);
+    held[15] = HatDown(hat);
+    LatchButtons(held);
 }
 
 bool GamePad::IsDown(int button, bool consume)

@@ -63,7 +63,7 @@ private:
     uint8_t m_state[256] = {};
     uint8_t m_reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
     uint8_t m_consumed[256] = {};
-    bool m_exclusive;
+    [[maybe_unused]] bool m_exclusive;  // the keyboard is never grabbed; kept as asked
     bool m_textMode;
 };
 

@@ -1,7 +1,7 @@
 #include "core/app/Mouse.h"
 
-#include <cmath>
-
+#include "core/Geometry.h"
+#include "core/Math.h"
 #include "platform/Input.h"
 #include "scene/CameraKV.h"
 
@@ -10,6 +10,23 @@ Mouse* g_Mouse = nullptr;
 namespace {
 
 bool ValidButton(int button) { return button >= 0 && button < 4; }
+
+// The current camera as picking sees it; false without a camera or in an
+// orthographic view of unknown type, which has no ray.
+bool CurrentPickCamera(PickCamera& out)
+{
+    const CameraKV* camera = g_CurrentCamera;
+    if (!camera) return false;
+    out.position = camera->GetPosition();
+    out.view = camera->GetView();
+    out.projection = camera->GetProjection();
+    out.orthographic = camera->IsOrthographic();
+    out.orthoType = camera->GetOrthoType();
+    out.orthoWidth = camera->GetOrthoSize().x;
+    out.orthoHeight = camera->GetOrthoSize().y;
+    out.farDistance = camera->GetFar();
+    return !out.orthographic || (out.orthoType >= 0 && out.orthoType <= 2);
+}
 
 }  // namespace
 
@@ -113,57 +130,22 @@ void Mouse::SetPosition(int x, int y, bool clientRelative)
 
 D3DXVECTOR3 Mouse::GetPickRayOrigin() const
 {
-    const CameraKV* camera = g_CurrentCamera;
-    if (!camera) return {0, 0, 0};
-    const D3DXVECTOR3 p = camera->GetPosition();
-    if (!camera->IsOrthographic()) return p;
-    const float w = float(m_layoutWidth), h = float(m_layoutHeight);
-    const float ox = (float(m_x) - w / 2) / w;
-    const float oy = -(float(m_y) - h / 2) / h;
-    const D3DXVECTOR2 size = camera->GetOrthoSize();
-    const float halfFar = camera->GetFar() / 2;
-    // Twice the position, as the orthographic projection's window is centred there.
-    switch (camera->GetOrthoType()) {
-    case 0: return {ox * size.x + 2 * p.x, halfFar + 2 * p.y, oy * size.y + 2 * p.z};
-    case 1: return {2 * p.x - halfFar, oy * size.y + 2 * p.y, -ox * size.x + 2 * p.z};
-    case 2: return {ox * size.x + 2 * p.x, oy * size.y + 2 * p.y, 2 * p.z - halfFar};
-    default: return {0, 0, 0};
-    }
+    PickCamera camera;
+    if (!CurrentPickCamera(camera)) return {0, 0, 0};
+    return PickRayOrigin(Cursor(), camera, {m_layoutWidth, m_layoutHeight});
 }
 
 D3DXVECTOR3 Mouse::GetPickRayDirection() const
 {
-    const CameraKV* camera = g_CurrentCamera;
-    if (!camera) return {0, 0, 0};
-    if (camera->IsOrthographic()) {
-        switch (camera->GetOrthoType()) {
-        case 0: return {0, -1, 0};
-        case 1: return {1, 0, 0};
-        case 2: return {0, 0, 1};
-        default: return {0, 0, 0};
-        }
-    }
-    const D3DXMATRIX& p = *camera->GetProjectionMatrix();
-    const D3DXMATRIX& view = *camera->GetViewMatrix();
-    const float vx = (2.0f * float(m_x) / float(m_layoutWidth) - 1) / p._11;
-    const float vy = -(2.0f * float(m_y) / float(m_layoutHeight) - 1) / p._22;
-    const float vz = 1;
-    // The view is a rigid transform: its inverse's rotation is the transpose.
-    D3DXVECTOR3 d(vx * view._11 + vy * view._12 + vz * view._13, vx * view._21 + vy * view._22 + vz * view._23,
-                  vx * view._31 + vy * view._32 + vz * view._33);
-    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    return length > 0 ? d / length : d;
+    PickCamera camera;
+    if (!CurrentPickCamera(camera)) return {0, 0, 0};
+    const D3DXVECTOR3 d = PickRayDirection(Cursor(), camera, {m_layoutWidth, m_layoutHeight});
+    return camera.orthographic ? d : VectorNormalize(d);
 }
 
 bool Mouse::PickOnPlane(const D3DXPLANE& plane, D3DXVECTOR3& out) const
 {
-    const D3DXVECTOR3 origin = GetPickRayOrigin();
-    const D3DXVECTOR3 direction = GetPickRayDirection();
-    const float along = plane.a * direction.x + plane.b * direction.y + plane.c * direction.z;
-    if (along == 0) return false;
-    const float t = -(plane.a * origin.x + plane.b * origin.y + plane.c * origin.z + plane.d) / along;
-    out = origin + direction * t;
-    return true;
+    return RayPlaneIntersect(GetPickRayOrigin(), GetPickRayDirection(), plane, out);
 }
 
 D3DXVECTOR3 Mouse::GetOrthoOffset() const

@@ -71,6 +71,8 @@ private:
     int m_deltaMode = 0;  // 0: movement from the cursor; 1: from the device's relative motion
     bool m_clampOn = true;
     int m_layoutWidth, m_layoutHeight;
+
+    D3DXVECTOR2 Cursor() const { return {float(m_x), float(m_y)}; }
 };
 
 // Created at engine start-up, deleted at shutdown.

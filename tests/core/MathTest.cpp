@@ -47,6 +47,15 @@ TEST(Math, YawPitchRollAppliesRollThenPitchThenYaw)
     EXPECT_TRUE(VecNear(RotateVectorByQuaternion({0, 0, 1}, q), {0, -1, 0}));
     EXPECT_TRUE(VecNear(RotateVectorByQuaternion({0, 1, 0}, q), {0, 0, 1}));
 
+    // Any angles: the same as the three axis rotations in that order.
+    const float triples[][3] = {{0.3f, -1.1f, 2.0f}, {-2.7f, 0.4f, -0.9f}, {1.3f, 1.4f, 3.0f}};
+    for (const auto& t : triples) {
+        const D3DXMATRIX want = Rot('Z', t[2]) * Rot('X', t[1]) * Rot('Y', t[0]);
+        D3DXMatrixRotationYawPitchRoll(&m, t[0], t[1], t[2]);
+        EXPECT_TRUE(MatNear(m, want));
+        EXPECT_TRUE(MatNear(MatrixFromQuaternion(QuaternionFromYawPitchRoll(t[0], t[1], t[2])), want));
+    }
+
     // QuaternionFromAngles reads (yaw, pitch, roll) from (x, y, z).
     EXPECT_TRUE(VecNear(RotateVectorByQuaternion({0, 0, 1}, QuaternionFromAngles({kHalfPi, 0, 0})), {1, 0, 0}));
 }
@@ -258,20 +267,6 @@ TEST(Math, EulerFromQuaternionGivesYawPitchRoll)
     EXPECT_TRUE(VecNear(EulerFromQuaternionSimple(QuaternionIdentity()), {0, 0, 0}));
 }
 
-namespace {
-
-// Orthographic box x, y in [-1, 1], z in [0, 1]: every plane is exact.
-Frustum UnitBoxFrustum()
-{
-    D3DXMATRIX p;
-    D3DXMatrixOrthoLH(&p, 2, 2, 0, 1);
-    Frustum f;
-    FrustumFromMatrix(f, p, true);
-    return f;
-}
-
-} // namespace
-
 TEST(Math, FrustumPlanesPointInwards)
 {
     D3DXMATRIX p;
@@ -476,4 +471,31 @@ TEST(Math, PlaneFunctions)
     const D3DXPLANE ground(0, 2, 0, -2);  // y = 1, not normalised
     D3DXMatrixReflect(&mirror, &ground);
     EXPECT_TRUE(VecNear(Apply(mirror, {3, 4, 5}), {3, -2, 5}));
+}
+
+TEST(Math, AxisAngleRotationsAboutADiagonal)
+{
+    // A third of a turn about (1, 1, 1) cycles the axes X -> Y -> Z.
+    const D3DXVECTOR3 diagonal(1, 1, 1);
+    D3DXMATRIX m;
+    D3DXMatrixRotationAxis(&m, &diagonal, 2 * kPi / 3);
+    EXPECT_TRUE(VecNear(Apply(m, {1, 0, 0}), {0, 1, 0}));
+    EXPECT_TRUE(VecNear(Apply(m, {0, 1, 0}), {0, 0, 1}));
+    const D3DXQUATERNION q = QuaternionFromAxisAngle(diagonal, 2 * kPi / 3);
+    EXPECT_TRUE(VecNear(RotateVectorByQuaternion({0, 0, 1}, q), {1, 0, 0}));
+    D3DXVECTOR3 axis;
+    float angle = 0;
+    D3DXQuaternionToAxisAngle(&q, &axis, &angle);
+    EXPECT_NEAR(angle, 2 * kPi / 3, 1e-5f);
+    EXPECT_TRUE(VecNear(VectorNormalize(axis), VectorNormalize(diagonal)));
+}
+
+TEST(Math, BoxHelpers)
+{
+    BoundingBox a{{4, 4, 4}, {0, 0, 0}};
+    EXPECT_EQ(a.GetCenter(), D3DXVECTOR3(2, 2, 2));
+    EXPECT_EQ(a.Offset({1, -1, 0}), (BoundingBox{{5, 3, 4}, {1, -1, 0}}));
+    EXPECT_EQ(a, (BoundingBox{{4, 4, 4}, {0, 0, 0}}));
+    a.Intersect({{6, 2, 3}, {1, -2, 3}});
+    EXPECT_EQ(a, (BoundingBox{{4, 2, 3}, {1, 0, 3}}));
 }

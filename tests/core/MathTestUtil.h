@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/D3DXMath.h"
+#include "core/Math.h"
 #include "core/MathTypes.h"
 
 inline testing::AssertionResult Near(const float* got, const float* want, int n, float tol)
@@ -41,4 +43,14 @@ inline testing::AssertionResult PlaneNear(const D3DXPLANE& got, const D3DXPLANE&
 inline testing::AssertionResult MatNear(const D3DXMATRIX& got, const D3DXMATRIX& want, float tol = 1e-5f)
 {
     return Near(got, want, 16, tol);
+}
+
+// Orthographic view volume x, y in [-1, 1], z in [0, 1]: every plane is exact.
+inline Frustum UnitBoxFrustum()
+{
+    D3DXMATRIX p;
+    D3DXMatrixOrthoLH(&p, 2, 2, 0, 1);
+    Frustum f;
+    FrustumFromMatrix(f, p, true);
+    return f;
 }

@@ -97,6 +97,17 @@ struct PathCase {
     const char* expected;
 };
 
+template <size_t N, typename Edit>
+void ExpectEdits(const PathCase (&cases)[N], Edit edit)
+{
+    for (const PathCase& c : cases) {
+        char buffer[kPathBufferSize];
+        std::strcpy(buffer, c.input);
+        edit(buffer);
+        EXPECT_STREQ(buffer, c.expected) << c.input;
+    }
+}
+
 TEST(Paths, SetExtension)
 {
     const PathCase cases[] = {
@@ -110,11 +121,8 @@ TEST(Paths, SetExtension)
         {"dir\\.profile", "dir\\.profile.ext"},
         {"name.", "name.ext"},
     };
+    ExpectEdits(cases, [](char* path) { SetExtension(path, "ext"); });
     for (const PathCase& c : cases) {
-        char buffer[kPathBufferSize];
-        std::strcpy(buffer, c.input);
-        SetExtension(buffer, "ext");
-        EXPECT_STREQ(buffer, c.expected) << c.input;
         EngineString s = c.input;
         SetExtensionString(s, "ext");
         EXPECT_EQ(s, c.expected) << c.input;
@@ -132,12 +140,7 @@ TEST(Paths, ForceExtension)
         {"a.\\b", "a.\\b.ksf"},           // no dot of the file name itself
         {"x", "x.ksf"},
     };
-    for (const PathCase& c : cases) {
-        char buffer[kPathBufferSize];
-        std::strcpy(buffer, c.input);
-        ForceExtension(buffer, ".ksf");
-        EXPECT_STREQ(buffer, c.expected) << c.input;
-    }
+    ExpectEdits(cases, [](char* path) { ForceExtension(path, ".ksf"); });
 }
 
 TEST(Paths, DirectoryAndFileNameParts)
@@ -209,6 +212,7 @@ TEST_F(SettingsTest, MissingKeyIsCreatedAndDefaultsStay)
     EXPECT_EQ(missing, 1);
     EXPECT_EQ(layout, 1u);
     RegistryClose(key);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFilePath()));
 
     // The key exists now, but the value still does not.
     key = RegistryReadDword(kKey, "LayoutSize", layout, missing);

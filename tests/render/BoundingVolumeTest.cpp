@@ -12,16 +12,6 @@
 
 namespace {
 
-// x, y in [-1, 1], z in [0, 1].
-Frustum UnitBoxFrustum()
-{
-    D3DXMATRIX p;
-    D3DXMatrixOrthoLH(&p, 2, 2, 0, 1);
-    Frustum f;
-    FrustumFromMatrix(f, p, true);
-    return f;
-}
-
 BoundingVolume Volume(const D3DXVECTOR3& centre, float radius, const BoundingBox& box)
 {
     BoundingVolume v;

@@ -8,14 +8,11 @@
 
 namespace {
 
-// Transforms a world point through view and projection to normalised device x, y.
+// Normalised device x, y of a world point through the camera.
 D3DXVECTOR2 ToScreen(const CameraKV& camera, const D3DXVECTOR3& p)
 {
-    const D3DXMATRIX m = camera.GetView() * camera.GetProjection();
-    const float x = p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41;
-    const float y = p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42;
-    const float w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
-    return {x / w, y / w};
+    const D3DXVECTOR3 q = VectorTransformCoord(p, camera.GetView() * camera.GetProjection());
+    return {q.x, q.y};
 }
 
 }  // namespace
@@ -75,6 +72,13 @@ TEST(CameraKV, PerspectiveViewLooksAlongTheOrientation)
     // +X world is screen right, +Y screen up, in the left-handed view.
     EXPECT_GT(ToScreen(camera, {1, 0, 0}).x, 0.0f);
     EXPECT_GT(ToScreen(camera, {0, 1, 0}).y, 0.0f);
+    // The frustum follows the view: in front is inside, behind is outside.
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, 10}, 1.0f), -1);
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, -20}, 1.0f), 1);
+    camera.ClearDirty();
+    camera.SetPosition({0, 0, 20});
+    camera.Update(0);
+    EXPECT_EQ(camera.GetFrustum().TestSphere({0, 0, 10}, 1.0f), 1);
 }
 
 TEST(CameraKV, TopViewShowsTheWindowAroundTwiceTheCentre)

@@ -187,6 +187,20 @@ TEST_F(GamePadTest, JoystickFallbackWithItsHat)
     Press(9, true);
     PollAfterEvents(pad);
     EXPECT_TRUE(pad.IsNewPress(9));
+
+    // A direction taken once stays taken while the hat is held.
+    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_UP);
+    PollAfterEvents(pad);
+    EXPECT_TRUE(pad.IsDown(14, true));
+    for (int poll = 0; poll < 3; ++poll) {
+        PollAfterEvents(pad);
+        EXPECT_FALSE(pad.IsDown(14, true)) << poll;
+    }
+    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_CENTERED);
+    PollAfterEvents(pad);
+    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_UP);
+    PollAfterEvents(pad);
+    EXPECT_TRUE(pad.IsDown(14, true));
 }
 
 TEST_F(GamePadTest, JoystickDeadZoneAndRescale)

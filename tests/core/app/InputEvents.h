@@ -79,7 +79,12 @@ inline void Wheel(int notches)
 // given size (the back buffer is stretched over it).
 class SdlFixture : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    void SetUp() override
+    {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        PlatformResetInput();
+        g_cursorX = g_cursorY = 0;
+    }
     void TearDown() override
     {
         PlatformSetMainWindow(nullptr);

@@ -95,6 +95,26 @@ TEST_F(KeyboardTest, GetCharGivesOneCharacterPerPress)
     EXPECT_EQ(keyboard.GetChar(), 0);
 }
 
+// Every printable key of the main block: the key code it maps to gives, in
+// the fixed table, the character the (US) key map of the headless driver names for it.
+TEST_F(KeyboardTest, KeyCodeTableAgreesWithTheFixedTable)
+{
+    Keyboard keyboard(false, false);
+    int checked = 0;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_SLASH; ++sc) {
+        const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+        // The ISO hash key is the backslash key by position.
+        if (key < 32 || key > 126 || sc == SDL_SCANCODE_NONUSHASH) continue;
+        Key(SDL_Scancode(sc), true);
+        keyboard.Poll();
+        EXPECT_EQ(keyboard.GetChar(), char(key)) << SDL_GetScancodeName(SDL_Scancode(sc));
+        Key(SDL_Scancode(sc), false);
+        keyboard.Poll();
+        ++checked;
+    }
+    EXPECT_GE(checked, 40);
+}
+
 TEST_F(KeyboardTest, FixedTableWithShift)
 {
     Keyboard keyboard(false, false);
@@ -125,6 +145,12 @@ TEST_F(KeyboardTest, TextModeFollowsTheTypedText)
     keyboard.Poll();
     EXPECT_EQ(keyboard.GetChar(), char(0xE9));
     Key(SDL_SCANCODE_2, false);
+    // Typed text that is no single Latin-1 character gives none.
+    Key(SDL_SCANCODE_E, true);
+    Text("\xE2\x82\xAC");
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);
+    Key(SDL_SCANCODE_E, false);
 
     // Without typed text the layout's key map and the shift state decide.
     Key(SDL_SCANCODE_LSHIFT, true);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "InputEvents.h"
+#include "core/Math.h"
 #include "core/app/Mouse.h"
 #include "scene/CameraKV.h"
 
@@ -121,14 +122,10 @@ TEST_F(MouseTest, InRectIsStrict)
     EXPECT_FALSE(mouse.IsInRect({50, 50, 150, 100}));
 }
 
-// Normalised device x, y of a world point through the camera.
+// Pixel of a world point through the camera, on the 800 x 600 back buffer.
 D3DXVECTOR2 Project(const CameraKV& camera, const D3DXVECTOR3& p)
 {
-    const D3DXMATRIX m = camera.GetView() * camera.GetProjection();
-    const float x = p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41;
-    const float y = p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42;
-    const float w = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
-    return {x / w, y / w};
+    return ProjectToScreen(p, camera.GetView(), camera.GetProjection(), {800, 600});
 }
 
 TEST_F(MouseTest, PerspectivePickRayHitsWhatThePixelShows)
@@ -155,9 +152,9 @@ TEST_F(MouseTest, PerspectivePickRayHitsWhatThePixelShows)
         D3DXVECTOR3 hit;
         ASSERT_TRUE(mouse.PickOnPlane(ground, hit));
         EXPECT_NEAR(hit.y, 0.0f, 1e-3f);
-        const D3DXVECTOR2 ndc = Project(camera, hit);
-        EXPECT_NEAR(ndc.x, 2.0f * x / 800 - 1, 1e-4f) << x << "," << y;
-        EXPECT_NEAR(ndc.y, 1 - 2.0f * y / 600, 1e-4f) << x << "," << y;
+        const D3DXVECTOR2 pixel = Project(camera, hit);
+        EXPECT_NEAR(pixel.x, float(x), 0.02f) << x << "," << y;
+        EXPECT_NEAR(pixel.y, float(y), 0.02f) << x << "," << y;
     }
     // A ray along the plane never meets it.
     D3DXVECTOR3 untouched(7, 7, 7);
@@ -178,9 +175,9 @@ TEST_F(MouseTest, OrthographicPickRaysStartUnderTheCursor)
             MoveTo(x, y);
             mouse.Update(true);
             EXPECT_EQ(mouse.GetPickRayDirection(), directions[type]) << type;
-            const D3DXVECTOR2 ndc = Project(camera, mouse.GetPickRayOrigin());
-            EXPECT_NEAR(ndc.x, 2.0f * x / 800 - 1, 1e-4f) << type << ": " << x << "," << y;
-            EXPECT_NEAR(ndc.y, 1 - 2.0f * y / 600, 1e-4f) << type << ": " << x << "," << y;
+            const D3DXVECTOR2 pixel = Project(camera, mouse.GetPickRayOrigin());
+            EXPECT_NEAR(pixel.x, float(x), 0.02f) << type << ": " << x << "," << y;
+            EXPECT_NEAR(pixel.y, float(y), 0.02f) << type << ": " << x << "," << y;
         }
     }
     // Top view: the cursor's offset from the centre in world units.

@@ -1,0 +1,334 @@
+#include "core/app/SceneEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Math.h"
+#include "core/Utilities.h"
+#include "core/app/AppWindow.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "core/app/TestEditor.h"
+#include "game/TestDriftfold.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/Window.h"
+#include "scene/CameraKV.h"
+#include "scene/LightList.h"
+#include "scene/Scene.h"
+#include "scene/SceneDevice.h"
+#include "ui/UIFormManager.h"
+
+SceneEditor* g_SceneEditor = nullptr;
+
+namespace {
+
+// Key codes of the walk-through camera.
+enum : int { kKeyQ = 16, kKeyW = 17, kKeyE = 18, kKeyA = 30, kKeyS = 31, kKeyD = 32, kKeyZ = 44, kKeyC = 46 };
+constexpr float kWalkSpeeds[3] = {5.0f, 15.5f, 50.0f};
+
+}  // namespace
+
+SceneEditor::SceneEditor(bool gameMode) : m_gameMode(gameMode)
+{
+    const AppWindow& app = g_AppWindow;
+    if (g_CurrentCamera) g_CurrentCamera->SetPosition(D3DXVECTOR3{0.0f, 0.0f, -5.0f});
+    m_viewPositions[0] = g_CurrentCamera ? g_CurrentCamera->GetPosition() : D3DXVECTOR3{0, 0, -5};
+    m_viewPositions[1] = {0, 5, 0};
+    m_viewPositions[2] = {-5, 0, 0};
+    m_viewPositions[3] = {0, 0, -5};
+    for (int i = 0; i < 4; ++i) {
+        m_viewOrientations[i] = {0, 0, 0, 1};
+        m_viewTargets[i] = {0, 0, 0};
+    }
+    m_viewportRect = IntRect{1, 29, app.GetLayoutWidth() - 207, app.GetLayoutHeight() - 29};
+    m_panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
+    g_SceneHost = this;
+    m_scene = new Scene(g_CurrentCamera);
+}
+
+SceneEditor::~SceneEditor()
+{
+    delete m_test;
+    m_test = nullptr;
+    delete m_scene;
+    m_scene = nullptr;
+    if (g_SceneHost == this) g_SceneHost = nullptr;
+    Scene::EndPasses();
+}
+
+float SceneEditor::GetLayoutAspect() const
+{
+    const AppWindow& app = g_AppWindow;
+    return app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 4.0f / 3.0f;
+}
+
+void SceneEditor::Update(float dt)
+{
+    // One pass: a scene that the game also holds is stepped once.
+    Scene::StartUpdatePass();
+    const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
+    if (!m_gameMode && !m_test && !modal && m_tool == 6) UpdateWalkThru(dt, 1.0f, 1.0f);
+    if (m_scene) m_scene->Update(dt);
+    if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * m_timeScale);
+    if (m_test) {
+        UpdateTest(dt);
+        if (m_test) return;
+    }
+}
+
+void SceneEditor::UpdateTest(float dt)
+{
+    // In game mode Escape never leaves the test.
+    if (!m_gameMode && g_Keyboard && g_Keyboard->IsKeyDown(1, true)) {
+        EnterTest(false);
+        if (g_Mouse && !g_Mouse->IsCursorShown()) g_Mouse->RestorePosition();
+        return;
+    }
+    if (m_test) m_test->Update(dt);
+}
+
+void SceneEditor::Render()
+{
+    Scene::StartRenderPass();
+    if (g_CurrentCamera)
+        SceneDeviceSetCameraTransforms(*g_CurrentCamera->GetViewMatrix(), *g_CurrentCamera->GetProjectionMatrix());
+    if (m_scene) {
+        m_scene->Render(0, &SceneEditor::DrawGridCallback, nullptr, nullptr);
+        m_scene->RenderProjectors();
+    }
+    if (m_test) m_test->Render();
+    SceneDeviceFinishSceneDraw();
+}
+
+void SceneEditor::RenderAfterUI()
+{
+    if (m_test) m_test->RenderAfterUI();
+}
+
+void SceneEditor::DrawGridCallback(Scene*)
+{
+    // The editor's grid; never drawn while a test mode runs.
+}
+
+int SceneEditor::FindTestKind(int kind) const
+{
+    const auto it = std::find(m_testKinds.begin(), m_testKinds.end(), kind);
+    return it == m_testKinds.end() ? -1 : int(it - m_testKinds.begin());
+}
+
+void SceneEditor::EnterTest(bool enter)
+{
+    if (m_testIndex < 0 || size_t(m_testIndex) >= m_testKinds.size()) return;
+    if (enter) {
+        m_savedView = m_view;
+        if (g_CurrentCamera) {
+            m_savedCameraPosition = g_CurrentCamera->GetPosition();
+            m_savedCameraOrientation = g_CurrentCamera->GetOrientation();
+        }
+        m_hiddenForms.clear();
+        if (g_UIFormManager) {
+            for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
+                UIForm* form = g_UIFormManager->GetForm(i);
+                if (form && form->GetState() == 2) {
+                    form->Show(false, false, false);
+                    m_hiddenForms.push_back(form);
+                }
+            }
+        }
+        // Stored before anything else runs: the game reaches itself through the host.
+        if (m_testKinds[size_t(m_testIndex)] == 2) m_test = new TestDriftfold();
+        if (m_test) m_test->Start();
+        SetPhysicsRunning(true);
+    } else {
+        SetPhysicsRunning(false);
+        delete m_test;
+        m_test = nullptr;
+        SetView(m_savedView);
+        if (g_CurrentCamera) {
+            g_CurrentCamera->SetPosition(m_savedCameraPosition);
+            g_CurrentCamera->SetOrientation(m_savedCameraOrientation);
+        }
+        for (UIForm* form : m_hiddenForms) form->Show(true, false, false);
+        m_hiddenForms.clear();
+    }
+}
+
+void SceneEditor::SetScene(Scene* scene, bool deleteOld)
+{
+    if (deleteOld && m_scene && m_scene != scene) delete m_scene;
+    m_scene = scene;
+    if (scene) {
+        scene->SetIndex(0);
+        g_CurrentCamera = scene->GetCamera();
+    }
+    if (g_LightList) g_LightList->ApplyScene(scene);
+}
+
+void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* archive)
+{
+    if (!m_scene || !file) return;
+    char directory[kPathBufferSize] = {};
+    char name[kPathBufferSize] = {};
+    GetDirectoryPart(directory, file);
+    GetFileNamePart(name, file);
+    m_scene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
+}
+
+void SceneEditor::SetPhysicsRunning(bool on)
+{
+    m_physicsRunning = on;
+    if (!g_PhysicsWorld) return;
+    if (on)
+        g_PhysicsWorld->CaptureStartState();
+    else
+        g_PhysicsWorld->RestoreStartState();
+    g_PhysicsWorld->SetSimulation(on);
+}
+
+bool SceneEditor::RemoveFromSelection(RenderObject* node, bool)
+{
+    auto it = std::find(m_selection.begin(), m_selection.end(), node);
+    if (it == m_selection.end()) return false;
+    m_selection.erase(it);
+    return true;
+}
+
+void SceneEditor::InvalidateProjectors()
+{
+    // Mesh projectors re-clip when a light changes; none exist yet.
+}
+
+void SceneEditor::SetView(int view)
+{
+    CameraKV* camera = g_CurrentCamera;
+    if (!camera || view < 0 || view > 3) return;
+    m_viewPositions[m_view] = camera->GetPosition();
+    m_viewOrientations[m_view] = camera->GetOrientation();
+    m_viewTargets[m_view] = m_orbitTarget;
+    m_view = view;
+    if (view == 0) {
+        if (camera->IsOrthographic())
+            camera->SetPerspective(m_viewPositions[0], m_viewOrientations[0], 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    if (camera->IsOrthographic() && camera->GetOrthoType() == view - 1) return;
+    const float d = VectorLength(m_viewPositions[view] - m_viewTargets[view]);
+    camera->SetOrthographic(m_viewPositions[view], view - 1, camera->GetAspect() * d, d);
+}
+
+void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
+{
+    CameraKV* camera = g_CurrentCamera;
+    if (!camera) return;
+    if (g_Mouse && g_Mouse->IsDown(0)) {
+        m_lookVelocity.x += float(g_Mouse->GetDeltaX()) * 0.004f;
+        m_lookVelocity.y += float(g_Mouse->GetDeltaY()) * 0.004f;
+    }
+    for (float* v : {&m_lookVelocity.x, &m_lookVelocity.y}) {
+        if (*v == 0.0f) continue;
+        *v *= 0.5f;
+        if (std::fabs(*v) <= 0.0001f) *v = 0.0f;
+    }
+    if ((m_lookVelocity.x != 0.0f || m_lookVelocity.y != 0.0f) && m_view == 0)
+        camera->Rotate(lookScale * m_lookVelocity.x, lookScale * m_lookVelocity.y, &m_orbitTarget);
+    const bool pad = g_GamePad && g_GamePad->IsConnected();
+    if (pad) {
+        const D3DXVECTOR2 look = g_GamePad->GetRightStick(true, true);
+        if ((look.x != 0.0f || look.y != 0.0f) && m_view == 0)
+            camera->Rotate(2 * dt * lookScale * look.x, -(2 * dt * lookScale * look.y), &m_orbitTarget);
+    }
+    D3DXVECTOR3 m(0, 0, 0);
+    if (g_Keyboard) {
+        if (g_Keyboard->IsKeyDown(kKeyW)) m += camera->GetLook();
+        if (g_Keyboard->IsKeyDown(kKeyS)) m -= camera->GetLook();
+        // The right axis points to the camera's left, so A moves left.
+        if (g_Keyboard->IsKeyDown(kKeyA)) m += camera->GetRight();
+        if (g_Keyboard->IsKeyDown(kKeyD)) m -= camera->GetRight();
+        if (g_Keyboard->IsKeyDown(kKeyE)) m += camera->GetUp();
+        if (g_Keyboard->IsKeyDown(kKeyC)) m -= camera->GetUp();
+    }
+    if (pad) {
+        const D3DXVECTOR2 move = g_GamePad->GetLeftStick(true, true);
+        m += camera->GetLook() * move.y;
+        m -= camera->GetRight() * move.x;
+        if (g_GamePad->IsDown(10)) m += camera->GetUp();
+        if (g_GamePad->IsDown(11)) m -= camera->GetUp();
+    }
+    if (m.x != 0.0f || m.y != 0.0f || m.z != 0.0f) {
+        m = m * (kWalkSpeeds[m_walkSpeedLevel] * dt * speedScale);
+        m_orbitTarget += m;
+        camera->SetPosition(camera->GetPosition() + m);
+    }
+    if ((g_Keyboard && g_Keyboard->IsKeyDown(kKeyQ, true)) || (pad && g_GamePad->IsDown(7, true)))
+        m_walkSpeedLevel = m_walkSpeedLevel == 2 ? 1 : 2;
+    if (g_Keyboard && g_Keyboard->IsKeyDown(kKeyZ, true))
+        m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
+    else if (pad && g_GamePad->IsDown(4, true))
+        m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
+}
+
+void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
+{
+    AppWindow& app = g_AppWindow;
+    const IntSize size = LayoutSizeFromIndex(layout);
+    if (size.width == app.GetLayoutWidth() && size.height == app.GetLayoutHeight() &&
+        fullscreen == app.IsFullscreen() && refreshCap == app.IsRefreshCapped())
+        return;
+
+    m_viewportRect = IntRect{1, 29, size.width - 207, size.height - 29};
+    const int previousLayout = app.GetLayoutIndex();
+    const bool wasFullscreen = app.IsFullscreen();
+    app.SetLayoutSize(layout);
+    app.SetFullscreen(fullscreen);
+    app.SetRefreshCapped(refreshCap);
+
+    HWND window = app.GetHwnd();
+    if (fullscreen) {
+        SetWindowFullscreen(window, true);
+    } else {
+        const DisplayMode desktop = app.GetDesktopMode();
+        if (wasFullscreen) SetWindowFullscreen(window, false);
+        if (app.GetWindowState() == WINDOW_RESTORED) {
+            SetWindowClientSize(window, size.width, size.height);
+            MoveWindow(window, int(desktop.Width) / 2 - size.width / 2, int(desktop.Height) / 2 - size.height / 2);
+        }
+        if (wasFullscreen && app.GetWindowState() == WINDOW_RESTORED) ShowWindow(window, SW_RESTORE);
+        if (layout != 5) app.SetRestoreLayoutIndex(layout);
+    }
+
+    D3DPRESENT_PARAMETERS pp = app.GetPresentParameters();
+    pp.BackBufferWidth = UINT(std::max(size.width, 0));
+    pp.BackBufferHeight = UINT(std::max(size.height, 0));
+    pp.BackBufferFormat = fullscreen ? app.GetBackBufferFormat(0) : app.GetDesktopMode().Format;
+    pp.Windowed = fullscreen ? 0 : 1;
+    pp.FullScreen_RefreshRateInHz = 0;
+    pp.FullScreen_PresentationInterval = 0;
+
+    if (m_scene && m_scene->GetCamera()) {
+        CameraKV* camera = m_scene->GetCamera();
+        const float aspect = size.height > 0 ? float(size.width) / float(size.height) : camera->GetAspect();
+        camera->SetAspect(aspect);
+        if (g_CurrentCamera && g_CurrentCamera->IsOrthographic())
+            g_CurrentCamera->SetOrthoSize(aspect * g_CurrentCamera->GetOrthoSize().y, g_CurrentCamera->GetOrthoSize().y);
+    }
+
+    if (g_Render2D) g_Render2D->ResetDevice(pp);
+    OnWindowResized(layout != previousLayout);
+}
+
+void SceneEditor::OnWindowResized(bool layoutChanged)
+{
+    const AppWindow& app = g_AppWindow;
+    if (m_scene) m_scene->ApplyEnvironmentIfActive();
+    if (m_test) m_test->OnResize();
+    m_panelPosition.x = float(app.GetLayoutWidth() - 202);
+    if (layoutChanged && g_UIFormManager) {
+        for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
+            UIForm* form = g_UIFormManager->GetForm(i);
+            if (form && form->IsVisible()) form->Show(true, form->IsModal(), true);
+        }
+    }
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "core/app/AppWindow.h"
+#include "core/app/SceneEditor.h"
+#include "core/app/TestEditor.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Window.h"
+#include "scene/CameraKV.h"
+#include "scene/CameraNode.h"
+#include "scene/LightKV.h"
+#include "scene/LightList.h"
+#include "scene/Scene.h"
+#include "scene/SceneManager.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+
+// The registries and the main camera a host runs with, without a window.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_SceneManager = &scenes;
+        g_LightList = &lights;
+        g_UIFormManager = &forms;
+        g_PhysicsWorld = &physics;
+        g_CameraKV = &mainCamera;
+        g_CurrentCamera = &mainCamera;
+    }
+    void TearDown() override
+    {
+        host.reset();
+        scenes.DeleteAll();
+        lights.DeleteAll();
+        g_SceneManager = nullptr;
+        g_LightList = nullptr;
+        g_UIFormManager = nullptr;
+        g_PhysicsWorld = nullptr;
+        g_CameraKV = nullptr;
+        g_CurrentCamera = nullptr;
+    }
+    SceneManager scenes;
+    LightList lights;
+    UIFormManager forms;
+    PhysicsWorld physics;
+    CameraKV mainCamera{nullptr, 4.0f / 3.0f};
+    std::unique_ptr<SceneEditor> host;
+};
+
+// A node that counts its updates.
+class Counter : public CameraNode {
+public:
+    Counter(Scene* scene, int* updates) : CameraNode(scene, {0, 0, 0}, {0, 0, 0, 1}, 0.9f, "counter"), m_updates(updates)
+    {
+    }
+    void Update(float) override { ++*m_updates; }
+
+private:
+    int* m_updates;
+};
+
+}  // namespace
+
+TEST_F(HostTest, ATestHidesExactlyTheShownFormsAndShowsThemAgain)
+{
+    UIForm* shown = new UIForm;
+    UIForm* hidden = new UIForm;
+    UIForm* alsoShown = new UIForm;
+    shown->Show(true, false, false);
+    alsoShown->Show(true, false, false);
+    for (UIForm* f : {shown, hidden, alsoShown}) forms.AddForm(f);
+
+    host = std::make_unique<SceneEditor>(true);
+    host->SetTestIndex(host->FindTestKind(2));
+    host->EnterTest(true);
+    ASSERT_NE(host->GetTest(), nullptr);
+    EXPECT_TRUE(physics.IsSimulating());
+    EXPECT_FALSE(shown->IsVisible());
+    EXPECT_FALSE(alsoShown->IsVisible());
+    // A form the game shows meanwhile is not the host's to hide again.
+    hidden->Show(true, false, false);
+    hidden->Show(false, false, false);
+
+    host->EnterTest(false);
+    EXPECT_EQ(host->GetTest(), nullptr);
+    EXPECT_FALSE(physics.IsSimulating());
+    EXPECT_TRUE(shown->IsVisible());
+    EXPECT_TRUE(alsoShown->IsVisible());
+    EXPECT_FALSE(hidden->IsVisible());
+    EXPECT_EQ(host->FindTestKind(3), -1);
+}
+
+TEST_F(HostTest, SetSceneInstallsTheActiveSceneAndItsCamera)
+{
+    host = std::make_unique<SceneEditor>(true);
+    EXPECT_EQ(host->GetScene()->GetCamera(), &mainCamera);
+    EXPECT_EQ(mainCamera.GetPosition(), (D3DXVECTOR3{0, 0, -5}));
+
+    auto* level = new Scene(nullptr);
+    auto* lamp = new LightKV(level, "lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
+    level->AddRenderObject(lamp);
+    host->SetScene(level, false);
+    EXPECT_EQ(level->GetIndex(), 0u);
+    EXPECT_EQ(g_CurrentCamera, level->GetCamera());
+    EXPECT_EQ(lamp->GetDeviceIndex(), 0);
+    // The host's first scene moved out of index 0.
+    EXPECT_NE(scenes.GetScene(0)->GetIndex(), 0u);
+
+    host->SetScene(nullptr, false);
+    EXPECT_EQ(g_CurrentCamera, level->GetCamera());
+    EXPECT_EQ(lamp->GetDeviceIndex(), -1);
+    EXPECT_EQ(host->GetScene(), nullptr);
+    host->SetScene(level, false);
+}
+
+TEST_F(HostTest, LoadingAMissingSceneLeavesTheSceneAsItWas)
+{
+    host = std::make_unique<SceneEditor>(true);
+    Scene* scene = host->GetScene();
+    int updates = 0;
+    scene->AddRenderObject(new Counter(scene, &updates));
+    host->LoadScene("Testing\\Vantrel\\Media\\Scenes\\NoSuchScene.KSF", nullptr, nullptr);
+    EXPECT_EQ(host->GetScene(), scene);
+    EXPECT_EQ(scene->GetOpaqueCount(), 1);
+}
+
+TEST_F(HostTest, ASceneTheGameAlsoHoldsIsUpdatedOncePerPass)
+{
+    host = std::make_unique<SceneEditor>(true);
+    int updates = 0;
+    Scene* scene = host->GetScene();
+    scene->AddRenderObject(new Counter(scene, &updates));
+    for (int pass = 0; pass < 3; ++pass) {
+        host->Update(1.0f / 60);
+        scene->Update(1.0f / 60);  // the world's own update of its play scene
+    }
+    EXPECT_EQ(updates, 3);
+}
+
+TEST_F(HostTest, ViewsSwitchBetweenPerspectiveAndOrthographicAndBack)
+{
+    host = std::make_unique<SceneEditor>(true);
+    host->SetOrbitTarget(0, 0, 0);
+    host->SetView(1);
+    EXPECT_TRUE(mainCamera.IsOrthographic());
+    EXPECT_EQ(mainCamera.GetOrthoType(), 0);
+    // Height is the distance from the view's position (0, 5, 0) to its target.
+    EXPECT_FLOAT_EQ(mainCamera.GetOrthoSize().y, 5.0f);
+    EXPECT_FLOAT_EQ(mainCamera.GetOrthoSize().x, 5.0f * 4.0f / 3.0f);
+    host->SetView(0);
+    EXPECT_FALSE(mainCamera.IsOrthographic());
+    EXPECT_EQ(mainCamera.GetPosition(), (D3DXVECTOR3{0, 0, -5}));
+    EXPECT_EQ(host->GetView(), 0);
+}
+
+TEST(SceneHostProgram, AltEnterTwiceReturnsToTheSameWindow)
+{
+    ProgramRun run;
+    using Layout = std::tuple<int, bool, int, int>;
+    std::vector<Layout> seen;
+    std::vector<uint64_t> resets;
+    bool viewChangedAfterAPass = true;
+    auto record = [&] {
+        int x = 0, y = 0;
+        GetWindowPosition(g_AppWindow.GetHwnd(), x, y);
+        seen.emplace_back(g_AppWindow.GetLayoutIndex(), g_AppWindow.IsFullscreen(), x, y);
+        resets.push_back(g_GraphicsDevice->Calls().reset);
+    };
+    auto altEnter = [] {
+        PlatformPushKey(PlatformKey::LeftAlt, true);
+        PlatformPushKey(PlatformKey::Return, true);
+    };
+    auto release = [] {
+        PlatformPushKey(PlatformKey::Return, false);
+        PlatformPushKey(PlatformKey::LeftAlt, false);
+    };
+    ProgramRun::onPass = [&](int pass) {
+        // The loop clears the camera's change flag once each frame is drawn.
+        if (pass == 2) viewChangedAfterAPass = g_CurrentCamera->IsViewChanged();
+        if (pass == 3) {
+            record();
+            altEnter();
+        } else if (pass == 4) {
+            release();
+        } else if (pass == 5) {
+            record();
+            altEnter();
+        } else if (pass == 6) {
+            release();
+        } else if (pass == 7) {
+            record();
+            PlatformPushKey(PlatformKey::LeftAlt, true);
+            PlatformPushKey(PlatformKey::F4, true);
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_FALSE(std::get<1>(seen[0]));
+    EXPECT_TRUE(std::get<1>(seen[1]));
+    ASSERT_EQ(resets.size(), 3u);
+    EXPECT_EQ(resets[1], resets[0] + 1);
+    EXPECT_EQ(resets[2], resets[0] + 2);
+    EXPECT_FALSE(viewChangedAfterAPass);
+}
