@@ -1,13 +1,4 @@
-// CameraNodeList: Registry of camera nodes. Created empty among the engine singletons; the
-// scene-graph work fills it.
+// CameraNodeList: the registry itself lives in CameraNodeRegistry.h; this name is kept for its users.
 #pragma once
 
-class CameraNodeList {
-public:
-    CameraNodeList() = default;
-    ~CameraNodeList() = default;
-    CameraNodeList(const CameraNodeList&) = delete;
-    CameraNodeList& operator=(const CameraNodeList&) = delete;
-};
-
-extern CameraNodeList* g_CameraNodeList;
+#include "scene/CameraNodeRegistry.h"

@@ -1,14 +1,4 @@
-// LightList: Registry of scene lights. Created empty among the engine singletons; it
-// re-sends the lights after a device reset.
+// LightList: the registry itself lives in LightRegistry.h; this name is kept for its users.
 #pragma once
 
-class LightList {
-public:
-    LightList() = default;
-    ~LightList() = default;
-    LightList(const LightList&) = delete;
-    LightList& operator=(const LightList&) = delete;
-    void OnResetDevice() {}
-};
-
-extern LightList* g_LightList;
+#include "scene/LightRegistry.h"

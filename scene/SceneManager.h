@@ -1,13 +1,4 @@
-// SceneManager: Registry of loaded scenes. Created empty among the engine singletons;
-// the scene-graph work fills it.
+// SceneManager: the registry itself lives in SceneRegistry.h; this name is kept for its users.
 #pragma once
 
-class SceneManager {
-public:
-    SceneManager() = default;
-    ~SceneManager() = default;
-    SceneManager(const SceneManager&) = delete;
-    SceneManager& operator=(const SceneManager&) = delete;
-};
-
-extern SceneManager* g_SceneManager;
+#include "scene/SceneRegistry.h"

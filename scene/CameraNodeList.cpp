@@ -1,3 +1,0 @@
-#include "scene/CameraNodeList.h"
-
-CameraNodeList* g_CameraNodeList = nullptr;

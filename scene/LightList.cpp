@@ -1,3 +1,0 @@
-#include "scene/LightList.h"
-
-LightList* g_LightList = nullptr;

@@ -1,3 +1,0 @@
-#include "scene/SceneManager.h"
-
-SceneManager* g_SceneManager = nullptr;
