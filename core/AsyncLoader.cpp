@@ -105,19 +105,22 @@ void AsyncLoader::Poll(float)
     {
         std::lock_guard<std::mutex> hold(lock);
         finished.swap(done);
-        // Clear the progress only when no newer request is being built.
-        if (!finished.empty() && pending.empty()) {
-            current.scene = nullptr;
-            std::atomic_ref<int32_t>(current.objectCount).store(0);
-            std::atomic_ref<int32_t>(current.objectsRead).store(0);
-        }
         if (!running && thread.joinable()) ended = std::move(thread);
     }
     if (ended.joinable()) ended.join();
+    if (finished.empty()) return;
     // Outside every lock: a callback may make a new request, which joins the
     // pending list and finishes in a later Poll.
     for (LoadNode& node : finished)
         if (node.callback) node.callback(&node);
+    // The display shows no load in progress, unless a newer request is being
+    // built and its counters are live.
+    std::lock_guard<std::mutex> hold(lock);
+    if (pending.empty()) {
+        current.scene = nullptr;
+        std::atomic_ref<int32_t>(current.objectCount).store(0);
+        std::atomic_ref<int32_t>(current.objectsRead).store(0);
+    }
 }
 
 void AsyncLoader::WaitUntilIdle()
