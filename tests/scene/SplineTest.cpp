@@ -316,4 +316,24 @@ TEST_F(SplineTest, SplineFromPointsMeasuresItsFractions)
     ExpectNear(d, {0, 0, 0});
 }
 
+TEST_F(SplineTest, RenderReCullsWhenTheSplineOrTheCameraMoves)
+{
+    Spline s(scene.get(), std::vector<V>{{-1, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0);
+    s.SetPosition({0, 0, 10});
+    s.Render(0);
+    ASSERT_NE(s.GetBounds(), nullptr);
+    EXPECT_TRUE(s.GetBounds()->IsInView());
+    ExpectNear(s.GetBounds()->worldCentre, {0, 0.5f, 10});
+
+    camera->ClearDirty();
+    s.SetPosition({0, 0, -50});  // behind the camera
+    s.Render(0);
+    EXPECT_FALSE(s.GetBounds()->IsInView());
+
+    camera->SetOrientation(QuaternionFromAngles(V(D3DX_PI, 0, 0)));  // turn round to face it
+    camera->Update(0);
+    s.Render(0);
+    EXPECT_TRUE(s.GetBounds()->IsInView());
+}
+
 }  // namespace
