@@ -1,0 +1,75 @@
+// The process's one sound device, and CSound: one sound's samples played by
+// several voices, each voice a buffer that shares the first voice's samples.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "audio/WaveFile.h"
+#include "platform/AudioDevice.h"
+
+class CSound;
+
+// The device; opened once, by the first sound object that needs it, and never
+// released. Only its capability record is kept.
+class SoundDevice {
+public:
+    HRESULT Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,
+                       DWORD bitsPerSample);
+    HRESULT SetPrimaryFormat(DWORD channels, DWORD samplesPerSecond, DWORD bitsPerSample);
+    // image: a whole WAVE file in memory.
+    HRESULT CreateSound(CSound** out, const char* fileName, DWORD creationFlags, const void* algorithm,
+                        DWORD voiceCount, const uint8_t* image, DWORD imageSize);
+    HRESULT CreateSoundFromPcm(CSound** out, const uint8_t* pcm, DWORD bytes, WAVEFORMATEX* format,
+                               DWORD creationFlags, const void* algorithm, DWORD voiceCount);
+
+private:
+    HRESULT CreateFromWave(CSound** out, std::shared_ptr<WaveFile> wave, DWORD bytes, const WAVEFORMATEX* format,
+                           DWORD creationFlags, DWORD voiceCount);
+    SoundCaps m_caps{};
+};
+
+// Null until the first sound object starts the device; the interface stays
+// null when no device opened, and every sound is then silent.
+extern AudioDevice* g_AudioDevice;
+extern SoundDevice* g_SoundDevice;
+
+// The one start attempt of the run: creates the holder and opens the device
+// (2 channels, 22050 Hz, 16 bits) unless a holder already exists.
+void EnsureSoundDevice();
+
+// Restores a lost buffer, retrying a bounded number of times 10 ms apart.
+// S_FALSE when it was not lost; *restored tells whether it was restored.
+HRESULT RestoreLostBuffer(AudioBuffer* buffer, bool* restored);
+
+class CSound {
+public:
+    CSound(AudioBuffer** voices, DWORD bufferSize, DWORD voiceCount, std::shared_ptr<WaveFile> wave);
+    // New voices duplicated from the source's, sharing its samples and wave.
+    CSound(const CSound& source);
+    CSound& operator=(const CSound&) = delete;
+    virtual ~CSound();
+
+    HRESULT Play(DWORD priority, DWORD flags, DWORD* voiceOut);
+    HRESULT Stop(int voice, bool rewind);
+    HRESULT Rewind();
+    bool IsPlaying() const;
+    bool IsLooping() const { return m_looping; }
+    AudioBuffer* GetVoice(DWORD index) const;
+    HRESULT GetVoice3D(DWORD index, AudioBuffer3D** out) const;
+    DWORD GetVoiceCount() const { return m_voiceCount; }
+    AudioBuffer* PickFreeVoice(DWORD* indexOut) const;
+    HRESULT RestoreVoice(AudioBuffer* buffer, bool* restored) const;
+    HRESULT FillVoice(AudioBuffer* buffer, bool repeat);
+    DWORD GetBufferSize() const { return m_bufferSize; }
+    // The rate the samples were recorded at.
+    DWORD GetSampleRate() const;
+
+private:
+    std::vector<AudioBuffer*> m_voices;
+    DWORD m_bufferSize = 0;
+    // Shared with copies, so a copy's restored voice refills from it too.
+    std::shared_ptr<WaveFile> m_wave;
+    DWORD m_voiceCount = 0;
+    bool m_looping = false;
+};

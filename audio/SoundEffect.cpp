@@ -1,0 +1,367 @@
+#include "audio/SoundEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/SoundDevice.h"
+#include "audio/SoundManager.h"
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+
+namespace {
+
+constexpr DWORD kFlags2D = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+constexpr DWORD kFlags3D = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME | DSBCAPS_MUTE3DATMAXDISTANCE;
+static_assert(kFlags2D == 0x80E0 && kFlags3D == 0x20090);
+
+// The shared loading steps of both kinds, after the search for a sound to
+// share: start the device, find the data, make the voices. Null when the
+// sound stays unloaded.
+CSound* LoadSound(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount, DWORD flags,
+                  FilePath* file)
+{
+    EnsureSoundDevice();
+    if (!g_AudioDevice)
+        return nullptr;
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingSound, file);
+    if (!data)
+        return nullptr;
+    CSound* sound = nullptr;
+    HRESULT hr = g_SoundDevice->CreateSound(&sound, nullptr, flags, nullptr, DWORD(std::max(voiceCount, 0)),
+                                            data->GetData(), DWORD(data->GetSize()));
+    if (FAILED(hr))
+        return nullptr;
+    file->SetLoaded(1);
+    return sound;
+}
+
+void ApplyVolume(CSound* sound, float volume, float master)
+{
+    long mB = VolumeToAttenuation(volume, master);
+    for (DWORD i = 0; i < sound->GetVoiceCount(); ++i)
+        if (AudioBuffer* v = sound->GetVoice(i))
+            v->SetVolume(mB);
+}
+
+void DropSharedCount(int*& count)
+{
+    if (!count)
+        return;
+    if (*count != 0)
+        --*count;
+    else
+        delete count;
+    count = nullptr;
+}
+
+}  // namespace
+
+long VolumeToAttenuation(float volume, float master)
+{
+    float x = volume * master;
+    if (x != 0.0f)
+        x = std::sqrt(x);
+    return std::clamp(long((x - 1.0f) * 10000.0f), DSBVOLUME_MIN, DSBVOLUME_MAX);
+}
+
+// ---------------------------------------------------------------------------
+// SoundEffect
+
+SoundEffect::SoundEffect(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount)
+{
+    if (g_SoundManager && fileName) {
+        if (SoundEffect* loaded = g_SoundManager->FindSoundEffect(fileName)) {
+            ShareFrom(*loaded);
+            g_SoundManager->AddSoundEffect(this);
+            return;
+        }
+    }
+    m_sharedCount = new int(0);
+    m_sound = LoadSound(fileName, folder, archive, voiceCount, kFlags2D, &m_file);
+    if (m_sound && g_SoundManager)
+        g_SoundManager->AddSoundEffect(this);
+}
+
+SoundEffect::SoundEffect(const SoundEffect& source)
+{
+    ShareFrom(source);
+    if (g_SoundManager)
+        g_SoundManager->AddSoundEffect(this);
+}
+
+void SoundEffect::ShareFrom(const SoundEffect& source)
+{
+    m_volume = source.m_volume;
+    m_commandFlags = source.m_commandFlags;
+    m_file = source.m_file;
+    m_sharedCount = source.m_sharedCount;
+    if (source.m_sound)
+        m_sound = new CSound(*source.m_sound);
+    if (m_sharedCount)
+        ++*m_sharedCount;
+}
+
+SoundEffect::~SoundEffect()
+{
+    if (g_SoundManager)
+        g_SoundManager->RemoveSoundEffect(this);
+    delete m_sound;
+    DropSharedCount(m_sharedCount);
+}
+
+HRESULT SoundEffect::Play(bool loop, DWORD* voiceOut)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, voiceOut);
+}
+
+HRESULT SoundEffect::Stop(int voice, bool rewind)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Stop(voice, rewind);
+}
+
+HRESULT SoundEffect::Reset()
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Rewind();
+}
+
+bool SoundEffect::IsPlaying() const
+{
+    return m_file.IsLoaded() && m_sound && m_sound->IsPlaying();
+}
+
+bool SoundEffect::IsLooping() const
+{
+    return m_file.IsLoaded() && m_sound && m_sound->IsLooping();
+}
+
+void SoundEffect::SetVolume(float volume, float master)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    ApplyVolume(m_sound, m_volume, master);
+}
+
+void SoundEffect::SetPan(float pan, int voice)
+{
+    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+        return;
+    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
+        v->SetPan(long(std::clamp(pan, -1.0f, 1.0f) * 10000.0f));
+}
+
+float SoundEffect::GetPan(int voice) const
+{
+    long pan = 0;
+    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+        return 0.0f;
+    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
+        v->GetPan(&pan);
+    return float(pan) / 10000.0f;
+}
+
+void SoundEffect::SetPitch(float pitch, int voice)
+{
+    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+        return;
+    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
+        v->SetFrequency(DWORD(long(float(m_sound->GetSampleRate()) + std::clamp(pitch, -1.0f, 1.0f) * 10000.0f)));
+}
+
+float SoundEffect::GetPitch(int voice) const
+{
+    DWORD frequency = 0;
+    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+        return 0.0f;
+    AudioBuffer* v = m_sound->GetVoice(DWORD(voice));
+    if (!v || FAILED(v->GetFrequency(&frequency)))
+        return 0.0f;
+    return (float(frequency) - float(m_sound->GetSampleRate())) / 10000.0f;
+}
+
+// ---------------------------------------------------------------------------
+// SoundEffect3D
+
+SoundEffect3D::SoundEffect3D(const char* fileName, const char* folder, MediaArchive* archive, float, int voiceCount)
+{
+    if (g_SoundManager && fileName) {
+        if (SoundEffect3D* loaded = g_SoundManager->FindSoundEffect3D(fileName)) {
+            ShareFrom(*loaded);
+            g_SoundManager->AddSoundEffect3D(this);
+            return;
+        }
+    }
+    m_sharedCount = new int(0);
+    m_sound = LoadSound(fileName, folder, archive, voiceCount, kFlags3D, &m_file);
+    if (!m_sound)
+        return;
+    m_voice3DCount = std::min(voiceCount, kMax3DVoices);
+    Query3DVoices();
+    if (g_SoundManager)
+        g_SoundManager->AddSoundEffect3D(this);
+}
+
+SoundEffect3D::SoundEffect3D(const SoundEffect3D& source)
+{
+    ShareFrom(source);
+}
+
+void SoundEffect3D::ShareFrom(const SoundEffect3D& source)
+{
+    m_volume = source.m_volume;
+    m_voice3DCount = source.m_voice3DCount;
+    m_commandFlags = source.m_commandFlags;
+    m_file = source.m_file;
+    m_sharedCount = source.m_sharedCount;
+    if (source.m_sound)
+        m_sound = new CSound(*source.m_sound);
+    Query3DVoices();
+    if (m_sharedCount)
+        ++*m_sharedCount;
+}
+
+void SoundEffect3D::Query3DVoices()
+{
+    std::fill(std::begin(m_voices3D), std::end(m_voices3D), nullptr);
+    if (!m_sound)
+        return;
+    m_voice3DCount = std::clamp(m_voice3DCount, 0, int(std::min<DWORD>(m_sound->GetVoiceCount(), kMax3DVoices)));
+    for (int i = 0; i < m_voice3DCount; ++i)
+        m_sound->GetVoice3D(DWORD(i), &m_voices3D[i]);
+}
+
+SoundEffect3D::~SoundEffect3D()
+{
+    if (g_SoundManager)
+        g_SoundManager->RemoveSoundEffect3D(this);
+    for (AudioBuffer3D*& v : m_voices3D) {
+        if (v)
+            v->Release();
+        v = nullptr;
+    }
+    delete m_sound;
+    DropSharedCount(m_sharedCount);
+}
+
+HRESULT SoundEffect3D::Play(bool loop)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, nullptr);
+}
+
+HRESULT SoundEffect3D::Stop(bool)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Stop(-1, false);
+}
+
+HRESULT SoundEffect3D::Reset()
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return S_FALSE;
+    return m_sound->Rewind();
+}
+
+bool SoundEffect3D::IsPlaying() const
+{
+    return m_file.IsLoaded() && m_sound && m_sound->IsPlaying();
+}
+
+bool SoundEffect3D::IsLooping() const
+{
+    return m_file.IsLoaded() && m_sound && m_sound->IsLooping();
+}
+
+void SoundEffect3D::SetVolume(float volume, float master)
+{
+    if (!m_file.IsLoaded() || !m_sound)
+        return;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    ApplyVolume(m_sound, m_volume, master);
+}
+
+void SoundEffect3D::SetPosition(const D3DXVECTOR3& p)
+{
+    SetPositionXYZ(p.x, p.y, p.z);
+}
+
+void SoundEffect3D::SetPositionXYZ(float x, float y, float z)
+{
+    if (!m_file.IsLoaded())
+        return;
+    for (int i = 0; i < m_voice3DCount; ++i)
+        if (m_voices3D[i])
+            m_voices3D[i]->SetPosition(x, y, z, DS3D_IMMEDIATE);
+}
+
+D3DXVECTOR3 SoundEffect3D::GetPosition() const
+{
+    SoundVector v{0, 0, 0};
+    if (m_file.IsLoaded() && m_voices3D[0])
+        m_voices3D[0]->GetPosition(&v);
+    return D3DXVECTOR3(v.x, v.y, v.z);
+}
+
+void SoundEffect3D::SetVelocity(const D3DXVECTOR3& v)
+{
+    SetVelocityXYZ(v.x, v.y, v.z);
+}
+
+void SoundEffect3D::SetVelocityXYZ(float x, float y, float z)
+{
+    if (!m_file.IsLoaded())
+        return;
+    for (int i = 0; i < m_voice3DCount; ++i)
+        if (m_voices3D[i])
+            m_voices3D[i]->SetVelocity(x, y, z, DS3D_IMMEDIATE);
+}
+
+D3DXVECTOR3 SoundEffect3D::GetVelocity() const
+{
+    SoundVector v{0, 0, 0};
+    if (m_file.IsLoaded() && m_voices3D[0])
+        m_voices3D[0]->GetVelocity(&v);
+    return D3DXVECTOR3(v.x, v.y, v.z);
+}
+
+void SoundEffect3D::SetMinDistance(float distance, bool applyNow)
+{
+    if (!m_file.IsLoaded())
+        return;
+    for (int i = 0; i < m_voice3DCount; ++i)
+        if (m_voices3D[i])
+            m_voices3D[i]->SetMinDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}
+
+void SoundEffect3D::SetMaxDistance(float distance, bool applyNow)
+{
+    if (!m_file.IsLoaded())
+        return;
+    for (int i = 0; i < m_voice3DCount; ++i)
+        if (m_voices3D[i])
+            m_voices3D[i]->SetMaxDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}
+
+float SoundEffect3D::GetMinDistance() const
+{
+    float d = 0.0f;
+    if (m_file.IsLoaded() && m_voices3D[0])
+        m_voices3D[0]->GetMinDistance(&d);
+    return d;
+}
+
+float SoundEffect3D::GetMaxDistance() const
+{
+    float d = 0.0f;
+    if (m_file.IsLoaded() && m_voices3D[0])
+        m_voices3D[0]->GetMaxDistance(&d);
+    return d;
+}

@@ -1,0 +1,113 @@
+// SoundEffect and SoundEffect3D: the game's sounds. A WAVE file loaded by name
+// into several voices (sharing the samples of an already loaded sound of the
+// same name), played with a volume and a pan, or, in 3-D, at a position with
+// a velocity and a distance range. Loaded sounds register with the
+// SoundManager so focus changes can pause them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/FilePath.h"
+#include "core/MathTypes.h"
+#include "platform/AudioTypes.h"
+
+class CSound;
+class MediaArchive;
+class AudioBuffer3D;
+
+// Bits of the command-flag word, set by sound nodes, scenes and effect
+// triggers and consumed by the node's update.
+enum SoundCommandFlags : uint32_t {
+    kSoundRemoveNodeWhenStopped = 0x2,
+    kSoundPlayOnce = 0x1000000,
+    kSoundPlayLooped = 0x2000000,
+    kSoundApplySceneVolume = 0x4000000,
+    kSoundCommandBits = 0x0F000000,
+};
+
+// Volume in [0, 1] times a master, as hundredths of a decibel:
+// (sqrt(volume x master) - 1) x 10000, truncated; 0 gives -10000 (silence).
+long VolumeToAttenuation(float volume, float master);
+
+class SoundEffect {
+public:
+    SoundEffect(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount);
+    SoundEffect(const SoundEffect& source);
+    SoundEffect& operator=(const SoundEffect&) = delete;
+    ~SoundEffect();
+
+    HRESULT Play(bool loop, DWORD* voiceOut);
+    HRESULT Stop(int voice, bool rewind);
+    HRESULT Reset();
+    bool IsPlaying() const;
+    bool IsLooping() const;
+    void SetVolume(float volume, float master);
+    float GetVolume() const { return m_volume; }
+    void SetPan(float pan, int voice);
+    float GetPan(int voice) const;
+    // pitch in [-1, 1]: the sound's own rate plus pitch x 10000 Hz.
+    void SetPitch(float pitch, int voice);
+    float GetPitch(int voice) const;
+    const FilePath& GetFilePath() const { return m_file; }
+    uint32_t GetCommandFlags() const { return m_commandFlags; }
+    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
+    CSound* GetSound() const { return m_sound; }
+    int GetSharedCount() const { return m_sharedCount ? *m_sharedCount : 0; }
+
+private:
+    void ShareFrom(const SoundEffect& source);
+
+    float m_volume = 1.0f;
+    CSound* m_sound = nullptr;
+    uint32_t m_commandFlags = 0;
+    FilePath m_file;
+    int* m_sharedCount = nullptr;
+};
+
+class SoundEffect3D {
+public:
+    static constexpr int kMax3DVoices = 8;
+
+    SoundEffect3D(const char* fileName, const char* folder, MediaArchive* archive, float unused, int voiceCount);
+    // Not registered: the cloned node that owns the copy is.
+    SoundEffect3D(const SoundEffect3D& source);
+    SoundEffect3D& operator=(const SoundEffect3D&) = delete;
+    ~SoundEffect3D();
+
+    HRESULT Play(bool loop);
+    // Every voice, without rewinding, so a later Play continues.
+    HRESULT Stop(bool unused = false);
+    HRESULT Reset();
+    bool IsPlaying() const;
+    bool IsLooping() const;
+    void SetVolume(float volume, float master);
+    float GetVolume() const { return m_volume; }
+    void SetPosition(const D3DXVECTOR3& position);
+    void SetPositionXYZ(float x, float y, float z);
+    D3DXVECTOR3 GetPosition() const;
+    void SetVelocity(const D3DXVECTOR3& velocity);
+    void SetVelocityXYZ(float x, float y, float z);
+    D3DXVECTOR3 GetVelocity() const;
+    void SetMinDistance(float distance, bool applyNow);
+    void SetMaxDistance(float distance, bool applyNow);
+    float GetMinDistance() const;
+    float GetMaxDistance() const;
+    const FilePath& GetFilePath() const { return m_file; }
+    uint32_t GetCommandFlags() const { return m_commandFlags; }
+    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
+    CSound* GetSound() const { return m_sound; }
+    int Get3DVoiceCount() const { return m_voice3DCount; }
+    int GetSharedCount() const { return m_sharedCount ? *m_sharedCount : 0; }
+
+private:
+    void ShareFrom(const SoundEffect3D& source);
+    void Query3DVoices();
+
+    float m_volume = 1.0f;
+    int m_voice3DCount = 0;
+    AudioBuffer3D* m_voices3D[kMax3DVoices] = {};
+    CSound* m_sound = nullptr;
+    uint32_t m_commandFlags = 0;
+    FilePath m_file;
+    int* m_sharedCount = nullptr;
+};

@@ -1,0 +1,173 @@
+#include "audio/SoundManager.h"
+
+#include <algorithm>
+
+#include "audio/SoundDevice.h"
+#include "audio/SoundEffect.h"
+#include "scene/CameraKV.h"
+
+namespace {
+
+template <class T>
+T* FindByName(const std::vector<T*>& list, const char* name)
+{
+    if (!name)
+        return nullptr;
+    for (T* s : list)
+        if (s->GetFilePath().IsNamed(name))
+            return s;
+    return nullptr;
+}
+
+template <class T>
+void EraseFirst(std::vector<T*>& list, T* item)
+{
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end())
+        list.erase(it);
+}
+
+}  // namespace
+
+SoundManager::~SoundManager()
+{
+    if (m_listener)
+        m_listener->Release();
+}
+
+SoundEffect* SoundManager::FindSoundEffect(const char* name) const
+{
+    return FindByName(m_effects, name);
+}
+
+SoundEffect3D* SoundManager::FindSoundEffect3D(const char* name) const
+{
+    return FindByName(m_effects3D, name);
+}
+
+void SoundManager::AddSoundEffect(SoundEffect* sound)
+{
+    m_effects.push_back(sound);
+}
+
+void SoundManager::AddSoundEffect3D(SoundEffect3D* sound)
+{
+    if (!m_listener)
+        CreateListener();
+    m_effects3D.push_back(sound);
+}
+
+void SoundManager::RemoveSoundEffect(SoundEffect* sound)
+{
+    EraseFirst(m_effects, sound);
+    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 0 && r.sound == sound; });
+}
+
+void SoundManager::RemoveSoundEffect3D(SoundEffect3D* sound)
+{
+    EraseFirst(m_effects3D, sound);
+    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
+}
+
+void SoundManager::RemoveSoundEffect3DAt(int index, bool deleteIt)
+{
+    if (index < 0 || size_t(index) >= m_effects3D.size())
+        return;
+    SoundEffect3D* sound = m_effects3D[size_t(index)];
+    m_effects3D.erase(m_effects3D.begin() + index);
+    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
+    if (deleteIt)
+        delete sound;
+}
+
+void SoundManager::CreateListener()
+{
+    if (!g_AudioDevice)
+        return;
+    SoundBufferDesc desc;
+    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
+    AudioBuffer* primary = nullptr;
+    if (FAILED(g_AudioDevice->CreateSoundBuffer(&desc, &primary)))
+        return;
+    primary->QueryListener(&m_listener);
+    primary->Release();
+    if (m_listener)
+        PlaceListenerAtCamera();
+}
+
+void SoundManager::PlaceListenerAtCamera()
+{
+    const CameraKV* camera = g_CurrentCamera;
+    if (!camera)
+        return;
+    SetListener(camera->GetPosition(false), camera->GetLook(), camera->GetUp());
+}
+
+void SoundManager::Update(float)
+{
+    PlaceListenerAtCamera();
+}
+
+void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top)
+{
+    if (!m_listener)
+        return;
+    m_listener->SetPosition(position.x, position.y, position.z, DS3D_DEFERRED);
+    m_listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, DS3D_DEFERRED);
+    m_listener->CommitDeferredSettings();
+}
+
+void SoundManager::PauseAll(bool pause)
+{
+    if (pause) {
+        // A second pause (focus lost, then minimised) finds nothing playing;
+        // it adds to the records instead of forgetting what the first paused.
+        for (SoundEffect* s : m_effects) {
+            if (!s->IsPlaying())
+                continue;
+            m_pauseRecords.push_back({s, 0, s->IsLooping()});
+            s->Stop(-1, true);
+        }
+        for (SoundEffect3D* s : m_effects3D) {
+            if (!s->IsPlaying())
+                continue;
+            m_pauseRecords.push_back({s, 1, s->IsLooping()});
+            s->Stop();
+        }
+        return;
+    }
+    // Taken out first: a resume plays each record once, and a second resume
+    // in a row plays nothing again.
+    std::vector<PauseRecord> records;
+    records.swap(m_pauseRecords);
+    for (const PauseRecord& r : records) {
+        if (r.kind == 0)
+            static_cast<SoundEffect*>(r.sound)->Play(r.loop, nullptr);
+        else if (r.kind == 1)
+            static_cast<SoundEffect3D*>(r.sound)->Play(r.loop);
+    }
+}
+
+void SoundManager::SetRolloffFactor(float factor, bool applyNow)
+{
+    if (m_listener)
+        m_listener->SetRolloffFactor(std::clamp(factor, 0.0f, 10.0f), applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}
+
+void SoundManager::SetDistanceFactor(float factor, bool applyNow)
+{
+    if (m_listener)
+        m_listener->SetDistanceFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}
+
+void SoundManager::SetDopplerFactor(float factor, bool applyNow)
+{
+    if (m_listener)
+        m_listener->SetDopplerFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}
+
+void SoundManager::SetListenerVelocity(const D3DXVECTOR3& v, bool applyNow)
+{
+    if (m_listener)
+        m_listener->SetVelocity(v.x, v.y, v.z, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+}

@@ -1,0 +1,63 @@
+// SoundManager: the registry of loaded sounds (new sounds of a loaded name
+// share its samples through it), the owner of the 3-D listener, which follows
+// the current camera, and the pause and resume of every playing sound when
+// the window loses and regains the focus.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+class SoundEffect;
+class SoundEffect3D;
+class AudioListener;
+
+struct PauseRecord {
+    void* sound;
+    int32_t kind;  // 0 SoundEffect, 1 SoundEffect3D
+    bool loop;
+};
+
+class SoundManager {
+public:
+    SoundManager() = default;
+    ~SoundManager();
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+
+    SoundEffect* FindSoundEffect(const char* name) const;
+    SoundEffect3D* FindSoundEffect3D(const char* name) const;
+    void AddSoundEffect(SoundEffect* sound);
+    void AddSoundEffect3D(SoundEffect3D* sound);
+    // Also drop the sound's pause records: a resume must not reach it.
+    void RemoveSoundEffect(SoundEffect* sound);
+    void RemoveSoundEffect3D(SoundEffect3D* sound);
+    void RemoveSoundEffect3DAt(int index, bool deleteIt);
+
+    // Moves the listener to the current camera; dt is not used.
+    void Update(float dt);
+    // true: stop every playing sound and remember it; false: play them again.
+    void PauseAll(bool pause);
+    void SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top);
+    void SetRolloffFactor(float factor, bool applyNow);
+    void SetDistanceFactor(float factor, bool applyNow);
+    void SetDopplerFactor(float factor, bool applyNow);
+    void SetListenerVelocity(const D3DXVECTOR3& velocity, bool applyNow);
+
+    AudioListener* GetListener() const { return m_listener; }
+    int GetSoundEffectCount() const { return int(m_effects.size()); }
+    int GetSoundEffect3DCount() const { return int(m_effects3D.size()); }
+    const std::vector<PauseRecord>& GetPauseRecords() const { return m_pauseRecords; }
+
+private:
+    void CreateListener();
+    void PlaceListenerAtCamera();
+
+    std::vector<SoundEffect*> m_effects;
+    std::vector<SoundEffect3D*> m_effects3D;
+    std::vector<PauseRecord> m_pauseRecords;
+    AudioListener* m_listener = nullptr;
+};
+
+inline SoundManager* g_SoundManager = nullptr;

@@ -1,0 +1,1103 @@
+// The sound layer over OpenAL Soft. See AudioDevice.h for what it promises.
+//
+// Lock order: the registry lock, then a buffer's lock, then a sample block's
+// lock, then the listener lock. Events are set with no buffer lock held.
+#define AL_ALEXT_PROTOTYPES
+#include "platform/AudioDevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Sample memory shared by a buffer and its duplicates; one AL buffer.
+struct Samples {
+    std::mutex mutex;
+    std::vector<uint8_t> bytes;
+    WAVEFORMATEX format{};
+    ALenum alFormat = 0;
+    ALuint alBuffer = 0;
+    std::vector<ALuint> users;  // sources that play this AL buffer
+
+    // AL takes whole sample frames only: a trailing partial frame is left out.
+    bool Upload()
+    {
+        size_t n = bytes.size() - bytes.size() % std::max<size_t>(format.nBlockAlign, 1);
+        alGetError();
+        alBufferData(alBuffer, alFormat, bytes.data(), ALsizei(n), ALsizei(format.nSamplesPerSec));
+        return alGetError() == AL_NO_ERROR;
+    }
+
+    ~Samples()
+    {
+        if (alBuffer)
+            alDeleteBuffers(1, &alBuffer);
+    }
+};
+
+struct Global {
+    std::mutex mutex;  // registry of live buffers, device state
+    AudioOpenMode mode = AudioOpenMode::Default;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    int rate = 0;
+    std::vector<AudioBuffer*> buffers;  // 3-D voices and rings (not owned)
+
+    std::mutex listenerMutex;
+    SoundVector listenerPos{0, 0, 0};
+    float rolloff = 1.0f;
+
+    std::thread pump;
+    std::atomic<bool> pumpQuit{false};
+    std::condition_variable pumpCv;
+
+    ~Global()
+    {
+        if (pump.joinable()) {
+            pumpQuit = true;
+            pumpCv.notify_all();
+            pump.join();
+        }
+    }
+};
+
+Global& G()
+{
+    static Global g;
+    return g;
+}
+
+ALenum AlFormatOf(const WAVEFORMATEX& f)
+{
+    if (f.wFormatTag != WAVE_FORMAT_PCM)
+        return 0;
+    if (f.nChannels == 1)
+        return f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : f.wBitsPerSample == 16 ? AL_FORMAT_MONO16 : 0;
+    if (f.nChannels == 2)
+        return f.wBitsPerSample == 8 ? AL_FORMAT_STEREO8 : f.wBitsPerSample == 16 ? AL_FORMAT_STEREO16 : 0;
+    return 0;
+}
+
+float GainOf(long mB)
+{
+    if (mB <= DSBVOLUME_MIN)
+        return 0.0f;
+    return float(std::pow(10.0, double(std::min(mB, 0L)) / 2000.0));
+}
+
+bool EnsureContext(int rate)
+{
+    Global& g = G();
+    if (!g.device)
+        return false;
+    if (g.context)
+        return true;
+    std::vector<ALCint> attrs = {ALC_FREQUENCY, rate};
+    if (g.loopback) {
+        attrs.insert(attrs.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
+    }
+    attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE, 0});
+    g.context = alcCreateContext(g.device, attrs.data());
+    if (!g.context)
+        return false;
+    alcMakeContextCurrent(g.context);
+    alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    ALCint actual = rate;
+    alcGetIntegerv(g.device, ALC_FREQUENCY, 1, &actual);
+    g.rate = actual;
+    return true;
+}
+
+void PumpThread();
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Notification event
+
+void AudioNotifyEvent::Set(int count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pending += count;
+    m_cv.notify_all();
+}
+
+void AudioNotifyEvent::PostQuit()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_quit = true;
+    m_cv.notify_all();
+}
+
+AudioNotifyEvent::WaitResult AudioNotifyEvent::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_handling = false;
+    m_cv.notify_all();
+    m_cv.wait(lock, [&] { return m_pending > 0 || m_quit; });
+    if (m_quit)
+        return Quit;
+    --m_pending;
+    m_handling = true;
+    return Signalled;
+}
+
+void AudioNotifyEvent::Detach()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_detached = true;
+    m_handling = false;
+    m_cv.notify_all();
+}
+
+void AudioNotifyEvent::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, std::chrono::seconds(5),
+                  [&] { return m_detached || m_quit || (m_pending == 0 && !m_handling); });
+}
+
+// ---------------------------------------------------------------------------
+// Buffer state
+
+struct AudioBuffer::State {
+    std::atomic<int> refs{1};
+    std::mutex mutex;
+    DWORD flags = 0;
+    bool primary = false;
+    std::shared_ptr<Samples> samples;
+    ALuint source = 0;
+    long volume = 0;
+    long pan = 0;
+    DWORD frequency = 0;
+    bool looping = false;
+
+    // 3-D
+    SoundVector position{0, 0, 0};
+    SoundVector velocity{0, 0, 0};
+    float minDistance = 1.0f;
+    float maxDistance = 1.0e9f;
+    bool mutedByDistance = false;
+
+    // Ring of blocks (after SetNotificationPositions).
+    int blocks = 0;
+    DWORD blockSize = 0;
+    std::vector<ALuint> ring;
+    std::vector<char> stale;  // played and not rewritten since
+    int head = 0;             // block at the front of the AL queue
+    int queued = 0;
+    bool ringPlaying = false;
+    std::vector<DWORD> notify;
+    int pendingSignals = 0;
+    std::shared_ptr<AudioNotifyEvent> event;
+
+    bool Is3D() const { return (flags & DSBCAPS_CTRL3D) != 0; }
+    bool IsRing() const { return blocks > 0; }
+    DWORD Size() const { return DWORD(samples->bytes.size()); }
+
+    void ApplyGain()
+    {
+        float gain = GainOf(volume);
+        if (mutedByDistance)
+            gain = 0.0f;
+        alSourcef(source, AL_GAIN, gain);
+    }
+
+    void ApplyPan()
+    {
+        if (Is3D() || samples->format.nChannels != 1)
+            return;
+        double a = double(std::clamp(pan, DSBPAN_LEFT, DSBPAN_RIGHT)) / 10000.0 * (M_PI / 2);
+        alSource3f(source, AL_POSITION, float(std::sin(a)), 0.0f, float(-std::cos(a)));
+    }
+
+    void ApplyPitch()
+    {
+        float pitch = 1.0f;
+        if (frequency != 0 && samples->format.nSamplesPerSec != 0)
+            pitch = float(frequency) / float(samples->format.nSamplesPerSec);
+        alSourcef(source, AL_PITCH, std::clamp(pitch, 0.01f, 10.0f));
+    }
+
+    // Silence beyond the max distance, for voices created to mute there.
+    void ApplyDistanceMute()
+    {
+        if (!Is3D() || !(flags & DSBCAPS_MUTE3DATMAXDISTANCE))
+            return;
+        SoundVector l;
+        {
+            std::lock_guard<std::mutex> lock(G().listenerMutex);
+            l = G().listenerPos;
+        }
+        float dx = position.x - l.x, dy = position.y - l.y, dz = position.z - l.z;
+        bool muted = std::sqrt(dx * dx + dy * dy + dz * dz) > maxDistance;
+        if (muted != mutedByDistance) {
+            mutedByDistance = muted;
+            ApplyGain();
+        }
+    }
+
+    // Puts the written sample memory into the AL buffer. Only possible while
+    // no voice sharing it plays or is paused; otherwise it waits for the next
+    // start from rest.
+    bool Upload()
+    {
+        Samples& s = *samples;
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (ALuint u : s.users) {
+            ALint st = 0;
+            alGetSourcei(u, AL_SOURCE_STATE, &st);
+            if (st == AL_PLAYING || st == AL_PAUSED)
+                return false;
+        }
+        for (ALuint u : s.users)
+            alSourcei(u, AL_BUFFER, 0);
+        s.Upload();
+        for (ALuint u : s.users)
+            alSourcei(u, AL_BUFFER, ALint(s.alBuffer));
+        return true;
+    }
+
+    // Queues, in ring order, every block after the queue's tail that holds
+    // fresh data. When the queue runs low a stale block goes out as it is,
+    // as sample memory would simply be played again.
+    void TopUp()
+    {
+        while (queued < blocks) {
+            int t = (head + queued) % blocks;
+            if (stale[t] && queued > 2)
+                break;
+            stale[t] = 0;
+            alBufferData(ring[t], samples->alFormat, samples->bytes.data() + size_t(t) * blockSize, ALsizei(blockSize),
+                         ALsizei(samples->format.nSamplesPerSec));
+            alSourceQueueBuffers(source, 1, &ring[t]);
+            ++queued;
+        }
+        if (ringPlaying && queued > 0) {
+            ALint st = 0;
+            alGetSourcei(source, AL_SOURCE_STATE, &st);
+            if (st != AL_PLAYING)
+                alSourcePlay(source);
+        }
+    }
+
+    // Takes finished blocks off the queue and counts the notification
+    // positions passed, for the next pump to signal (a cursor read on the
+    // refill thread may be the one that finds them).
+    void Reap()
+    {
+        ALint processed = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        for (int i = 0; i < processed && queued > 0; ++i) {
+            ALuint id = 0;
+            alSourceUnqueueBuffers(source, 1, &id);
+            DWORD start = DWORD(head) * blockSize, end = start + blockSize;
+            for (DWORD n : notify)
+                if (n >= start && n < end)
+                    ++pendingSignals;
+            stale[head] = 1;
+            head = (head + 1) % blocks;
+            --queued;
+        }
+    }
+
+    // Clears the queue and starts it again at a byte position.
+    void RingSetPosition(DWORD pos)
+    {
+        Reap();
+        bool playing = ringPlaying;
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        queued = 0;
+        head = int((pos % Size()) / blockSize);
+        std::fill(stale.begin(), stale.end(), 0);
+        ringPlaying = false;
+        TopUp();
+        ringPlaying = playing;
+        alSourcei(source, AL_BYTE_OFFSET, ALint(pos % blockSize));
+        if (playing && queued > 0)
+            alSourcePlay(source);
+    }
+
+    DWORD RingPlayCursor()
+    {
+        Reap();
+        ALint offset = 0;
+        if (queued > 0)
+            alGetSourcei(source, AL_BYTE_OFFSET, &offset);
+        return (DWORD(head) * blockSize + DWORD(std::max(offset, 0))) % Size();
+    }
+};
+
+namespace {
+
+void Register(AudioBuffer* b)
+{
+    std::lock_guard<std::mutex> lock(G().mutex);
+    G().buffers.push_back(b);
+}
+
+void Unregister(AudioBuffer* b)
+{
+    std::lock_guard<std::mutex> lock(G().mutex);
+    auto& v = G().buffers;
+    v.erase(std::remove(v.begin(), v.end(), b), v.end());
+}
+
+// Reaps every ring; returns the events to signal, each with a reference.
+std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
+{
+    std::vector<AudioBuffer*> rings;
+    {
+        std::lock_guard<std::mutex> lock(G().mutex);
+        for (AudioBuffer* b : G().buffers)
+            if (b->GetState()->IsRing()) {
+                b->AddRef();
+                rings.push_back(b);
+            }
+    }
+    std::vector<std::shared_ptr<AudioNotifyEvent>> events;
+    for (AudioBuffer* b : rings) {
+        AudioBuffer::State* s = b->GetState();
+        int signals = 0;
+        std::shared_ptr<AudioNotifyEvent> ev;
+        {
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->Reap();
+            s->TopUp();
+            signals = std::exchange(s->pendingSignals, 0);
+            ev = s->event;
+        }
+        if (signals > 0 && ev) {
+            ev->Set(signals);
+            events.push_back(ev);
+        }
+        b->Release();
+    }
+    return events;
+}
+
+void PumpThread()
+{
+    Global& g = G();
+    std::mutex m;
+    std::unique_lock<std::mutex> lock(m);
+    while (!g.pumpQuit) {
+        g.pumpCv.wait_for(lock, std::chrono::milliseconds(10));
+        if (g.pumpQuit)
+            break;
+        PumpRings();
+    }
+}
+
+AudioBuffer* MakeVoice(DWORD flags, std::shared_ptr<Samples> samples)
+{
+    auto* s = new AudioBuffer::State;
+    s->flags = flags;
+    s->samples = std::move(samples);
+    alGenSources(1, &s->source);
+    {
+        std::lock_guard<std::mutex> lock(s->samples->mutex);
+        s->samples->users.push_back(s->source);
+        alSourcei(s->source, AL_BUFFER, ALint(s->samples->alBuffer));
+    }
+    if (s->Is3D()) {
+        alSourcei(s->source, AL_SOURCE_RELATIVE, AL_FALSE);
+        alSourcef(s->source, AL_REFERENCE_DISTANCE, s->minDistance);
+        alSourcef(s->source, AL_MAX_DISTANCE, s->maxDistance);
+        {
+            std::lock_guard<std::mutex> lock(G().listenerMutex);
+            alSourcef(s->source, AL_ROLLOFF_FACTOR, G().rolloff);
+        }
+        alSourcei(s->source, AL_SOURCE_SPATIALIZE_SOFT, AL_TRUE);
+        alGetError();
+    } else {
+        // A 2-D voice sits on a circle around the listener at unit distance.
+        alSourcei(s->source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(s->source, AL_ROLLOFF_FACTOR, 0.0f);
+        alSource3f(s->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        if (s->samples->format.nChannels == 2)
+            alSourcei(s->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    }
+    auto* b = new AudioBuffer(s);
+    if (s->Is3D())
+        Register(b);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Device
+
+void AudioSetOpenMode(AudioOpenMode mode)
+{
+    std::lock_guard<std::mutex> lock(G().mutex);
+    G().mode = mode;
+}
+
+HRESULT AudioDevice::Create(AudioDevice** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    Global& g = G();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!g.device) {
+        switch (g.mode) {
+        case AudioOpenMode::Fail:
+            return DSERR_NODRIVER;
+        case AudioOpenMode::Loopback:
+            g.device = alcLoopbackOpenDeviceSOFT(nullptr);
+            g.loopback = true;
+            break;
+        case AudioOpenMode::Default:
+            g.device = alcOpenDevice(nullptr);
+            break;
+        }
+        if (!g.device)
+            return DSERR_NODRIVER;
+    }
+    static AudioDevice device;
+    *out = &device;
+    return S_OK;
+}
+
+HRESULT AudioDevice::SetCooperativeLevel(void*, DWORD)
+{
+    // The mixer is not tied to a window or to a focus rule.
+    return S_OK;
+}
+
+HRESULT AudioDevice::GetCaps(SoundCaps* caps)
+{
+    if (!caps || caps->dwSize == 0)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(G().mutex);
+    caps->dwMinSecondarySampleRate = 100;
+    caps->dwMaxSecondarySampleRate = 200000;
+    caps->dwMaxHwMixingAllBuffers = 256;
+    return S_OK;
+}
+
+void AudioDevice::Release()
+{
+    // The device lives until the process ends.
+}
+
+HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out)
+{
+    if (!desc || !out || desc->dwSize != 36)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
+        if (desc->dwBufferBytes != 0 || desc->lpwfxFormat)
+            return E_INVALIDARG;
+        auto* s = new AudioBuffer::State;
+        s->primary = true;
+        s->flags = desc->dwFlags;
+        s->samples = std::make_shared<Samples>();
+        *out = new AudioBuffer(s);
+        return S_OK;
+    }
+    const WAVEFORMATEX* f = desc->lpwfxFormat;
+    if (!f || desc->dwBufferBytes == 0 || desc->dwBufferBytes > 0x0FFFFFFF || f->nBlockAlign == 0 ||
+        f->nSamplesPerSec == 0)
+        return E_INVALIDARG;
+    ALenum alFormat = AlFormatOf(*f);
+    if (!alFormat || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8)
+        return E_INVALIDARG;
+    if ((desc->dwFlags & DSBCAPS_CTRL3D) && f->nChannels != 1)
+        return E_INVALIDARG;
+    {
+        std::lock_guard<std::mutex> lock(G().mutex);
+        if (!EnsureContext(22050))
+            return DSERR_NODRIVER;
+    }
+    auto samples = std::make_shared<Samples>();
+    samples->format = *f;
+    samples->format.cbSize = 0;
+    samples->alFormat = alFormat;
+    samples->bytes.assign(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
+    alGenBuffers(1, &samples->alBuffer);
+    if (!samples->Upload())
+        return E_OUTOFMEMORY;
+    *out = MakeVoice(desc->dwFlags, std::move(samples));
+    return S_OK;
+}
+
+HRESULT AudioDevice::DuplicateSoundBuffer(AudioBuffer* source, AudioBuffer** out)
+{
+    if (!source || !out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    AudioBuffer::State* src = source->GetState();
+    if (src->primary || src->IsRing())
+        return DSERR_INVALIDCALL;
+    AudioBuffer* b = MakeVoice(src->flags, src->samples);
+    AudioBuffer::State* s = b->GetState();
+    // A duplicate starts with the source's settings.
+    std::lock_guard<std::mutex> lock(src->mutex);
+    s->volume = src->volume;
+    s->pan = src->pan;
+    s->frequency = src->frequency;
+    s->ApplyGain();
+    s->ApplyPan();
+    s->ApplyPitch();
+    *out = b;
+    return S_OK;
+}
+
+int AudioMixingRate()
+{
+    std::lock_guard<std::mutex> lock(G().mutex);
+    return G().context ? G().rate : 0;
+}
+
+void AudioLoopbackRender(float* out, int frames)
+{
+    Global& g = G();
+    if (!g.loopback || !g.device)
+        return;
+    const int slice = 256;
+    while (frames > 0) {
+        int n = std::min(frames, slice);
+        {
+            std::lock_guard<std::mutex> lock(g.mutex);
+            if (!g.context)
+                EnsureContext(22050);
+            alcRenderSamplesSOFT(g.device, out, n);
+        }
+        out += size_t(n) * 2;
+        frames -= n;
+        for (auto& ev : PumpRings())
+            ev->WaitIdle();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Buffer
+
+AudioBuffer::AudioBuffer(State* state) : m_state(state) {}
+
+AudioBuffer::~AudioBuffer()
+{
+    State* s = m_state;
+    if (s->source) {
+        alSourceStop(s->source);
+        alSourcei(s->source, AL_BUFFER, 0);
+        {
+            std::lock_guard<std::mutex> lock(s->samples->mutex);
+            auto& u = s->samples->users;
+            u.erase(std::remove(u.begin(), u.end(), s->source), u.end());
+        }
+        alDeleteSources(1, &s->source);
+    }
+    if (!s->ring.empty())
+        alDeleteBuffers(ALsizei(s->ring.size()), s->ring.data());
+    delete s;
+}
+
+void AudioBuffer::AddRef()
+{
+    ++m_state->refs;
+}
+
+void AudioBuffer::Release()
+{
+    if (--m_state->refs == 0) {
+        Unregister(this);
+        delete this;
+    }
+}
+
+HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
+{
+    State* s = m_state;
+    if (s->primary)
+        return S_OK;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->looping = (flags & DSBPLAY_LOOPING) != 0;
+    if (s->IsRing()) {
+        s->ringPlaying = true;
+        s->TopUp();
+        return S_OK;
+    }
+    ALint st = 0;
+    alGetSourcei(s->source, AL_SOURCE_STATE, &st);
+    alSourcei(s->source, AL_LOOPING, s->looping ? AL_TRUE : AL_FALSE);
+    if (st == AL_PLAYING)
+        return S_OK;  // a playing voice goes on where it stands
+    if (st != AL_PAUSED)
+        s->Upload();
+    alSourcePlay(s->source);
+    return alGetError() == AL_NO_ERROR ? S_OK : E_FAIL;
+}
+
+HRESULT AudioBuffer::Stop()
+{
+    State* s = m_state;
+    if (s->primary)
+        return S_OK;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->IsRing())
+        s->ringPlaying = false;
+    ALint st = 0;
+    alGetSourcei(s->source, AL_SOURCE_STATE, &st);
+    if (st == AL_PLAYING)
+        alSourcePause(s->source);
+    return S_OK;
+}
+
+HRESULT AudioBuffer::GetStatus(DWORD* status)
+{
+    if (!status)
+        return E_INVALIDARG;
+    State* s = m_state;
+    *status = 0;
+    if (s->primary)
+        return S_OK;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    bool playing;
+    if (s->IsRing()) {
+        playing = s->ringPlaying;
+    } else {
+        ALint st = 0;
+        alGetSourcei(s->source, AL_SOURCE_STATE, &st);
+        playing = st == AL_PLAYING;
+    }
+    if (playing)
+        *status = DSBSTATUS_PLAYING | (s->looping ? DSBSTATUS_LOOPING : 0);
+    return S_OK;
+}
+
+HRESULT AudioBuffer::Restore()
+{
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
+{
+    State* s = m_state;
+    if (s->primary)
+        return DSERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (position >= s->Size())
+        return E_INVALIDARG;
+    if (s->IsRing()) {
+        s->RingSetPosition(position);
+        return S_OK;
+    }
+    ALint st = 0;
+    alGetSourcei(s->source, AL_SOURCE_STATE, &st);
+    if (st == AL_STOPPED) {
+        // An ended voice starts from rest again; keep it there.
+        alSourceRewind(s->source);
+    }
+    alSourcei(s->source, AL_BYTE_OFFSET, ALint(position));
+    return S_OK;
+}
+
+HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
+{
+    State* s = m_state;
+    if (s->primary)
+        return DSERR_INVALIDCALL;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    DWORD p;
+    if (s->IsRing()) {
+        p = s->RingPlayCursor();
+    } else {
+        ALint offset = 0;
+        alGetSourcei(s->source, AL_BYTE_OFFSET, &offset);
+        p = DWORD(std::max(offset, 0)) % s->Size();
+    }
+    if (play)
+        *play = p;
+    if (write) {
+        // The block under the play cursor is already handed to the mixer.
+        DWORD step = s->IsRing() ? s->blockSize : s->samples->format.nBlockAlign;
+        *write = ((p / step + 1) * step) % s->Size();
+    }
+    return S_OK;
+}
+
+HRESULT AudioBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2, DWORD flags)
+{
+    State* s = m_state;
+    if (s->primary || !ptr1 || !bytes1)
+        return E_INVALIDARG;
+    DWORD size = s->Size();
+    if (flags & DSBLOCK_ENTIREBUFFER) {
+        offset = 0;
+        bytes = size;
+    }
+    if (offset >= size || bytes == 0 || bytes > size)
+        return E_INVALIDARG;
+    uint8_t* base = s->samples->bytes.data();
+    DWORD first = std::min(bytes, size - offset);
+    *ptr1 = base + offset;
+    *bytes1 = first;
+    if (ptr2)
+        *ptr2 = first < bytes ? base : nullptr;
+    if (bytes2)
+        *bytes2 = bytes - first;
+    if (first < bytes && !ptr2)
+        return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
+{
+    State* s = m_state;
+    if (s->primary)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    if (!s->IsRing()) {
+        s->Upload();
+        return S_OK;
+    }
+    const uint8_t* base = s->samples->bytes.data();
+    auto mark = [&](void* p, DWORD n) {
+        if (!p || n == 0)
+            return;
+        DWORD off = DWORD(static_cast<uint8_t*>(p) - base);
+        for (DWORD b = off / s->blockSize; b <= (off + n - 1) / s->blockSize && b < DWORD(s->blocks); ++b)
+            s->stale[b] = 0;
+    };
+    mark(ptr1, bytes1);
+    mark(ptr2, bytes2);
+    s->TopUp();
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetVolume(long volume)
+{
+    State* s = m_state;
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->volume = volume;
+    if (!s->primary)
+        s->ApplyGain();
+    return S_OK;
+}
+
+HRESULT AudioBuffer::GetVolume(long* volume)
+{
+    if (!volume)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    *volume = m_state->volume;
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetPan(long pan)
+{
+    State* s = m_state;
+    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
+        return E_INVALIDARG;
+    if (s->primary || s->Is3D())
+        return DSERR_CONTROLUNAVAIL;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->pan = pan;
+    s->ApplyPan();
+    return S_OK;
+}
+
+HRESULT AudioBuffer::GetPan(long* pan)
+{
+    if (!pan)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    *pan = m_state->pan;
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetFrequency(DWORD frequency)
+{
+    State* s = m_state;
+    if (s->primary)
+        return DSERR_CONTROLUNAVAIL;
+    if (frequency != 0 && (frequency < 100 || frequency > 200000))
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->frequency = frequency;
+    s->ApplyPitch();
+    return S_OK;
+}
+
+HRESULT AudioBuffer::GetFrequency(DWORD* frequency)
+{
+    if (!frequency)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    *frequency = m_state->frequency ? m_state->frequency : m_state->samples->format.nSamplesPerSec;
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetFormat(const WAVEFORMATEX* format)
+{
+    if (!m_state->primary)
+        return DSERR_INVALIDCALL;
+    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nSamplesPerSec < 100)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(G().mutex);
+    // The mixing rate is fixed once the first context exists.
+    return EnsureContext(int(format->nSamplesPerSec)) ? S_OK : DSERR_NODRIVER;
+}
+
+HRESULT AudioBuffer::Query3D(AudioBuffer3D** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (m_state->primary || !m_state->Is3D())
+        return E_NOINTERFACE;
+    AddRef();
+    *out = new AudioBuffer3D(this);
+    return S_OK;
+}
+
+HRESULT AudioBuffer::QueryListener(AudioListener** out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    *out = nullptr;
+    if (!m_state->primary || !(m_state->flags & DSBCAPS_CTRL3D))
+        return E_NOINTERFACE;
+    {
+        std::lock_guard<std::mutex> lock(G().mutex);
+        if (!EnsureContext(22050))
+            return DSERR_NODRIVER;
+    }
+    static AudioListener listener;
+    *out = &listener;
+    return S_OK;
+}
+
+HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNotify* positions,
+                                              std::shared_ptr<AudioNotifyEvent> event)
+{
+    State* s = m_state;
+    if (s->primary || !(s->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || s->Is3D())
+        return DSERR_CONTROLUNAVAIL;
+    if (count == 0 || count > 64 || !positions || !event)
+        return E_INVALIDARG;
+    DWORD size = s->Size();
+    DWORD block = size / count;
+    if (block == 0 || block * count != size || block % s->samples->format.nBlockAlign != 0)
+        return E_INVALIDARG;
+    for (DWORD i = 0; i < count; ++i)
+        if (positions[i].dwOffset != (i + 1) * block - 1)
+            return E_INVALIDARG;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        ALint st = 0;
+        alGetSourcei(s->source, AL_SOURCE_STATE, &st);
+        if (st == AL_PLAYING || st == AL_PAUSED || s->IsRing())
+            return DSERR_INVALIDCALL;
+        {
+            std::lock_guard<std::mutex> l2(s->samples->mutex);
+            auto& u = s->samples->users;
+            u.erase(std::remove(u.begin(), u.end(), s->source), u.end());
+        }
+        alSourcei(s->source, AL_BUFFER, 0);
+        s->ring.resize(count);
+        alGenBuffers(ALsizei(count), s->ring.data());
+        if (alGetError() != AL_NO_ERROR) {
+            s->ring.clear();
+            return E_OUTOFMEMORY;
+        }
+        s->blocks = int(count);
+        s->blockSize = block;
+        s->stale.assign(count, 0);
+        s->head = 0;
+        s->queued = 0;
+        for (DWORD i = 0; i < count; ++i)
+            s->notify.push_back(positions[i].dwOffset);
+        s->event = std::move(event);
+    }
+    Register(this);
+    Global& g = G();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (!g.loopback && !g.pump.joinable())
+        g.pump = std::thread(PumpThread);
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// 3-D controls
+
+AudioBuffer3D::AudioBuffer3D(AudioBuffer* owner) : m_owner(owner) {}
+
+void AudioBuffer3D::Release()
+{
+    m_owner->Release();
+    delete this;
+}
+
+HRESULT AudioBuffer3D::SetPosition(float x, float y, float z, DWORD)
+{
+    AudioBuffer::State* s = m_owner->GetState();
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->position = {x, y, z};
+    alSource3f(s->source, AL_POSITION, x, y, -z);
+    s->ApplyDistanceMute();
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::GetPosition(SoundVector* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
+    *out = m_owner->GetState()->position;
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::SetVelocity(float x, float y, float z, DWORD)
+{
+    AudioBuffer::State* s = m_owner->GetState();
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->velocity = {x, y, z};
+    alSource3f(s->source, AL_VELOCITY, x, y, -z);
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::GetVelocity(SoundVector* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
+    *out = m_owner->GetState()->velocity;
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::SetMinDistance(float distance, DWORD)
+{
+    AudioBuffer::State* s = m_owner->GetState();
+    if (!(distance > 0.0f))
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->minDistance = distance;
+    alSourcef(s->source, AL_REFERENCE_DISTANCE, distance);
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::GetMinDistance(float* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
+    *out = m_owner->GetState()->minDistance;
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::SetMaxDistance(float distance, DWORD)
+{
+    AudioBuffer::State* s = m_owner->GetState();
+    if (!(distance > 0.0f))
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->maxDistance = distance;
+    alSourcef(s->source, AL_MAX_DISTANCE, distance);
+    s->ApplyDistanceMute();
+    return S_OK;
+}
+
+HRESULT AudioBuffer3D::GetMaxDistance(float* out)
+{
+    if (!out)
+        return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
+    *out = m_owner->GetState()->maxDistance;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Listener (one per device)
+
+void AudioListener::Release() {}
+
+HRESULT AudioListener::SetPosition(float x, float y, float z, DWORD)
+{
+    Global& g = G();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    {
+        std::lock_guard<std::mutex> l(g.listenerMutex);
+        g.listenerPos = {x, y, z};
+    }
+    alListener3f(AL_POSITION, x, y, -z);
+    for (AudioBuffer* b : g.buffers) {
+        AudioBuffer::State* s = b->GetState();
+        if (!s->Is3D())
+            continue;
+        std::lock_guard<std::mutex> l(s->mutex);
+        s->ApplyDistanceMute();
+    }
+    return S_OK;
+}
+
+HRESULT AudioListener::SetOrientation(float fx, float fy, float fz, float tx, float ty, float tz, DWORD)
+{
+    ALfloat o[6] = {fx, fy, -fz, tx, ty, -tz};
+    alListenerfv(AL_ORIENTATION, o);
+    return alGetError() == AL_NO_ERROR ? S_OK : E_INVALIDARG;
+}
+
+HRESULT AudioListener::SetVelocity(float x, float y, float z, DWORD)
+{
+    alListener3f(AL_VELOCITY, x, y, -z);
+    return S_OK;
+}
+
+HRESULT AudioListener::SetRolloffFactor(float factor, DWORD)
+{
+    if (factor < 0.0f || factor > 10.0f)
+        return E_INVALIDARG;
+    Global& g = G();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    {
+        std::lock_guard<std::mutex> l(g.listenerMutex);
+        g.rolloff = factor;
+    }
+    for (AudioBuffer* b : g.buffers)
+        if (b->GetState()->Is3D())
+            alSourcef(b->GetState()->source, AL_ROLLOFF_FACTOR, factor);
+    return S_OK;
+}
+
+HRESULT AudioListener::SetDistanceFactor(float factor, DWORD)
+{
+    if (!(factor > 0.0f))
+        return E_INVALIDARG;
+    // Units per metre only scale the speed of sound for the Doppler shift.
+    alSpeedOfSound(343.3f / factor);
+    return S_OK;
+}
+
+HRESULT AudioListener::SetDopplerFactor(float factor, DWORD)
+{
+    if (factor < 0.0f || factor > 10.0f)
+        return E_INVALIDARG;
+    alDopplerFactor(factor);
+    return S_OK;
+}
+
+HRESULT AudioListener::CommitDeferredSettings()
+{
+    // Settings are applied as they are made.
+    return S_OK;
+}

@@ -1,0 +1,208 @@
+#include "audio/MusicPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "AudioTestSupport.h"
+#include "audio/StreamingSound.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+
+using namespace audiotest;
+
+namespace {
+
+constexpr float kTick = 1.0f / 60.0f;
+
+class MusicPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AudioSetOpenMode(AudioOpenMode::Loopback);
+        g_MissingFileLog = new MissingFileLog;
+        folder = MakeTempFolder();
+        const char* names[] = {"A.ogg", "B.ogg", "C.ogg", "D.ogg"};
+        for (int i = 0; i < 4; ++i)
+            WriteFile(folder + "/" + names[i], OggTone(1.0, 22050, 300 + 100 * i));
+    }
+    void TearDown() override
+    {
+        delete g_MissingFileLog;
+        g_MissingFileLog = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    // A in group 0; B, C, D in group 1.
+    void AddFour(MusicPlayer& p)
+    {
+        ASSERT_TRUE(p.AddTrack("A.ogg", folder.c_str(), nullptr, 0));
+        for (const char* n : {"B.ogg", "C.ogg", "D.ogg"})
+            ASSERT_TRUE(p.AddTrack(n, folder.c_str(), nullptr, 1));
+    }
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(MusicPlayerTest, NextAndPreviousFollowTheGroupWithOrWithoutWrap)
+{
+    MusicPlayer p;
+    EXPECT_EQ(p.Next(0), E_FAIL);
+    EXPECT_EQ(p.PlayIndex(0), E_FAIL);
+    AddFour(p);
+    p.SetGroup(1);
+    struct Step {
+        bool next, wrap;
+        int expected;
+    } steps[] = {
+        {true, true, 2}, {true, true, 3}, {true, true, 1},    // C, D, then B again
+        {false, true, 3}, {false, true, 2}, {false, true, 1}, // backwards, wrapping
+        {false, false, 3},                                    // no group track before B: the last of the list
+        {true, false, 3},                                     // no wrap after D: D again
+    };
+    ASSERT_EQ(p.PlayIndex(1), S_OK);
+    for (const Step& s : steps) {
+        p.SetWrap(s.wrap);
+        ASSERT_EQ(s.next ? p.Next(0) : p.Previous(0), S_OK);
+        EXPECT_EQ(p.GetCurrentIndex(), s.expected) << (s.next ? "next" : "previous") << " wrap " << s.wrap;
+        EXPECT_EQ(p.GetState(), MusicPlayer::kPlaying);
+        ASSERT_NE(p.GetStream(), nullptr);
+        EXPECT_NE(p.GetStream()->GetBuffer(), nullptr);
+    }
+    EXPECT_EQ(p.PlayIndex(99), S_OK);
+    EXPECT_EQ(p.GetCurrentIndex(), 3);
+}
+
+TEST_F(MusicPlayerTest, ShuffleNeverRepeatsATrackTwiceInARow)
+{
+    MusicPlayer p;
+    AddFour(p);
+    p.SetGroup(1);
+    p.SetShuffle(true);
+    SetRandomSeed(5);
+    p.PlayIndex(1);
+    std::set<int> seen;
+    int last = 1;
+    for (int i = 0; i < 40; ++i) {
+        p.Next(0);
+        int now = p.GetCurrentIndex();
+        EXPECT_NE(now, last);
+        EXPECT_EQ(p.GetTrackGroup(now), 1);
+        seen.insert(now);
+        last = now;
+    }
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 3}));
+    // A group of one track starts it again.
+    p.SetGroup(0);
+    p.PlayIndex(0);
+    p.Next(0);
+    EXPECT_EQ(p.GetCurrentIndex(), 0);
+}
+
+TEST_F(MusicPlayerTest, FiveSecondFadeFallsLinearlyOverThreeHundredTicks)
+{
+    MusicPlayer p;
+    AddFour(p);
+    p.SetGroup(1);
+    p.PlayIndex(1);
+    p.SetVolume(0.8f);
+    StreamingSound* fading = p.GetStream();
+    ASSERT_EQ(p.Next(5.0f), S_OK);
+    EXPECT_EQ(p.GetCurrentIndex(), 1);
+    int ticks = 0;
+    while (p.IsFading() && ticks < 400) {
+        p.Update(kTick);
+        ++ticks;
+        if (p.IsFading()) {
+            ASSERT_EQ(p.GetStream(), fading);
+            EXPECT_NEAR(fading->GetVolume(), 0.8f * (1.0f - float(ticks) / 300.0f), 1e-3f) << ticks;
+        }
+    }
+    EXPECT_NEAR(ticks, 300, 1);
+    EXPECT_EQ(p.GetCurrentIndex(), 2);
+    EXPECT_FLOAT_EQ(p.GetStream()->GetVolume(), 0.8f);
+    EXPECT_FLOAT_EQ(p.GetVolume(), 0.8f);
+}
+
+TEST_F(MusicPlayerTest, PauseAndResumeKeepThePosition)
+{
+    MusicPlayer p;
+    AddFour(p);
+    std::vector<int16_t> reference = DecodeOgg(folder + "/B.ogg");
+    p.PlayIndex(1);
+    std::vector<float> before = Render(8000);
+    p.Pause(true);
+    EXPECT_EQ(p.GetState(), MusicPlayer::kPaused);
+    p.Update(kTick);  // a paused track has not ended
+    EXPECT_EQ(p.GetCurrentIndex(), 1);
+    EXPECT_EQ(Rms(Render(4000), 0), 0.0);
+    p.Pause(true);
+    p.Pause(false);
+    EXPECT_EQ(p.GetState(), MusicPlayer::kPlaying);
+    std::vector<float> after = Render(8000);
+    before.insert(before.end(), after.begin(), after.end());
+    ASSERT_GE(reference.size(), before.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        mismatches += std::lrint(before[i] * 32768.0f) != reference[i];
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST_F(MusicPlayerTest, AnEndedOrUnplayableTrackMovesOn)
+{
+    std::vector<uint8_t> garbled = OggTone(1.0);
+    garbled.resize(60);
+    WriteFile(folder + "/bad.ogg", garbled);
+    MusicPlayer p;
+    ASSERT_TRUE(p.AddTrack("bad.ogg", folder.c_str(), nullptr, 1));
+    AddFour(p);
+    p.SetGroup(1);
+    p.PlayIndex(0);
+    ASSERT_EQ(p.GetStream()->GetBuffer(), nullptr);
+    p.Update(kTick);
+    EXPECT_EQ(p.GetCurrentIndex(), 2);  // B
+    ASSERT_NE(p.GetStream()->GetBuffer(), nullptr);
+
+    int ticks = 0;
+    while (p.GetCurrentIndex() == 2 && ticks < 400) {
+        Render(368);  // a tick's worth
+        p.Update(kTick);
+        ++ticks;
+    }
+    EXPECT_EQ(p.GetCurrentIndex(), 3);  // C, once B has played its second
+    EXPECT_GE(ticks, 59);
+    EXPECT_LE(ticks, 60 + 15);
+}
+
+TEST_F(MusicPlayerTest, TracksAreRecordedWithThePathThatWorks)
+{
+    std::string bare = "bare_" + std::to_string(getpid()) + ".ogg";
+    WriteFile(bare, OggTone(0.5));
+    MusicPlayer p;
+    EXPECT_TRUE(p.AddTrack(bare.c_str(), "NoSuchFolder", nullptr, 0));
+    EXPECT_TRUE(p.AddTrack("C.ogg", folder.c_str(), nullptr, 0));
+    EXPECT_STREQ(p.GetTrack(0)->GetFullPath(), bare.c_str());
+    EXPECT_EQ(std::string(p.GetTrack(1)->GetFullPath()), folder + "\\C.ogg");
+    p.PlayIndex(0);
+    EXPECT_NE(p.GetStream()->GetBuffer(), nullptr);
+    p.PlayIndex(1);
+    EXPECT_NE(p.GetStream()->GetBuffer(), nullptr);
+
+    EXPECT_FALSE(p.AddTrack("gone.ogg", folder.c_str(), nullptr, 0));
+    EXPECT_EQ(p.GetTrackCount(), 2);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, 7);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "gone.ogg");
+    std::filesystem::remove(bare);
+}
+
+TEST_F(MusicPlayerTest, AddFolderTakesMatchingFilesInOrder)
+{
+    MusicPlayer p;
+    WriteFile(folder + "/notes.txt", {1, 2, 3});
+    EXPECT_TRUE(p.AddFolder(folder.c_str(), "*.OGG", 4));
+    ASSERT_EQ(p.GetTrackCount(), 4);
+    EXPECT_EQ(std::string(p.GetTrack(2)->GetFileName()), "C.ogg");
+    EXPECT_EQ(p.GetTrackGroup(3), 4);
+    EXPECT_FALSE(p.AddFolder(folder.c_str(), "*.mp3", 4));
+}

@@ -1,0 +1,144 @@
+#include "audio/StreamingSound.h"
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "audio/SoundDevice.h"
+
+using namespace audiotest;
+
+namespace {
+
+class StreamingSoundTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AudioSetOpenMode(AudioOpenMode::Loopback);
+        folder = MakeTempFolder();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    std::string Make(const char* name, const std::vector<uint8_t>& bytes)
+    {
+        WriteFile(folder + "/" + name, bytes);
+        return folder + "/" + name;
+    }
+
+    // Frames rendered until the stream stops by itself (bounded).
+    static int RenderUntilStopped(StreamingSound& s, int limitFrames, std::vector<float>* out = nullptr)
+    {
+        int frames = 0;
+        while (s.IsPlaying() && frames < limitFrames) {
+            std::vector<float> chunk = Render(1024);
+            if (out)
+                out->insert(out->end(), chunk.begin(), chunk.end());
+            frames += 1024;
+        }
+        return frames;
+    }
+
+    std::string folder;
+};
+
+}  // namespace
+
+TEST_F(StreamingSoundTest, StreamsSampleEqualToADirectDecodeAcrossManyWrapsThenStops)
+{
+    std::string path = Make("song.ogg", OggTone(20.0));  // the ring wraps six times
+    std::vector<int16_t> reference = DecodeOgg(path);
+    ASSERT_GT(reference.size(), size_t(2 * 22050 * 19));
+
+    StreamingSound s("song.ogg", folder.c_str(), nullptr);
+    ASSERT_NE(s.GetBuffer(), nullptr);
+    EXPECT_EQ(s.GetBlockSize(), 16536u);
+    EXPECT_EQ(s.GetBufferSize(), 264576u);
+    EXPECT_EQ(s.GetTotalBytes(), reference.size() * 2);
+    EXPECT_NEAR(s.GetLength(), 20.0, 0.05);
+    ASSERT_EQ(s.Play(0, DSBPLAY_LOOPING), S_OK);
+
+    std::vector<float> out;
+    int frames = RenderUntilStopped(s, 22050 * 30, &out);
+    EXPECT_FALSE(s.IsPlaying());
+    // It stops within a block and a bit of its last sample.
+    EXPECT_GE(frames, int(reference.size() / 2));
+    EXPECT_LE(frames, int(reference.size() / 2) + 4134 + 2048);
+
+    ASSERT_GE(out.size(), reference.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < reference.size(); ++i)
+        if (std::lrint(out[i] * 32768.0f) != reference[i])
+            ++mismatches;
+    EXPECT_EQ(mismatches, 0u);
+    for (size_t i = reference.size(); i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0.0f) << "after the end, at " << i;
+}
+
+TEST_F(StreamingSoundTest, RefillThreadEndsWithTheStream)
+{
+    Make("short.ogg", OggTone(0.5));
+    int before = StreamingSound::GetLiveThreadCount();
+    {
+        StreamingSound s("short.ogg", folder.c_str(), nullptr);
+        EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before + 1);
+        s.Play(0, DSBPLAY_LOOPING);
+        Render(22050);
+    }
+    EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before);
+    {
+        StreamingSound missing("absent.ogg", folder.c_str(), nullptr);
+        EXPECT_EQ(missing.GetBuffer(), nullptr);
+        EXPECT_EQ(missing.Play(0, DSBPLAY_LOOPING), CO_E_NOTINITIALIZED);
+        EXPECT_EQ(missing.GetPosition(), 0.0);
+    }
+    EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before);
+}
+
+TEST_F(StreamingSoundTest, TruncatedOrGarbledFilesGiveSilentStreams)
+{
+    std::vector<uint8_t> ogg = OggTone(2.0);
+    std::vector<uint8_t> garbled = ogg;
+    for (size_t i = 0; i < 200 && i < garbled.size(); ++i)
+        garbled[i] ^= 0x5A;
+    Make("cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 100));
+    Make("garbled.ogg", garbled);
+    Make("empty.ogg", {});
+    for (const char* name : {"cut.ogg", "garbled.ogg", "empty.ogg"}) {
+        StreamingSound s(name, folder.c_str(), nullptr);
+        EXPECT_EQ(s.GetBuffer(), nullptr) << name;
+        EXPECT_FALSE(s.IsPlaying()) << name;
+    }
+}
+
+TEST_F(StreamingSoundTest, DecodeErrorEndsTheStreamInsteadOfLooping)
+{
+    std::vector<uint8_t> ogg = OggTone(12.0);
+    // Bytes lost in the middle: the decoder meets a hole past the first ring.
+    ogg.erase(ogg.begin() + long(ogg.size() / 2), ogg.begin() + long(ogg.size() / 2 + 3000));
+    Make("broken.ogg", ogg);
+    StreamingSound s("broken.ogg", folder.c_str(), nullptr);
+    ASSERT_NE(s.GetBuffer(), nullptr);
+    s.Play(0, DSBPLAY_LOOPING);
+    RenderUntilStopped(s, 22050 * 40);
+    EXPECT_FALSE(s.IsPlaying());
+}
+
+TEST(VorbisCallbacks, SeekTellAndReadStayInsideTheData)
+{
+    uint8_t data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    VorbisMemorySource src{data, 10, 0};
+    uint8_t out[16] = {};
+    EXPECT_EQ(VorbisSeek(&src, 0, SEEK_END), 0);
+    EXPECT_EQ(VorbisTell(&src), 10);
+    EXPECT_EQ(VorbisRead(out, 1, 4, &src), 0u);
+    EXPECT_EQ(VorbisSeek(&src, -4, SEEK_END), 0);
+    EXPECT_EQ(VorbisRead(out, 2, 8, &src), 4u);
+    EXPECT_EQ(out[0], 6);
+    EXPECT_EQ(VorbisSeek(&src, 100, SEEK_SET), 0);
+    EXPECT_EQ(VorbisTell(&src), 10);
+    EXPECT_EQ(VorbisSeek(&src, -100, SEEK_CUR), 0);
+    EXPECT_EQ(VorbisTell(&src), 0);
+    EXPECT_EQ(VorbisSeek(&src, 3, SEEK_CUR), 0);
+    // An unknown request fails and leaves the position.
+    EXPECT_EQ(VorbisSeek(&src, 5, 7), -1);
+    EXPECT_EQ(VorbisTell(&src), 3);
+}
