@@ -71,33 +71,9 @@ void CameraKV::SetOrientation(const D3DXQUATERNION& orientation)
     m_viewChanged = 1;
 }
 
-void CameraKV::SetFOV(float fov)
+void CameraKV::SetProjectionValue(float& field, float value)
 {
-    m_fov = fov;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
-
-void CameraKV::SetAspect(float aspect)
-{
-    m_aspect = aspect;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
-
-void CameraKV::SetNear(float nearDistance)
-{
-    m_near = nearDistance;
-    if (m_orthographic) return;
-    BuildPerspective();
-    m_viewChanged = 1;
-}
-
-void CameraKV::SetFar(float farDistance)
-{
-    m_far = farDistance;
+    field = value;
     if (m_orthographic) return;
     BuildPerspective();
     m_viewChanged = 1;

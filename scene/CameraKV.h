@@ -34,8 +34,16 @@ public:
         *out = m_orientation;
         return out;
     }
-    const D3DXVECTOR3& GetPosition() const { return m_position; }
-    const D3DXQUATERNION& GetOrientation() const { return m_orientation; }
+    const D3DXVECTOR3& GetPosition(bool world = false) const
+    {
+        (void)world;
+        return m_position;
+    }
+    const D3DXQUATERNION& GetOrientation(bool world = false) const
+    {
+        (void)world;
+        return m_orientation;
+    }
     // Both store and flag a change only when the value differs, so setting
     // the same pose every frame does not force meshes to re-cull.
     void SetPosition(const D3DXVECTOR3& position) override;
@@ -52,10 +60,10 @@ public:
     float GetBoundingRadius() const override { return 1.0f; }
 
     // In orthographic mode these only store the value.
-    void SetFOV(float fov);
-    void SetAspect(float aspect);
-    void SetNear(float nearDistance);
-    void SetFar(float farDistance);
+    void SetFOV(float fov) { SetProjectionValue(m_fov, fov); }
+    void SetAspect(float aspect) { SetProjectionValue(m_aspect, aspect); }
+    void SetNear(float nearDistance) { SetProjectionValue(m_near, nearDistance); }
+    void SetFar(float farDistance) { SetProjectionValue(m_far, farDistance); }
     // Zero for fov, near or far keeps the stored value; near is raised to 0.25.
     void SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov, float nearDistance,
                         float farDistance);
@@ -101,6 +109,7 @@ public:
 
 private:
     void BuildPerspective();
+    void SetProjectionValue(float& field, float value);
 
     D3DXVECTOR3 m_position{0, 0, 0};
     D3DXQUATERNION m_orientation{0, 0, 0, 1};

@@ -4,14 +4,14 @@
 
 #include "core/Math.h"
 #include "core/Utilities.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
 
 LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& position_,
                  const D3DXQUATERNION& orientation_, const D3DXVECTOR3& diffuse, bool enabled_)
-    : RenderObject(scene_, kTypeLight), name(name_), enabled(enabled_), position(position_), orientation(orientation_)
+    : PlacedObject(scene_, kTypeLight, position_, orientation_), name(name_), enabled(enabled_)
 {
     light.Type = type == 1 ? D3DLIGHT_POINT : D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {diffuse.x, diffuse.y, diffuse.z, 1.0f};
@@ -29,14 +29,11 @@ LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& 
     }
 }
 
-LightKV::LightKV(const LightKV& source) : RenderObject(source.scene, kTypeLight)
+LightKV::LightKV(const LightKV& source) : PlacedObject(source.scene, kTypeLight, source.position, source.orientation)
 {
-    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
-    CopyFrom(source);
+    CloneBaseFrom(source);
     name = source.name;
     enabled = source.enabled;
-    position = source.position;
-    orientation = source.orientation;
     light = source.light;
     cloneCounter = source.cloneCounter;
     ShareCloneCounter(cloneCounter);
@@ -78,21 +75,9 @@ void LightKV::Render(uint32_t)
 
 void LightKV::Update(float dt) { UpdateEffect(dt); }
 
-D3DXVECTOR3* LightKV::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
-{
-    *out = worldSpace ? MatrixGetTranslation(world) : position;
-    return out;
-}
-
-D3DXQUATERNION* LightKV::GetOrientation(D3DXQUATERNION* out, bool worldSpace) const
-{
-    *out = worldSpace ? QuaternionFromMatrix(world) : orientation;
-    return out;
-}
-
 void LightKV::UpdateWorldMatrix(D3DXMATRIX* out)
 {
-    if (!FinishWorldMatrix(MatrixFromPositionOrientation(&position, &orientation), out)) return;
+    if (!FinishPlacedMatrix(out)) return;
     if (light.Type == D3DLIGHT_DIRECTIONAL) {
         light.Direction = RotateVectorByQuaternion({0, 0, 1}, QuaternionFromMatrix(world));
         if (scene) scene->GetSettings()->lightDirection = light.Direction;

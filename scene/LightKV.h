@@ -9,7 +9,7 @@
 #include "platform/D3DTypes.h"
 #include "scene/RenderObject.h"
 
-class LightKV : public RenderObject {
+class LightKV : public PlacedObject {
 public:
     // type 1 makes a point light, anything else a directional one.
     LightKV(Scene* scene, const char* name, int type, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation,
@@ -22,24 +22,9 @@ public:
     void Render(uint32_t flags) override;
     void Update(float dt) override;
     const char* GetName() const override { return name.c_str(); }
-    void ApplyUndoAction(const UndoRecord*, bool) override {}
-    D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool world) const override;
-    void SetPosition(const D3DXVECTOR3& p) override { SetLocal(position, p, kDirtyPosition); }
-    D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;
-    void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
     void UpdateWorldMatrix(D3DXMATRIX* out) override;
-    void Save() override {}
-    void SaveAs(const char*) override {}
-    bool IsModified() const override { return false; }
-    void SetModified(bool, bool) override {}
     void UpdateEditorLabel() override;
     void Apply(void* unused) override;
-    bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool, D3DXVECTOR3* hit) override
-    {
-        return IntersectBounds(origin, direction, hit);
-    }
-    void GetBoundingBox(BoundingBox& out) const override { out = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}}; }
-    float GetBoundingRadius() const override { return 1.0f; }
 
     void SetEnabled(bool on);
     // Attenuation falls to a twentieth of the intensity at the range.
@@ -65,8 +50,6 @@ private:
 
     EngineString name;
     bool enabled = true;
-    D3DXVECTOR3 position;
-    D3DXQUATERNION orientation{0, 0, 0, 1};
     D3DLIGHT8 light;
     int32_t deviceIndex = -1;
     int32_t* cloneCounter = nullptr;

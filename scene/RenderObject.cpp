@@ -131,6 +131,31 @@ bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
     return true;
 }
 
+D3DXVECTOR3* PlacedObject::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
+{
+    *out = worldSpace ? MatrixGetTranslation(world) : position;
+    return out;
+}
+
+D3DXQUATERNION* PlacedObject::GetOrientation(D3DXQUATERNION* out, bool worldSpace) const
+{
+    *out = worldSpace ? QuaternionFromMatrix(world) : orientation;
+    return out;
+}
+
+bool PlacedObject::FinishPlacedMatrix(D3DXMATRIX* out)
+{
+    return FinishWorldMatrix(MatrixFromPositionOrientation(&position, &orientation), out);
+}
+
+void PlacedObject::CloneBaseFrom(const PlacedObject& source)
+{
+    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    CopyFrom(source);
+    position = source.position;
+    orientation = source.orientation;
+}
+
 void RenderObject::UpdateEffect(float dt)
 {
     if (effect && g_EffectOps.update) g_EffectOps.update(effect, dt);

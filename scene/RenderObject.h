@@ -171,6 +171,42 @@ protected:
     friend void AttachToParent(RenderObject* parent, RenderObject* child);
 };
 
+// A node kind with a local position and orientation in the hierarchy and no
+// scale: the pose slots follow the common rules, the world matrix is R x T,
+// and picking uses the unit box around the node.
+class PlacedObject : public RenderObject {
+public:
+    PlacedObject(Scene* scene, int32_t typeId, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation)
+        : RenderObject(scene, typeId), position(position), orientation(orientation)
+    {
+    }
+    D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool world) const override;
+    void SetPosition(const D3DXVECTOR3& p) override { SetLocal(position, p, kDirtyPosition); }
+    D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;
+    void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
+    void UpdateWorldMatrix(D3DXMATRIX* out) override { FinishPlacedMatrix(out); }
+    bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool, D3DXVECTOR3* hit) override
+    {
+        return IntersectBounds(origin, direction, hit);
+    }
+    void GetBoundingBox(BoundingBox& out) const override { out = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}}; }
+    float GetBoundingRadius() const override { return 1.0f; }
+    void ApplyUndoAction(const UndoRecord*, bool) override {}
+    void Save() override {}
+    void SaveAs(const char*) override {}
+    bool IsModified() const override { return false; }
+    void SetModified(bool, bool) override {}
+
+protected:
+    // The base part of a clone: the source's effect back at its base values
+    // first, so the copy takes the un-animated pose; then the base state.
+    void CloneBaseFrom(const PlacedObject& source);
+    bool FinishPlacedMatrix(D3DXMATRIX* out);
+
+    D3DXVECTOR3 position;
+    D3DXQUATERNION orientation;
+};
+
 // child.parent := parent, appended to the parent's children. The world matrix
 // is not compensated. A child still listed under another parent leaves that
 // list first, so it is never listed twice.

@@ -8,11 +8,11 @@
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 #include "scene/RenderObject.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
-#include "scene/SceneRegistry.h"
+#include "scene/SceneManager.h"
 #include "scene/UndoRecord.h"
 
 CutSceneOps g_CutSceneOps;
@@ -215,10 +215,14 @@ void Scene::Update(float dt)
         lastUpdatePass = s_updatePass;
     }
     const float scaled = dt * settings.timeScale;
-    // By index up to the current size: a node may take itself off its list
-    // (and queue itself for deletion) inside its own update.
-    for (size_t i = 0; i < opaqueObjects.size(); ++i) opaqueObjects[i]->Update(scaled);
-    for (size_t i = 0; i < transparentObjects.size(); ++i) transparentObjects[i]->Update(scaled);
+    // Over a snapshot: a node may take itself off its list (and queue itself
+    // for deletion) inside its own update, and the node after it must not
+    // miss its turn. Nothing is deleted before the pass ends.
+    for (const auto* list : {&opaqueObjects, &transparentObjects}) {
+        updateSnapshot.assign(list->begin(), list->end());
+        for (RenderObject* node : updateSnapshot) node->Update(scaled);
+    }
+    updateSnapshot.clear();
 
     if (!pendingDeletions.empty()) {
         std::vector<RenderObject*> list;

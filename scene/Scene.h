@@ -162,6 +162,7 @@ private:
     uint32_t index = 0;
     SceneSettings settings;
     std::vector<RenderObject*> visibleShadowVolumes;
+    std::vector<RenderObject*> updateSnapshot;
     uint64_t lastUpdatePass = 0;
     uint64_t lastRenderPass = 0;
 };

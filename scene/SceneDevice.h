@@ -21,6 +21,9 @@ void SceneDeviceSetAmbient(D3DCOLOR colour);
 // Null turns fog off.
 void SceneDeviceSetFog(const FogSettings* fog);
 void SceneDeviceDrawSkybox(Scene* scene);
+// After the host's 3-D part: fog off, diffuse colour from the material,
+// texture stages 0 to 2 unbound.
+void SceneDeviceFinishSceneDraw();
 // Z test on with LESSEQUAL, as projectors need it.
 void SceneDeviceSetDepthTestLessEqual();
 

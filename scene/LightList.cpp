@@ -1,4 +1,4 @@
-#include "scene/LightRegistry.h"
+#include "scene/LightList.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scene/SceneRegistry.h"
+#include "scene/SceneManager.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "scene/CameraNodeRegistry.h"
+#include "scene/CameraNodeList.h"
 
 #include <algorithm>
 
