@@ -27,7 +27,14 @@ void EraseFirst(std::vector<T*>& list, T* item)
         list.erase(it);
 }
 
+SoundNodeCalls g_nodeCalls;
+
 }  // namespace
+
+void SoundManager::SetSoundNodeCalls(const SoundNodeCalls& calls)
+{
+    g_nodeCalls = calls;
+}
 
 SoundManager::~SoundManager()
 {
@@ -80,6 +87,31 @@ void SoundManager::RemoveSoundEffect3DAt(int index, bool deleteIt)
         delete sound;
 }
 
+void SoundManager::AddSoundNode(SoundNode* node)
+{
+    m_nodes.push_back(node);
+}
+
+void SoundManager::RemoveSoundNode(SoundNode* node, bool deleteIt)
+{
+    EraseFirst(m_nodes, node);
+    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 2 && r.sound == node; });
+    if (deleteIt && node && g_nodeCalls.destroy)
+        g_nodeCalls.destroy(node);
+}
+
+void SoundManager::CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const
+{
+    if (includeSelf)
+        out.push_back(node);
+    if (!node || !g_nodeCalls.cloneCounter)
+        return;
+    const void* counter = g_nodeCalls.cloneCounter(node);
+    for (SoundNode* n : m_nodes)
+        if (n != node && counter && g_nodeCalls.cloneCounter(n) == counter)
+            out.push_back(n);
+}
+
 void SoundManager::CreateListener()
 {
     if (!g_AudioDevice)
@@ -119,6 +151,7 @@ void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& f
 
 void SoundManager::PauseAll(bool pause)
 {
+    m_paused = pause;
     if (pause) {
         // A second pause (focus lost, then minimised) finds nothing playing;
         // it adds to the records instead of forgetting what the first paused.
@@ -134,6 +167,16 @@ void SoundManager::PauseAll(bool pause)
             m_pauseRecords.push_back({s, 1, s->IsLooping()});
             s->Stop();
         }
+        // A node whose sound stopped above is no longer playing here, so no
+        // sound is recorded twice.
+        if (g_nodeCalls.isPlaying && g_nodeCalls.stop) {
+            for (SoundNode* n : m_nodes) {
+                if (!g_nodeCalls.isPlaying(n))
+                    continue;
+                m_pauseRecords.push_back({n, 2, g_nodeCalls.isLooping && g_nodeCalls.isLooping(n)});
+                g_nodeCalls.stop(n);
+            }
+        }
         return;
     }
     // Taken out first: a resume plays each record once, and a second resume
@@ -145,6 +188,8 @@ void SoundManager::PauseAll(bool pause)
             static_cast<SoundEffect*>(r.sound)->Play(r.loop, nullptr);
         else if (r.kind == 1)
             static_cast<SoundEffect3D*>(r.sound)->Play(r.loop);
+        else if (r.kind == 2 && g_nodeCalls.play)
+            g_nodeCalls.play(static_cast<SoundNode*>(r.sound), r.loop);
     }
 }
 

@@ -12,10 +12,23 @@
 class SoundEffect;
 class SoundEffect3D;
 class AudioListener;
+class SoundNode;  // the scene's node that plays a 3-D sound; defined above this layer
+
+// How the manager reaches sound nodes, which belong to the scene layer above
+// it: the scene installs these once (SoundManager::SetSoundNodeCalls).
+struct SoundNodeCalls {
+    bool (*isPlaying)(const SoundNode*) = nullptr;
+    bool (*isLooping)(const SoundNode*) = nullptr;
+    void (*stop)(SoundNode*) = nullptr;
+    void (*play)(SoundNode*, bool loop) = nullptr;
+    // The counter a node shares with its clones.
+    const void* (*cloneCounter)(const SoundNode*) = nullptr;
+    void (*destroy)(SoundNode*) = nullptr;
+};
 
 struct PauseRecord {
     void* sound;
-    int32_t kind;  // 0 SoundEffect, 1 SoundEffect3D
+    int32_t kind;  // 0 SoundEffect, 1 SoundEffect3D, 2 SoundNode
     bool loop;
 };
 
@@ -34,6 +47,13 @@ public:
     void RemoveSoundEffect(SoundEffect* sound);
     void RemoveSoundEffect3D(SoundEffect3D* sound);
     void RemoveSoundEffect3DAt(int index, bool deleteIt);
+    void AddSoundNode(SoundNode* node);
+    // Node destructors pass false; with true the node is deleted after.
+    void RemoveSoundNode(SoundNode* node, bool deleteIt);
+    // The node itself when asked, then every other registered node sharing
+    // its clone counter, in registration order.
+    void CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const;
+    static void SetSoundNodeCalls(const SoundNodeCalls& calls);
 
     // Moves the listener to the current camera; dt is not used.
     void Update(float dt);
@@ -45,9 +65,12 @@ public:
     void SetDopplerFactor(float factor, bool applyNow);
     void SetListenerVelocity(const D3DXVECTOR3& velocity, bool applyNow);
 
+    // Between PauseAll (true) and PauseAll (false).
+    bool IsPaused() const { return m_paused; }
     AudioListener* GetListener() const { return m_listener; }
     int GetSoundEffectCount() const { return int(m_effects.size()); }
     int GetSoundEffect3DCount() const { return int(m_effects3D.size()); }
+    int GetSoundNodeCount() const { return int(m_nodes.size()); }
     const std::vector<PauseRecord>& GetPauseRecords() const { return m_pauseRecords; }
 
 private:
@@ -56,8 +79,10 @@ private:
 
     std::vector<SoundEffect*> m_effects;
     std::vector<SoundEffect3D*> m_effects3D;
+    std::vector<SoundNode*> m_nodes;
     std::vector<PauseRecord> m_pauseRecords;
     AudioListener* m_listener = nullptr;
+    bool m_paused = false;
 };
 
 inline SoundManager* g_SoundManager = nullptr;

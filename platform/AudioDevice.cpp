@@ -2,6 +2,10 @@
 //
 // Lock order: the registry lock, then a buffer's lock, then a sample block's
 // lock, then the listener lock. Events are set with no buffer lock held.
+//
+// Sections: shared samples and the device globals; notification event;
+// buffer state (gain, pan, pitch, distance mute, uploads, the ring);
+// registry and the ring pump; device; buffer; 3-D controls; listener.
 #define AL_ALEXT_PROTOTYPES
 #include "platform/AudioDevice.h"
 

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "audio/OggWriter.h"
+#include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
+#include "core/MissingFileLog.h"
 #include "platform/AudioDevice.h"
 
 namespace audiotest {
@@ -125,5 +127,33 @@ inline double Rms(const std::vector<float>& s, int channel, size_t firstFrame = 
         sum += double(s[i * 2 + size_t(channel)]) * s[i * 2 + size_t(channel)];
     return n ? std::sqrt(sum / double(n)) : 0.0;
 }
+
+inline DWORD PlayCursor(AudioBuffer* voice)
+{
+    DWORD play = 0;
+    voice->GetCurrentPosition(&play, nullptr);
+    return play;
+}
+
+// Offline rendering, a sound manager, a missing-file log and a private folder.
+class AudioFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AudioSetOpenMode(AudioOpenMode::Loopback);
+        g_SoundManager = new SoundManager;
+        g_MissingFileLog = new MissingFileLog;
+        folder = MakeTempFolder();
+    }
+    void TearDown() override
+    {
+        delete g_SoundManager;
+        g_SoundManager = nullptr;
+        delete g_MissingFileLog;
+        g_MissingFileLog = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+    std::string folder;
+};
 
 }  // namespace audiotest

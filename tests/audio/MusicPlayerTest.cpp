@@ -15,22 +15,14 @@ namespace {
 
 constexpr float kTick = 1.0f / 60.0f;
 
-class MusicPlayerTest : public ::testing::Test {
+class MusicPlayerTest : public AudioFixture {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
-        g_MissingFileLog = new MissingFileLog;
-        folder = MakeTempFolder();
+        AudioFixture::SetUp();
         const char* names[] = {"A.ogg", "B.ogg", "C.ogg", "D.ogg"};
         for (int i = 0; i < 4; ++i)
             WriteFile(folder + "/" + names[i], OggTone(1.0, 22050, 300 + 100 * i));
-    }
-    void TearDown() override
-    {
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        std::filesystem::remove_all(folder);
     }
     // A in group 0; B, C, D in group 1.
     void AddFour(MusicPlayer& p)
@@ -39,7 +31,6 @@ protected:
         for (const char* n : {"B.ogg", "C.ogg", "D.ogg"})
             ASSERT_TRUE(p.AddTrack(n, folder.c_str(), nullptr, 1));
     }
-    std::string folder;
 };
 
 }  // namespace

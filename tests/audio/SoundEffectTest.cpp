@@ -12,34 +12,15 @@ using namespace audiotest;
 
 namespace {
 
-class SoundEffectTest : public ::testing::Test {
+class SoundEffectTest : public AudioFixture {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
-        g_SoundManager = new SoundManager;
-        g_MissingFileLog = new MissingFileLog;
-        folder = MakeTempFolder();
+        AudioFixture::SetUp();
         WriteFile(folder + "/tone.wav", WaveImage(Tone(1000, 1.0), PcmFormat(1, 22050, 16)));
         WriteFile(folder + "/tone11k.wav", WaveImage(Tone(1000, 1.0, 11025), PcmFormat(1, 11025, 16)));
     }
-    void TearDown() override
-    {
-        delete g_SoundManager;
-        g_SoundManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
 };
-
-DWORD PlayCursor(AudioBuffer* voice)
-{
-    DWORD play = 0;
-    voice->GetCurrentPosition(&play, nullptr);
-    return play;
-}
 
 }  // namespace
 

@@ -11,31 +11,24 @@ using namespace audiotest;
 
 namespace {
 
-class SoundManagerTest : public ::testing::Test {
+class SoundManagerTest : public AudioFixture {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
-        g_SoundManager = new SoundManager;
-        folder = MakeTempFolder();
+        AudioFixture::SetUp();
         WriteFile(folder + "/a.wav", WaveImage(Tone(1000, 1.0), PcmFormat(1, 22050, 16)));
         WriteFile(folder + "/b.wav", WaveImage(Tone(500, 1.0), PcmFormat(1, 22050, 16)));
     }
     void TearDown() override
     {
         g_CurrentCamera = nullptr;
-        delete g_SoundManager;
-        g_SoundManager = nullptr;
-        std::filesystem::remove_all(folder);
+        AudioFixture::TearDown();
     }
-    std::string folder;
 };
 
 DWORD Cursor(CSound* sound)
 {
-    DWORD play = 0;
-    sound->GetVoice(0)->GetCurrentPosition(&play, nullptr);
-    return play;
+    return PlayCursor(sound->GetVoice(0));
 }
 
 }  // namespace
@@ -52,6 +45,7 @@ TEST_F(SoundManagerTest, PauseStopsEverythingAndResumeRestartsOrContinues)
     ASSERT_GT(at3d, 0u);
 
     g_SoundManager->PauseAll(true);
+    EXPECT_TRUE(g_SoundManager->IsPaused());
     EXPECT_FALSE(loop2d.IsPlaying());
     EXPECT_FALSE(once3d.IsPlaying());
     EXPECT_EQ(Rms(Render(2048), 0), 0.0);
@@ -128,4 +122,61 @@ TEST_F(SoundManagerTest, FindsByNameOnlyWithinItsKind)
     SoundEffect3D copy(s3);  // a node's copy: shares, not registered
     EXPECT_EQ(copy.GetSharedCount(), 1);
     EXPECT_EQ(g_SoundManager->GetSoundEffect3DCount(), 1);
+}
+
+namespace {
+
+// Stands in for the scene's sound node: only what the manager reaches.
+struct FakeNode {
+    bool playing = false;
+    bool looping = false;
+    const int* counter = nullptr;
+    int plays = 0;
+};
+
+FakeNode* Fake(const SoundNode* n)
+{
+    return reinterpret_cast<FakeNode*>(const_cast<SoundNode*>(n));
+}
+
+SoundNode* Node(FakeNode& f)
+{
+    return reinterpret_cast<SoundNode*>(&f);
+}
+
+}  // namespace
+
+TEST_F(SoundManagerTest, SoundNodesPauseResumeAndFindTheirClones)
+{
+    SoundNodeCalls calls;
+    calls.isPlaying = [](const SoundNode* n) { return Fake(n)->playing; };
+    calls.isLooping = [](const SoundNode* n) { return Fake(n)->looping; };
+    calls.stop = [](SoundNode* n) { Fake(n)->playing = false; };
+    calls.play = [](SoundNode* n, bool loop) {
+        Fake(n)->playing = true;
+        Fake(n)->looping = loop;
+        ++Fake(n)->plays;
+    };
+    calls.cloneCounter = [](const SoundNode* n) { return static_cast<const void*>(Fake(n)->counter); };
+    SoundManager::SetSoundNodeCalls(calls);
+
+    int sharedA = 0, sharedB = 0;
+    FakeNode a{true, true, &sharedA}, aClone{false, false, &sharedA}, b{true, false, &sharedB}, gone{true, false, &sharedB};
+    for (FakeNode* f : {&a, &b, &aClone, &gone})
+        g_SoundManager->AddSoundNode(Node(*f));
+
+    std::vector<SoundNode*> clones;
+    g_SoundManager->CollectSoundNodeClones(Node(a), clones, true);
+    EXPECT_EQ(clones, (std::vector<SoundNode*>{Node(a), Node(aClone)}));
+
+    g_SoundManager->PauseAll(true);
+    EXPECT_FALSE(a.playing || b.playing || gone.playing);
+    g_SoundManager->RemoveSoundNode(Node(gone), false);
+    EXPECT_EQ(g_SoundManager->GetSoundNodeCount(), 3);
+    g_SoundManager->PauseAll(false);
+    EXPECT_TRUE(a.playing && a.looping);
+    EXPECT_TRUE(b.playing && !b.looping);
+    EXPECT_EQ(aClone.plays, 0);
+    EXPECT_EQ(gone.plays, 0);
+    SoundManager::SetSoundNodeCalls({});
 }

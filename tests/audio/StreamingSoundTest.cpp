@@ -9,15 +9,8 @@ using namespace audiotest;
 
 namespace {
 
-class StreamingSoundTest : public ::testing::Test {
+class StreamingSoundTest : public AudioFixture {
 protected:
-    void SetUp() override
-    {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
-        folder = MakeTempFolder();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::string Make(const char* name, const std::vector<uint8_t>& bytes)
     {
         WriteFile(folder + "/" + name, bytes);
@@ -36,8 +29,6 @@ protected:
         }
         return frames;
     }
-
-    std::string folder;
 };
 
 }  // namespace
