@@ -7,21 +7,10 @@
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"
-#include "scene/CameraKV.h"
-#include "ui/UIFormManager.h"
-#include "audio/MusicPlayer.h"
-#include "audio/SoundManager.h"
-#include "core/MediaArchive.h"
-#include "core/MissingFileLog.h"
-#include "core/Utilities.h"
-#include "core/app/GamePad.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
-#include "render/FontManager.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
-#include "render/TextureManager.h"
+#include "scene/CameraKV.h"
+#include "ui/UIFormManager.h"
 
 SceneEditor* g_SceneEditor = nullptr;
 
