@@ -6,6 +6,7 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "core/app/AppWindow.h"
+#include "core/app/WinMain.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
@@ -55,7 +56,8 @@ void CreateEngineSingletons()
         app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 1.0f;
     Create(g_CameraKV, static_cast<Scene*>(nullptr), aspect);
     Create(g_MissingFileLog);
-    Create(g_AsyncLoader);
+    // The loader keeps the address of the lock; StartupEngine makes the lock later.
+    Create(g_AsyncLoader, &UpdateLock);
     Create(g_RenderStateCache, g_GraphicsDevice);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);

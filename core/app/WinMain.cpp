@@ -27,6 +27,7 @@
 #include "render/Render2D.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
+#include "scene/Spline.h"
 #include "ui/UIFormManager.h"
 
 std::mutex* UpdateLock = nullptr;
@@ -165,6 +166,13 @@ void StartupEngine()
     g_Keyboard = new Keyboard(false, true);
     g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
+    // Precise spline picks measure against the cursor in back-buffer pixels.
+    Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
+        if (!g_Mouse) return false;
+        g_Mouse->GetPosition(mouse.x, mouse.y);
+        layout = g_AppWindow.GetLayoutSize();
+        return true;
+    });
     SeedRandom();
     g_MediaArchive = new MediaArchive("VTMedia.kzf");
     UpdateLock = new std::mutex();
