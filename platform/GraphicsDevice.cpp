@@ -264,6 +264,7 @@ GraphicsDevice::~GraphicsDevice()
         if (t) { t->Release(); t = nullptr; }
     if (m_stream) m_stream->Release();
     if (m_indices) m_indices->Release();
+    m_programs.reset();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -449,7 +450,9 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
                                                                     state <= D3DRS_EMISSIVEMATERIALSOURCE))
         m_dirtyMaterial = true;
-    if (state == D3DRS_TEXTUREFACTOR) m_dirtyStages = true;
+    if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
+        state == D3DRS_FOGTABLEMODE || state == D3DRS_FOGVERTEXMODE)
+        m_dirtyStages = true;
     return S_OK;
 }
 
@@ -1069,6 +1072,15 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     }
     glActiveTexture(GL_TEXTURE0);
     (void)fvf;
+    if (GLStagePrograms::NeedsProgram(m_stageStates)) {
+        if (!m_programs) m_programs = std::make_unique<GLStagePrograms>();
+        const DWORD fogMode = m_renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? m_renderStates[D3DRS_FOGTABLEMODE]
+                                                                                : m_renderStates[D3DRS_FOGVERTEXMODE];
+        m_programs->Use(m_stageStates, m_renderStates[D3DRS_TEXTUREFACTOR], m_renderStates[D3DRS_SPECULARENABLE] != 0,
+                        m_renderStates[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE);
+    } else {
+        GLStagePrograms::UseNone();
+    }
 }
 
 void GraphicsDevice::ApplyState(DWORD fvf)

@@ -20,8 +20,9 @@
 //  - Render and stage states: D3D8 numbering and initial values. Unknown
 //    state numbers are stored and answered but change nothing in GL. Texture
 //    stages map onto GL_COMBINE units; a disabled colour stage ends the
-//    cascade; ops fixed function cannot express (bump mapping, DOTPRODUCT3
-//    alpha, MULTIPLYADD, LERP) fall back to MODULATE. TFACTOR is one colour
+//    cascade; set-ups GL_COMBINE cannot express (ADDSMOOTH, MULTIPLYADD,
+//    LERP, the TEMP register, ...) run as a generated fragment program; bump
+//    mapping and PREMODULATE take their first argument. TFACTOR is one colour
 //    shared by every unit, as in Direct3D. Filters and addressing are stage
 //    states here and are copied onto the bound GL texture at draw time.
 //  - Transforms: row-vector matrices as given. The device folds Direct3D's
@@ -50,7 +51,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "platform/D3DTypes.h"
+#include "platform/GLStageProgram.h"
 #include "platform/WinTypes.h"
 
 struct SDL_Window;
@@ -263,4 +267,5 @@ private:
          m_dirtyStages = true, m_dirtyViewport = true;
     DWORD m_appliedFvf = ~0u;
     CallCounts m_calls;
+    std::unique_ptr<GLStagePrograms> m_programs;
 };
