@@ -9,20 +9,6 @@
 
 namespace {
 
-float AsFloat(DWORD bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-DWORD FloatBits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-
 void ColorToFloats(D3DCOLOR c, float out[4])
 {
     out[0] = ((c >> 16) & 0xFF) / 255.0f;
@@ -290,8 +276,8 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_CULLMODE] = D3DCULL_CCW;
     rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
     rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_FOGEND] = FloatBits(1.0f);
-    rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    rs[D3DRS_FOGEND] = FloatToBits(1.0f);
+    rs[D3DRS_FOGDENSITY] = FloatToBits(1.0f);
     rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
     rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
     rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
@@ -302,12 +288,12 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_LOCALVIEWER] = 1;
     rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
     rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-    rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
-    rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
-    rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+    rs[D3DRS_POINTSIZE] = FloatToBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = FloatToBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = FloatToBits(1.0f);
     rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
     rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-    rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
+    rs[D3DRS_POINTSIZE_MAX] = FloatToBits(64.0f);
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
@@ -758,15 +744,15 @@ void GraphicsDevice::ApplyRenderStates()
         float c[4];
         ColorToFloats(rs[D3DRS_FOGCOLOR], c);
         glFogfv(GL_FOG_COLOR, c);
-        glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
-        glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
-        glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
+        glFogf(GL_FOG_START, BitsToFloat(rs[D3DRS_FOGSTART]));
+        glFogf(GL_FOG_END, BitsToFloat(rs[D3DRS_FOGEND]));
+        glFogf(GL_FOG_DENSITY, BitsToFloat(rs[D3DRS_FOGDENSITY]));
     } else {
         glDisable(GL_FOG);
     }
 
     if (rs[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
-    glPointSize(std::max(1.0f, AsFloat(rs[D3DRS_POINTSIZE])));
+    glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
     if (rs[D3DRS_POINTSPRITEENABLE]) {
         glEnable(GL_POINT_SPRITE);
         for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
@@ -777,15 +763,15 @@ void GraphicsDevice::ApplyRenderStates()
         glDisable(GL_POINT_SPRITE);
     }
     if (rs[D3DRS_POINTSCALEENABLE]) {
-        const float att[3] = {AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
-                              AsFloat(rs[D3DRS_POINTSCALE_C])};
+        const float att[3] = {BitsToFloat(rs[D3DRS_POINTSCALE_A]), BitsToFloat(rs[D3DRS_POINTSCALE_B]),
+                              BitsToFloat(rs[D3DRS_POINTSCALE_C])};
         glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
     } else {
         const float att[3] = {1, 0, 0};
         glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
     }
-    glPointParameterf(GL_POINT_SIZE_MIN, AsFloat(rs[D3DRS_POINTSIZE_MIN]));
-    glPointParameterf(GL_POINT_SIZE_MAX, AsFloat(rs[D3DRS_POINTSIZE_MAX]));
+    glPointParameterf(GL_POINT_SIZE_MIN, BitsToFloat(rs[D3DRS_POINTSIZE_MIN]));
+    glPointParameterf(GL_POINT_SIZE_MAX, BitsToFloat(rs[D3DRS_POINTSIZE_MAX]));
 }
 
 void GraphicsDevice::ApplyTransforms()
