@@ -1138,10 +1138,24 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
                                                                            : static_cast<const uint16_t*>(indices)[i]);
         if (highest >= vertexLimit) return D3DERR_INVALIDCALL;
     }
-    if ((m_fvf & D3DFVF_POSITION_MASK) == 0 || (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
-        return D3DERR_INVALIDCALL;
+    if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
     ++m_calls.draw;
     ApplyState(m_fvf);
+    const bool pretransformed = (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    if (pretransformed) {
+        // Screen-space vertices: no transforms and no lighting; (x, y) are
+        // back-buffer pixels with Direct3D's pixel centres, z the final depth.
+        const float vx = float(m_viewport.X), vy = float(m_viewport.Y);
+        const float vw = float(std::max<DWORD>(1, m_viewport.Width)), vh = float(std::max<DWORD>(1, m_viewport.Height));
+        const D3DXMATRIX screen(2 / vw, 0, 0, 0, 0, -2 / vh, 0, 0, 0, 0, 2, 0, 2 * (0.5f - vx) / vw - 1,
+                                2 * (vy + vh - 0.5f) / vh - 1, -1, 1);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(screen);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        m_dirtyTransforms = m_dirtyMaterial = true;
+    }
     BindVertexArrays(m_fvf, vertices, stride);
     if (indices)
         glDrawElements(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -34,7 +34,9 @@
 //    changes. GL has 8 lights: the first 8 enabled engine indices are used.
 //    Range is not enforced (GL has no cut-off distance).
 //  - Vertex formats: FVF codes only (no programmable vertex shaders; the
-//    pixel-shader handle is stored and ignored). XYZB* blend weights are
+//    pixel-shader handle is stored and ignored). XYZRHW vertices are drawn
+//    unlit in back-buffer pixels; their rhw is ignored (texture coordinates
+//    interpolate without perspective). XYZB* blend weights are
 //    skipped (no vertex blending). A format without a normal is lit with a
 //    zero normal, as on Direct3D.
 //  - Buffers: vertex and index buffers live in system memory in every pool;
@@ -45,7 +47,7 @@
 //    Direct3D's behaviour is undefined.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
-//  - Not yet: render targets, cube textures, XYZRHW vertices, clip planes.
+//  - Not yet: render targets, cube textures, clip planes.
 #pragma once
 
 #include <cstdint>
