@@ -806,10 +806,15 @@ void GraphicsDevice::ApplyTransforms()
         if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
             t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
         }
-        // A projected transform divides by the last counted component; GL divides by the fourth.
+        // A projected transform divides by the last counted component; GL always
+        // divides by the fourth, which must stay 1 for an unprojected one.
         const DWORD count = flags & 0xFF;
-        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3)
+        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3) {
             for (int r = 0; r < 4; ++r) t.m[r][3] = t.m[r][count - 1];
+        } else if (!(flags & D3DTTFF_PROJECTED) && count < 4) {
+            t._14 = t._24 = t._34 = 0;
+            t._44 = 1;
+        }
         glLoadMatrixf(t);
     }
     glActiveTexture(GL_TEXTURE0);

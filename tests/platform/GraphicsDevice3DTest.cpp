@@ -155,4 +155,52 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
     tex->Release();
 }
 
+TEST_F(GraphicsDevice3DTest, TwoComponentTextureMatrixTakesItsTranslationFromTheThirdRow)
+{
+    GraphicsTexture* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
+    D3DLOCKED_RECT r;
+    tex->LockRect(0, &r, nullptr, 0);
+    const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};  // red | green
+    std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
+    tex->UnlockRect(0);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    struct V {
+        float x, y, z, u, v;
+    };
+    const V q[4] = {{-50, 50, 20, 0, 0}, {50, 50, 20, 1, 0}, {-50, -50, 20, 0, 1}, {50, -50, 20, 1, 1}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    D3DXMATRIX shift;
+    D3DXMatrixIdentity(&shift);
+    shift._31 = 0.5f;  // (u, v, 1): a shift of half the texture
+    dev->SetTransform(D3DTS_TEXTURE0, &shift);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+    EXPECT_EQ(At(10, 32)[1], 255);  // left of the screen now samples the green half
+    EXPECT_EQ(At(54, 32)[0], 255);
+    px.clear();
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+    EXPECT_EQ(At(10, 32)[0], 255);
+    EXPECT_EQ(At(54, 32)[1], 255);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(GraphicsDevice3DTest, LinearVertexFogBlendsByDepth)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_FOGENABLE, 1);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    dev->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    dev->SetRenderState(D3DRS_FOGSTART, FloatToBits(10.0f));
+    dev->SetRenderState(D3DRS_FOGEND, FloatToBits(30.0f));
+    DrawColourSquare(20, D3DCOLOR_XRGB(255, 0, 0));
+    EXPECT_NEAR(At(32, 32)[0], 128, 2);
+    EXPECT_NEAR(At(32, 32)[2], 128, 2);
+}
+
 }  // namespace
