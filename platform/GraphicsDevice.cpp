@@ -377,6 +377,11 @@ HRESULT GraphicsDevice::EndScene()
 
 HRESULT GraphicsDevice::Present()
 {
+    if (m_presentResult != S_OK) {
+        const HRESULT hr = m_presentResult;
+        m_presentResult = S_OK;
+        return hr;
+    }
     if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
     SDL_GL_SwapWindow(m_window);
     return S_OK;

@@ -176,6 +176,8 @@ public:
     // Tests only: the answer TestCooperativeLevel gives until the next successful Reset;
     // with failReset, Reset itself fails once with D3DERR_DEVICELOST.
     void SimulateCooperativeLevel(HRESULT state, bool failReset = false);
+    // Tests only: the next Present answers this instead of presenting.
+    void SimulatePresentResult(HRESULT result) { m_presentResult = result; }
 
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -245,6 +247,7 @@ private:
     bool m_inScene = false;
     HRESULT m_cooperativeLevel = S_OK;
     bool m_failNextReset = false;
+    HRESULT m_presentResult = S_OK;
 
     DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};
     DWORD m_stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
