@@ -65,6 +65,30 @@ TEST_F(GraphicsDevice3DTest, NearerGeometryWinsWhateverTheDrawOrder)
     EXPECT_EQ(At(32, 32)[0], 0);
 }
 
+TEST_F(GraphicsDevice3DTest, CullModesRemoveFacesByTheirWindingOnScreen)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    const D3DCOLOR w = D3DCOLOR_XRGB(255, 255, 255);
+    // Left triangle clockwise on screen, right one counter-clockwise.
+    const PosColour cw[3] = {{-8, 5, 20, w}, {-2, -5, 20, w}, {-8, -5, 20, w}};
+    const PosColour ccw[3] = {{2, 5, 20, w}, {2, -5, 20, w}, {8, -5, 20, w}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const struct {
+        DWORD mode;
+        bool left, right;
+    } cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        dev->SetRenderState(D3DRS_CULLMODE, c.mode);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(PosColour));
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(PosColour));
+        px.clear();
+        EXPECT_EQ(At(20, 40)[0], c.left ? 255 : 0);
+        EXPECT_EQ(At(40, 40)[0], c.right ? 255 : 0);
+    }
+}
+
 TEST_F(GraphicsDevice3DTest, DirectionalLightStaysInWorldSpaceWhenTheViewTurns)
 {
     D3DMATERIAL8 m;
