@@ -135,7 +135,12 @@ struct D3DXPLANE {
     float a = 0, b = 0, c = 0, d = 0;
     D3DXPLANE() = default;
     constexpr D3DXPLANE(float a_, float b_, float c_, float d_) : a(a_), b(b_), c(c_), d(d_) {}
+    explicit D3DXPLANE(const float* f) : a(f[0]), b(f[1]), c(f[2]), d(f[3]) {}
+    operator float*() { return &a; }
+    operator const float*() const { return &a; }
+    D3DXPLANE operator-() const { return {-a, -b, -c, -d}; }
     bool operator==(const D3DXPLANE& p) const { return a == p.a && b == p.b && c == p.c && d == p.d; }
+    bool operator!=(const D3DXPLANE& p) const { return !(*this == p); }
 };
 
 // Colour with float channels, as Direct3D's material and light colours.
@@ -147,10 +152,106 @@ struct IntSize {
     int width = 0, height = 0;
     void Clear() { width = height = 0; }
     void Set(int w, int h) { width = w; height = h; }
+    D3DXVECTOR2 ToVector2() const { return {float(width), float(height)}; }
+    IntSize Multiply(int n) const { return {width * n, height * n}; }
+    // Integer division; dividing by zero leaves the size unchanged.
+    IntSize Divide(int n) const { return n ? IntSize{width / n, height / n} : *this; }
+    bool IsZero() const { return width == 0 && height == 0; }
+    bool operator==(const IntSize& o) const { return width == o.width && height == o.height; }
+    bool operator!=(const IntSize& o) const { return !(*this == o); }
 };
 
+// Integer rectangle in pixels; right and bottom lie one past the last pixel.
 struct IntRect {
     int left = 0, top = 0, right = 0, bottom = 0;
+
+    void Clear() { left = top = right = bottom = 0; }
+    // Stores the edges, swapping each pair that comes in reversed.
+    void Set(int l, int t, int r, int b)
+    {
+        left = l; top = t; right = r; bottom = b;
+        if (right < left) { int s = left; left = right; right = s; }
+        if (bottom < top) { int s = top; top = bottom; bottom = s; }
+    }
+    void FromPositionSize(const D3DXVECTOR2& position, const D3DXVECTOR2& size)
+    {
+        left = int(position.x);
+        top = int(position.y);
+        right = int(float(left) + size.x);
+        bottom = int(float(top) + size.y);
+    }
+    IntRect Offset(const D3DXVECTOR2& v) const
+    {
+        return {int(float(left) + v.x), int(float(top) + v.y), int(float(right) + v.x), int(float(bottom) + v.y)};
+    }
+    bool IsZero() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+    D3DXVECTOR2 GetSize() const { return {float(right - left), float(bottom - top)}; }
+    int GetWidth() const { return right - left; }
+    int GetHeight() const { return bottom - top; }
+    D3DXVECTOR2 GetMaxCorner() const { return {float(right), float(bottom)}; }
+    // The common part; rectangles that only touch give the zero rectangle.
+    IntRect Intersection(const IntRect& o) const
+    {
+        const int l = left > o.left ? left : o.left;
+        const int t = top > o.top ? top : o.top;
+        const int r = right < o.right ? right : o.right;
+        const int b = bottom < o.bottom ? bottom : o.bottom;
+        if (l < r && t < b) return {l, t, r, b};
+        return {};
+    }
+    IntRect Inflate(int n) const { return {left - n, top - n, right + n, bottom + n}; }
+    bool operator==(const IntRect& o) const
+    {
+        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    }
+    bool operator!=(const IntRect& o) const { return !(*this == o); }
+};
+
+// The eight corners of a box, in the order BoxCorners gives them.
+struct Box8 {
+    D3DXVECTOR3 corner[8];
+    D3DXVECTOR3& operator[](int i) { return corner[i]; }
+    const D3DXVECTOR3& operator[](int i) const { return corner[i]; }
+};
+
+// Axis-aligned box: the maximum corner first, then the minimum corner. Files
+// and every caller keep this order.
+struct BoundingBox {
+    D3DXVECTOR3 maximum;
+    D3DXVECTOR3 minimum;
+
+    // Component-wise maximum and minimum over the corners.
+    void FromCorners(const Box8& c)
+    {
+        maximum = minimum = c[0];
+        for (int i = 1; i < 8; ++i) {
+            const D3DXVECTOR3& p = c[i];
+            if (p.x > maximum.x) maximum.x = p.x;
+            if (p.y > maximum.y) maximum.y = p.y;
+            if (p.z > maximum.z) maximum.z = p.z;
+            if (p.x < minimum.x) minimum.x = p.x;
+            if (p.y < minimum.y) minimum.y = p.y;
+            if (p.z < minimum.z) minimum.z = p.z;
+        }
+    }
+    D3DXVECTOR3 GetCenter() const { return (minimum + maximum) * 0.5f; }
+    // Narrows this box to its overlap with the other; an empty overlap is not detected.
+    void Intersect(const BoundingBox& o)
+    {
+        minimum = {minimum.x > o.minimum.x ? minimum.x : o.minimum.x, minimum.y > o.minimum.y ? minimum.y : o.minimum.y,
+                   minimum.z > o.minimum.z ? minimum.z : o.minimum.z};
+        maximum = {maximum.x < o.maximum.x ? maximum.x : o.maximum.x, maximum.y < o.maximum.y ? maximum.y : o.maximum.y,
+                   maximum.z < o.maximum.z ? maximum.z : o.maximum.z};
+    }
+    BoundingBox Offset(const D3DXVECTOR3& v) const { return {maximum + v, minimum + v}; }
+    bool operator==(const BoundingBox& o) const { return maximum == o.maximum && minimum == o.minimum; }
+    bool operator!=(const BoundingBox& o) const { return !(*this == o); }
+};
+
+// Three angles and the order code that says how they are applied.
+struct EulerAngles {
+    float x = 0, y = 0, z = 0;
+    int order = 0;
 };
 
 static_assert(sizeof(D3DXVECTOR2) == 8);
@@ -162,6 +263,8 @@ static_assert(sizeof(D3DXPLANE) == 16);
 static_assert(sizeof(D3DCOLORVALUE) == 16);
 static_assert(sizeof(IntSize) == 8);
 static_assert(sizeof(IntRect) == 16);
+static_assert(sizeof(BoundingBox) == 24);
+static_assert(sizeof(Box8) == 96);
 
 inline D3DXMATRIX* D3DXMatrixIdentity(D3DXMATRIX* out)
 {

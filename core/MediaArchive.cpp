@@ -1,5 +1,7 @@
 #include "core/MediaArchive.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -105,6 +107,18 @@ public:
     {
         if (!RangeInside(h, total) || !StoredSizePlausible(h.end - h.start, h.uncompressed)) return nullptr;
         const size_t length = h.end - h.start;
+        // Inflating straight from a mapping of the entry saves a copy of the
+        // compressed bytes; plain reads remain the fallback.
+        static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t skip = h.start % page;
+        if (length) {
+            void* map = ::mmap(nullptr, length + skip, PROT_READ, MAP_PRIVATE | MAP_POPULATE, ::fileno(file), off_t(h.start - skip));
+            if (map != MAP_FAILED) {
+                uint8_t* data = InflateEntry(static_cast<const uint8_t*>(map) + skip, h, outSize);
+                ::munmap(map, length + skip);
+                return data;
+            }
+        }
         std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length ? length : 1]);
         if (!packed || std::fseek(file, long(h.start), SEEK_SET) != 0 ||
             (length && std::fread(packed.get(), length, 1, file) != 1))

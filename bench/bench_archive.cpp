@@ -1,0 +1,123 @@
+// Reading a 50 MB archive of mixed entries through the media lookup, next to
+// a plain zlib loop over the same compressed entries held in memory.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
+
+namespace {
+
+struct Fixture {
+    std::filesystem::path folder;
+    std::string archivePath;
+    std::vector<ArchiveSource> sources;
+    std::vector<std::vector<uint8_t>> streams;
+    int64_t totalBytes = 0;
+
+    Fixture()
+    {
+        folder = std::filesystem::temp_directory_path() / ("vantrel-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        archivePath = (folder / "Data.kzf").string();
+        uint32_t x = 2463534242u;
+        auto next = [&] { x ^= x << 13; x ^= x >> 17; x ^= x << 5; return x; };
+        uint64_t archiveBytes = 0;
+        for (int i = 0; archiveBytes < (50u << 20); ++i) {
+            const size_t size = 4096 + next() % (1536 * 1024);
+            std::vector<uint8_t> data(size);
+            switch (i % 4) {
+            case 0:  // text: a scene file's tokens
+                for (size_t j = 0; j < size; ++j) data[j] = uint8_t("mesh_node {\r\n\t\"Hull.kmf\" 0.25 1.5\r\n}\r\n"[(j + next() % 3) % 38]);
+                break;
+            case 1:  // floats of a mesh
+                for (size_t j = 0; j + 4 <= size; j += 4) {
+                    const float f = float(next() % 2000) * 0.01f;
+                    std::memcpy(&data[j], &f, 4);
+                }
+                break;
+            case 2:  // already compressed (sounds, images)
+                for (uint8_t& b : data) b = uint8_t(next());
+                break;
+            default:  // mostly empty texture rows
+                for (size_t j = 0; j < size; j += 64) data[j] = uint8_t(next());
+                break;
+            }
+            uLongf length = compressBound(uLong(size));
+            std::vector<uint8_t> stream(length);
+            compress(stream.data(), &length, data.data(), uLong(size));
+            stream.resize(length);
+            archiveBytes += length + sizeof(MediaArchiveHeader);
+            totalBytes += int64_t(size);
+            streams.push_back(std::move(stream));
+            sources.push_back({"Media\\Entry" + std::to_string(i) + ".bin", std::move(data)});
+        }
+        WriteArchive(archivePath.c_str(), sources);
+        for (ArchiveSource& s : sources) std::vector<uint8_t>().swap(s.data);  // keep the names only
+    }
+    ~Fixture()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+Fixture& Data()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_PlainUncompress(benchmark::State& state)
+{
+    Fixture& f = Data();
+    MediaArchive archive(f.archivePath.c_str());
+    for (auto _ : state) {
+        for (size_t i = 0; i < f.streams.size(); ++i) {
+            uLongf length = archive.GetHeader(int(i)).uncompressed;
+            std::unique_ptr<uint8_t[]> out(new uint8_t[length]);
+            uncompress(out.get(), &length, f.streams[i].data(), uLong(f.streams[i].size()));
+            benchmark::DoNotOptimize(out.get());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.totalBytes);
+}
+
+void BM_DataArchiveLookup(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state) {
+        for (const ArchiveSource& s : f.sources) {
+            MemoryFile file(s.name.c_str(), nullptr, nullptr, f.archivePath.c_str());
+            benchmark::DoNotOptimize(file.GetData());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.totalBytes);
+}
+
+void BM_MediaArchiveOpenEntry(benchmark::State& state)
+{
+    Fixture& f = Data();
+    MediaArchive archive(f.archivePath.c_str());
+    for (auto _ : state) {
+        for (const ArchiveSource& s : f.sources) {
+            std::unique_ptr<MemoryFile> file(archive.OpenEntry(s.name.c_str()));
+            benchmark::DoNotOptimize(file.get());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.totalBytes);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataArchiveLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MediaArchiveOpenEntry)->Unit(benchmark::kMillisecond);
