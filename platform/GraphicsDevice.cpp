@@ -326,6 +326,7 @@ void GraphicsDevice::SetInitialStates()
     m_streamStride = 0;
     m_baseVertex = 0;
     m_dirtyRenderStates = m_dirtyTransforms = m_dirtyLights = m_dirtyMaterial = m_dirtyStages = m_dirtyViewport = true;
+    m_dirtyArrays = true;
     m_appliedFvf = ~0u;
 }
 
@@ -441,6 +442,7 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
                                                                     state <= D3DRS_EMISSIVEMATERIALSOURCE))
         m_dirtyMaterial = true;
+    if (state == D3DRS_SPECULARENABLE) m_dirtyArrays = true;
     if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_FOGTABLEMODE || state == D3DRS_FOGVERTEXMODE)
         m_dirtyStages = true;
@@ -461,6 +463,7 @@ HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
     m_stageStates[stage][type] = value;
     m_dirtyStages = true;
     if (type == D3DTSS_TEXTURETRANSFORMFLAGS) m_dirtyTransforms = true;
+    if (type == D3DTSS_TEXCOORDINDEX) m_dirtyArrays = true;
     return S_OK;
 }
 
@@ -1095,6 +1098,12 @@ void GraphicsDevice::ApplyState(DWORD fvf)
 
 void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
 {
+    // Client arrays are read at draw time, so the same memory bound the same way needs no new pointers.
+    if (!m_dirtyArrays && fvf == m_boundFvf && v == m_boundVertices && stride == m_boundStride) return;
+    m_dirtyArrays = false;
+    m_boundFvf = fvf;
+    m_boundVertices = v;
+    m_boundStride = stride;
     const VertexLayout l = LayoutOf(fvf);
     glVertexPointer(3, GL_FLOAT, GLsizei(stride), v);
     if (l.hasNormal) {

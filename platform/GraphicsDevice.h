@@ -271,6 +271,10 @@ private:
     bool m_dirtyRenderStates = true, m_dirtyTransforms = true, m_dirtyLights = true, m_dirtyMaterial = true,
          m_dirtyStages = true, m_dirtyViewport = true;
     DWORD m_appliedFvf = ~0u;
+    bool m_dirtyArrays = true;
+    DWORD m_boundFvf = 0;
+    const uint8_t* m_boundVertices = nullptr;
+    UINT m_boundStride = 0;
     CallCounts m_calls;
     std::unique_ptr<GLStagePrograms> m_programs;
 };
