@@ -111,5 +111,12 @@ void DestroyEngineSingletons()
 
 void ApplyDefaultRenderStates()
 {
-    if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
+    if (!g_RenderStateCache) return;
+    // The window and the camera live above the renderer: hand it what the
+    // default states need of them before applying the defaults.
+    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
+    g_RenderStateCache->SetDefaultsHook([] {
+        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
+    });
+    g_RenderStateCache->SetDefaults();
 }
