@@ -1,0 +1,3 @@
+#include "render/TextureEffectsManager.h"
+
+TextureEffectsManager* g_TextureEffectsManager = nullptr;

@@ -1,0 +1,3 @@
+#include "scene/CameraNodeList.h"
+
+CameraNodeList* g_CameraNodeList = nullptr;

@@ -1,0 +1,3 @@
+#include "scene/LightList.h"
+
+LightList* g_LightList = nullptr;

@@ -1,0 +1,3 @@
+#include "scene/MeshManager.h"
+
+MeshManager* g_MeshManager = nullptr;

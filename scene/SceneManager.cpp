@@ -1,0 +1,3 @@
+#include "scene/SceneManager.h"
+
+SceneManager* g_SceneManager = nullptr;
