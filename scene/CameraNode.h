@@ -1,0 +1,34 @@
+// CameraNode: a named camera pose placed in a scene (render-object kind 5):
+// position, orientation and field of view, part of the node hierarchy and
+// animatable by effects. It draws nothing in the game; the live camera can
+// follow one. Every camera node registers with the CameraNodeList.
+#pragma once
+
+#include "core/EngineString.h"
+#include "scene/RenderObject.h"
+
+class CameraNode : public PlacedObject {
+public:
+    CameraNode(Scene* scene, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov,
+               const char* name);
+    // A clone with the lowest free clone index among the node's clones.
+    CameraNode(const CameraNode& source);
+    CameraNode& operator=(const CameraNode&) = delete;
+    ~CameraNode() override;
+
+    void Render(uint32_t flags) override;
+    void Update(float dt) override { UpdateEffect(dt); }
+    const char* GetName() const override { return name.c_str(); }
+    void UpdateEditorLabel() override;
+    void Apply(void*) override {}
+
+    float GetFOV() const { return fov; }
+    void SetFOV(float value) { fov = value; }
+    int32_t* GetCloneCounter() const { return cloneCounter; }
+    int32_t LowestFreeCloneIndex() const;
+
+private:
+    EngineString name;
+    float fov;
+    int32_t* cloneCounter = nullptr;
+};
