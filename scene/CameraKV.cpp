@@ -2,11 +2,13 @@
 
 #include <cmath>
 
-#include "core/D3DXMath.h"
-#include "core/Math.h"
+#include "scene/CameraNode.h"
+#include "scene/SceneDevice.h"
 
-CameraKV::CameraKV(Scene* scene, float aspect) : m_scene(scene), m_aspect(aspect)
+CameraKV::CameraKV(Scene* scene_, float aspect) : RenderObject(scene_, kTypeCamera), m_aspect(aspect)
 {
+    m_startPosition = m_position;
+    m_startOrientation = m_orientation;
     D3DXMatrixIdentity(&m_view);
     BuildPerspective();
     m_viewProjection = m_projection;
@@ -23,15 +25,16 @@ void CameraKV::BuildPerspective()
     m_projection._43 = -m_near * m_projection._33;
 }
 
-void CameraKV::UpdateAxes()
-{
-    m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
-    m_up = RotateVectorByQuaternion({0, 1, 0}, m_orientation);
-    m_right = RotateVectorByQuaternion({-1, 0, 0}, m_orientation);
-}
-
 void CameraKV::Update(float)
 {
+    if (dirty & kDirtyFov) SetFOV(m_fov);
+    if (m_followTarget) {
+        m_followTarget->GetPosition(&m_position, true);
+        m_followTarget->GetOrientation(&m_orientation, true);
+        if (m_followTarget->GetType() == kTypeCameraNode)
+            SetFOV(static_cast<CameraNode*>(m_followTarget)->GetFOV());
+        m_viewChanged = 1;
+    }
     // Orthographic eyes stand back along the view axis so the whole depth
     // range in front of and behind the centre is visible.
     D3DXVECTOR3 eye = m_position;
@@ -43,10 +46,14 @@ void CameraKV::Update(float)
     }
     m_view = MatrixInverse(MatrixFromPositionOrientation(&eye, &m_orientation));
     if (m_viewChanged) {
-        UpdateAxes();
+        m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
+        m_up = RotateVectorByQuaternion({0, 1, 0}, m_orientation);
+        m_right = RotateVectorByQuaternion({-1, 0, 0}, m_orientation);
         m_viewProjection = m_view * m_projection;
         FrustumFromMatrix(m_frustum, m_viewProjection, true);
     }
+    dirty = 0;
+    SceneDeviceSetCameraTransforms(m_view, m_projection);
 }
 
 void CameraKV::SetPosition(const D3DXVECTOR3& position)
@@ -64,20 +71,37 @@ void CameraKV::SetOrientation(const D3DXQUATERNION& orientation)
     m_viewChanged = 1;
 }
 
-void CameraKV::SetProjectionValue(float& field, float value)
+void CameraKV::SetFOV(float fov)
 {
-    field = value;
-    // An orthographic projection keeps its own window; the value waits for
-    // the return to perspective.
+    m_fov = fov;
     if (m_orthographic) return;
     BuildPerspective();
     m_viewChanged = 1;
 }
 
-void CameraKV::SetFOV(float fov) { SetProjectionValue(m_fov, fov); }
-void CameraKV::SetAspect(float aspect) { SetProjectionValue(m_aspect, aspect); }
-void CameraKV::SetNear(float nearDistance) { SetProjectionValue(m_near, nearDistance); }
-void CameraKV::SetFar(float farDistance) { SetProjectionValue(m_far, farDistance); }
+void CameraKV::SetAspect(float aspect)
+{
+    m_aspect = aspect;
+    if (m_orthographic) return;
+    BuildPerspective();
+    m_viewChanged = 1;
+}
+
+void CameraKV::SetNear(float nearDistance)
+{
+    m_near = nearDistance;
+    if (m_orthographic) return;
+    BuildPerspective();
+    m_viewChanged = 1;
+}
+
+void CameraKV::SetFar(float farDistance)
+{
+    m_far = farDistance;
+    if (m_orthographic) return;
+    BuildPerspective();
+    m_viewChanged = 1;
+}
 
 void CameraKV::SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov,
                               float nearDistance, float farDistance)
@@ -100,21 +124,23 @@ void CameraKV::SetOrthographic(const D3DXVECTOR3& centre, int type, float width,
     m_orthoType = type;
     m_orthoSize = {width, height};
     float cx = 0, cy = 0;
-    // An unknown type keeps the current orientation: the view stays usable.
-    D3DXQUATERNION orientation = m_orientation;
-    const float halfPi = kPi / 2;
+    // An unknown type (a scene file may carry one) looks along +Z like the
+    // front view, so the camera always has a defined pose.
+    D3DXQUATERNION orientation(0, 0, 0, 1);
     if (type == 0) {
-        cx = centre.x; cy = centre.z;
-        orientation = QuaternionFromYawPitchRoll(0, halfPi, 0);  // looking down
+        cx = centre.x;
+        cy = centre.z;
+        orientation = QuaternionFromYawPitchRoll(0, kPi / 2, 0);
     } else if (type == 1) {
-        cx = -centre.z; cy = centre.y;
-        orientation = QuaternionFromYawPitchRoll(halfPi, 0, 0);  // looking along +X
+        cx = -centre.z;
+        cy = centre.y;
+        orientation = QuaternionFromYawPitchRoll(kPi / 2, 0, 0);
     } else if (type == 2) {
-        cx = centre.x; cy = centre.y;
-        orientation = D3DXQUATERNION(0, 0, 0, 1);
+        cx = centre.x;
+        cy = centre.y;
     }
-    D3DXMatrixOrthoOffCenterLH(&m_projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2, m_near,
-                               m_far);
+    D3DXMatrixOrthoOffCenterLH(&m_projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2,
+                               m_near, m_far);
     m_position = centre;
     m_orientation = orientation;
     m_viewChanged = 1;
@@ -126,4 +152,55 @@ void CameraKV::SetOrthoSize(float width, float height)
     if (!m_orthographic) return;
     SetOrthographic(m_position, m_orthoType, width, height);
     m_viewChanged = 1;
+}
+
+void CameraKV::LookAt(const D3DXVECTOR3& point, bool storeTarget)
+{
+    const D3DXVECTOR3 dir = VectorNormalize(point - m_position);
+    D3DXVECTOR3 up = m_up;
+    if (m_up.y > 0.1f) up = {0, 1, 0};
+    else if (m_up.y < -0.1f) up = {0, -1, 0};
+    m_orientation = QuaternionLookAt(dir, up);
+    m_viewChanged = 1;
+    if (storeTarget) m_lookAtTarget = point;
+}
+
+void CameraKV::Orbit(const D3DXVECTOR3& point, float yaw, float pitch)
+{
+    if (m_orthographic) return;
+    // Pitch about the camera's own X axis, expressed in world space.
+    const D3DXQUATERNION p = QuaternionFromYawPitchRoll(0, pitch, 0);
+    const D3DXQUATERNION w = QuaternionConjugate(m_orientation) * p * m_orientation;
+    m_position = point + RotateVectorByQuaternion(m_position - point, w);
+    m_orientation = p * m_orientation;
+    // Then yaw about the world Y axis.
+    const D3DXQUATERNION y = QuaternionFromYawPitchRoll(yaw, 0, 0);
+    m_position = point + RotateVectorByQuaternion(m_position - point, y);
+    m_orientation = m_orientation * y;
+    m_viewChanged = 1;
+}
+
+void CameraKV::Rotate(float yaw, float pitch, D3DXVECTOR3* pivot)
+{
+    if (m_orthographic) return;
+    const D3DXQUATERNION old = m_orientation;
+    m_orientation = QuaternionFromYawPitchRoll(0, pitch, 0) * m_orientation;
+    m_orientation = m_orientation * QuaternionFromYawPitchRoll(yaw, 0, 0);
+    if (pivot) {
+        D3DXVECTOR3 d = *pivot - m_position;
+        d = RotateVectorByQuaternion(d, QuaternionConjugate(old));
+        d = RotateVectorByQuaternion(d, m_orientation);
+        *pivot = m_position + d;
+    }
+    m_viewChanged = 1;
+}
+
+void CameraKV::OrbitY(const D3DXVECTOR3& point, float angle, bool look)
+{
+    if (!m_orthographic) {
+        const D3DXQUATERNION y = QuaternionFromYawPitchRoll(angle, 0, 0);
+        m_position = point + RotateVectorByQuaternion(m_position - point, y);
+        m_viewChanged = 1;
+    }
+    if (look) LookAt(point, false);
 }

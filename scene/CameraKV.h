@@ -1,32 +1,63 @@
-// CameraKV: the live render camera, turning a position and an orientation
-// into view, projection and view-projection matrices and the view frustum, in
-// perspective or in one of three orthographic views (top, side, front). This
-// is the camera's core only; the render-object base, the orbit and look-at
-// operations and the hand-over to the render-state cache join it with the
-// scene graph.
+// CameraKV: the live render camera (render-object kind 7, never in a scene
+// list). Turns a position and an orientation into the view, projection and
+// view-projection matrices and the view frustum, in perspective or in one of
+// three orthographic views (top, side, front), with the orbit, rotate and
+// look-at moves of the editor and the walk-through camera. Its view-changed
+// flag tells meshes and shadow volumes to re-cull; the main loop clears it
+// once per frame.
 #pragma once
 
 #include "core/Math.h"
 #include "core/MathTypes.h"
+#include "scene/RenderObject.h"
 
-class Scene;
-
-class CameraKV {
+class CameraKV : public RenderObject {
 public:
     CameraKV(Scene* scene, float aspect);
-    virtual ~CameraKV() = default;
+    ~CameraKV() override = default;
 
-    // Rebuilds the view matrix (and, while the view changed, the axes and the
-    // view-projection product). dt is not used.
-    void Update(float dt);
-
+    // Rebuilds the view matrix every call (and, while the view changed, the
+    // axes, view-projection and frustum) and sends view and projection to
+    // the device. dt is not used.
+    void Update(float dt) override;
+    void Render(uint32_t) override {}
+    const char* GetName() const override { return nullptr; }
+    void ApplyUndoAction(const UndoRecord*, bool) override {}
+    // A camera has no hierarchy: local and world values are the same.
+    D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool) const override
+    {
+        *out = m_position;
+        return out;
+    }
+    D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool) const override
+    {
+        *out = m_orientation;
+        return out;
+    }
+    const D3DXVECTOR3& GetPosition(bool world = false) const
+    {
+        (void)world;
+        return m_position;
+    }
+    const D3DXQUATERNION& GetOrientation(bool world = false) const
+    {
+        (void)world;
+        return m_orientation;
+    }
     // Both store and flag a change only when the value differs, so setting
     // the same pose every frame does not force meshes to re-cull.
-    void SetPosition(const D3DXVECTOR3& position);
-    void SetOrientation(const D3DXQUATERNION& orientation);
-    // A camera has no parent: local and world values are the same.
-    const D3DXVECTOR3& GetPosition(bool world = false) const { (void)world; return m_position; }
-    const D3DXQUATERNION& GetOrientation(bool world = false) const { (void)world; return m_orientation; }
+    void SetPosition(const D3DXVECTOR3& position) override;
+    void SetOrientation(const D3DXQUATERNION& orientation) override;
+    void UpdateWorldMatrix(D3DXMATRIX*) override {}
+    void Save() override {}
+    void SaveAs(const char*) override {}
+    bool IsModified() const override { return false; }
+    void SetModified(bool, bool) override {}
+    void UpdateEditorLabel() override {}
+    void Apply(void*) override {}
+    bool Intersect(const D3DXVECTOR3&, const D3DXVECTOR3&, bool, D3DXVECTOR3*) override { return false; }
+    void GetBoundingBox(BoundingBox&) const override {}
+    float GetBoundingRadius() const override { return 1.0f; }
 
     // In orthographic mode these only store the value.
     void SetFOV(float fov);
@@ -38,8 +69,22 @@ public:
                         float farDistance);
     // type 0 top, 1 side, 2 front. The visible window ends up centred on twice
     // the centre's view-plane coordinates; the mouse's pick rays match that.
+    // Any other type is drawn as a front view centred on (0, 0).
     void SetOrthographic(const D3DXVECTOR3& centre, int type, float width, float height);
     void SetOrthoSize(float width, float height);
+
+    void LookAt(const D3DXVECTOR3& point, bool storeTarget);
+    // Both do nothing in orthographic mode.
+    void Orbit(const D3DXVECTOR3& point, float yaw, float pitch);
+    // With a pivot, the pivot turns with the camera; the position stays.
+    void Rotate(float yaw, float pitch, D3DXVECTOR3* pivot);
+    void OrbitY(const D3DXVECTOR3& point, float angle, bool look);
+    void SetLookAtTarget(const D3DXVECTOR3& point) { m_lookAtTarget = point; }
+    const D3DXVECTOR3& GetLookAtTarget() const { return m_lookAtTarget; }
+    // The camera copies the target's world pose (and a camera node's field of
+    // view) on each update; null stops following.
+    void SetFollowTarget(RenderObject* target) { m_followTarget = target; }
+    RenderObject* GetFollowTarget() const { return m_followTarget; }
 
     void ClearDirty() { m_viewChanged = 0; }
     bool IsViewChanged() const { return m_viewChanged != 0; }
@@ -61,20 +106,19 @@ public:
     bool IsOrthographic() const { return m_orthographic != 0; }
     int GetOrthoType() const { return m_orthoType; }
     const D3DXVECTOR2& GetOrthoSize() const { return m_orthoSize; }
-    Scene* GetScene() const { return m_scene; }
 
 private:
     void BuildPerspective();
-    void SetProjectionValue(float& field, float value);
-    void UpdateAxes();
 
-    Scene* m_scene = nullptr;
     D3DXVECTOR3 m_position{0, 0, 0};
     D3DXQUATERNION m_orientation{0, 0, 0, 1};
     Frustum m_frustum;
     D3DXVECTOR3 m_look{0, 0, 1};
     D3DXVECTOR3 m_right{-1, 0, 0};
     D3DXVECTOR3 m_up{0, 1, 0};
+    D3DXVECTOR3 m_lookAtTarget{0, 0, 0};
+    D3DXVECTOR3 m_startPosition{0, 0, 0};
+    D3DXQUATERNION m_startOrientation{0, 0, 0, 1};
     D3DXMATRIX m_view;
     D3DXMATRIX m_projection;
     D3DXMATRIX m_viewProjection;
@@ -85,6 +129,7 @@ private:
     int m_orthoType = 0;
     D3DXVECTOR2 m_orthoSize{0, 0};
     int m_orthographic = 0;
+    RenderObject* m_followTarget = nullptr;
     uint8_t m_viewChanged = 1;
 };
 

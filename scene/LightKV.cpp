@@ -1,0 +1,153 @@
+#include "scene/LightKV.h"
+
+#include <cstdio>
+
+#include "core/Math.h"
+#include "core/Utilities.h"
+#include "scene/LightRegistry.h"
+#include "scene/Scene.h"
+#include "scene/SceneDevice.h"
+#include "scene/SceneHost.h"
+
+LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& position_,
+                 const D3DXQUATERNION& orientation_, const D3DXVECTOR3& diffuse, bool enabled_)
+    : RenderObject(scene_, kTypeLight), name(name_), enabled(enabled_), position(position_), orientation(orientation_)
+{
+    light.Type = type == 1 ? D3DLIGHT_POINT : D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {diffuse.x, diffuse.y, diffuse.z, 1.0f};
+    light.Position = position_;
+    light.Direction = RotateVectorByQuaternion({0, 0, 1}, orientation_);
+    cloneCounter = NewCloneCounter();
+    SetRange(500.0f);
+    if (g_LightList) {
+        if (enabled && OnDevice()) {
+            deviceIndex = g_LightList->TakeDeviceIndex();
+            SendToDevice();
+            if (deviceIndex >= 0) SceneDeviceLightEnable(DWORD(deviceIndex), true);
+        }
+        g_LightList->Add(this);
+    }
+}
+
+LightKV::LightKV(const LightKV& source) : RenderObject(source.scene, kTypeLight)
+{
+    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    CopyFrom(source);
+    name = source.name;
+    enabled = source.enabled;
+    position = source.position;
+    orientation = source.orientation;
+    light = source.light;
+    cloneCounter = source.cloneCounter;
+    ShareCloneCounter(cloneCounter);
+    if (g_LightList) {
+        std::vector<LightKV*> clones;
+        g_LightList->CollectClones(this, clones, false);
+        cloneIndex = LowestFreeCloneIndex(std::vector<RenderObject*>(clones.begin(), clones.end()));
+        if (enabled && OnDevice()) {
+            deviceIndex = g_LightList->TakeDeviceIndex();
+            SendToDevice();
+            if (deviceIndex >= 0) SceneDeviceLightEnable(DWORD(deviceIndex), true);
+        }
+        g_LightList->Add(this);
+    }
+}
+
+LightKV::~LightKV()
+{
+    ReleaseCloneCounter(cloneCounter);
+    if (g_LightList && !g_LightList->IsClearing()) {
+        // A light that goes leaves no device light shining for it.
+        if (OnDevice() && deviceIndex >= 0) SceneDeviceLightEnable(DWORD(deviceIndex), false);
+        g_LightList->Remove(this);
+    }
+}
+
+bool LightKV::OnDevice() const { return g_LightList && scene && g_LightList->GetAppliedScene() == scene; }
+
+void LightKV::SendToDevice()
+{
+    if (deviceIndex >= 0 && OnDevice()) SceneDeviceSetLight(DWORD(deviceIndex), light);
+}
+
+void LightKV::Render(uint32_t)
+{
+    if (dirty) UpdateWorldMatrix(nullptr);
+    if (visible && g_SceneHost) g_SceneHost->DrawLightIcon(this);
+}
+
+void LightKV::Update(float dt) { UpdateEffect(dt); }
+
+D3DXVECTOR3* LightKV::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
+{
+    *out = worldSpace ? MatrixGetTranslation(world) : position;
+    return out;
+}
+
+D3DXQUATERNION* LightKV::GetOrientation(D3DXQUATERNION* out, bool worldSpace) const
+{
+    *out = worldSpace ? QuaternionFromMatrix(world) : orientation;
+    return out;
+}
+
+void LightKV::UpdateWorldMatrix(D3DXMATRIX* out)
+{
+    if (!FinishWorldMatrix(MatrixFromPositionOrientation(&position, &orientation), out)) return;
+    if (light.Type == D3DLIGHT_DIRECTIONAL) {
+        light.Direction = RotateVectorByQuaternion({0, 0, 1}, QuaternionFromMatrix(world));
+        if (scene) scene->GetSettings()->lightDirection = light.Direction;
+        if (g_SceneHost) g_SceneHost->InvalidateProjectors();
+    } else {
+        light.Position = MatrixGetTranslation(world);
+    }
+    SendToDevice();
+}
+
+void LightKV::UpdateEditorLabel()
+{
+    char title[300];
+    std::snprintf(title, sizeof title, "%s (Light)", name.c_str());
+    SetMainWindowTitle(title);
+}
+
+void LightKV::Apply(void*) { SendToDevice(); }
+
+void LightKV::SetEnabled(bool on)
+{
+    enabled = on;
+    if (!OnDevice()) return;
+    if (on && deviceIndex < 0) {
+        deviceIndex = g_LightList->TakeDeviceIndex();
+        SendToDevice();
+    }
+    if (deviceIndex >= 0) SceneDeviceLightEnable(DWORD(deviceIndex), on);
+}
+
+void LightKV::SetRange(float r)
+{
+    light.Range = r;
+    light.Attenuation0 = 1.0f;
+    light.Attenuation1 = 0.0f;
+    light.Attenuation2 = 0.95f / (r * r * 0.05f);
+    SendToDevice();
+}
+
+void LightKV::SetType(int type)
+{
+    light.Type = D3DLIGHTTYPE(type);
+    SendToDevice();
+}
+
+void LightKV::SetDiffuse(float red, float green, float blue)
+{
+    light.Diffuse.r = red;
+    light.Diffuse.g = green;
+    light.Diffuse.b = blue;
+    SendToDevice();
+}
+
+void LightKV::SetDiffuseAlpha(float a)
+{
+    light.Diffuse.a = a;
+    SendToDevice();
+}

@@ -1,0 +1,208 @@
+#include "scene/RenderObject.h"
+
+#include <algorithm>
+
+#include "core/Geometry.h"
+#include "core/Math.h"
+#include "core/MissingFileLog.h"
+
+EffectOps g_EffectOps;
+
+RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
+{
+    D3DXMatrixIdentity(&world);
+}
+
+RenderObject::~RenderObject()
+{
+    DetachChildren();
+    RemoveFromParent();
+}
+
+D3DXVECTOR3 RenderObject::GetPositionValue(bool worldSpace) const
+{
+    D3DXVECTOR3 v;
+    GetPosition(&v, worldSpace);
+    return v;
+}
+
+D3DXQUATERNION RenderObject::GetOrientationValue(bool worldSpace) const
+{
+    D3DXQUATERNION q;
+    GetOrientation(&q, worldSpace);
+    return q;
+}
+
+void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf)
+{
+    if (includeSelf) out.push_back(this);
+    for (RenderObject* child : children)
+        if (child) child->GetHierarchy(out, true);
+}
+
+void RenderObject::MarkDescendants(uint32_t bits)
+{
+    // Same set as GetHierarchy without self, without building the list: this
+    // runs for every moved node on every tick.
+    for (RenderObject* child : children) {
+        if (!child) continue;
+        child->dirty |= bits;
+        child->MarkDescendants(bits);
+    }
+}
+
+void AttachToParent(RenderObject* parent, RenderObject* child)
+{
+    if (!child) return;
+    if (child->parent) {
+        auto& siblings = child->parent->children;
+        auto it = std::find(siblings.begin(), siblings.end(), child);
+        if (it != siblings.end()) siblings.erase(it);
+    }
+    child->parent = parent;
+    if (parent) parent->children.push_back(child);
+}
+
+void RenderObject::RemoveFromParent()
+{
+    if (!parent) return;
+    auto it = std::find(parent->children.begin(), parent->children.end(), this);
+    if (it != parent->children.end()) parent->children.erase(it);
+    // Cleared in either case: a node the parent does not list would otherwise
+    // keep pointing at it after the parent is gone.
+    parent = nullptr;
+}
+
+void RenderObject::DetachChildren()
+{
+    // Take the list first: SetPosition and SetOrientation walk the children.
+    std::vector<RenderObject*> list;
+    list.swap(children);
+    for (RenderObject* child : list) {
+        if (!child) continue;
+        const D3DXVECTOR3 p = child->GetPositionValue(true);
+        const D3DXQUATERNION q = child->GetOrientationValue(true);
+        child->parent = nullptr;
+        child->SetPosition(p);
+        child->SetOrientation(q);
+    }
+}
+
+void RenderObject::CopyFrom(const RenderObject& source)
+{
+    typeId = source.typeId;
+    visible = source.visible;
+    renderPass = source.renderPass;
+    sortDistance = source.sortDistance;
+    world = source.world;
+    dirty = source.dirty;
+    cloneIndex = source.cloneIndex;
+    AttachToParent(source.parent, this);
+    if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    effect = nullptr;
+    if (source.effect && g_EffectOps.copy) effect = g_EffectOps.copy(source.effect);
+}
+
+bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
+{
+    if (parent) {
+        if (parent->dirty) {
+            // Collect the dirty chain above this node and bring it up to date
+            // from the top, so each ancestor is built on a current parent.
+            RenderObject* chain[64];
+            std::vector<RenderObject*> deep;
+            int count = 0;
+            for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
+                if (count < 64) chain[count++] = a;
+                else deep.push_back(a);
+            }
+            for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
+            for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
+        }
+        local = local * parent->world;
+    }
+    MarkDescendants(kDirtyParent);
+    if (out) {
+        *out = local;
+        return false;
+    }
+    world = local;
+    dirty = 0;
+    return true;
+}
+
+void RenderObject::UpdateEffect(float dt)
+{
+    if (effect && g_EffectOps.update) g_EffectOps.update(effect, dt);
+}
+
+void RenderObject::GetBoxCorners(Box8& corners, bool worldSpace) const
+{
+    BoundingBox box;
+    GetBoundingBox(box);
+    BoxCorners(box, corners);
+    if (!worldSpace) return;
+    const D3DXMATRIX m = world;
+    for (int i = 0; i < 8; ++i) corners[i] = VectorTransformCoord(corners[i], m);
+}
+
+bool RenderObject::IntersectBounds(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, D3DXVECTOR3* hit)
+{
+    // Each triangle's accepted side faces into the box, so the point found is
+    // where the ray leaves it; a ray starting inside hits as well.
+    static const int kTriangles[12][3] = {{0, 4, 5}, {5, 1, 0}, {1, 5, 6}, {6, 2, 1}, {2, 6, 7}, {7, 3, 2},
+                                          {3, 7, 4}, {4, 0, 3}, {0, 1, 2}, {2, 3, 0}, {6, 5, 4}, {4, 7, 6}};
+    Box8 c;
+    GetBoxCorners(c, true);
+    for (const auto& t : kTriangles) {
+        D3DXVECTOR3 point;
+        if (RayTriangleIntersectFront(c[t[0]], c[t[1]], c[t[2]], origin, direction, &point)) {
+            if (hit) *hit = point;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RenderObject::SetEffect(EffectInstance* newEffect, bool deleteOld)
+{
+    if (deleteOld && effect && effect != newEffect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    effect = newEffect;
+}
+
+void RenderObject::AttachEffectByFile(const char* file, const char* folder, MediaArchive* archive, void*, bool loop)
+{
+    EffectInstance* instance =
+        g_EffectOps.createFromFile ? g_EffectOps.createFromFile(this, file, folder, archive, loop) : nullptr;
+    if (!instance) {
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingEffect, file);
+        return;
+    }
+    SetEffect(instance, true);
+}
+
+int32_t* NewCloneCounter() { return new int32_t(0); }
+
+void ShareCloneCounter(int32_t* counter)
+{
+    if (counter) ++*counter;
+}
+
+void ReleaseCloneCounter(int32_t*& counter)
+{
+    if (!counter) return;
+    if (*counter > 0) --*counter;
+    else delete counter;
+    counter = nullptr;
+}
+
+int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others)
+{
+    std::vector<int32_t> indices;
+    indices.reserve(others.size());
+    for (const RenderObject* o : others) indices.push_back(o->GetCloneIndex());
+    std::sort(indices.begin(), indices.end());
+    for (size_t i = 0; i < indices.size(); ++i)
+        if (indices[i] != int32_t(i)) return int32_t(i);
+    return int32_t(indices.size());
+}

@@ -1,0 +1,186 @@
+// RenderObject: the abstract scene node. Holds what every node kind shares
+// (owning scene, kind code, visibility, render pass, world matrix with its
+// dirty bits, the parent/child hierarchy, clone index, attached effect) and
+// declares the operations through which scenes, scene files, the editor and
+// the game drive any node without knowing its kind. The hierarchy links do
+// not own anything: scenes own nodes through their lists.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/MathTypes.h"
+
+class Scene;
+class EffectInstance;
+class RenderObject;
+class MediaArchive;
+struct UndoRecord;
+
+// Kind codes; stored in scene files.
+enum RenderObjectType : int32_t {
+    kTypeMesh = 1,
+    kTypeParticles = 2,
+    kTypeSpline = 3,
+    kTypeLight = 4,
+    kTypeCameraNode = 5,
+    kTypeSoundNode = 6,
+    kTypeCamera = 7,
+};
+
+// Bits of the flags argument of RenderObject::Render and Scene::Render.
+enum RenderFlags : uint32_t {
+    kRenderReflection = 0x1,   // drawing into a texture or environment map
+    kRenderStencilLit = 0x80,  // the lit opaque pass of the stencil shadow path
+    kRenderNoCull = 0x100,
+};
+
+// Dirty bits: any non-zero value means the world matrix is stale.
+enum DirtyBits : uint32_t {
+    kDirtyPosition = 0x01,
+    kDirtyOrientation = 0x02,
+    kDirtyScale = 0x04,
+    kDirtyParent = 0x08,
+    kDirtyVolume = 0x10,
+    kDirtyLightColour = 0x20,
+    kDirtyRange = 0x40,
+    kDirtyFov = 0x80,
+};
+
+// Keyframe effects live in a library above the scene graph; it plugs in the
+// few operations nodes need. Unset operations do nothing.
+struct EffectOps {
+    void (*update)(EffectInstance* instance, float dt) = nullptr;
+    EffectInstance* (*copy)(const EffectInstance* source) = nullptr;
+    void (*destroy)(EffectInstance* instance) = nullptr;
+    void (*restoreTargets)(EffectInstance* instance) = nullptr;
+    // A new instance of the effect of that file bound to the node, or null
+    // when the file did not load.
+    EffectInstance* (*createFromFile)(RenderObject* target, const char* file, const char* folder,
+                                      MediaArchive* archive, bool loop) = nullptr;
+};
+extern EffectOps g_EffectOps;
+
+class RenderObject {
+public:
+    RenderObject(Scene* scene, int32_t typeId);
+    // Children become top-level at their current world pose; the node leaves
+    // its parent's child list. It does not leave its scene's lists.
+    virtual ~RenderObject();
+    RenderObject(const RenderObject&) = delete;
+    RenderObject& operator=(const RenderObject&) = delete;
+
+    // The operations every kind implements, in this order.
+    virtual void Render(uint32_t flags) = 0;
+    virtual void Update(float dt) = 0;
+    virtual const char* GetName() const = 0;
+    virtual void ApplyUndoAction(const UndoRecord* record, bool redo) = 0;
+    virtual D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool world) const = 0;
+    virtual void SetPosition(const D3DXVECTOR3& position) = 0;
+    virtual D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const = 0;
+    virtual void SetOrientation(const D3DXQUATERNION& orientation) = 0;
+    // With out: the matrix goes there and world and dirty stay as they are.
+    virtual void UpdateWorldMatrix(D3DXMATRIX* out) = 0;
+    virtual void Save() = 0;
+    virtual void SaveAs(const char* fileName) = 0;
+    virtual bool IsModified() const = 0;
+    virtual void SetModified(bool modified, bool force) = 0;
+    virtual void UpdateEditorLabel() = 0;
+    virtual void Apply(void* unused) = 0;
+    virtual bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise,
+                           D3DXVECTOR3* hit) = 0;
+    // Object space, maximum corner first.
+    virtual void GetBoundingBox(BoundingBox& out) const = 0;
+    virtual float GetBoundingRadius() const = 0;
+
+    // By-value forms of the pose getters.
+    D3DXVECTOR3 GetPositionValue(bool world) const;
+    D3DXQUATERNION GetOrientationValue(bool world) const;
+
+    // Depth-first pre-order, parents before descendants; out is not cleared.
+    void GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf);
+    void RemoveFromParent();
+    void DetachChildren();
+    // Copies the base state of source (not scene, not children). A copy of a
+    // child is attached to the same parent, so deleting that parent can
+    // never leave the copy pointing at it.
+    void CopyFrom(const RenderObject& source);
+
+    bool IntersectBounds(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, D3DXVECTOR3* hit);
+    void GetBoxCorners(Box8& corners, bool world) const;
+
+    void SetEffect(EffectInstance* effect, bool deleteOld);
+    void AttachEffectByFile(const char* file, const char* folder, MediaArchive* archive, void* unused, bool loop);
+
+    int32_t GetType() const { return typeId; }
+    Scene* GetScene() const { return scene; }
+    bool IsVisible() const { return visible != 0; }
+    void SetVisible(bool on) { visible = on ? 1 : 0; }
+    uint8_t GetRenderPass() const { return renderPass; }
+    void SetRenderPass(uint8_t pass) { renderPass = pass; }
+    float GetSortDistance() const { return sortDistance; }
+    void SetSortDistance(float d) { sortDistance = d; }
+    uint32_t GetDirtyFlags() const { return dirty; }
+    void AddDirtyFlags(uint32_t bits) { dirty |= bits; }
+    RenderObject* GetParent() const { return parent; }
+    // Stores the pointer only: the node is not added to the parent's children
+    // (a mesh's shadow volume points at its mesh this way). Whoever sets it
+    // must drop the node before the parent goes.
+    void SetParent(RenderObject* p) { parent = p; }
+    int GetChildCount() const { return int(children.size()); }
+    RenderObject* GetChild(int i) const { return children[size_t(i)]; }
+    D3DXMATRIX GetWorldMatrix() const { return world; }
+    const D3DXMATRIX* GetWorldMatrixPtr() const { return &world; }
+    EffectInstance* GetEffect() const { return effect; }
+    int32_t GetCloneIndex() const { return cloneIndex; }
+    void SetCloneIndex(int32_t index) { cloneIndex = index; }
+
+protected:
+    // The common setter rule: nothing when equal; else store, set the bit and
+    // mark every descendant with kDirtyParent.
+    template <typename T>
+    void SetLocal(T& stored, const T& value, uint32_t bit)
+    {
+        if (stored == value) return;
+        stored = value;
+        dirty |= bit;
+        MarkDescendants(kDirtyParent);
+    }
+    // The common world-matrix rule for a local matrix (S x R x T): brings
+    // dirty ancestors up to date outermost first, multiplies by the parent's
+    // world, marks the descendants, and stores or hands out the result.
+    // Returns true when the matrix was stored.
+    bool FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out);
+    // The advance every kind's Update makes for its attached effect.
+    void UpdateEffect(float dt);
+    void MarkDescendants(uint32_t bits);
+
+    Scene* scene;
+    int32_t typeId;
+    uint8_t visible = 1;
+    uint8_t renderPass = 0;
+    float sortDistance = 0.0f;
+    D3DXMATRIX world;
+    uint32_t dirty = kDirtyPosition;
+    RenderObject* parent = nullptr;
+    std::vector<RenderObject*> children;
+    int32_t cloneIndex = 0;
+    EffectInstance* effect = nullptr;
+
+    friend void AttachToParent(RenderObject* parent, RenderObject* child);
+};
+
+// child.parent := parent, appended to the parent's children. The world matrix
+// is not compensated. A child still listed under another parent leaves that
+// list first, so it is never listed twice.
+void AttachToParent(RenderObject* parent, RenderObject* child);
+
+// Clones of one asset share a heap counter holding the number of other
+// sharers. The clone index of a new clone is the lowest one the others do
+// not use: sorted, the first gap, else their number.
+int32_t* NewCloneCounter();
+void ShareCloneCounter(int32_t* counter);
+// Decrements, or frees when no other sharer is left; the pointer is cleared.
+void ReleaseCloneCounter(int32_t*& counter);
+int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others);

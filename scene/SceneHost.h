@@ -1,0 +1,29 @@
+// SceneHost: what the scene graph asks of the scene host, which lives above
+// the scene library (the host implements this and registers itself while it
+// exists). Nodes draw their editor icons, scenes drop deleted nodes from the
+// selection, lights mark projectors dirty, and scenes size their own cameras
+// to the layout through it.
+#pragma once
+
+class RenderObject;
+class Scene;
+
+class SceneHost {
+public:
+    virtual ~SceneHost() = default;
+    virtual Scene* GetScene() const = 0;
+    virtual int GetSelectionCount() const = 0;
+    // True when the node was selected; when not silent the change can be undone.
+    virtual bool RemoveFromSelection(RenderObject* node, bool silent) = 0;
+    // The editor's billboards; they draw nothing while a test mode runs.
+    virtual void DrawCameraIcon(RenderObject* node) = 0;
+    virtual void DrawLightIcon(RenderObject* node) = 0;
+    virtual void DrawSoundIcon(RenderObject* node) = 0;
+    virtual void InvalidateProjectors() = 0;
+    virtual bool AreEffectsOn() const = 0;
+    // Layout width / height of the application window.
+    virtual float GetLayoutAspect() const = 0;
+};
+
+// The host while it exists, else null.
+inline SceneHost* g_SceneHost = nullptr;
