@@ -86,9 +86,16 @@ void MeshKV::ReleaseParts()
     renderState = nullptr;
     for (MeshTextureStage*& s : stages) s = nullptr;
     if (shadowVolume) {
-        if (g_SceneHost && g_SceneHost->GetScene()) g_SceneHost->GetScene()->RemoveShadowVolume(shadowVolume);
-        delete shadowVolume;
+        MeshKV* owned = shadowVolume;
         shadowVolume = nullptr;
+        if (g_SceneHost && g_SceneHost->GetScene()) g_SceneHost->GetScene()->RemoveShadowVolume(owned);
+        delete owned;
+    }
+    // A shadow volume deleted before its mesh (the registry deletes in
+    // registration order, and it registered first) leaves its mesh first.
+    if (parent && parent->GetType() == kTypeMesh) {
+        auto* owner = static_cast<MeshKV*>(parent);
+        if (owner->shadowVolume == this) owner->shadowVolume = nullptr;
     }
 }
 
