@@ -1,23 +1,109 @@
-// RenderTexture: the texture of the three-dimensional world (an image file or
-// a render target). The renderer's state cache binds it by its device texture;
-// the image loading and render-target parts join it later.
+// RenderTexture: the texture of the three-dimensional world. Either an image
+// file, shared by every holder of the same file-name part, or a texture the
+// program makes (a render target a scene is drawn into, or a dynamic one).
+// Every one registers with the texture-effects manager, which finds shared
+// files, recreates program-made textures around a device reset and reloads
+// files.
 #pragma once
 
-#include "platform/GraphicsDevice.h"
+#include <cstdint>
+
+#include "core/FilePath.h"
+#include "platform/WinTypes.h"
+
+class MediaArchive;
+class MemoryFile;
+struct DeviceTexture;
+
+// The source image as the decoder reports it; program-made textures: the
+// square size, one level, A8R8G8B8.
+struct TextureImageInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t depth = 0;
+    uint32_t mipLevels = 0;
+    uint32_t format = 0;
+    uint32_t resourceType = 0;
+    uint32_t imageFileFormat = 0;
+};
+
+constexpr uint32_t kFormatA8R8G8B8 = 21;
+
+// The device end of render textures. Unset entries make no texture, so the
+// data side works without a device (tools, tests).
+struct RenderTextureDevice {
+    // Full chain when mipLevels is 0; fills info.
+    DeviceTexture* (*createFromFile)(const void* data, int size, uint32_t colourKey, int mipLevels,
+                                     TextureImageInfo* info) = nullptr;
+    // A square render target (or a dynamic texture) of `levels` levels (0: full chain).
+    DeviceTexture* (*createTarget)(int size, int levels, bool dynamic) = nullptr;
+    void (*release)(DeviceTexture* texture) = nullptr;
+};
+extern RenderTextureDevice g_RenderTextureDevice;
+
+enum RenderTextureKind : int32_t {
+    kTextureFile = 0,
+    kTextureTarget = 1,
+    kTextureTargetWithDepth = 2,
+    kTextureDynamic = 3,
+};
+
+enum RenderTextureViewMode : int32_t {
+    kViewNone = 0,
+    kViewCamera = 1,
+    kViewMirror = 2,
+    kViewLive = 3,
+};
 
 class RenderTexture {
 public:
-    RenderTexture() = default;
-    virtual ~RenderTexture() = default;
-    RenderTexture(const RenderTexture&) = delete;
+    // A file texture by the loading idiom ("KVTextures", log kind 2). Mode 4
+    // records the name only.
+    RenderTexture(const char* file, const char* folder, MediaArchive* archive, D3DCOLOR colourKey, int mode,
+                  int viewMode);
+    // A program-made texture of size index 0..5 (16 to 512 pixels).
+    RenderTexture(int sizeIndex, D3DCOLOR colourKey, int kind, int viewMode, bool fullMipChain);
+    RenderTexture(const RenderTexture& source);
     RenderTexture& operator=(const RenderTexture&) = delete;
+    ~RenderTexture();
 
-    IDirect3DTexture8* GetD3DTexture() const { return d3dTexture; }
-    int GetImageWidth() const { return imageWidth; }
-    int GetImageHeight() const { return imageHeight; }
+    // File textures share the source's device texture; the others make their own.
+    void CopyFrom(const RenderTexture& source);
+    void Create(MemoryFile* file);
+    // Re-reads the file by its stored path; the old texture goes only when
+    // the new one was made.
+    bool Load(int mipLevels);
+    void ReleaseTexture();
 
-protected:
-    IDirect3DTexture8* d3dTexture = nullptr;
-    int imageWidth = 0;
-    int imageHeight = 0;
+    DeviceTexture* GetD3DTexture() const { return texture; }
+    // Points a sharing holder at the texture a reload made.
+    void SetD3DTexture(DeviceTexture* t) { texture = t; }
+    int GetViewMode() const { return viewMode; }
+    int GetKind() const { return kind; }
+    int GetSizeIndex() const { return sizeIndex; }
+    bool HasDepth() const { return hasDepth; }
+    const FilePath& GetFilePath() const { return filePath; }
+    const TextureImageInfo& GetImageInfo() const { return imageInfo; }
+    // Holders of the same file besides this one.
+    int GetShareCount() const { return sharedCount ? *sharedCount : 0; }
+    // Equal for every holder of one file texture. Reloads group by it rather
+    // than by device texture, so files whose creation failed (no texture)
+    // are never taken for one another.
+    const void* GetShareKey() const { return sharedCount; }
+
+    static int SizeFromIndex(int index);
+    static int SizeIndexFromSize(int size);
+
+private:
+    TextureImageInfo imageInfo;
+    DeviceTexture* texture = nullptr;
+    int32_t viewMode = 0;
+    int32_t kind = kTextureFile;
+    bool rendering = false;
+    bool hasDepth = false;
+    int32_t sizeIndex = 0;
+    bool fullMipChain = true;
+    uint32_t colourKey = 0;
+    FilePath filePath;
+    int32_t* sharedCount = nullptr;
 };

@@ -1,0 +1,138 @@
+#include "render/RenderTexture.h"
+
+#include <memory>
+
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "render/TextureEffectsManager.h"
+
+RenderTextureDevice g_RenderTextureDevice;
+
+static void ReleaseDeviceTexture(DeviceTexture*& texture)
+{
+    if (texture && g_RenderTextureDevice.release) g_RenderTextureDevice.release(texture);
+    texture = nullptr;
+}
+
+RenderTexture::RenderTexture(const char* file, const char* folder, MediaArchive* archive, D3DCOLOR key, int mode,
+                             int view)
+{
+    if (g_TextureEffectsManager) {
+        if (RenderTexture* shared = g_TextureEffectsManager->FindByFileName(file)) {
+            CopyFrom(*shared);
+            g_TextureEffectsManager->AddTexture(this);
+            filePath.SetLoaded(1);
+            return;
+        }
+    }
+    sharedCount = new int32_t(0);
+    viewMode = view;
+    colourKey = key;
+    if (mode == 4) {
+        filePath.Set(file, nullptr);
+    } else {
+        std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingRenderTexture, &filePath);
+        if (!data) return;  // logged; stays unregistered and empty
+        Create(data.get());
+    }
+    if (g_TextureEffectsManager) g_TextureEffectsManager->AddTexture(this);
+    filePath.SetLoaded(1);
+}
+
+RenderTexture::RenderTexture(int index, D3DCOLOR key, int kind_, int view, bool fullChain)
+    : viewMode(view), kind(kind_), sizeIndex(index), fullMipChain(fullChain), colourKey(key)
+{
+    Create(nullptr);
+    if (g_TextureEffectsManager) g_TextureEffectsManager->AddTexture(this);
+    filePath.SetLoaded(1);
+}
+
+RenderTexture::RenderTexture(const RenderTexture& source)
+{
+    CopyFrom(source);
+    if (g_TextureEffectsManager) g_TextureEffectsManager->AddTexture(this);
+}
+
+RenderTexture::~RenderTexture()
+{
+    if (sharedCount) {
+        if (*sharedCount == 0) {
+            ReleaseDeviceTexture(texture);
+            delete sharedCount;
+        } else {
+            --*sharedCount;
+        }
+    } else {
+        ReleaseDeviceTexture(texture);
+    }
+    if (g_TextureEffectsManager && !g_TextureEffectsManager->IsClearing()) g_TextureEffectsManager->RemoveTexture(this);
+}
+
+void RenderTexture::CopyFrom(const RenderTexture& source)
+{
+    imageInfo = source.imageInfo;
+    filePath = source.filePath;
+    viewMode = source.viewMode;
+    kind = source.kind;
+    rendering = source.rendering;
+    hasDepth = source.hasDepth;
+    sizeIndex = source.sizeIndex;
+    fullMipChain = source.fullMipChain;
+    colourKey = source.colourKey;
+    sharedCount = source.sharedCount;
+    if (kind == kTextureFile) {
+        texture = source.texture;
+        if (sharedCount) ++*sharedCount;
+    } else {
+        Create(nullptr);
+    }
+}
+
+void RenderTexture::Create(MemoryFile* file)
+{
+    texture = nullptr;
+    const RenderTextureDevice& device = g_RenderTextureDevice;
+    switch (kind) {
+    case kTextureFile:
+        if (file && device.createFromFile)
+            texture = device.createFromFile(file->GetData(), file->GetSize(), colourKey, 0, &imageInfo);
+        return;
+    case kTextureTarget:
+    case kTextureTargetWithDepth:
+        hasDepth = kind == kTextureTargetWithDepth;
+        if (device.createTarget) texture = device.createTarget(SizeFromIndex(sizeIndex), fullMipChain ? 0 : 1, false);
+        break;
+    case kTextureDynamic:
+        if (device.createTarget) texture = device.createTarget(SizeFromIndex(sizeIndex), 1, true);
+        break;
+    default: return;
+    }
+    imageInfo.width = imageInfo.height = uint32_t(SizeFromIndex(sizeIndex));
+    imageInfo.mipLevels = 1;
+    imageInfo.format = kFormatA8R8G8B8;
+}
+
+bool RenderTexture::Load(int mipLevels)
+{
+    if (kind != kTextureFile || !g_RenderTextureDevice.createFromFile) return false;
+    MemoryFile file(filePath.GetFullPath(), nullptr, "KVTextures", DataArchivePath[0] ? DataArchivePath : nullptr);
+    if (!file.GetData()) return false;
+    TextureImageInfo info;
+    DeviceTexture* fresh = g_RenderTextureDevice.createFromFile(file.GetData(), file.GetSize(), 0, mipLevels, &info);
+    if (!fresh) return false;
+    ReleaseDeviceTexture(texture);
+    texture = fresh;
+    imageInfo = info;
+    return true;
+}
+
+void RenderTexture::ReleaseTexture() { ReleaseDeviceTexture(texture); }
+
+int RenderTexture::SizeFromIndex(int index) { return index >= 1 && index <= 5 ? 16 << index : 16; }
+
+int RenderTexture::SizeIndexFromSize(int size)
+{
+    for (int i = 1; i <= 5; ++i)
+        if (size == 16 << i) return i;
+    return 0;
+}

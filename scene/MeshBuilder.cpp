@@ -1,0 +1,79 @@
+#include "scene/MeshBuilder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Math.h"
+#include "core/Utilities.h"
+#include "scene/MeshKV.h"
+
+int MeshBuilder::AddVertex(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, D3DCOLOR colour,
+                           const D3DXVECTOR2& uv)
+{
+    vertices.push_back({position, normal, colour, uv});
+    return int(vertices.size()) - 1;
+}
+
+void MeshBuilder::AddTriangle(int a, int b, int c)
+{
+    indices.push_back(uint16_t(a));
+    indices.push_back(uint16_t(b));
+    indices.push_back(uint16_t(c));
+}
+
+void MeshBuilder::EndMaterial(const MeshMaterial& material)
+{
+    MeshMaterial m = material;
+    m.startIndex = uint32_t(materialStart);
+    m.primitiveCount = uint32_t((indices.size() - materialStart) / 3);
+    materials.push_back(m);
+    materialStart = indices.size();
+}
+
+std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
+{
+    auto mesh = std::make_unique<MeshKV>();
+    MeshGeometry& g = *mesh->GetGeometry();
+    static const VertexElement kElements[] = {
+        {0, 0, kTypeFloat3, 0, kUsagePosition, 0}, {0, 12, kTypeFloat3, 0, kUsageNormal, 0},
+        {0, 24, kTypeColour, 0, kUsageColour, 0},  {0, 28, kTypeFloat2, 0, kUsageTexCoord, 0},
+        {kElementEndStream, 0, kTypeUnused, 0, 0, 0},
+    };
+    std::memcpy(g.header.elements, kElements, sizeof kElements);
+    std::vector<uint8_t> bytes(vertices.size() * sizeof(Vertex));
+    if (!bytes.empty()) std::memcpy(bytes.data(), vertices.data(), bytes.size());
+    g.Set(int(vertices.size()), int(indices.size() / 3), int(sizeof(Vertex)), std::move(bytes), indices, true);
+
+    std::vector<MeshMaterial>& list = mesh->GetMaterials();
+    list = materials;
+    if (list.empty()) {
+        MeshMaterial m;
+        m.primitiveCount = uint32_t(indices.size() / 3);
+        list.push_back(m);
+    }
+
+    BoundingVolume& b = *mesh->GetBoundingVolume();
+    if (!vertices.empty()) {
+        b.box.maximum = b.box.minimum = vertices[0].position;
+        for (const Vertex& v : vertices) {
+            b.box.maximum = {std::fmax(b.box.maximum.x, v.position.x), std::fmax(b.box.maximum.y, v.position.y),
+                         std::fmax(b.box.maximum.z, v.position.z)};
+            b.box.minimum = {std::fmin(b.box.minimum.x, v.position.x), std::fmin(b.box.minimum.y, v.position.y),
+                         std::fmin(b.box.minimum.z, v.position.z)};
+        }
+        b.centre = (b.box.maximum + b.box.minimum) * 0.5f;
+        b.radius = 0;
+        for (const Vertex& v : vertices) b.radius = std::fmax(b.radius, VectorLength(v.position - b.centre));
+    }
+    mesh->GetAssetName().Set(name, nullptr);
+    mesh->GetAssetName().SetLoaded(1);
+    mesh->UpdateWorldMatrix(nullptr);
+    return mesh;
+}
+
+bool MeshBuilder::Save(const char* path) const
+{
+    char name[260];
+    GetFileNamePart(name, path);
+    return Build(name)->WriteFile(path);
+}
