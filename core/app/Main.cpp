@@ -1,8 +1,9 @@
 // Process entry: hands over to the program's WinMain-style entry.
-#include <cstdio>
+#include "core/app/WinMain.h"
+#include "platform/Window.h"
 
 int main(int, char**)
 {
-    std::puts("Vantrel: engine foundation built; the program shell comes next.");
-    return 0;
+    // The program reads no command line.
+    return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
 }
