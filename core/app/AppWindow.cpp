@@ -2,20 +2,35 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 
+#include "core/MemoryFile.h"
 #include "core/app/EngineSingletons.h"
-#include "core/app/PendingStandIns.h"
 #include "core/app/SceneEditor.h"
 #include "core/app/WinMain.h"
+#include "effects/ParticlesManager.h"
 #include "game/DFGame.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 AppWindow g_AppWindow;
 GraphicsDevice* g_GraphicsDevice = nullptr;
@@ -170,18 +185,38 @@ bool InitGraphics()
     CreateEngineSingletons();
     ApplyDefaultRenderStates();
     g_Render2D = new Render2D(g_GraphicsDevice);
+    // What a device reset needs from above the renderer.
+    Render2D::ResetHooks hooks;
+    hooks.presentParameters = [] { return g_AppWindow.GetPresentParameters(); };
+    hooks.storePresentParameters = [](const D3DPRESENT_PARAMETERS& pp) { g_AppWindow.SetPresentParameters(pp); };
+    hooks.mouseClampSize = [](int width, int height) {
+        if (g_Mouse) g_Mouse->SetClampSize(width, height);
+    };
+    hooks.resetLights = [] {
+        if (g_LightList) g_LightList->OnResetDevice();
+    };
+    g_Render2D->SetResetHooks(std::move(hooks));
+    g_Render2D->SetDeviceOwner(
+        Render2D::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
+        [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
+    g_Render2D->SetDeviceOwner(
+        Render2D::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
+        [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
     return true;
 }
 
 std::string GraphicsErrorText()
 {
-    // After a failed graphics start the media archive is not open yet, so the
-    // text comes from the media folder or the working folder.
-    for (const char* path : {"Testing/Vantrel/Media/ErrorGraphics.txt", "ErrorGraphics.txt"}) {
-        std::ifstream in(path, std::ios::binary);
-        if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return {};
+    constexpr const char* kName = "ErrorGraphics.txt";
+    std::unique_ptr<MemoryFile> file;
+    // After a failed graphics start the media archive is not open yet, so
+    // the media lookup is the usual way.
+    if (g_MediaArchive && g_MediaArchive->HasEntry(kName))
+        file.reset(g_MediaArchive->OpenEntry(kName));
+    else if (MemoryFile::Exists(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath))
+        file = std::make_unique<MemoryFile>(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath);
+    if (!file || !file->GetData() || file->GetSize() <= 0) return {};
+    return std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize()));
 }
 
 void ShowGraphicsErrorDialog(HWND)
@@ -247,9 +282,17 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DISPLAYCHANGE:
         if (g_GraphicsDevice) {
-            // One surface format here: the records keep it as they are.
+            int width = 0, height = 0;
+            GetDesktopSize(width, height);
+            // Our surfaces keep one format; the desktop's size is what changes.
+            DisplayMode mode = app.GetDesktopMode();
+            if (!app.IsFullscreen() && width > 0 && height > 0) {
+                mode.Width = UINT(width);
+                mode.Height = UINT(height);
+                app.SetDesktopMode(mode);
+            }
             D3DPRESENT_PARAMETERS pp = app.GetPresentParameters();
-            pp.BackBufferFormat = app.GetDesktopMode().Format;
+            pp.BackBufferFormat = mode.Format;
             app.SetPresentParameters(pp);
         }
         return 0;

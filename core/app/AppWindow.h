@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -130,5 +131,8 @@ bool InitGraphics();
 LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Dialog 113: "Application Error" with the text of "ErrorGraphics.txt".
 void ShowGraphicsErrorDialog(HWND owner);
+// The bytes of "ErrorGraphics.txt" from the media archive or the media
+// lookup; empty when it is found nowhere.
+std::string GraphicsErrorText();
 // The accessibility hot-keys have no counterpart here; the call keeps its place.
 void AllowShortcutKeys(bool allow);

@@ -2,7 +2,6 @@
 
 #include "core/AsyncLoader.h"
 #include "core/app/AppWindow.h"
-#include "core/app/PendingStandIns.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
@@ -17,6 +16,19 @@
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 namespace {
 SingletonStepObserver g_observer = nullptr;

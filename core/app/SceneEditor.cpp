@@ -3,13 +3,25 @@
 #include <algorithm>
 
 #include "core/app/AppWindow.h"
-#include "core/app/PendingStandIns.h"
 #include "core/app/TestEditor.h"
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "ui/UIFormManager.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 SceneEditor* g_SceneEditor = nullptr;
 
@@ -43,6 +55,10 @@ void SceneEditor::UpdateTest(float dt)
 
 void SceneEditor::Render()
 {
+    if (g_RenderStateCache && g_CurrentCamera) {
+        g_RenderStateCache->SetViewTransform(g_CurrentCamera->GetViewMatrix());
+        g_RenderStateCache->SetProjectionTransform(g_CurrentCamera->GetProjectionMatrix());
+    }
     if (m_test) m_test->Render();
 }
 

@@ -11,7 +11,6 @@
 #include "core/AsyncLoader.h"
 #include "core/app/AppWindow.h"
 #include "core/app/EngineSingletons.h"
-#include "core/app/PendingStandIns.h"
 #include "core/app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
@@ -20,6 +19,20 @@
 #include "scene/CameraKV.h"
 #include "platform/Window.h"
 #include "ui/UIFormManager.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
 
 std::mutex* UpdateLock = nullptr;
 MediaArchive* g_MediaArchive = nullptr;
@@ -161,7 +174,7 @@ void StartupEngine()
 {
     g_CurrentCamera = g_CameraKV;
     g_Keyboard = new Keyboard(false, true);
-    g_Mouse = new Mouse();
+    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
     SeedRandom();
     g_MediaArchive = new MediaArchive("VTMedia.kzf");
@@ -174,7 +187,7 @@ bool RunFrame(bool tick, float)
     if ((tick && app.IsActive()) || app.IsRedrawForced()) {
         RunStartupStage();
         if (g_Keyboard) g_Keyboard->Poll();
-        if (g_Mouse) g_Mouse->Update();
+        if (g_Mouse) g_Mouse->Update(tick);
         if (g_GamePad) g_GamePad->Poll();
         if (Render2D* render = GetRender2D()) render->CheckDevice();
         // Alt+F4 quits before anything is drawn.
@@ -223,6 +236,8 @@ void ShutdownGraphics()
     delete g_FrameTimer;
     g_FrameTimer = nullptr;
     g_CurrentCamera = nullptr;
+    if (g_GraphicsDevice)
+        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
     delete g_GraphicsDevice;
     g_GraphicsDevice = nullptr;
 }
