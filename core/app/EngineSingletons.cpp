@@ -13,6 +13,7 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
@@ -61,6 +62,7 @@ void CreateEngineSingletons()
     Create(g_CameraKV, static_cast<Scene*>(nullptr), aspect);
     Create(g_MissingFileLog);
     Create(g_AsyncLoader);
+    InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);

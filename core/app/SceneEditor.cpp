@@ -8,6 +8,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
+#include "scene/Scene.h"
 #include "ui/UIFormManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
@@ -44,6 +45,7 @@ SceneEditor::~SceneEditor()
 void SceneEditor::Update(float dt)
 {
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * m_timeScale);
+    if (m_scene) m_scene->Update(dt);
     if (m_test) UpdateTest(dt);
 }
 
@@ -59,6 +61,7 @@ void SceneEditor::Render()
         g_RenderStateCache->SetViewTransform(g_CurrentCamera->GetViewMatrix());
         g_RenderStateCache->SetProjectionTransform(g_CurrentCamera->GetProjectionMatrix());
     }
+    if (m_scene) m_scene->Render(0, nullptr, nullptr, nullptr);
     if (m_test) m_test->Render();
 }
 
@@ -112,9 +115,16 @@ void SceneEditor::SetScene(Scene* scene, bool)
     m_scene = scene;
 }
 
-void SceneEditor::LoadScene(const char*, const char*, MediaArchive*)
+void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* archive)
 {
-    // No scene file loads yet: the scene stays as it was, as after a failed load.
+    if (!file) return;
+    char name[kPathBufferSize] = {};
+    char ownFolder[kPathBufferSize] = {};
+    GetFileNamePart(name, file);
+    GetDirectoryPart(ownFolder, file);
+    // The host's scene shares the current camera.
+    if (!m_scene) m_scene = new Scene(g_CurrentCamera);
+    m_scene->Load(name, folder && folder[0] ? folder : ownFolder, g_CurrentCamera, archive, nullptr);
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)

@@ -15,6 +15,7 @@
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
 #include "render/EnvMapRenderer.h"
+#include "scene/Scene.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "platform/Window.h"
@@ -131,8 +132,9 @@ void DrawFrame()
 {
     Render2D* render = GetRender2D();
     if (!render) return;
-    // The scene's background colour joins with the scene graph; until then black.
-    render->Clear();
+    Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
+    if (scene) render->ClearColor(scene->GetSettings()->backgroundColor);
+    else render->Clear();
     if (render->BeginScene()) {
         if (g_SceneEditor) g_SceneEditor->Render();
         g_UIFormManager->DrawAll();
