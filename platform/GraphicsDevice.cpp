@@ -1,13 +1,240 @@
 #include "platform/GraphicsDevice.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+float AsFloat(DWORD bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+DWORD FloatBits(float f)
+{
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+void ColorToFloats(D3DCOLOR c, float out[4])
+{
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+GLenum CompareFunc(DWORD f)
+{
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLenum BlendFactor(DWORD b)
+{
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum StencilOp(DWORD op)
+{
+    switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+    }
+}
+
+GLenum AddressMode(DWORD a)
+{
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+    }
+}
+
+GLenum PrimitiveMode(D3DPRIMITIVETYPE type, UINT count, UINT& vertices)
+{
+    switch (type) {
+    case D3DPT_POINTLIST: vertices = count; return GL_POINTS;
+    case D3DPT_LINELIST: vertices = count * 2; return GL_LINES;
+    case D3DPT_LINESTRIP: vertices = count + 1; return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: vertices = count * 3; return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: vertices = count + 2; return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: vertices = count + 2; return GL_TRIANGLE_FAN;
+    default: vertices = 0; return GL_POINTS;
+    }
+}
+
+// Byte offsets of the parts of one vertex of a flexible vertex format.
+struct VertexLayout {
+    UINT normal = 0, psize = 0, diffuse = 0, specular = 0;
+    bool hasNormal = false, hasDiffuse = false, hasSpecular = false;
+    UINT texCount = 0;
+    UINT texOffset[8] = {};
+    UINT texDim[8] = {};
+};
+
+VertexLayout LayoutOf(DWORD fvf)
+{
+    VertexLayout l;
+    UINT offset = FVFVertexSize(fvf & D3DFVF_POSITION_MASK);
+    if (fvf & D3DFVF_NORMAL) { l.hasNormal = true; l.normal = offset; offset += 12; }
+    if (fvf & D3DFVF_PSIZE) { l.psize = offset; offset += 4; }
+    if (fvf & D3DFVF_DIFFUSE) { l.hasDiffuse = true; l.diffuse = offset; offset += 4; }
+    if (fvf & D3DFVF_SPECULAR) { l.hasSpecular = true; l.specular = offset; offset += 4; }
+    l.texCount = std::min<UINT>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+    for (UINT i = 0; i < l.texCount; ++i) {
+        static constexpr UINT dims[4] = {2, 3, 4, 1};
+        l.texDim[i] = dims[(fvf >> (16 + 2 * i)) & 3];
+        l.texOffset[i] = offset;
+        offset += 4 * l.texDim[i];
+    }
+    return l;
+}
+
+GLuint g_whiteTexture = 0;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Resources
+
+ULONG GraphicsResource::Release()
+{
+    const ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+}
+
+GraphicsTexture::~GraphicsTexture()
+{
+    if (m_glName) glDeleteTextures(1, &m_glName);
+}
+
+HRESULT GraphicsTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
+{
+    if (!desc || level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    desc->Format = m_format;
+    desc->Usage = m_usage;
+    desc->Pool = m_pool;
+    desc->Width = m_levels[level].width;
+    desc->Height = m_levels[level].height;
+    return S_OK;
+}
+
+HRESULT GraphicsTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const void*, DWORD)
+{
+    if (!locked || level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    locked->Pitch = int(m_levels[level].width * 4);
+    locked->pBits = m_levels[level].bgra.data();
+    return S_OK;
+}
+
+HRESULT GraphicsTexture::UnlockRect(UINT level)
+{
+    if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    Upload(level);
+    return S_OK;
+}
+
+void GraphicsTexture::Upload(UINT level)
+{
+    const Level& l = m_levels[level];
+    const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, l.bgra.data());
+}
+
+void GraphicsTexture::GenerateMipSubLevels()
+{
+    for (size_t i = 1; i < m_levels.size(); ++i) {
+        const Level& src = m_levels[i - 1];
+        Level& dst = m_levels[i];
+        for (UINT y = 0; y < dst.height; ++y)
+            for (UINT x = 0; x < dst.width; ++x)
+                for (UINT c = 0; c < 4; ++c) {
+                    const UINT x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
+                    const UINT y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
+                    const UINT sum = src.bgra[(y0 * src.width + x0) * 4 + c] + src.bgra[(y0 * src.width + x1) * 4 + c] +
+                                     src.bgra[(y1 * src.width + x0) * 4 + c] + src.bgra[(y1 * src.width + x1) * 4 + c];
+                    dst.bgra[(y * dst.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
+                }
+        Upload(UINT(i));
+    }
+}
+
+HRESULT GraphicsVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
+{
+    if (!data || offset > m_data.size() || size > m_data.size() - offset) return D3DERR_INVALIDCALL;
+    *data = m_data.data() + offset;
+    return S_OK;
+}
+
+HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
+{
+    if (!data || offset > m_data.size() || size > m_data.size() - offset) return D3DERR_INVALIDCALL;
+    *data = m_data.data() + offset;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Creation, frame, loss and reset
+
+void GraphicsDevice::PrepareWindowAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+}
 
 GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& pp)
 {
     if (!window) return nullptr;
+    PrepareWindowAttributes();
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return nullptr;
     GraphicsDevice* device = new GraphicsDevice();
@@ -16,21 +243,119 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     device->m_pp = pp;
     SDL_GL_MakeCurrent(window, context);
     SDL_GL_SetSwapInterval(0);
-    glViewport(0, 0, GLsizei(pp.BackBufferWidth), GLsizei(pp.BackBufferHeight));
+
+    glGenTextures(1, &g_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    // Direct3D's lighting: one colour sum with specular added after texturing.
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    device->SetInitialStates();
     return device;
 }
 
 GraphicsDevice::~GraphicsDevice()
 {
+    for (GraphicsBaseTexture*& t : m_textures)
+        if (t) { t->Release(); t = nullptr; }
+    if (m_stream) m_stream->Release();
+    if (m_indices) m_indices->Release();
+    if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+}
+
+ULONG GraphicsDevice::Release()
+{
+    delete this;
+    return 0;
+}
+
+// Direct3D 8's initial state of a new or reset device.
+void GraphicsDevice::SetInitialStates()
+{
+    std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
+    DWORD* rs = m_renderStates;
+    rs[D3DRS_ZENABLE] = m_pp.EnableAutoDepthStencil ? 1 : 0;
+    rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    rs[D3DRS_ZWRITEENABLE] = 1;
+    rs[D3DRS_LASTPIXEL] = 1;
+    rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_FOGEND] = FloatBits(1.0f);
+    rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+    rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
+    rs[D3DRS_CLIPPING] = 1;
+    rs[D3DRS_LIGHTING] = 1;
+    rs[D3DRS_COLORVERTEX] = 1;
+    rs[D3DRS_LOCALVIEWER] = 1;
+    rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
+    rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
+    rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
+    rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+
+    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+        DWORD* ts = m_stageStates[s];
+        std::fill(ts, ts + D3D_STAGESTATE_COUNT, 0u);
+        ts[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        ts[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        ts[D3DTSS_COLORARG1] = ts[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        ts[D3DTSS_COLORARG2] = ts[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        ts[D3DTSS_COLORARG0] = ts[D3DTSS_ALPHAARG0] = ts[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+        ts[D3DTSS_TEXCOORDINDEX] = s;
+        ts[D3DTSS_ADDRESSU] = ts[D3DTSS_ADDRESSV] = ts[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
+        ts[D3DTSS_MAGFILTER] = ts[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+        ts[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+        ts[D3DTSS_MAXANISOTROPY] = 1;
+        D3DXMatrixIdentity(&m_textureMatrices[s]);
+        if (m_textures[s]) { m_textures[s]->Release(); m_textures[s] = nullptr; }
+    }
+    D3DXMatrixIdentity(&m_world);
+    D3DXMatrixIdentity(&m_view);
+    D3DXMatrixIdentity(&m_projection);
+    m_material = D3DMATERIAL8();
+    m_lights.clear();
+    m_viewport = D3DVIEWPORT8{0, 0, m_pp.BackBufferWidth, m_pp.BackBufferHeight, 0.0f, 1.0f};
+    m_fvf = 0;
+    m_pixelShader = 0;
+    if (m_stream) { m_stream->Release(); m_stream = nullptr; }
+    if (m_indices) { m_indices->Release(); m_indices = nullptr; }
+    m_streamStride = 0;
+    m_baseVertex = 0;
+    m_dirtyRenderStates = m_dirtyTransforms = m_dirtyLights = m_dirtyMaterial = m_dirtyStages = m_dirtyViewport = true;
+    m_appliedFvf = ~0u;
 }
 
 HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
+    ++m_calls.clear;
+    if (m_dirtyViewport) ApplyState(m_fvf);
+    // A clear fills the viewport whatever the write masks say.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(GLint(m_viewport.X), GLint(m_pp.BackBufferHeight) - GLint(m_viewport.Y + m_viewport.Height),
+              GLsizei(m_viewport.Width), GLsizei(m_viewport.Height));
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
-        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
-                     ((color >> 24) & 0xFF) / 255.0f);
+        float c[4];
+        ColorToFloats(color, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if (flags & D3DCLEAR_ZBUFFER) {
@@ -40,9 +365,12 @@ HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color
     }
     if (flags & D3DCLEAR_STENCIL) {
         glClearStencil(GLint(stencil));
+        glStencilMask(0xFFFFFFFF);
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    m_dirtyRenderStates = true;
     return S_OK;
 }
 
@@ -62,16 +390,33 @@ HRESULT GraphicsDevice::EndScene()
 
 HRESULT GraphicsDevice::Present()
 {
+    if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
     SDL_GL_SwapWindow(m_window);
     return S_OK;
 }
 
-HRESULT GraphicsDevice::TestCooperativeLevel() { return S_OK; }
+HRESULT GraphicsDevice::TestCooperativeLevel() { return m_cooperativeLevel; }
+
+void GraphicsDevice::SimulateCooperativeLevel(HRESULT state, bool failReset)
+{
+    m_cooperativeLevel = state;
+    m_failNextReset = failReset;
+}
 
 HRESULT GraphicsDevice::Reset(const D3DPRESENT_PARAMETERS& pp)
 {
+    ++m_calls.reset;
+    if (m_failNextReset) {
+        m_failNextReset = false;
+        return D3DERR_DEVICELOST;
+    }
+    if (m_cooperativeLevel == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+    m_cooperativeLevel = S_OK;
+    SDL_Window* window = m_pp.hDeviceWindow;
     m_pp = pp;
-    glViewport(0, 0, GLsizei(pp.BackBufferWidth), GLsizei(pp.BackBufferHeight));
+    if (!m_pp.hDeviceWindow) m_pp.hDeviceWindow = window;
+    m_inScene = false;
+    SetInitialStates();
     return S_OK;
 }
 
@@ -89,4 +434,752 @@ bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int&
     for (int y = 0; y < height; ++y)
         std::copy_n(rows.data() + size_t(height - 1 - y) * stride, stride, rgba.data() + size_t(y) * stride);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// States
+
+HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (state >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
+    ++m_calls.renderState;
+    m_renderStates[state] = value;
+    m_dirtyRenderStates = true;
+    if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
+        state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
+                                                                    state <= D3DRS_EMISSIVEMATERIALSOURCE))
+        m_dirtyMaterial = true;
+    if (state == D3DRS_TEXTUREFACTOR) m_dirtyStages = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const
+{
+    if (state >= D3D_RENDERSTATE_COUNT || !value) return D3DERR_INVALIDCALL;
+    *value = m_renderStates[state];
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
+    ++m_calls.stageState;
+    m_stageStates[stage][type] = value;
+    m_dirtyStages = true;
+    if (type == D3DTSS_TEXTURETRANSFORMFLAGS) m_dirtyTransforms = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const
+{
+    if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT || !value) return D3DERR_INVALIDCALL;
+    *value = m_stageStates[stage][type];
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix)
+{
+    if (!matrix) return D3DERR_INVALIDCALL;
+    ++m_calls.transform;
+    switch (type) {
+    case D3DTS_WORLD: m_world = *matrix; break;
+    case D3DTS_VIEW: m_view = *matrix; m_dirtyLights = true; break;
+    case D3DTS_PROJECTION: m_projection = *matrix; break;
+    default:
+        if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
+            m_textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
+            break;
+        }
+        return D3DERR_INVALIDCALL;
+    }
+    m_dirtyTransforms = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX* matrix) const
+{
+    if (!matrix) return D3DERR_INVALIDCALL;
+    switch (type) {
+    case D3DTS_WORLD: *matrix = m_world; return S_OK;
+    case D3DTS_VIEW: *matrix = m_view; return S_OK;
+    case D3DTS_PROJECTION: *matrix = m_projection; return S_OK;
+    default:
+        if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
+            *matrix = m_textureMatrices[type - D3DTS_TEXTURE0];
+            return S_OK;
+        }
+        return D3DERR_INVALIDCALL;
+    }
+}
+
+HRESULT GraphicsDevice::SetMaterial(const D3DMATERIAL8* material)
+{
+    if (!material) return D3DERR_INVALIDCALL;
+    ++m_calls.material;
+    m_material = *material;
+    m_dirtyMaterial = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetMaterial(D3DMATERIAL8* material) const
+{
+    if (!material) return D3DERR_INVALIDCALL;
+    *material = m_material;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetLight(DWORD index, const D3DLIGHT8* light)
+{
+    if (!light || index > 0xFFFF) return D3DERR_INVALIDCALL;
+    ++m_calls.light;
+    if (index >= m_lights.size()) m_lights.resize(index + 1);
+    m_lights[index].light = *light;
+    m_lights[index].set = true;
+    m_dirtyLights = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetLight(DWORD index, D3DLIGHT8* light) const
+{
+    if (!light || index >= m_lights.size() || !m_lights[index].set) return D3DERR_INVALIDCALL;
+    *light = m_lights[index].light;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::LightEnable(DWORD index, BOOL enable)
+{
+    if (index > 0xFFFF) return D3DERR_INVALIDCALL;
+    ++m_calls.light;
+    if (index >= m_lights.size()) m_lights.resize(index + 1);
+    LightSlot& slot = m_lights[index];
+    if (!slot.set) {
+        // Direct3D enables a default white directional light for an index never set.
+        slot.light = D3DLIGHT8();
+        slot.light.Type = D3DLIGHT_DIRECTIONAL;
+        slot.light.Diffuse = {1, 1, 1, 0};
+        slot.light.Direction = {0, 0, 1};
+        slot.set = true;
+    }
+    slot.enabled = enable != 0;
+    m_dirtyLights = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetLightEnable(DWORD index, BOOL* enable) const
+{
+    if (!enable || index >= m_lights.size() || !m_lights[index].set) return D3DERR_INVALIDCALL;
+    *enable = m_lights[index].enabled ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetTexture(DWORD stage, GraphicsBaseTexture* texture)
+{
+    if (stage >= D3D_STAGE_COUNT) return D3DERR_INVALIDCALL;
+    ++m_calls.texture;
+    if (texture) texture->AddRef();
+    if (m_textures[stage]) m_textures[stage]->Release();
+    m_textures[stage] = texture;
+    m_dirtyStages = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetTexture(DWORD stage, GraphicsBaseTexture** texture) const
+{
+    if (stage >= D3D_STAGE_COUNT || !texture) return D3DERR_INVALIDCALL;
+    *texture = m_textures[stage];
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetViewport(const D3DVIEWPORT8* viewport)
+{
+    if (!viewport) return D3DERR_INVALIDCALL;
+    m_viewport = *viewport;
+    m_dirtyViewport = m_dirtyTransforms = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetViewport(D3DVIEWPORT8* viewport) const
+{
+    if (!viewport) return D3DERR_INVALIDCALL;
+    *viewport = m_viewport;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Vertex formats and buffers
+
+HRESULT GraphicsDevice::SetVertexShader(DWORD fvf)
+{
+    ++m_calls.vertexShader;
+    m_fvf = fvf;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetVertexShader(DWORD* fvf) const
+{
+    if (!fvf) return D3DERR_INVALIDCALL;
+    *fvf = m_fvf;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetPixelShader(DWORD handle)
+{
+    m_pixelShader = handle;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetStreamSource(UINT stream, GraphicsVertexBuffer* buffer, UINT stride)
+{
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    if (buffer) buffer->AddRef();
+    if (m_stream) m_stream->Release();
+    m_stream = buffer;
+    m_streamStride = stride;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex)
+{
+    if (buffer) buffer->AddRef();
+    if (m_indices) m_indices->Release();
+    m_indices = buffer;
+    m_baseVertex = baseVertex;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL, GraphicsVertexBuffer** out)
+{
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (length == 0 || length > (1u << 30)) return D3DERR_INVALIDCALL;
+    auto* vb = new GraphicsVertexBuffer();
+    vb->m_data.assign(length, 0);
+    vb->m_fvf = fvf;
+    *out = vb;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL, GraphicsIndexBuffer** out)
+{
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (length == 0 || length > (1u << 30) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
+        return D3DERR_INVALIDCALL;
+    auto* ib = new GraphicsIndexBuffer();
+    ib->m_data.assign(length, 0);
+    ib->m_format = format;
+    *out = ib;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                                      D3DPOOL pool, GraphicsTexture** out)
+{
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (width == 0 || height == 0 || width > UINT(maxSize) || height > UINT(maxSize)) return D3DERR_INVALIDCALL;
+    if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    UINT full = 1;
+    for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
+    if (levels == 0 || levels > full) levels = full;
+    auto* t = new GraphicsTexture();
+    t->m_format = format;
+    t->m_pool = pool;
+    t->m_usage = usage;
+    glGenTextures(1, &t->m_glName);
+    UINT w = width, h = height;
+    for (UINT i = 0; i < levels; ++i) {
+        GraphicsTexture::Level level;
+        level.width = w;
+        level.height = h;
+        level.bgra.assign(size_t(w) * h * 4, 0);
+        t->m_levels.push_back(std::move(level));
+        t->Upload(i);
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    glBindTexture(GL_TEXTURE_2D, t->m_glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    m_dirtyStages = true;
+    *out = t;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Bringing GL up to date before a draw
+
+void GraphicsDevice::ApplyRenderStates()
+{
+    const DWORD* rs = m_renderStates;
+    if (rs[D3DRS_ZENABLE]) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    const DWORD mode = rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, mode == D3DFILL_POINT ? GL_POINT : mode == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+
+    if (rs[D3DRS_ALPHATESTENABLE]) glEnable(GL_ALPHA_TEST); else glDisable(GL_ALPHA_TEST);
+    glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
+    if (rs[D3DRS_ALPHABLENDENABLE]) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+    switch (rs[D3DRS_BLENDOP]) {
+    case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
+    case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+    case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
+    case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
+    default: glBlendEquation(GL_FUNC_ADD); break;
+    }
+    const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+
+    // Direct3D's front faces are clockwise on screen; CULL_CCW removes the counter-clockwise ones.
+    glFrontFace(GL_CW);
+    if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    }
+
+    if (rs[D3DRS_STENCILENABLE]) glEnable(GL_STENCIL_TEST); else glDisable(GL_STENCIL_TEST);
+    glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+    glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
+    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+
+    const DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+    if (rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) {
+        glEnable(GL_FOG);
+        glFogi(GL_FOG_MODE, fogMode == D3DFOG_EXP ? GL_EXP : fogMode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+        float c[4];
+        ColorToFloats(rs[D3DRS_FOGCOLOR], c);
+        glFogfv(GL_FOG_COLOR, c);
+        glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
+        glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
+        glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
+    } else {
+        glDisable(GL_FOG);
+    }
+
+    if (rs[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
+    glPointSize(std::max(1.0f, AsFloat(rs[D3DRS_POINTSIZE])));
+    if (rs[D3DRS_POINTSPRITEENABLE]) {
+        glEnable(GL_POINT_SPRITE);
+        for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+            glActiveTexture(GL_TEXTURE0 + s);
+            glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+        }
+    } else {
+        glDisable(GL_POINT_SPRITE);
+    }
+    if (rs[D3DRS_POINTSCALEENABLE]) {
+        const float att[3] = {AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
+                              AsFloat(rs[D3DRS_POINTSCALE_C])};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+    } else {
+        const float att[3] = {1, 0, 0};
+        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+    }
+    glPointParameterf(GL_POINT_SIZE_MIN, AsFloat(rs[D3DRS_POINTSIZE_MIN]));
+    glPointParameterf(GL_POINT_SIZE_MAX, AsFloat(rs[D3DRS_POINTSIZE_MAX]));
+}
+
+void GraphicsDevice::ApplyTransforms()
+{
+    if (m_dirtyViewport) {
+        glViewport(GLint(m_viewport.X), GLint(m_pp.BackBufferHeight) - GLint(m_viewport.Y + m_viewport.Height),
+                   GLsizei(m_viewport.Width), GLsizei(m_viewport.Height));
+        glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
+        m_dirtyViewport = false;
+    }
+    // Direct3D puts pixel centres on integer coordinates and clips depth to
+    // 0..w; GL puts them half a pixel further and clips depth to -w..w.
+    const float w = float(std::max<DWORD>(1, m_viewport.Width)), h = float(std::max<DWORD>(1, m_viewport.Height));
+    D3DXMATRIX fix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1);
+    const D3DXMATRIX projection = m_projection * fix;
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(projection);
+
+    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+        const DWORD flags = m_stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
+        glActiveTexture(GL_TEXTURE0 + s);
+        glMatrixMode(GL_TEXTURE);
+        if ((flags & 0xFF) == D3DTTFF_DISABLE) {
+            glLoadIdentity();
+            continue;
+        }
+        D3DXMATRIX t = m_textureMatrices[s];
+        const DWORD gen = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+        const VertexLayout layout = LayoutOf(m_fvf);
+        const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        // Two-component coordinates: Direct3D reads (u, v, 1), GL (s, t, 0, 1).
+        if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
+            t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
+        }
+        // A projected transform divides by the last counted component; GL divides by the fourth.
+        const DWORD count = flags & 0xFF;
+        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3)
+            for (int r = 0; r < 4; ++r) t.m[r][3] = t.m[r][count - 1];
+        glLoadMatrixf(t);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+    const D3DXMATRIX worldView = m_world * m_view;
+    glLoadMatrixf(worldView);
+}
+
+void GraphicsDevice::ApplyLights()
+{
+    // Light positions and directions are in world space: GL transforms them
+    // by the modelview current when they are given, so send them under the view alone.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m_view);
+    GLint glLights = 8;
+    glGetIntegerv(GL_MAX_LIGHTS, &glLights);
+    int used = 0;
+    for (const LightSlot& slot : m_lights) {
+        if (!slot.enabled || used >= glLights) continue;
+        const GLenum id = GL_LIGHT0 + GLenum(used++);
+        const D3DLIGHT8& l = slot.light;
+        glEnable(id);
+        glLightfv(id, GL_DIFFUSE, &l.Diffuse.r);
+        glLightfv(id, GL_SPECULAR, &l.Specular.r);
+        glLightfv(id, GL_AMBIENT, &l.Ambient.r);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            const float dir[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0};
+            glLightfv(id, GL_POSITION, dir);
+            glLightf(id, GL_SPOT_CUTOFF, 180);
+            glLightf(id, GL_CONSTANT_ATTENUATION, 1);
+            glLightf(id, GL_LINEAR_ATTENUATION, 0);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, 0);
+        } else {
+            const float pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1};
+            glLightfv(id, GL_POSITION, pos);
+            glLightf(id, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+            glLightf(id, GL_LINEAR_ATTENUATION, l.Attenuation1);
+            glLightf(id, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+            if (l.Type == D3DLIGHT_SPOT) {
+                glLightfv(id, GL_SPOT_DIRECTION, &l.Direction.x);
+                glLightf(id, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.29578f, 0.0f, 90.0f));
+                glLightf(id, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
+            } else {
+                glLightf(id, GL_SPOT_CUTOFF, 180);
+            }
+        }
+    }
+    for (int i = used; i < glLights; ++i) glDisable(GL_LIGHT0 + GLenum(i));
+    m_dirtyTransforms = true;  // the modelview must get the world back
+}
+
+void GraphicsDevice::ApplyMaterial(DWORD fvf)
+{
+    const DWORD* rs = m_renderStates;
+    const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
+    const D3DCOLORVALUE none{0, 0, 0, m_material.Specular.a};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m_material.Ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m_material.Diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &m_material.Specular.r : &none.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m_material.Emissive.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_material.Power, 0.0f, 128.0f));
+    float ambient[4];
+    ColorToFloats(rs[D3DRS_AMBIENT], ambient);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0);
+    if (rs[D3DRS_LIGHTING]) glEnable(GL_LIGHTING); else glDisable(GL_LIGHTING);
+
+    // GL tracks one material colour from the vertex; pick the one Direct3D would take from COLOR1.
+    glDisable(GL_COLOR_MATERIAL);
+    if (rs[D3DRS_LIGHTING] && rs[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE)) {
+        const bool d = rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
+        const bool a = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
+        const bool e = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
+        GLenum mode = 0;
+        if (d && a) mode = GL_AMBIENT_AND_DIFFUSE;
+        else if (d) mode = GL_DIFFUSE;
+        else if (a) mode = GL_AMBIENT;
+        else if (e) mode = GL_EMISSION;
+        if (mode) {
+            glColorMaterial(GL_FRONT_AND_BACK, mode);
+            glEnable(GL_COLOR_MATERIAL);
+        }
+    }
+}
+
+namespace {
+
+GLenum CombineSource(DWORD arg)
+{
+    switch (arg & D3DTA_SELECTMASK) {
+    case D3DTA_DIFFUSE: return GL_PRIMARY_COLOR;
+    case D3DTA_TEXTURE: return GL_TEXTURE;
+    case D3DTA_TFACTOR: return GL_CONSTANT;
+    case D3DTA_SPECULAR: return GL_PRIMARY_COLOR;
+    default: return GL_PREVIOUS;
+    }
+}
+
+GLenum CombineOperand(DWORD arg, bool alpha)
+{
+    const bool complement = (arg & D3DTA_COMPLEMENT) != 0;
+    if (alpha || (arg & D3DTA_ALPHAREPLICATE)) return complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    return complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+}
+
+// One half (colour or alpha) of a texture stage as a GL_COMBINE set-up.
+void SetCombine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
+{
+    const GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    const GLenum src[3] = {GLenum(alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB), GLenum(alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB),
+                           GLenum(alpha ? GL_SRC2_ALPHA : GL_SRC2_RGB)};
+    const GLenum operand[3] = {GLenum(alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB),
+                               GLenum(alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB),
+                               GLenum(alpha ? GL_OPERAND2_ALPHA : GL_OPERAND2_RGB)};
+    auto source = [&](int i, DWORD arg) {
+        glTexEnvi(GL_TEXTURE_ENV, src[i], GLint(CombineSource(arg)));
+        glTexEnvi(GL_TEXTURE_ENV, operand[i], GLint(CombineOperand(arg, alpha)));
+    };
+    auto blendBy = [&](GLenum what) {
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_INTERPOLATE);
+        source(0, arg1);
+        source(1, arg2);
+        glTexEnvi(GL_TEXTURE_ENV, src[2], GLint(what));
+        glTexEnvi(GL_TEXTURE_ENV, operand[2], GL_SRC_ALPHA);
+    };
+    float scale = 1;
+    switch (op) {
+    case D3DTOP_DISABLE:  // alpha only: the alpha of the previous stage passes on
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+        source(0, D3DTA_CURRENT);
+        break;
+    case D3DTOP_SELECTARG1: glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE); source(0, arg1); break;
+    case D3DTOP_SELECTARG2: glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE); source(0, arg2); break;
+    case D3DTOP_ADD: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD); source(0, arg1); source(1, arg2); break;
+    case D3DTOP_ADDSIGNED2X: scale = 2; [[fallthrough]];
+    case D3DTOP_ADDSIGNED: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD_SIGNED); source(0, arg1); source(1, arg2); break;
+    case D3DTOP_SUBTRACT: glTexEnvi(GL_TEXTURE_ENV, combine, GL_SUBTRACT); source(0, arg1); source(1, arg2); break;
+    case D3DTOP_BLENDDIFFUSEALPHA: blendBy(GL_PRIMARY_COLOR); break;
+    case D3DTOP_BLENDTEXTUREALPHA: blendBy(GL_TEXTURE); break;
+    case D3DTOP_BLENDFACTORALPHA: blendBy(GL_CONSTANT); break;
+    case D3DTOP_BLENDCURRENTALPHA: blendBy(GL_PREVIOUS); break;
+    case D3DTOP_DOTPRODUCT3:
+        if (!alpha) {
+            glTexEnvi(GL_TEXTURE_ENV, combine, GL_DOT3_RGBA);
+            source(0, arg1);
+            source(1, arg2);
+            break;
+        }
+        [[fallthrough]];
+    case D3DTOP_MODULATE4X: if (op == D3DTOP_MODULATE4X) scale = 4; [[fallthrough]];
+    case D3DTOP_MODULATE2X: if (op == D3DTOP_MODULATE2X) scale = 2; [[fallthrough]];
+    default:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
+        source(0, arg1);
+        source(1, arg2);
+        break;
+    }
+    glTexEnvf(GL_TEXTURE_ENV, alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE, scale);
+}
+
+GLenum MinFilter(DWORD min, DWORD mip, bool hasMips)
+{
+    const bool linear = min >= D3DTEXF_LINEAR;
+    if (!hasMips || mip == D3DTEXF_NONE) return linear ? GL_LINEAR : GL_NEAREST;
+    if (mip == D3DTEXF_POINT) return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+}
+
+}  // namespace
+
+void GraphicsDevice::ApplyStages(DWORD fvf)
+{
+    float factor[4];
+    ColorToFloats(m_renderStates[D3DRS_TEXTUREFACTOR], factor);
+    bool ended = false;
+    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+        const DWORD* ts = m_stageStates[s];
+        glActiveTexture(GL_TEXTURE0 + s);
+        if (ended || ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
+            // A disabled colour stage ends the cascade.
+            ended = true;
+            glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+            continue;
+        }
+        glEnable(GL_TEXTURE_2D);
+        GraphicsBaseTexture* tex = m_textures[s];
+        if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
+            glBindTexture(GL_TEXTURE_2D, tex->m_glName);
+            const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;
+            const DWORD min = ts[D3DTSS_MINFILTER], mag = ts[D3DTSS_MAGFILTER], mip = ts[D3DTSS_MIPFILTER];
+            if (tex->m_appliedMin != min || tex->m_appliedMip != mip) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(min, mip, mips)));
+                tex->m_appliedMin = min;
+                tex->m_appliedMip = mip;
+            }
+            if (tex->m_appliedMag != mag) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+                tex->m_appliedMag = mag;
+            }
+            if (tex->m_appliedU != ts[D3DTSS_ADDRESSU]) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(ts[D3DTSS_ADDRESSU])));
+                tex->m_appliedU = ts[D3DTSS_ADDRESSU];
+            }
+            if (tex->m_appliedV != ts[D3DTSS_ADDRESSV]) {
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(ts[D3DTSS_ADDRESSV])));
+                tex->m_appliedV = ts[D3DTSS_ADDRESSV];
+            }
+        } else {
+            // An empty stage samples opaque white, so TEXTURE arguments leave colours as they are.
+            glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
+        }
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+        SetCombine(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
+        SetCombine(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+
+        const DWORD gen = ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+        if (gen == D3DTSS_TCI_PASSTHRU) {
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glDisable(GL_TEXTURE_GEN_R);
+        } else {
+            GLint mode = GL_REFLECTION_MAP;
+            if (gen == D3DTSS_TCI_CAMERASPACENORMAL) mode = GL_NORMAL_MAP;
+            if (gen == D3DTSS_TCI_CAMERASPACEPOSITION) {
+                mode = GL_EYE_LINEAR;
+                glMatrixMode(GL_MODELVIEW);
+                glPushMatrix();
+                glLoadIdentity();
+                const float ps[4] = {1, 0, 0, 0}, pt[4] = {0, 1, 0, 0}, pr[4] = {0, 0, 1, 0};
+                glTexGenfv(GL_S, GL_EYE_PLANE, ps);
+                glTexGenfv(GL_T, GL_EYE_PLANE, pt);
+                glTexGenfv(GL_R, GL_EYE_PLANE, pr);
+                glPopMatrix();
+            }
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+            glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+            glEnable(GL_TEXTURE_GEN_R);
+        }
+    }
+    glActiveTexture(GL_TEXTURE0);
+    (void)fvf;
+}
+
+void GraphicsDevice::ApplyState(DWORD fvf)
+{
+    if (m_dirtyRenderStates) { ApplyRenderStates(); m_dirtyRenderStates = false; }
+    if (m_appliedFvf != fvf) {
+        // Texture matrices depend on the coordinate sizes, colour tracking on the diffuse part.
+        m_dirtyTransforms = m_dirtyMaterial = true;
+        m_appliedFvf = fvf;
+    }
+    if (m_dirtyMaterial) { ApplyMaterial(fvf); m_dirtyMaterial = false; }
+    if (m_dirtyLights) { ApplyLights(); m_dirtyLights = false; }
+    if (m_dirtyTransforms || m_dirtyViewport) { ApplyTransforms(); m_dirtyTransforms = false; }
+    if (m_dirtyStages) { ApplyStages(fvf); m_dirtyStages = false; }
+}
+
+void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
+{
+    const VertexLayout l = LayoutOf(fvf);
+    glVertexPointer(3, GL_FLOAT, GLsizei(stride), v);
+    if (l.hasNormal) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, GLsizei(stride), v + l.normal);
+    } else {
+        // Direct3D lights a vertex without a normal as if its normal were zero.
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0, 0, 0);
+    }
+    if (l.hasDiffuse) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v + l.diffuse);
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1, 1, 1, 1);
+    }
+    if (l.hasSpecular && m_renderStates[D3DRS_SPECULARENABLE]) {
+        glEnable(GL_COLOR_SUM);
+        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v + l.specular);
+    } else {
+        glDisable(GL_COLOR_SUM);
+        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    }
+    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+        glClientActiveTexture(GL_TEXTURE0 + s);
+        const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        if (set < l.texCount) {
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+            glTexCoordPointer(GLint(l.texDim[set]), GL_FLOAT, GLsizei(stride), v + l.texOffset[set]);
+        } else {
+            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+            glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
+        }
+    }
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
+HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
+                             UINT firstVertex, const void* indices, D3DFORMAT indexFormat)
+{
+    UINT count = 0;
+    const GLenum mode = PrimitiveMode(type, primitiveCount, count);
+    if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+    if ((m_fvf & D3DFVF_POSITION_MASK) == 0 || (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
+        return D3DERR_INVALIDCALL;
+    ++m_calls.draw;
+    ApplyState(m_fvf);
+    BindVertexArrays(m_fvf, vertices, stride);
+    if (indices)
+        glDrawElements(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       indices);
+    else
+        glDrawArrays(mode, GLint(firstVertex), GLsizei(count));
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
+{
+    if (!m_stream) return D3DERR_INVALIDCALL;
+    UINT count = 0;
+    PrimitiveMode(type, primitiveCount, count);
+    const uint64_t end = (uint64_t(startVertex) + count) * m_streamStride;
+    if (end > m_stream->GetSize()) return D3DERR_INVALIDCALL;
+    return Draw(type, primitiveCount, m_stream->Data(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16);
+}
+
+HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                             UINT startIndex, UINT primitiveCount)
+{
+    if (!m_stream || !m_indices) return D3DERR_INVALIDCALL;
+    UINT count = 0;
+    PrimitiveMode(type, primitiveCount, count);
+    const UINT indexSize = m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
+    if ((uint64_t(startIndex) + count) * indexSize > m_indices->GetSize()) return D3DERR_INVALIDCALL;
+    if (uint64_t(m_baseVertex) * m_streamStride > m_stream->GetSize()) return D3DERR_INVALIDCALL;
+    (void)minIndex;
+    (void)vertexCount;
+    return Draw(type, primitiveCount, m_stream->Data() + size_t(m_baseVertex) * m_streamStride, m_streamStride, 0,
+                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat());
+}
+
+HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                                        UINT stride)
+{
+    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, nullptr, D3DFMT_INDEX16);
+}
+
+HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT, UINT, UINT primitiveCount,
+                                               const void* indices, D3DFORMAT indexFormat, const void* vertices,
+                                               UINT stride)
+{
+    if (!indices) return D3DERR_INVALIDCALL;
+    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, indices, indexFormat);
 }

@@ -1,82 +1,263 @@
 // GraphicsDevice: our Direct3D-8-shaped device over OpenGL (compatibility
-// profile, fixed function). Engine code above sees the device's shape and
-// numeric values (states, formats, flags); only this layer touches GL.
+// profile, fixed function). Engine code above sees the device's shape and its
+// numeric values (render states, stage states, formats, pools, lock flags);
+// only this layer touches GL. Every state set here is kept in a shadow copy,
+// so Get* answers without asking GL, and GL is brought up to date lazily at
+// the next draw.
 //
-// Promises so far (the renderer extends this class):
-//  - Create makes a GL context on the given window and sizes the back buffer
-//    to the present parameters; null when the context cannot be made.
-//  - Clear/BeginScene/EndScene/Present behave as on Direct3D 8.
-//  - Reset re-sizes the back buffer; GL keeps textures and buffers, so
-//    owners' lost/reset handlers run around it only for their own state.
-//  - ReadBackBuffer returns the back buffer top row first (rows flipped from GL).
+// What each group promises, and where it differs from the API it imitates:
+//  - Creation: Create makes a GL context on the given window (8-bit RGBA,
+//    24-bit depth, 8-bit stencil; call PrepareWindowAttributes before the
+//    window is created) and sizes the back buffer to the present parameters;
+//    null when no context can be made. There is one device per process.
+//  - Frame: Clear/BeginScene/EndScene/Present behave as on Direct3D 8. Clear
+//    ignores its rectangles (the engine clears whole targets only).
+//  - Loss and reset: GL never loses a device. TestCooperativeLevel answers
+//    S_OK unless a test simulated a loss (SimulateCooperativeLevel); Reset
+//    re-sizes the back buffer and brings every state back to Direct3D's
+//    initial values, as a real reset does. Textures and buffers survive in
+//    every pool, so owners' lost/reset handlers only manage their own state.
+//  - Render and stage states: D3D8 numbering and initial values. Unknown
+//    state numbers are stored and answered but change nothing in GL. Texture
+//    stages map onto GL_COMBINE units; a disabled colour stage ends the
+//    cascade; ops fixed function cannot express (bump mapping, DOTPRODUCT3
+//    alpha, MULTIPLYADD, LERP) fall back to MODULATE. TFACTOR is one colour
+//    shared by every unit, as in Direct3D. Filters and addressing are stage
+//    states here and are copied onto the bound GL texture at draw time.
+//  - Transforms: row-vector matrices as given. The device folds Direct3D's
+//    0..1 clip depth and its pixel-centre convention (a pixel's centre sits
+//    on integer coordinates) into the GL projection, so geometry lands on
+//    the same pixels as on Direct3D. Texture matrices on two-component
+//    coordinates read (u, v, 1) as Direct3D does.
+//  - Lights: world space; every enabled light is re-sent when the view
+//    changes. GL has 8 lights: the first 8 enabled engine indices are used.
+//    Range is not enforced (GL has no cut-off distance).
+//  - Vertex formats: FVF codes only (no programmable vertex shaders; the
+//    pixel-shader handle is stored and ignored). XYZB* blend weights are
+//    skipped (no vertex blending). A format without a normal is lit with a
+//    zero normal, as on Direct3D.
+//  - Buffers: vertex and index buffers live in system memory in every pool;
+//    Lock hands out a pointer into them, Unlock is a no-op. Lock flags are
+//    accepted and ignored (the CPU copy is always coherent).
+//  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
+//    returns the level's copy in memory; UnlockRect uploads it.
+//  - Not yet: render targets, cube textures, XYZRHW vertices, clip planes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/D3DTypes.h"
 #include "platform/WinTypes.h"
 
 struct SDL_Window;
+class GraphicsDevice;
 
-// Numeric values as Direct3D 8.
-enum D3DFORMAT : uint32_t {
-    D3DFMT_UNKNOWN = 0,
-    D3DFMT_R8G8B8 = 20,
-    D3DFMT_A8R8G8B8 = 21,
-    D3DFMT_X8R8G8B8 = 22,
-    D3DFMT_R5G6B5 = 23,
-    D3DFMT_D16 = 80,
-    D3DFMT_D24S8 = 75,
-    D3DFMT_D24X8 = 77,
-    D3DFMT_D32 = 71,
+// Reference-counted like the COM objects it stands for: created with one
+// reference; Release at zero deletes.
+class GraphicsResource {
+public:
+    GraphicsResource() = default;
+    GraphicsResource(const GraphicsResource&) = delete;
+    GraphicsResource& operator=(const GraphicsResource&) = delete;
+    ULONG AddRef() { return ++m_refs; }
+    ULONG Release();
+
+protected:
+    virtual ~GraphicsResource() = default;
+
+private:
+    ULONG m_refs = 1;
 };
 
-enum : DWORD { D3DCLEAR_TARGET = 1, D3DCLEAR_ZBUFFER = 2, D3DCLEAR_STENCIL = 4 };
+class GraphicsBaseTexture : public GraphicsResource {
+public:
+    virtual D3DRESOURCETYPE GetType() const = 0;
+    unsigned GLName() const { return m_glName; }
 
-constexpr HRESULT D3DERR_DEVICELOST = HRESULT(0x88760868u);
-constexpr HRESULT D3DERR_DEVICENOTRESET = HRESULT(0x88760869u);
-constexpr HRESULT D3DERR_INVALIDCALL = HRESULT(0x8876086Cu);
-
-struct D3DPRESENT_PARAMETERS {
-    UINT BackBufferWidth = 0;
-    UINT BackBufferHeight = 0;
-    D3DFORMAT BackBufferFormat = D3DFMT_X8R8G8B8;
-    UINT BackBufferCount = 1;
-    UINT MultiSampleType = 0;
-    UINT SwapEffect = 1;
-    SDL_Window* hDeviceWindow = nullptr;
-    BOOL Windowed = 1;
-    BOOL EnableAutoDepthStencil = 1;
-    D3DFORMAT AutoDepthStencilFormat = D3DFMT_D24S8;
-    DWORD Flags = 0;
-    UINT FullScreen_RefreshRateInHz = 0;
-    UINT FullScreen_PresentationInterval = 0;
+protected:
+    friend class GraphicsDevice;
+    unsigned m_glName = 0;
+    // GL sampler parameters last copied onto this texture (stage states are per stage in D3D).
+    DWORD m_appliedMin = ~0u, m_appliedMag = ~0u, m_appliedMip = ~0u, m_appliedU = ~0u, m_appliedV = ~0u;
 };
 
-struct D3DRECT {
-    int32_t x1, y1, x2, y2;
+class GraphicsTexture : public GraphicsBaseTexture {
+public:
+    D3DRESOURCETYPE GetType() const override { return D3DRTYPE_TEXTURE; }
+    UINT GetLevelCount() const { return UINT(m_levels.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const;
+    // The rectangle argument is ignored: the whole level is handed out.
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags);
+    HRESULT UnlockRect(UINT level);
+    // Rebuilds levels 1.. from level 0 (a box filter), as D3DX's mip filter.
+    void GenerateMipSubLevels();
+
+private:
+    friend class GraphicsDevice;
+    GraphicsTexture() = default;
+    ~GraphicsTexture() override;
+    void Upload(UINT level);
+    struct Level {
+        UINT width = 0, height = 0;
+        std::vector<uint8_t> bgra;
+    };
+    std::vector<Level> m_levels;
+    D3DFORMAT m_format = D3DFMT_A8R8G8B8;
+    D3DPOOL m_pool = D3DPOOL_MANAGED;
+    DWORD m_usage = 0;
 };
+
+class GraphicsVertexBuffer : public GraphicsResource {
+public:
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
+    HRESULT Unlock() { return S_OK; }
+    UINT GetSize() const { return UINT(m_data.size()); }
+    DWORD GetFVF() const { return m_fvf; }
+    const uint8_t* Data() const { return m_data.data(); }
+
+private:
+    friend class GraphicsDevice;
+    GraphicsVertexBuffer() = default;
+    std::vector<uint8_t> m_data;
+    DWORD m_fvf = 0;
+};
+
+class GraphicsIndexBuffer : public GraphicsResource {
+public:
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
+    HRESULT Unlock() { return S_OK; }
+    UINT GetSize() const { return UINT(m_data.size()); }
+    D3DFORMAT GetFormat() const { return m_format; }
+    const uint8_t* Data() const { return m_data.data(); }
+
+private:
+    friend class GraphicsDevice;
+    GraphicsIndexBuffer() = default;
+    std::vector<uint8_t> m_data;
+    D3DFORMAT m_format = D3DFMT_INDEX16;
+};
+
+// The names the engine's code reads like.
+using IDirect3DDevice8 = GraphicsDevice;
+using IDirect3DBaseTexture8 = GraphicsBaseTexture;
+using IDirect3DTexture8 = GraphicsTexture;
+using IDirect3DVertexBuffer8 = GraphicsVertexBuffer;
+using IDirect3DIndexBuffer8 = GraphicsIndexBuffer;
 
 class GraphicsDevice {
 public:
+    // Sets the GL attributes the device needs (8-bit RGBA, depth, stencil,
+    // compatibility profile); call before creating the SDL window.
+    static void PrepareWindowAttributes();
     static GraphicsDevice* Create(SDL_Window* window, const D3DPRESENT_PARAMETERS& pp);
     ~GraphicsDevice();
+    ULONG Release();
 
+    // Frame.
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil);
     HRESULT BeginScene();
     HRESULT EndScene();
     HRESULT Present();
+
+    // Loss and reset.
     HRESULT TestCooperativeLevel();
     HRESULT Reset(const D3DPRESENT_PARAMETERS& pp);
-
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_pp; }
+    // Tests only: the answer TestCooperativeLevel gives until the next successful Reset;
+    // with failReset, Reset itself fails once with D3DERR_DEVICELOST.
+    void SimulateCooperativeLevel(HRESULT state, bool failReset = false);
+
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
 
+    // States.
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX* matrix) const;
+    HRESULT SetMaterial(const D3DMATERIAL8* material);
+    HRESULT GetMaterial(D3DMATERIAL8* material) const;
+    HRESULT SetLight(DWORD index, const D3DLIGHT8* light);
+    HRESULT GetLight(DWORD index, D3DLIGHT8* light) const;
+    HRESULT LightEnable(DWORD index, BOOL enable);
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) const;
+    // The device holds a reference to a bound texture; GetTexture adds none.
+    HRESULT SetTexture(DWORD stage, GraphicsBaseTexture* texture);
+    HRESULT GetTexture(DWORD stage, GraphicsBaseTexture** texture) const;
+    HRESULT SetViewport(const D3DVIEWPORT8* viewport);
+    HRESULT GetViewport(D3DVIEWPORT8* viewport) const;
+
+    // Vertex formats and buffers.
+    HRESULT SetVertexShader(DWORD fvf);
+    HRESULT GetVertexShader(DWORD* fvf) const;
+    HRESULT SetPixelShader(DWORD handle);
+    HRESULT SetStreamSource(UINT stream, GraphicsVertexBuffer* buffer, UINT stride);
+    HRESULT SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex);
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, GraphicsVertexBuffer** out);
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, GraphicsIndexBuffer** out);
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          GraphicsTexture** out);
+
+    // Drawing.
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                 UINT primitiveCount);
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride);
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitiveCount,
+                                   const void* indices, D3DFORMAT indexFormat, const void* vertices, UINT stride);
+
+    // Calls that reached the device, by kind, so callers above can prove they
+    // skip redundant ones.
+    struct CallCounts {
+        uint64_t renderState = 0, stageState = 0, transform = 0, material = 0, texture = 0, vertexShader = 0,
+                 light = 0, draw = 0, clear = 0, reset = 0;
+    };
+    const CallCounts& Calls() const { return m_calls; }
+
 private:
     GraphicsDevice() = default;
+    void SetInitialStates();
+    void ApplyState(DWORD fvf);
+    void ApplyRenderStates();
+    void ApplyTransforms();
+    void ApplyLights();
+    void ApplyMaterial(DWORD fvf);
+    void ApplyStages(DWORD fvf);
+    void BindVertexArrays(DWORD fvf, const uint8_t* vertices, UINT stride);
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
+                 const void* indices, D3DFORMAT indexFormat);
+
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     D3DPRESENT_PARAMETERS m_pp;
     bool m_inScene = false;
+    HRESULT m_cooperativeLevel = S_OK;
+    bool m_failNextReset = false;
+
+    DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};
+    DWORD m_stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
+    D3DXMATRIX m_world, m_view, m_projection, m_textureMatrices[D3D_STAGE_COUNT];
+    D3DMATERIAL8 m_material;
+    struct LightSlot {
+        D3DLIGHT8 light;
+        bool set = false, enabled = false;
+    };
+    std::vector<LightSlot> m_lights;
+    GraphicsBaseTexture* m_textures[D3D_STAGE_COUNT] = {};
+    D3DVIEWPORT8 m_viewport;
+    DWORD m_fvf = 0;
+    DWORD m_pixelShader = 0;
+    GraphicsVertexBuffer* m_stream = nullptr;
+    UINT m_streamStride = 0;
+    GraphicsIndexBuffer* m_indices = nullptr;
+    UINT m_baseVertex = 0;
+
+    // What GL needs re-sent at the next draw.
+    bool m_dirtyRenderStates = true, m_dirtyTransforms = true, m_dirtyLights = true, m_dirtyMaterial = true,
+         m_dirtyStages = true, m_dirtyViewport = true;
+    DWORD m_appliedFvf = ~0u;
+    CallCounts m_calls;
 };

@@ -32,3 +32,5 @@ constexpr D3DCOLOR D3DCOLOR_XRGB(unsigned r, unsigned g, unsigned b) { return D3
 // Further result codes (sound layer).
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
+using ULONG = uint32_t;
+using LONG = int32_t;

@@ -1,0 +1,3 @@
+#include "core/AsyncLoader.h"
+
+AsyncLoader* g_AsyncLoader = nullptr;

@@ -1,0 +1,3 @@
+#include "effects/EffectLibrary.h"
+
+EffectLibrary* g_EffectLibrary = nullptr;

@@ -1,0 +1,3 @@
+#include "effects/ParticlesManager.h"
+
+ParticlesManager* g_ParticlesManager = nullptr;

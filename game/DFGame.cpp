@@ -1,0 +1,27 @@
+#include "game/DFGame.h"
+
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/PlatformWindow.h"
+
+namespace {
+int g_saves = 0;
+}
+
+DFGame::~DFGame()
+{
+    ++g_saves;
+}
+
+int DFGame::GetSaveCount() { return g_saves; }
+
+UIForm* DFGame::GetForm(int i) const
+{
+    return i >= 0 && size_t(i) < m_forms.size() ? m_forms[size_t(i)] : nullptr;
+}
+
+void ShowQuitPrompt(UIForm*, bool)
+{
+    if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
+}

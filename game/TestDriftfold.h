@@ -1,0 +1,30 @@
+// TestDriftfold: the game as the scene host's test mode (kind 2). It owns the
+// game shell and the world, built in that order.
+#pragma once
+
+#include "core/app/TestEditor.h"
+
+class DFGame;
+class DFWorld;
+
+class TestDriftfold : public TestEditor {
+public:
+    TestDriftfold();
+    ~TestDriftfold() override;
+    TestDriftfold(const TestDriftfold&) = delete;
+    TestDriftfold& operator=(const TestDriftfold&) = delete;
+
+    void Update(float dt) override;
+    void Render() override;
+    void RenderAfterUI() override {}
+    void Start() override {}
+    void Reserved() override {}
+    void OnResize() override;
+
+    DFWorld* GetWorld() const { return m_world; }
+    DFGame* GetGame() const { return m_game; }
+
+private:
+    DFGame* m_game = nullptr;
+    DFWorld* m_world = nullptr;
+};

@@ -1,0 +1,31 @@
+// A window with a GL surface the graphics device can take, for tools, tests
+// and benchmarks that draw without the program's main window.
+#pragma once
+
+#include "platform/GraphicsDevice.h"
+
+struct SDL_Window;
+
+// Keeps the GL driver libraries loaded until exit, so a sanitizer build's
+// leak report names them (see tests/lsan.supp); CreateGLWindow calls it.
+void KeepGLDriversMapped();
+
+// Starts SDL's video (once), sets the device's GL attributes and opens a
+// hidden GL window of the given size; null when that fails.
+SDL_Window* CreateGLWindow(const char* title, int width, int height);
+void DestroyGLWindow(SDL_Window* window);
+
+// A device on its own hidden window, deleted together.
+class OffscreenDevice {
+public:
+    OffscreenDevice(int width, int height);
+    ~OffscreenDevice();
+    OffscreenDevice(const OffscreenDevice&) = delete;
+    OffscreenDevice& operator=(const OffscreenDevice&) = delete;
+    GraphicsDevice* Device() const { return m_device; }
+    D3DPRESENT_PARAMETERS Parameters() const;
+
+private:
+    SDL_Window* m_window = nullptr;
+    GraphicsDevice* m_device = nullptr;
+};

@@ -1,0 +1,254 @@
+#include "platform/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/PlatformWindow.h"
+#include "platform/WindowRegistry.h"
+
+namespace {
+struct Binding {
+    HWND window;
+    WNDPROC proc;
+};
+std::vector<Binding> g_windows;
+
+// Activation as a system reports it: the application first, then the focus.
+void PostActivation(HWND window, bool active)
+{
+    if (active) {
+        PostMessage(window, WM_ACTIVATEAPP, 1, 0);
+        PostMessage(window, WM_SETFOCUS, 0, 0);
+    } else {
+        PostMessage(window, WM_KILLFOCUS, 0, 0);
+        PostMessage(window, WM_ACTIVATEAPP, 0, 0);
+    }
+}
+
+void TranslateWindowEvent(HWND window, const SDL_WindowEvent& event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED: PostMessage(window, WM_SIZE, SIZE_MINIMIZED, 0); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: PostMessage(window, WM_SIZE, SIZE_MAXIMIZED, 0); break;
+    case SDL_WINDOWEVENT_RESTORED: PostMessage(window, WM_SIZE, SIZE_RESTORED, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: PostActivation(window, true); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: PostActivation(window, false); break;
+    case SDL_WINDOWEVENT_EXPOSED: PostMessage(window, WM_PAINT, 0, 0); break;
+    default: break;
+    }
+}
+
+SDL_Scancode ScancodeOf(PlatformKey key)
+{
+    switch (key) {
+    case PlatformKey::LeftAlt: return SDL_SCANCODE_LALT;
+    case PlatformKey::LeftShift: return SDL_SCANCODE_LSHIFT;
+    case PlatformKey::F4: return SDL_SCANCODE_F4;
+    case PlatformKey::PrintScreen: return SDL_SCANCODE_PRINTSCREEN;
+    case PlatformKey::Return: return SDL_SCANCODE_RETURN;
+    case PlatformKey::LeftWindows: return SDL_SCANCODE_LGUI;
+    }
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+void PushWindowEvent(HWND window, Uint8 kind)
+{
+    if (!window) return;
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = kind;
+    event.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&event);
+}
+}  // namespace
+
+WNDPROC WindowProcedureOf(HWND window)
+{
+    for (const Binding& b : g_windows)
+        if (b.window == window) return b.proc;
+    return nullptr;
+}
+
+void BindWindowProcedure(HWND window, WNDPROC proc) { g_windows.push_back({window, proc}); }
+
+void UnbindWindowProcedure(HWND window)
+{
+    std::erase_if(g_windows, [window](const Binding& b) { return b.window == window; });
+}
+
+HWND WindowFromId(unsigned id)
+{
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    return IsWindow(window) ? window : nullptr;
+}
+
+void TranslateEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        // A quit request from outside (a signal, the session) is a close request.
+        if (!g_windows.empty()) PostMessage(g_windows.front().window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    case SDL_WINDOWEVENT:
+        if (HWND window = WindowFromId(event.window.windowID)) TranslateWindowEvent(window, event.window);
+        break;
+    case SDL_DISPLAYEVENT:
+        for (const Binding& b : g_windows) PostMessage(b.window, WM_DISPLAYCHANGE, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+bool PlatformInitVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // A window's close button is a request to the window procedure, not a quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+void PlatformQuitVideo()
+{
+    if (!g_windows.empty()) return;
+    SDL_Quit();
+}
+
+HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)
+{
+    if (!PlatformInitVideo()) return nullptr;
+    // 8-bit RGBA so that read-back pixels compare exactly; depth and stencil
+    // for the device's automatic depth buffer.
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (maximized) flags |= SDL_WINDOW_MAXIMIZED;
+    // SDL refuses empty windows; a 0 x 0 request gets the smallest window.
+    SDL_Window* window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1), flags);
+    if (!window) return nullptr;
+    BindWindowProcedure(window, proc);
+    if (!PlatformMainWindow()) PlatformSetMainWindow(window);
+    SendMessage(window, WM_CREATE, 0, 0);
+    return window;
+}
+
+void ReleaseWindow(HWND window)
+{
+    if (!IsWindow(window)) return;
+    UnbindWindowProcedure(window);
+    if (PlatformMainWindow() == window) PlatformSetMainWindow(nullptr);
+    SDL_DestroyWindow(window);
+}
+
+void DestroyWindow(HWND window)
+{
+    if (!IsWindow(window)) return;
+    SendMessage(window, WM_DESTROY, 0, 0);
+    ReleaseWindow(window);
+}
+
+bool IsWindow(HWND window) { return window && WindowProcedureOf(window) != nullptr; }
+
+void ShowWindow(HWND window, int command)
+{
+    if (!IsWindow(window)) return;
+    switch (command) {
+    case SW_HIDE: SDL_HideWindow(window); break;
+    case SW_MINIMIZE: SDL_MinimizeWindow(window); break;
+    case SW_RESTORE: SDL_RestoreWindow(window); break;
+    default: {
+        const bool wasShown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+        if (!wasShown) PostActivation(window, true);
+        break;
+    }
+    }
+}
+
+void UpdateWindow(HWND window)
+{
+    if (IsWindow(window)) SendMessage(window, WM_PAINT, 0, 0);
+}
+
+void MoveWindow(HWND window, int x, int y)
+{
+    if (IsWindow(window)) SDL_SetWindowPosition(window, x, y);
+}
+
+void GetWindowPosition(HWND window, int& x, int& y)
+{
+    x = y = 0;
+    if (IsWindow(window)) SDL_GetWindowPosition(window, &x, &y);
+}
+
+void SetWindowClientSize(HWND window, int width, int height)
+{
+    if (IsWindow(window)) SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
+}
+
+void SetWindowFullscreen(HWND window, bool fullscreen)
+{
+    if (IsWindow(window)) SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void GetClientSize(HWND window, int& width, int& height)
+{
+    width = height = 0;
+    if (IsWindow(window)) SDL_GetWindowSize(window, &width, &height);
+}
+
+void GetDrawableSize(HWND window, int& width, int& height)
+{
+    width = height = 0;
+    if (IsWindow(window)) SDL_GL_GetDrawableSize(window, &width, &height);
+}
+
+void GetDesktopSize(int& width, int& height)
+{
+    width = height = 0;
+    SDL_DisplayMode mode;
+    if (PlatformInitVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        width = mode.w;
+        height = mode.h;
+    }
+}
+
+void GetFullscreenClientSize(int& width, int& height)
+{
+    SDL_Rect usable{};
+    if (PlatformInitVideo() && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        width = usable.w;
+        height = usable.h;
+    } else {
+        GetDesktopSize(width, height);
+    }
+}
+
+void PlatformPushKey(PlatformKey key, bool down)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = ScancodeOf(key);
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    if (HWND main = PlatformMainWindow()) event.key.windowID = SDL_GetWindowID(main);
+    SDL_PushEvent(&event);
+}
+
+void PlatformPushCloseRequest(HWND window) { PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE); }
+
+void PlatformPushFocus(HWND window, bool gained)
+{
+    PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+}

@@ -1,0 +1,47 @@
+// The application window over SDL: creation with a GL-capable surface, show
+// and minimise, placement, and the window procedure each window is bound to.
+// Sizes are client sizes: SDL windows have no frame we size ourselves.
+#pragma once
+
+#include "platform/MessageQueue.h"
+
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
+
+// Starts SDL's video; false when no video driver works.
+bool PlatformInitVideo();
+// Shuts SDL down after the last window is gone.
+void PlatformQuitVideo();
+
+// Creates the hidden window with the given client size (the desktop when
+// full screen), binds the procedure and sends it WM_CREATE. Null on failure.
+HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc);
+// Sends WM_DESTROY, then destroys the window.
+void DestroyWindow(HWND window);
+// Destroys the window without any message (process end).
+void ReleaseWindow(HWND window);
+bool IsWindow(HWND window);
+
+// Showing a window activates it: WM_ACTIVATEAPP (1) and WM_SETFOCUS are
+// posted as a system would when the window is first shown.
+void ShowWindow(HWND window, int command);
+// Sends WM_PAINT so that the first pass draws.
+void UpdateWindow(HWND window);
+void MoveWindow(HWND window, int x, int y);
+void GetWindowPosition(HWND window, int& x, int& y);
+void SetWindowClientSize(HWND window, int width, int height);
+void SetWindowFullscreen(HWND window, bool fullscreen);
+// The client size and the size of the drawable surface in pixels.
+void GetClientSize(HWND window, int& width, int& height);
+void GetDrawableSize(HWND window, int& width, int& height);
+
+// The primary display's size, and the client area a maximised window gets.
+void GetDesktopSize(int& width, int& height);
+void GetFullscreenClientSize(int& width, int& height);
+
+// Keys a program can press on itself (tests and scripted runs).
+enum class PlatformKey { LeftAlt, LeftShift, F4, PrintScreen, Return, LeftWindows };
+void PlatformPushKey(PlatformKey key, bool down);
+// Requests the window be closed, as the window manager's close button does.
+void PlatformPushCloseRequest(HWND window);
+// Posts what the system would on focus loss or gain, minimise or restore.
+void PlatformPushFocus(HWND window, bool gained);

@@ -1,0 +1,14 @@
+// Internal to the window layer: which procedure each live window is bound to,
+// and the translation of one SDL event into window messages.
+#pragma once
+
+#include "platform/MessageQueue.h"
+
+union SDL_Event;
+
+WNDPROC WindowProcedureOf(HWND window);
+void BindWindowProcedure(HWND window, WNDPROC proc);
+void UnbindWindowProcedure(HWND window);
+HWND WindowFromId(unsigned id);
+// Queues the messages an SDL event stands for.
+void TranslateEvent(const SDL_Event& event);

@@ -1,0 +1,3 @@
+#include "render/CubeTextureManager.h"
+
+CubeTextureManager* g_CubeTextureManager = nullptr;

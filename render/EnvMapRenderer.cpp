@@ -1,0 +1,3 @@
+#include "render/EnvMapRenderer.h"
+
+EnvMapRenderer* g_EnvMapRenderer = nullptr;

@@ -1,0 +1,3 @@
+#include "render/MovieManager.h"
+
+MovieManager* g_MovieManager = nullptr;

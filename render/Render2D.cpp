@@ -1,0 +1,446 @@
+#include "render/Render2D.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/ImageFile.h"
+#include "render/CubeTextureManager.h"
+#include "render/EnvMapRenderer.h"
+#include "render/MovieManager.h"
+#include "render/RenderStateCache.h"
+#include "render/RenderTexture.h"
+#include "render/ShaderManager.h"
+#include "render/Texture.h"
+#include "render/TextureEffectsManager.h"
+
+Render2D* g_Render2D = nullptr;
+
+Render2D* GetRender2D() { return g_Render2D; }
+
+namespace {
+
+D3DXMATRIX OrthoOffCenterLH(float l, float r, float b, float t, float zn, float zf)
+{
+    return D3DXMATRIX(2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zf - zn), 0, (l + r) / (l - r),
+                      (t + b) / (b - t), zn / (zn - zf), 1);
+}
+
+D3DXVECTOR2 Rotate(const D3DXVECTOR2& v, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+IntRect MakeRect(int l, int t, int r, int b)
+{
+    // Edges in order, as an integer rectangle keeps them.
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    return {l, t, r, b};
+}
+
+const D3DXVECTOR3 kWhite{1, 1, 1};
+
+}  // namespace
+
+Render2D::Render2D(IDirect3DDevice8* device_) : device(device_)
+{
+    quad[0] = {-0.5f, 0.5f, 1, 0, 0};
+    quad[1] = {0.5f, 0.5f, 1, 0, 0};
+    quad[2] = {-0.5f, -0.5f, 1, 0, 0};
+    quad[3] = {0.5f, -0.5f, 1, 0, 0};
+    ResetViewport();
+    screenMode = 0;
+    stateApplied = 0;
+    quadFormat = -1;
+    ResetQuadUV();
+    D3DXMatrixIdentity(&world);
+    D3DXMatrixIdentity(&view);
+    view._43 = 1500.0f;
+    const D3DPRESENT_PARAMETERS pp = device ? device->GetPresentParameters() : D3DPRESENT_PARAMETERS();
+    SetProjectionRect({0, 0, int(pp.BackBufferWidth), int(pp.BackBufferHeight)});
+    if (g_RenderStateCache) {
+        saved3DView = g_RenderStateCache->GetViewMatrix();
+        saved3DProjection = g_RenderStateCache->GetProjectionMatrix();
+    }
+    if (g_ShaderManager) quadFormat = g_ShaderManager->FindVertexFormat(kLightmapElements, 0x102);
+
+    ownerLost[kTextureEffects] = [] { if (g_TextureEffectsManager) g_TextureEffectsManager->OnLostDevice(); };
+    ownerReset[kTextureEffects] = [] { if (g_TextureEffectsManager) g_TextureEffectsManager->OnResetDevice(); };
+    ownerLost[kCubeTextures] = [] { if (g_CubeTextureManager) g_CubeTextureManager->OnLostDevice(); };
+    ownerReset[kCubeTextures] = [] { if (g_CubeTextureManager) g_CubeTextureManager->OnResetDevice(); };
+    ownerLost[kMovies] = [] { if (g_MovieManager) g_MovieManager->OnLostDevice(); };
+    ownerReset[kMovies] = [] { if (g_MovieManager) g_MovieManager->OnResetDevice(); };
+    ownerLost[kEnvMap] = [] { if (g_EnvMapRenderer) g_EnvMapRenderer->OnLostDevice(); };
+    ownerReset[kEnvMap] = [] { if (g_EnvMapRenderer) g_EnvMapRenderer->OnResetDevice(); };
+}
+
+void Render2D::SetDeviceOwner(DeviceOwner owner, std::function<void()> onLost, std::function<void()> onReset)
+{
+    if (owner < 0 || owner >= kDeviceOwnerCount) return;
+    ownerLost[owner] = std::move(onLost);
+    ownerReset[owner] = std::move(onReset);
+}
+
+// ---------------------------------------------------------------------------
+// Frame control
+
+void Render2D::Clear() { ClearColor(0xff000000u); }
+
+void Render2D::ClearColor(D3DCOLOR colour)
+{
+    if (device) device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
+}
+
+void Render2D::ClearRGB(BYTE r, BYTE g, BYTE b) { ClearColor(0xff000000u + r * 65536u + g * 256u + b); }
+
+bool Render2D::BeginScene() { return device && SUCCEEDED(device->BeginScene()); }
+
+void Render2D::EndScene()
+{
+    if (device) device->EndScene();
+}
+
+void Render2D::Present()
+{
+    if (!device) return;
+    if (device->Present() == D3DERR_DRIVERINTERNALERROR)
+        ResetDevice(resetHooks.presentParameters ? resetHooks.presentParameters() : device->GetPresentParameters());
+}
+
+void Render2D::CheckDevice()
+{
+    if (!device) return;
+    const HRESULT hr = device->TestCooperativeLevel();
+    if (hr == D3DERR_DEVICENOTRESET) {
+        ResetDevice(resetHooks.presentParameters ? resetHooks.presentParameters() : device->GetPresentParameters());
+    } else if (hr == D3DERR_DEVICELOST) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (device->TestCooperativeLevel() == D3DERR_DEVICENOTRESET)
+            ResetDevice(resetHooks.presentParameters ? resetHooks.presentParameters() : device->GetPresentParameters());
+    }
+}
+
+HRESULT Render2D::ResetDevice(const D3DPRESENT_PARAMETERS& pp)
+{
+    if (!device) return E_FAIL;
+    for (int i = 0; i < kDeviceOwnerCount; ++i)
+        if (ownerLost[i]) ownerLost[i]();
+    if (g_ShaderManager) g_ShaderManager->OnLostDevice();
+
+    const HRESULT hr = device->Reset(pp);
+    if (FAILED(hr)) return hr;
+
+    if (resetHooks.storePresentParameters) resetHooks.storePresentParameters(pp);
+    SetProjectionRect({0, 0, int(pp.BackBufferWidth), int(pp.BackBufferHeight)});
+    if (resetHooks.mouseClampSize) resetHooks.mouseClampSize(int(pp.BackBufferWidth), int(pp.BackBufferHeight));
+    if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
+    if (resetHooks.resetLights) resetHooks.resetLights();
+
+    for (int i = 0; i < kDeviceOwnerCount; ++i)
+        if (ownerReset[i]) ownerReset[i]();
+    if (g_ShaderManager) g_ShaderManager->OnResetDevice();
+    return hr;
+}
+
+void Render2D::SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format)
+{
+    if (!device || !fileName) return;
+    char path[260];
+    const char* f = folder ? folder : "";
+    const size_t n = std::strlen(f);
+    const bool separator = n > 0 && f[n - 1] != '\\' && f[n - 1] != '/';
+    std::snprintf(path, sizeof(path), "%s%s%s", f, separator ? "\\" : "", fileName);
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    if (!device->ReadBackBuffer(rgba, w, h)) return;
+    SaveImageFile(path, format, rgba.data(), w, h);
+}
+
+// ---------------------------------------------------------------------------
+// Projection and viewport
+
+void Render2D::SetProjectionRect(const IntRect& rect)
+{
+    const float left = float(rect.left < 0 ? 0 : rect.left), top = float(rect.top < 0 ? 0 : rect.top);
+    projection = OrthoOffCenterLH(left + 0.5f, float(rect.right) + 0.5f, float(rect.bottom) + 0.5f, top + 0.5f, 1.0f,
+                                  3000.0f);
+}
+
+void Render2D::SetViewport(const IntRect& rect, float minZ, float maxZ)
+{
+    viewport.X = DWORD(rect.left);
+    viewport.Y = DWORD(rect.top);
+    viewport.Width = DWORD(rect.right - rect.left);
+    viewport.Height = DWORD(rect.bottom - rect.top);
+    viewport.MinZ = minZ;
+    viewport.MaxZ = maxZ;
+    if (device) device->SetViewport(&viewport);
+}
+
+void Render2D::ResetViewport()
+{
+    const D3DPRESENT_PARAMETERS pp = device ? device->GetPresentParameters() : D3DPRESENT_PARAMETERS();
+    SetViewport({0, 0, int(pp.BackBufferWidth), int(pp.BackBufferHeight)}, 0.0f, 1.0f);
+}
+
+IntRect Render2D::GetViewportRect() const
+{
+    return {int(viewport.X), int(viewport.Y), int(viewport.X + viewport.Width), int(viewport.Y + viewport.Height)};
+}
+
+void Render2D::SetViewportClamped(const IntRect& rect)
+{
+    IntRect r = rect;
+    if (r.left < 0) r.left = 0;
+    if (r.top < 0) r.top = 0;
+    SetViewport(r, viewport.MinZ, viewport.MaxZ);
+}
+
+void Render2D::SetScreenMode(bool on)
+{
+    screenMode = on ? 1 : 0;
+    if (!g_RenderStateCache) return;
+    if (on) {
+        stateApplied = 0;
+        saved3DView = g_RenderStateCache->GetViewMatrix();
+        saved3DProjection = g_RenderStateCache->GetProjectionMatrix();
+    } else {
+        g_RenderStateCache->SetViewTransform(&saved3DView);
+        g_RenderStateCache->SetProjectionTransform(&saved3DProjection);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Quads
+
+void Render2D::ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
+{
+    RenderStateCache& c = *g_RenderStateCache;
+    c.SetZFunc(D3DCMP_ALWAYS);
+    c.SetZWriteEnable(0);
+    c.SetDestBlend(D3DBLEND_INVSRCALPHA);
+    c.SetSrcBlend(D3DBLEND_SRCALPHA);
+    c.SetMaterialEmissiveVec(colour, alpha);
+    c.SetTextureRaw(0, texture);
+    c.SetColorOp(0, D3DTOP_MODULATE);
+    c.SetColorArg1(0, D3DTA_TEXTURE);
+    c.SetColorArg2(0, D3DTA_CURRENT);
+    c.SetAlphaOp(0, D3DTOP_MODULATE);
+    c.SetAlphaArg1(0, D3DTA_TEXTURE);
+    c.SetAlphaArg2(0, D3DTA_CURRENT);
+    c.SetTextureRaw(1, nullptr);
+    c.SetAlphaOp(1, D3DTOP_DISABLE);
+    c.SetColorOp(1, D3DTOP_DISABLE);
+    c.SetAddressU(0, D3DTADDRESS_CLAMP);
+    c.SetAddressV(0, D3DTADDRESS_CLAMP);
+    c.SetTextureTransformFlags(0, D3DTTFF_DISABLE);
+    c.SetTexCoordIndex(0, 0);
+}
+
+void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
+{
+    RenderStateCache* c = g_RenderStateCache;
+    if (!c) return;
+    if (screenMode && stateApplied) {
+        c->SetMaterialEmissiveVec(colour, alpha);
+        c->SetTextureRaw(0, texture);
+        c->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+        return;
+    }
+    ++stateApplied;
+    ApplyStateBlock(texture, colour, alpha);
+    if (!screenMode) {
+        saved3DView = c->GetViewMatrix();
+        saved3DProjection = c->GetProjectionMatrix();
+    }
+    c->SetWorldTransform(&world);
+    c->SetViewTransform(&view);
+    c->SetProjectionTransform(&projection);
+    if (g_ShaderManager) g_ShaderManager->SetVertexFormat(quadFormat);
+    c->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+    if (!screenMode) {
+        c->SetViewTransform(&saved3DView);
+        c->SetProjectionTransform(&saved3DProjection);
+    }
+}
+
+void Render2D::PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bool place)
+{
+    if (place) SetQuadCorners(topLeft, topLeft + size);
+}
+
+void Render2D::SetQuadCorners(const D3DXVECTOR2& tl, const D3DXVECTOR2& br)
+{
+    quad[0].x = tl.x; quad[0].y = tl.y;
+    quad[1].x = br.x; quad[1].y = tl.y;
+    quad[2].x = tl.x; quad[2].y = br.y;
+    quad[3].x = br.x; quad[3].y = br.y;
+    for (QuadVertex& v : quad) v.z = 1.0f;
+}
+
+void Render2D::SetQuadFromRect(const IntRect& r)
+{
+    SetQuadCorners({float(r.left), float(r.top)}, {float(r.right), float(r.bottom)});
+}
+
+void Render2D::SetQuadTransformed(const Sprite* sprite, const D3DXVECTOR2& farCorner)
+{
+    const D3DXVECTOR2 pos = sprite->GetPosition();
+    const D3DXVECTOR2 pivot = pos + sprite->GetCentre();
+    const D3DXVECTOR2 corners[4] = {pos, {farCorner.x, pos.y}, {pos.x, farCorner.y}, farCorner};
+    const float rotation = sprite->GetRotation();
+    for (int i = 0; i < 4; ++i) {
+        D3DXVECTOR2 d = corners[i] - pivot;
+        d.x *= sprite->GetScale().x;
+        d.y *= sprite->GetScale().y;
+        if (rotation != 0) d = Rotate(d, rotation);
+        quad[i].x = d.x + pivot.x;
+        quad[i].y = d.y + pivot.y;
+        quad[i].z = 1.0f;
+    }
+}
+
+void Render2D::ResetQuadUV()
+{
+    quad[0].u = 0; quad[0].v = 0;
+    quad[1].u = 1; quad[1].v = 0;
+    quad[2].u = 0; quad[2].v = 1;
+    quad[3].u = 1; quad[3].v = 1;
+}
+
+void Render2D::SetQuadUVScale(const D3DXVECTOR2& a, const D3DXVECTOR2& b)
+{
+    const float u = a.x / b.x, v = a.y / b.y;
+    quad[0].u = 0; quad[0].v = 0;
+    quad[1].u = u; quad[1].v = 0;
+    quad[2].u = 0; quad[2].v = v;
+    quad[3].u = u; quad[3].v = v;
+}
+
+void Render2D::SetQuadUVFromRect(const IntRect& s, const D3DXVECTOR2& size)
+{
+    const float l = float(s.left) / size.x, r = float(s.right) / size.x;
+    const float t = float(s.top) / size.y, b = float(s.bottom) / size.y;
+    quad[0].u = l; quad[0].v = t;
+    quad[1].u = r; quad[1].v = t;
+    quad[2].u = l; quad[2].v = b;
+    quad[3].u = r; quad[3].v = b;
+}
+
+void Render2D::SetQuadUVMovie(int videoWidth, int videoHeight, int textureWidth, int textureHeight)
+{
+    const float u = float(videoWidth) / float(textureWidth), v = float(videoHeight) / float(textureHeight);
+    quad[0].u = 0; quad[0].v = v;
+    quad[1].u = u; quad[1].v = v;
+    quad[2].u = 0; quad[2].v = 0;
+    quad[3].u = u; quad[3].v = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+void Render2D::DrawSprite(Texture* t)
+{
+    if (!t || !t->GetD3DTexture() || t->GetAlpha() <= 0) return;
+    SetQuadCorners(t->GetPosition(), t->GetPosition() + t->GetTextureSize());
+    ResetQuadUV();
+    DrawQuad(t->GetD3DTexture(), t->GetColor(), t->GetAlpha());
+}
+
+void Render2D::DrawSpriteSource(Texture* t, const IntRect& s)
+{
+    if (!t || !t->GetD3DTexture() || t->GetAlpha() <= 0) return;
+    SetQuadCorners(t->GetPosition(), t->GetPosition() + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
+    SetQuadUVFromRect(s, t->GetTextureSize());
+    DrawQuad(t->GetD3DTexture(), t->GetColor(), t->GetAlpha());
+}
+
+void Render2D::DrawSpriteTransformed(Sprite* sp)
+{
+    if (!sp || !sp->GetD3DTexture() || sp->GetAlpha() <= 0) return;
+    SetQuadTransformed(sp, sp->GetPosition() + sp->GetSizeAsVector());
+    SetQuadUVScale(sp->GetSizeAsVector(), sp->GetTextureSize());
+    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::DrawSpriteSourceTransformed(Sprite* sp, const IntRect& s)
+{
+    if (!sp || !sp->GetD3DTexture() || sp->GetAlpha() <= 0) return;
+    SetQuadTransformed(sp, sp->GetPosition() + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
+    SetQuadUVFromRect(s, sp->GetTextureSize());
+    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::DrawSpriteRect(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position)
+{
+    if (!sp) return;
+    SetQuadCorners(position, position + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
+    SetQuadUVFromRect(s, sp->GetTextureSize());
+    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::DrawSpriteScaled(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
+{
+    if (!sp) return;
+    const D3DXVECTOR2 size(float(s.right - s.left) * scale.x, float(s.bottom - s.top) * scale.y);
+    SetQuadCorners(position, position + size);
+    SetQuadUVFromRect(s, sp->GetTextureSize());
+    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha)
+{
+    SetQuadFromRect(rect);
+    ResetQuadUV();
+    DrawQuad(nullptr, colour, alpha);
+}
+
+void Render2D::DrawRenderTexture(RenderTexture* t, const D3DXVECTOR2& position, float alpha)
+{
+    if (!t || !t->GetD3DTexture()) return;
+    SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageWidth()), float(t->GetImageHeight())));
+    ResetQuadUV();
+    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+}
+
+void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha)
+{
+    if (!t || !t->GetD3DTexture()) return;
+    SetQuadCorners(topLeft, topLeft + size);
+    ResetQuadUV();
+    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+}
+
+void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
+{
+    if (!sprite) return;
+    const float px = sprite->GetPosition().x, py = sprite->GetPosition().y;
+    const int dw = D.right - D.left, dh = D.bottom - D.top;
+    const int sw = S.right - S.left, sh = S.bottom - S.top, sl = S.left, st = S.top;
+    if (border == 0) {
+        DrawSpriteScaled(sprite, S, {px, py}, {float(dw) / float(sw), float(dh) / float(sh)});
+        return;
+    }
+    const int b = int(border);
+    // Each stretched piece takes one texel more of the source than lies
+    // between its borders and is scaled to fill exactly the destination's middle.
+    const float kx = float(dw - 2 * b) / float(sw - 2 * b + 1), ky = float(dh - 2 * b) / float(sh - 2 * b + 1);
+    const float fb = float(b);
+    if (!hollow)
+        DrawSpriteScaled(sprite, MakeRect(sl + b, st + b, sl + sw - b + 1, st + sh - b + 1), {px + fb, py + fb}, {kx, ky});
+    DrawSpriteScaled(sprite, MakeRect(sl + b, st, sl + sw - b + 1, st + b), {px + fb, py}, {kx, 1});
+    DrawSpriteScaled(sprite, MakeRect(sl + b, st + sh - b, sl + sw - b + 1, st + sh), {px + fb, py + float(dh - b)},
+                     {kx, 1});
+    DrawSpriteScaled(sprite, MakeRect(sl, st + b, sl + b, st + sh - b + 1), {px, py + fb}, {1, ky});
+    DrawSpriteScaled(sprite, MakeRect(sl + sw - b, st + b, sl + sw, st + sh - b + 1), {px + float(dw - b), py + fb},
+                     {1, ky});
+    DrawSpriteRect(sprite, MakeRect(sl, st, sl + b, st + b), {px, py});
+    DrawSpriteRect(sprite, MakeRect(sl, st + sh - b, sl + b, st + sh), {px, py + float(dh - b)});
+    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st, sl + sw, st + b), {px + float(dw - b), py});
+    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh), {px + float(dw - b), py + float(dh - b)});
+}

@@ -1,0 +1,120 @@
+// Render2D: draws textured and coloured rectangles in back-buffer pixels
+// (sprites, glyphs, nine-slice frames, solid boxes) and runs the frame around
+// the 3-D drawing: clear, scene begin and end, present, the once-per-frame
+// device check, the device reset in its fixed order, and screenshots.
+#pragma once
+
+#include <functional>
+
+#include "core/MathTypes.h"
+#include "platform/D3DTypes.h"
+#include "platform/GraphicsDevice.h"
+
+class Texture;
+class Sprite;
+class RenderTexture;
+
+class Render2D {
+public:
+    // Owners of device resources, in the order their handlers run around a reset.
+    enum DeviceOwner {
+        kTextureEffects,
+        kCubeTextures,
+        kMovies,
+        kMeshes,
+        kParticles,
+        kEnvMap,
+        kDeviceOwnerCount,
+    };
+    // What a reset needs from above the renderer (window, input, lights);
+    // the program shell fills these in.
+    struct ResetHooks {
+        std::function<D3DPRESENT_PARAMETERS()> presentParameters;
+        std::function<void(const D3DPRESENT_PARAMETERS&)> storePresentParameters;
+        std::function<void(int width, int height)> mouseClampSize;
+        std::function<void()> resetLights;
+    };
+
+    explicit Render2D(IDirect3DDevice8* device);
+    ~Render2D() = default;
+    Render2D(const Render2D&) = delete;
+    Render2D& operator=(const Render2D&) = delete;
+
+    // The renderer's own owners are reached directly; the shell sets the
+    // handlers of the owners above it (meshes, particles), and tests may set any.
+    void SetDeviceOwner(DeviceOwner owner, std::function<void()> onLost, std::function<void()> onReset);
+    void SetResetHooks(ResetHooks hooks) { resetHooks = std::move(hooks); }
+
+    // Frame control.
+    void Clear();
+    void ClearColor(D3DCOLOR colour);
+    void ClearRGB(BYTE r, BYTE g, BYTE b);
+    bool BeginScene();
+    void EndScene();
+    void Present();
+    // Once per frame: a device found not reset is reset; one still lost is
+    // waited on for 500 ms, then left to the next frame's check so the window
+    // keeps receiving the messages that end the loss.
+    void CheckDevice();
+    HRESULT ResetDevice(const D3DPRESENT_PARAMETERS& pp);
+    // Errors are ignored, as a screenshot is never worth stopping for.
+    void SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format);
+
+    // Projection and viewport.
+    void SetProjectionRect(const IntRect& rect);
+    void SetViewport(const IntRect& rect, float minZ, float maxZ);
+    void ResetViewport();
+    void SetScreenMode(bool on);
+    bool GetScreenMode() const { return screenMode != 0; }
+    IntRect GetViewportRect() const;
+    void SetViewportClamped(const IntRect& rect);
+    const D3DXMATRIX& GetProjection() const { return projection; }
+
+    // Items.
+    void DrawSprite(Texture* texture);
+    void DrawSpriteSource(Texture* texture, const IntRect& source);
+    void DrawSpriteTransformed(Sprite* sprite);
+    void DrawSpriteSourceTransformed(Sprite* sprite, const IntRect& source);
+    void DrawSpriteRect(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position);
+    void DrawSpriteScaled(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
+    void DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha);
+    void DrawRenderTexture(RenderTexture* texture, const D3DXVECTOR2& position, float alpha);
+    void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha);
+    void DrawFrame(Sprite* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
+    void DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+
+    // Quad set-up.
+    void PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bool place);
+    void SetQuadCorners(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& bottomRight);
+    void SetQuadFromRect(const IntRect& rect);
+    void SetQuadTransformed(const Sprite* sprite, const D3DXVECTOR2& farCorner);
+    void ResetQuadUV();
+    void SetQuadUVScale(const D3DXVECTOR2& a, const D3DXVECTOR2& b);
+    void SetQuadUVFromRect(const IntRect& source, const D3DXVECTOR2& textureSize);
+    void SetQuadUVMovie(int videoWidth, int videoHeight, int textureWidth, int textureHeight);
+
+    struct QuadVertex {
+        float x, y, z, u, v;
+    };
+    const QuadVertex* GetQuad() const { return quad; }
+
+private:
+    void ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+
+    QuadVertex quad[4];
+    D3DVIEWPORT8 viewport;
+    D3DXMATRIX world, view, projection;
+    BYTE screenMode = 0;
+    int stateApplied = 0;
+    D3DXMATRIX saved3DView, saved3DProjection;
+    int quadFormat = -1;
+
+    IDirect3DDevice8* device = nullptr;
+    std::function<void()> ownerLost[kDeviceOwnerCount];
+    std::function<void()> ownerReset[kDeviceOwnerCount];
+    ResetHooks resetHooks;
+};
+static_assert(sizeof(Render2D::QuadVertex) == 20);
+
+extern Render2D* g_Render2D;
+Render2D* GetRender2D();

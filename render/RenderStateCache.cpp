@@ -1,0 +1,436 @@
+#include "render/RenderStateCache.h"
+
+#include <cstring>
+
+#include "render/RenderTexture.h"
+#include "render/ShaderManager.h"
+
+RenderStateCache* g_RenderStateCache = nullptr;
+
+namespace {
+
+DWORD FloatBits(float f)
+{
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+float BitsFloat(DWORD d)
+{
+    float f;
+    std::memcpy(&f, &d, 4);
+    return f;
+}
+
+D3DXMATRIX Identity()
+{
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    return m;
+}
+
+}  // namespace
+
+RenderStateCache::RenderStateCache(IDirect3DDevice8* device_) : device(device_)
+{
+    SetDefaults();
+    CreateSkyboxCube();
+}
+
+RenderStateCache::~RenderStateCache()
+{
+    if (skyboxVertices) skyboxVertices->Release();
+}
+
+void RenderStateCache::SetDefaults()
+{
+    material = D3DMATERIAL8();
+    indices = nullptr;
+    streamSource = nullptr;
+    vertexShaderObject = 0;
+    for (auto& t : stageTextures) t = nullptr;
+    // A world no object uses, so the next SetWorldTransform always reaches the device.
+    world = Identity();
+    world._42 = -1000.0f;
+    view = projection = viewProjection = identity = Identity();
+    for (auto& m : textureMatrices) m = Identity();
+    if (!device) return;
+
+    SetZEnable(1);
+    SetZFunc(D3DCMP_LESSEQUAL);
+    SetZWriteEnable(1);
+    SetStencilEnable(0);
+    SetFillMode(D3DFILL_SOLID);
+    SetCullMode(D3DCULL_CCW);
+    SetLighting(1);
+    SetAlphaBlendEnable(1);
+    SetAlphaTest(false, 0, 0);
+    SetAmbientMaterialSource(D3DMCS_MATERIAL);
+    SetDiffuseMaterialSource(D3DMCS_MATERIAL);
+    SetSpecularMaterialSource(D3DMCS_MATERIAL);
+    SetEmissiveMaterialSource(D3DMCS_MATERIAL);
+    SetSpecularEnable(0);
+    SetSrcBlend(D3DBLEND_SRCALPHA);
+    SetDestBlend(D3DBLEND_INVSRCALPHA);
+
+    SetColorOp(0, D3DTOP_MODULATE);
+    SetColorArg1(0, D3DTA_CURRENT);
+    SetColorArg2(0, D3DTA_TEXTURE);
+    SetAlphaOp(0, D3DTOP_DISABLE);
+    SetTextureTransformFlags(0, D3DTTFF_DISABLE);
+    SetTexCoordIndex(0, 0);
+    SetColorOp(1, D3DTOP_DISABLE);
+    SetAlphaOp(1, D3DTOP_DISABLE);
+    for (DWORD s = 0; s < 8; ++s) {
+        SetMagFilter(s, D3DTEXF_LINEAR);
+        SetMipFilter(s, D3DTEXF_LINEAR);
+        SetMinFilter(s, D3DTEXF_LINEAR);
+    }
+
+    device->SetRenderState(D3DRS_FOGCOLOR, 0xff8c8c8c);
+    device->SetRenderState(D3DRS_FOGSTART, FloatBits(10.0f));
+    device->SetRenderState(D3DRS_FOGEND, FloatBits(500.0f));
+    device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    device->SetRenderState(D3DRS_COLORVERTEX, 1);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, 0);
+    device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, antialiasQuery && antialiasQuery() ? 1 : 0);
+    if (defaultsHook) defaultsHook();
+}
+
+// ---------------------------------------------------------------------------
+// Material
+
+HRESULT RenderStateCache::SetMaterial(const D3DMATERIAL8& m)
+{
+    if (!device) return E_FAIL;
+    if (std::memcmp(&m, &material, sizeof(D3DMATERIAL8)) == 0) return S_OK;
+    material = m;
+    return device->SetMaterial(&m);
+}
+
+HRESULT RenderStateCache::SetMaterialDiffuse(float r, float g, float b, float a)
+{
+    D3DMATERIAL8 m;
+    m.Diffuse = {r, g, b, a};
+    return SetMaterial(m);
+}
+
+HRESULT RenderStateCache::SetMaterialDiffuseVec(const D3DXVECTOR3& c, float a)
+{
+    return SetMaterialDiffuse(c.x, c.y, c.z, a);
+}
+
+HRESULT RenderStateCache::SetMaterialEmissive(float r, float g, float b, float a)
+{
+    D3DMATERIAL8 m;
+    m.Emissive = {r, g, b, 1.0f};
+    m.Diffuse.a = a;
+    return SetMaterial(m);
+}
+
+HRESULT RenderStateCache::SetMaterialEmissiveVec(const D3DXVECTOR3& c, float a)
+{
+    return SetMaterialEmissive(c.x, c.y, c.z, a);
+}
+
+// ---------------------------------------------------------------------------
+// Transforms
+
+HRESULT RenderStateCache::SetWorldTransform(const D3DXMATRIX* m)
+{
+    if (!device) return E_FAIL;
+    const D3DXMATRIX& value = m ? *m : identity;
+    if (std::memcmp(&value, &world, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    world = value;
+    return device->SetTransform(D3DTS_WORLD, &world);
+}
+
+HRESULT RenderStateCache::SetViewTransform(const D3DXMATRIX* m)
+{
+    if (!device) return E_FAIL;
+    const D3DXMATRIX& value = m ? *m : identity;
+    if (std::memcmp(&value, &view, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    view = value;
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    return device->SetTransform(D3DTS_VIEW, &view);
+}
+
+HRESULT RenderStateCache::SetProjectionTransform(const D3DXMATRIX* m)
+{
+    if (!device || !m) return E_FAIL;
+    if (std::memcmp(m, &projection, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    projection = *m;
+    D3DXMatrixMultiply(&viewProjection, &view, &projection);
+    return device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
+HRESULT RenderStateCache::SetTextureMatrix(DWORD stage, const D3DXMATRIX* m)
+{
+    if (!device) return E_FAIL;
+    if (stage >= 8) return S_OK;
+    const D3DXMATRIX& value = m ? *m : identity;
+    if (std::memcmp(&value, &textureMatrices[stage], sizeof(D3DXMATRIX)) == 0) return S_OK;
+    textureMatrices[stage] = value;
+    return device->SetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage), &value);
+}
+
+void RenderStateCache::GetTextureMatrix(DWORD stage, D3DXMATRIX* out) const
+{
+    if (out && stage < 8) *out = textureMatrices[stage];
+}
+
+// ---------------------------------------------------------------------------
+// Stage textures
+
+HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
+{
+    if (!device || stage >= 8) return E_FAIL;
+    if (!texture) {
+        stageTextures[stage] = nullptr;
+        return device->SetTexture(stage, nullptr);
+    }
+    return SetTextureRaw(stage, texture->GetD3DTexture());
+}
+
+HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)
+{
+    if (!device || stage >= 8) return E_FAIL;
+    if (stageTextures[stage] == texture) return S_OK;
+    stageTextures[stage] = texture;
+    return device->SetTexture(stage, texture);
+}
+
+// ---------------------------------------------------------------------------
+// Vertex format, buffers, draws
+
+HRESULT RenderStateCache::SetFVF(DWORD fvf)
+{
+    if (!device) return E_FAIL;
+    DWORD current = 0;
+    const HRESULT hr = device->GetVertexShader(&current);
+    if (FAILED(hr)) return hr;
+    if (current == fvf) return S_OK;
+    return device->SetVertexShader(fvf);
+}
+
+HRESULT RenderStateCache::SetIndices(IDirect3DIndexBuffer8* buffer)
+{
+    if (!device) return E_FAIL;
+    indices = buffer;
+    return device->SetIndices(buffer, 0);
+}
+
+HRESULT RenderStateCache::SetStreamSource(IDirect3DVertexBuffer8* buffer, UINT stride, UINT)
+{
+    if (!device) return E_FAIL;
+    streamSource = buffer;
+    return device->SetStreamSource(0, buffer, stride);
+}
+
+IDirect3DVertexBuffer8* RenderStateCache::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+{
+    IDirect3DVertexBuffer8* vb = nullptr;
+    if (!device || FAILED(device->CreateVertexBuffer(length, usage, fvf, pool, &vb))) return nullptr;
+    return vb;
+}
+
+IDirect3DIndexBuffer8* RenderStateCache::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+{
+    IDirect3DIndexBuffer8* ib = nullptr;
+    if (!device || FAILED(device->CreateIndexBuffer(length, usage, format, pool, &ib))) return nullptr;
+    return ib;
+}
+
+HRESULT RenderStateCache::LockVertexBuffer(IDirect3DVertexBuffer8* buffer, UINT offset, UINT size, BYTE** data,
+                                           DWORD flags)
+{
+    if (!device || !buffer) return E_FAIL;
+    return buffer->Lock(offset, size, data, flags);
+}
+
+HRESULT RenderStateCache::LockIndexBuffer(IDirect3DIndexBuffer8* buffer, UINT offset, UINT size, BYTE** data,
+                                          DWORD flags)
+{
+    if (!device || !buffer) return E_FAIL;
+    return buffer->Lock(offset, size, data, flags);
+}
+
+HRESULT RenderStateCache::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride)
+{
+    if (!device) return E_FAIL;
+    return device->DrawPrimitiveUP(type, count, vertices, stride);
+}
+
+HRESULT RenderStateCache::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                                 UINT primitiveCount, const void* indexData, D3DFORMAT indexFormat,
+                                                 const void* vertices, UINT stride)
+{
+    if (!device) return E_FAIL;
+    return device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexData, indexFormat,
+                                          vertices, stride);
+}
+
+HRESULT RenderStateCache::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
+{
+    if (!device) return E_FAIL;
+    return device->DrawPrimitive(type, startVertex, count);
+}
+
+HRESULT RenderStateCache::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT minIndex, UINT vertexCount,
+                                               UINT startIndex, UINT primitiveCount)
+{
+    if (!device) return E_FAIL;
+    return device->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+}
+
+HRESULT RenderStateCache::ClearZBuffer()
+{
+    if (!device) return E_FAIL;
+    return device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+}
+
+HRESULT RenderStateCache::ClearTarget(D3DCOLOR colour)
+{
+    if (!device) return E_FAIL;
+    return device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Render and stage states: compared with the device's current value
+
+HRESULT RenderStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (!device) return E_FAIL;
+    DWORD current = 0;
+    const HRESULT hr = device->GetRenderState(state, &current);
+    if (FAILED(hr)) return hr;
+    if (current == value) return S_OK;
+    return device->SetRenderState(state, value);
+}
+
+DWORD RenderStateCache::GetRenderState(D3DRENDERSTATETYPE state) const
+{
+    DWORD value = 0;
+    if (device) device->GetRenderState(state, &value);
+    return value;
+}
+
+HRESULT RenderStateCache::SetBlend(DWORD src, DWORD dest)
+{
+    const HRESULT hr = SetSrcBlend(src);
+    if (FAILED(hr)) return hr;
+    return SetDestBlend(dest);
+}
+
+HRESULT RenderStateCache::SetAlphaTest(bool enable, DWORD reference, DWORD function)
+{
+    if (!enable) return SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+    SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+    SetRenderState(D3DRS_ALPHAFUNC, function);
+    return SetRenderState(D3DRS_ALPHAREF, reference);
+}
+
+HRESULT RenderStateCache::SetFogStart(float v) { return SetRenderState(D3DRS_FOGSTART, FloatBits(v)); }
+float RenderStateCache::GetFogStart() const { return BitsFloat(GetRenderState(D3DRS_FOGSTART)); }
+HRESULT RenderStateCache::SetFogEnd(float v) { return SetRenderState(D3DRS_FOGEND, FloatBits(v)); }
+float RenderStateCache::GetFogEnd() const { return BitsFloat(GetRenderState(D3DRS_FOGEND)); }
+HRESULT RenderStateCache::SetPointSize(float v) { return SetRenderState(D3DRS_POINTSIZE, FloatBits(v)); }
+
+HRESULT RenderStateCache::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    if (!device) return E_FAIL;
+    DWORD current = 0;
+    const HRESULT hr = device->GetTextureStageState(stage, type, &current);
+    if (FAILED(hr)) return hr;
+    if (current == value) return S_OK;
+    return device->SetTextureStageState(stage, type, value);
+}
+
+HRESULT RenderStateCache::SetVertexShaderObject(DWORD object)
+{
+    if (!device) return E_FAIL;
+    vertexShaderObject = object;
+    return device->SetVertexShader(0);
+}
+
+HRESULT RenderStateCache::SetPixelShaderObject(DWORD object)
+{
+    if (!device) return E_FAIL;
+    pixelShaderObject = object;
+    return device->SetPixelShader(0);
+}
+
+// ---------------------------------------------------------------------------
+// Sky box
+
+void RenderStateCache::CreateSkyboxCube()
+{
+    if (!device) return;
+    struct SkyVertex {
+        float x, y, z, u, v;
+    };
+    static_assert(sizeof(SkyVertex) == 20);
+    // Per face: bottom-left, top-left, top-right, bottom-right as seen from the centre.
+    static const float corners[6][4][3] = {
+        {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
+        {{1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}},
+        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}},
+        {{1, -1, 1}, {1, 1, 1}, {1, 1, -1}, {1, -1, -1}},
+        {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
+        {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}},
+    };
+    // Texture coordinates stay 0.005 inside the image's edges.
+    static const float uv[4][2] = {{0.005f, 0.995f}, {0.005f, 0.005f}, {0.995f, 0.005f}, {0.995f, 0.995f}};
+    static const int order[6] = {0, 1, 2, 2, 3, 0};
+    skyboxVertices = CreateVertexBuffer(36 * sizeof(SkyVertex), 0, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED);
+    if (!skyboxVertices) return;
+    BYTE* data = nullptr;
+    if (FAILED(skyboxVertices->Lock(0, 36 * sizeof(SkyVertex), &data, 0))) return;
+    auto* v = reinterpret_cast<SkyVertex*>(data);
+    for (int face = 0; face < 6; ++face)
+        for (int i = 0; i < 6; ++i) {
+            const int c = order[i];
+            v[face * 6 + i] = {corners[face][c][0], corners[face][c][1], corners[face][c][2], uv[c][0], uv[c][1]};
+        }
+    skyboxVertices->Unlock();
+}
+
+void RenderStateCache::DrawSkyboxFace(RenderTexture* texture, int face)
+{
+    SetTexture(0, texture);
+    DrawPrimitive(D3DPT_TRIANGLELIST, UINT(6 * face), 2);
+}
+
+void RenderStateCache::DrawSkybox(RenderTexture* const sky[6], const D3DXVECTOR3& cameraPosition, float farDistance)
+{
+    if (!device) return;
+    // The passes after the sky expect the depth state they had; the sky
+    // itself draws behind everything without writing depth.
+    const DWORD savedZWrite = GetRenderState(D3DRS_ZWRITEENABLE);
+    const DWORD savedZFunc = GetRenderState(D3DRS_ZFUNC);
+    SetZWriteEnable(0);
+    SetZFunc(D3DCMP_ALWAYS);
+    const DWORD fog = GetFogEnable();
+    bool any = false;
+    for (int i = 0; i < 6; ++i) any = any || (sky && sky[i]);
+    if (any) {
+        if (fog) SetFogEnable(0);
+        SetMaterialEmissive(1, 1, 1, 1);
+        SetTexCoordIndex(0, 0);
+        SetColorOp(0, D3DTOP_MODULATE);
+        SetColorArg1(0, D3DTA_CURRENT);
+        SetColorArg2(0, D3DTA_TEXTURE);
+        SetTextureRaw(1, nullptr);
+        SetStreamSource(skyboxVertices, 20);
+        if (g_ShaderManager) g_ShaderManager->SetVertexFormat(g_ShaderManager->lightmapFormat);
+        const float s = 0.57f * farDistance;
+        D3DXMATRIX m(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, cameraPosition.x, cameraPosition.y, cameraPosition.z, 1);
+        SetWorldTransform(&m);
+        for (int i = 0; i < 6; ++i)
+            if (sky[i]) DrawSkyboxFace(sky[i], i);
+        if (fog) SetFogEnable(1);
+    }
+    SetZWriteEnable(savedZWrite);
+    SetZFunc(savedZFunc);
+}

@@ -1,0 +1,4 @@
+// SceneManager: the registry itself lives in SceneRegistry.h; this name is kept for its users.
+#pragma once
+
+#include "scene/SceneRegistry.h"

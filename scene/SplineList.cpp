@@ -1,0 +1,3 @@
+#include "scene/SplineList.h"
+
+SplineList* g_SplineList = nullptr;

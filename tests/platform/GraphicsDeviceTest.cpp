@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "platform/GLWindow.h"
+
+namespace {
+
+struct Pixel {
+    uint8_t r, g, b, a;
+};
+
+Pixel At(const std::vector<uint8_t>& rgba, int width, int x, int y)
+{
+    const size_t i = (size_t(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+struct XyzColor {
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+class GraphicsDeviceTest : public ::testing::Test {
+protected:
+    OffscreenDevice screen{64, 48};
+    GraphicsDevice* dev = screen.Device();
+
+    void SetPixelProjection()
+    {
+        // Screen coordinates as on Direct3D, where pixel i spans i - 0.5 to i + 0.5.
+        D3DXMATRIX p(2.0f / 64, 0, 0, 0, 0, -2.0f / 48, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1);
+        dev->SetTransform(D3DTS_PROJECTION, &p);
+    }
+    std::vector<uint8_t> Read()
+    {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(dev->ReadBackBuffer(rgba, w, h));
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 48);
+        return rgba;
+    }
+};
+
+TEST_F(GraphicsDeviceTest, UnlitColouredTriangleStripCoversExactlyItsPixels)
+{
+    ASSERT_NE(dev, nullptr);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+    SetPixelProjection();
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    // Pixels 10..19 by 5..7; vertices on pixel edges (x - 0.5 in Direct3D terms).
+    const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0);
+    const XyzColor quad[4] = {{9.5f, 4.5f, 0.5f, red}, {19.5f, 4.5f, 0.5f, red}, {9.5f, 7.5f, 0.5f, red},
+                              {19.5f, 7.5f, 0.5f, red}};
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColor)), S_OK);
+    const auto px = Read();
+    for (int y = 3; y <= 8; ++y)
+        for (int x = 8; x <= 21; ++x) {
+            const bool inside = x >= 10 && x <= 19 && y >= 5 && y <= 7;
+            const Pixel p = At(px, 64, x, y);
+            EXPECT_EQ(p.r, inside ? 255 : 0) << x << "," << y;
+            EXPECT_EQ(p.b, inside ? 0 : 255) << x << "," << y;
+        }
+}
+
+TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
+{
+    ASSERT_NE(dev, nullptr);
+    DWORD v = 0;
+    dev->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, DWORD(D3DBLEND_ONE));
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, DWORD(D3DBLEND_SRCALPHA));
+    ASSERT_EQ(dev->Reset(screen.Parameters()), S_OK);
+    dev->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, DWORD(D3DBLEND_ONE));
+    dev->GetTextureStageState(1, D3DTSS_COLOROP, &v);
+    EXPECT_EQ(v, DWORD(D3DTOP_DISABLE));
+}
+
+TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
+{
+    ASSERT_NE(dev, nullptr);
+    GraphicsVertexBuffer* vb = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(3 * 16, 0, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb), S_OK);
+    BYTE* p = nullptr;
+    EXPECT_EQ(vb->Lock(0, 64, &p, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(vb->Lock(0, 48, &p, 0), S_OK);
+    vb->Unlock();
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    dev->SetStreamSource(0, vb, 16);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), S_OK);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    dev->SetStreamSource(0, nullptr, 0);
+    vb->Release();
+}
+
+}  // namespace

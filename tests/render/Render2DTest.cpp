@@ -1,0 +1,196 @@
+#include <memory>
+
+#include "platform/ImageFile.h"
+#include "render/Texture.h"
+#include "tests/render/RenderFixture.h"
+
+namespace {
+
+using Render2DTest = RenderTest;
+
+const D3DCOLOR kBlue = D3DCOLOR_XRGB(0, 0, 255);
+
+TEST_F(Render2DTest, HalfTransparentSpriteBlendsOverTheClearColourAtItsPosition)
+{
+    // 3 x 2 red image: a 4 x 2 texture whose padding column is transparent.
+    WriteFile("red.tga", MakeTga(3, 2, std::vector<Rgba>(6, {255, 0, 0, 255})));
+    Texture t("red.tga", nullptr, nullptr, 1, 0);
+    ASSERT_NE(t.GetD3DTexture(), nullptr);
+    EXPECT_EQ(t.GetTextureSize(), D3DXVECTOR2(4, 2));
+    t.SetPosition(10, 10);
+    t.SetAlpha(0.5f);
+    ClearTo(kBlue);
+    g_Render2D->DrawSprite(&t);
+    for (int y = 8; y <= 13; ++y)
+        for (int x = 8; x <= 14; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            if (x >= 10 && x <= 12 && y >= 10 && y <= 11)
+                EXPECT_RGB_NEAR(Pixel(x, y), 128, 0, 128);
+            else
+                EXPECT_RGB_NEAR(Pixel(x, y), 0, 0, 255);
+        }
+}
+
+TEST_F(Render2DTest, SolidRectFillsExactlyItsPixelsAndLeavesTheCameraAsFound)
+{
+    D3DXMATRIX view;
+    D3DXMatrixIdentity(&view);
+    view._41 = 7;
+    g_RenderStateCache->SetViewTransform(&view);
+    ClearTo(kBlue);
+    g_Render2D->DrawSolidRect({20, 30, 25, 33}, {0, 1, 0}, 1.0f);
+    for (int y = 28; y <= 34; ++y)
+        for (int x = 18; x <= 26; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const bool inside = x >= 20 && x < 25 && y >= 30 && y < 33;
+            EXPECT_RGB_NEAR(Pixel(x, y), 0, inside ? 255 : 0, inside ? 0 : 255);
+        }
+    EXPECT_EQ(g_RenderStateCache->GetViewMatrix(), view);
+}
+
+TEST_F(Render2DTest, NineSliceFrameMapsBordersAndStretchesTheMiddle)
+{
+    // Columns: 0-7 red, 8-55 green, 56 yellow, 57-63 blue; same pattern on every row.
+    std::vector<Rgba> px;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            px.push_back(x < 8 ? Rgba{255, 0, 0, 255} : x < 56 ? Rgba{0, 255, 0, 255}
+                                                       : x == 56 ? Rgba{255, 255, 0, 255} : Rgba{0, 0, 255, 255});
+    WriteFile("frame.tga", MakeTga(64, 64, px));
+    Sprite frameImage("frame.tga", nullptr, nullptr, 1, 0, 0);
+    frameImage.SetPosition(0, 0);
+    g_RenderStateCache->SetMinFilter(0, D3DTEXF_POINT);
+    g_RenderStateCache->SetMagFilter(0, D3DTEXF_POINT);
+    ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+    // Hollow: the source's top edge (x 8 to 57, 49 texels) fills x 8 to 192.
+    g_Render2D->DrawFrame(&frameImage, {0, 0, 64, 64}, {0, 0, 200, 100}, 8, true);
+    auto colourAt = [&](int x, int y) {
+        const Rgba p = Pixel(x, y);
+        return (p.r > 128 ? 1 : 0) | (p.g > 128 ? 2 : 0) | (p.b > 128 ? 4 : 0);
+    };
+    enum { kNone = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlueC = 4 };
+    for (int x = 0; x <= 200; ++x) {
+        SCOPED_TRACE(x);
+        const int expected = x < 8 ? kRed : x < 188 ? kGreen : x < 193 ? kYellow : x < 200 ? kBlueC : kNone;
+        EXPECT_EQ(colourAt(x, 2), expected);    // top edge and corners
+        EXPECT_EQ(colourAt(x, 96), expected);   // bottom edge and corners
+    }
+    EXPECT_EQ(colourAt(3, 50), kRed);     // left edge
+    EXPECT_EQ(colourAt(100, 50), kNone);  // hollow centre
+    EXPECT_EQ(colourAt(196, 50), kBlueC); // right edge
+    EXPECT_EQ(colourAt(100, 100), kNone);
+    frame.clear();
+    g_Render2D->DrawFrame(&frameImage, {0, 0, 64, 64}, {0, 0, 200, 100}, 8, false);
+    EXPECT_EQ(colourAt(100, 50), kGreen);
+}
+
+TEST_F(Render2DTest, SkippedAndUnconditionalDrawsFollowTheItemsAlpha)
+{
+    WriteFile("red.tga", MakeTga(2, 2, std::vector<Rgba>(4, {255, 0, 0, 255})));
+    Sprite s("red.tga", nullptr, nullptr, 1, 0, 0);
+    s.SetAlpha(0);
+    const uint64_t before = device->Calls().draw;
+    g_Render2D->DrawSprite(&s);
+    g_Render2D->DrawSpriteTransformed(&s);
+    EXPECT_EQ(device->Calls().draw, before);
+    g_Render2D->DrawSpriteRect(&s, {0, 0, 2, 2}, {5, 5});
+    EXPECT_EQ(device->Calls().draw, before + 1);
+}
+
+TEST_F(Render2DTest, ScreenModeAppliesTheStateBlockOnceAndRestoresThe3DCamera)
+{
+    D3DXMATRIX projection;
+    D3DXMatrixIdentity(&projection);
+    projection._11 = 3;
+    g_RenderStateCache->SetProjectionTransform(&projection);
+    g_Render2D->SetScreenMode(true);
+    g_Render2D->DrawSolidRect({0, 0, 4, 4}, {1, 0, 0}, 1);
+    const auto afterFirst = device->Calls();
+    g_Render2D->DrawSolidRect({8, 0, 12, 4}, {0, 1, 0}, 1);
+    EXPECT_EQ(device->Calls().renderState, afterFirst.renderState);
+    EXPECT_EQ(device->Calls().stageState, afterFirst.stageState);
+    EXPECT_EQ(device->Calls().transform, afterFirst.transform);
+    EXPECT_EQ(device->Calls().material, afterFirst.material + 1);
+    g_Render2D->SetScreenMode(false);
+    EXPECT_EQ(g_RenderStateCache->GetProjectionMatrix(), projection);
+    EXPECT_RGB_NEAR(Pixel(9, 1), 0, 255, 0);
+}
+
+TEST_F(Render2DTest, ScreenshotHoldsTheDrawnPixelsTopRowFirst)
+{
+    ClearTo(kBlue);
+    g_Render2D->DrawSolidRect({0, 0, 6, 2}, {1, 0, 0}, 1);
+    std::filesystem::create_directories("shots");
+    g_Render2D->SaveScreenshot("shots/", "ScreenShot.bmp", D3DXIFF_BMP);
+    g_Render2D->SaveScreenshot("shots", "ScreenShot.jpg", D3DXIFF_JPG);
+    auto load = [](const char* path, DecodedImage& img) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        return DecodeImage(bytes.data(), int(bytes.size()), img);
+    };
+    DecodedImage bmp, jpg;
+    ASSERT_TRUE(load("shots/ScreenShot.bmp", bmp));
+    EXPECT_EQ(bmp.format, D3DXIFF_BMP);
+    ASSERT_EQ(bmp.width, kWidth);
+    ASSERT_EQ(bmp.height, kHeight);
+    Grab();
+    for (int y : {0, 1, 2, kHeight - 1})
+        for (int x : {0, 5, 6, kWidth - 1}) {
+            const size_t i = (size_t(y) * kWidth + x) * 4;
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(bmp.rgba[i], frame[i]);
+            EXPECT_EQ(bmp.rgba[i + 1], frame[i + 1]);
+            EXPECT_EQ(bmp.rgba[i + 2], frame[i + 2]);
+        }
+    EXPECT_EQ(bmp.rgba[0], 255);  // the red band is at the top
+    ASSERT_TRUE(load("shots/ScreenShot.jpg", jpg));
+    EXPECT_EQ(jpg.format, D3DXIFF_JPG);
+    EXPECT_EQ(jpg.width, kWidth);
+}
+
+TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
+{
+    std::vector<std::string> log;
+    const char* names[] = {"effects", "cubes", "movies", "meshes", "particles", "envmap"};
+    for (int i = 0; i < Render2D::kDeviceOwnerCount; ++i)
+        g_Render2D->SetDeviceOwner(Render2D::DeviceOwner(i), [&log, n = names[i]] { log.push_back(std::string("lost ") + n); },
+                                   [&log, n = names[i]] { log.push_back(std::string("reset ") + n); });
+    Render2D::ResetHooks hooks;
+    D3DPRESENT_PARAMETERS pp = screen.Parameters();
+    pp.BackBufferWidth = 200;
+    pp.BackBufferHeight = 100;
+    hooks.presentParameters = [&] { return pp; };
+    hooks.storePresentParameters = [&](const D3DPRESENT_PARAMETERS& p) {
+        log.push_back("store " + std::to_string(p.BackBufferWidth));
+    };
+    hooks.mouseClampSize = [&](int w, int h) { log.push_back("mouse " + std::to_string(w) + "x" + std::to_string(h)); };
+    hooks.resetLights = [&] { log.push_back("lights"); };
+    g_Render2D->SetResetHooks(hooks);
+    g_RenderStateCache->SetDefaultsHook([&] { log.push_back("defaults"); });
+    g_RenderStateCache->SetZFunc(D3DCMP_ALWAYS);
+
+    // A reset that fails recreates nothing and tries again next frame.
+    device->SimulateCooperativeLevel(D3DERR_DEVICENOTRESET, true);
+    g_Render2D->CheckDevice();
+    const std::vector<std::string> lostOnly = {"lost effects", "lost cubes",     "lost movies",
+                                               "lost meshes",  "lost particles", "lost envmap"};
+    EXPECT_EQ(log, lostOnly);
+    EXPECT_EQ(g_RenderStateCache->GetRenderState(D3DRS_ZFUNC), DWORD(D3DCMP_ALWAYS));
+
+    log.clear();
+    g_Render2D->CheckDevice();
+    std::vector<std::string> expected = lostOnly;
+    for (const char* s : {"store 200", "mouse 200x100", "defaults", "lights", "reset effects", "reset cubes",
+                          "reset movies", "reset meshes", "reset particles", "reset envmap"})
+        expected.push_back(s);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+    EXPECT_EQ(g_RenderStateCache->GetRenderState(D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
+    EXPECT_EQ(g_RenderStateCache->GetRenderState(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+    // The quad projection now covers the new back buffer: x = 200.5 maps to the right edge.
+    const D3DXMATRIX& p = g_Render2D->GetProjection();
+    EXPECT_FLOAT_EQ(200.5f * p._11 + p._41, 1.0f);
+    EXPECT_FLOAT_EQ(100.5f * p._22 + p._42, -1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// A device on a hidden window with the renderer's singletons, a private
+// current folder for files, and helpers to build images and fonts in memory.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
+#include "platform/GLWindow.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/TextureManager.h"
+
+struct Rgba {
+    uint8_t r, g, b, a;
+};
+
+// An uncompressed 32-bit TGA, top row first; pixels given as RGBA.
+inline std::string MakeTga(int w, int h, const std::vector<Rgba>& px)
+{
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
+    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
+    s[16] = 32;
+    s[17] = 0x28;  // top-left origin, 8 alpha bits
+    for (const Rgba& p : px) s += {char(p.b), char(p.g), char(p.r), char(p.a)};
+    return s;
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 256, kHeight = 128;
+
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-render-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        ASSERT_NE(device, nullptr);
+        g_MissingFileLog = new MissingFileLog();
+        g_RenderStateCache = new RenderStateCache(device);
+        g_ShaderManager = new ShaderManager();
+        g_TextureManager = new TextureManager();
+        g_FontManager = new FontManager();
+        g_Render2D = new Render2D(device);
+    }
+    void TearDown() override
+    {
+        delete g_FontManager;
+        g_FontManager = nullptr;
+        delete g_TextureManager;
+        g_TextureManager = nullptr;
+        delete g_Render2D;
+        g_Render2D = nullptr;
+        delete g_ShaderManager;
+        g_ShaderManager = nullptr;
+        delete g_RenderStateCache;
+        g_RenderStateCache = nullptr;
+        delete g_MissingFileLog;
+        g_MissingFileLog = nullptr;
+        std::filesystem::current_path(previous);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static void WriteFile(const std::string& path, const std::string& bytes)
+    {
+        const std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+    static void WriteKft(const std::string& path, const std::string& glyphText, const std::string& image,
+                         const std::string& imageName = "glyphs.tga")
+    {
+        const std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::vector<ArchiveSource> entries(2);
+        entries[0].name = "glyphs.txt";
+        entries[0].data.assign(glyphText.begin(), glyphText.end());
+        entries[1].name = imageName;
+        entries[1].data.assign(image.begin(), image.end());
+        ASSERT_TRUE(WriteArchive(path.c_str(), entries));
+    }
+
+    void ClearTo(D3DCOLOR c) { g_Render2D->ClearColor(c); }
+    Rgba Pixel(int x, int y)
+    {
+        if (frame.empty()) Grab();
+        const size_t i = (size_t(y) * kWidth + x) * 4;
+        return {frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
+    }
+    void Grab()
+    {
+        int w = 0, h = 0;
+        ASSERT_TRUE(device->ReadBackBuffer(frame, w, h));
+    }
+
+    OffscreenDevice screen{kWidth, kHeight};
+    GraphicsDevice* device = screen.Device();
+    std::vector<uint8_t> frame;
+    std::filesystem::path dir, previous;
+};
+
+// Colour channels equal within one step of 8-bit rounding.
+#define EXPECT_RGB_NEAR(p, R, G, B)              \
+    do {                                         \
+        const Rgba q_ = (p);                     \
+        EXPECT_NEAR(int(q_.r), int(R), 1);       \
+        EXPECT_NEAR(int(q_.g), int(G), 1);       \
+        EXPECT_NEAR(int(q_.b), int(B), 1);       \
+    } while (0)
