@@ -1,5 +1,6 @@
 #include "platform/ImageFile.h"
 
+#include <algorithm>
 #include <string>
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -50,7 +51,13 @@ bool UncompressedDataFits(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT fo
 bool DecodeImage(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 {
     out = DecodedImage();
-    if (!data || size <= 0) return false;
+    // No image file of any of these formats is shorter than a TGA header.
+    if (!data || size < 18) return false;
+    // The decoders' format probes may read a few bytes past the end of what
+    // they are given; give them a copy with zeros behind it.
+    std::vector<uint8_t> padded(size_t(size) + 64, 0);
+    std::copy(data, data + size, padded.begin());
+    data = padded.data();
     int w = 0, h = 0, channels = 0;
     // Check the header's size before decoding, so a lying header allocates nothing.
     if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return false;

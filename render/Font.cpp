@@ -16,8 +16,12 @@
 
 namespace {
 
-std::unique_ptr<MemoryFile> Wrap(uint8_t* data, int size)
+// Reads one entry and hands its bytes to a memory file (null when absent).
+template <class Reader>
+std::unique_ptr<MemoryFile> ReadEntry(Reader read)
 {
+    int size = 0;
+    uint8_t* data = read(&size);
     if (!data) return nullptr;
     return std::make_unique<MemoryFile>(data, size);
 }
@@ -34,11 +38,10 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
         return;
     }
     auto fromDisk = [&](const char* path, const char* imageName) {
-        int size = 0;
         char name[260] = {};
-        auto glyphText = Wrap(ArchiveReadEntryByIndex(path, 0, &size, name), size);
+        auto glyphText = ReadEntry([&](int* size) { return ArchiveReadEntryByIndex(path, 0, size, name); });
         if (glyphText) ReadGlyphs(glyphText.get());
-        auto picture = Wrap(ArchiveReadEntryByIndex(path, 1, &size, name), size);
+        auto picture = ReadEntry([&](int* size) { return ArchiveReadEntryByIndex(path, 1, size, name); });
         if (picture) image = new Sprite(imageName ? imageName : name, picture.get(), 0, 0, 0);
         filePath.Set(path, nullptr);
     };
@@ -73,11 +76,10 @@ Font::~Font()
 void Font::LoadContainer(const uint8_t* container, int size, const char* imageName, bool copyEntries)
 {
     auto read = copyEntries ? ArchiveImageReadEntryByIndexCopy : ArchiveImageReadEntryByIndex;
-    int entrySize = 0;
     char name[260] = {};
-    auto glyphText = Wrap(read(container, size, 0, &entrySize, name), entrySize);
+    auto glyphText = ReadEntry([&](int* entrySize) { return read(container, size, 0, entrySize, name); });
     if (glyphText) ReadGlyphs(glyphText.get());
-    auto picture = Wrap(read(container, size, 1, &entrySize, name), entrySize);
+    auto picture = ReadEntry([&](int* entrySize) { return read(container, size, 1, entrySize, name); });
     if (picture) image = new Sprite(imageName ? imageName : name, picture.get(), 0, 0, 0);
 }
 

@@ -44,7 +44,8 @@ public:
     void SetAlpha(float alpha);
     Sprite* GetImage() const { return image; }
     const FilePath& GetFilePath() const { return filePath; }
-    bool IsLoaded() const { return image != nullptr; }
+    // The font file was found (its glyphs or image may still be unusable).
+    bool IsLoaded() const { return filePath.GetFullPath()[0] != 0; }
 
     // Text as textured triangles in the 3-D scene.
     int BuildTextMesh(const char* text, FontVertex* vertices, uint16_t* indices, const D3DXVECTOR2& origin);

@@ -1,12 +1,54 @@
 #include "render/RenderTexture.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "render/RenderStateCache.h"
+#include "render/Texture.h"
 #include "render/TextureEffectsManager.h"
 
 RenderTextureDevice g_RenderTextureDevice;
+
+static IDirect3DDevice8* CurrentDevice() { return g_RenderStateCache ? g_RenderStateCache->GetDevice() : nullptr; }
+
+DeviceTexture* DeviceTextureFromFile(const void* data, int size, uint32_t colourKey, int mipLevels,
+                                     TextureImageInfo* info)
+{
+    if (!CurrentDevice() || !data || size <= 0) return nullptr;
+    // The 2-D texture's decoder makes the device texture; this keeps a
+    // reference of its own to it.
+    auto* copy = new uint8_t[size_t(size)];
+    std::memcpy(copy, data, size_t(size));
+    MemoryFile file(copy, size);
+    Texture decoded("", &file, mipLevels, int(colourKey));
+    DeviceTexture* texture = decoded.GetD3DTexture();
+    if (!texture) return nullptr;
+    texture->AddRef();
+    if (info) {
+        const D3DXIMAGE_INFO& i = decoded.GetImageInfo();
+        *info = {i.Width, i.Height, i.Depth, i.MipLevels, uint32_t(i.Format), uint32_t(i.ResourceType),
+                 uint32_t(i.ImageFileFormat)};
+    }
+    return texture;
+}
+
+DeviceTexture* DeviceTextureTarget(int size, int levels, bool dynamic)
+{
+    IDirect3DDevice8* device = CurrentDevice();
+    DeviceTexture* texture = nullptr;
+    if (!device || FAILED(device->CreateTexture(UINT(size), UINT(size), UINT(levels),
+                                                dynamic ? D3DUSAGE_DYNAMIC : D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                                D3DPOOL_DEFAULT, &texture)))
+        return nullptr;
+    return texture;
+}
+
+void DeviceTextureRelease(DeviceTexture* texture)
+{
+    if (texture) texture->Release();
+}
 
 static void ReleaseDeviceTexture(DeviceTexture*& texture)
 {
@@ -57,13 +99,13 @@ RenderTexture::~RenderTexture()
 {
     if (sharedCount) {
         if (*sharedCount == 0) {
-            ReleaseDeviceTexture(texture);
+            ReleaseDeviceTexture(d3dTexture);
             delete sharedCount;
         } else {
             --*sharedCount;
         }
-    } else {
-        ReleaseDeviceTexture(texture);
+    } else if (kind != kTextureFile) {
+        ReleaseDeviceTexture(d3dTexture);
     }
     if (g_TextureEffectsManager && !g_TextureEffectsManager->IsClearing()) g_TextureEffectsManager->RemoveTexture(this);
 }
@@ -81,7 +123,7 @@ void RenderTexture::CopyFrom(const RenderTexture& source)
     colourKey = source.colourKey;
     sharedCount = source.sharedCount;
     if (kind == kTextureFile) {
-        texture = source.texture;
+        d3dTexture = source.d3dTexture;
         if (sharedCount) ++*sharedCount;
     } else {
         Create(nullptr);
@@ -90,20 +132,20 @@ void RenderTexture::CopyFrom(const RenderTexture& source)
 
 void RenderTexture::Create(MemoryFile* file)
 {
-    texture = nullptr;
+    d3dTexture = nullptr;
     const RenderTextureDevice& device = g_RenderTextureDevice;
     switch (kind) {
     case kTextureFile:
         if (file && device.createFromFile)
-            texture = device.createFromFile(file->GetData(), file->GetSize(), colourKey, 0, &imageInfo);
+            d3dTexture = device.createFromFile(file->GetData(), file->GetSize(), colourKey, 0, &imageInfo);
         return;
     case kTextureTarget:
     case kTextureTargetWithDepth:
         hasDepth = kind == kTextureTargetWithDepth;
-        if (device.createTarget) texture = device.createTarget(SizeFromIndex(sizeIndex), fullMipChain ? 0 : 1, false);
+        if (device.createTarget) d3dTexture = device.createTarget(SizeFromIndex(sizeIndex), fullMipChain ? 0 : 1, false);
         break;
     case kTextureDynamic:
-        if (device.createTarget) texture = device.createTarget(SizeFromIndex(sizeIndex), 1, true);
+        if (device.createTarget) d3dTexture = device.createTarget(SizeFromIndex(sizeIndex), 1, true);
         break;
     default: return;
     }
@@ -120,13 +162,13 @@ bool RenderTexture::Load(int mipLevels)
     TextureImageInfo info;
     DeviceTexture* fresh = g_RenderTextureDevice.createFromFile(file.GetData(), file.GetSize(), 0, mipLevels, &info);
     if (!fresh) return false;
-    ReleaseDeviceTexture(texture);
-    texture = fresh;
+    ReleaseDeviceTexture(d3dTexture);
+    d3dTexture = fresh;
     imageInfo = info;
     return true;
 }
 
-void RenderTexture::ReleaseTexture() { ReleaseDeviceTexture(texture); }
+void RenderTexture::ReleaseTexture() { ReleaseDeviceTexture(d3dTexture); }
 
 int RenderTexture::SizeFromIndex(int index) { return index >= 1 && index <= 5 ? 16 << index : 16; }
 

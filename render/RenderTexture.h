@@ -9,11 +9,12 @@
 #include <cstdint>
 
 #include "core/FilePath.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/WinTypes.h"
 
 class MediaArchive;
 class MemoryFile;
-struct DeviceTexture;
+using DeviceTexture = IDirect3DTexture8;
 
 // The source image as the decoder reports it; program-made textures: the
 // square size, one level, A8R8G8B8.
@@ -29,15 +30,21 @@ struct TextureImageInfo {
 
 constexpr uint32_t kFormatA8R8G8B8 = 21;
 
-// The device end of render textures. Unset entries make no texture, so the
-// data side works without a device (tools, tests).
+// The device's own texture making, used unless replaced; without a device
+// (tools, tests of the data side) they make nothing.
+DeviceTexture* DeviceTextureFromFile(const void* data, int size, uint32_t colourKey, int mipLevels,
+                                     TextureImageInfo* info);
+DeviceTexture* DeviceTextureTarget(int size, int levels, bool dynamic);
+void DeviceTextureRelease(DeviceTexture* texture);
+
+// The device end of render textures; tests put counting stand-ins here.
 struct RenderTextureDevice {
     // Full chain when mipLevels is 0; fills info.
     DeviceTexture* (*createFromFile)(const void* data, int size, uint32_t colourKey, int mipLevels,
-                                     TextureImageInfo* info) = nullptr;
+                                     TextureImageInfo* info) = DeviceTextureFromFile;
     // A square render target (or a dynamic texture) of `levels` levels (0: full chain).
-    DeviceTexture* (*createTarget)(int size, int levels, bool dynamic) = nullptr;
-    void (*release)(DeviceTexture* texture) = nullptr;
+    DeviceTexture* (*createTarget)(int size, int levels, bool dynamic) = DeviceTextureTarget;
+    void (*release)(DeviceTexture* texture) = DeviceTextureRelease;
 };
 extern RenderTextureDevice g_RenderTextureDevice;
 
@@ -65,7 +72,7 @@ public:
     RenderTexture(int sizeIndex, D3DCOLOR colourKey, int kind, int viewMode, bool fullMipChain);
     RenderTexture(const RenderTexture& source);
     RenderTexture& operator=(const RenderTexture&) = delete;
-    ~RenderTexture();
+    virtual ~RenderTexture();
 
     // File textures share the source's device texture; the others make their own.
     void CopyFrom(const RenderTexture& source);
@@ -75,9 +82,11 @@ public:
     bool Load(int mipLevels);
     void ReleaseTexture();
 
-    DeviceTexture* GetD3DTexture() const { return texture; }
+    DeviceTexture* GetD3DTexture() const { return d3dTexture; }
     // Points a sharing holder at the texture a reload made.
-    void SetD3DTexture(DeviceTexture* t) { texture = t; }
+    void SetD3DTexture(DeviceTexture* t) { d3dTexture = t; }
+    int GetImageWidth() const { return int(imageInfo.width); }
+    int GetImageHeight() const { return int(imageInfo.height); }
     int GetViewMode() const { return viewMode; }
     int GetKind() const { return kind; }
     int GetSizeIndex() const { return sizeIndex; }
@@ -94,9 +103,14 @@ public:
     static int SizeFromIndex(int index);
     static int SizeIndexFromSize(int size);
 
+protected:
+    // A holder of a texture someone else owns (2-D code and tests): never
+    // registered, never released here.
+    RenderTexture() = default;
+    DeviceTexture* d3dTexture = nullptr;
+
 private:
     TextureImageInfo imageInfo;
-    DeviceTexture* texture = nullptr;
     int32_t viewMode = 0;
     int32_t kind = kTextureFile;
     bool rendering = false;

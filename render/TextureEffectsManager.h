@@ -16,7 +16,6 @@ class MeshKV;
 class MeshTextureStage;
 class RenderTexture;
 class BoundingVolume;
-struct DeviceTexture;
 struct RenderSurface;
 
 struct LiveViewRecord {

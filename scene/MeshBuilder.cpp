@@ -34,15 +34,31 @@ std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
 {
     auto mesh = std::make_unique<MeshKV>();
     MeshGeometry& g = *mesh->GetGeometry();
-    static const VertexElement kElements[] = {
-        {0, 0, kTypeFloat3, 0, kUsagePosition, 0}, {0, 12, kTypeFloat3, 0, kUsageNormal, 0},
-        {0, 24, kTypeColour, 0, kUsageColour, 0},  {0, 28, kTypeFloat2, 0, kUsageTexCoord, 0},
-        {kElementEndStream, 0, kTypeUnused, 0, 0, 0},
+    static const VertexElement kColoured[] = {
+        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0}, {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
+        {0, 24, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0}, {0, 28, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
+        VERTEX_ELEMENT_END,
     };
-    std::memcpy(g.header.elements, kElements, sizeof kElements);
-    std::vector<uint8_t> bytes(vertices.size() * sizeof(Vertex));
-    if (!bytes.empty()) std::memcpy(bytes.data(), vertices.data(), bytes.size());
-    g.Set(int(vertices.size()), int(indices.size() / 3), int(sizeof(Vertex)), std::move(bytes), indices, true);
+    static const VertexElement kPlain[] = {
+        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+        {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
+        {0, 24, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
+        VERTEX_ELEMENT_END,
+    };
+    if (withColours) std::memcpy(g.header.elements, kColoured, sizeof kColoured);
+    else std::memcpy(g.header.elements, kPlain, sizeof kPlain);
+    g.formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(g.header.elements, 0) : -1;
+    const size_t stride = withColours ? sizeof(Vertex) : sizeof(Vertex) - 4;
+    std::vector<uint8_t> bytes(vertices.size() * stride);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        uint8_t* out = bytes.data() + i * stride;
+        const Vertex& v = vertices[i];
+        std::memcpy(out, &v.position, 12);
+        std::memcpy(out + 12, &v.normal, 12);
+        if (withColours) std::memcpy(out + 24, &v.colour, 4);
+        std::memcpy(out + stride - 8, &v.uv, 8);
+    }
+    g.Set(int(vertices.size()), int(indices.size() / 3), int(stride), std::move(bytes), indices, true);
 
     std::vector<MeshMaterial>& list = mesh->GetMaterials();
     list = materials;

@@ -24,6 +24,10 @@ public:
     };
     static_assert(sizeof(Vertex) == 36);
 
+    // Without vertex colours the material alone colours the mesh (and the
+    // vertices are 32 bytes: no colour).
+    void SetVertexColours(bool on) { withColours = on; }
+
     // Returns the vertex's index.
     int AddVertex(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, D3DCOLOR colour = 0xFFFFFFFF,
                   const D3DXVECTOR2& uv = {0, 0});
@@ -44,4 +48,5 @@ private:
     std::vector<uint16_t> indices;
     std::vector<MeshMaterial> materials;
     size_t materialStart = 0;
+    bool withColours = true;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/MemoryFile.h"
+#include "render/RenderStateCache.h"
 
 template <typename T>
 static void AppendRaw(std::vector<uint8_t>& out, const T& value)
@@ -31,7 +32,7 @@ int MeshGeometry::CountTextureCoordinates() const
     int n = 0;
     for (const VertexElement& e : header.elements) {
         if (e.stream == kElementEndStream) break;
-        if (e.usage == kUsageTexCoord) ++n;
+        if (e.usage == DECLUSAGE_TEXCOORD) ++n;
     }
     return n;
 }
@@ -62,4 +63,46 @@ void MeshGeometry::Set(int vertexCount, int triangleCount, int stride, std::vect
     indices = std::move(indexList);
     hasVertexBuffer = true;
     hasIndexBuffer = withIndexBuffer;
+}
+
+IDirect3DVertexBuffer8* MeshGeometry::GetDeviceVertexBuffer()
+{
+    if (!deviceVertices && hasVertexBuffer && !vertices.empty() && g_RenderStateCache) {
+        deviceVertices = g_RenderStateCache->CreateVertexBuffer(UINT(vertices.size()), DWORD(header.usage), 0,
+                                                               D3DPOOL(header.pool));
+        BYTE* data = nullptr;
+        if (deviceVertices && SUCCEEDED(deviceVertices->Lock(0, 0, &data, 0)) && data) {
+            std::memcpy(data, vertices.data(), vertices.size());
+            deviceVertices->Unlock();
+        }
+    }
+    return deviceVertices;
+}
+
+IDirect3DIndexBuffer8* MeshGeometry::GetDeviceIndexBuffer()
+{
+    if (!deviceIndices && hasIndexBuffer && !indices.empty() && g_RenderStateCache) {
+        deviceIndices = g_RenderStateCache->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16,
+                                                             D3DPOOL(header.pool));
+        BYTE* data = nullptr;
+        if (deviceIndices && SUCCEEDED(deviceIndices->Lock(0, 0, &data, 0)) && data) {
+            std::memcpy(data, indices.data(), indices.size() * 2);
+            deviceIndices->Unlock();
+        }
+    }
+    return deviceIndices;
+}
+
+void MeshGeometry::ReleaseBuffers()
+{
+    if (deviceVertices) deviceVertices->Release();
+    if (deviceIndices) deviceIndices->Release();
+    deviceVertices = nullptr;
+    deviceIndices = nullptr;
+}
+
+void MeshGeometry::MarkVerticesChanged()
+{
+    if (deviceVertices) deviceVertices->Release();
+    deviceVertices = nullptr;
 }

@@ -10,25 +10,14 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "platform/GraphicsDevice.h"
 #include "render/BoundingVolume.h"
 #include "render/MeshTextureStage.h"
+#include "render/ShaderManager.h"
 
 class MemoryFile;
 class MeshKV;
 
-// One vertex element: stream, byte offset, type, method, usage, usage index.
-struct VertexElement {
-    uint16_t stream = 0;
-    uint16_t offset = 0;
-    uint8_t type = 0;
-    uint8_t method = 0;
-    uint8_t usage = 0;
-    uint8_t usageIndex = 0;
-};
-static_assert(sizeof(VertexElement) == 8);
-
-enum VertexUsage : uint8_t { kUsagePosition = 0, kUsageNormal = 3, kUsageTexCoord = 5, kUsageColour = 10 };
-enum VertexElementType : uint8_t { kTypeFloat2 = 1, kTypeFloat3 = 2, kTypeColour = 4, kTypeUnused = 17 };
 constexpr uint16_t kElementEndStream = 0xFF;
 constexpr int kMaxVertexElements = 10;
 
@@ -80,12 +69,23 @@ static_assert(sizeof(MeshDataRecord) == 360);
 class MeshGeometry {
 public:
     explicit MeshGeometry(MeshKV* owner = nullptr) : owner(owner) {}
+    ~MeshGeometry() { ReleaseBuffers(); }
+    MeshGeometry(const MeshGeometry&) = delete;
+    MeshGeometry& operator=(const MeshGeometry&) = delete;
+
+    // The device buffers, made from the CPU copies when first drawn (and
+    // again after the copies changed). Null without a device.
+    IDirect3DVertexBuffer8* GetDeviceVertexBuffer();
+    IDirect3DIndexBuffer8* GetDeviceIndexBuffer();
+    void ReleaseBuffers();
+    // After editing `vertices` in place.
+    void MarkVerticesChanged();
 
     void WriteHeader(std::vector<uint8_t>& out) const;
     void ReadHeader(MemoryFile& file);
 
-    bool HasNormals() const { return FindElement(kUsageNormal, -1) != nullptr; }
-    bool HasColour() const { return FindElement(kUsageColour, -1) != nullptr; }
+    bool HasNormals() const { return FindElement(DECLUSAGE_NORMAL, -1) != nullptr; }
+    bool HasColour() const { return FindElement(DECLUSAGE_COLOR, -1) != nullptr; }
     int CountTextureCoordinates() const;
     // The element of that usage (and usage index, unless -1) before the end element.
     const VertexElement* FindElement(uint8_t usage, int usageIndex) const;
@@ -112,4 +112,8 @@ public:
     bool hasIndexBuffer = false;
     int32_t formatIndex = -1;
     MeshKV* owner;
+
+private:
+    IDirect3DVertexBuffer8* deviceVertices = nullptr;
+    IDirect3DIndexBuffer8* deviceIndices = nullptr;
 };

@@ -23,9 +23,6 @@
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 
-void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags) = nullptr;
-void (*g_MeshStageUpdate)(MeshKV* mesh, int stage) = nullptr;
-
 MeshKV::MeshKV(Scene* scene_, const char* file, const char* folder, MediaArchive* archive, bool unique)
     : RenderObject(scene_, kTypeMesh)
 {
@@ -342,7 +339,7 @@ float MeshKV::GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth
 void MeshKV::FlipTextureCoordinates(bool flipU, bool flipV, int channel)
 {
     if (!flipU && !flipV) return;
-    const VertexElement* e = geometry->FindElement(kUsageTexCoord, channel);
+    const VertexElement* e = geometry->FindElement(DECLUSAGE_TEXCOORD, channel);
     if (!e || e->offset + 8 > geometry->GetVertexStride()) return;
     const size_t stride = size_t(geometry->GetVertexStride());
     for (size_t at = e->offset; at + 8 <= geometry->vertices.size(); at += stride) {
@@ -352,6 +349,7 @@ void MeshKV::FlipTextureCoordinates(bool flipU, bool flipV, int channel)
         if (flipV) uv[1] = 1.0f - uv[1];
         std::memcpy(&geometry->vertices[at], uv, 8);
     }
+    geometry->MarkVerticesChanged();
 }
 
 void MeshKV::SetShadowVolume(MeshKV* mesh)

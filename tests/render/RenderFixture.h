@@ -84,6 +84,8 @@ protected:
     static void WriteKft(const std::string& path, const std::string& glyphText, const std::string& image,
                          const std::string& imageName = "glyphs.tga")
     {
+        const std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
         std::vector<ArchiveSource> entries(2);
         entries[0].name = "glyphs.txt";
         entries[0].data.assign(glyphText.begin(), glyphText.end());

@@ -148,7 +148,7 @@ TEST_F(MeshKVTest, CullingAndAlphaDecideWhatIsDrawn)
     inView->SetAlpha(0);
     inView->Render(kRenderNoCull);
     EXPECT_EQ(g_draws, 2);
-    g_MeshDrawer = nullptr;
+    g_MeshDrawer = DrawMeshOnDevice;
 }
 
 }  // namespace
