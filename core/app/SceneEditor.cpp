@@ -122,9 +122,16 @@ void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* 
     char ownFolder[kPathBufferSize] = {};
     GetFileNamePart(name, file);
     GetDirectoryPart(ownFolder, file);
-    // The host's scene shares the current camera.
-    if (!m_scene) m_scene = new Scene(g_CurrentCamera);
-    m_scene->Load(name, folder && folder[0] ? folder : ownFolder, g_CurrentCamera, archive, nullptr);
+    const char* from = folder && folder[0] ? folder : ownFolder;
+    if (m_scene) {
+        m_scene->Load(name, from, g_CurrentCamera, archive, nullptr);
+        return;
+    }
+    // The host's scene shares the current camera; it is kept once a file has
+    // filled it (the scene manager deletes it at shutdown).
+    auto* scene = new Scene(g_CurrentCamera);
+    if (scene->Load(name, from, g_CurrentCamera, archive, nullptr)) m_scene = scene;
+    else delete scene;
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)
