@@ -96,12 +96,12 @@ bool WriteHull(const fs::path& path)
     m.Triangle(nose, top, right);
     m.Triangle(left, tail, top);
     m.Triangle(top, tail, right);
-    m.EndMaterial(0.62f, 0.72f, 0.9f);
+    m.EndMaterial(0.4f, 0.55f, 0.85f);
     m.Triangle(nose, bottom, left);
     m.Triangle(nose, right, bottom);
     m.Triangle(left, bottom, tail);
     m.Triangle(bottom, right, tail);
-    m.EndMaterial(0.3f, 0.36f, 0.5f);
+    m.EndMaterial(0.22f, 0.27f, 0.4f);
     return m.Save(path);
 }
 
@@ -119,7 +119,7 @@ bool WriteAsteroid(const fs::path& path, float radius, uint32_t seed)
                                       {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
     FlatMesh m({0, 0, 0});
     for (const auto& f : kFaces) m.Triangle(v[size_t(f[0])], v[size_t(f[1])], v[size_t(f[2])]);
-    m.EndMaterial(0.58f, 0.52f, 0.46f);
+    m.EndMaterial(0.45f, 0.37f, 0.3f);
     return m.Save(path);
 }
 
@@ -157,7 +157,7 @@ bool WriteStartScene(const fs::path& folder)
         }
         const D3DXVECTOR3 sunDirection = VectorNormalize({0.35f, -1.0f, 0.45f});
         scene->AddRenderObject(new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection),
-                                           {1.0f, 0.96f, 0.88f}, true));
+                                           {0.9f, 0.86f, 0.8f}, true));
 
         SceneSettings& s = *scene->GetSettings();
         s.backgroundColor = ColorFromVector({0.02f, 0.03f, 0.08f});
