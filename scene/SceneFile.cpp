@@ -368,6 +368,12 @@ void ReadCutScene(SceneReader& in)
 
 // --- Writing ------------------------------------------------------------------
 
+// Compares pointers only: safe for nodes that no longer exist.
+bool InScene(const Scene* scene, const RenderObject* node)
+{
+    return scene->ContainsOpaque(node) || scene->ContainsTransparent(node);
+}
+
 void Append(std::string& out, const char* text) { out += text; }
 
 void AppendFloat(std::string& out, float v)
@@ -429,7 +435,7 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
     }
     out += ' ';
     RenderObject* parent = node->GetParent();
-    if (parent && (scene->ContainsOpaque(parent) || scene->ContainsTransparent(parent))) {
+    if (parent && InScene(scene, parent)) {
         out += "1 ";
         AppendQuoted(out, parent->GetName());
         AppendInt(out, parent->GetCloneIndex());
@@ -450,15 +456,14 @@ void WriteRenderObjects(std::string& out, Scene* scene)
     // Top-level nodes, and nodes whose parent is not in this scene, each
     // followed by its descendants: parents always come before children.
     std::vector<RenderObject*> roots;
-    auto inScene = [scene](const RenderObject* n) { return scene->ContainsOpaque(n) || scene->ContainsTransparent(n); };
     for (int i = 0; i < scene->GetOpaqueCount(); ++i) roots.push_back(scene->GetOpaqueObject(i));
     for (int i = 0; i < scene->GetTransparentCount(); ++i) roots.push_back(scene->GetTransparentObject(i));
     std::vector<RenderObject*> all;
     for (RenderObject* node : roots)
-        if (!node->GetParent() || !inScene(node->GetParent())) node->GetHierarchy(all, true);
+        if (!node->GetParent() || !InScene(scene, node->GetParent())) node->GetHierarchy(all, true);
     std::vector<RenderObject*> lines;
     for (RenderObject* node : all)
-        if (Written(node->GetType()) && inScene(node)) lines.push_back(node);
+        if (Written(node->GetType()) && InScene(scene, node)) lines.push_back(node);
     if (lines.empty()) return;
     out += "$render_objects " + std::to_string(lines.size()) + " {\r\n";
     for (size_t i = 0; i < lines.size(); ++i) WriteNodeLine(out, lines[i], int(i), scene);
@@ -532,16 +537,21 @@ void WriteSettings(std::string& out, Scene* scene)
     out += "}\r\n";
 }
 
-void WriteSelections(std::string& out)
+void WriteSelections(std::string& out, Scene* scene)
 {
+    // The sets may outlive nodes (or a whole earlier scene): only pointers
+    // that are live nodes of this scene are looked at.
     const auto& sets = g_SceneViewState.selectionSets;
     if (sets.empty()) return;
     out += "$selections " + std::to_string(sets.size()) + " {\r\n";
     for (const SelectionSet& set : sets) {
+        std::vector<RenderObject*> live;
+        for (RenderObject* node : set.nodes)
+            if (InScene(scene, node)) live.push_back(node);
         out += '\t';
         AppendQuoted(out, set.name.c_str());
-        AppendInt(out, int(set.nodes.size()));
-        for (RenderObject* node : set.nodes) {
+        AppendInt(out, int(live.size()));
+        for (RenderObject* node : live) {
             out += ' ';
             AppendQuoted(out, node->GetName());
         }
@@ -619,7 +629,7 @@ std::string WriteSceneText(Scene* scene)
     // program has yet; the section is written once their names can be read.
     WriteView(out, scene);
     WriteSettings(out, scene);
-    WriteSelections(out);
+    WriteSelections(out, scene);
     out += "end_file\r\n";
     return out;
 }

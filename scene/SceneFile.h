@@ -12,7 +12,7 @@
 #include "core/MathTypes.h"
 
 class CameraKV;
-class LoadNode;
+struct LoadNode;
 class MediaArchive;
 class MemoryFile;
 class RenderObject;

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/AsyncLoader.h"
 #include "core/MemoryFile.h"
 #include "scene/CameraKV.h"
 #include "scene/CameraNode.h"
@@ -123,6 +124,19 @@ TEST_F(SceneFileTest, EveryKindLoadsAndAMissingMeshLeavesItsChildAtTopLevel)
     EXPECT_FLOAT_EQ(scene->GetCamera()->GetFar(), 500.0f);
 }
 
+TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
+{
+    WriteText("mixed.ksf", kMixedScene);
+    LoadNode request;
+    std::strcpy(request.name, "mixed.ksf");
+    std::strcpy(request.folder, dir.string().c_str());
+    AsyncLoader::CreateScene(request);
+    ASSERT_NE(request.scene, nullptr);
+    EXPECT_EQ(request.GetObjectCount(), 8);
+    EXPECT_EQ(request.GetObjectsRead(), 8);
+    EXPECT_NE(request.scene->FindRenderObject("Sun", 0), nullptr);
+}
+
 TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
 {
     Scene* scene = Load(WriteText("mixed.ksf", kMixedScene));
@@ -190,6 +204,17 @@ TEST_F(SceneFileTest, ASecondLoadAddsNodesWhoseParentsMayBeInTheFirst)
     EXPECT_NE(scene->GetSettings()->skyTextures[1], nullptr);
     EXPECT_FALSE(scene->Load("nothing.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
     EXPECT_EQ(CountNodes(scene), 2);
+}
+
+TEST_F(SceneFileTest, SelectionSetsNameLiveNodesOfTheSavedSceneOnly)
+{
+    Scene* scene = Load(WriteText("sel.ksf", "$render_objects 1 {\r\n\t0 $light\t\"Sun\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 0\r\n}\r\n"
+                                             "$selections 1 {\r\n\t\"Set\" 2 \"Sun\" \"Nobody\"\r\n}\r\nend_file"));
+    EXPECT_NE(WriteSceneText(scene).find("\t\"Set\" 1 \"Sun\"\r\n"), std::string::npos);
+    delete scene;
+    // The set outlives its scene; a later scene's file must not read its nodes.
+    auto* other = new Scene(nullptr);
+    EXPECT_NE(WriteSceneText(other).find("\t\"Set\" 0\r\n"), std::string::npos);
 }
 
 TEST_F(SceneFileTest, GarbledLinesTakeTheFailurePath)
