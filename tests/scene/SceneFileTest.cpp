@@ -3,6 +3,8 @@
 
 #include "core/AsyncLoader.h"
 #include "core/MemoryFile.h"
+#include "render/CubeTexture.h"
+#include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
 #include "scene/CameraNode.h"
 #include "scene/CameraNodeList.h"
@@ -145,6 +147,10 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     child->SetCloneIndex(4);
     AttachToParent(scene->FindRenderObject("Sun", 0), child);
     scene->AddRenderObject(child);
+    WriteText("env.cube", "not a cube, but found");
+    WriteText("env.ksf", "$scene {\r\n\t$reflect \"env.cube\"\r\n"
+                         "\t$fog 1\r\n\t$fogrange 1\r\n\t$fogfar 321.5\r\n\t$fogcolor 1 0 0.5\r\n}\r\nend_file");
+    ASSERT_TRUE(scene->Load("env.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(SaveSceneAs(scene, Path("saved.ksf").c_str()));
 
     Scene* again = Load("saved.ksf");
@@ -172,6 +178,31 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     EXPECT_EQ(again->GetSettings()->ambientColor, scene->GetSettings()->ambientColor);
     EXPECT_EQ(again->GetCamera()->GetPosition(), scene->GetCamera()->GetPosition());
     EXPECT_FLOAT_EQ(again->GetCamera()->GetNear(), 2.0f);
+    const SceneSettings& env = *again->GetSettings();
+    EXPECT_EQ(env.fog.enabled, 1);
+    EXPECT_EQ(env.fog.rangeFog, 1);
+    EXPECT_FLOAT_EQ(env.fog.farDistance, 321.5f);
+    EXPECT_EQ(env.fog.colour, 0xffff007fu);
+    ASSERT_NE(env.reflectionTexture, nullptr);
+    EXPECT_STREQ(env.reflectionTexture->GetFilePath().GetFileName(), "env.cube");
+}
+
+TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)
+{
+    for (const auto& [aspect, width] : {std::pair{1.6f, 10.0f}, std::pair{2.5f, 12.5f}}) {
+        auto* scene = new Scene(nullptr);
+        scene->GetCamera()->SetAspect(aspect);
+        const std::string text = "$view {\r\n\t$proj orthogonal 0 10 5\r\n}\r\nend_file";
+        auto* bytes = new uint8_t[text.size()];
+        std::memcpy(bytes, text.data(), text.size());
+        MemoryFile data(bytes, int(text.size()));
+        ReadSceneData(scene, data, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(scene->GetCamera()->IsOrthographic());
+        EXPECT_FLOAT_EQ(scene->GetCamera()->GetOrthoSize().x, width) << aspect;
+        EXPECT_EQ(g_SceneViewState.view, 1);
+        EXPECT_NE(WriteSceneText(scene).find("$proj orthogonal 0 " + FormatSceneFloat(width) + " 5\r\n"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(SceneFileTest, ANodeWhoseParentIsOutsideTheSceneIsWrittenAtTopLevel)
