@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/GLWindow.h"
 
 namespace {
@@ -63,6 +65,28 @@ TEST_F(GraphicsDeviceTest, UnlitColouredTriangleStripCoversExactlyItsPixels)
         }
 }
 
+TEST_F(GraphicsDeviceTest, PretransformedVerticesAreBackBufferPixels)
+{
+    ASSERT_NE(dev, nullptr);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    struct Xyzrhw {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    };
+    const D3DCOLOR green = D3DCOLOR_XRGB(0, 255, 0);
+    // Lighting stays on: screen-space vertices are never lit.
+    const Xyzrhw quad[4] = {{2.5f, 30.5f, 0.5f, 1, green}, {6.5f, 30.5f, 0.5f, 1, green},
+                            {2.5f, 32.5f, 0.5f, 1, green}, {6.5f, 32.5f, 0.5f, 1, green}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Xyzrhw)), S_OK);
+    const auto px = Read();
+    for (int y = 29; y <= 33; ++y)
+        for (int x = 1; x <= 8; ++x) {
+            const bool inside = x >= 3 && x <= 6 && y >= 31 && y <= 32;
+            EXPECT_EQ(At(px, 64, x, y).g, inside ? 255 : 0) << x << "," << y;
+        }
+}
+
 TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
 {
     ASSERT_NE(dev, nullptr);
@@ -93,6 +117,20 @@ TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
     dev->SetStreamSource(0, vb, 16);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), S_OK);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    GraphicsIndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), S_OK);
+    ASSERT_EQ(ib->Lock(0, 12, &p, 0), S_OK);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};  // 3 is past the buffer's three vertices
+    std::memcpy(p, indices, sizeof(indices));
+    dev->SetIndices(ib, 0);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), S_OK);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 3, 2), D3DERR_INVALIDCALL);
+    const XyzColor tri[3] = {};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 2, indices, D3DFMT_INDEX16, tri, 16),
+              D3DERR_INVALIDCALL);
+    dev->SetIndices(nullptr, 0);
+    ib->Release();
     dev->SetStreamSource(0, nullptr, 0);
     vb->Release();
 }
