@@ -5,12 +5,28 @@
 
 #include "core/Math.h"
 #include "core/Utilities.h"
+#include "platform/GLRenderTarget.h"
+#include "render/RenderStateCache.h"
 #include "render/BoundingVolume.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 
 TextureEffectsManager* g_TextureEffectsManager = nullptr;
 TextureEffectsOps g_TextureEffectsOps;
+
+RenderSurface* DeviceCreateSurface(int size, bool withDepth)
+{
+    return g_RenderStateCache ? GLRenderTarget::Create(g_RenderStateCache->GetDevice(), size, withDepth) : nullptr;
+}
+
+void DeviceReleaseSurface(RenderSurface* surface) { delete surface; }
+
+void DeviceSurfaceBegin(RenderSurface* surface, DeviceTexture* texture)
+{
+    static_cast<GLRenderTarget*>(surface)->Begin(texture);
+}
+
+void DeviceSurfaceEnd(RenderSurface* surface) { static_cast<GLRenderTarget*>(surface)->End(); }
 
 template <typename T>
 static void EraseFirst(std::vector<T*>& list, T* item)

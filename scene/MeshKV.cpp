@@ -278,7 +278,7 @@ void MeshKV::Update(float dt)
 {
     // Camera-view and mirror stages are filled by the drawing side while in view.
     for (int i = 0; i < 4 && stages[i]->texture; ++i)
-        if (g_MeshStageUpdate && bounds->IsInView()) g_MeshStageUpdate(this, i);
+        if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
     UpdateEffect(dt);
 }
 

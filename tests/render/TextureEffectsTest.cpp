@@ -153,10 +153,12 @@ TEST_F(TextureEffectsTest, SurfacePoolsKeepOneSlotPerSize)
         return size == 64 ? nullptr : reinterpret_cast<RenderSurface*>(intptr_t(size));
     };
     g_TextureEffectsOps.releaseSurface = [](RenderSurface*) {};
-    TextureEffectsManager manager(true);
-    EXPECT_EQ(manager.GetSurface(2, true), nullptr);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(3, true)), 128);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(5, false)), 512);
+    {
+        TextureEffectsManager manager(true);
+        EXPECT_EQ(manager.GetSurface(2, true), nullptr);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(3, true)), 128);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(5, false)), 512);
+    }
     g_TextureEffectsOps = TextureEffectsOps();
 }
 
