@@ -2,7 +2,12 @@
 
 #include "MeshTestSupport.h"
 #include "core/D3DXMath.h"
+#include "platform/GLRenderTarget.h"
 #include "platform/GLWindow.h"
+#include "render/RenderTexture.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/Scene.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshDraw.h"
@@ -167,6 +172,48 @@ TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
     });
     EXPECT_RGB(At(90, 64), 255, 255, 255);
     EXPECT_RGB(At(100, 30), 0, 0, 255);
+}
+
+TEST_F(MeshDrawTest, RenderTargetHoldsTheViewTopRowFirst)
+{
+    // Pools need the device, which exists only now.
+    delete g_TextureEffectsManager;
+    g_TextureEffectsManager = new TextureEffectsManager(true);
+    ASSERT_NE(g_TextureEffectsManager->GetSurface(2, true), nullptr);
+
+    CameraKV camera(nullptr, 1.0f);
+    Scene scene(&camera);
+    scene.GetSettings()->backgroundColor = kClear;
+    const std::string path = Path("cube.kmf");
+    {
+        MeshBuilder b = Cube();
+        b.SetVertexColours(false);
+        b.EndMaterial(Green());
+        ASSERT_TRUE(b.Save(path.c_str()));
+    }
+    auto* cube = new MeshKV(&scene, path.c_str(), nullptr, nullptr, false);
+    cube->SetPosition({0, 0.9f, 0});
+    scene.AddRenderObject(cube);
+
+    RenderTexture target(2, 0, kTextureTargetWithDepth, kViewLive, false);
+    target.RenderView(&scene, {0, 0, -3}, {0, 0, 1}, 0.8f);
+    std::vector<uint8_t> texels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(GLRenderTarget::ReadTexture(target.GetD3DTexture(), texels, w, h));
+    ASSERT_EQ(w, 64);
+    auto texel = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return Rgb{texels[i], texels[i + 1], texels[i + 2]};
+    };
+    // The cube stands above the centre: near the top of the image, texture row 0 first.
+    EXPECT_RGB(texel(32, 12), 0, 255, 0);
+    EXPECT_RGB(texel(32, 56), 0, 0, 255);
+
+    // The frame's own back buffer was not drawn into.
+    Frame([] {});
+    EXPECT_RGB(At(64, 20), 0, 0, 255);
+    scene.RemoveObject(cube);
+    delete cube;
 }
 
 }  // namespace
