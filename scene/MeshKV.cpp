@@ -274,6 +274,17 @@ void MeshKV::Draw(uint32_t flags)
     if (g_MeshDrawer) g_MeshDrawer(this, flags);
 }
 
+void MeshKV::DrawWithStageTexture(RenderTexture* texture, float alpha)
+{
+    RenderTexture* old = stages[0]->texture;
+    const float oldAlpha = GetAlpha();
+    stages[0]->texture = texture;
+    SetAlpha(alpha);
+    Draw(0);
+    SetAlpha(oldAlpha);
+    stages[0]->texture = old;
+}
+
 void MeshKV::Update(float dt)
 {
     // Camera-view and mirror stages are filled by the drawing side while in view.
