@@ -1,6 +1,8 @@
 #include "platform/GLWindow.h"
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <dlfcn.h>
 
 // The GL vendor libraries are unloaded at exit before the leak checker of a
@@ -53,4 +55,35 @@ OffscreenDevice::~OffscreenDevice()
 D3DPRESENT_PARAMETERS OffscreenDevice::Parameters() const
 {
     return m_device ? m_device->GetPresentParameters() : D3DPRESENT_PARAMETERS();
+}
+
+void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, int count)
+{
+    const D3DPRESENT_PARAMETERS& pp = device->GetPresentParameters();
+    glViewport(0, 0, GLsizei(pp.BackBufferWidth), GLsizei(pp.BackBufferHeight));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, pp.BackBufferWidth, pp.BackBufferHeight, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->GLName() : 0);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    for (int i = 0; i < count; ++i) {
+        const float x = xywh[4 * i], y = xywh[4 * i + 1], w = xywh[4 * i + 2], h = xywh[4 * i + 3];
+        const float v[4][5] = {{x, y, 0, 0, 0}, {x + w, y, 0, 1, 0}, {x, y + h, 0, 0, 1}, {x + w, y + h, 0, 1, 1}};
+        glVertexPointer(3, GL_FLOAT, 20, &v[0][0]);
+        glTexCoordPointer(2, GL_FLOAT, 20, &v[0][3]);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
 }

@@ -1127,11 +1127,19 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
 }
 
 HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
-                             UINT firstVertex, const void* indices, D3DFORMAT indexFormat)
+                             UINT firstVertex, const void* indices, D3DFORMAT indexFormat, UINT vertexLimit)
 {
     UINT count = 0;
     const GLenum mode = PrimitiveMode(type, primitiveCount, count);
     if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+    if (indices) {
+        // GL would read vertices wherever an index points; refuse indices past the vertices given.
+        UINT highest = 0;
+        for (UINT i = 0; i < count; ++i)
+            highest = std::max<UINT>(highest, indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
+                                                                           : static_cast<const uint16_t*>(indices)[i]);
+        if (highest >= vertexLimit) return D3DERR_INVALIDCALL;
+    }
     if ((m_fvf & D3DFVF_POSITION_MASK) == 0 || (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
         return D3DERR_INVALIDCALL;
     ++m_calls.draw;
@@ -1152,7 +1160,7 @@ HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     PrimitiveMode(type, primitiveCount, count);
     const uint64_t end = (uint64_t(startVertex) + count) * m_streamStride;
     if (end > m_stream->GetSize()) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, m_stream->Data(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16);
+    return Draw(type, primitiveCount, m_stream->Data(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16, 0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
@@ -1163,23 +1171,25 @@ HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInde
     PrimitiveMode(type, primitiveCount, count);
     const UINT indexSize = m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
     if ((uint64_t(startIndex) + count) * indexSize > m_indices->GetSize()) return D3DERR_INVALIDCALL;
-    if (uint64_t(m_baseVertex) * m_streamStride > m_stream->GetSize()) return D3DERR_INVALIDCALL;
+    if (m_streamStride == 0 || uint64_t(m_baseVertex) * m_streamStride > m_stream->GetSize()) return D3DERR_INVALIDCALL;
     (void)minIndex;
     (void)vertexCount;
+    const UINT available = m_stream->GetSize() / m_streamStride - m_baseVertex;
     return Draw(type, primitiveCount, m_stream->Data() + size_t(m_baseVertex) * m_streamStride, m_streamStride, 0,
-                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat());
+                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat(), available);
 }
 
 HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                         UINT stride)
 {
-    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, nullptr, D3DFMT_INDEX16);
+    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, nullptr, D3DFMT_INDEX16, 0);
 }
 
-HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT, UINT, UINT primitiveCount,
-                                               const void* indices, D3DFORMAT indexFormat, const void* vertices,
-                                               UINT stride)
+HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
+                                               UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
+                                               const void* vertices, UINT stride)
 {
     if (!indices) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, indices, indexFormat);
+    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, indices, indexFormat,
+                minIndex + vertexCount);
 }

@@ -38,7 +38,10 @@
 //    zero normal, as on Direct3D.
 //  - Buffers: vertex and index buffers live in system memory in every pool;
 //    Lock hands out a pointer into them, Unlock is a no-op. Lock flags are
-//    accepted and ignored (the CPU copy is always coherent).
+//    accepted and ignored (the CPU copy is always coherent). Draws that would
+//    read past a buffer, or indices past the vertices given (the buffer's, or
+//    min index + vertex count for the UP form), fail with INVALIDCALL where
+//    Direct3D's behaviour is undefined.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
 //  - Not yet: render targets, cube textures, XYZRHW vertices, clip planes.
@@ -228,7 +231,7 @@ private:
     void ApplyStages(DWORD fvf);
     void BindVertexArrays(DWORD fvf, const uint8_t* vertices, UINT stride);
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
-                 const void* indices, D3DFORMAT indexFormat);
+                 const void* indices, D3DFORMAT indexFormat, UINT vertexLimit);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/GLWindow.h"
+#include "platform/GraphicsDevice.h"
+#include "platform/Input.h"
 #include "platform/PlatformWindow.h"
 #include "platform/WindowRegistry.h"
 
@@ -107,7 +110,10 @@ bool PlatformInitVideo()
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // A window's close button is a request to the window procedure, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // A fresh event source: nothing is held yet.
+    PlatformResetInput();
+    return true;
 }
 
 void PlatformQuitVideo()
@@ -119,22 +125,19 @@ void PlatformQuitVideo()
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)
 {
     if (!PlatformInitVideo()) return nullptr;
-    // 8-bit RGBA so that read-back pixels compare exactly; depth and stencil
-    // for the device's automatic depth buffer.
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    KeepGLDriversMapped();
+    GraphicsDevice::PrepareWindowAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (maximized) flags |= SDL_WINDOW_MAXIMIZED;
     // SDL refuses empty windows; a 0 x 0 request gets the smallest window.
     SDL_Window* window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1), flags);
+    // A driver without GL still gets its window: the graphics start then
+    // fails and reports it, as on a system without a usable device.
+    if (!window)
+        window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1),
+                                  flags & ~Uint32(SDL_WINDOW_OPENGL));
     if (!window) return nullptr;
     BindWindowProcedure(window, proc);
     if (!PlatformMainWindow()) PlatformSetMainWindow(window);
@@ -164,8 +167,16 @@ void ShowWindow(HWND window, int command)
     if (!IsWindow(window)) return;
     switch (command) {
     case SW_HIDE: SDL_HideWindow(window); break;
-    case SW_MINIMIZE: SDL_MinimizeWindow(window); break;
-    case SW_RESTORE: SDL_RestoreWindow(window); break;
+    // The size message follows at once, as on a system that sends it during
+    // the call; drivers that cannot minimise (offscreen) still report it.
+    case SW_MINIMIZE:
+        SDL_MinimizeWindow(window);
+        PostMessage(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+    case SW_RESTORE:
+        SDL_RestoreWindow(window);
+        PostMessage(window, WM_SIZE, SIZE_RESTORED, 0);
+        break;
     default: {
         const bool wasShown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
         SDL_ShowWindow(window);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/GLWindow.h"
 
 namespace {
@@ -93,6 +95,20 @@ TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
     dev->SetStreamSource(0, vb, 16);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), S_OK);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 1, 1), D3DERR_INVALIDCALL);
+    GraphicsIndexBuffer* ib = nullptr;
+    ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), S_OK);
+    ASSERT_EQ(ib->Lock(0, 12, &p, 0), S_OK);
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 3};  // 3 is past the buffer's three vertices
+    std::memcpy(p, indices, sizeof(indices));
+    dev->SetIndices(ib, 0);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), S_OK);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 3, 2), D3DERR_INVALIDCALL);
+    const XyzColor tri[3] = {};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 2, indices, D3DFMT_INDEX16, tri, 16),
+              D3DERR_INVALIDCALL);
+    dev->SetIndices(nullptr, 0);
+    ib->Release();
     dev->SetStreamSource(0, nullptr, 0);
     vb->Release();
 }

@@ -1,0 +1,131 @@
+// 2,000 sprites and 2,000 glyphs per frame through Render2D (screen mode, so
+// the state block is applied once per frame), next to a plain GL loop that
+// draws the same quads with one draw call each.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/MediaArchive.h"
+#include "platform/GLWindow.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
+#include "render/Texture.h"
+#include "render/TextureManager.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 2000;
+
+std::string SolidTga(int w, int h)
+{
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
+    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
+    s[16] = 32;
+    s[17] = 0x28;
+    for (int i = 0; i < w * h; ++i) s += {char(200), char(150), char(100), char(255)};
+    return s;
+}
+
+struct Scene2D {
+    OffscreenDevice screen{kWidth, kHeight};
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-bench-render2d";
+    Sprite* sprite = nullptr;
+    Font* font = nullptr;
+    std::string text;
+    std::vector<float> spriteRects, glyphRects;
+
+    Scene2D()
+    {
+        std::filesystem::create_directories(folder);
+        const std::string image = (folder / "sprite.tga").string();
+        std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
+        std::string glyphs = "14 1\r\n";
+        for (int i = 0; i < 95; ++i) glyphs += "0 0 14 8\r\n";
+        std::vector<ArchiveSource> entries(2);
+        entries[0].name = "bench.txt";
+        entries[0].data.assign(glyphs.begin(), glyphs.end());
+        const std::string atlas = SolidTga(128, 128);
+        entries[1].name = "bench.tga";
+        entries[1].data.assign(atlas.begin(), atlas.end());
+        const std::string fontPath = (folder / "bench.kft").string();
+        WriteArchive(fontPath.c_str(), entries);
+
+        g_RenderStateCache = new RenderStateCache(screen.Device());
+        g_ShaderManager = new ShaderManager();
+        g_TextureManager = new TextureManager();
+        g_FontManager = new FontManager();
+        g_Render2D = new Render2D(screen.Device());
+        sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, 0);
+        font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
+        for (int i = 0; i < kGlyphs; ++i) text += char('A' + i % 26);
+        for (int i = 0; i < kSprites; ++i)
+            spriteRects.insert(spriteRects.end(), {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
+        for (int i = 0; i < kGlyphs; ++i)
+            glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15), 8, 14});
+    }
+    ~Scene2D()
+    {
+        delete sprite;
+        delete g_FontManager;
+        delete g_TextureManager;
+        delete g_Render2D;
+        delete g_ShaderManager;
+        delete g_RenderStateCache;
+        g_FontManager = nullptr;
+        g_TextureManager = nullptr;
+        g_Render2D = nullptr;
+        g_ShaderManager = nullptr;
+        g_RenderStateCache = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
+{
+    Scene2D scene;
+    Render2D& r = *g_Render2D;
+    for (auto _ : state) {
+        r.Clear();
+        r.BeginScene();
+        r.SetScreenMode(true);
+        for (int i = 0; i < kSprites; ++i) {
+            scene.sprite->SetPosition(scene.spriteRects[4 * i], scene.spriteRects[4 * i + 1]);
+            r.DrawSprite(scene.sprite);
+        }
+        for (int line = 0; line * 90 < kGlyphs; ++line)
+            scene.font->DrawText(0, float(line * 15), scene.text.c_str() + line * 90,
+                                 std::min(90, kGlyphs - line * 90));
+        r.SetScreenMode(false);
+        r.EndScene();
+        r.Present();
+    }
+    state.SetItemsProcessed(state.iterations() * (kSprites + kGlyphs));
+}
+BENCHMARK(BM_Render2DSpritesAndGlyphs)->Unit(benchmark::kMillisecond);
+
+void BM_PlainGLSameQuads(benchmark::State& state)
+{
+    Scene2D scene;
+    GraphicsDevice* device = scene.screen.Device();
+    GraphicsTexture* spriteTexture = scene.sprite->GetD3DTexture();
+    GraphicsTexture* fontTexture = scene.font->GetImage()->GetD3DTexture();
+    for (auto _ : state) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1.0f, 0);
+        DrawQuadsDirectGL(device, spriteTexture, scene.spriteRects.data(), kSprites);
+        DrawQuadsDirectGL(device, fontTexture, scene.glyphRects.data(), kGlyphs);
+        device->Present();
+    }
+    state.SetItemsProcessed(state.iterations() * (kSprites + kGlyphs));
+}
+BENCHMARK(BM_PlainGLSameQuads)->Unit(benchmark::kMillisecond);
+
+}  // namespace

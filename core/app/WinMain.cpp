@@ -1,0 +1,312 @@
+#include "core/app/WinMain.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/AsyncLoader.h"
+#include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
+#include "core/Utilities.h"
+#include "core/app/AppWindow.h"
+#include "core/app/EngineSingletons.h"
+#include "core/app/GamePad.h"
+#include "core/app/Keyboard.h"
+#include "core/app/Mouse.h"
+#include "core/app/SceneEditor.h"
+#include "game/DFGame.h"
+#include "game/TestDriftfold.h"
+#include "platform/Window.h"
+#include "render/EnvMapRenderer.h"
+#include "render/Render2D.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "ui/UIFormManager.h"
+
+std::mutex* UpdateLock = nullptr;
+MediaArchive* g_MediaArchive = nullptr;
+UIForm* g_LoadScreenForm = nullptr;
+
+namespace {
+constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
+constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
+constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
+
+char g_workingFolder[260] = {};
+int g_startupStage = 0;
+int g_windowsKeyLatch = 0;
+bool g_shutDown = false;
+const MainLoopHooks* g_hooks = nullptr;
+
+void IdleSleep(int milliseconds)
+{
+    if (g_hooks && g_hooks->sleep)
+        g_hooks->sleep(milliseconds);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void RunStartupStage()
+{
+    if (g_startupStage == 0) {
+        g_LoadScreenForm =
+            g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true, false, false, true);
+        g_startupStage = 1;
+    } else if (g_startupStage == 1) {
+        g_SceneEditor = new SceneEditor(true);
+        g_SceneEditor->LoadScene("DFScene30.KSF", kScenesFolder, g_MediaArchive);
+        g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
+        // Builds the whole game synchronously while the load screen shows.
+        g_SceneEditor->EnterTest(true);
+        if (auto* game = dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest()); game && game->GetGame())
+            if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
+        g_startupStage = 2;
+    }
+}
+
+// Alt+Enter, Alt+F4 and the Windows keys; true when the program is to quit.
+bool HandleSystemKeys()
+{
+    AppWindow& app = g_AppWindow;
+    Keyboard* keyboard = g_Keyboard;
+    if (!keyboard) return false;
+    if (keyboard->IsAltDown() && (keyboard->IsKeyDown(KEY_ENTER, true) || keyboard->IsKeyDown(KEY_KEYPAD_ENTER, true))) {
+        if (g_SceneEditor)
+            g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
+    }
+    if (keyboard->IsAltDown() && keyboard->IsKeyDown(KEY_F4, true)) return true;
+    // A Windows key acts when it is let go.
+    if (keyboard->IsKeyDown(KEY_LEFT_WINDOWS, false) || keyboard->IsKeyDown(KEY_RIGHT_WINDOWS, false)) {
+        g_windowsKeyLatch = 1;
+    } else if (g_windowsKeyLatch) {
+        g_windowsKeyLatch = 0;
+        if (app.IsFullscreen() && app.GetWindowState() != WINDOW_MINIMIZED)
+            PostMessage(app.GetHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        PostMessage(app.GetHwnd(), WM_SYSCOMMAND, SC_TASKLIST, 0);
+    }
+    return false;
+}
+
+void UpdateEngine(float dt)
+{
+    g_UIFormManager->Update(dt);
+    if (g_TextureEffectsManager && g_CurrentCamera) {
+        g_TextureEffectsManager->SetCameraPosition(g_CurrentCamera->GetPosition());
+        g_TextureEffectsManager->SetCameraDirection(g_CurrentCamera->GetLook());
+        g_TextureEffectsManager->Update(dt);
+    }
+    g_CurrentCamera->Update(0.0f);
+    if (g_SoundManager) g_SoundManager->Update(dt);
+    if (g_MusicPlayer) g_MusicPlayer->Update(dt);
+    if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
+    {
+        std::lock_guard<std::mutex> hold(*UpdateLock);
+        if (g_SceneEditor) g_SceneEditor->Update(dt);
+    }
+    if (g_EnvMapRenderer) g_EnvMapRenderer->Update(dt);
+}
+
+void DrawFrame()
+{
+    Render2D* render = GetRender2D();
+    if (!render) return;
+    // The scene's background colour joins with the scene graph; until then black.
+    render->Clear();
+    if (render->BeginScene()) {
+        if (g_SceneEditor) g_SceneEditor->Render();
+        g_UIFormManager->DrawAll();
+        if (g_SceneEditor) g_SceneEditor->RenderAfterUI();
+        render->EndScene();
+        render->Present();
+    }
+}
+}  // namespace
+
+const char* GetWorkingFolder() { return g_workingFolder; }
+
+void SetMainLoopHooks(const MainLoopHooks* hooks) { g_hooks = hooks; }
+
+void LoadSettings(AppWindow& window, const char*)
+{
+    window.SetFullscreen(true);
+    window.SetLayoutSize(1);
+    window.SetRefreshCapped(true);
+    window.SetTitle("Vantrel");
+    window.SetName("Vantrel");
+
+    DWORD value = 0;
+    int missing = 1;
+    RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", value, missing);
+    if (!missing) {
+        // An index without a listed size would make a 0 x 0 window and back
+        // buffer: take the default layout instead.
+        const IntSize size = LayoutSizeFromIndex(int(value));
+        const int layout = size.width > 0 && size.height > 0 ? int(value) : 1;
+        window.SetLayoutSize(layout);
+        // Restoring a maximised window returns to the layout the player chose,
+        // not to the default one.
+        if (layout != 5) window.SetRestoreLayoutIndex(layout);
+    }
+    if (key) RegistryClose(key);
+    key = RegistryReadDword(kSettingsKey, "Fullscreen", value, missing);
+    if (!missing) window.SetFullscreen(value != 0);
+    if (key) RegistryClose(key);
+}
+
+void StartupEngine()
+{
+    g_CurrentCamera = g_CameraKV;
+    g_Keyboard = new Keyboard(false, true);
+    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
+    g_GamePad = new GamePad();
+    SeedRandom();
+    g_MediaArchive = new MediaArchive("VTMedia.kzf");
+    UpdateLock = new std::mutex();
+}
+
+bool RunFrame(bool tick, float)
+{
+    AppWindow& app = g_AppWindow;
+    if ((tick && app.IsActive()) || app.IsRedrawForced()) {
+        RunStartupStage();
+        if (g_Keyboard) g_Keyboard->Poll();
+        if (g_Mouse) g_Mouse->Update(tick);
+        if (g_GamePad) g_GamePad->Poll();
+        if (Render2D* render = GetRender2D()) render->CheckDevice();
+        // Alt+F4 quits before anything is drawn.
+        if (HandleSystemKeys()) return true;
+        UpdateEngine(kFrameStep);
+    }
+
+    DrawFrame();
+
+    if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
+        if (Render2D* render = GetRender2D()) {
+            if (g_Keyboard->IsShiftDown())
+                render->SaveScreenshot(g_workingFolder, "ScreenShot.jpg", D3DXIFF_JPG);
+            else
+                render->SaveScreenshot(g_workingFolder, "ScreenShot.bmp", D3DXIFF_BMP);
+        }
+    }
+    g_CurrentCamera->ClearDirty();
+    return false;
+}
+
+void ShutdownEngine()
+{
+    // The worker takes the update lock; it must be idle before the lock goes.
+    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
+    delete UpdateLock;
+    UpdateLock = nullptr;
+    delete g_Keyboard;
+    g_Keyboard = nullptr;
+    delete g_Mouse;
+    g_Mouse = nullptr;
+    delete g_GamePad;
+    g_GamePad = nullptr;
+    // The host deletes the game first, which saves the profiles and settings.
+    delete g_SceneEditor;
+    g_SceneEditor = nullptr;
+    delete g_MediaArchive;
+    g_MediaArchive = nullptr;
+}
+
+void ShutdownGraphics()
+{
+    DestroyEngineSingletons();
+    delete g_Render2D;
+    g_Render2D = nullptr;
+    delete g_FrameTimer;
+    g_FrameTimer = nullptr;
+    g_CurrentCamera = nullptr;
+    if (g_GraphicsDevice)
+        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
+    delete g_GraphicsDevice;
+    g_GraphicsDevice = nullptr;
+}
+
+void RequestShutdown()
+{
+    if (!g_shutDown) {
+        g_shutDown = true;
+        ShutdownEngine();
+        ShutdownGraphics();
+    }
+    PostQuitMessage(0);
+}
+
+int WinMain(void* instance, void*, char* commandLine, int showCommand)
+{
+    AppWindow& app = g_AppWindow;
+    // Each run starts from the process's initial state (tests run several).
+    app = AppWindow();
+    g_startupStage = 0;
+    g_windowsKeyLatch = 0;
+    g_shutDown = false;
+    ClearMessageQueue();
+
+    LoadSettings(app, commandLine);
+    // Another instance runs: show it and leave before anything has been changed.
+    if (InstanceAlreadyRunning()) {
+        ActivateRunningInstance();
+        return 0;
+    }
+
+    AllowShortcutKeys(false);
+    app.SetInstance(instance);
+
+    if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
+    const std::string dataPath = std::string(g_workingFolder) + "\\" + "Data.kzf";
+    std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
+
+    const IntSize size = WindowSizeForLayout(app);
+    HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),
+                                  app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
+    if (!window) {
+        AllowShortcutKeys(true);
+        return 0;
+    }
+    app.SetHwnd(window);
+
+    if (!InitGraphics()) {
+        ShowGraphicsErrorDialog(window);
+        ReleaseWindow(window);
+        PlatformQuitVideo();
+        AllowShortcutKeys(true);
+        return 0;
+    }
+    StartupEngine();
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    g_FrameTimer = (g_hooks && (g_hooks->clock.counter || g_hooks->clock.milliseconds)) ? new FrameTimer(g_hooks->clock)
+                                                                                        : new FrameTimer();
+
+    int passes = 0;
+    MSG msg;
+    for (;;) {
+        if (PeekMessage(msg)) {
+            if (msg.message == WM_QUIT) break;
+            DispatchMessage(msg);
+        } else if (!g_shutDown && app.GetWindowState() != WINDOW_MINIMIZED &&
+                   (app.IsActive() || app.IsRepaintPending())) {
+            const bool tick = g_FrameTimer->Update();
+            if (RunFrame(tick, float(g_FrameTimer->GetFps()))) RequestShutdown();
+            app.SetRepaint(false, false);
+            if (g_hooks && g_hooks->afterPass) g_hooks->afterPass(++passes);
+        } else {
+            IdleSleep(100);
+        }
+    }
+
+    ReleaseWindow(window);
+    app.SetHwnd(nullptr);
+    PlatformQuitVideo();
+    AllowShortcutKeys(true);
+    return 0;
+}

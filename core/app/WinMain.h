@@ -1,0 +1,42 @@
+// The program's spine: the entry routine, engine start-up around the device,
+// the message loop with its fixed-step frame, and the shutdown sequence that
+// runs at most once.
+#pragma once
+
+#include <mutex>
+
+#include "core/app/FrameTimer.h"
+
+class MediaArchive;
+class AppWindow;
+class UIForm;
+
+int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
+void LoadSettings(AppWindow& window, const char* commandLine);
+void StartupEngine();
+// One pass of the main loop; true when the program is to quit.
+bool RunFrame(bool tick, float fps);
+void ShutdownEngine();
+void ShutdownGraphics();
+// The shutdown sequence (once per process), then the quit message.
+void RequestShutdown();
+
+// Held around the scene host's update; the background loader's worker takes
+// it per request.
+extern std::mutex* UpdateLock;
+// The archive "VTMedia.kzf", from StartupEngine to ShutdownEngine.
+extern MediaArchive* g_MediaArchive;
+// The load-screen form of start-up stage 0 (owned by the form manager).
+extern UIForm* g_LoadScreenForm;
+// The working folder at start; screenshots are written into it.
+const char* GetWorkingFolder();
+
+// Seams for tests: the frame clock, a call after every pass of RunFrame
+// (with the number of passes so far) and the idle sleep. Null members keep
+// the real behaviour.
+struct MainLoopHooks {
+    FrameTimer::Clock clock{};
+    void (*afterPass)(int passes) = nullptr;
+    void (*sleep)(int milliseconds) = nullptr;
+};
+void SetMainLoopHooks(const MainLoopHooks* hooks);

@@ -1,0 +1,195 @@
+// The program itself, run as a child process: one instance at a time, a
+// clean exit on a close request, and (under xvfb-run) real X11 windows.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "core/app/AppWindow.h"
+#include "platform/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
+constexpr const char* kLockName = "vantrel-6f1c2a9e-3b47-4d8e-9a05-d2c8e71b4f60.lock";
+
+struct Child {
+    pid_t pid = -1;
+    Child() = default;
+    Child(Child&& other) noexcept : pid(other.pid) { other.pid = -1; }
+    Child& operator=(Child&&) = delete;
+    ~Child();  // a child left behind by a failed check is killed
+};
+
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
+{
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// Exit code, or -1 when the child is still running after the wait.
+int WaitFor(Child& child, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
+            child.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+void Kill(Child& child)
+{
+    if (child.pid <= 0) return;
+    kill(child.pid, SIGKILL);
+    waitpid(child.pid, nullptr, 0);
+    child.pid = -1;
+}
+
+Child::~Child() { Kill(*this); }
+
+// Whether some process holds an flock on the file (read from /proc/locks).
+bool IsFlocked(const fs::path& file)
+{
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    std::ostringstream inode;
+    inode << ":" << st.st_ino << " ";
+    while (std::getline(locks, line))
+        if (line.find("FLOCK") != std::string::npos && line.find(inode.str()) != std::string::npos) return true;
+    return false;
+}
+
+struct ProcessFolder {
+    fs::path path;
+    ProcessFolder()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ProcessFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    std::vector<std::string> Env(const char* driver) const
+    {
+        return {std::string("SDL_VIDEODRIVER=") + driver, "XDG_RUNTIME_DIR=" + path.string(),
+                "XDG_CONFIG_HOME=" + (path / "config").string(), "XDG_DATA_HOME=" + (path / "data").string(),
+                "VANTREL_TEST_CONFIRM=1"};
+    }
+};
+}  // namespace
+
+TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    Child first = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    const fs::path lock = folder.path / kLockName;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(IsFlocked(lock));
+
+    Child second = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(WaitFor(first, std::chrono::seconds(0)), -1) << "the first instance ended";
+
+    // A close request (SIGTERM arrives as one) ends the first cleanly.
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(WaitFor(first, std::chrono::seconds(60)), 0);
+    EXPECT_FALSE(IsFlocked(lock));
+}
+
+// Real X11 windows: the test program runs itself under xvfb-run.
+TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
+{
+    if (std::getenv("VANTREL_REAL_WINDOW_CHILD")) {
+        for (const auto& [layout, width, height] : {std::tuple{1, 800, 600}, std::tuple{2, 1024, 768}}) {
+            SCOPED_TRACE(layout);
+            ProgramRun run(layout, 0);
+            int client[2] = {}, drawable[2] = {};
+            ProgramRun::onPass = [&](int pass) {
+                if (pass != 3) return;
+                GetClientSize(g_AppWindow.GetHwnd(), client[0], client[1]);
+                GetDrawableSize(g_AppWindow.GetHwnd(), drawable[0], drawable[1]);
+                PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+            };
+            EXPECT_EQ(run.Run(), 0);
+            EXPECT_EQ(client[0], width);
+            EXPECT_EQ(client[1], height);
+            EXPECT_EQ(drawable[0], width);
+            EXPECT_EQ(drawable[1], height);
+        }
+        return;
+    }
+    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    ProcessFolder folder;
+    std::vector<std::string> env = folder.Env("x11");
+    env.push_back("VANTREL_REAL_WINDOW_CHILD=1");
+    // The X11 back end's D-Bus connection keeps its buffers to the end; the
+    // same engine code runs leak-checked on the offscreen driver.
+    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    Child child = Spawn({"xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", self,
+                         "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"},
+                        env, folder.path);
+    EXPECT_EQ(WaitFor(child, std::chrono::seconds(120)), 0) << "the test under xvfb-run failed";
+}
+
+TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProgramRun run;
+    int secondExit = -2;
+    bool minimisedBeforeSecondStart = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 3) PostMessage(g_AppWindow.GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
+        if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+    };
+    ProgramRun::onSleep = [&](int) {
+        if (secondExit != -2) return;
+        minimisedBeforeSecondStart = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
+        // This process holds the lock: the program started now must bring
+        // this window back and leave; nothing else restores it.
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR"),
+                                        std::string("XDG_CONFIG_HOME=") + getenv("XDG_CONFIG_HOME")};
+        Child second = Spawn({kProgram}, env, run.folder);
+        secondExit = WaitFor(second, std::chrono::seconds(60));
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(minimisedBeforeSecondStart);
+    EXPECT_EQ(secondExit, 0);
+    EXPECT_EQ(g_AppWindow.GetWindowState(), WINDOW_RESTORED);
+}

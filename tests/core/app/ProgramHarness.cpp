@@ -1,0 +1,94 @@
+#include "ProgramHarness.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "core/Utilities.h"
+#include "platform/MessageBox.h"
+#include "platform/Window.h"
+
+namespace {
+int64_t Counter()
+{
+    // The frame timer's first read happens just before the loop starts.
+    if (ProgramRun::now == 0 && ProgramRun::onStart) ProgramRun::onStart();
+    return ProgramRun::now += ProgramRun::clockStep;
+}
+
+// A script that never ends the run fails instead of hanging.
+constexpr int kMaxPasses = 2000;
+int g_sleeps = 0;
+
+void AfterPass(int pass)
+{
+    if (ProgramRun::onPass) ProgramRun::onPass(pass);
+    if (pass == kMaxPasses) {
+        ADD_FAILURE() << "the program was still running after " << kMaxPasses << " passes";
+        RequestShutdown();
+    }
+}
+
+void Sleep(int ms)
+{
+    if (ProgramRun::onSleep) ProgramRun::onSleep(ms);
+    if (++g_sleeps == kMaxPasses) {
+        ADD_FAILURE() << "the program was still idle after " << kMaxPasses << " sleeps";
+        RequestShutdown();
+    }
+}
+
+int AnswerBox(const char*, const char*, unsigned)
+{
+    ++ProgramRun::prompts;
+    return ProgramRun::promptAnswer;
+}
+
+MainLoopHooks g_hooks{{Counter, 60, nullptr}, AfterPass, Sleep};
+}  // namespace
+
+ProgramRun::ProgramRun(int layoutSize, int fullscreen)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder = std::filesystem::temp_directory_path() /
+             (std::string("vantrel-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+
+    DWORD value = 0;
+    int missing = 0;
+    RegistryKey key = RegistryReadDword("Software\\Quenmire\\Vantrel", "LayoutSize", value, missing);
+    if (layoutSize >= 0) RegistryWriteDword(key, "LayoutSize", DWORD(layoutSize));
+    if (fullscreen >= 0) RegistryWriteDword(key, "Fullscreen", DWORD(fullscreen));
+    RegistryClose(key);
+
+    clockStep = 1;
+    g_sleeps = 0;
+    now = 0;
+    onPass = nullptr;
+    onSleep = nullptr;
+    onStart = nullptr;
+    prompts = 0;
+    promptAnswer = IDYES;
+    SetMessageBoxHandler(AnswerBox);
+    SetMainLoopHooks(&g_hooks);
+}
+
+ProgramRun::~ProgramRun()
+{
+    SetMainLoopHooks(nullptr);
+    SetMessageBoxHandler(nullptr);
+    onPass = nullptr;
+    onSleep = nullptr;
+    onStart = nullptr;
+    std::error_code ec;
+    std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
+    std::filesystem::remove_all(folder, ec);
+}
+
+int ProgramRun::Run() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW); }

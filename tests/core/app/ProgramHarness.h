@@ -1,0 +1,28 @@
+// Runs the whole program in this process with a scripted pass hook, its own
+// settings, runtime and working folders, and message boxes answered by the test.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/app/WinMain.h"
+
+struct ProgramRun {
+    // Each pass ticks exactly once unless the test changes the clock step.
+    static inline int64_t clockStep = 1;
+    static inline int64_t now = 0;
+    static inline std::function<void(int pass)> onPass;
+    static inline std::function<void(int ms)> onSleep;
+    // Runs once when the loop is about to start (window shown, engine up).
+    static inline std::function<void()> onStart;
+    static inline int prompts = 0;
+    static inline int promptAnswer = 6;  // IDYES
+
+    std::filesystem::path folder;
+
+    // Settings written before the run; -1 leaves a value unset.
+    explicit ProgramRun(int layoutSize = 1, int fullscreen = 0);
+    ~ProgramRun();
+    int Run();
+};

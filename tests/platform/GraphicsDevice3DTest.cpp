@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/GLWindow.h"
+
+namespace {
+
+// Left-handed perspective as Direct3D builds it: depth 0 at the near plane, 1 at the far plane.
+D3DXMATRIX PerspectiveLH(float fovY, float aspect, float zn, float zf)
+{
+    const float h = 1.0f / std::tan(fovY / 2), w = h / aspect;
+    return D3DXMATRIX(w, 0, 0, 0, 0, h, 0, 0, 0, 0, zf / (zf - zn), 1, 0, 0, -zn * zf / (zf - zn), 0);
+}
+
+struct PosNormal {
+    float x, y, z, nx, ny, nz;
+};
+struct PosColour {
+    float x, y, z;
+    D3DCOLOR c;
+};
+
+class GraphicsDevice3DTest : public ::testing::Test {
+protected:
+    OffscreenDevice screen{64, 64};
+    GraphicsDevice* dev = screen.Device();
+
+    void SetUp() override
+    {
+        ASSERT_NE(dev, nullptr);
+        const D3DXMATRIX p = PerspectiveLH(1.0f, 1.0f, 1.0f, 100.0f);
+        dev->SetTransform(D3DTS_PROJECTION, &p);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    }
+    std::vector<uint8_t> px;
+    const uint8_t* At(int x, int y)
+    {
+        int w, h;
+        if (px.empty()) dev->ReadBackBuffer(px, w, h);
+        return &px[(size_t(y) * 64 + x) * 4];
+    }
+    // A screen-filling square at depth z facing the camera.
+    void DrawColourSquare(float z, D3DCOLOR c)
+    {
+        const PosColour q[4] = {{-50, 50, z, c}, {50, 50, z, c}, {-50, -50, z, c}, {50, -50, z, c}};
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(PosColour)), S_OK);
+    }
+};
+
+TEST_F(GraphicsDevice3DTest, NearerGeometryWinsWhateverTheDrawOrder)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    DrawColourSquare(20, D3DCOLOR_XRGB(0, 255, 0));
+    DrawColourSquare(50, D3DCOLOR_XRGB(255, 0, 0));  // behind: hidden
+    DrawColourSquare(99, D3DCOLOR_XRGB(0, 0, 255));  // behind too, still inside the far plane
+    EXPECT_EQ(At(32, 32)[1], 255);
+    EXPECT_EQ(At(32, 32)[0], 0);
+    px.clear();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    DrawColourSquare(101, D3DCOLOR_XRGB(255, 255, 255));  // beyond the far plane: clipped
+    DrawColourSquare(0.5f, D3DCOLOR_XRGB(255, 255, 255));  // before the near plane: clipped
+    EXPECT_EQ(At(32, 32)[0], 0);
+}
+
+TEST_F(GraphicsDevice3DTest, DirectionalLightStaysInWorldSpaceWhenTheViewTurns)
+{
+    D3DMATERIAL8 m;
+    m.Diffuse = {1, 1, 1, 1};
+    dev->SetMaterial(&m);
+    D3DLIGHT8 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 0.5f, 0, 1};
+    light.Direction = {0, 0, 1};  // shining along +z, onto a square facing -z
+    dev->SetLight(3, &light);
+    dev->LightEnable(3, 1);
+    const PosNormal q[4] = {{-50, 50, 20, 0, 0, -1}, {50, 50, 20, 0, 0, -1}, {-50, -50, 20, 0, 0, -1},
+                            {50, -50, 20, 0, 0, -1}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(PosNormal));
+    EXPECT_NEAR(At(32, 32)[0], 255, 1);
+    EXPECT_NEAR(At(32, 32)[1], 128, 1);
+    EXPECT_EQ(At(32, 32)[2], 0);
+
+    // Turn the camera half round and put the square behind it, turned to face it:
+    // the square now faces away from the light, whose direction stays in the world.
+    px.clear();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    const D3DXMATRIX turned(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);
+    dev->SetTransform(D3DTS_VIEW, &turned);
+    const PosNormal back[4] = {{50, 50, -20, 0, 0, 1}, {-50, 50, -20, 0, 0, 1}, {50, -50, -20, 0, 0, 1},
+                               {-50, -50, -20, 0, 0, 1}};
+    D3DMATERIAL8 glow = m;
+    glow.Emissive = {0, 0, 1, 1};  // shows the square is drawn
+    dev->SetMaterial(&glow);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, back, sizeof(PosNormal));
+    EXPECT_EQ(At(32, 32)[0], 0);
+    EXPECT_EQ(At(32, 32)[2], 255);
+}
+
+TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
+{
+    GraphicsTexture* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
+    D3DLOCKED_RECT r;
+    tex->LockRect(0, &r, nullptr, 0);
+    const uint8_t bgra[4] = {0, 128, 255, 255};  // orange (255, 128, 0)
+    std::copy(bgra, bgra + 4, static_cast<uint8_t*>(r.pBits));
+    tex->UnlockRect(0);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    struct V {
+        float x, y, z;
+        D3DCOLOR c;
+        float u, v;
+    };
+    const D3DCOLOR grey = D3DCOLOR_XRGB(128, 128, 128);
+    const V q[4] = {{-50, 50, 20, grey, 0, 0}, {50, 50, 20, grey, 1, 0}, {-50, -50, 20, grey, 0, 1},
+                    {50, -50, 20, grey, 1, 1}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const struct {
+        DWORD op, arg1, arg2;
+        int r, g, b;
+    } cases[] = {
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 128, 64, 0},
+        {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 255, 255, 128},
+        {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 128, 128, 128},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0, 127, 255},
+        {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 127, 0, 0},
+        {D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 10, 20, 30},
+    };
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+        px.clear();
+        EXPECT_NEAR(At(32, 32)[0], c.r, 1);
+        EXPECT_NEAR(At(32, 32)[1], c.g, 1);
+        EXPECT_NEAR(At(32, 32)[2], c.b, 1);
+    }
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+}  // namespace
