@@ -75,6 +75,14 @@ protected:
         m.SetAmbientRGB(0, 0, 0);
         return m;
     }
+    // The unit cube without vertex colours, in the green material.
+    static MeshBuilder GreenCube()
+    {
+        MeshBuilder b = Cube();
+        b.SetVertexColours(false);
+        b.EndMaterial(Green());
+        return b;
+    }
 
     OffscreenDevice screen{kSize, kSize};
     GraphicsDevice* device = screen.Device();
@@ -91,10 +99,7 @@ protected:
 
 TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
 {
-    MeshBuilder b = Cube();
-    b.SetVertexColours(false);
-    b.EndMaterial(Green());
-    auto cube = b.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     ASSERT_GE(cube->GetGeometry()->formatIndex, 0);
     Frame([&] { cube->Draw(0); });
     // The front face spans about 31 pixels either side of the centre.
@@ -112,10 +117,7 @@ TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
 
 TEST_F(MeshDrawTest, AlphaZeroDrawsNothing)
 {
-    MeshBuilder b = Cube();
-    b.SetVertexColours(false);
-    b.EndMaterial(Green());
-    auto cube = b.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     cube->SetAlpha(0);
     Frame([&] { cube->Render(kRenderNoCull); });
     EXPECT_RGB(At(64, 64), 0, 0, 255);
@@ -135,10 +137,7 @@ TEST_F(MeshDrawTest, VertexColoursColourTheMeshWhenTheFormatHasThem)
 
 TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
 {
-    MeshBuilder cubeBuilder = Cube();
-    cubeBuilder.SetVertexColours(false);
-    cubeBuilder.EndMaterial(Green());
-    auto cube = cubeBuilder.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     cube->SetPosition({-1.2f, 0, 0});
     cube->UpdateWorldMatrix(nullptr);
 
@@ -185,12 +184,7 @@ TEST_F(MeshDrawTest, RenderTargetHoldsTheViewTopRowFirst)
     Scene scene(&camera);
     scene.GetSettings()->backgroundColor = kClear;
     const std::string path = Path("cube.kmf");
-    {
-        MeshBuilder b = Cube();
-        b.SetVertexColours(false);
-        b.EndMaterial(Green());
-        ASSERT_TRUE(b.Save(path.c_str()));
-    }
+    ASSERT_TRUE(GreenCube().Save(path.c_str()));
     auto* cube = new MeshKV(&scene, path.c_str(), nullptr, nullptr, false);
     cube->SetPosition({0, 0.9f, 0});
     scene.AddRenderObject(cube);
