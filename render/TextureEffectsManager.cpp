@@ -142,10 +142,10 @@ RenderSurface* TextureEffectsManager::GetSurface(int sizeIndex, bool withDepth) 
     return (withDepth ? poolWithDepth : poolWithoutDepth)[size_t(sizeIndex)];
 }
 
+// The GL device keeps every texture and buffer through a reset, so render
+// targets keep their images; only the surfaces hear of the reset.
 void TextureEffectsManager::OnLostDevice()
 {
-    for (RenderTexture* t : textures)
-        if (t->GetKind() != kTextureFile) t->ReleaseTexture();
     if (g_TextureEffectsOps.surfaceLost)
         for (auto* pool : {&poolWithDepth, &poolWithoutDepth})
             for (RenderSurface* s : *pool)
@@ -154,8 +154,6 @@ void TextureEffectsManager::OnLostDevice()
 
 void TextureEffectsManager::OnResetDevice()
 {
-    for (RenderTexture* t : textures)
-        if (t->GetKind() != kTextureFile) t->Create(nullptr);
     if (g_TextureEffectsOps.surfaceReset)
         for (auto* pool : {&poolWithDepth, &poolWithoutDepth})
             for (RenderSurface* s : *pool)
