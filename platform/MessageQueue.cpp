@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "platform/Input.h"
+#include "platform/PlatformWindow.h"
+#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "platform/WindowRegistry.h"
 
@@ -14,6 +16,13 @@ std::deque<MSG> g_queue;
 void PumpEvents()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // Another start asked for this instance: restore the window and raise it.
+    if (SingleInstanceTakeActivation()) {
+        if (HWND window = PlatformMainWindow(); IsWindow(window)) {
+            ShowWindow(window, SW_RESTORE);
+            SDL_RaiseWindow(window);
+        }
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         PlatformInputEvent(event);

@@ -6,7 +6,7 @@
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "render/TextureEffectsManager.h"
-#include "render/TextureStageStates.h"
+#include "platform/D3DTypes.h"
 
 void (*g_ApplyStageSetup)(int stage, const StageSetup& setup) = nullptr;
 
@@ -68,13 +68,19 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
 {
     (void)stage;
     out = StageSetup();
-    using namespace tss;
     static const uint32_t kSourceIndex[8] = {
-        0, CameraSpaceNormal, CameraSpacePosition, CameraSpaceReflectionVector, CameraSpaceReflectionVector, 1, 2, 3};
+        0,
+        D3DTSS_TCI_CAMERASPACENORMAL,
+        D3DTSS_TCI_CAMERASPACEPOSITION,
+        D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
+        D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
+        1,
+        2,
+        3};
     const uint32_t source = record.source;
     if (source < 8) {
-        out.Add(TextureTransformFlags, Count2);
-        out.Add(TexCoordIndex, kSourceIndex[source]);
+        out.Add(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        out.Add(D3DTSS_TEXCOORDINDEX, kSourceIndex[source]);
         out.setMatrix = true;
         out.matrix = IdentityMatrix();
         if (texture && (offset[0] != 0.0f || offset[1] != 0.0f)) {
@@ -91,8 +97,8 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
         m._11 = m._22 = m._33 = 0.5f;
         m._41 = 0.5f - e.y / twoPi;
         m._42 = 0.5f + e.x / twoPi;
-        out.Add(TextureTransformFlags, Count2);
-        out.Add(TexCoordIndex, CameraSpaceNormal);
+        out.Add(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+        out.Add(D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL);
         out.setMatrix = true;
         out.matrix = m;
     }
@@ -101,47 +107,47 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
         uint32_t op, arg1, arg2;
     };
     static const ColourRow kColour[11] = {
-        {Modulate, Texture, Current},          {SelectArg1, Current, 0},
-        {SelectArg1, Texture, 0},              {SelectArg1, Current, 0},
-        {AddSigned, Texture, Current},         {AddSmooth, Texture, Current},
-        {Subtract, Texture, Current},          {BlendDiffuseAlpha, Texture, Current},
-        {BlendTextureAlpha, Texture, Current}, {BlendTextureAlphaPM, Texture, Current},
-        {BlendCurrentAlpha, Texture, Current},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT},          {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0},              {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
+        {D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_CURRENT},         {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_CURRENT},          {D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT}, {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
     };
     if (record.colourMode < 11) {
         const ColourRow& row = kColour[record.colourMode];
-        out.Add(ColorOp, row.op);
-        out.Add(ColorArg1, row.arg1);
-        if (row.op != SelectArg1) out.Add(ColorArg2, row.arg2);
+        out.Add(D3DTSS_COLOROP, row.op);
+        out.Add(D3DTSS_COLORARG1, row.arg1);
+        if (row.op != D3DTOP_SELECTARG1) out.Add(D3DTSS_COLORARG2, row.arg2);
     }
     switch (record.alphaMode) {
-    case 0: out.Add(AlphaOp, Disable); break;
+    case 0: out.Add(D3DTSS_ALPHAOP, D3DTOP_DISABLE); break;
     case 1:
-        out.Add(AlphaOp, Modulate);
-        out.Add(AlphaArg1, Texture);
-        out.Add(AlphaArg2, Current);
+        out.Add(D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        out.Add(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        out.Add(D3DTSS_ALPHAARG2, D3DTA_CURRENT);
         break;
     case 2:
     case 4:
-        out.Add(AlphaOp, SelectArg1);
-        out.Add(AlphaArg1, Current);
+        out.Add(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        out.Add(D3DTSS_ALPHAARG1, D3DTA_CURRENT);
         break;
     case 3:
-        out.Add(AlphaOp, SelectArg1);
-        out.Add(AlphaArg1, Texture);
+        out.Add(D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        out.Add(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
         break;
     default: break;
     }
-    static const uint32_t kAddress[3] = {Wrap, Clamp, Mirror};
+    static const uint32_t kAddress[3] = {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR};
     if (record.addressMode < 3) {
-        out.Add(AddressU, kAddress[record.addressMode]);
-        out.Add(AddressV, kAddress[record.addressMode]);
+        out.Add(D3DTSS_ADDRESSU, kAddress[record.addressMode]);
+        out.Add(D3DTSS_ADDRESSV, kAddress[record.addressMode]);
     }
-    if (record.filter == 0) out.Add(MinFilter, Linear);
-    else if (record.filter == 1) out.Add(MinFilter, Point);
+    if (record.filter == 0) out.Add(D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    else if (record.filter == 1) out.Add(D3DTSS_MINFILTER, D3DTEXF_POINT);
     else if (record.filter <= 5) {
-        out.Add(MinFilter, Anisotropic);
-        out.Add(MaxAnisotropy, 1u << (record.filter - 1));
+        out.Add(D3DTSS_MINFILTER, D3DTEXF_ANISOTROPIC);
+        out.Add(D3DTSS_MAXANISOTROPY, 1u << (record.filter - 1));
     }
     out.texture = texture;
 }

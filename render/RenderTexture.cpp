@@ -1,8 +1,11 @@
 #include "render/RenderTexture.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "core/D3DXMath.h"
+#include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "render/RenderStateCache.h"
@@ -177,4 +180,71 @@ int RenderTexture::SizeIndexFromSize(int size)
     for (int i = 1; i <= 5; ++i)
         if (size == 16 << i) return i;
     return 0;
+}
+
+HRESULT RenderTexture::BeginRender(const D3DXMATRIX& view, const D3DXMATRIX& projection, bool updateFrustum)
+{
+    TextureEffectsManager* manager = g_TextureEffectsManager;
+    RenderSurface* surface = manager ? manager->GetSurface(sizeIndex, hasDepth) : nullptr;
+    if (!d3dTexture || !surface || !g_RenderStateCache || !g_TextureEffectsOps.surfaceBegin) return E_FAIL;
+    g_TextureEffectsOps.surfaceBegin(surface, d3dTexture);
+    manager->savedView = g_RenderStateCache->GetViewMatrix();
+    manager->savedProjection = g_RenderStateCache->GetProjectionMatrix();
+    g_RenderStateCache->SetViewTransform(&view);
+    g_RenderStateCache->SetProjectionTransform(&projection);
+    rendering = true;
+    if (updateFrustum) manager->SetReflectionFrustum(view, projection);
+    return S_OK;
+}
+
+void RenderTexture::EndRender()
+{
+    if (!rendering) return;
+    TextureEffectsManager* manager = g_TextureEffectsManager;
+    if (g_TextureEffectsOps.surfaceEnd) g_TextureEffectsOps.surfaceEnd(manager->GetSurface(sizeIndex, hasDepth));
+    g_RenderStateCache->SetViewTransform(&manager->savedView);
+    g_RenderStateCache->SetProjectionTransform(&manager->savedProjection);
+    rendering = false;
+}
+
+void RenderTexture::Clear(D3DCOLOR colour)
+{
+    if (kind == kTextureFile || kind == kTextureDynamic || !d3dTexture || !g_RenderStateCache) return;
+    IDirect3DDevice8* device = g_RenderStateCache->GetDevice();
+    const DWORD targets = hasDepth ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET;
+    if (rendering) {
+        device->Clear(0, nullptr, targets, colour, 1.0f, 0);
+        return;
+    }
+    RenderSurface* surface = g_TextureEffectsManager ? g_TextureEffectsManager->GetSurface(sizeIndex, hasDepth) : nullptr;
+    if (!surface || !g_TextureEffectsOps.surfaceBegin) return;
+    g_TextureEffectsOps.surfaceBegin(surface, d3dTexture);
+    device->Clear(0, nullptr, targets, colour, 1.0f, 0);
+    if (g_TextureEffectsOps.surfaceEnd) g_TextureEffectsOps.surfaceEnd(surface);
+}
+
+void RenderTexture::MirrorMatrices(const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& centre,
+                                   const D3DXVECTOR3& normal, const BoundingBox& bounds, float farDistance,
+                                   D3DXMATRIX& view, D3DXMATRIX& projection, float& nearDistance)
+{
+    D3DXPLANE plane;
+    D3DXPlaneFromPointNormal(&plane, &centre, &normal);
+    D3DXMATRIX reflect;
+    D3DXMatrixReflect(&reflect, &plane);
+    const D3DXVECTOR3 eye = VectorTransformCoord(cameraPosition, reflect);
+    const D3DXVECTOR3 at = eye + normal;
+    const D3DXVECTOR3 up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    const D3DXVECTOR3 a = VectorTransformCoord(bounds.maximum, view);
+    const D3DXVECTOR3 b = VectorTransformCoord(bounds.minimum, view);
+    nearDistance = std::fabs(VectorDot(normal, centre - eye));
+    D3DXMatrixPerspectiveOffCenterLH(&projection, std::fmin(a.x, b.x), std::fmax(a.x, b.x), std::fmin(a.y, b.y),
+                                     std::fmax(a.y, b.y), nearDistance, farDistance);
+}
+
+void RenderTexture::BakeProjection(float radius, D3DXMATRIX& projection, float& width, float& farDistance)
+{
+    width = 3.0f * radius;
+    farDistance = width >= 100.0f ? width : 100.0f;
+    D3DXMatrixOrthoRH(&projection, width, width, 0.5f, farDistance);
 }

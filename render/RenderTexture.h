@@ -14,6 +14,8 @@
 
 class MediaArchive;
 class MemoryFile;
+class MeshKV;
+class Scene;
 using DeviceTexture = IDirect3DTexture8;
 
 // The source image as the decoder reports it; program-made textures: the
@@ -102,6 +104,31 @@ public:
 
     static int SizeFromIndex(int index);
     static int SizeIndexFromSize(int size);
+
+    // Drawing a scene into a render target: begin (E_FAIL without a device
+    // texture or without a pool surface of this size: the pass is skipped),
+    // clear, draw with the reflection-pass flag, end.
+    HRESULT BeginRender(const D3DXMATRIX& view, const D3DXMATRIX& projection, bool updateFrustum);
+    void EndRender();
+    void Clear(D3DCOLOR colour);
+    bool IsRendering() const { return rendering; }
+
+    // The scene-to-texture passes; they live with the scene graph, which
+    // they draw (callers are scene code or above).
+    void RenderView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float fov);
+    void RenderCameraView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float fov);
+    void RenderMirror(Scene* scene, const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& cameraLook,
+                      const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, const BoundingBox& bounds);
+    void Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up, const D3DXVECTOR3& colour, int unused);
+
+    // The mirror pass's camera: the eye mirrored in the plane, a frustum
+    // through the mirror's edges whose near plane lies on the mirror.
+    static void MirrorMatrices(const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& centre,
+                               const D3DXVECTOR3& normal, const BoundingBox& bounds, float farDistance,
+                               D3DXMATRIX& view, D3DXMATRIX& projection, float& nearDistance);
+    // The bake's square orthographic box: three radii wide, far plane at
+    // least 100.
+    static void BakeProjection(float radius, D3DXMATRIX& projection, float& width, float& farDistance);
 
 protected:
     // A holder of a texture someone else owns (2-D code and tests): never

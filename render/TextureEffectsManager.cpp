@@ -5,12 +5,28 @@
 
 #include "core/Math.h"
 #include "core/Utilities.h"
+#include "platform/GLRenderTarget.h"
+#include "render/RenderStateCache.h"
 #include "render/BoundingVolume.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 
 TextureEffectsManager* g_TextureEffectsManager = nullptr;
 TextureEffectsOps g_TextureEffectsOps;
+
+RenderSurface* DeviceCreateSurface(int size, bool withDepth)
+{
+    return g_RenderStateCache ? GLRenderTarget::Create(g_RenderStateCache->GetDevice(), size, withDepth) : nullptr;
+}
+
+void DeviceReleaseSurface(RenderSurface* surface) { delete surface; }
+
+void DeviceSurfaceBegin(RenderSurface* surface, DeviceTexture* texture)
+{
+    static_cast<GLRenderTarget*>(surface)->Begin(texture);
+}
+
+void DeviceSurfaceEnd(RenderSurface* surface) { static_cast<GLRenderTarget*>(surface)->End(); }
 
 template <typename T>
 static void EraseFirst(std::vector<T*>& list, T* item)
@@ -126,10 +142,10 @@ RenderSurface* TextureEffectsManager::GetSurface(int sizeIndex, bool withDepth) 
     return (withDepth ? poolWithDepth : poolWithoutDepth)[size_t(sizeIndex)];
 }
 
+// The GL device keeps every texture and buffer through a reset, so render
+// targets keep their images; only the surfaces hear of the reset.
 void TextureEffectsManager::OnLostDevice()
 {
-    for (RenderTexture* t : textures)
-        if (t->GetKind() != kTextureFile) t->ReleaseTexture();
     if (g_TextureEffectsOps.surfaceLost)
         for (auto* pool : {&poolWithDepth, &poolWithoutDepth})
             for (RenderSurface* s : *pool)
@@ -138,8 +154,6 @@ void TextureEffectsManager::OnLostDevice()
 
 void TextureEffectsManager::OnResetDevice()
 {
-    for (RenderTexture* t : textures)
-        if (t->GetKind() != kTextureFile) t->Create(nullptr);
     if (g_TextureEffectsOps.surfaceReset)
         for (auto* pool : {&poolWithDepth, &poolWithoutDepth})
             for (RenderSurface* s : *pool)

@@ -16,6 +16,8 @@ class MeshKV;
 class MeshTextureStage;
 class RenderTexture;
 class BoundingVolume;
+class GraphicsTexture;
+using DeviceTexture = GraphicsTexture;
 struct RenderSurface;
 
 struct LiveViewRecord {
@@ -23,8 +25,14 @@ struct LiveViewRecord {
     int stage;
 };
 
+// The device's render-to-surface objects (framebuffers), used unless replaced.
+RenderSurface* DeviceCreateSurface(int size, bool withDepth);
+void DeviceReleaseSurface(RenderSurface* surface);
+void DeviceSurfaceBegin(RenderSurface* surface, DeviceTexture* texture);
+void DeviceSurfaceEnd(RenderSurface* surface);
+
 // What the manager asks of the scene graph and the device, which live above
-// or beside it. Unset entries: no live view is chosen, no pool is made.
+// or beside it. Unset entries: no live view is chosen.
 struct TextureEffectsOps {
     bool (*meshInView)(MeshKV* mesh) = nullptr;
     D3DXVECTOR3 (*meshPosition)(MeshKV* mesh) = nullptr;
@@ -33,10 +41,13 @@ struct TextureEffectsOps {
     float (*cameraFar)() = nullptr;
     // Draws the host's current scene into the texture from eye along direction.
     void (*renderView)(RenderTexture* texture, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) = nullptr;
-    RenderSurface* (*createSurface)(int size, bool withDepth) = nullptr;
-    void (*releaseSurface)(RenderSurface* surface) = nullptr;
+    RenderSurface* (*createSurface)(int size, bool withDepth) = DeviceCreateSurface;
+    void (*releaseSurface)(RenderSurface* surface) = DeviceReleaseSurface;
     void (*surfaceLost)(RenderSurface* surface) = nullptr;
     void (*surfaceReset)(RenderSurface* surface) = nullptr;
+    // Directs drawing into level 0 of the texture through the surface, and back.
+    void (*surfaceBegin)(RenderSurface* surface, DeviceTexture* texture) = DeviceSurfaceBegin;
+    void (*surfaceEnd)(RenderSurface* surface) = DeviceSurfaceEnd;
 };
 extern TextureEffectsOps g_TextureEffectsOps;
 

@@ -274,11 +274,22 @@ void MeshKV::Draw(uint32_t flags)
     if (g_MeshDrawer) g_MeshDrawer(this, flags);
 }
 
+void MeshKV::DrawWithStageTexture(RenderTexture* texture, float alpha)
+{
+    RenderTexture* old = stages[0]->texture;
+    const float oldAlpha = GetAlpha();
+    stages[0]->texture = texture;
+    SetAlpha(alpha);
+    Draw(0);
+    SetAlpha(oldAlpha);
+    stages[0]->texture = old;
+}
+
 void MeshKV::Update(float dt)
 {
     // Camera-view and mirror stages are filled by the drawing side while in view.
     for (int i = 0; i < 4 && stages[i]->texture; ++i)
-        if (g_MeshStageUpdate && bounds->IsInView()) g_MeshStageUpdate(this, i);
+        if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
     UpdateEffect(dt);
 }
 

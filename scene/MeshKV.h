@@ -62,6 +62,8 @@ public:
     void Render(uint32_t flags) override;
     // Draws the node once: nothing at alpha 0 or without vertices.
     void Draw(uint32_t flags);
+    // One Draw(0) with the texture in stage 0 and the alpha given; both come back after.
+    void DrawWithStageTexture(RenderTexture* texture, float alpha);
     void Update(float dt) override;
     const char* GetName() const override { return filePath.GetFileName(); }
     void ApplyUndoAction(const UndoRecord*, bool) override {}

@@ -7,7 +7,9 @@
 
 MeshManager* g_MeshManager = nullptr;
 
-MeshManager::MeshManager() = default;
+void InstallMeshTextureHooks();
+
+MeshManager::MeshManager() { InstallMeshTextureHooks(); }
 
 MeshManager::~MeshManager()
 {

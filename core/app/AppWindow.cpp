@@ -5,8 +5,12 @@
 #include <memory>
 #include <string>
 
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/app/EngineSingletons.h"
+#include "core/app/Mouse.h"
 #include "core/app/SceneEditor.h"
 #include "core/app/WinMain.h"
 #include "effects/ParticlesManager.h"
@@ -16,21 +20,9 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "render/Render2D.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
-#include "audio/MusicPlayer.h"
-#include "audio/SoundManager.h"
-#include "core/MediaArchive.h"
-#include "core/MissingFileLog.h"
-#include "core/Utilities.h"
-#include "core/app/GamePad.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
-#include "render/FontManager.h"
-#include "render/Render2D.h"
-#include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
-#include "render/TextureManager.h"
 
 AppWindow g_AppWindow;
 GraphicsDevice* g_GraphicsDevice = nullptr;
@@ -129,11 +121,17 @@ bool AppWindow::HasListedValue(int value) const
     return std::find(m_supportedLayouts.begin(), m_supportedLayouts.end(), value) != m_supportedLayouts.end();
 }
 
-bool InstanceAlreadyRunning()
+namespace {
+SingleInstanceLock& InstanceLock()
 {
     static SingleInstanceLock lock(kInstanceLockName);
-    return lock.AlreadyExists();
+    return lock;
 }
+}  // namespace
+
+bool InstanceAlreadyRunning() { return InstanceLock().AlreadyExists(); }
+
+void ActivateRunningInstance() { InstanceLock().ActivateOwner(); }
 
 IntSize WindowSizeForLayout(const AppWindow& window)
 {

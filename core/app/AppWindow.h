@@ -122,6 +122,8 @@ extern GraphicsDevice* g_GraphicsDevice;
 // Whether another instance held the single-instance lock when this process
 // first asked (the lock is taken then and kept until exit).
 bool InstanceAlreadyRunning();
+// Restores the running instance's window and brings it to the front.
+void ActivateRunningInstance();
 
 // The window's size for the current layout: the client area of a maximised
 // window when maximised, else the layout size (our windows have no frame to add).

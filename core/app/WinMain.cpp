@@ -8,48 +8,33 @@
 #include <string>
 #include <thread>
 
-#include "core/AsyncLoader.h"
-#include "core/app/AppWindow.h"
-#include "core/app/EngineSingletons.h"
-#include "core/app/SceneEditor.h"
-#include "game/DFGame.h"
-#include "game/TestDriftfold.h"
-#include "render/EnvMapRenderer.h"
-#include "scene/Scene.h"
-#include "render/TextureEffectsManager.h"
-#include "scene/CameraKV.h"
-#include "platform/Window.h"
-#include "ui/UIFormManager.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
+#include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
+#include "core/app/AppWindow.h"
+#include "core/app/EngineSingletons.h"
 #include "core/app/GamePad.h"
 #include "core/app/Keyboard.h"
 #include "core/app/Mouse.h"
-#include "render/FontManager.h"
+#include "core/app/SceneEditor.h"
+#include "game/DFGame.h"
+#include "game/TestDriftfold.h"
+#include "platform/Window.h"
+#include "render/EnvMapRenderer.h"
 #include "render/Render2D.h"
-#include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
-#include "render/TextureManager.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/Scene.h"
+#include "ui/UIFormManager.h"
 
 std::mutex* UpdateLock = nullptr;
 MediaArchive* g_MediaArchive = nullptr;
 UIForm* g_LoadScreenForm = nullptr;
 
 namespace {
-// Key codes the loop reacts to.
-enum : int {
-    KEY_RETURN = 28,
-    KEY_F4 = 62,
-    KEY_NUMPADENTER = 156,
-    KEY_SYSRQ = 183,
-    KEY_LWIN = 219,
-    KEY_RWIN = 220,
-};
-
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
@@ -92,13 +77,13 @@ bool HandleSystemKeys()
     AppWindow& app = g_AppWindow;
     Keyboard* keyboard = g_Keyboard;
     if (!keyboard) return false;
-    if (keyboard->IsAltDown() && (keyboard->IsKeyDown(KEY_RETURN, true) || keyboard->IsKeyDown(KEY_NUMPADENTER, true))) {
+    if (keyboard->IsAltDown() && (keyboard->IsKeyDown(KEY_ENTER, true) || keyboard->IsKeyDown(KEY_KEYPAD_ENTER, true))) {
         if (g_SceneEditor)
             g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
     }
     if (keyboard->IsAltDown() && keyboard->IsKeyDown(KEY_F4, true)) return true;
     // A Windows key acts when it is let go.
-    if (keyboard->IsKeyDown(KEY_LWIN, false) || keyboard->IsKeyDown(KEY_RWIN, false)) {
+    if (keyboard->IsKeyDown(KEY_LEFT_WINDOWS, false) || keyboard->IsKeyDown(KEY_RIGHT_WINDOWS, false)) {
         g_windowsKeyLatch = 1;
     } else if (g_windowsKeyLatch) {
         g_windowsKeyLatch = 0;
@@ -164,7 +149,11 @@ void LoadSettings(AppWindow& window, const char*)
         // An index without a listed size would make a 0 x 0 window and back
         // buffer: take the default layout instead.
         const IntSize size = LayoutSizeFromIndex(int(value));
-        window.SetLayoutSize(size.width > 0 && size.height > 0 ? int(value) : 1);
+        const int layout = size.width > 0 && size.height > 0 ? int(value) : 1;
+        window.SetLayoutSize(layout);
+        // Restoring a maximised window returns to the layout the player chose,
+        // not to the default one.
+        if (layout != 5) window.SetRestoreLayoutIndex(layout);
     }
     if (key) RegistryClose(key);
     key = RegistryReadDword(kSettingsKey, "Fullscreen", value, missing);
@@ -199,7 +188,7 @@ bool RunFrame(bool tick, float)
 
     DrawFrame();
 
-    if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_SYSRQ, true)) {
+    if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
         if (Render2D* render = GetRender2D()) {
             if (g_Keyboard->IsShiftDown())
                 render->SaveScreenshot(g_workingFolder, "ScreenShot.jpg", D3DXIFF_JPG);
@@ -265,8 +254,11 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
-    // Another instance runs: leave before anything has been changed.
-    if (InstanceAlreadyRunning()) return 0;
+    // Another instance runs: show it and leave before anything has been changed.
+    if (InstanceAlreadyRunning()) {
+        ActivateRunningInstance();
+        return 0;
+    }
 
     AllowShortcutKeys(false);
     app.SetInstance(instance);

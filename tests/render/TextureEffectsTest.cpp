@@ -8,11 +8,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/Math.h"
 #include "core/MissingFileLog.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
-#include "render/TextureStageStates.h"
+#include "platform/D3DTypes.h"
 
 namespace {
 
@@ -105,17 +106,17 @@ TEST_F(TextureEffectsTest, RenderTargetsAreSquareAndCopiesAreIndependent)
     EXPECT_EQ(RenderTexture::SizeIndexFromSize(256), 4);
 }
 
-TEST_F(TextureEffectsTest, DeviceResetRecreatesTargetsButKeepsFileTextures)
+TEST_F(TextureEffectsTest, DeviceResetKeepsEveryTextureAndItsImage)
 {
     RenderTexture file(Path("sky.tga").c_str(), nullptr, nullptr, 0, 0, 0);
     RenderTexture target(3, 0, kTextureTarget, kViewLive, false);
     DeviceTexture* fileTexture = file.GetD3DTexture();
+    DeviceTexture* targetTexture = target.GetD3DTexture();
     g_TextureEffectsManager->OnLostDevice();
-    EXPECT_EQ(target.GetD3DTexture(), nullptr);
-    EXPECT_EQ(file.GetD3DTexture(), fileTexture);
     g_TextureEffectsManager->OnResetDevice();
-    EXPECT_NE(target.GetD3DTexture(), nullptr);
+    EXPECT_EQ(target.GetD3DTexture(), targetTexture);
     EXPECT_EQ(file.GetD3DTexture(), fileTexture);
+    EXPECT_TRUE(FakeDevice::released.empty());
 }
 
 TEST_F(TextureEffectsTest, ReloadAllReadsEachSharedFileOncePointingEveryHolderAtIt)
@@ -153,10 +154,12 @@ TEST_F(TextureEffectsTest, SurfacePoolsKeepOneSlotPerSize)
         return size == 64 ? nullptr : reinterpret_cast<RenderSurface*>(intptr_t(size));
     };
     g_TextureEffectsOps.releaseSurface = [](RenderSurface*) {};
-    TextureEffectsManager manager(true);
-    EXPECT_EQ(manager.GetSurface(2, true), nullptr);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(3, true)), 128);
-    EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(5, false)), 512);
+    {
+        TextureEffectsManager manager(true);
+        EXPECT_EQ(manager.GetSurface(2, true), nullptr);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(3, true)), 128);
+        EXPECT_EQ(reinterpret_cast<intptr_t>(manager.GetSurface(5, false)), 512);
+    }
     g_TextureEffectsOps = TextureEffectsOps();
 }
 
@@ -184,34 +187,63 @@ TEST_F(TextureEffectsTest, ScrollingAtHalfPerSecondWrapsEvery120Updates)
     EXPECT_FLOAT_EQ(MeshTextureStage::ScrollOffset(0.9f, 0.5f, 0.5f), 0.15f);
 }
 
+TEST(RenderTexturePassTest, MirrorNearPlaneLiesOnTheMirror)
+{
+    // A floor mirror at y = 2 seen from (0, 7, -4): the mirrored eye is 5 below the plane.
+    BoundingBox bounds;
+    bounds.maximum = {3, 2, 3};
+    bounds.minimum = {-3, 2, -3};
+    D3DXMATRIX view, projection;
+    float nearDistance = 0;
+    RenderTexture::MirrorMatrices({0, 7, -4}, {0, 2, 0}, {0, 1, 0}, bounds, 500.0f, view, projection, nearDistance);
+    EXPECT_FLOAT_EQ(nearDistance, 5.0f);
+    // The mirror's centre lies on the near plane: depth 0 after projection.
+    const D3DXVECTOR3 centre = VectorTransformCoord({0, 2, 0}, view * projection);
+    EXPECT_NEAR(centre.z, 0.0f, 1e-5f);
+}
+
+TEST(RenderTexturePassTest, BakeBoxIsThreeRadiiWideWithFarPlaneAtLeast100)
+{
+    const struct {
+        float radius, width, far;
+    } cases[] = {{10, 30, 100}, {50, 150, 150}, {40, 120, 120}};
+    for (const auto& c : cases) {
+        D3DXMATRIX projection;
+        float width = 0, farDistance = 0;
+        RenderTexture::BakeProjection(c.radius, projection, width, farDistance);
+        EXPECT_FLOAT_EQ(width, c.width);
+        EXPECT_FLOAT_EQ(farDistance, c.far);
+        EXPECT_FLOAT_EQ(projection._11, 2.0f / c.width);
+    }
+}
+
 TEST(MeshTextureStageTest, SourcesSelectCameraSpaceGenerationAsTheDeviceExpects)
 {
-    using namespace tss;
     struct Case {
         uint32_t source;
         uint32_t index;
     } cases[] = {{0, 0},
-                 {1, CameraSpaceNormal},
-                 {2, CameraSpacePosition},
-                 {3, CameraSpaceReflectionVector},
-                 {4, CameraSpaceReflectionVector},
+                 {1, D3DTSS_TCI_CAMERASPACENORMAL},
+                 {2, D3DTSS_TCI_CAMERASPACEPOSITION},
+                 {3, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR},
+                 {4, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR},
                  {5, 1},
                  {7, 3},
-                 {8, CameraSpaceNormal}};
+                 {8, D3DTSS_TCI_CAMERASPACENORMAL}};
     const D3DXQUATERNION identity{0, 0, 0, 1};
     for (const Case& c : cases) {
         MeshTextureStage stage;
         stage.record.source = c.source;
         StageSetup s;
         stage.Describe(0, identity, s);
-        EXPECT_EQ(s.Find(TexCoordIndex, 999), c.index) << c.source;
-        EXPECT_EQ(s.Find(TextureTransformFlags, 999), uint32_t(Count2)) << c.source;
+        EXPECT_EQ(s.Find(D3DTSS_TEXCOORDINDEX, 999), c.index) << c.source;
+        EXPECT_EQ(s.Find(D3DTSS_TEXTURETRANSFORMFLAGS, 999), uint32_t(D3DTTFF_COUNT2)) << c.source;
     }
     MeshTextureStage odd;
     odd.record.source = 9;
     StageSetup s;
     odd.Describe(0, identity, s);
-    EXPECT_EQ(s.Find(TexCoordIndex, 999), 999u);
+    EXPECT_EQ(s.Find(D3DTSS_TEXCOORDINDEX, 999), 999u);
     EXPECT_FALSE(s.setMatrix);
 }
 
@@ -242,7 +274,6 @@ TEST(MeshTextureStageTest, TextureMatricesCarryOffsetsAndTheCameraTurn)
 
 TEST(MeshTextureStageTest, ColourAlphaAddressAndFilterModes)
 {
-    using namespace tss;
     MeshTextureStage stage;
     stage.record.colourMode = 8;
     stage.record.alphaMode = 3;
@@ -250,15 +281,15 @@ TEST(MeshTextureStageTest, ColourAlphaAddressAndFilterModes)
     stage.record.filter = 4;
     StageSetup s;
     stage.Describe(1, {0, 0, 0, 1}, s);
-    EXPECT_EQ(s.Find(ColorOp, 0), uint32_t(BlendTextureAlpha));
-    EXPECT_EQ(s.Find(AlphaOp, 0), uint32_t(SelectArg1));
-    EXPECT_EQ(s.Find(AlphaArg1, 99), uint32_t(Texture));
-    EXPECT_EQ(s.Find(AddressV, 0), uint32_t(Mirror));
-    EXPECT_EQ(s.Find(MinFilter, 0), uint32_t(Anisotropic));
-    EXPECT_EQ(s.Find(MaxAnisotropy, 0), 8u);
+    EXPECT_EQ(s.Find(D3DTSS_COLOROP, 0), uint32_t(D3DTOP_BLENDTEXTUREALPHA));
+    EXPECT_EQ(s.Find(D3DTSS_ALPHAOP, 0), uint32_t(D3DTOP_SELECTARG1));
+    EXPECT_EQ(s.Find(D3DTSS_ALPHAARG1, 99), uint32_t(D3DTA_TEXTURE));
+    EXPECT_EQ(s.Find(D3DTSS_ADDRESSV, 0), uint32_t(D3DTADDRESS_MIRROR));
+    EXPECT_EQ(s.Find(D3DTSS_MINFILTER, 0), uint32_t(D3DTEXF_ANISOTROPIC));
+    EXPECT_EQ(s.Find(D3DTSS_MAXANISOTROPY, 0), 8u);
     stage.record.colourMode = 11;
     stage.Describe(1, {0, 0, 0, 1}, s);
-    EXPECT_EQ(s.Find(ColorOp, 77), 77u);
+    EXPECT_EQ(s.Find(D3DTSS_COLOROP, 77), 77u);
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 
 #include "MeshTestSupport.h"
 #include "core/D3DXMath.h"
+#include "platform/GLRenderTarget.h"
 #include "platform/GLWindow.h"
+#include "render/RenderTexture.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/Scene.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshDraw.h"
@@ -70,6 +75,14 @@ protected:
         m.SetAmbientRGB(0, 0, 0);
         return m;
     }
+    // The unit cube without vertex colours, in the green material.
+    static MeshBuilder GreenCube()
+    {
+        MeshBuilder b = Cube();
+        b.SetVertexColours(false);
+        b.EndMaterial(Green());
+        return b;
+    }
 
     OffscreenDevice screen{kSize, kSize};
     GraphicsDevice* device = screen.Device();
@@ -86,10 +99,7 @@ protected:
 
 TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
 {
-    MeshBuilder b = Cube();
-    b.SetVertexColours(false);
-    b.EndMaterial(Green());
-    auto cube = b.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     ASSERT_GE(cube->GetGeometry()->formatIndex, 0);
     Frame([&] { cube->Draw(0); });
     // The front face spans about 31 pixels either side of the centre.
@@ -107,10 +117,7 @@ TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
 
 TEST_F(MeshDrawTest, AlphaZeroDrawsNothing)
 {
-    MeshBuilder b = Cube();
-    b.SetVertexColours(false);
-    b.EndMaterial(Green());
-    auto cube = b.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     cube->SetAlpha(0);
     Frame([&] { cube->Render(kRenderNoCull); });
     EXPECT_RGB(At(64, 64), 0, 0, 255);
@@ -130,10 +137,7 @@ TEST_F(MeshDrawTest, VertexColoursColourTheMeshWhenTheFormatHasThem)
 
 TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
 {
-    MeshBuilder cubeBuilder = Cube();
-    cubeBuilder.SetVertexColours(false);
-    cubeBuilder.EndMaterial(Green());
-    auto cube = cubeBuilder.Build("cube.kmf");
+    auto cube = GreenCube().Build("cube.kmf");
     cube->SetPosition({-1.2f, 0, 0});
     cube->UpdateWorldMatrix(nullptr);
 
@@ -167,6 +171,43 @@ TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
     });
     EXPECT_RGB(At(90, 64), 255, 255, 255);
     EXPECT_RGB(At(100, 30), 0, 0, 255);
+}
+
+TEST_F(MeshDrawTest, RenderTargetHoldsTheViewTopRowFirst)
+{
+    // Pools need the device, which exists only now.
+    delete g_TextureEffectsManager;
+    g_TextureEffectsManager = new TextureEffectsManager(true);
+    ASSERT_NE(g_TextureEffectsManager->GetSurface(2, true), nullptr);
+
+    CameraKV camera(nullptr, 1.0f);
+    Scene scene(&camera);
+    scene.GetSettings()->backgroundColor = kClear;
+    const std::string path = Path("cube.kmf");
+    ASSERT_TRUE(GreenCube().Save(path.c_str()));
+    auto* cube = new MeshKV(&scene, path.c_str(), nullptr, nullptr, false);
+    cube->SetPosition({0, 0.9f, 0});
+    scene.AddRenderObject(cube);
+
+    RenderTexture target(2, 0, kTextureTargetWithDepth, kViewLive, false);
+    target.RenderView(&scene, {0, 0, -3}, {0, 0, 1}, 0.8f);
+    std::vector<uint8_t> texels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(GLRenderTarget::ReadTexture(target.GetD3DTexture(), texels, w, h));
+    ASSERT_EQ(w, 64);
+    auto texel = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
+        return Rgb{texels[i], texels[i + 1], texels[i + 2]};
+    };
+    // The cube stands above the centre: near the top of the image, texture row 0 first.
+    EXPECT_RGB(texel(32, 12), 0, 255, 0);
+    EXPECT_RGB(texel(32, 56), 0, 0, 255);
+
+    // The frame's own back buffer was not drawn into.
+    Frame([] {});
+    EXPECT_RGB(At(64, 20), 0, 0, 255);
+    scene.RemoveObject(cube);
+    delete cube;
 }
 
 }  // namespace

@@ -171,6 +171,20 @@ size_t Find(const std::vector<uint8_t>& bytes, const std::string& text)
 }
 void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); }
 size_t HeaderAt(const std::vector<uint8_t>& b) { return Find(b, "mesh_data {\r\n") + 13; }
+void InsertBefore(std::vector<uint8_t>& b, const char* where, const std::vector<uint8_t>& t)
+{
+    b.insert(b.begin() + long(Find(b, where)), t.begin(), t.end());
+}
+// A one-point tag section whose name length is the given value.
+std::vector<uint8_t> TagSectionWithNameLength(int32_t length)
+{
+    std::vector<uint8_t> t;
+    Append(t, "tagpoint_data 1 {\r\n");
+    AppendValue<int32_t>(t, length);
+    t.resize(t.size() + 40);
+    return t;
+}
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 const Damage kDamages[] = {
     {"huge vertex count", [](auto& b) { PutInt(b, HeaderAt(b), 0x7FFFFFFF); }},
@@ -187,32 +201,11 @@ const Damage kDamages[] = {
      }},
     {"material range beyond the indices",
      [](auto& b) { PutInt(b, Find(b, "material_data {\r\n") + 17 + 72, 1000); }},
-    {"texture count huge",
-     [](auto& b) {
-         const std::string t = "texture_data 99999999 {\r\n";
-         b.insert(b.begin() + long(Find(b, "vertex_data")), t.begin(), t.end());
-     }},
-    {"tag point name length negative",
-     [](auto& b) {
-         std::vector<uint8_t> t;
-         Append(t, "tagpoint_data 1 {\r\n");
-         AppendValue<int32_t>(t, -3);
-         t.resize(t.size() + 40);
-         b.insert(b.begin() + long(Find(b, "end_file")), t.begin(), t.end());
-     }},
+    {"texture count huge", [](auto& b) { InsertBefore(b, "vertex_data", Text("texture_data 99999999 {\r\n")); }},
+    {"tag point name length negative", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(-3)); }},
     {"tag point name length huge",
-     [](auto& b) {
-         std::vector<uint8_t> t;
-         Append(t, "tagpoint_data 1 {\r\n");
-         AppendValue<int32_t>(t, 0x7FFFFFF0);
-         t.resize(t.size() + 40);
-         b.insert(b.begin() + long(Find(b, "end_file")), t.begin(), t.end());
-     }},
-    {"tag point count huge",
-     [](auto& b) {
-         const std::string t = "tagpoint_data 2000000000 {\r\n";
-         b.insert(b.begin() + long(Find(b, "end_file")), t.begin(), t.end());
-     }},
+     [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
+    {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},
     {"skin bone count lies",
      [](auto& b) {
          const std::string t = "skin_data 1 {\r\n\tbone_names {\r\n\t\t0\t\"a\"\r\n\t}\r\n\tbone_verts {\r\n";

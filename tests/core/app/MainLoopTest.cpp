@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "audio/MusicPlayer.h"
 #include "audio/SoundEffect.h"
+#include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
+#include "core/MediaArchive.h"
+#include "core/MissingFileLog.h"
 #include "core/app/AppWindow.h"
 #include "core/app/EngineSingletons.h"
+#include "core/app/Keyboard.h"
 #include "core/app/SceneEditor.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
@@ -26,8 +31,13 @@
 #include "platform/Window.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
+#include "render/FontManager.h"
 #include "render/MovieManager.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
 #include "render/TextureEffectsManager.h"
+#include "render/TextureManager.h"
 #include "scene/CameraKV.h"
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
@@ -35,19 +45,6 @@
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
-#include "audio/MusicPlayer.h"
-#include "audio/SoundManager.h"
-#include "core/MediaArchive.h"
-#include "core/MissingFileLog.h"
-#include "core/Utilities.h"
-#include "core/app/GamePad.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
-#include "render/FontManager.h"
-#include "render/Render2D.h"
-#include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
-#include "render/TextureManager.h"
 
 namespace {
 DFWorld* World()
@@ -476,4 +473,85 @@ TEST(Program, ReleasingAWindowsKeyMinimisesAFullScreenWindow)
     EXPECT_EQ(states[3], WINDOW_RESTORED);
     EXPECT_EQ(states[5], WINDOW_RESTORED);
     EXPECT_TRUE(minimisedWhileIdle);
+}
+
+TEST(Program, PassesWithoutATickOnlyDrawUnlessARedrawIsForced)
+{
+    ProgramRun run;
+    ProgramRun::clockStep = 0;  // time stands still: no step is ever due
+    std::vector<int> formUpdates;
+    ProgramRun::onPass = [&](int pass) {
+        formUpdates.push_back(g_UIFormManager->GetUpdateCount());
+        if (pass == 4) PostMessage(MainWindow(), WM_SYSCOLORCHANGE, 0, 0);
+        if (pass == 7) PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+    };
+    EXPECT_EQ(run.Run(), 0);
+    // Only the pass after the colour change updated (start-up stage 0 with it).
+    EXPECT_EQ(formUpdates, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
+}
+
+TEST(Program, LosingTheActivationInFullScreenMinimisesAndPauses)
+{
+    ProgramRun run(1, 1);
+    WriteTestWave("loop.wav");
+    AudioSetOpenMode(AudioOpenMode::Loopback);
+    SoundEffect* sound = nullptr;
+    bool minimised = false, paused = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 3) {
+            sound = new SoundEffect("loop.wav", "", nullptr, 1);
+            sound->Play(true, nullptr);
+            // Focus stays; only the application is deactivated.
+            PostMessage(MainWindow(), WM_ACTIVATEAPP, 0, 0);
+        }
+        if (pass == 5) {
+            delete sound;
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+        }
+    };
+    ProgramRun::onSleep = [&](int) {
+        minimised = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
+        paused = !sound->IsPlaying();
+        PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        PostMessage(MainWindow(), WM_ACTIVATEAPP, 1, 0);
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(minimised);
+    EXPECT_TRUE(paused);
+}
+
+TEST(Program, MaximisingUsesTheDesktopLayoutAndRestoringGoesBack)
+{
+    // Layout 0 from the settings: restoring must come back to it, not to the
+    // default layout.
+    ProgramRun run(0, 0);
+    std::vector<std::pair<int, UINT>> seen;  // layout index, back-buffer width
+    int maximisedBeforeHost = -1;
+    ProgramRun::onStart = [&] { PostMessage(MainWindow(), WM_SIZE, SIZE_MAXIMIZED, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        const D3DPRESENT_PARAMETERS pp = g_AppWindow.GetPresentParameters();
+        if (pass == 1) {
+            // Without a host only the state is recorded.
+            maximisedBeforeHost = g_AppWindow.GetWindowState();
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        }
+        if (pass == 3) PostMessage(MainWindow(), WM_SIZE, SIZE_MAXIMIZED, 0);
+        if (pass == 4) {
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_SIZE, SIZE_RESTORED, 0);
+        }
+        if (pass == 5) {
+            seen.emplace_back(g_AppWindow.GetLayoutIndex(), pp.BackBufferWidth);
+            PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    const IntSize desktop = LayoutSizeFromIndex(5);
+    EXPECT_EQ(maximisedBeforeHost, WINDOW_MAXIMIZED);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(0, 640u));
+    EXPECT_EQ(seen[1], std::make_pair(5, UINT(desktop.width)));
+    EXPECT_EQ(seen[2], std::make_pair(0, 640u));
+    EXPECT_EQ(g_AppWindow.GetRestoreLayoutIndex(), 0);
 }

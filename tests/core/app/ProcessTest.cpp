@@ -167,3 +167,29 @@ TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
                         env, folder.path);
     EXPECT_EQ(WaitFor(child, std::chrono::seconds(120)), 0) << "the test under xvfb-run failed";
 }
+
+TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProgramRun run;
+    int secondExit = -2;
+    bool minimisedBeforeSecondStart = false;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 3) PostMessage(g_AppWindow.GetHwnd(), WM_SIZE, SIZE_MINIMIZED, 0);
+        if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+    };
+    ProgramRun::onSleep = [&](int) {
+        if (secondExit != -2) return;
+        minimisedBeforeSecondStart = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
+        // This process holds the lock: the program started now must bring
+        // this window back and leave; nothing else restores it.
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR"),
+                                        std::string("XDG_CONFIG_HOME=") + getenv("XDG_CONFIG_HOME")};
+        Child second = Spawn({kProgram}, env, run.folder);
+        secondExit = WaitFor(second, std::chrono::seconds(60));
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_TRUE(minimisedBeforeSecondStart);
+    EXPECT_EQ(secondExit, 0);
+    EXPECT_EQ(g_AppWindow.GetWindowState(), WINDOW_RESTORED);
+}
