@@ -12,6 +12,8 @@
 #include "core/PathResolver.h"
 #include "core/Utilities.h"
 #include "render/BoundingVolume.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
 #include "scene/SplineList.h"
@@ -24,6 +26,14 @@ constexpr int kFixedSize = kHeaderSize + int(BoundingVolume::kStoredSize);
 constexpr char kEndMarker[] = "\nend_file\n";
 
 Spline::PointerSource g_pointerSource = nullptr;
+
+// The shader manager's "Collision" format: position only.
+int PositionOnlyFormat()
+{
+    for (int i = 0; i < g_ShaderManager->GetFormatCount(); ++i)
+        if (g_ShaderManager->GetFormatName(i) == "Collision") return i;
+    return 0;
+}
 
 template <class T>
 T* CopyArray(const uint8_t*& cursor, int count)
@@ -380,8 +390,22 @@ void Spline::Draw()
     if (pointCount < 2) return;
     int count = 0;
     const D3DXVECTOR3* line = Polyline(count);
-    if (!line || count < 2) return;
-    // The device's line-strip drawing joins here with the renderer.
+    if (!line || count < 2 || !g_RenderStateCache) return;
+    RenderStateCache& rs = *g_RenderStateCache;
+    rs.SetWorldTransform(&world);
+    rs.SetZEnable(D3DZB_TRUE);
+    rs.SetZWriteEnable(1);
+    rs.SetZFunc(D3DCMP_LESSEQUAL);
+    rs.SetAlphaTest(false, 0, 0);
+    rs.SetColorOp(0, D3DTOP_SELECTARG1);
+    rs.SetColorArg1(0, D3DTA_DIFFUSE);
+    rs.SetColorOp(1, D3DTOP_DISABLE);
+    rs.SetTexture(0, nullptr);
+    rs.SetTexture(1, nullptr);
+    // Lines carry no colour of their own: it comes from the material.
+    rs.SetMaterialEmissiveVec(colour, alpha);
+    if (g_ShaderManager) g_ShaderManager->SetVertexFormat(PositionOnlyFormat());
+    rs.DrawPrimitiveUP(D3DPT_LINESTRIP, UINT(count - 1), line, sizeof(D3DXVECTOR3));
 }
 
 bool Spline::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise, D3DXVECTOR3* hit)

@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "scene/SplineList.h"
 #include "tests/core/MediaFixture.h"
+#include "tests/render/RenderFixture.h"
 
 namespace {
 
@@ -334,6 +335,75 @@ TEST_F(SplineTest, RenderReCullsWhenTheSplineOrTheCameraMoves)
     camera->Update(0);
     s.Render(0);
     EXPECT_TRUE(s.GetBounds()->IsInView());
+}
+
+// Drawing on the offscreen device: the line strip goes through the curve
+// when there is one, else through the control points.
+class SplineDrawTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        g_RenderStateCache->SetDefaults();
+        camera = std::make_unique<CameraKV>(nullptr, float(kWidth) / float(kHeight));
+        camera->Update(0);
+        g_RenderStateCache->SetViewTransform(camera->GetViewMatrix());
+        g_RenderStateCache->SetProjectionTransform(camera->GetProjectionMatrix());
+        scene = std::make_unique<Scene>(camera.get());
+        ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+    }
+    void TearDown() override
+    {
+        scene.reset();
+        camera.reset();
+        RenderTest::TearDown();
+    }
+    bool Lit(const V& world)
+    {
+        const D3DXVECTOR2 p = ProjectToScreen(world, camera->GetView(), camera->GetProjection(), {kWidth, kHeight});
+        // A one-pixel line may fall on either side of the exact position.
+        for (int y = int(p.y) - 1; y <= int(p.y) + 1; ++y)
+            for (int x = int(p.x) - 1; x <= int(p.x) + 1; ++x) {
+                const Rgba q = Pixel(x, y);
+                if (q.r + q.g + q.b > 60) return true;
+            }
+        return false;
+    }
+    std::unique_ptr<CameraKV> camera;
+    std::unique_ptr<Scene> scene;
+};
+
+TEST_F(SplineDrawTest, ControlPointsAreJoinedWithoutTangents)
+{
+    Spline s(scene.get(), std::vector<V>{{-3, 0, 10}, {3, 0, 10}}, 0);
+    s.Render(0);
+    EXPECT_TRUE(Lit({0, 0, 10}));
+    EXPECT_TRUE(Lit({-2, 0, 10}));
+    EXPECT_FALSE(Lit({0, 1, 10}));
+}
+
+TEST_F(SplineDrawTest, TheCurveIsDrawnInsteadOfTheControlPolygon)
+{
+    SplineFile f;
+    f.points = {{-3, 0, 10}, {3, 0, 10}};
+    f.fractions = {0, 1};
+    f.in = {{0, 0, 0}, {0, 2, 0}};
+    f.out = {{0, 2, 0}, {0, 0, 0}};
+    WriteFile("Arc.kph", f.Bytes());
+    Spline s(scene.get(), "Arc.kph", nullptr, nullptr);
+    ASSERT_EQ(s.GetCurveCount(), 7);
+    s.ComputeBounds();  // the stored record of this file is not the points' box
+    s.Render(0);
+    EXPECT_TRUE(Lit({0, 1.5f, 10}));  // the curve's middle: (0 + 3 * 2 + 3 * 2 + 0) / 8
+    EXPECT_FALSE(Lit({0, 0, 10}));    // the straight control polygon is not drawn
+}
+
+TEST_F(SplineDrawTest, ASinglePointDrawsNothing)
+{
+    Spline s(scene.get(), std::vector<V>{{0, 0, 10}}, 0);
+    s.Render(0);
+    Grab();
+    for (size_t i = 0; i < frame.size(); i += 4) ASSERT_EQ(frame[i] + frame[i + 1] + frame[i + 2], 0) << i / 4;
 }
 
 }  // namespace
