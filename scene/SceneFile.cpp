@@ -12,11 +12,13 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Utilities.h"
+#include "platform/GLCubeTexture.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
+#include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
@@ -579,6 +581,8 @@ std::string FormatSceneFloat(float v)
 
 void InstallSceneFile()
 {
+    // Meshes draw their reflection pass with the scene's cube.
+    g_CubeTextureOf = [](CubeTexture* cube) -> IDirect3DBaseTexture8* { return cube ? cube->GetTexture() : nullptr; };
     Scene::SetLoader(LoadSceneFile);
     AsyncLoader::SetSceneBuilder(BuildScene);
 }
