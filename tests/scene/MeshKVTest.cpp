@@ -50,6 +50,24 @@ TEST_F(MeshKVTest, ClonesTakeTheLowestFreeIndexAndShareTheirData)
     EXPECT_EQ(g_MeshManager->GetCount(), 0);
 }
 
+TEST_F(MeshKVTest, ACopiedSceneHoldsClonesOfItsMeshes)
+{
+    CameraKV camera(nullptr, 1.0f);
+    Scene source(&camera);
+    auto* mesh = new MeshKV(&source, SaveCube("rock.kmf").c_str(), nullptr, nullptr, false);
+    source.AddRenderObject(mesh);
+    {
+        Scene copy(source);
+        ASSERT_EQ(copy.GetOpaqueCount(), 1);
+        auto* clone = static_cast<MeshKV*>(copy.GetOpaqueObject(0));
+        EXPECT_NE(clone, mesh);
+        EXPECT_EQ(clone->GetScene(), &copy);
+        EXPECT_EQ(clone->GetCloneIndex(), 1);
+        EXPECT_EQ(clone->GetGeometry(), mesh->GetGeometry());
+    }
+    EXPECT_EQ(g_MeshManager->GetCount(), 1);
+}
+
 TEST_F(MeshKVTest, UniqueLoadReadsTheFileAgain)
 {
     const std::string path = SaveCube("ship.kmf");
