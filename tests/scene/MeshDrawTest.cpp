@@ -115,6 +115,14 @@ TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
     EXPECT_RGB(At(110, 64), 0, 255, 0);
 }
 
+TEST_F(MeshDrawTest, EffectNumberWithoutALoadedEffectDrawsFixedFunction)
+{
+    auto cube = GreenCube().Build("cube.kmf");
+    cube->GetRenderState()->effectNumber = 3;
+    Frame([&] { cube->Draw(0); });
+    EXPECT_RGB(At(64, 64), 0, 255, 0);
+}
+
 TEST_F(MeshDrawTest, AlphaZeroDrawsNothing)
 {
     auto cube = GreenCube().Build("cube.kmf");
