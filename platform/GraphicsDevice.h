@@ -20,8 +20,9 @@
 //  - Render and stage states: D3D8 numbering and initial values. Unknown
 //    state numbers are stored and answered but change nothing in GL. Texture
 //    stages map onto GL_COMBINE units; a disabled colour stage ends the
-//    cascade; ops fixed function cannot express (bump mapping, DOTPRODUCT3
-//    alpha, MULTIPLYADD, LERP) fall back to MODULATE. TFACTOR is one colour
+//    cascade; set-ups GL_COMBINE cannot express (ADDSMOOTH, MULTIPLYADD,
+//    LERP, the TEMP register, ...) run as a generated fragment program; bump
+//    mapping and PREMODULATE take their first argument. TFACTOR is one colour
 //    shared by every unit, as in Direct3D. Filters and addressing are stage
 //    states here and are copied onto the bound GL texture at draw time.
 //  - Transforms: row-vector matrices as given. The device folds Direct3D's
@@ -33,7 +34,9 @@
 //    changes. GL has 8 lights: the first 8 enabled engine indices are used.
 //    Range is not enforced (GL has no cut-off distance).
 //  - Vertex formats: FVF codes only (no programmable vertex shaders; the
-//    pixel-shader handle is stored and ignored). XYZB* blend weights are
+//    pixel-shader handle is stored and ignored). XYZRHW vertices are drawn
+//    unlit in back-buffer pixels; their rhw is ignored (texture coordinates
+//    interpolate without perspective). XYZB* blend weights are
 //    skipped (no vertex blending). A format without a normal is lit with a
 //    zero normal, as on Direct3D.
 //  - Buffers: vertex and index buffers live in system memory in every pool;
@@ -44,13 +47,16 @@
 //    Direct3D's behaviour is undefined.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
-//  - Not yet: render targets, cube textures, XYZRHW vertices, clip planes.
+//  - Not yet: render targets, cube textures, clip planes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "platform/D3DTypes.h"
+#include "platform/GLStageProgram.h"
 #include "platform/WinTypes.h"
 
 struct SDL_Window;
@@ -170,6 +176,8 @@ public:
     // Tests only: the answer TestCooperativeLevel gives until the next successful Reset;
     // with failReset, Reset itself fails once with D3DERR_DEVICELOST.
     void SimulateCooperativeLevel(HRESULT state, bool failReset = false);
+    // Tests only: the next Present answers this instead of presenting.
+    void SimulatePresentResult(HRESULT result) { m_presentResult = result; }
 
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
@@ -239,6 +247,7 @@ private:
     bool m_inScene = false;
     HRESULT m_cooperativeLevel = S_OK;
     bool m_failNextReset = false;
+    HRESULT m_presentResult = S_OK;
 
     DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};
     DWORD m_stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
@@ -262,5 +271,10 @@ private:
     bool m_dirtyRenderStates = true, m_dirtyTransforms = true, m_dirtyLights = true, m_dirtyMaterial = true,
          m_dirtyStages = true, m_dirtyViewport = true;
     DWORD m_appliedFvf = ~0u;
+    bool m_dirtyArrays = true;
+    DWORD m_boundFvf = 0;
+    const uint8_t* m_boundVertices = nullptr;
+    UINT m_boundStride = 0;
     CallCounts m_calls;
+    std::unique_ptr<GLStagePrograms> m_programs;
 };
