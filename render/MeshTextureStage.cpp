@@ -5,10 +5,21 @@
 
 #include "core/Math.h"
 #include "core/MemoryFile.h"
+#include "render/RenderStateCache.h"
 #include "render/TextureEffectsManager.h"
 #include "platform/D3DTypes.h"
 
-void (*g_ApplyStageSetup)(int stage, const StageSetup& setup) = nullptr;
+void ApplyStageSetupToDevice(int stage, const StageSetup& setup)
+{
+    if (!g_RenderStateCache) return;
+    RenderStateCache& c = *g_RenderStateCache;
+    for (int i = 0; i < setup.count; ++i)
+        c.SetStageState(DWORD(stage), D3DTEXTURESTAGESTATETYPE(setup.states[i].state), setup.states[i].value);
+    if (setup.setMatrix) c.SetTextureMatrix(DWORD(stage), &setup.matrix);
+    c.SetTexture(DWORD(stage), setup.texture);
+}
+
+void (*g_ApplyStageSetup)(int stage, const StageSetup& setup) = ApplyStageSetupToDevice;
 
 uint32_t StageSetup::Find(uint32_t state, uint32_t fallback) const
 {

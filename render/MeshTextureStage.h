@@ -79,5 +79,6 @@ private:
     bool registered = false;
 };
 
-// The device end of MeshTextureStage::Apply; nothing is sent while it is unset.
+// The device end of MeshTextureStage::Apply: the render-state cache, unless replaced.
+void ApplyStageSetupToDevice(int stage, const StageSetup& setup);
 extern void (*g_ApplyStageSetup)(int stage, const StageSetup& setup);

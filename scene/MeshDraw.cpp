@@ -19,15 +19,6 @@ namespace {
 const DWORD kCompare[9] = {0,          D3DCMP_LESSEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_LESS, D3DCMP_GREATER,
                            D3DCMP_EQUAL, D3DCMP_NOTEQUAL, D3DCMP_ALWAYS,       D3DCMP_NEVER};
 
-void ApplyStageSetup(int stage, const StageSetup& setup)
-{
-    RenderStateCache& c = *g_RenderStateCache;
-    for (int i = 0; i < setup.count; ++i)
-        c.SetStageState(DWORD(stage), D3DTEXTURESTAGESTATETYPE(setup.states[i].state), setup.states[i].value);
-    if (setup.setMatrix) c.SetTextureMatrix(DWORD(stage), &setup.matrix);
-    c.SetTexture(DWORD(stage), setup.texture);
-}
-
 D3DXQUATERNION CameraOrientation(const MeshKV* mesh)
 {
     const CameraKV* camera = mesh->GetScene() ? mesh->GetScene()->GetCamera() : g_CurrentCamera;
@@ -48,9 +39,7 @@ void ApplyStages(MeshKV* mesh)
     for (int i = 0; i < 4; ++i) {
         MeshTextureStage* s = mesh->GetTextureStage(i);
         if (i == 0 || s->texture) {
-            StageSetup setup;
-            s->Describe(i, q, setup);
-            ApplyStageSetup(i, setup);
+            s->Apply(i, q);
             continue;
         }
         DisableStage(DWORD(i));

@@ -30,7 +30,9 @@ MeshKV::MeshKV(Scene* scene_, const char* file, const char* folder, MediaArchive
     if (g_MeshManager) g_MeshManager->Add(this);
 }
 
-MeshKV::MeshKV(const MeshKV& source) : RenderObject(source.scene, kTypeMesh)
+MeshKV::MeshKV(const MeshKV& source) : MeshKV(source, source.scene) {}
+
+MeshKV::MeshKV(const MeshKV& source, Scene* scene_) : RenderObject(scene_, kTypeMesh)
 {
     CloneFrom(source);
     if (g_MeshManager) g_MeshManager->Add(this);

@@ -51,8 +51,9 @@ public:
     // Loads by file name, or clones a registered node of that file unless
     // unique; registers with the mesh manager either way.
     MeshKV(Scene* scene, const char* file, const char* folder, MediaArchive* archive, bool unique);
-    // A clone of a live node, in its scene.
+    // A clone of a live node, in its scene (or in the scene given: a copy of a scene).
     MeshKV(const MeshKV& source);
+    MeshKV(const MeshKV& source, Scene* scene);
     // Default parts, no file, not registered.
     MeshKV();
     MeshKV& operator=(const MeshKV&) = delete;

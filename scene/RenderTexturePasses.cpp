@@ -136,9 +136,14 @@ void RenderTexture::Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXV
     EndRender();
 }
 
-// The scene graph's answers to the texture-effects manager.
+// The scene graph's answers to the texture-effects manager, and the clones a
+// copy of a scene makes of its meshes (particle systems join this cloner
+// when they exist).
 void InstallMeshTextureHooks()
 {
+    Scene::SetCloner([](Scene* target, const RenderObject* source) -> RenderObject* {
+        return source->GetType() == kTypeMesh ? new MeshKV(*static_cast<const MeshKV*>(source), target) : nullptr;
+    });
     g_MeshStageUpdate = UpdateMeshStage;
     TextureEffectsOps& ops = g_TextureEffectsOps;
     ops.meshInView = [](MeshKV* m) { return m->GetBoundingVolume()->IsInView(); };

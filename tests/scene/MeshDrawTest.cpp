@@ -4,6 +4,7 @@
 #include "core/D3DXMath.h"
 #include "platform/GLRenderTarget.h"
 #include "platform/GLWindow.h"
+#include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
@@ -115,6 +116,14 @@ TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
     EXPECT_RGB(At(110, 64), 0, 255, 0);
 }
 
+TEST_F(MeshDrawTest, EffectNumberWithoutALoadedEffectDrawsFixedFunction)
+{
+    auto cube = GreenCube().Build("cube.kmf");
+    cube->GetRenderState()->effectNumber = 3;
+    Frame([&] { cube->Draw(0); });
+    EXPECT_RGB(At(64, 64), 0, 255, 0);
+}
+
 TEST_F(MeshDrawTest, AlphaZeroDrawsNothing)
 {
     auto cube = GreenCube().Build("cube.kmf");
@@ -208,6 +217,44 @@ TEST_F(MeshDrawTest, RenderTargetHoldsTheViewTopRowFirst)
     EXPECT_RGB(At(64, 20), 0, 0, 255);
     scene.RemoveObject(cube);
     delete cube;
+}
+
+TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
+{
+    // Four texels across: red, red, green, green.
+    std::string tga(18, '\0');
+    tga[2] = 2;
+    tga[12] = 4;
+    tga[14] = 1;
+    tga[16] = 32;
+    tga[17] = 0x28;
+    for (int i = 0; i < 4; ++i) tga += std::string(i < 2 ? "\x00\x00\xff\xff" : "\x00\xff\x00\xff", 4);
+    std::ofstream(Path("strip.tga"), std::ios::binary) << tga;
+
+    MeshBuilder b;
+    b.SetVertexColours(false);
+    const D3DXVECTOR3 n{0, 0, -1};
+    b.AddVertex({-0.5f, -0.5f, 0}, n, 0, {0, 1});
+    b.AddVertex({-0.5f, 0.5f, 0}, n, 0, {0, 0});
+    b.AddVertex({0.5f, 0.5f, 0}, n, 0, {1, 0});
+    b.AddVertex({0.5f, -0.5f, 0}, n, 0, {1, 1});
+    b.AddTriangle(0, 1, 2);
+    b.AddTriangle(0, 2, 3);
+    MeshMaterial white;
+    white.SetAmbientRGB(0, 0, 0);
+    b.EndMaterial(white);
+    auto quad = b.Build("quad.kmf");
+    quad->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
+    ASSERT_NE(quad->GetTextureStage(0)->texture->GetD3DTexture(), nullptr);
+
+    // The quad spans about x 38 to 90: a quarter across is u 0.25, three quarters u 0.75.
+    Frame([&] { quad->Draw(0); });
+    EXPECT_RGB(At(51, 64), 255, 0, 0);
+    EXPECT_RGB(At(77, 64), 0, 255, 0);
+    quad->GetTextureStage(0)->offset[0] = 0.5f;
+    Frame([&] { quad->Draw(0); });
+    EXPECT_RGB(At(51, 64), 0, 255, 0);
+    EXPECT_RGB(At(77, 64), 255, 0, 0);
 }
 
 }  // namespace

@@ -50,6 +50,55 @@ TEST_F(MeshKVTest, ClonesTakeTheLowestFreeIndexAndShareTheirData)
     EXPECT_EQ(g_MeshManager->GetCount(), 0);
 }
 
+TEST_F(MeshKVTest, ACopiedSceneHoldsClonesOfItsMeshes)
+{
+    CameraKV camera(nullptr, 1.0f);
+    Scene source(&camera);
+    auto* mesh = new MeshKV(&source, SaveCube("rock.kmf").c_str(), nullptr, nullptr, false);
+    source.AddRenderObject(mesh);
+    {
+        Scene copy(source);
+        ASSERT_EQ(copy.GetOpaqueCount(), 1);
+        auto* clone = static_cast<MeshKV*>(copy.GetOpaqueObject(0));
+        EXPECT_NE(clone, mesh);
+        EXPECT_EQ(clone->GetScene(), &copy);
+        EXPECT_EQ(clone->GetCloneIndex(), 1);
+        EXPECT_EQ(clone->GetGeometry(), mesh->GetGeometry());
+    }
+    EXPECT_EQ(g_MeshManager->GetCount(), 1);
+}
+
+TEST_F(MeshKVTest, NearestVisibleLiveViewWinsWithTiesToTheEarlier)
+{
+    std::vector<uint8_t> file = ReadBytes(SaveCube("screen.kmf"));
+    const std::string end = "end_file\r\n";
+    file.resize(file.size() - end.size());
+    const std::string section = "texture_data 1 {\r\n\t0 0 \"sys\" 3 4 1\r\nend_file\r\n";
+    file.insert(file.end(), section.begin(), section.end());
+    WriteBytes(Path("screen.kmf"), file);
+    CameraKV camera(nullptr, 1.0f);
+    camera.SetFar(50.0f);
+    g_CurrentCamera = &camera;
+    auto load = [&](float z) {
+        auto m = std::make_unique<MeshKV>(nullptr, Path("screen.kmf").c_str(), nullptr, nullptr, true);
+        m->SetPosition({0, 0, z});
+        m->GetBoundingVolume()->inView = true;
+        return m;
+    };
+    auto farther = load(10.9f);
+    auto nearer = load(10.2f);
+    auto hidden = load(3.0f);
+    hidden->GetBoundingVolume()->inView = false;
+    const LiveViewRecord* best = g_TextureEffectsManager->FindNearestLiveView();
+    ASSERT_NE(best, nullptr);
+    EXPECT_EQ(best->mesh, farther.get());  // within one whole unit: the earlier record
+
+    farther->SetPosition({0, 0, 60});
+    nearer->SetPosition({0, 0, 70});
+    EXPECT_EQ(g_TextureEffectsManager->FindNearestLiveView(), nullptr);  // beyond the far distance
+    g_CurrentCamera = nullptr;
+}
+
 TEST_F(MeshKVTest, UniqueLoadReadsTheFileAgain)
 {
     const std::string path = SaveCube("ship.kmf");
