@@ -1005,6 +1005,7 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             // A disabled colour stage ends the cascade.
             ended = true;
             glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
             glDisable(GL_TEXTURE_GEN_R);
@@ -1012,6 +1013,14 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
         }
         glEnable(GL_TEXTURE_2D);
         GraphicsBaseTexture* tex = m_textures[s];
+        // A cube texture (platform/GLCubeTexture.h) takes over the stage: GL
+        // samples the cube map while it is enabled, whatever 2-D texture is bound.
+        if (tex && tex->GetType() == D3DRTYPE_CUBETEXTURE) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->m_glName);
+            glEnable(GL_TEXTURE_CUBE_MAP);
+        } else {
+            glDisable(GL_TEXTURE_CUBE_MAP);
+        }
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
             glBindTexture(GL_TEXTURE_2D, tex->m_glName);
             const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;

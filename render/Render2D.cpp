@@ -393,9 +393,9 @@ void Render2D::DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, flo
 void Render2D::DrawRenderTexture(RenderTexture* t, const D3DXVECTOR2& position, float alpha)
 {
     if (!t || !t->GetD3DTexture()) return;
-    SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageWidth()), float(t->GetImageHeight())));
+    SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageInfo().width), float(t->GetImageInfo().height)));
     ResetQuadUV();
-    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha)
@@ -403,7 +403,7 @@ void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLef
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(topLeft, topLeft + size);
     ResetQuadUV();
-    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)

@@ -176,7 +176,8 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
         stageTextures[stage] = nullptr;
         return device->SetTexture(stage, nullptr);
     }
-    return SetTextureRaw(stage, texture->GetD3DTexture());
+    // Render textures hold the device's own texture objects.
+    return SetTextureRaw(stage, reinterpret_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
 }
 
 HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)

@@ -112,6 +112,7 @@ public:
 
     CameraKV* GetCamera() const { return camera; }
     SceneSettings* GetSettings() { return &settings; }
+    const SceneSettings* GetSettings() const { return &settings; }
     const FilePath& GetFilePath() const { return filePath; }
     FilePath& GetFilePath() { return filePath; }
     int GetOpaqueCount() const { return int(opaqueObjects.size()); }

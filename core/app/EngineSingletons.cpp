@@ -22,6 +22,7 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
@@ -58,6 +59,7 @@ void CreateEngineSingletons()
     Create(g_MissingFileLog);
     // The loader keeps the address of the lock; StartupEngine makes the lock later.
     Create(g_AsyncLoader, &UpdateLock);
+    InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);

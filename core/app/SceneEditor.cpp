@@ -10,6 +10,8 @@
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "scene/CameraKV.h"
+#include "core/Utilities.h"
+#include "scene/Scene.h"
 #include "ui/UIFormManager.h"
 
 SceneEditor* g_SceneEditor = nullptr;
@@ -33,6 +35,7 @@ SceneEditor::~SceneEditor()
 void SceneEditor::Update(float dt)
 {
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * m_timeScale);
+    if (m_scene) m_scene->Update(dt);
     if (m_test) UpdateTest(dt);
 }
 
@@ -48,6 +51,7 @@ void SceneEditor::Render()
         g_RenderStateCache->SetViewTransform(g_CurrentCamera->GetViewMatrix());
         g_RenderStateCache->SetProjectionTransform(g_CurrentCamera->GetProjectionMatrix());
     }
+    if (m_scene) m_scene->Render(0, nullptr, nullptr, nullptr);
     if (m_test) m_test->Render();
 }
 
@@ -101,9 +105,23 @@ void SceneEditor::SetScene(Scene* scene, bool)
     m_scene = scene;
 }
 
-void SceneEditor::LoadScene(const char*, const char*, MediaArchive*)
+void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* archive)
 {
-    // No scene file loads yet: the scene stays as it was, as after a failed load.
+    if (!file) return;
+    char name[kPathBufferSize] = {};
+    char ownFolder[kPathBufferSize] = {};
+    GetFileNamePart(name, file);
+    GetDirectoryPart(ownFolder, file);
+    const char* from = folder && folder[0] ? folder : ownFolder;
+    if (m_scene) {
+        m_scene->Load(name, from, g_CurrentCamera, archive, nullptr);
+        return;
+    }
+    // The host's scene shares the current camera; it is kept once a file has
+    // filled it (the scene manager deletes it at shutdown).
+    auto* scene = new Scene(g_CurrentCamera);
+    if (scene->Load(name, from, g_CurrentCamera, archive, nullptr)) m_scene = scene;
+    else delete scene;
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)

@@ -27,6 +27,7 @@
 #include "render/Render2D.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
+#include "scene/Scene.h"
 #include "scene/Spline.h"
 #include "ui/UIFormManager.h"
 
@@ -117,8 +118,9 @@ void DrawFrame()
 {
     Render2D* render = GetRender2D();
     if (!render) return;
-    // The scene's background colour joins with the scene graph; until then black.
-    render->Clear();
+    Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
+    if (scene) render->ClearColor(scene->GetSettings()->backgroundColor);
+    else render->Clear();
     if (render->BeginScene()) {
         if (g_SceneEditor) g_SceneEditor->Render();
         g_UIFormManager->DrawAll();
