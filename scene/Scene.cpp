@@ -255,7 +255,9 @@ void Scene::Render(uint32_t flags, SceneCallback before, SceneCallback mid, Scen
         if (lastRenderPass == s_renderPass) return;
         lastRenderPass = s_renderPass;
     }
-    if (camera) camera->Update(0);
+    // A pass into a texture has set its own view and projection; the scene's
+    // camera must not overwrite them.
+    if (camera && !(flags & kRenderReflection)) camera->Update(0);
     ApplyEnvironment(flags);
     SceneDeviceDrawSkybox(this);
     if (beforeHook) beforeHook(this);
