@@ -155,6 +155,7 @@ TEST_F(SoundNodeTest, ACloneKeepsRangeAndPlaceAndPausesThroughTheManager)
     EXPECT_TRUE(clone->IsPlaying());
     EXPECT_FLOAT_EQ(clone->GetRange(), 500.0f);
     EXPECT_EQ(clone->GetCloneIndex(), 1);
+    EXPECT_EQ(clone->GetSound3D()->GetPosition(), D3DXVECTOR3(0, 0, 600));
     EXPECT_EQ(Tick(), 0.0);  // beyond its range, not at the origin
     camera.SetPosition(D3DXVECTOR3(0, 0, 500));
     EXPECT_GT(Tick(), 0.0);
