@@ -198,3 +198,49 @@ TEST_F(SoundNodeTest, SceneSoundVolumeReachesItsNodesOnTheirNextUpdate)
     EXPECT_LT(quiet, full * 0.01);
     EXPECT_FLOAT_EQ(node->GetVolume(), 1.0f);  // its own volume is kept
 }
+
+TEST_F(SoundNodeTest, NodesWithoutAUsableSoundAreSilentAndSafe)
+{
+    SoundNode* missing = AddNode("gone.wav", SoundNode::kSound3D, 500.0f);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingSound);
+    SoundNode* soundless = AddNode("hum.wav", 7, 500.0f);
+    for (SoundNode* node : {missing, soundless}) {
+        SCOPED_TRACE(node->GetSoundType());
+        EXPECT_FALSE(node->IsSoundLoaded());
+        node->SetPlaying(1);
+        node->SetVolume(0.5f);
+        node->SetVelocityXYZ(1, 2, 3);
+        EXPECT_FALSE(node->IsPlaying());
+        SoundNode clone(*node);
+        EXPECT_FALSE(clone.IsPlaying());
+    }
+    EXPECT_STREQ(soundless->GetName(), "");
+    EXPECT_EQ(soundless->GetFilePath(), nullptr);
+    EXPECT_FLOAT_EQ(soundless->GetMinDistance(), 1.0f);
+    soundless->SetSoundFlags(kSoundRemoveNodeWhenStopped);
+    missing->SetSoundFlags(kSoundRemoveNodeWhenStopped);
+    scene->Update(kTick);
+    // The missing sound's node leaves; the node without a sound has no flags.
+    ASSERT_EQ(scene->GetOpaqueCount(), 1);
+    EXPECT_EQ(scene->GetOpaqueObject(0), soundless);
+}
+
+TEST_F(SoundNodeTest, TypeChangeKeepsPlayingVolumeAndFile)
+{
+    SoundNode* node = AddNode("hum.wav", SoundNode::kSound3D, 500.0f, {0, 0, 900});
+    node->SetVolume(0.5f);
+    node->Play(true);
+    EXPECT_EQ(Tick(), 0.0);  // beyond its range
+    node->SetType(SoundNode::kSound2D);
+    ASSERT_NE(node->GetSound2D(), nullptr);
+    EXPECT_EQ(node->GetSound3D(), nullptr);
+    EXPECT_TRUE(node->IsLooping());
+    EXPECT_FLOAT_EQ(node->GetVolume(), 0.5f);
+    EXPECT_STREQ(node->GetName(), "hum.wav");
+    EXPECT_GT(Tick(), 0.0);  // a 2-D sound ignores the distance
+    node->SetType(SoundNode::kSound3D);
+    ASSERT_NE(node->GetSound3D(), nullptr);
+    EXPECT_FLOAT_EQ(node->GetMinDistance(), 5.0f);
+    EXPECT_EQ(Tick(), 0.0);  // back at its place, out of range
+}
