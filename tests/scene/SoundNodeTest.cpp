@@ -244,3 +244,11 @@ TEST_F(SoundNodeTest, TypeChangeKeepsPlayingVolumeAndFile)
     EXPECT_FLOAT_EQ(node->GetMinDistance(), 5.0f);
     EXPECT_EQ(Tick(), 0.0);  // back at its place, out of range
 }
+
+TEST_F(SoundNodeTest, DeletedThroughTheManagerItLeavesItsSceneFirst)
+{
+    SoundNode* node = AddNode("hum.wav", SoundNode::kSound3D, 500.0f);
+    g_SoundManager->RemoveSoundNode(node, true);
+    EXPECT_EQ(g_SoundManager->GetSoundNodeCount(), 0);
+    EXPECT_EQ(scene->GetOpaqueCount(), 0);  // the scene's teardown must not meet it again
+}
