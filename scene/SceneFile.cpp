@@ -22,6 +22,8 @@
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
+#include "audio/SoundEffect.h"
+#include "scene/SoundNode.h"
 #include "scene/Spline.h"
 
 SceneViewState g_SceneViewState;
@@ -178,9 +180,9 @@ void ReadSplineLine(SceneReader& in, const LoadContext& ctx)
     PlaceNode(in, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
 }
 
-// Particle systems and sound nodes are made by subsystems this program does
-// not build yet: their lines are read whole and leave no node, as a node
-// whose file did not load.
+// Particle systems are made by a subsystem this program does not build yet:
+// their lines are read whole and leave no node, as a node whose file did not
+// load.
 void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
 {
     NodeCommon c;
@@ -192,11 +194,15 @@ void ReadSoundLine(SceneReader& in, const LoadContext& ctx)
 {
     NodeCommon c;
     ReadCommon(in, c);
-    in.Int();    // sound type
-    in.Flag();   // autoplay
-    in.Float();  // volume
-    in.Float();  // range
-    PlaceNode(in, ctx.scene, nullptr, false, false);
+    const int32_t type = in.Int();
+    const bool autoplay = in.Flag();
+    const float volume = in.Float();
+    const float range = in.Float();
+    auto* node = new SoundNode(ctx.scene, c.name, ctx.folder, ctx.archive, type, volume, range);
+    FinishCommon(node, c, true);
+    if (autoplay) node->SetSoundFlags(kSoundPlayLooped);
+    // A node without a sound counts as not loaded.
+    PlaceNode(in, ctx.scene, node, node->IsSoundLoaded(), false);
 }
 
 void ReadCameraLine(SceneReader& in, const LoadContext& ctx)
@@ -424,6 +430,13 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
     AppendFloat(out, q.w);
     if (kind == kTypeCameraNode) {
         AppendFloat(out, static_cast<CameraNode*>(node)->GetFOV());
+    } else if (kind == kTypeSoundNode) {
+        auto* sound = static_cast<SoundNode*>(node);
+        AppendInt(out, sound->GetSoundType());
+        // Autoplay is written as whether the sound plays at save time.
+        AppendInt(out, sound->IsPlaying() ? 1 : 0);
+        AppendFloat(out, sound->GetVolume());
+        AppendFloat(out, sound->GetRange());
     } else if (kind == kTypeLight) {
         auto* light = static_cast<LightKV*>(node);
         AppendInt(out, light->IsOn() ? 1 : 0);
@@ -449,8 +462,9 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
 
 bool Written(int kind)
 {
-    // Particle systems and sound nodes are not built yet; their kinds have no line.
-    return kind == kTypeMesh || kind == kTypeSpline || kind == kTypeLight || kind == kTypeCameraNode;
+    // Particle systems are not built yet; their kind has no line.
+    return kind == kTypeMesh || kind == kTypeSpline || kind == kTypeLight || kind == kTypeCameraNode ||
+           kind == kTypeSoundNode;
 }
 
 void WriteRenderObjects(std::string& out, Scene* scene)

@@ -7,6 +7,7 @@
 #include "scene/CameraKV.h"
 #include "scene/CameraNode.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 
 using namespace audiotest;
@@ -251,4 +252,43 @@ TEST_F(SoundNodeTest, DeletedThroughTheManagerItLeavesItsSceneFirst)
     g_SoundManager->RemoveSoundNode(node, true);
     EXPECT_EQ(g_SoundManager->GetSoundNodeCount(), 0);
     EXPECT_EQ(scene->GetOpaqueCount(), 0);  // the scene's teardown must not meet it again
+}
+
+TEST_F(SoundNodeTest, SceneFileSoundLinesLoadPlayAndWriteBack)
+{
+    InstallSceneFile();
+    const std::string text = "$render_objects 2 {\r\n"
+                             "\t0 $sound\t\"hum.wav\"\t3 1 5 0 7 0 0 0 1 0 1 0.5 250 0\r\n"
+                             "\t1 $sound\t\"gone.wav\"\t0 1 0 0 0 0 0 0 1 0 0 1 100 0\r\n"
+                             "}\r\nend_file\r\n";
+    WriteFile(folder + "/sounds.ksf", std::vector<uint8_t>(text.begin(), text.end()));
+    ASSERT_TRUE(scene->Load("sounds.ksf", folder.c_str(), nullptr, nullptr, nullptr));
+
+    // The missing sound leaves no node and is recorded; the other is placed.
+    ASSERT_EQ(scene->GetOpaqueCount(), 1);
+    auto* node = static_cast<SoundNode*>(scene->FindRenderObject("hum.wav", 3));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetSoundType(), SoundNode::kSound3D);
+    EXPECT_FLOAT_EQ(node->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(node->GetRange(), 250.0f);
+    EXPECT_EQ(node->GetPositionValue(false), D3DXVECTOR3(5, 0, 7));
+    ASSERT_GE(g_MissingFileLog->GetCount(), 1);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(g_MissingFileLog->GetCount() - 1).name, "gone.wav");
+
+    // Autoplay: the node plays looped from its first update and is heard.
+    EXPECT_GT(Tick(), 0.0);
+    EXPECT_TRUE(node->IsPlaying());
+
+    // Written back with autoplay as "playing now"; a reload writes the same bytes.
+    ASSERT_TRUE(SaveSceneAs(scene, (folder + "/saved.ksf").c_str()));
+    Scene* again = new Scene(&camera);
+    ASSERT_TRUE(again->Load("saved.ksf", folder.c_str(), nullptr, nullptr, nullptr));
+    auto* back = static_cast<SoundNode*>(again->FindRenderObject("hum.wav", 3));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FLOAT_EQ(back->GetRange(), 250.0f);
+    again->Update(kTick);
+    EXPECT_TRUE(back->IsPlaying());
+    ASSERT_TRUE(SaveSceneAs(again, (folder + "/again.ksf").c_str()));
+    EXPECT_EQ(ReadFile(folder + "/saved.ksf"), ReadFile(folder + "/again.ksf"));
+    delete again;
 }
