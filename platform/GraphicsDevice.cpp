@@ -414,8 +414,10 @@ void GraphicsDevice::SyncBackBuffer()
     SDL_GL_GetDrawableSize(m_window, &w, &h);
     const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
     const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
-    const bool current = offscreen ? m_backFramebuffer && m_backWidth == bw && m_backHeight == bh
-                                   : m_backFramebuffer == 0;
+    const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;
+    // A minimised window has no drawable: keep the back buffer as it is.
+    const bool minimised = w <= 0 || h <= 0;
+    const bool current = minimised ? !m_backFramebuffer || sized : offscreen ? sized : !m_backFramebuffer;
     if (!current) {
         DropBackBuffer();
         if (offscreen) {
