@@ -24,7 +24,7 @@ GLRenderTarget* GLRenderTarget::Create(GraphicsDevice* device, int size, bool wi
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthBuffer);
     }
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, device->BackBufferFramebuffer());
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     if (!complete) {
         delete t;
@@ -73,7 +73,8 @@ void GLRenderTarget::End()
         glBindTexture(GL_TEXTURE_2D, GLuint(bound));
         glActiveTexture(GLenum(unit));
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Back to the back buffer, which is not the window's own in full screen.
+    glBindFramebuffer(GL_FRAMEBUFFER, device->BackBufferFramebuffer());
     device->SetViewport(&savedViewport);
     target = nullptr;
 }

@@ -1,5 +1,7 @@
 #include "platform/GraphicsDevice.h"
 
+#include "platform/Letterbox.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -241,6 +243,7 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glEnableClientState(GL_VERTEX_ARRAY);
     device->SetInitialStates();
+    device->SyncBackBuffer();
     return device;
 }
 
@@ -251,6 +254,7 @@ GraphicsDevice::~GraphicsDevice()
     if (m_stream) m_stream->Release();
     if (m_indices) m_indices->Release();
     m_programs.reset();
+    DropBackBuffer();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -384,8 +388,81 @@ HRESULT GraphicsDevice::Present()
         return hr;
     }
     if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
+    if (m_backFramebuffer) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        const LetterboxRect r = FitLetterbox(w, h, m_backWidth, m_backHeight);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // The rectangle counts rows from the top, GL from the bottom.
+        glBlitFramebuffer(0, 0, m_backWidth, m_backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        m_dirtyRenderStates = true;
+    }
     SDL_GL_SwapWindow(m_window);
+    SyncBackBuffer();
     return S_OK;
+}
+
+void GraphicsDevice::SyncBackBuffer()
+{
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
+    const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
+    const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;
+    // A minimised window has no drawable: keep the back buffer as it is.
+    const bool minimised = w <= 0 || h <= 0;
+    const bool current = minimised ? !m_backFramebuffer || sized : offscreen ? sized : !m_backFramebuffer;
+    if (!current) {
+        DropBackBuffer();
+        if (offscreen) {
+            glGenFramebuffers(1, &m_backFramebuffer);
+            glGenRenderbuffers(1, &m_backColour);
+            glGenRenderbuffers(1, &m_backDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_backColour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bw, bh);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                m_backWidth = bw;
+                m_backHeight = bh;
+                // A new back buffer starts black with depth and stencil cleared.
+                glDisable(GL_SCISSOR_TEST);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_TRUE);
+                glStencilMask(0xFFFFFFFF);
+                glClearColor(0, 0, 0, 1);
+                glClearDepth(1);
+                glClearStencil(0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                m_dirtyRenderStates = true;
+            } else {
+                // Without an offscreen buffer the frame still draws, unscaled, into the window.
+                DropBackBuffer();
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+}
+
+void GraphicsDevice::DropBackBuffer()
+{
+    if (!m_backFramebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &m_backFramebuffer);
+    glDeleteRenderbuffers(1, &m_backColour);
+    glDeleteRenderbuffers(1, &m_backDepth);
+    m_backFramebuffer = m_backColour = m_backDepth = 0;
+    m_backWidth = m_backHeight = 0;
 }
 
 HRESULT GraphicsDevice::TestCooperativeLevel() { return m_cooperativeLevel; }
@@ -410,6 +487,7 @@ HRESULT GraphicsDevice::Reset(const D3DPRESENT_PARAMETERS& pp)
     if (!m_pp.hDeviceWindow) m_pp.hDeviceWindow = window;
     m_inScene = false;
     SetInitialStates();
+    SyncBackBuffer();
     return S_OK;
 }
 
@@ -420,9 +498,14 @@ bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int&
     if (width <= 0 || height <= 0) return false;
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
     std::vector<uint8_t> rows(rgba.size());
+    // The back buffer, whatever framebuffer is being drawn into now.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+    glReadBuffer(m_backFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
     const size_t stride = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
         std::copy_n(rows.data() + size_t(height - 1 - y) * stride, stride, rgba.data() + size_t(y) * stride);

@@ -10,6 +10,13 @@
 //    24-bit depth, 8-bit stencil; call PrepareWindowAttributes before the
 //    window is created) and sizes the back buffer to the present parameters;
 //    null when no context can be made. There is one device per process.
+//  - Back buffer: while the window's drawable has the back buffer's size,
+//    drawing goes straight to the window. Otherwise (desktop full screen, a
+//    resized window) the back buffer is an offscreen framebuffer of its own
+//    size (colour, 24-bit depth, 8-bit stencil) that Present scales into the
+//    window with the aspect ratio kept and black bars (platform/Letterbox.h).
+//    Create, Reset and every Present choose between the two, so a size change
+//    takes effect from the next frame.
 //  - Frame: Clear/BeginScene/EndScene/Present behave as on Direct3D 8. Clear
 //    ignores its rectangles (the engine clears whole targets only).
 //  - Loss and reset: GL never loses a device. TestCooperativeLevel answers
@@ -47,7 +54,8 @@
 //    Direct3D's behaviour is undefined.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
-//  - Not yet: render targets, cube textures, clip planes.
+//  - Render targets and cube textures: platform/GLRenderTarget.h and
+//    platform/GLCubeTexture.h. Not yet: clip planes.
 #pragma once
 
 #include <cstdint>
@@ -181,6 +189,9 @@ public:
 
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+    // The GL framebuffer the back buffer lives in (0: the window's own); what
+    // drawing into another framebuffer binds again when it ends.
+    unsigned BackBufferFramebuffer() const { return m_backFramebuffer; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -231,6 +242,8 @@ public:
 private:
     GraphicsDevice() = default;
     void SetInitialStates();
+    void SyncBackBuffer();
+    void DropBackBuffer();
     void ApplyState(DWORD fvf);
     void ApplyRenderStates();
     void ApplyTransforms();
@@ -277,4 +290,7 @@ private:
     UINT m_boundStride = 0;
     CallCounts m_calls;
     std::unique_ptr<GLStagePrograms> m_programs;
+    // The offscreen back buffer, while the window's drawable has another size.
+    unsigned m_backFramebuffer = 0, m_backColour = 0, m_backDepth = 0;
+    int m_backWidth = 0, m_backHeight = 0;
 };
