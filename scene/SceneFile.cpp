@@ -382,7 +382,6 @@ bool InScene(const Scene* scene, const RenderObject* node)
     return scene->ContainsOpaque(node) || scene->ContainsTransparent(node);
 }
 
-void Append(std::string& out, const char* text) { out += text; }
 
 void AppendFloat(std::string& out, float v)
 {
