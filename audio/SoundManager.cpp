@@ -132,7 +132,7 @@ void SoundManager::PlaceListenerAtCamera()
     const CameraKV* camera = g_CurrentCamera;
     if (!camera)
         return;
-    SetListener(camera->GetPosition(false), camera->GetLook(), camera->GetUp());
+    SetListener(camera->GetPosition(), camera->GetLook(), camera->GetUp());
 }
 
 void SoundManager::Update(float)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/MathTypes.h"
 #include "platform/WinTypes.h"
@@ -395,6 +396,21 @@ struct D3DPRESENT_PARAMETERS {
     UINT FullScreen_RefreshRateInHz = 0;
     UINT FullScreen_PresentationInterval = 0;
 };
+
+// Float render states (FOGSTART, POINTSIZE, ...) travel as the float's bit pattern.
+inline DWORD FloatToBits(float f)
+{
+    DWORD d;
+    static_assert(sizeof d == sizeof f);
+    std::memcpy(&d, &f, sizeof d);
+    return d;
+}
+inline float BitsToFloat(DWORD d)
+{
+    float f;
+    std::memcpy(&f, &d, sizeof f);
+    return f;
+}
 
 // Bytes of one vertex of a flexible vertex format (0 for none).
 constexpr UINT FVFVertexSize(DWORD fvf)

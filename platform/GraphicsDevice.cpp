@@ -1,5 +1,7 @@
 #include "platform/GraphicsDevice.h"
 
+#include "platform/Letterbox.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -8,20 +10,6 @@
 #include <cstring>
 
 namespace {
-
-float AsFloat(DWORD bits)
-{
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-DWORD FloatBits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
 
 void ColorToFloats(D3DCOLOR c, float out[4])
 {
@@ -255,6 +243,7 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glEnableClientState(GL_VERTEX_ARRAY);
     device->SetInitialStates();
+    device->SyncBackBuffer();
     return device;
 }
 
@@ -264,6 +253,8 @@ GraphicsDevice::~GraphicsDevice()
         if (t) { t->Release(); t = nullptr; }
     if (m_stream) m_stream->Release();
     if (m_indices) m_indices->Release();
+    m_programs.reset();
+    DropBackBuffer();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -289,8 +280,8 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_CULLMODE] = D3DCULL_CCW;
     rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
     rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-    rs[D3DRS_FOGEND] = FloatBits(1.0f);
-    rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    rs[D3DRS_FOGEND] = FloatToBits(1.0f);
+    rs[D3DRS_FOGDENSITY] = FloatToBits(1.0f);
     rs[D3DRS_STENCILFAIL] = rs[D3DRS_STENCILZFAIL] = rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
     rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
     rs[D3DRS_STENCILMASK] = rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
@@ -301,12 +292,12 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_LOCALVIEWER] = 1;
     rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
     rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-    rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
-    rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
-    rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+    rs[D3DRS_POINTSIZE] = FloatToBits(1.0f);
+    rs[D3DRS_POINTSIZE_MIN] = FloatToBits(1.0f);
+    rs[D3DRS_POINTSCALE_A] = FloatToBits(1.0f);
     rs[D3DRS_MULTISAMPLEANTIALIAS] = 1;
     rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-    rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
+    rs[D3DRS_POINTSIZE_MAX] = FloatToBits(64.0f);
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
@@ -339,6 +330,7 @@ void GraphicsDevice::SetInitialStates()
     m_streamStride = 0;
     m_baseVertex = 0;
     m_dirtyRenderStates = m_dirtyTransforms = m_dirtyLights = m_dirtyMaterial = m_dirtyStages = m_dirtyViewport = true;
+    m_dirtyArrays = true;
     m_appliedFvf = ~0u;
 }
 
@@ -390,9 +382,87 @@ HRESULT GraphicsDevice::EndScene()
 
 HRESULT GraphicsDevice::Present()
 {
+    if (m_presentResult != S_OK) {
+        const HRESULT hr = m_presentResult;
+        m_presentResult = S_OK;
+        return hr;
+    }
     if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
+    if (m_backFramebuffer) {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        const LetterboxRect r = FitLetterbox(w, h, m_backWidth, m_backHeight);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        // The rectangle counts rows from the top, GL from the bottom.
+        glBlitFramebuffer(0, 0, m_backWidth, m_backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        m_dirtyRenderStates = true;
+    }
     SDL_GL_SwapWindow(m_window);
+    SyncBackBuffer();
     return S_OK;
+}
+
+void GraphicsDevice::SyncBackBuffer()
+{
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
+    const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
+    const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;
+    // A minimised window has no drawable: keep the back buffer as it is.
+    const bool minimised = w <= 0 || h <= 0;
+    const bool current = minimised ? !m_backFramebuffer || sized : offscreen ? sized : !m_backFramebuffer;
+    if (!current) {
+        DropBackBuffer();
+        if (offscreen) {
+            glGenFramebuffers(1, &m_backFramebuffer);
+            glGenRenderbuffers(1, &m_backColour);
+            glGenRenderbuffers(1, &m_backDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_backColour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bw, bh);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+                m_backWidth = bw;
+                m_backHeight = bh;
+                // A new back buffer starts black with depth and stencil cleared.
+                glDisable(GL_SCISSOR_TEST);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                glDepthMask(GL_TRUE);
+                glStencilMask(0xFFFFFFFF);
+                glClearColor(0, 0, 0, 1);
+                glClearDepth(1);
+                glClearStencil(0);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+                m_dirtyRenderStates = true;
+            } else {
+                // Without an offscreen buffer the frame still draws, unscaled, into the window.
+                DropBackBuffer();
+            }
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+}
+
+void GraphicsDevice::DropBackBuffer()
+{
+    if (!m_backFramebuffer) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &m_backFramebuffer);
+    glDeleteRenderbuffers(1, &m_backColour);
+    glDeleteRenderbuffers(1, &m_backDepth);
+    m_backFramebuffer = m_backColour = m_backDepth = 0;
+    m_backWidth = m_backHeight = 0;
 }
 
 HRESULT GraphicsDevice::TestCooperativeLevel() { return m_cooperativeLevel; }
@@ -417,6 +487,7 @@ HRESULT GraphicsDevice::Reset(const D3DPRESENT_PARAMETERS& pp)
     if (!m_pp.hDeviceWindow) m_pp.hDeviceWindow = window;
     m_inScene = false;
     SetInitialStates();
+    SyncBackBuffer();
     return S_OK;
 }
 
@@ -427,9 +498,14 @@ bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int&
     if (width <= 0 || height <= 0) return false;
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
     std::vector<uint8_t> rows(rgba.size());
+    // The back buffer, whatever framebuffer is being drawn into now.
+    GLint bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+    glReadBuffer(m_backFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));
     const size_t stride = size_t(width) * 4;
     for (int y = 0; y < height; ++y)
         std::copy_n(rows.data() + size_t(height - 1 - y) * stride, stride, rgba.data() + size_t(y) * stride);
@@ -449,7 +525,10 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
                                                                     state <= D3DRS_EMISSIVEMATERIALSOURCE))
         m_dirtyMaterial = true;
-    if (state == D3DRS_TEXTUREFACTOR) m_dirtyStages = true;
+    if (state == D3DRS_SPECULARENABLE) m_dirtyArrays = true;
+    if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
+        state == D3DRS_FOGTABLEMODE || state == D3DRS_FOGVERTEXMODE)
+        m_dirtyStages = true;
     return S_OK;
 }
 
@@ -467,6 +546,7 @@ HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
     m_stageStates[stage][type] = value;
     m_dirtyStages = true;
     if (type == D3DTSS_TEXTURETRANSFORMFLAGS) m_dirtyTransforms = true;
+    if (type == D3DTSS_TEXCOORDINDEX) m_dirtyArrays = true;
     return S_OK;
 }
 
@@ -755,15 +835,15 @@ void GraphicsDevice::ApplyRenderStates()
         float c[4];
         ColorToFloats(rs[D3DRS_FOGCOLOR], c);
         glFogfv(GL_FOG_COLOR, c);
-        glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
-        glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
-        glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
+        glFogf(GL_FOG_START, BitsToFloat(rs[D3DRS_FOGSTART]));
+        glFogf(GL_FOG_END, BitsToFloat(rs[D3DRS_FOGEND]));
+        glFogf(GL_FOG_DENSITY, BitsToFloat(rs[D3DRS_FOGDENSITY]));
     } else {
         glDisable(GL_FOG);
     }
 
     if (rs[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
-    glPointSize(std::max(1.0f, AsFloat(rs[D3DRS_POINTSIZE])));
+    glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
     if (rs[D3DRS_POINTSPRITEENABLE]) {
         glEnable(GL_POINT_SPRITE);
         for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
@@ -774,15 +854,15 @@ void GraphicsDevice::ApplyRenderStates()
         glDisable(GL_POINT_SPRITE);
     }
     if (rs[D3DRS_POINTSCALEENABLE]) {
-        const float att[3] = {AsFloat(rs[D3DRS_POINTSCALE_A]), AsFloat(rs[D3DRS_POINTSCALE_B]),
-                              AsFloat(rs[D3DRS_POINTSCALE_C])};
+        const float att[3] = {BitsToFloat(rs[D3DRS_POINTSCALE_A]), BitsToFloat(rs[D3DRS_POINTSCALE_B]),
+                              BitsToFloat(rs[D3DRS_POINTSCALE_C])};
         glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
     } else {
         const float att[3] = {1, 0, 0};
         glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
     }
-    glPointParameterf(GL_POINT_SIZE_MIN, AsFloat(rs[D3DRS_POINTSIZE_MIN]));
-    glPointParameterf(GL_POINT_SIZE_MAX, AsFloat(rs[D3DRS_POINTSIZE_MAX]));
+    glPointParameterf(GL_POINT_SIZE_MIN, BitsToFloat(rs[D3DRS_POINTSIZE_MIN]));
+    glPointParameterf(GL_POINT_SIZE_MAX, BitsToFloat(rs[D3DRS_POINTSIZE_MAX]));
 }
 
 void GraphicsDevice::ApplyTransforms()
@@ -817,10 +897,15 @@ void GraphicsDevice::ApplyTransforms()
         if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
             t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
         }
-        // A projected transform divides by the last counted component; GL divides by the fourth.
+        // A projected transform divides by the last counted component; GL always
+        // divides by the fourth, which must stay 1 for an unprojected one.
         const DWORD count = flags & 0xFF;
-        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3)
+        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3) {
             for (int r = 0; r < 4; ++r) t.m[r][3] = t.m[r][count - 1];
+        } else if (!(flags & D3DTTFF_PROJECTED) && count < 4) {
+            t._14 = t._24 = t._34 = 0;
+            t._44 = 1;
+        }
         glLoadMatrixf(t);
     }
     glActiveTexture(GL_TEXTURE0);
@@ -1003,6 +1088,7 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             // A disabled colour stage ends the cascade.
             ended = true;
             glDisable(GL_TEXTURE_2D);
+            glDisable(GL_TEXTURE_CUBE_MAP);
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
             glDisable(GL_TEXTURE_GEN_R);
@@ -1010,6 +1096,14 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
         }
         glEnable(GL_TEXTURE_2D);
         GraphicsBaseTexture* tex = m_textures[s];
+        // A cube texture (platform/GLCubeTexture.h) takes over the stage: GL
+        // samples the cube map while it is enabled, whatever 2-D texture is bound.
+        if (tex && tex->GetType() == D3DRTYPE_CUBETEXTURE) {
+            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->m_glName);
+            glEnable(GL_TEXTURE_CUBE_MAP);
+        } else {
+            glDisable(GL_TEXTURE_CUBE_MAP);
+        }
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
             glBindTexture(GL_TEXTURE_2D, tex->m_glName);
             const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;
@@ -1069,6 +1163,15 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     }
     glActiveTexture(GL_TEXTURE0);
     (void)fvf;
+    if (GLStagePrograms::NeedsProgram(m_stageStates)) {
+        if (!m_programs) m_programs = std::make_unique<GLStagePrograms>();
+        const DWORD fogMode = m_renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? m_renderStates[D3DRS_FOGTABLEMODE]
+                                                                                : m_renderStates[D3DRS_FOGVERTEXMODE];
+        m_programs->Use(m_stageStates, m_renderStates[D3DRS_TEXTUREFACTOR], m_renderStates[D3DRS_SPECULARENABLE] != 0,
+                        m_renderStates[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE);
+    } else {
+        GLStagePrograms::UseNone();
+    }
 }
 
 void GraphicsDevice::ApplyState(DWORD fvf)
@@ -1087,6 +1190,12 @@ void GraphicsDevice::ApplyState(DWORD fvf)
 
 void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
 {
+    // Client arrays are read at draw time, so the same memory bound the same way needs no new pointers.
+    if (!m_dirtyArrays && fvf == m_boundFvf && v == m_boundVertices && stride == m_boundStride) return;
+    m_dirtyArrays = false;
+    m_boundFvf = fvf;
+    m_boundVertices = v;
+    m_boundStride = stride;
     const VertexLayout l = LayoutOf(fvf);
     glVertexPointer(3, GL_FLOAT, GLsizei(stride), v);
     if (l.hasNormal) {
@@ -1140,10 +1249,24 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
                                                                            : static_cast<const uint16_t*>(indices)[i]);
         if (highest >= vertexLimit) return D3DERR_INVALIDCALL;
     }
-    if ((m_fvf & D3DFVF_POSITION_MASK) == 0 || (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW)
-        return D3DERR_INVALIDCALL;
+    if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
     ++m_calls.draw;
     ApplyState(m_fvf);
+    const bool pretransformed = (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    if (pretransformed) {
+        // Screen-space vertices: no transforms and no lighting; (x, y) are
+        // back-buffer pixels with Direct3D's pixel centres, z the final depth.
+        const float vx = float(m_viewport.X), vy = float(m_viewport.Y);
+        const float vw = float(std::max<DWORD>(1, m_viewport.Width)), vh = float(std::max<DWORD>(1, m_viewport.Height));
+        const D3DXMATRIX screen(2 / vw, 0, 0, 0, 0, -2 / vh, 0, 0, 0, 0, 2, 0, 2 * (0.5f - vx) / vw - 1,
+                                2 * (vy + vh - 0.5f) / vh - 1, -1, 1);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(screen);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_LIGHTING);
+        m_dirtyTransforms = m_dirtyMaterial = true;
+    }
     BindVertexArrays(m_fvf, vertices, stride);
     if (indices)
         glDrawElements(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,

@@ -10,6 +10,13 @@
 //    24-bit depth, 8-bit stencil; call PrepareWindowAttributes before the
 //    window is created) and sizes the back buffer to the present parameters;
 //    null when no context can be made. There is one device per process.
+//  - Back buffer: while the window's drawable has the back buffer's size,
+//    drawing goes straight to the window. Otherwise (desktop full screen, a
+//    resized window) the back buffer is an offscreen framebuffer of its own
+//    size (colour, 24-bit depth, 8-bit stencil) that Present scales into the
+//    window with the aspect ratio kept and black bars (platform/Letterbox.h).
+//    Create, Reset and every Present choose between the two, so a size change
+//    takes effect from the next frame.
 //  - Frame: Clear/BeginScene/EndScene/Present behave as on Direct3D 8. Clear
 //    ignores its rectangles (the engine clears whole targets only).
 //  - Loss and reset: GL never loses a device. TestCooperativeLevel answers
@@ -20,8 +27,9 @@
 //  - Render and stage states: D3D8 numbering and initial values. Unknown
 //    state numbers are stored and answered but change nothing in GL. Texture
 //    stages map onto GL_COMBINE units; a disabled colour stage ends the
-//    cascade; ops fixed function cannot express (bump mapping, DOTPRODUCT3
-//    alpha, MULTIPLYADD, LERP) fall back to MODULATE. TFACTOR is one colour
+//    cascade; set-ups GL_COMBINE cannot express (ADDSMOOTH, MULTIPLYADD,
+//    LERP, the TEMP register, ...) run as a generated fragment program; bump
+//    mapping and PREMODULATE take their first argument. TFACTOR is one colour
 //    shared by every unit, as in Direct3D. Filters and addressing are stage
 //    states here and are copied onto the bound GL texture at draw time.
 //  - Transforms: row-vector matrices as given. The device folds Direct3D's
@@ -33,7 +41,9 @@
 //    changes. GL has 8 lights: the first 8 enabled engine indices are used.
 //    Range is not enforced (GL has no cut-off distance).
 //  - Vertex formats: FVF codes only (no programmable vertex shaders; the
-//    pixel-shader handle is stored and ignored). XYZB* blend weights are
+//    pixel-shader handle is stored and ignored). XYZRHW vertices are drawn
+//    unlit in back-buffer pixels; their rhw is ignored (texture coordinates
+//    interpolate without perspective). XYZB* blend weights are
 //    skipped (no vertex blending). A format without a normal is lit with a
 //    zero normal, as on Direct3D.
 //  - Buffers: vertex and index buffers live in system memory in every pool;
@@ -44,13 +54,17 @@
 //    Direct3D's behaviour is undefined.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
-//  - Not yet: render targets, cube textures, XYZRHW vertices, clip planes.
+//  - Render targets and cube textures: platform/GLRenderTarget.h and
+//    platform/GLCubeTexture.h. Not yet: clip planes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include <memory>
+
 #include "platform/D3DTypes.h"
+#include "platform/GLStageProgram.h"
 #include "platform/WinTypes.h"
 
 struct SDL_Window;
@@ -170,9 +184,14 @@ public:
     // Tests only: the answer TestCooperativeLevel gives until the next successful Reset;
     // with failReset, Reset itself fails once with D3DERR_DEVICELOST.
     void SimulateCooperativeLevel(HRESULT state, bool failReset = false);
+    // Tests only: the next Present answers this instead of presenting.
+    void SimulatePresentResult(HRESULT result) { m_presentResult = result; }
 
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
+    // The GL framebuffer the back buffer lives in (0: the window's own); what
+    // drawing into another framebuffer binds again when it ends.
+    unsigned BackBufferFramebuffer() const { return m_backFramebuffer; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -223,6 +242,8 @@ public:
 private:
     GraphicsDevice() = default;
     void SetInitialStates();
+    void SyncBackBuffer();
+    void DropBackBuffer();
     void ApplyState(DWORD fvf);
     void ApplyRenderStates();
     void ApplyTransforms();
@@ -239,6 +260,7 @@ private:
     bool m_inScene = false;
     HRESULT m_cooperativeLevel = S_OK;
     bool m_failNextReset = false;
+    HRESULT m_presentResult = S_OK;
 
     DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};
     DWORD m_stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
@@ -262,5 +284,13 @@ private:
     bool m_dirtyRenderStates = true, m_dirtyTransforms = true, m_dirtyLights = true, m_dirtyMaterial = true,
          m_dirtyStages = true, m_dirtyViewport = true;
     DWORD m_appliedFvf = ~0u;
+    bool m_dirtyArrays = true;
+    DWORD m_boundFvf = 0;
+    const uint8_t* m_boundVertices = nullptr;
+    UINT m_boundStride = 0;
     CallCounts m_calls;
+    std::unique_ptr<GLStagePrograms> m_programs;
+    // The offscreen back buffer, while the window's drawable has another size.
+    unsigned m_backFramebuffer = 0, m_backColour = 0, m_backDepth = 0;
+    int m_backWidth = 0, m_backHeight = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/Letterbox.h"
 #include "platform/PlatformWindow.h"
 
 namespace {
@@ -318,11 +319,9 @@ bool PlatformGetCursorPosition(int backBufferWidth, int backBufferHeight, int& x
         g_mouse.windowX = gx - wx;
         g_mouse.windowY = gy - wy;
     }
-    // The back buffer is stretched over the window: map back to its pixels.
-    x = (windowWidth > 0 && backBufferWidth > 0)
-            ? int(int64_t(g_mouse.windowX) * backBufferWidth / windowWidth) : g_mouse.windowX;
-    y = (windowHeight > 0 && backBufferHeight > 0)
-            ? int(int64_t(g_mouse.windowY) * backBufferHeight / windowHeight) : g_mouse.windowY;
+    // The back buffer is shown scaled to fit the window: map back to its pixels.
+    WindowToBackBuffer(windowWidth, windowHeight, backBufferWidth, backBufferHeight, g_mouse.windowX,
+                       g_mouse.windowY, x, y);
     return true;
 }
 

@@ -39,7 +39,8 @@ struct PlatformMouseState {
 // Motion and wheel since the last read (then cleared) and the buttons held now.
 void PlatformReadMouse(PlatformMouseState& state);
 // The cursor in back-buffer pixels of the main window, whose back buffer is
-// backBufferWidth x backBufferHeight and is scaled to fill the window. False
+// backBufferWidth x backBufferHeight and is shown scaled to fit the window
+// (platform/Letterbox.h; over the bars the cursor reads as on the edge). False
 // until the cursor has been seen over the window.
 bool PlatformGetCursorPosition(int backBufferWidth, int backBufferHeight, int& x, int& y);
 // Screen position of the main window's client area (0, 0 without a window).

@@ -1,16 +1,34 @@
-// CubeTextureManager: Registry of cube textures. Created empty among the engine singletons;
-// it takes part in the device-reset order.
+// CubeTextureManager: the registry of live cube textures. It deletes the cubes
+// left at shutdown, and drops and reloads every cube around a device reset.
 #pragma once
+
+#include <vector>
+
+class CubeTexture;
 
 class CubeTextureManager {
 public:
     CubeTextureManager() = default;
-    ~CubeTextureManager() = default;
+    // Deletes every registered cube, with the clearing flag set so that the
+    // cubes do not unregister themselves meanwhile.
+    ~CubeTextureManager();
     CubeTextureManager(const CubeTextureManager&) = delete;
     CubeTextureManager& operator=(const CubeTextureManager&) = delete;
-    // Device-reset order: release before the device reset, recreate after.
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+
+    void Add(CubeTexture* cube) { cubes.push_back(cube); }
+    void Remove(CubeTexture* cube);
+    bool IsClearing() const { return clearing; }
+    int GetCount() const { return int(cubes.size()); }
+    // By file-name part, any case; null when none.
+    CubeTexture* FindByFileName(const char* fileName) const;
+
+    // Device-reset order: every cube drops its texture, then reloads it.
+    void OnLostDevice();
+    void OnResetDevice();
+
+private:
+    std::vector<CubeTexture*> cubes;
+    bool clearing = false;
 };
 
 extern CubeTextureManager* g_CubeTextureManager;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Utilities.h"
@@ -253,16 +254,12 @@ void Font::DrawText3D(const FontVertex* vertices, const uint16_t* indices, int n
     c->SetZWriteEnable(0);
     c->SetTexCoordIndex(0, 0);
     c->SetTextureTransformFlags(0, D3DTTFF_DISABLE);
-    // Turn +Z toward the direction: yaw about Y, then pitch about X.
-    D3DXVECTOR3 d = direction;
-    const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len > 0) d /= len;
-    const float yaw = std::atan2(d.x, d.z), pitch = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, d.y)));
-    const float cy = std::cos(yaw), sy = std::sin(yaw), cp = std::cos(pitch), sp = std::sin(pitch);
+    // The orientation that turns +Z toward the direction.
+    const D3DXVECTOR3 angles = OrientationFromDirection(direction);  // (pitch, yaw, roll)
+    const D3DXQUATERNION orientation = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
     const D3DXVECTOR3 p = position + offset * 4.0f;
-    // Row-vector matrix: scale, then pitch, then yaw, then the translation.
-    D3DXMATRIX world(scale * cy, 0, -scale * sy, 0, scale * sy * sp, scale * cp, scale * cy * sp, 0,
-                     scale * sy * cp, -scale * sp, scale * cy * cp, 0, p.x, p.y, p.z, 1);
+    const D3DXVECTOR3 s(scale, scale, scale);
+    const D3DXMATRIX world = MatrixFromPositionOrientationScale(&p, &orientation, &s);
     c->SetWorldTransform(&world);
     if (g_ShaderManager) g_ShaderManager->SetVertexFormat(g_ShaderManager->lightmapFormat);
     c->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(4 * n), UINT(2 * n), indices, D3DFMT_INDEX16, vertices,

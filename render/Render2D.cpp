@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/D3DXMath.h"
+#include "core/Math.h"
 #include "platform/ImageFile.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
@@ -22,18 +24,6 @@ Render2D* g_Render2D = nullptr;
 Render2D* GetRender2D() { return g_Render2D; }
 
 namespace {
-
-D3DXMATRIX OrthoOffCenterLH(float l, float r, float b, float t, float zn, float zf)
-{
-    return D3DXMATRIX(2 / (r - l), 0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, 1 / (zf - zn), 0, (l + r) / (l - r),
-                      (t + b) / (b - t), zn / (zn - zf), 1);
-}
-
-D3DXVECTOR2 Rotate(const D3DXVECTOR2& v, float angle)
-{
-    const float c = std::cos(angle), s = std::sin(angle);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
 
 IntRect MakeRect(int l, int t, int r, int b)
 {
@@ -167,8 +157,8 @@ void Render2D::SaveScreenshot(const char* folder, const char* fileName, D3DXIMAG
 void Render2D::SetProjectionRect(const IntRect& rect)
 {
     const float left = float(rect.left < 0 ? 0 : rect.left), top = float(rect.top < 0 ? 0 : rect.top);
-    projection = OrthoOffCenterLH(left + 0.5f, float(rect.right) + 0.5f, float(rect.bottom) + 0.5f, top + 0.5f, 1.0f,
-                                  3000.0f);
+    D3DXMatrixOrthoOffCenterLH(&projection, left + 0.5f, float(rect.right) + 0.5f, float(rect.bottom) + 0.5f,
+                               top + 0.5f, 1.0f, 3000.0f);
 }
 
 void Render2D::SetViewport(const IntRect& rect, float minZ, float maxZ)
@@ -298,7 +288,7 @@ void Render2D::SetQuadTransformed(const Sprite* sprite, const D3DXVECTOR2& farCo
         D3DXVECTOR2 d = corners[i] - pivot;
         d.x *= sprite->GetScale().x;
         d.y *= sprite->GetScale().y;
-        if (rotation != 0) d = Rotate(d, rotation);
+        if (rotation != 0) d = Vector2Rotate(d, rotation);
         quad[i].x = d.x + pivot.x;
         quad[i].y = d.y + pivot.y;
         quad[i].z = 1.0f;
@@ -403,9 +393,9 @@ void Render2D::DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, flo
 void Render2D::DrawRenderTexture(RenderTexture* t, const D3DXVECTOR2& position, float alpha)
 {
     if (!t || !t->GetD3DTexture()) return;
-    SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageWidth()), float(t->GetImageHeight())));
+    SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageInfo().width), float(t->GetImageInfo().height)));
     ResetQuadUV();
-    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha)
@@ -413,7 +403,7 @@ void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLef
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(topLeft, topLeft + size);
     ResetQuadUV();
-    DrawQuad(t->GetD3DTexture(), kWhite, alpha);
+    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)

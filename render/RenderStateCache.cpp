@@ -9,20 +9,6 @@ RenderStateCache* g_RenderStateCache = nullptr;
 
 namespace {
 
-DWORD FloatBits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
-
-float BitsFloat(DWORD d)
-{
-    float f;
-    std::memcpy(&f, &d, 4);
-    return f;
-}
-
 D3DXMATRIX Identity()
 {
     D3DXMATRIX m;
@@ -89,8 +75,8 @@ void RenderStateCache::SetDefaults()
     }
 
     device->SetRenderState(D3DRS_FOGCOLOR, 0xff8c8c8c);
-    device->SetRenderState(D3DRS_FOGSTART, FloatBits(10.0f));
-    device->SetRenderState(D3DRS_FOGEND, FloatBits(500.0f));
+    device->SetRenderState(D3DRS_FOGSTART, FloatToBits(10.0f));
+    device->SetRenderState(D3DRS_FOGEND, FloatToBits(500.0f));
     device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
     device->SetRenderState(D3DRS_COLORVERTEX, 1);
     device->SetRenderState(D3DRS_NORMALIZENORMALS, 0);
@@ -190,7 +176,8 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
         stageTextures[stage] = nullptr;
         return device->SetTexture(stage, nullptr);
     }
-    return SetTextureRaw(stage, texture->GetD3DTexture());
+    // Render textures hold the device's own texture objects.
+    return SetTextureRaw(stage, reinterpret_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
 }
 
 HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)
@@ -331,11 +318,11 @@ HRESULT RenderStateCache::SetAlphaTest(bool enable, DWORD reference, DWORD funct
     return SetRenderState(D3DRS_ALPHAREF, reference);
 }
 
-HRESULT RenderStateCache::SetFogStart(float v) { return SetRenderState(D3DRS_FOGSTART, FloatBits(v)); }
-float RenderStateCache::GetFogStart() const { return BitsFloat(GetRenderState(D3DRS_FOGSTART)); }
-HRESULT RenderStateCache::SetFogEnd(float v) { return SetRenderState(D3DRS_FOGEND, FloatBits(v)); }
-float RenderStateCache::GetFogEnd() const { return BitsFloat(GetRenderState(D3DRS_FOGEND)); }
-HRESULT RenderStateCache::SetPointSize(float v) { return SetRenderState(D3DRS_POINTSIZE, FloatBits(v)); }
+HRESULT RenderStateCache::SetFogStart(float v) { return SetRenderState(D3DRS_FOGSTART, FloatToBits(v)); }
+float RenderStateCache::GetFogStart() const { return BitsToFloat(GetRenderState(D3DRS_FOGSTART)); }
+HRESULT RenderStateCache::SetFogEnd(float v) { return SetRenderState(D3DRS_FOGEND, FloatToBits(v)); }
+float RenderStateCache::GetFogEnd() const { return BitsToFloat(GetRenderState(D3DRS_FOGEND)); }
+HRESULT RenderStateCache::SetPointSize(float v) { return SetRenderState(D3DRS_POINTSIZE, FloatToBits(v)); }
 
 HRESULT RenderStateCache::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {

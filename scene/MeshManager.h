@@ -1,16 +1,45 @@
-// MeshManager: Registry of loaded meshes and owner of their device buffers. Created
-// empty among the engine singletons; the scene-graph work fills it.
+// MeshManager: the one registry of live mesh nodes (and of their projectors).
+// A load by file name finds a node that already holds the file, so the new
+// node becomes its clone; a node finds the others that share its data; the
+// device-loss calls reach every node; shutdown deletes what is left.
 #pragma once
+
+#include <cstddef>
+#include <vector>
+
+class MeshKV;
+class MeshProjector;
 
 class MeshManager {
 public:
-    MeshManager() = default;
-    ~MeshManager() = default;
+    MeshManager();
+    // Deletes every registered mesh once, in registration order.
+    ~MeshManager();
     MeshManager(const MeshManager&) = delete;
     MeshManager& operator=(const MeshManager&) = delete;
-    // Device-reset order: release before the device reset, recreate after.
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+
+    bool IsClearing() const { return clearing; }
+    void Add(MeshKV* mesh);
+    // While clearing, an owner deleting a registered node (a shadow volume)
+    // clears its entry here, so the registry does not delete it again.
+    void Remove(MeshKV* mesh);
+    MeshKV* FindByFileName(const char* name) const;
+    void CollectClones(const MeshKV* mesh, std::vector<MeshKV*>& out, bool includeSelf) const;
+    int GetCount() const { return int(meshes.size()); }
+    MeshKV* GetAt(int i) const { return meshes[size_t(i)]; }
+
+    void AddProjector(MeshProjector* projector) { projectors.push_back(projector); }
+    void RemoveProjector(MeshProjector* projector);
+    int GetProjectorCount() const { return int(projectors.size()); }
+    MeshProjector* GetProjector(int i) const { return projectors[size_t(i)]; }
+
+    void OnLostDevice();
+    void OnResetDevice();
+
+private:
+    std::vector<MeshKV*> meshes;
+    std::vector<MeshProjector*> projectors;
+    bool clearing = false;
 };
 
 extern MeshManager* g_MeshManager;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "audio/SoundEffect.h"
 #include "core/Math.h"
 #include "core/Utilities.h"
 #include "render/BoundingVolume.h"
@@ -13,6 +14,7 @@
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneManager.h"
+#include "scene/SoundNode.h"
 #include "scene/UndoRecord.h"
 
 CutSceneOps g_CutSceneOps;
@@ -255,7 +257,9 @@ void Scene::Render(uint32_t flags, SceneCallback before, SceneCallback mid, Scen
         if (lastRenderPass == s_renderPass) return;
         lastRenderPass = s_renderPass;
     }
-    if (camera) camera->Update(0);
+    // A pass into a texture has set its own view and projection; the scene's
+    // camera must not overwrite them.
+    if (camera && !(flags & kRenderReflection)) camera->Update(0);
     ApplyEnvironment(flags);
     SceneDeviceDrawSkybox(this);
     if (beforeHook) beforeHook(this);
@@ -381,8 +385,10 @@ void Scene::UpdateEditorLabel()
 
 void Scene::SetSoundVolume(float v)
 {
-    // Sound nodes read the master volume when they next refresh their own.
+    // Sound nodes apply the master volume on their next update.
     settings.soundVolume = ClampFloat(v, 0.0f, 1.0f);
+    for (RenderObject* node : opaqueObjects)
+        if (node->GetType() == kTypeSoundNode) static_cast<SoundNode*>(node)->SetSoundFlags(kSoundApplySceneVolume);
 }
 
 void Scene::SetCutScene(CutSceneSet* set, bool deleteOld)

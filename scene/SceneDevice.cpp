@@ -1,5 +1,6 @@
 #include "scene/SceneDevice.h"
 
+#include "render/CubeTexture.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
@@ -109,7 +110,4 @@ DWORD SceneDeviceMaxLights() { return kDeviceLights; }
 
 void SceneDeviceDeleteTexture(RenderTexture* texture) { delete texture; }
 
-void SceneDeviceDeleteCubeTexture(CubeTexture*)
-{
-    // Cube textures are released by their manager until they join the scene.
-}
+void SceneDeviceDeleteCubeTexture(CubeTexture* texture) { delete texture; }

@@ -6,6 +6,7 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "core/app/AppWindow.h"
+#include "core/app/WinMain.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
@@ -21,6 +22,7 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
+#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
@@ -55,7 +57,9 @@ void CreateEngineSingletons()
         app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 1.0f;
     Create(g_CameraKV, static_cast<Scene*>(nullptr), aspect);
     Create(g_MissingFileLog);
-    Create(g_AsyncLoader);
+    // The loader keeps the address of the lock; StartupEngine makes the lock later.
+    Create(g_AsyncLoader, &UpdateLock);
+    InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);
@@ -109,5 +113,12 @@ void DestroyEngineSingletons()
 
 void ApplyDefaultRenderStates()
 {
-    if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
+    if (!g_RenderStateCache) return;
+    // The window and the camera live above the renderer: hand it what the
+    // default states need of them before applying the defaults.
+    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
+    g_RenderStateCache->SetDefaultsHook([] {
+        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
+    });
+    g_RenderStateCache->SetDefaults();
 }

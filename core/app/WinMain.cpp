@@ -28,6 +28,7 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/Spline.h"
 #include "ui/UIFormManager.h"
 
 std::mutex* UpdateLock = nullptr;
@@ -117,12 +118,9 @@ void DrawFrame()
 {
     Render2D* render = GetRender2D();
     if (!render) return;
-    // The current scene's background colour; black before the host exists.
-    const Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
-    if (scene)
-        render->ClearColor(scene->GetSettings()->backgroundColor);
-    else
-        render->Clear();
+    Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
+    if (scene) render->ClearColor(scene->GetSettings()->backgroundColor);
+    else render->Clear();
     if (render->BeginScene()) {
         if (g_SceneEditor) g_SceneEditor->Render();
         g_UIFormManager->DrawAll();
@@ -170,6 +168,13 @@ void StartupEngine()
     g_Keyboard = new Keyboard(false, true);
     g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
+    // Precise spline picks measure against the cursor in back-buffer pixels.
+    Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
+        if (!g_Mouse) return false;
+        g_Mouse->GetPosition(mouse.x, mouse.y);
+        layout = g_AppWindow.GetLayoutSize();
+        return true;
+    });
     SeedRandom();
     g_MediaArchive = new MediaArchive("VTMedia.kzf");
     UpdateLock = new std::mutex();

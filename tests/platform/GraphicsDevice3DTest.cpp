@@ -65,6 +65,30 @@ TEST_F(GraphicsDevice3DTest, NearerGeometryWinsWhateverTheDrawOrder)
     EXPECT_EQ(At(32, 32)[0], 0);
 }
 
+TEST_F(GraphicsDevice3DTest, CullModesRemoveFacesByTheirWindingOnScreen)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    const D3DCOLOR w = D3DCOLOR_XRGB(255, 255, 255);
+    // Left triangle clockwise on screen, right one counter-clockwise.
+    const PosColour cw[3] = {{-8, 5, 20, w}, {-2, -5, 20, w}, {-8, -5, 20, w}};
+    const PosColour ccw[3] = {{2, 5, 20, w}, {2, -5, 20, w}, {8, -5, 20, w}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const struct {
+        DWORD mode;
+        bool left, right;
+    } cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        dev->SetRenderState(D3DRS_CULLMODE, c.mode);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(PosColour));
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(PosColour));
+        px.clear();
+        EXPECT_EQ(At(20, 40)[0], c.left ? 255 : 0);
+        EXPECT_EQ(At(40, 40)[0], c.right ? 255 : 0);
+    }
+}
+
 TEST_F(GraphicsDevice3DTest, DirectionalLightStaysInWorldSpaceWhenTheViewTurns)
 {
     D3DMATERIAL8 m;
@@ -130,7 +154,14 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
         {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, 0, 127, 255},
         {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, 127, 0, 0},
         {D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, 10, 20, 30},
+        // Beyond GL_COMBINE: a generated program.
+        {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 255, 192, 128},
+        {D3DTOP_MODULATEINVALPHA_ADDCOLOR, D3DTA_DIFFUSE, D3DTA_TEXTURE, 128, 128, 128},
+        {D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 138, 84, 30},  // TFACTOR + texture * diffuse
+        {D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, 133, 128, 113},       // mix(diffuse, texture, TFACTOR)
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 128, 64, 0},      // and back to GL_COMBINE
     };
+    dev->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_TFACTOR);
     dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.op);
@@ -146,6 +177,54 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
     }
     dev->SetTexture(0, nullptr);
     tex->Release();
+}
+
+TEST_F(GraphicsDevice3DTest, TwoComponentTextureMatrixTakesItsTranslationFromTheThirdRow)
+{
+    GraphicsTexture* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
+    D3DLOCKED_RECT r;
+    tex->LockRect(0, &r, nullptr, 0);
+    const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};  // red | green
+    std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
+    tex->UnlockRect(0);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    struct V {
+        float x, y, z, u, v;
+    };
+    const V q[4] = {{-50, 50, 20, 0, 0}, {50, 50, 20, 1, 0}, {-50, -50, 20, 0, 1}, {50, -50, 20, 1, 1}};
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    D3DXMATRIX shift;
+    D3DXMatrixIdentity(&shift);
+    shift._31 = 0.5f;  // (u, v, 1): a shift of half the texture
+    dev->SetTransform(D3DTS_TEXTURE0, &shift);
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+    EXPECT_EQ(At(10, 32)[1], 255);  // left of the screen now samples the green half
+    EXPECT_EQ(At(54, 32)[0], 255);
+    px.clear();
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+    EXPECT_EQ(At(10, 32)[0], 255);
+    EXPECT_EQ(At(54, 32)[1], 255);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_F(GraphicsDevice3DTest, LinearVertexFogBlendsByDepth)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_FOGENABLE, 1);
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    dev->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+    dev->SetRenderState(D3DRS_FOGSTART, FloatToBits(10.0f));
+    dev->SetRenderState(D3DRS_FOGEND, FloatToBits(30.0f));
+    DrawColourSquare(20, D3DCOLOR_XRGB(255, 0, 0));
+    EXPECT_NEAR(At(32, 32)[0], 128, 2);
+    EXPECT_NEAR(At(32, 32)[2], 128, 2);
 }
 
 }  // namespace

@@ -65,6 +65,28 @@ TEST_F(GraphicsDeviceTest, UnlitColouredTriangleStripCoversExactlyItsPixels)
         }
 }
 
+TEST_F(GraphicsDeviceTest, PretransformedVerticesAreBackBufferPixels)
+{
+    ASSERT_NE(dev, nullptr);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    struct Xyzrhw {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    };
+    const D3DCOLOR green = D3DCOLOR_XRGB(0, 255, 0);
+    // Lighting stays on: screen-space vertices are never lit.
+    const Xyzrhw quad[4] = {{2.5f, 30.5f, 0.5f, 1, green}, {6.5f, 30.5f, 0.5f, 1, green},
+                            {2.5f, 32.5f, 0.5f, 1, green}, {6.5f, 32.5f, 0.5f, 1, green}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Xyzrhw)), S_OK);
+    const auto px = Read();
+    for (int y = 29; y <= 33; ++y)
+        for (int x = 1; x <= 8; ++x) {
+            const bool inside = x >= 3 && x <= 6 && y >= 31 && y <= 32;
+            EXPECT_EQ(At(px, 64, x, y).g, inside ? 255 : 0) << x << "," << y;
+        }
+}
+
 TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
 {
     ASSERT_NE(dev, nullptr);

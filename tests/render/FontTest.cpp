@@ -180,3 +180,34 @@ TEST_F(FontTest, BadFontFilesTakeTheFailurePath)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FontTest, TheGeneratedDefaultFontCoversPrintableAsciiAndDraws)
+{
+    const std::string path = std::string(VANTREL_BINARY_DIR) + "/run/arial.kft";
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "built without the default media";
+    Font* font = g_FontManager->GetFont(path.c_str(), nullptr, nullptr);
+    ASSERT_EQ(font->GetGlyphCount(), 95);
+    EXPECT_GT(font->GetHeight(), 10);
+    EXPECT_GT(font->GetCharWidth('W'), font->GetCharWidth('i'));
+    EXPECT_GT(font->GetCharWidth(' '), 0.0f);
+    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 0));
+    font->SetColor(1, 1, 1);
+    font->DrawText(4, 4, "H");
+    // The H's two stems: bright columns inside its advance, nothing right of it.
+    int lit = 0;
+    const int right = 4 + int(font->GetCharWidth('H'));
+    for (int y = 4; y < 4 + font->GetHeight(); ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool on = Pixel(x, y).r > 128;
+            lit += on ? 1 : 0;
+            if (on) {
+                EXPECT_GE(x, 4);
+                EXPECT_LT(x, right);
+            }
+        }
+    EXPECT_GT(lit, 2 * font->GetHeight() / 2);
+}
+
+}  // namespace

@@ -193,4 +193,18 @@ TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
     EXPECT_FLOAT_EQ(100.5f * p._22 + p._42, -1.0f);
 }
 
+TEST_F(Render2DTest, PresentResetsOnlyAfterADriverInternalError)
+{
+    int stored = 0;
+    Render2D::ResetHooks hooks;
+    hooks.storePresentParameters = [&](const D3DPRESENT_PARAMETERS&) { ++stored; };
+    g_Render2D->SetResetHooks(hooks);
+    device->SimulatePresentResult(D3DERR_DEVICELOST);
+    g_Render2D->Present();
+    EXPECT_EQ(stored, 0);
+    device->SimulatePresentResult(D3DERR_DRIVERINTERNALERROR);
+    g_Render2D->Present();
+    EXPECT_EQ(stored, 1);
+}
+
 }  // namespace

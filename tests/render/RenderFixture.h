@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/MediaArchive.h"
+#include "tests/core/MediaFixture.h"
 #include "core/MissingFileLog.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
@@ -37,17 +38,13 @@ inline std::string MakeTga(int w, int h, const std::vector<Rgba>& px)
     return s;
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public MediaFolderTest {
 protected:
     static constexpr int kWidth = 256, kHeight = 128;
 
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-render-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
+        MediaFolderTest::SetUp();
         ASSERT_NE(device, nullptr);
         g_MissingFileLog = new MissingFileLog();
         g_RenderStateCache = new RenderStateCache(device);
@@ -70,16 +67,7 @@ protected:
         g_RenderStateCache = nullptr;
         delete g_MissingFileLog;
         g_MissingFileLog = nullptr;
-        std::filesystem::current_path(previous);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
-    static void WriteFile(const std::string& path, const std::string& bytes)
-    {
-        const std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        MediaFolderTest::TearDown();
     }
     static void WriteKft(const std::string& path, const std::string& glyphText, const std::string& image,
                          const std::string& imageName = "glyphs.tga")
@@ -110,7 +98,6 @@ protected:
     OffscreenDevice screen{kWidth, kHeight};
     GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> frame;
-    std::filesystem::path dir, previous;
 };
 
 // Colour channels equal within one step of 8-bit rounding.

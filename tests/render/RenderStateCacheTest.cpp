@@ -10,7 +10,12 @@ using RenderStateCacheTest = RenderTest;
 
 class TestRenderTexture : public RenderTexture {
 public:
-    explicit TestRenderTexture(IDirect3DTexture8* t) { d3dTexture = t; }
+    // Mode 4 keeps the name only; the test owns the device texture.
+    explicit TestRenderTexture(IDirect3DTexture8* t) : RenderTexture("sky", nullptr, nullptr, 0, 4, 0)
+    {
+        SetD3DTexture(reinterpret_cast<DeviceTexture*>(t));
+    }
+    ~TestRenderTexture() { SetD3DTexture(nullptr); }
 };
 
 uint64_t Total(const GraphicsDevice::CallCounts& c)

@@ -19,20 +19,22 @@ namespace {
 // A one-colour texture made in code.
 class SolidTexture : public RenderTexture {
 public:
-    SolidTexture(IDirect3DDevice8* device, D3DCOLOR colour)
+    SolidTexture(IDirect3DDevice8* device, D3DCOLOR colour) : RenderTexture("solid", nullptr, nullptr, 0, 4, 0)
     {
-        device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &d3dTexture);
+        IDirect3DTexture8* t = nullptr;
+        device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
         D3DLOCKED_RECT locked{};
-        d3dTexture->LockRect(0, &locked, nullptr, 0);
+        t->LockRect(0, &locked, nullptr, 0);
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
                 std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, &colour, 4);
-        d3dTexture->UnlockRect(0);
-        imageWidth = imageHeight = 4;
+        t->UnlockRect(0);
+        SetD3DTexture(reinterpret_cast<DeviceTexture*>(t));
     }
-    ~SolidTexture() override
+    ~SolidTexture()
     {
-        if (d3dTexture) d3dTexture->Release();
+        if (auto* t = reinterpret_cast<IDirect3DTexture8*>(GetD3DTexture())) t->Release();
+        SetD3DTexture(nullptr);
     }
 };
 

@@ -1,0 +1,41 @@
+// Feeds arbitrary bytes to the mesh-file reader, then writes what it read
+// and reads that again: every count and length in the file is checked
+// against the bytes there, so nothing may overrun, leak or allocate without
+// bound.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/MemoryFile.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
+
+namespace {
+
+int ReadInto(MeshKV& mesh, const uint8_t* data, size_t size)
+{
+    auto* copy = new uint8_t[size ? size : 1];
+    if (size) std::memcpy(copy, data, size);
+    MemoryFile file(copy, int(size));
+    return mesh.ReadFile(file, nullptr, nullptr, false, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    static TextureEffectsManager effects(false);
+    g_TextureEffectsManager = &effects;
+    MeshKV mesh;
+    if (ReadInto(mesh, data, size) != kMeshReadDone) return 0;
+    mesh.UpdateWorldMatrix(nullptr);
+    mesh.Intersect({0, 0, -100}, {0, 0, 1}, true, nullptr);
+    mesh.FlipTextureCoordinates(true, true, 0);
+    std::vector<uint8_t> written;
+    mesh.Write(written);
+    MeshKV again;
+    ReadInto(again, written.data(), written.size());
+    return 0;
+}

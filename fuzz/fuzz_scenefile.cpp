@@ -1,0 +1,26 @@
+// Scene files and cube files from arbitrary bytes: every section reader and
+// node reader, and the cube header checks, on damaged input.
+#include <cstdint>
+#include <cstring>
+
+#include "core/MemoryFile.h"
+#include "render/CubeTexture.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1 << 16)) return 0;
+    auto* copy = new uint8_t[size ? size : 1];
+    if (size) std::memcpy(copy, data, size);
+    MemoryFile file(copy, int(size));
+    {
+        Scene scene(nullptr);
+        ReadSceneData(&scene, file, "fuzz-no-such-folder", nullptr, nullptr);
+        const std::string text = WriteSceneText(&scene);
+        (void)text;
+    }
+    CubeTexture cube("", nullptr, nullptr);
+    cube.LoadFrom(data, int(size));
+    return 0;
+}

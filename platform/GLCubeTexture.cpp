@@ -1,0 +1,88 @@
+#include "platform/GLCubeTexture.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+namespace {
+constexpr UINT kMaxEdge = 4096;
+}
+
+GraphicsCubeTexture::~GraphicsCubeTexture()
+{
+    if (m_glName) glDeleteTextures(1, &m_glName);
+}
+
+HRESULT GraphicsCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
+{
+    if (!desc || level != 0) return D3DERR_INVALIDCALL;
+    desc->Format = m_format;
+    desc->Usage = m_usage;
+    desc->Pool = m_pool;
+    desc->Width = m_edge;
+    desc->Height = m_edge;
+    return S_OK;
+}
+
+HRESULT GraphicsCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const void*, DWORD)
+{
+    if (!locked || level != 0 || face > 5) return D3DERR_INVALIDCALL;
+    locked->Pitch = int(m_edge * 4);
+    locked->pBits = m_faces[face].data();
+    return S_OK;
+}
+
+HRESULT GraphicsCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
+{
+    if (level != 0 || face > 5) return D3DERR_INVALIDCALL;
+    Upload(face);
+    return S_OK;
+}
+
+void GraphicsCubeTexture::Upload(UINT face)
+{
+    const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), GLsizei(m_edge), GLsizei(m_edge), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, m_faces[face].data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+std::vector<uint8_t> GraphicsCubeTexture::ReadFaceFromGL(D3DCUBEMAP_FACES face) const
+{
+    std::vector<uint8_t> out;
+    if (face > 5 || !m_glName) return out;
+    out.resize(size_t(m_edge) * m_edge * 4);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return out;
+}
+
+HRESULT CreateCubeTexture(GraphicsDevice* device, UINT edge, UINT, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          GraphicsCubeTexture** out)
+{
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    if (!device || edge == 0 || edge > kMaxEdge) return D3DERR_INVALIDCALL;
+    auto* cube = new GraphicsCubeTexture;
+    cube->m_edge = edge;
+    cube->m_format = format == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    cube->m_pool = pool;
+    cube->m_usage = usage;
+    glGenTextures(1, &cube->m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->m_glName);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    for (UINT f = 0; f < 6; ++f) {
+        cube->m_faces[f].assign(size_t(edge) * edge * 4, 0);
+        cube->Upload(f);
+    }
+    *out = cube;
+    return S_OK;
+}

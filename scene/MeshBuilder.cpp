@@ -1,0 +1,95 @@
+#include "scene/MeshBuilder.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/Math.h"
+#include "core/Utilities.h"
+#include "scene/MeshKV.h"
+
+int MeshBuilder::AddVertex(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, D3DCOLOR colour,
+                           const D3DXVECTOR2& uv)
+{
+    vertices.push_back({position, normal, colour, uv});
+    return int(vertices.size()) - 1;
+}
+
+void MeshBuilder::AddTriangle(int a, int b, int c)
+{
+    indices.push_back(uint16_t(a));
+    indices.push_back(uint16_t(b));
+    indices.push_back(uint16_t(c));
+}
+
+void MeshBuilder::EndMaterial(const MeshMaterial& material)
+{
+    MeshMaterial m = material;
+    m.startIndex = uint32_t(materialStart);
+    m.primitiveCount = uint32_t((indices.size() - materialStart) / 3);
+    materials.push_back(m);
+    materialStart = indices.size();
+}
+
+std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
+{
+    auto mesh = std::make_unique<MeshKV>();
+    MeshGeometry& g = *mesh->GetGeometry();
+    static const VertexElement kColoured[] = {
+        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0}, {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
+        {0, 24, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0}, {0, 28, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
+        VERTEX_ELEMENT_END,
+    };
+    static const VertexElement kPlain[] = {
+        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+        {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
+        {0, 24, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
+        VERTEX_ELEMENT_END,
+    };
+    if (withColours) std::memcpy(g.header.elements, kColoured, sizeof kColoured);
+    else std::memcpy(g.header.elements, kPlain, sizeof kPlain);
+    g.formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(g.header.elements, 0) : -1;
+    const size_t stride = withColours ? sizeof(Vertex) : sizeof(Vertex) - 4;
+    std::vector<uint8_t> bytes(vertices.size() * stride);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        uint8_t* out = bytes.data() + i * stride;
+        const Vertex& v = vertices[i];
+        std::memcpy(out, &v.position, 12);
+        std::memcpy(out + 12, &v.normal, 12);
+        if (withColours) std::memcpy(out + 24, &v.colour, 4);
+        std::memcpy(out + stride - 8, &v.uv, 8);
+    }
+    g.Set(int(vertices.size()), int(indices.size() / 3), int(stride), std::move(bytes), indices, true);
+
+    std::vector<MeshMaterial>& list = mesh->GetMaterials();
+    list = materials;
+    if (list.empty()) {
+        MeshMaterial m;
+        m.primitiveCount = uint32_t(indices.size() / 3);
+        list.push_back(m);
+    }
+
+    BoundingVolume& b = *mesh->GetBoundingVolume();
+    if (!vertices.empty()) {
+        b.box.maximum = b.box.minimum = vertices[0].position;
+        for (const Vertex& v : vertices) {
+            b.box.maximum = {std::fmax(b.box.maximum.x, v.position.x), std::fmax(b.box.maximum.y, v.position.y),
+                         std::fmax(b.box.maximum.z, v.position.z)};
+            b.box.minimum = {std::fmin(b.box.minimum.x, v.position.x), std::fmin(b.box.minimum.y, v.position.y),
+                         std::fmin(b.box.minimum.z, v.position.z)};
+        }
+        b.centre = (b.box.maximum + b.box.minimum) * 0.5f;
+        b.radius = 0;
+        for (const Vertex& v : vertices) b.radius = std::fmax(b.radius, VectorLength(v.position - b.centre));
+    }
+    mesh->GetAssetName().Set(name, nullptr);
+    mesh->GetAssetName().SetLoaded(1);
+    mesh->UpdateWorldMatrix(nullptr);
+    return mesh;
+}
+
+bool MeshBuilder::Save(const char* path) const
+{
+    char name[260];
+    GetFileNamePart(name, path);
+    return Build(name)->WriteFile(path);
+}

@@ -1,0 +1,29 @@
+// MeshDraw: the device side of mesh drawing: the render-state record, the
+// per-material draw ranges with their texture stages, and the depth,
+// reflection and specular-map passes, all through the render-state cache.
+// MeshKV culls and makes the early outs; the drawer below does the rest.
+// Tests may put their own drawer in its place.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/GraphicsDevice.h"
+
+class CubeTexture;
+class MeshKV;
+class MeshMaterial;
+class RenderTexture;
+
+void DrawMeshOnDevice(MeshKV* mesh, uint32_t flags);
+extern void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags);
+// Fills the camera-view and mirror textures of a stage; set by the render-target code.
+extern void (*g_MeshStageUpdate)(MeshKV* mesh, int stage);
+// The device texture of a scene's reflection cube; unset, no reflection pass is drawn.
+extern IDirect3DBaseTexture8* (*g_CubeTextureOf)(CubeTexture* cube);
+
+namespace meshdraw {
+void ApplyRenderState(MeshKV* mesh, uint32_t flags);
+void DrawDepthPrepass(MeshKV* mesh);
+void DrawReflectionPass(MeshKV* mesh, CubeTexture* cube, const MeshMaterial& material, RenderTexture* mask);
+void DrawSpecularMapPass(MeshKV* mesh, RenderTexture* texture, const MeshMaterial& material, RenderTexture* mask);
+}  // namespace meshdraw

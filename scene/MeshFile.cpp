@@ -1,0 +1,407 @@
+// The mesh file (.kmf): its reader and writer. Sections are a keyword, " {",
+// CR LF, a payload, CR LF, "}", CR LF; the file ends with "end_file". Every
+// count and length read is checked against the bytes that are there: a file
+// that fails a check reads as missing.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/MemoryFile.h"
+#include "render/RenderTexture.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshTagPoints.h"
+
+namespace {
+
+int Remaining(const MemoryFile& file) { return file.GetSize() - int(file.GetCursor() - file.GetData()); }
+
+// Skips n bytes when they are there.
+bool SkipChecked(MemoryFile& file, int64_t n)
+{
+    if (n < 0 || n > Remaining(file)) return false;
+    file.Skip(int(n));
+    return true;
+}
+
+bool ReadInt(MemoryFile& file, int32_t& value)
+{
+    if (Remaining(file) < 4) return false;
+    file.ReadInt32(&value);
+    return true;
+}
+
+// A trailing CR LF after a closing brace belongs to the section.
+void SkipLineEnd(MemoryFile& file)
+{
+    const uint8_t* c = file.GetCursor();
+    if (Remaining(file) >= 2 && c[0] == '\r' && c[1] == '\n') file.Skip(2);
+}
+
+// "collision_data": body, geom and joint blocks with binary payloads.
+bool SkimCollision(MemoryFile& file)
+{
+    file.SkipPast('{', true);
+    char token[256];
+    while (file.HasData()) {
+        file.ReadToken(token, sizeof token);
+        if (std::strcmp(token, "}") == 0) {
+            SkipLineEnd(file);
+            return true;
+        }
+        int64_t payload = -1;
+        if (std::strcmp(token, "$bodyInfo") == 0) payload = 44;
+        else if (std::strcmp(token, "$jointInfo") == 0) payload = 69;
+        else if (std::strcmp(token, "$geomInfo") == 0) payload = 48;
+        if (payload < 0) continue;
+        file.SkipPast('{', true);
+        if (payload == 48) {
+            if (Remaining(file) < 48) return false;
+            uint32_t flag = 0;
+            std::memcpy(&flag, file.GetCursor() + 44, 4);
+            file.Skip(48);
+            if (flag) {
+                int32_t vertices = 0, triangles = 0;
+                if (!ReadInt(file, vertices) || !ReadInt(file, triangles) || vertices < 0 || triangles < 0) return false;
+                if (!SkipChecked(file, int64_t(vertices) * 12 + int64_t(triangles) * 6)) return false;
+            }
+        } else if (!SkipChecked(file, payload)) {
+            return false;
+        }
+        file.SkipPast('}', true);
+    }
+    return false;
+}
+
+// "skin_data", after its version token: the bone blocks, whose sizes follow
+// from the bone count and the mesh's vertex count.
+bool SkimSkin(MemoryFile& file, bool binary, int vertexCount)
+{
+    char token[256];
+    if (!binary) {
+        // The text form is all tokens: braces balance.
+        int depth = 0;
+        while (file.HasData()) {
+            file.ReadToken(token, sizeof token);
+            if (std::strcmp(token, "{") == 0) ++depth;
+            else if (std::strcmp(token, "}") == 0 && --depth <= 0) {
+                SkipLineEnd(file);
+                return true;
+            }
+        }
+        return false;
+    }
+    int64_t bones = 0;
+    while (file.HasData()) {
+        file.ReadToken(token, sizeof token);
+        if (std::strcmp(token, "}") == 0) {
+            SkipLineEnd(file);
+            return true;
+        }
+        if (std::strncmp(token, "end_file", 8) == 0) return false;
+        if (std::strcmp(token, "bone_names") == 0) {
+            while (file.HasData()) {
+                file.ReadToken(token, sizeof token);
+                if (std::strcmp(token, "}") == 0) break;
+                if (std::strcmp(token, "{") == 0) continue;
+                char name[256];
+                file.ReadQuoted(name, sizeof name);
+                ++bones;
+            }
+        } else if (std::strcmp(token, "bone_hierarchy") == 0) {
+            file.SkipPast('{', true);
+            for (int64_t b = 0; b < bones; ++b) {
+                int32_t children = 0;
+                if (!ReadInt(file, children) || children < 0 || !SkipChecked(file, int64_t(children) * 4)) return false;
+            }
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "bone_inits") == 0) {
+            file.SkipPast('{', true);
+            if (!SkipChecked(file, bones * 68)) return false;
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "bone_verts") == 0) {
+            file.SkipPast('{', true);
+            if (!SkipChecked(file, int64_t(vertexCount) * 36)) return false;
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "animation_data") == 0) {
+            file.ReadToken(token, sizeof token);
+            const long count = std::strtol(token, nullptr, 10);
+            file.SkipPast('{', true);
+            if (count < 0 || count > Remaining(file) / 34) return false;
+            for (long a = 0; a < count; ++a) {
+                int32_t nameLength = 0;
+                if (!ReadInt(file, nameLength) || !SkipChecked(file, nameLength) || !SkipChecked(file, 16 + 14))
+                    return false;
+                for (int64_t b = 0; b < bones; ++b) {
+                    int32_t index = 0, keys = 0;
+                    if (!ReadInt(file, index) || !ReadInt(file, keys) || keys < 0 ||
+                        !SkipChecked(file, int64_t(keys) * 68))
+                        return false;
+                }
+                file.SkipPast('}', true);
+            }
+            file.SkipPast('}', true);
+        }
+    }
+    return false;
+}
+
+// "projected_data": fixed fields, then two stored texture names.
+bool SkimProjector(MemoryFile& file)
+{
+    file.SkipPast('{', true);
+    if (!SkipChecked(file, 104)) return false;
+    for (int name = 0; name < 2; ++name) {
+        int32_t length = 0;
+        if (!ReadInt(file, length) || !SkipChecked(file, length)) return false;
+    }
+    file.SkipPast('}', true);
+    return true;
+}
+
+std::vector<uint8_t> BytesSince(const MemoryFile& file, const uint8_t* start)
+{
+    return std::vector<uint8_t>(start, static_cast<const uint8_t*>(file.GetCursor()));
+}
+
+void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+
+template <typename T>
+void AppendRaw(std::vector<uint8_t>& out, const T* data, size_t count)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + count * sizeof(T));
+}
+
+}  // namespace
+
+int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive, bool skipMatrix, bool unique)
+{
+    char token[256];
+    while (file.HasData()) {
+        file.ReadToken(token, sizeof token);
+        const uint8_t* sectionStart = file.GetCursor() - std::strlen(token);
+        if (std::strncmp(token, "end_file", 8) == 0) break;
+        if (std::strcmp(token, "mesh_data") == 0) {
+            file.SkipPast('{', true);
+            geometry->ReadHeader(file);
+            geometry->formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(geometry->header.elements, 0) : -1;
+            renderState->Read(file);
+            renderPass = uint8_t(renderState->transparent & 0xFF);
+            bounds->Read(file);
+            for (MeshTextureStage* s : stages) s->Read(file);
+            file.Skip(20);
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "material_data") == 0) {
+            MeshMaterial m;
+            m.Read(file);
+            materials.push_back(m);
+        } else if (std::strcmp(token, "matrix_data") == 0) {
+            file.SkipPast('{', true);
+            if (skipMatrix) {
+                file.Skip(28);
+                file.SkipPast('}', true);
+                continue;
+            }
+            D3DXVECTOR3 p;
+            D3DXQUATERNION q;
+            file.Read(&p, 12);
+            file.Read(&q, 16);
+            SetPosition(p);
+            const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+            orientation = length > 0.0f ? D3DXQUATERNION{q.x / length, q.y / length, q.z / length, q.w / length}
+                                        : D3DXQUATERNION{0, 0, 0, 1};
+            dirty |= kDirtyOrientation;
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "texture_data") == 0) {
+            if (!ReadTextureSection(file, folder, archive)) return kMeshReadBadData;
+        } else if (std::strcmp(token, "vertex_data") == 0) {
+            const int64_t bytes = int64_t(geometry->header.vertexCount) * geometry->header.stride;
+            file.SkipPast('{', true);
+            if (geometry->header.vertexCount < 0 || geometry->header.stride < 12 || bytes > Remaining(file))
+                return kMeshReadBadData;
+            geometry->vertices.assign(file.GetCursor(), file.GetCursor() + bytes);
+            geometry->hasVertexBuffer = true;
+            file.Skip(int(bytes));
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "index_data") == 0) {
+            const int64_t count = int64_t(geometry->header.triangleCount) * 3;
+            file.SkipPast('{', true);
+            if (count < 0 || count * 2 > Remaining(file)) return kMeshReadBadData;
+            geometry->indices.resize(size_t(count));
+            file.Read(geometry->indices.data(), int(count * 2));
+            geometry->hasIndexBuffer = true;
+            file.SkipPast('}', true);
+        } else if (std::strcmp(token, "shadow_vol_data") == 0) {
+            ReadShadowVolume(file, folder, archive, unique);
+        } else if (std::strcmp(token, "collision_data") == 0) {
+            if (!SkimCollision(file)) return kMeshReadBadData;
+            raw.collision = BytesSince(file, sectionStart);
+        } else if (std::strcmp(token, "skin_data") == 0) {
+            file.ReadToken(token, sizeof token);
+            if (!SkimSkin(file, std::strtol(token, nullptr, 10) != 0, geometry->header.vertexCount))
+                return kMeshReadBadData;
+            raw.skin = BytesSince(file, sectionStart);
+        } else if (std::strcmp(token, "tagpoint_data") == 0) {
+            auto* points = new MeshTagPoints(this, file);
+            SetTagPoints(points);
+            if (!points->IsValid()) return kMeshReadBadData;
+        } else if (std::strcmp(token, "projected_data") == 0) {
+            if (!SkimProjector(file)) return kMeshReadBadData;
+            raw.projectors.push_back(BytesSince(file, sectionStart));
+        }
+    }
+    return ValidateLoadedData() ? kMeshReadDone : kMeshReadBadData;
+}
+
+// Counts that the sections read must agree on before anything draws from them.
+bool MeshKV::ValidateLoadedData() const
+{
+    const MeshGeometryHeader& h = geometry->header;
+    if (h.vertexCount < 0 || h.triangleCount < 0) return false;
+    if (geometry->hasVertexBuffer && geometry->vertices.size() != size_t(int64_t(h.vertexCount) * h.stride))
+        return false;
+    if (geometry->hasIndexBuffer) {
+        if (geometry->indices.size() != size_t(h.triangleCount) * 3) return false;
+        for (uint16_t i : geometry->indices)
+            if (i >= h.vertexCount) return false;
+        for (const MeshMaterial& m : materials)
+            if (uint64_t(m.startIndex) + uint64_t(m.primitiveCount) * 3 > geometry->indices.size()) return false;
+    } else if (geometry->hasVertexBuffer) {
+        if (int64_t(h.triangleCount) * 3 > h.vertexCount) return false;
+    }
+    return true;
+}
+
+bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive)
+{
+    char token[256];
+    file.ReadToken(token, sizeof token);
+    const long count = std::strtol(token, nullptr, 10);
+    file.SkipPast('{', true);
+    // A line is at least six bytes.
+    if (count < 0 || count > Remaining(file) / 6) return false;
+    for (long k = 0; k < count; ++k) {
+        char name[256];
+        file.ReadToken(token, sizeof token);
+        const long stage = std::strtol(token, nullptr, 10);
+        file.ReadToken(token, sizeof token);
+        const uint32_t channel = uint32_t(std::strtoul(token, nullptr, 10));
+        file.ReadQuoted(name, sizeof name);
+        RenderTexture* texture = nullptr;
+        if (std::strcmp(name, "sys") == 0) {
+            file.ReadToken(token, sizeof token);
+            const int viewMode = int(std::strtol(token, nullptr, 10));
+            file.ReadToken(token, sizeof token);
+            const int sizeIndex = int(std::strtol(token, nullptr, 10));
+            file.ReadToken(token, sizeof token);
+            const bool depth = std::strtol(token, nullptr, 10) != 0;
+            texture = new RenderTexture(sizeIndex, 0, depth ? kTextureTargetWithDepth : kTextureTarget, viewMode, true);
+            if (viewMode == kViewLive && g_TextureEffectsManager) g_TextureEffectsManager->AddLiveViewMesh(this, int(k));
+        } else if (name[0]) {
+            texture = new RenderTexture(name, folder, archive, 0, 0, 0);
+            if (!texture->GetFilePath().IsLoaded()) {
+                delete texture;
+                texture = nullptr;
+            }
+        }
+        if (stage >= 1 && stage <= 3) {
+            // A texture read over one already there replaces it and frees it.
+            if (stages[stage]->texture != texture) delete stages[stage]->texture;
+            stages[stage]->texture = texture;
+            stages[stage]->record.source = channel;
+        } else if (stage == 0) {
+            if (stages[0]->texture) {
+                extraTextures.push_back(texture);
+            } else {
+                stages[0]->texture = texture;
+                stages[0]->record.source = channel;
+            }
+        } else {
+            delete texture;
+        }
+    }
+    return true;
+}
+
+void MeshKV::ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique)
+{
+    file.SkipPast('{', true);
+    char name[256];
+    file.ReadQuoted(name, sizeof name);
+    file.SkipPast('}', true);
+    if (!name[0] || IsMeshBeingLoaded(name)) return;
+    auto* mesh = new MeshKV(scene, name, folder, archive, unique);
+    if (!mesh->GetAssetName().IsLoaded()) {
+        delete mesh;
+        return;
+    }
+    mesh->SetKind(1);
+    mesh->SetParent(this);
+    delete shadowVolume;
+    shadowVolume = mesh;
+}
+
+void MeshKV::Write(std::vector<uint8_t>& out) const
+{
+    AppendText(out, "mesh_data {\r\n");
+    geometry->WriteHeader(out);
+    MeshRenderState state = *renderState;
+    state.transparent = renderPass;
+    state.Write(out);
+    bounds->AppendTo(out);
+    for (const MeshTextureStage* s : stages) s->Write(out);
+    const int32_t zeros[5] = {};
+    AppendRaw(out, zeros, 5);
+    AppendText(out, "\r\n}\r\n");
+
+    for (const MeshMaterial& m : materials) m.AppendBlock(out);
+
+    AppendText(out, "matrix_data {\r\n");
+    AppendRaw(out, &position, 1);
+    AppendRaw(out, &orientation, 1);
+    AppendText(out, "\r\n}\r\n");
+
+    std::string lines;
+    int entries = 0;
+    auto line = [&](int stage, uint32_t channel, const RenderTexture* t) {
+        char text[400];
+        if (t->GetViewMode() != kViewNone)
+            std::snprintf(text, sizeof text, "\t%d %u \"sys\" %d %d %d\r\n", stage, channel, t->GetViewMode(),
+                          t->GetSizeIndex(), t->HasDepth() ? 1 : 0);
+        else
+            std::snprintf(text, sizeof text, "\t%d %u \"%s\"\r\n", stage, channel, t->GetFilePath().GetFileName());
+        lines += text;
+        ++entries;
+    };
+    for (int i = 0; i < 4; ++i)
+        if (stages[i]->texture) line(i, stages[i]->record.source, stages[i]->texture);
+    for (const RenderTexture* t : extraTextures)
+        if (t) line(0, stages[0]->record.source, t);
+    if (entries) {
+        char header[64];
+        std::snprintf(header, sizeof header, "texture_data %d {\r\n", entries);
+        AppendText(out, header);
+        AppendText(out, lines.c_str());
+        AppendText(out, "}\r\n");
+    }
+
+    AppendText(out, "vertex_data {\r\n");
+    if (geometry->hasVertexBuffer) AppendRaw(out, geometry->vertices.data(), geometry->vertices.size());
+    AppendText(out, "\r\n}\r\n");
+    if (geometry->hasIndexBuffer) {
+        AppendText(out, "index_data {\r\n");
+        AppendRaw(out, geometry->indices.data(), geometry->indices.size());
+        AppendText(out, "\r\n}\r\n");
+    }
+    if (shadowVolume) {
+        AppendText(out, "shadow_vol_data {\r\n\t\"");
+        AppendText(out, shadowVolume->GetAssetName().GetFileName());
+        AppendText(out, "\"\r\n}\r\n");
+    }
+    out.insert(out.end(), raw.collision.begin(), raw.collision.end());
+    out.insert(out.end(), raw.skin.begin(), raw.skin.end());
+    if (tagPoints) tagPoints->Write(out);
+    for (const auto& p : raw.projectors) out.insert(out.end(), p.begin(), p.end());
+    AppendText(out, "end_file\r\n");
+}

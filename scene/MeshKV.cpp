@@ -1,0 +1,410 @@
+#include "scene/MeshKV.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <strings.h>
+
+#include "core/Math.h"
+#include "core/Geometry.h"
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "core/Utilities.h"
+#include "render/MeshTextureStage.h"
+#include "render/RenderTexture.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/MeshDraw.h"
+#include "scene/MeshManager.h"
+#include "scene/MeshTagPoints.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+
+MeshKV::MeshKV(Scene* scene_, const char* file, const char* folder, MediaArchive* archive, bool unique)
+    : RenderObject(scene_, kTypeMesh)
+{
+    Load(file, folder, archive, unique);
+    if (g_MeshManager) g_MeshManager->Add(this);
+}
+
+MeshKV::MeshKV(const MeshKV& source) : MeshKV(source, source.scene) {}
+
+MeshKV::MeshKV(const MeshKV& source, Scene* scene_) : RenderObject(scene_, kTypeMesh)
+{
+    CloneFrom(source);
+    if (g_MeshManager) g_MeshManager->Add(this);
+}
+
+MeshKV::MeshKV() : RenderObject(nullptr, kTypeMesh)
+{
+    CreateDefaultParts();
+    UpdateWorldMatrix(nullptr);
+}
+
+MeshKV::~MeshKV()
+{
+    ReleaseParts();
+    // Always asked: while the manager clears, this clears the node's entry so
+    // an owned shadow volume is not deleted a second time.
+    if (g_MeshManager) g_MeshManager->Remove(this);
+}
+
+void MeshKV::CreateDefaultParts()
+{
+    geometry = new MeshGeometry(this);
+    renderState = new MeshRenderState();
+    bounds = new BoundingVolume();
+    for (MeshTextureStage*& s : stages) s = new MeshTextureStage();
+    cloneCounter = NewCloneCounter();
+}
+
+void MeshKV::ReleaseParts()
+{
+    if (g_TextureEffectsManager) g_TextureEffectsManager->RemoveLiveViewMesh(this);
+    delete bounds;
+    bounds = nullptr;
+    delete tagPoints;
+    tagPoints = nullptr;
+    for (RenderTexture* t : extraTextures) delete t;
+    extraTextures.clear();
+    materials.clear();
+    raw = MeshRawSections();
+    if (cloneCounter && *cloneCounter == 0) {
+        delete geometry;
+        delete renderState;
+        for (MeshTextureStage*& s : stages) {
+            delete s->texture;
+            delete s;
+        }
+    }
+    ReleaseCloneCounter(cloneCounter);
+    geometry = nullptr;
+    renderState = nullptr;
+    for (MeshTextureStage*& s : stages) s = nullptr;
+    if (shadowVolume) {
+        MeshKV* owned = shadowVolume;
+        shadowVolume = nullptr;
+        if (g_SceneHost && g_SceneHost->GetScene()) g_SceneHost->GetScene()->RemoveShadowVolume(owned);
+        delete owned;
+    }
+    // A shadow volume deleted before its mesh (the registry deletes in
+    // registration order, and it registered first) leaves its mesh first.
+    if (parent && parent->GetType() == kTypeMesh) {
+        auto* owner = static_cast<MeshKV*>(parent);
+        if (owner->shadowVolume == this) owner->shadowVolume = nullptr;
+    }
+}
+
+void MeshKV::ResetToEmpty()
+{
+    ReleaseParts();
+    CreateDefaultParts();
+    filePath = FilePath();
+}
+
+namespace {
+// File-name parts of the meshes being read, outermost first: a shadow volume
+// naming one of them would load without end.
+std::vector<std::string> g_LoadingChain;
+constexpr size_t kMaxLoadingDepth = 8;
+}  // namespace
+
+bool IsMeshBeingLoaded(const char* file)
+{
+    char part[260];
+    GetFileNamePart(part, file);
+    for (const std::string& name : g_LoadingChain)
+        if (strcasecmp(name.c_str(), part) == 0) return true;
+    return g_LoadingChain.size() >= kMaxLoadingDepth;
+}
+
+void MeshKV::Load(const char* file, const char* folder, MediaArchive* archive, bool unique)
+{
+    if (!unique && g_MeshManager) {
+        if (MeshKV* found = g_MeshManager->FindByFileName(file)) {
+            CloneFrom(*found);
+            filePath.SetLoaded(1);
+            return;
+        }
+    }
+    CreateDefaultParts();
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingMesh, &filePath);
+    if (!data) return;
+    char part[260];
+    GetFileNamePart(part, file ? file : "");
+    g_LoadingChain.emplace_back(part);
+    const int result = ReadFile(*data, folder, archive, false, unique);
+    g_LoadingChain.pop_back();
+    if (result == kMeshReadBadData) {
+        // A damaged file counts as missing: an empty, usable node.
+        ResetToEmpty();
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingMesh, file);
+        return;
+    }
+    filePath.SetLoaded(1);
+}
+
+void MeshKV::CloneFrom(const MeshKV& source)
+{
+    CopyFrom(source);
+    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    position = source.position;
+    orientation = source.orientation;
+    scale = source.scale;
+    kind = source.kind;
+    geometry = source.geometry;
+    renderState = source.renderState;
+    materials = source.materials;
+    bounds = new BoundingVolume(*source.bounds);
+    world = source.world;
+    filePath = source.filePath;
+    cloneCounter = source.cloneCounter;
+    ShareCloneCounter(cloneCounter);
+    cloneIndex = LowestFreeCloneIndex();
+    if (source.tagPoints) tagPoints = new MeshTagPoints(this, *source.tagPoints);
+    raw = source.raw;
+    if (source.shadowVolume) {
+        shadowVolume = new MeshKV(*source.shadowVolume);
+        shadowVolume->SetParent(this);
+    }
+    for (int i = 0; i < 4; ++i) stages[i] = source.stages[i];
+    for (RenderTexture* t : source.extraTextures) extraTextures.push_back(t ? new RenderTexture(*t) : nullptr);
+}
+
+int32_t MeshKV::LowestFreeCloneIndex() const
+{
+    std::vector<RenderObject*> others;
+    if (g_MeshManager) {
+        std::vector<MeshKV*> clones;
+        g_MeshManager->CollectClones(this, clones, false);
+        others.assign(clones.begin(), clones.end());
+    }
+    return ::LowestFreeCloneIndex(others);
+}
+
+D3DXVECTOR3* MeshKV::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
+{
+    *out = worldSpace && parent ? MatrixGetTranslation(world) : position;
+    return out;
+}
+
+D3DXQUATERNION* MeshKV::GetOrientation(D3DXQUATERNION* out, bool worldSpace) const
+{
+    *out = worldSpace && parent ? QuaternionFromMatrix(world) : orientation;
+    return out;
+}
+
+void MeshKV::UpdateWorldMatrix(D3DXMATRIX* out)
+{
+    D3DXMATRIX s, r, t;
+    D3DXMatrixScaling(&s, scale.x, scale.y, scale.z);
+    D3DXMatrixRotationQuaternion(&r, &orientation);
+    D3DXMatrixTranslation(&t, position.x, position.y, position.z);
+    const D3DXMATRIX local = s * r * t;
+    // Bounds follow the matrix computed, whether it is stored or handed out.
+    D3DXMATRIX computed;
+    FinishWorldMatrix(local, out ? out : &computed);
+    const D3DXMATRIX& m = out ? *out : computed;
+    if (!out) {
+        world = m;
+        dirty = 0;
+    }
+    if (kind == 0) bounds->Transform(m);
+    else if (kind == 1) bounds->TransformAndCast(m, scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0});
+    if (shadowVolume) shadowVolume->AddDirtyFlags(kDirtyParent);
+}
+
+void MeshKV::SetModified(bool modified, bool force)
+{
+    if (bool(filePath.IsModified()) == modified && !force) return;
+    filePath.SetModified(modified ? 1 : 0);
+}
+
+void MeshKV::UpdateEditorLabel()
+{
+    char title[300];
+    std::snprintf(title, sizeof title, IsModified() ? "%s* (Mesh)" : "%s (Mesh)", filePath.GetFileName());
+    SetMainWindowTitle(title);
+}
+
+bool MeshKV::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise, D3DXVECTOR3* hit)
+{
+    const bool boxHit = IntersectBounds(origin, direction, hit);
+    if (!boxHit || !precise) return boxHit;
+    if (!geometry->HasVertexBuffer()) return false;
+    const D3DXMATRIX inverse = MatrixInverse(world);
+    const D3DXVECTOR3 localOrigin = VectorTransformCoord(origin, inverse);
+    const D3DXVECTOR3 localDirection = VectorTransformNormal(direction, inverse);
+    float nearest = std::numeric_limits<float>::max();
+    D3DXVECTOR3 kept{0, 0, 0};
+    bool any = false;
+    for (int i = 0; i < geometry->GetTriangleCount(); ++i) {
+        D3DXVECTOR3 tri[3];
+        geometry->GetTriangle(i, tri);
+        D3DXVECTOR3 point;
+        if (!RayTriangleIntersectFront(tri[0], tri[1], tri[2], localOrigin, localDirection, &point)) continue;
+        const float d = VectorLength(point - localOrigin);
+        if (d < nearest) {
+            nearest = d;
+            kept = point;
+            any = true;
+        }
+    }
+    if (any && hit) *hit = VectorTransformCoord(kept, world);
+    return any;
+}
+
+void MeshKV::Render(uint32_t flags)
+{
+    CameraKV* camera = scene ? scene->GetCamera() : nullptr;
+    const bool recull = (camera && camera->IsViewChanged()) || dirty != 0;
+    if (dirty) UpdateWorldMatrix(nullptr);
+    if (flags & kRenderReflection) {
+        if (visible && g_TextureEffectsManager && g_TextureEffectsManager->IsVisibleInReflection(*bounds)) Draw(flags);
+        return;
+    }
+    if (camera && recull) bounds->TestFrustum(camera->GetFrustum());
+    if (visible && (bounds->IsInView() || (flags & kRenderNoCull))) Draw(flags);
+}
+
+void MeshKV::Draw(uint32_t flags)
+{
+    if (GetAlpha() <= 0.0f || !geometry->HasVertexBuffer()) return;
+    if (g_MeshDrawer) g_MeshDrawer(this, flags);
+}
+
+void MeshKV::DrawWithStageTexture(RenderTexture* texture, float alpha)
+{
+    RenderTexture* old = stages[0]->texture;
+    const float oldAlpha = GetAlpha();
+    stages[0]->texture = texture;
+    SetAlpha(alpha);
+    Draw(0);
+    SetAlpha(oldAlpha);
+    stages[0]->texture = old;
+}
+
+void MeshKV::Update(float dt)
+{
+    // Camera-view and mirror stages are filled by the drawing side while in view.
+    for (int i = 0; i < 4 && stages[i]->texture; ++i)
+        if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
+    UpdateEffect(dt);
+}
+
+void MeshKV::SetAlpha(float a)
+{
+    if (materials.empty()) return;
+    materials[0].material.Diffuse.a = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+}
+
+void MeshKV::SetScale(const D3DXVECTOR3& s)
+{
+    scale = s;
+    dirty |= kDirtyScale;
+}
+
+void MeshKV::SetStageTexture(int i, RenderTexture* texture, bool deleteOld)
+{
+    if (i < 0 || i > 3) return;
+    if (deleteOld && stages[i]->texture != texture) delete stages[i]->texture;
+    stages[i]->texture = texture;
+}
+
+void MeshKV::AddStageTexture(RenderTexture* texture)
+{
+    for (MeshTextureStage* s : stages)
+        if (!s->texture) {
+            s->texture = texture;
+            return;
+        }
+}
+
+int MeshKV::CountStageTextures() const
+{
+    int n = 0;
+    while (n < 4 && stages[n]->texture) ++n;
+    return n;
+}
+
+RenderTexture* MeshKV::GetExtraTexture(int i) const
+{
+    if (i < 1 || size_t(i) > extraTextures.size()) return nullptr;
+    return extraTextures[size_t(i - 1)];
+}
+
+void MeshKV::SetExtraTexture(int i, RenderTexture* texture)
+{
+    if (i < 1) return;
+    if (texture && extraTextures.size() < size_t(i)) extraTextures.resize(size_t(i), nullptr);
+    if (size_t(i) > extraTextures.size()) return;
+    extraTextures[size_t(i - 1)] = texture;
+}
+
+float MeshKV::GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth) const
+{
+    return layoutWidth * std::atan(bounds->radius / VectorLength(eye - position)) / fov;
+}
+
+void MeshKV::FlipTextureCoordinates(bool flipU, bool flipV, int channel)
+{
+    if (!flipU && !flipV) return;
+    const VertexElement* e = geometry->FindElement(DECLUSAGE_TEXCOORD, channel);
+    if (!e || e->offset + 8 > geometry->GetVertexStride()) return;
+    const size_t stride = size_t(geometry->GetVertexStride());
+    for (size_t at = e->offset; at + 8 <= geometry->vertices.size(); at += stride) {
+        float uv[2];
+        std::memcpy(uv, &geometry->vertices[at], 8);
+        if (flipU) uv[0] = 1.0f - uv[0];
+        if (flipV) uv[1] = 1.0f - uv[1];
+        std::memcpy(&geometry->vertices[at], uv, 8);
+    }
+    geometry->MarkVerticesChanged();
+}
+
+void MeshKV::SetShadowVolume(MeshKV* mesh)
+{
+    if (shadowVolume && g_SceneHost && g_SceneHost->GetScene()) g_SceneHost->GetScene()->RemoveShadowVolume(shadowVolume);
+    shadowVolume = mesh;
+}
+
+void MeshKV::SetTagPoints(MeshTagPoints* points)
+{
+    delete tagPoints;
+    tagPoints = points;
+}
+
+void MeshKV::SaveAs(const char* fileName)
+{
+    if (!WriteFile(fileName)) {
+        char text[400];
+        std::snprintf(text, sizeof text, "Unable to save the mesh file %s", fileName ? fileName : "");
+        ShowError(text);
+        return;
+    }
+    SetModified(false, true);
+    std::vector<RenderObject*> descendants;
+    GetHierarchy(descendants, false);
+    for (RenderObject* node : descendants) {
+        if (node->IsModified()) node->Save();
+        if (node->GetType() == kTypeMesh) {
+            MeshKV* shadow = static_cast<MeshKV*>(node)->GetShadowVolume();
+            if (shadow && shadow->IsModified()) shadow->Save();
+        }
+    }
+    if (shadowVolume && shadowVolume->IsModified()) shadowVolume->Save();
+}
+
+bool MeshKV::WriteFile(const char* fileName) const
+{
+    if (!fileName || !*fileName) return false;
+    std::vector<uint8_t> bytes;
+    Write(bytes);
+    FILE* f = std::fopen(fileName, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}

@@ -1,0 +1,154 @@
+// MeshKV: the mesh node, render-object kind 1: a triangle mesh read from a
+// mesh file (.kmf), placed with a position, orientation and scale, drawn
+// material by material with up to four texture stages. A second load of a
+// file already loaded becomes a clone that shares the geometry, the render
+// state and the texture stages through a counter, so the game's many bullets
+// and asteroids of one mesh cost one copy of the data.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/FilePath.h"
+#include "render/BoundingVolume.h"
+#include "render/MeshMaterial.h"
+#include "scene/MeshGeometry.h"
+#include "scene/RenderObject.h"
+
+class MediaArchive;
+class MemoryFile;
+class MeshTagPoints;
+class MeshTextureStage;
+class RenderTexture;
+
+// Sections whose readers belong to later parts of the engine (collision
+// data, skins, projectors): kept as their bytes, so a mesh reads and writes
+// back unchanged until those readers exist.
+struct MeshRawSections {
+    std::vector<uint8_t> collision;
+    std::vector<uint8_t> skin;
+    std::vector<std::vector<uint8_t>> projectors;
+};
+
+// True when a mesh of that file-name part is being read right now (or the
+// chain of meshes being read is already deep): a shadow volume naming it is
+// dropped instead of loading without end.
+bool IsMeshBeingLoaded(const char* file);
+
+enum MeshReadResult : int { kMeshReadDone = 0, kMeshReadBufferFailed = 1, kMeshReadBadData = 2 };
+
+// Mesh-drawing flags beyond the scene's own.
+enum MeshRenderFlags : uint32_t {
+    kRenderNoStates = 0x4,
+    kRenderNoWorld = 0x8,
+    kRenderNoMaterial = 0x10,
+    kRenderNoEffect = 0x20,
+    kRenderNoVertexFormat = 0x40,
+};
+
+class MeshKV : public RenderObject {
+public:
+    // Loads by file name, or clones a registered node of that file unless
+    // unique; registers with the mesh manager either way.
+    MeshKV(Scene* scene, const char* file, const char* folder, MediaArchive* archive, bool unique);
+    // A clone of a live node, in its scene (or in the scene given: a copy of a scene).
+    MeshKV(const MeshKV& source);
+    MeshKV(const MeshKV& source, Scene* scene);
+    // Default parts, no file, not registered.
+    MeshKV();
+    MeshKV& operator=(const MeshKV&) = delete;
+    ~MeshKV() override;
+
+    // Culling, then Draw.
+    void Render(uint32_t flags) override;
+    // Draws the node once: nothing at alpha 0 or without vertices.
+    void Draw(uint32_t flags);
+    // One Draw(0) with the texture in stage 0 and the alpha given; both come back after.
+    void DrawWithStageTexture(RenderTexture* texture, float alpha);
+    void Update(float dt) override;
+    const char* GetName() const override { return filePath.GetFileName(); }
+    void ApplyUndoAction(const UndoRecord*, bool) override {}
+    D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool world) const override;
+    void SetPosition(const D3DXVECTOR3& p) override { SetLocal(position, p, kDirtyPosition); }
+    D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;
+    void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
+    void UpdateWorldMatrix(D3DXMATRIX* out) override;
+    void Save() override { SaveAs(filePath.GetFullPath()); }
+    void SaveAs(const char* fileName) override;
+    bool IsModified() const override { return filePath.IsModified() != 0; }
+    void SetModified(bool modified, bool force) override;
+    void UpdateEditorLabel() override;
+    void Apply(void*) override {}
+    bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise,
+                   D3DXVECTOR3* hit) override;
+    void GetBoundingBox(BoundingBox& out) const override { out = bounds->box; }
+    float GetBoundingRadius() const override { return bounds->radius; }
+
+    // The file's bytes as the writer lays them out.
+    void Write(std::vector<uint8_t>& out) const;
+    // Writes the file; false (and still modified) when it could not be written.
+    bool WriteFile(const char* fileName) const;
+    int ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive, bool skipMatrix, bool unique);
+    // Back to the default parts of a node whose file did not load.
+    void ResetToEmpty();
+
+    float GetAlpha() const { return materials.empty() ? 1.0f : materials[0].GetDiffuseAlpha(); }
+    void SetAlpha(float a);
+    void SetScale(const D3DXVECTOR3& s);
+    void SetUniformScale(float s) { SetScale({s, s, s}); }
+    const D3DXVECTOR3& GetScale() const { return scale; }
+    void SetStageTexture(int i, RenderTexture* texture, bool deleteOld);
+    void AddStageTexture(RenderTexture* texture);
+    int CountStageTextures() const;
+    RenderTexture* GetExtraTexture(int i) const;
+    void SetExtraTexture(int i, RenderTexture* texture);
+    int32_t LowestFreeCloneIndex() const;
+    // The layout width of the window (in pixels) scales the answer.
+    float GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth) const;
+    void FlipTextureCoordinates(bool flipU, bool flipV, int channel);
+    void SetShadowVolume(MeshKV* mesh);
+    void OnLostDevice() {}
+    void OnResetDevice() {}
+
+    MeshMaterial& GetMaterial(int i) { return materials[size_t(i)]; }
+    int GetMaterialCount() const { return int(materials.size()); }
+    std::vector<MeshMaterial>& GetMaterials() { return materials; }
+    BoundingVolume* GetBoundingVolume() const { return bounds; }
+    MeshTagPoints* GetTagPoints() const { return tagPoints; }
+    void SetTagPoints(MeshTagPoints* points);
+    MeshGeometry* GetGeometry() const { return geometry; }
+    MeshRenderState* GetRenderState() const { return renderState; }
+    MeshTextureStage* GetTextureStage(int i) const { return stages[i]; }
+    MeshKV* GetShadowVolume() const { return shadowVolume; }
+    const FilePath& GetAssetName() const { return filePath; }
+    FilePath& GetAssetName() { return filePath; }
+    const int32_t* GetCloneCounter() const { return cloneCounter; }
+    int32_t GetKind() const { return kind; }
+    void SetKind(int32_t k) { kind = k; }
+    const MeshRawSections& GetRawSections() const { return raw; }
+
+private:
+    void Load(const char* file, const char* folder, MediaArchive* archive, bool unique);
+    void CreateDefaultParts();
+    void CloneFrom(const MeshKV& source);
+    void ReleaseParts();
+    bool ValidateLoadedData() const;
+    bool ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive);
+    void ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique);
+
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXQUATERNION orientation{0, 0, 0, 1};
+    D3DXVECTOR3 scale{1, 1, 1};
+    int32_t kind = 0;  // 0 ordinary; 1 shadow volume
+    MeshGeometry* geometry = nullptr;
+    MeshRenderState* renderState = nullptr;
+    std::vector<MeshMaterial> materials;
+    std::vector<RenderTexture*> extraTextures;
+    MeshTagPoints* tagPoints = nullptr;
+    BoundingVolume* bounds = nullptr;
+    MeshTextureStage* stages[4] = {};
+    MeshKV* shadowVolume = nullptr;
+    MeshRawSections raw;
+    FilePath filePath;
+    int32_t* cloneCounter = nullptr;
+};

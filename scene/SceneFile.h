@@ -1,0 +1,57 @@
+// SceneFile: reads and writes the text scene file (.ksf) that fills a Scene:
+// its nodes with their hierarchy, attached effects, the camera and view, the
+// environment, named selection sets and the cut-scene set. Loading appends to
+// what the scene already holds. InstallSceneFile plugs the reader into
+// Scene::Load and the background loader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/EngineString.h"
+#include "core/MathTypes.h"
+
+class CameraKV;
+struct LoadNode;
+class MediaArchive;
+class MemoryFile;
+class RenderObject;
+class Scene;
+
+struct SelectionSet {
+    EngineString name;
+    std::vector<RenderObject*> nodes;
+};
+
+// What the scene file exchanges with the scene host: the view it switches to,
+// the orbit target and gizmo pivot, and the named selection sets. The host
+// may read and change it; without a host the values simply stay here.
+struct SceneViewState {
+    int view = 0;  // 0 perspective, 1 top, 2 side, 3 front
+    D3DXVECTOR3 orbitTarget{0, 0, 0};
+    D3DXVECTOR3 gizmoPivot{0, 0, 0};
+    std::vector<SelectionSet> selectionSets;
+};
+extern SceneViewState g_SceneViewState;
+
+// Scene::Load and the background loader's scene builder read scene files
+// from here on. Safe to call more than once.
+void InstallSceneFile();
+
+// Reads a scene file into the scene; false when the file could not be read
+// (the scene keeps what it had).
+bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV* camera, MediaArchive* archive,
+                   LoadNode* progress);
+// The same reading from data already in memory (tests, tools).
+void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadNode* progress);
+
+// The scene file's text, lines ending with CR LF.
+std::string WriteSceneText(Scene* scene);
+// Saves modified assets first, then writes the file; false when it could not
+// be written. The scene's file path becomes the file.
+bool SaveSceneAs(Scene* scene, const char* fileName);
+// To the scene's own file when it has one.
+bool SaveScene(Scene* scene);
+
+// Six significant digits, the shorter of fixed and exponent notation, "C" locale.
+std::string FormatSceneFloat(float v);

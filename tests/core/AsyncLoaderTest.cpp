@@ -1,0 +1,218 @@
+#include "core/AsyncLoader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A build step standing in for the scene reader: records what it built and,
+// when a gate is closed, reports that it started and waits for the gate.
+struct FakeBuild {
+    std::mutex m;
+    std::condition_variable cv;
+    bool gateOpen = true;
+    bool started = false;
+    bool finished = false;
+    std::vector<std::string> built;
+    std::vector<std::string> called;
+};
+FakeBuild* g_build = nullptr;
+
+Scene* FakeScene(int i) { return reinterpret_cast<Scene*>(uintptr_t(0x1000 + 16 * i)); }
+
+Scene* BuildScene(const char* fileName, const char*, LoadNode* progress)
+{
+    progress->SetObjectCount(3);
+    progress->AddObjectRead();
+    std::unique_lock<std::mutex> hold(g_build->m);
+    g_build->started = true;
+    g_build->cv.notify_all();
+    g_build->cv.wait(hold, [] { return g_build->gateOpen; });
+    g_build->built.push_back(fileName);
+    g_build->finished = true;
+    return FakeScene(int(g_build->built.size()));
+}
+
+void Record(LoadNode* node)
+{
+    g_build->called.push_back(std::string(node->name) + "|" + node->folder + "|" +
+                              std::to_string(node->user) + "|" +
+                              (node->scene ? std::to_string(uintptr_t(node->scene)) : "null"));
+}
+
+class AsyncLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_build = &build;
+        AsyncLoader::SetSceneBuilder(BuildScene);
+        updateLock = new std::mutex();
+        loader = std::make_unique<AsyncLoader>(&updateLock);
+    }
+    void TearDown() override
+    {
+        loader.reset();
+        delete updateLock;
+        AsyncLoader::SetSceneBuilder(nullptr);
+        g_build = nullptr;
+    }
+    void WaitIdle()
+    {
+        while (loader->IsRunning()) std::this_thread::yield();
+    }
+    void WaitStarted()
+    {
+        std::unique_lock<std::mutex> hold(build.m);
+        build.cv.wait(hold, [this] { return build.started; });
+    }
+    void OpenGate()
+    {
+        std::lock_guard<std::mutex> hold(build.m);
+        build.gateOpen = true;
+        build.cv.notify_all();
+    }
+
+    FakeBuild build;
+    std::mutex* updateLock = nullptr;
+    std::unique_ptr<AsyncLoader> loader;
+};
+
+TEST_F(AsyncLoaderTest, RequestsAreBuiltAndCalledBackInRequestOrder)
+{
+    loader->Poll();  // nothing requested: nothing happens
+    EXPECT_TRUE(build.called.empty());
+
+    loader->Request("First.ksf", "Scenes", nullptr, Record, 7);
+    loader->Request("Second.ksf", nullptr, nullptr, Record, 8);
+    loader->Request("Silent.ksf", nullptr, nullptr, nullptr, 9);  // built, no callback
+    WaitIdle();
+    loader->Request("Later.ksf", nullptr, nullptr, Record, 10);
+    WaitIdle();
+    EXPECT_TRUE(build.called.empty()) << "callbacks run only in Poll";
+    loader->Poll();
+
+    EXPECT_EQ(build.built, (std::vector<std::string>{"First.ksf", "Second.ksf", "Silent.ksf", "Later.ksf"}));
+    const std::string s1 = std::to_string(uintptr_t(FakeScene(1)));
+    const std::string s2 = std::to_string(uintptr_t(FakeScene(2)));
+    const std::string s4 = std::to_string(uintptr_t(FakeScene(4)));
+    EXPECT_EQ(build.called, (std::vector<std::string>{"First.ksf|Scenes|7|" + s1, "Second.ksf||8|" + s2,
+                                                      "Later.ksf||10|" + s4}));
+    int declared = -1, read = -1;
+    loader->GetProgress(declared, read);
+    EXPECT_EQ(declared, 0);
+    EXPECT_EQ(read, 0);
+    loader->Poll();
+    EXPECT_EQ(build.called.size(), 3u) << "a callback runs once";
+}
+
+TEST_F(AsyncLoaderTest, OverlongNamesAreCutAndTerminated)
+{
+    const std::string longName(400, 'n');
+    loader->Request(longName.c_str(), longName.c_str(), nullptr, Record, 0);
+    WaitIdle();
+    loader->Poll();
+    ASSERT_EQ(build.built.size(), 1u);
+    EXPECT_EQ(build.built[0], std::string(259, 'n'));
+}
+
+AsyncLoader* g_loaderForCallback = nullptr;
+void RequestAgain(LoadNode* node)
+{
+    Record(node);
+    if (std::string(node->name) == "Outer.ksf")
+        g_loaderForCallback->Request("Inner.ksf", nullptr, nullptr, RequestAgain, 2);
+}
+
+TEST_F(AsyncLoaderTest, RequestFromACallbackRunsInALaterPoll)
+{
+    g_loaderForCallback = loader.get();
+    loader->Request("Outer.ksf", nullptr, nullptr, RequestAgain, 1);
+    WaitIdle();
+    loader->Poll();
+    ASSERT_EQ(build.called.size(), 1u);
+    EXPECT_EQ(build.called[0].substr(0, 10), "Outer.ksf|");
+    WaitIdle();
+    loader->Poll();
+    ASSERT_EQ(build.called.size(), 2u);
+    EXPECT_EQ(build.called[1].substr(0, 10), "Inner.ksf|");
+    EXPECT_EQ(build.built, (std::vector<std::string>{"Outer.ksf", "Inner.ksf"}));
+}
+
+TEST_F(AsyncLoaderTest, UpdateLockIsHeldWhileASceneIsBuilt)
+{
+    build.gateOpen = false;
+    updateLock->lock();  // the main thread's update: the worker waits for it
+    loader->Request("Held.ksf", nullptr, nullptr, Record, 0);
+    {
+        std::unique_lock<std::mutex> hold(build.m);
+        EXPECT_FALSE(build.cv.wait_for(hold, std::chrono::milliseconds(50), [this] { return build.started; }))
+            << "built while the host held the update lock";
+    }
+    updateLock->unlock();
+    WaitStarted();
+    EXPECT_FALSE(updateLock->try_lock()) << "the build runs outside the update lock";
+    int declared = 0, read = 0;
+    loader->GetProgress(declared, read);
+    EXPECT_EQ(declared, 3);
+    EXPECT_EQ(read, 1);
+    OpenGate();
+    WaitIdle();
+    ASSERT_TRUE(updateLock->try_lock()) << "the worker keeps the update lock after its build";
+    updateLock->unlock();
+    loader->Poll();
+    EXPECT_EQ(build.called.size(), 1u);
+}
+
+TEST_F(AsyncLoaderTest, ShutdownWaitsForTheRunningWorker)
+{
+    build.gateOpen = false;
+    loader->Request("Running.ksf", nullptr, nullptr, Record, 0);
+    loader->Request("Queued.ksf", nullptr, nullptr, Record, 0);
+    WaitStarted();
+    bool finishedAtReturn = false;
+    std::atomic<bool> entered{false};
+    std::thread shutdown([&] {
+        entered = true;
+        loader->WaitUntilIdle();
+        std::lock_guard<std::mutex> hold(build.m);
+        finishedAtReturn = build.finished;
+    });
+    while (!entered) std::this_thread::yield();
+    // Give a shutdown that does not wait the chance to return first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    OpenGate();
+    shutdown.join();
+    EXPECT_TRUE(finishedAtReturn);
+    EXPECT_FALSE(loader->IsRunning());
+    // The lock can go now, as the shutdown sequence does.
+    ASSERT_TRUE(updateLock->try_lock());
+    updateLock->unlock();
+    delete updateLock;
+    updateLock = nullptr;
+
+    loader->Request("Late.ksf", nullptr, nullptr, Record, 0);  // refused once stopped
+    loader->Poll();
+    loader.reset();
+    EXPECT_TRUE(build.called.empty()) << "finished requests are dropped without callbacks";
+    EXPECT_EQ(std::count(build.built.begin(), build.built.end(), "Late.ksf"), 0);
+}
+
+TEST_F(AsyncLoaderTest, WithoutASceneBuilderARequestCompletesWithoutScene)
+{
+    AsyncLoader::SetSceneBuilder(nullptr);
+    loader->Request("Any.ksf", nullptr, nullptr, Record, 3);
+    WaitIdle();
+    loader->Poll();
+    EXPECT_EQ(build.called, (std::vector<std::string>{"Any.ksf||3|null"}));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "ProgramHarness.h"
+#include "core/MissingFileLog.h"
+#include "core/app/AppWindow.h"
+#include "core/app/SceneEditor.h"
+#include "platform/Window.h"
+#include "scene/Scene.h"
+
+namespace {
+
+// The media the build generated next to the program.
+std::filesystem::path GeneratedMedia()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run" / "Testing";
+}
+
+struct Pixel {
+    int r, g, b;
+};
+
+}  // namespace
+
+TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
+{
+    const std::filesystem::path media = GeneratedMedia();
+    ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
+    ProgramRun run(1, 0);
+    std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
+
+    int missing = -1;
+    int nodes = 0;
+    D3DCOLOR background = 0;
+    ProgramRun::onPass = [&](int pass) {
+        switch (pass) {
+        case 4:
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            if (g_SceneEditor && g_SceneEditor->GetScene()) {
+                Scene* scene = g_SceneEditor->GetScene();
+                nodes = scene->GetOpaqueCount() + scene->GetTransparentCount();
+                background = scene->GetSettings()->backgroundColor;
+            }
+            PlatformPushKey(PlatformKey::PrintScreen, true);
+            break;
+        case 6: PlatformPushKey(PlatformKey::PrintScreen, false); break;
+        case 7: PlatformPushCloseRequest(g_AppWindow.GetHwnd()); break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(nodes, 7);
+
+    int w = 0, h = 0, channels = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load("ScreenShot.bmp", &w, &h, &channels, 3), stbi_image_free);
+    ASSERT_TRUE(px);
+    ASSERT_EQ(w, 800);
+    ASSERT_EQ(h, 600);
+    auto at = [&](int x, int y) {
+        const stbi_uc* p = px.get() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        return Pixel{p[0], p[1], p[2]};
+    };
+    // Corners show the scene's dark background colour.
+    const Pixel back{int(background >> 16 & 0xFF), int(background >> 8 & 0xFF), int(background & 0xFF)};
+    EXPECT_NE(background, 0u);
+    for (const Pixel p : {at(0, 0), at(799, 0), at(0, 599), at(799, 599)}) {
+        EXPECT_EQ(p.r, back.r);
+        EXPECT_EQ(p.g, back.g);
+        EXPECT_EQ(p.b, back.b);
+    }
+    // The hull at the origin, where the camera looks, is drawn lit over it.
+    const Pixel centre = at(400, 300);
+    EXPECT_GT(centre.r + centre.g + centre.b, back.r + back.g + back.b + 60);
+    // So are the asteroids around it: a good share of the frame is not background.
+    int lit = 0;
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4) {
+            const Pixel p = at(x, y);
+            if (p.r != back.r || p.g != back.g || p.b != back.b) ++lit;
+        }
+    EXPECT_GT(lit, 400);
+}

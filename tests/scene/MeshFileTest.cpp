@@ -1,0 +1,337 @@
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "MeshTestSupport.h"
+#include "core/MemoryFile.h"
+#include "platform/MessageBox.h"
+#include "render/MeshTextureStage.h"
+#include "render/RenderTexture.h"
+#include "scene/MeshTagPoints.h"
+
+namespace {
+
+void Append(std::vector<uint8_t>& out, const std::string& text) { out.insert(out.end(), text.begin(), text.end()); }
+template <typename T>
+void AppendValue(std::vector<uint8_t>& out, T value)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), p, p + sizeof value);
+}
+
+std::vector<uint8_t> WithoutEnd(std::vector<uint8_t> bytes)
+{
+    const std::string end = "end_file\r\n";
+    bytes.resize(bytes.size() - end.size());
+    return bytes;
+}
+
+// Sections whose readers are not built yet, with binary payloads that hold
+// braces and keywords, so only a reader that knows their sizes finds the end.
+std::vector<uint8_t> LaterSections(int vertexCount)
+{
+    std::vector<uint8_t> s;
+    Append(s, "collision_data {\r\n\t$bodyInfo {\r\n");
+    for (int i = 0; i < 11; ++i) AppendValue<uint32_t>(s, 0x7D7D7D7D);  // "}}}}"
+    Append(s, "\r\n\t}\r\n\t$geomInfo {\r\n");
+    for (int i = 0; i < 11; ++i) AppendValue<float>(s, 1.0f);
+    AppendValue<uint32_t>(s, 1);
+    AppendValue<uint32_t>(s, 3);
+    AppendValue<uint32_t>(s, 1);
+    for (int i = 0; i < 9; ++i) AppendValue<uint32_t>(s, 0x7D7D7D7D);
+    AppendValue<uint16_t>(s, 0x7D7D);
+    AppendValue<uint16_t>(s, 1);
+    AppendValue<uint16_t>(s, 2);
+    Append(s, "\r\n\t}\r\n\t$jointInfo {\r\n");
+    Append(s, std::string(69, '}'));
+    Append(s, "\r\n\t}\r\n}\r\n");
+
+    Append(s, "skin_data 1 {\r\n\tbone_names {\r\n\t\t0\t\"root\"\r\n\t\t1\t\"arm\"\r\n\t}\r\n\tbone_hierarchy {\r\n");
+    AppendValue<int32_t>(s, 2);
+    AppendValue<int32_t>(s, 0);
+    AppendValue<int32_t>(s, 1);
+    AppendValue<int32_t>(s, 0);
+    Append(s, "\r\n\t}\r\n\tbone_inits {\r\n");
+    Append(s, std::string(2 * 68, '}'));
+    Append(s, "\r\n\t}\r\n\tbone_verts {\r\n");
+    Append(s, std::string(size_t(vertexCount) * 36, '}'));
+    Append(s, "\r\n\t}\r\n\t\tanimation_data 1 {\r\n");
+    AppendValue<int32_t>(s, 4);
+    Append(s, "walk");
+    AppendValue<int32_t>(s, 1);
+    AppendValue<float>(s, 1.0f);
+    AppendValue<float>(s, 0.0f);
+    AppendValue<int32_t>(s, 0);
+    Append(s, "\t\tkey_data {\r\n");
+    for (int bone = 0; bone < 2; ++bone) {
+        AppendValue<int32_t>(s, bone);
+        AppendValue<int32_t>(s, 1);
+        Append(s, std::string(68, 'e'));
+    }
+    Append(s, "\t\t}\r\n\t}\r\n}\r\n");
+
+    TagPoint gun;
+    std::strcpy(gun.name, "Gun");
+    gun.value = 7;
+    gun.position = {0, 0.5f, 1};
+    MeshTagPoints points(nullptr);
+    points.Add(gun);
+    points.Write(s);
+
+    Append(s, "projected_data {\r\n");
+    Append(s, std::string(104, '}'));
+    AppendValue<int32_t>(s, 8);
+    Append(s, "end_file");
+    AppendValue<int32_t>(s, 0);
+    Append(s, "\r\n}\r\n");
+    return s;
+}
+
+std::unique_ptr<MeshKV> LoadUnique(const std::string& path)
+{
+    return std::make_unique<MeshKV>(nullptr, path.c_str(), nullptr, nullptr, true);
+}
+
+using MeshFileTest = MeshFixture;
+
+TEST_F(MeshFileTest, EverySectionWritesBackByteForByte)
+{
+    std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube("full.kmf", 2)));
+    Append(file, "texture_data 2 {\r\n\t0 0 \"sys\" 1 3 1\r\n\t2 5 \"sys\" 2 4 0\r\n}\r\n");
+    const std::vector<uint8_t> later = LaterSections(24);
+    file.insert(file.end(), later.begin(), later.end());
+    Append(file, "end_file\r\n");
+    WriteBytes(Path("full.kmf"), file);
+
+    auto mesh = LoadUnique(Path("full.kmf"));
+    ASSERT_TRUE(mesh->GetAssetName().IsLoaded());
+    EXPECT_EQ(mesh->GetMaterialCount(), 2);
+    EXPECT_EQ(mesh->GetGeometry()->GetTriangleCount(), 12);
+    ASSERT_NE(mesh->GetTagPoints(), nullptr);
+    EXPECT_EQ(mesh->GetTagPoints()->GetAt(0).value, 7);
+    EXPECT_EQ(mesh->CountStageTextures(), 1);
+    EXPECT_EQ(mesh->GetTextureStage(2)->record.source, 5u);
+
+    // The writer lays the texture section where it belongs (before the
+    // vertices), so compare the rewrite with its own rewrite and each
+    // section with the one read.
+    std::vector<uint8_t> first;
+    mesh->Write(first);
+    WriteBytes(Path("again.kmf"), first);
+    auto again = LoadUnique(Path("again.kmf"));
+    std::vector<uint8_t> second;
+    again->Write(second);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(mesh->GetRawSections().projectors.size(), 1u);
+    const auto& raw = again->GetRawSections();
+    std::vector<uint8_t> rawJoined = raw.collision;
+    rawJoined.insert(rawJoined.end(), raw.skin.begin(), raw.skin.end());
+    std::vector<uint8_t> tags;
+    again->GetTagPoints()->Write(tags);
+    rawJoined.insert(rawJoined.end(), tags.begin(), tags.end());
+    rawJoined.insert(rawJoined.end(), raw.projectors[0].begin(), raw.projectors[0].end());
+    EXPECT_EQ(rawJoined, later);
+}
+
+TEST_F(MeshFileTest, PlainMeshRewritesIdenticallyWithoutTextureSection)
+{
+    const std::vector<uint8_t> original = ReadBytes(SaveCube("plain.kmf"));
+    auto mesh = LoadUnique(Path("plain.kmf"));
+    std::vector<uint8_t> out;
+    mesh->Write(out);
+    EXPECT_EQ(out, original);
+    const std::string text(original.begin(), original.end());
+    EXPECT_EQ(text.find("texture_data"), std::string::npos);
+}
+
+TEST_F(MeshFileTest, MatrixIsNormalisedAndRenderPassComesBack)
+{
+    auto built = Cube().Build("moved.kmf");
+    built->SetRenderPass(3);
+    built->SetPosition({1, 2, 3});
+    built->SetOrientation({0, 0, 0, 2});
+    ASSERT_TRUE(built->WriteFile(Path("moved.kmf").c_str()));
+    auto mesh = LoadUnique(Path("moved.kmf"));
+    EXPECT_EQ(mesh->GetRenderPass(), 3);
+    EXPECT_EQ(mesh->GetPositionValue(false), (D3DXVECTOR3{1, 2, 3}));
+    EXPECT_FLOAT_EQ(mesh->GetOrientationValue(false).w, 1.0f);
+}
+
+// Each case damages a good cube file; the mesh must come out empty, usable
+// and logged as missing.
+struct Damage {
+    const char* name;
+    void (*apply)(std::vector<uint8_t>& bytes);
+};
+
+size_t Find(const std::vector<uint8_t>& bytes, const std::string& text)
+{
+    auto it = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    return size_t(it - bytes.begin());
+}
+void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); }
+size_t HeaderAt(const std::vector<uint8_t>& b) { return Find(b, "mesh_data {\r\n") + 13; }
+void InsertBefore(std::vector<uint8_t>& b, const char* where, const std::vector<uint8_t>& t)
+{
+    b.insert(b.begin() + long(Find(b, where)), t.begin(), t.end());
+}
+// A one-point tag section whose name length is the given value.
+std::vector<uint8_t> TagSectionWithNameLength(int32_t length)
+{
+    std::vector<uint8_t> t;
+    Append(t, "tagpoint_data 1 {\r\n");
+    AppendValue<int32_t>(t, length);
+    t.resize(t.size() + 40);
+    return t;
+}
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+const Damage kDamages[] = {
+    {"huge vertex count", [](auto& b) { PutInt(b, HeaderAt(b), 0x7FFFFFFF); }},
+    {"negative vertex count", [](auto& b) { PutInt(b, HeaderAt(b), -5); }},
+    {"stride past the data", [](auto& b) { PutInt(b, HeaderAt(b) + 8, 4000); }},
+    {"tiny stride", [](auto& b) { PutInt(b, HeaderAt(b) + 8, 4); }},
+    {"huge triangle count", [](auto& b) { PutInt(b, HeaderAt(b) + 4, 0x40000000); }},
+    {"negative triangle count", [](auto& b) { PutInt(b, HeaderAt(b) + 4, -1); }},
+    {"index beyond the vertices",
+     [](auto& b) {
+         const size_t at = Find(b, "index_data {\r\n") + 14;
+         b[at] = 0xFF;
+         b[at + 1] = 0x7F;
+     }},
+    {"material range beyond the indices",
+     [](auto& b) { PutInt(b, Find(b, "material_data {\r\n") + 17 + 72, 1000); }},
+    {"texture count huge", [](auto& b) { InsertBefore(b, "vertex_data", Text("texture_data 99999999 {\r\n")); }},
+    {"tag point name length negative", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(-3)); }},
+    {"tag point name length huge",
+     [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
+    {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},
+    {"skin bone count lies",
+     [](auto& b) {
+         const std::string t = "skin_data 1 {\r\n\tbone_names {\r\n\t\t0\t\"a\"\r\n\t}\r\n\tbone_verts {\r\n";
+         b.resize(Find(b, "end_file"));
+         b.insert(b.end(), t.begin(), t.end());
+     }},
+};
+
+TEST_F(MeshFileTest, DamagedFilesGiveAnEmptyUsableMeshAndAMissingRecord)
+{
+    const std::vector<uint8_t> good = ReadBytes(SaveCube("good.kmf"));
+    for (const Damage& d : kDamages) {
+        std::vector<uint8_t> bytes = good;
+        d.apply(bytes);
+        WriteBytes(Path("bad.kmf"), bytes);
+        const int before = g_MissingFileLog->GetCount();
+        auto mesh = LoadUnique(Path("bad.kmf"));
+        EXPECT_FALSE(mesh->GetAssetName().IsLoaded()) << d.name;
+        EXPECT_FALSE(mesh->GetGeometry()->HasVertexBuffer()) << d.name;
+        ASSERT_EQ(g_MissingFileLog->GetCount(), before + 1) << d.name;
+        EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, kMissingMesh);
+        mesh->UpdateWorldMatrix(nullptr);
+        EXPECT_FALSE(mesh->Intersect({0, 0, -5}, {0, 0, 1}, true, nullptr)) << d.name;
+        // A damaged load is never found again as a source of clones.
+        EXPECT_EQ(g_MeshManager->FindByFileName("bad.kmf"), nullptr) << d.name;
+    }
+}
+
+TEST_F(MeshFileTest, EveryTruncationLoadsSafely)
+{
+    std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube("cut.kmf", 2)));
+    const std::vector<uint8_t> later = LaterSections(24);
+    file.insert(file.end(), later.begin(), later.end());
+    for (size_t n = 0; n < file.size(); n += 7) {
+        WriteBytes(Path("cut.kmf"), std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
+        auto mesh = LoadUnique(Path("cut.kmf"));
+        const MeshGeometry* g = mesh->GetGeometry();
+        if (g->HasVertexBuffer())
+            EXPECT_EQ(g->vertices.size(), size_t(g->GetVertexCount()) * size_t(g->GetVertexStride())) << n;
+    }
+}
+
+TEST_F(MeshFileTest, NameWithoutTerminatorAtTheEndIsHarmless)
+{
+    std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube("open.kmf")));
+    Append(file, "texture_data 1 {\r\n\t0 0 \"never-ends");
+    WriteBytes(Path("open.kmf"), file);
+    auto mesh = LoadUnique(Path("open.kmf"));
+    EXPECT_EQ(mesh->CountStageTextures(), 0);
+    Append(file, "\r\nshadow_vol_data {\r\n\t\"also-open");
+    WriteBytes(Path("open.kmf"), file);
+    auto again = LoadUnique(Path("open.kmf"));
+    EXPECT_EQ(again->GetShadowVolume(), nullptr);
+}
+
+TEST_F(MeshFileTest, ShadowVolumesNamingTheirOwnChainStop)
+{
+    auto withShadow = [&](const char* name, const char* shadow) {
+        std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube(name)));
+        Append(file, std::string("shadow_vol_data {\r\n\t\"") + shadow + "\"\r\n}\r\nend_file\r\n");
+        WriteBytes(Path(name), file);
+    };
+    withShadow("self.kmf", "SELF.kmf");
+    withShadow("a.kmf", "b.kmf");
+    withShadow("b.kmf", "a.kmf");
+    MeshKV* self = new MeshKV(nullptr, Path("self.kmf").c_str(), dir.c_str(), nullptr, false);
+    EXPECT_TRUE(self->GetAssetName().IsLoaded());
+    EXPECT_EQ(self->GetShadowVolume(), nullptr);
+
+    MeshKV* a = new MeshKV(nullptr, Path("a.kmf").c_str(), dir.c_str(), nullptr, false);
+    ASSERT_NE(a->GetShadowVolume(), nullptr);
+    MeshKV* b = a->GetShadowVolume();
+    EXPECT_EQ(b->GetKind(), 1);
+    EXPECT_EQ(b->GetParent(), a);
+    EXPECT_EQ(b->GetShadowVolume(), nullptr);
+    // Shutdown deletes each registered mesh once, the owned shadow volume included.
+    EXPECT_EQ(g_MeshManager->GetCount(), 3);
+}
+
+TEST_F(MeshFileTest, TextureSectionOverStagesFreesTheTexturesItReplaces)
+{
+    std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube("tex.kmf")));
+    Append(file, "texture_data 3 {\r\n\t1 0 \"sys\" 1 2 0\r\n\t1 0 \"sys\" 2 2 0\r\n\t0 1 \"sys\" 1 1 0\r\n}\r\n");
+    Append(file, "texture_data 1 {\r\n\t0 0 \"sys\" 1 1 0\r\n}\r\nend_file\r\n");
+    WriteBytes(Path("tex.kmf"), file);
+    {
+        auto mesh = LoadUnique(Path("tex.kmf"));
+        EXPECT_EQ(mesh->GetTextureStage(1)->texture->GetViewMode(), 2);
+        // Stage 0 named twice: the second goes to material 1.
+        EXPECT_NE(mesh->GetExtraTexture(1), nullptr);
+        EXPECT_EQ(g_TextureEffectsManager->GetTextureCount(), 3);
+    }
+    EXPECT_EQ(g_TextureEffectsManager->GetTextureCount(), 0);
+}
+
+TEST_F(MeshFileTest, LiveViewEntriesRegisterTheMeshUntilItGoes)
+{
+    std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube("screen.kmf")));
+    Append(file, "texture_data 1 {\r\n\t0 0 \"sys\" 3 4 1\r\n}\r\nend_file\r\n");
+    WriteBytes(Path("screen.kmf"), file);
+    auto mesh = LoadUnique(Path("screen.kmf"));
+    EXPECT_EQ(g_TextureEffectsManager->GetLiveViewCount(), 1);
+    mesh.reset();
+    EXPECT_EQ(g_TextureEffectsManager->GetLiveViewCount(), 0);
+}
+
+int g_boxes = 0;
+int CountBox(const char*, const char*, unsigned)
+{
+    ++g_boxes;
+    return 1;
+}
+
+TEST_F(MeshFileTest, SavingWhereNoFileCanBeMadeIsReportedAndStaysModified)
+{
+    auto mesh = LoadUnique(SaveCube("keep.kmf"));
+    mesh->SetModified(true, false);
+    SetMessageBoxHandler(CountBox);
+    g_boxes = 0;
+    mesh->SaveAs(Path("no-such-folder/keep.kmf").c_str());
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_TRUE(mesh->IsModified());
+    mesh->SaveAs(Path("copy.kmf").c_str());
+    EXPECT_FALSE(mesh->IsModified());
+    EXPECT_EQ(ReadBytes(Path("copy.kmf")), ReadBytes(Path("keep.kmf")));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// Shared set-up of the mesh tests: the registries a mesh needs, a temp
+// folder of its own per test, and a lit cube built in code.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/MissingFileLog.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
+
+class MeshFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("kv_mesh_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+        g_MissingFileLog = new MissingFileLog();
+        g_TextureEffectsManager = new TextureEffectsManager(false);
+        g_MeshManager = new MeshManager();
+    }
+    void TearDown() override
+    {
+        delete g_MeshManager;
+        g_MeshManager = nullptr;
+        delete g_TextureEffectsManager;
+        g_TextureEffectsManager = nullptr;
+        delete g_MissingFileLog;
+        g_MissingFileLog = nullptr;
+        std::filesystem::remove_all(dir);
+    }
+
+    std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+    // A unit cube around the origin, faces outward (clockwise seen from outside).
+    static MeshBuilder Cube(int materials = 1)
+    {
+        MeshBuilder b;
+        const D3DXVECTOR3 n[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+        for (int f = 0; f < 6; ++f) {
+            const D3DXVECTOR3 z = n[f];
+            D3DXVECTOR3 up = std::fabs(z.y) > 0.5f ? D3DXVECTOR3{0, 0, 1} : D3DXVECTOR3{0, 1, 0};
+            D3DXVECTOR3 right{up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x};
+            const D3DXVECTOR3 c = z * 0.5f;
+            const int a = b.AddVertex(c - right * 0.5f - up * 0.5f, z, 0xFFFF0000, {0, 1});
+            const int bb = b.AddVertex(c - right * 0.5f + up * 0.5f, z, 0xFFFF0000, {0, 0});
+            const int cc = b.AddVertex(c + right * 0.5f + up * 0.5f, z, 0xFFFF0000, {1, 0});
+            const int d = b.AddVertex(c + right * 0.5f - up * 0.5f, z, 0xFFFF0000, {1, 1});
+            b.AddTriangle(a, cc, bb);
+            b.AddTriangle(a, d, cc);
+            if (materials > 1 && f == 2) b.EndMaterial(MeshMaterial());
+        }
+        if (materials > 1) {
+            MeshMaterial red;
+            red.SetDiffuseRGB(1, 0, 0);
+            b.EndMaterial(red);
+        }
+        return b;
+    }
+
+    std::string SaveCube(const std::string& name, int materials = 1)
+    {
+        const std::string path = Path(name);
+        EXPECT_TRUE(Cube(materials).Save(path.c_str()));
+        return path;
+    }
+
+    static std::vector<uint8_t> ReadBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    std::filesystem::path dir;
+};

@@ -1,0 +1,271 @@
+#include <cmath>
+#include <fstream>
+
+#include "core/AsyncLoader.h"
+#include "core/MemoryFile.h"
+#include "render/CubeTexture.h"
+#include "render/RenderTexture.h"
+#include "scene/CameraKV.h"
+#include "scene/CameraNode.h"
+#include "scene/CameraNodeList.h"
+#include "scene/LightKV.h"
+#include "scene/LightList.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneManager.h"
+#include "scene/Spline.h"
+#include "scene/SplineList.h"
+#include "tests/scene/MeshTestSupport.h"
+
+namespace {
+
+class SceneFileTest : public MeshFixture {
+protected:
+    void SetUp() override
+    {
+        MeshFixture::SetUp();
+        g_SceneManager = &scenes;
+        g_LightList = &lights;
+        g_SplineList = new SplineList();
+        g_CameraNodeList = new CameraNodeList();
+        InstallSceneFile();
+        g_SceneViewState = SceneViewState();
+        SaveCube("hull.kmf");
+        Spline line(nullptr, {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}}, 0);
+        line.SaveAs(Path("path.kph").c_str());
+    }
+    void TearDown() override
+    {
+        scenes.DeleteAll();
+        delete g_CameraNodeList;
+        g_CameraNodeList = nullptr;
+        delete g_SplineList;
+        g_SplineList = nullptr;
+        lights.DeleteAll();
+        g_LightList = nullptr;
+        g_SceneManager = nullptr;
+        g_SceneViewState = SceneViewState();
+        MeshFixture::TearDown();
+    }
+
+    std::string WriteText(const std::string& name, const std::string& text)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return name;
+    }
+    Scene* Load(const std::string& name)
+    {
+        auto* scene = new Scene(nullptr);
+        scene->Load(name.c_str(), dir.string().c_str(), nullptr, nullptr, nullptr);
+        return scene;
+    }
+    static int CountNodes(const Scene* s) { return s->GetOpaqueCount() + s->GetTransparentCount(); }
+
+    SceneManager scenes;
+    LightList lights;
+};
+
+// Every node kind in one file, a missing mesh with a child, and lines after
+// the kinds that are read but not built.
+const char* const kMixedScene =
+    "$render_objects 8 {\r\n"
+    "\t0 $mesh \"hull.kmf\" 0 1 1 2 3 0 0 0 1 0\r\n"
+    "\t1 $mesh \"gone.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n"
+    "\t2 $light\t\"Lamp\"\t0 1 0 1 0 0 0 0 1 1 1 0.5 0.25 1 20 1 \"gone.kmf\" 0\r\n"
+    "\t3 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "\t4 $sound\t\"hum.wav\"\t0 1 0 0 0 0 0 0 1 0 1 0.5 100 0\r\n"
+    "\t5 $particles\t\"smoke.kps\"\t0 1 0 0 0 0 0 0 1 0\r\n"
+    "\t6 $spline\t\"path.kph\"\t2 0 5 0 0 0 0 0 1 1 \"hull.kmf\" 0\r\n"
+    "\t7 $camera\t\"Cam\"\t1 1 0 5 -10 0 0 0 1 0.8 0\r\n"
+    "}\r\n"
+    "$view {\r\n\t$pos 0 40 -1\r\n\t$dir 0 -1 0\r\n\t$proj perspective 0.9\r\n\t$znear 2\r\n\t$zfar 500\r\n}\r\n"
+    "$scene {\r\n\t$backcolor 0 0 0.5\r\n\t$globamb 0.25 0.25 0.25\r\n\t$fog 1\r\n\t$fognear 10\r\n}\r\n"
+    "end_file\r\n";
+
+TEST_F(SceneFileTest, EveryKindLoadsAndAMissingMeshLeavesItsChildAtTopLevel)
+{
+    Scene* scene = Load(WriteText("mixed.ksf", kMixedScene));
+
+    auto* mesh = scene->FindRenderObject("hull.kmf", 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(scene->FindRenderObject("gone.kmf", -1), nullptr);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingMesh);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "gone.kmf");
+
+    auto* lamp = static_cast<LightKV*>(scene->FindRenderObject("Lamp", 0));
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetParent(), nullptr);
+    EXPECT_EQ(lamp->GetLightType(), D3DLIGHT_POINT);
+    EXPECT_FLOAT_EQ(lamp->GetRange(), 20.0f);
+    EXPECT_FLOAT_EQ(lamp->GetDiffuseColor().y, 0.5f);
+    EXPECT_FLOAT_EQ(lamp->GetDiffuseColor().z, 0.25f);
+
+    // The lines after the sound and particle lines are read in step.
+    auto* sun = static_cast<LightKV*>(scene->FindRenderObject("Sun", 0));
+    ASSERT_NE(sun, nullptr);
+    EXPECT_TRUE(sun->IsOn());
+    EXPECT_NE(sun->GetLightType(), D3DLIGHT_POINT);
+    EXPECT_EQ(sun->GetPositionValue(false), D3DXVECTOR3(0, 10, 0));
+    RenderObject* spline = scene->FindRenderObject("path.kph", 2);
+    ASSERT_NE(spline, nullptr);
+    EXPECT_FALSE(spline->IsVisible());
+    EXPECT_EQ(spline->GetParent(), mesh);
+    auto* cam = static_cast<CameraNode*>(scene->FindRenderObject("Cam", 1));
+    ASSERT_NE(cam, nullptr);
+    EXPECT_FLOAT_EQ(cam->GetFOV(), 0.8f);
+    EXPECT_EQ(CountNodes(scene), 5);
+
+    EXPECT_EQ(scene->GetSettings()->backgroundColor, 0xff00007fu);
+    EXPECT_EQ(scene->GetSettings()->fog.enabled, 1);
+    EXPECT_FLOAT_EQ(scene->GetSettings()->fog.nearDistance, 10.0f);
+    EXPECT_EQ(scene->GetCamera()->GetPosition(), D3DXVECTOR3(0, 40, -1));
+    EXPECT_NEAR(scene->GetCamera()->GetLook().y, -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(scene->GetCamera()->GetFOV(), 0.9f);
+    EXPECT_FLOAT_EQ(scene->GetCamera()->GetFar(), 500.0f);
+}
+
+TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
+{
+    WriteText("mixed.ksf", kMixedScene);
+    LoadNode request;
+    std::strcpy(request.name, "mixed.ksf");
+    std::strcpy(request.folder, dir.string().c_str());
+    AsyncLoader::CreateScene(request);
+    ASSERT_NE(request.scene, nullptr);
+    EXPECT_EQ(request.GetObjectCount(), 8);
+    EXPECT_EQ(request.GetObjectsRead(), 8);
+    EXPECT_NE(request.scene->FindRenderObject("Sun", 0), nullptr);
+}
+
+TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
+{
+    Scene* scene = Load(WriteText("mixed.ksf", kMixedScene));
+    auto* child = new LightKV(scene, "Child", 1, {0.123456789f, -7, 1e-7f}, {0, 0.6f, 0, 0.8f}, {0, 1, 0}, false);
+    child->SetRange(3.5f);
+    child->SetCloneIndex(4);
+    AttachToParent(scene->FindRenderObject("Sun", 0), child);
+    scene->AddRenderObject(child);
+    WriteText("env.cube", "not a cube, but found");
+    WriteText("env.ksf", "$scene {\r\n\t$reflect \"env.cube\"\r\n"
+                         "\t$fog 1\r\n\t$fogrange 1\r\n\t$fogfar 321.5\r\n\t$fogcolor 1 0 0.5\r\n}\r\nend_file");
+    ASSERT_TRUE(scene->Load("env.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(SaveSceneAs(scene, Path("saved.ksf").c_str()));
+
+    Scene* again = Load("saved.ksf");
+    ASSERT_TRUE(SaveSceneAs(again, Path("again.ksf").c_str()));
+    const auto first = ReadBytes(Path("saved.ksf"));
+    EXPECT_EQ(first, ReadBytes(Path("again.ksf")));
+    ASSERT_FALSE(first.empty());
+    // Every line ends with CR LF.
+    for (size_t i = 0; i < first.size(); ++i)
+        if (first[i] == '\n') ASSERT_EQ(first[i - 1], '\r') << "line end at " << i;
+
+    EXPECT_EQ(CountNodes(again), CountNodes(scene));
+    auto* back = static_cast<LightKV*>(again->FindRenderObject("Child", 4));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->GetParent(), nullptr);
+    EXPECT_STREQ(back->GetParent()->GetName(), "Sun");
+    EXPECT_FALSE(back->IsOn());
+    EXPECT_FLOAT_EQ(back->GetRange(), 3.5f);
+    const D3DXVECTOR3 p = back->GetPositionValue(false);
+    EXPECT_NEAR(p.x, 0.123457f, 1e-6f);
+    EXPECT_FLOAT_EQ(p.z, 1e-7f);
+    EXPECT_NEAR(back->GetOrientationValue(false).y, 0.6f, 1e-6f);
+    EXPECT_EQ(again->FindRenderObject("path.kph", 2)->GetParent(), again->FindRenderObject("hull.kmf", 0));
+    EXPECT_EQ(again->GetSettings()->backgroundColor, scene->GetSettings()->backgroundColor);
+    EXPECT_EQ(again->GetSettings()->ambientColor, scene->GetSettings()->ambientColor);
+    EXPECT_EQ(again->GetCamera()->GetPosition(), scene->GetCamera()->GetPosition());
+    EXPECT_FLOAT_EQ(again->GetCamera()->GetNear(), 2.0f);
+    const SceneSettings& env = *again->GetSettings();
+    EXPECT_EQ(env.fog.enabled, 1);
+    EXPECT_EQ(env.fog.rangeFog, 1);
+    EXPECT_FLOAT_EQ(env.fog.farDistance, 321.5f);
+    EXPECT_EQ(env.fog.colour, 0xffff007fu);
+    ASSERT_NE(env.reflectionTexture, nullptr);
+    EXPECT_STREQ(env.reflectionTexture->GetFilePath().GetFileName(), "env.cube");
+}
+
+TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)
+{
+    for (const auto& [aspect, width] : {std::pair{1.6f, 10.0f}, std::pair{2.5f, 12.5f}}) {
+        auto* scene = new Scene(nullptr);
+        scene->GetCamera()->SetAspect(aspect);
+        const std::string text = "$view {\r\n\t$proj orthogonal 0 10 5\r\n}\r\nend_file";
+        auto* bytes = new uint8_t[text.size()];
+        std::memcpy(bytes, text.data(), text.size());
+        MemoryFile data(bytes, int(text.size()));
+        ReadSceneData(scene, data, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(scene->GetCamera()->IsOrthographic());
+        EXPECT_FLOAT_EQ(scene->GetCamera()->GetOrthoSize().x, width) << aspect;
+        EXPECT_EQ(g_SceneViewState.view, 1);
+        EXPECT_NE(WriteSceneText(scene).find("$proj orthogonal 0 " + FormatSceneFloat(width) + " 5\r\n"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(SceneFileTest, ANodeWhoseParentIsOutsideTheSceneIsWrittenAtTopLevel)
+{
+    auto* other = new Scene(nullptr);
+    auto* outside = new LightKV(other, "Outside", 0, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
+    other->AddRenderObject(outside);
+    auto* scene = new Scene(nullptr);
+    auto* node = new LightKV(scene, "Orphan", 0, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}, true);
+    AttachToParent(outside, node);
+    scene->AddRenderObject(node);
+
+    const std::string text = WriteSceneText(scene);
+    EXPECT_NE(text.find("\"Orphan\"\t0 1 1 2 3 0 0 0 1 1 1 1 1 0 0\r\n"), std::string::npos) << text;
+    node->RemoveFromParent();
+}
+
+TEST_F(SceneFileTest, ASecondLoadAddsNodesWhoseParentsMayBeInTheFirst)
+{
+    Scene* scene = Load(WriteText("a.ksf", "$render_objects 1 {\r\n\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n}\r\n"
+                                           "$scene {\r\n\t$tex1 \"sky1.tga\"\r\n}\r\nend_file"));
+    WriteText("b.ksf", "$render_objects 1 {\r\n\t0 $light\t\"L\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 1 \"hull.kmf\" 0\r\n}\r\n"
+                       "$scene {\r\n\t$tex2 \"sky2.tga\"\r\n}\r\nend_file");
+    ASSERT_TRUE(scene->Load("b.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
+    RenderObject* light = scene->FindRenderObject("L", 0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->GetParent(), scene->FindRenderObject("hull.kmf", 0));
+    // The first file's sky texture went with the slots the second emptied.
+    EXPECT_EQ(scene->GetSettings()->skyTextures[0], nullptr);
+    EXPECT_NE(scene->GetSettings()->skyTextures[1], nullptr);
+    EXPECT_FALSE(scene->Load("nothing.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(CountNodes(scene), 2);
+}
+
+TEST_F(SceneFileTest, SelectionSetsNameLiveNodesOfTheSavedSceneOnly)
+{
+    Scene* scene = Load(WriteText("sel.ksf", "$render_objects 1 {\r\n\t0 $light\t\"Sun\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 0\r\n}\r\n"
+                                             "$selections 1 {\r\n\t\"Set\" 2 \"Sun\" \"Nobody\"\r\n}\r\nend_file"));
+    EXPECT_NE(WriteSceneText(scene).find("\t\"Set\" 1 \"Sun\"\r\n"), std::string::npos);
+    delete scene;
+    // The set outlives its scene; a later scene's file must not read its nodes.
+    auto* other = new Scene(nullptr);
+    EXPECT_NE(WriteSceneText(other).find("\t\"Set\" 0\r\n"), std::string::npos);
+}
+
+TEST_F(SceneFileTest, GarbledLinesTakeTheFailurePath)
+{
+    const char* const cases[] = {
+        "$render_objects 2000000000 {\r\n\t0 $light\t\"A\"\t0 1",
+        "$render_objects 1 {\r\n\t0 $mesh \"hull.kmf",
+        "$render_objects 1 {\r\n\t0 $light\t\"B\"\tx y z w q r s t u v w x y z",
+        "$render_objects -5 {\r\n}\r\n$effects 3 {\r\n\t\"e.kfx\" \"nobody\" 0 $play 1\n\t\"f\"",
+        "$view {\r\n\t$proj orthogonal 7 1e39 nan\r\n\t$pos 1",
+        "$scene {\r\n\t$tex9 \"a\"\r\n\t$backcolor 1",
+        "$selections 9 {\r\n\t\"set\" 99999999 \"a\"",
+        "$cutscene \"c",
+        "\"unterminated",
+    };
+    for (const char* text : cases) {
+        Scene* scene = Load(WriteText("bad.ksf", text));
+        for (int i = 0; i < scene->GetOpaqueCount(); ++i) EXPECT_NE(scene->GetOpaqueObject(i), nullptr) << text;
+        EXPECT_LE(CountNodes(scene), 1) << text;
+    }
+}
+
+}  // namespace

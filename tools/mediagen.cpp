@@ -1,0 +1,223 @@
+// mediagen: writes the program's default media with the engine's own writers:
+// procedural flat-shaded meshes and the start scene, laid out in the folders
+// the media lookup searches. The same source always gives the same bytes.
+//
+//   mediagen <output folder> <media source folder>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Math.h"
+#include "core/MissingFileLog.h"
+#include "render/MeshMaterial.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/CameraKV.h"
+#include "scene/LightKV.h"
+#include "scene/LightList.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScenesFolder = "Testing/Vantrel/Media/Scenes";
+
+// A small deterministic generator, independent of the C library.
+class Lcg {
+public:
+    explicit Lcg(uint32_t seed) : state(seed) {}
+    float Next()  // 0..1
+    {
+        state = state * 1664525u + 1013904223u;
+        return float(state >> 8) / float(1u << 24);
+    }
+
+private:
+    uint32_t state;
+};
+
+D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// Flat-shaded triangles of a closed, roughly convex shape: every triangle has
+// its own vertices with the face normal, wound so that its front faces away
+// from the shape's centre.
+class FlatMesh {
+public:
+    explicit FlatMesh(const D3DXVECTOR3& centre) : centre(centre) {}
+    void Triangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c)
+    {
+        D3DXVECTOR3 n = Cross(b - a, c - a);
+        const D3DXVECTOR3 mid = (a + b + c) * (1.0f / 3.0f);
+        if (n.x * (mid.x - centre.x) + n.y * (mid.y - centre.y) + n.z * (mid.z - centre.z) < 0) {
+            std::swap(b, c);
+            n = -n;
+        }
+        n = VectorNormalize(n);
+        const int i = builder.AddVertex(a, n);
+        const int j = builder.AddVertex(b, n);
+        const int k = builder.AddVertex(c, n);
+        builder.AddTriangle(i, j, k);
+    }
+    void EndMaterial(float r, float g, float b)
+    {
+        MeshMaterial m;
+        m.SetDiffuseRGB(r, g, b);
+        m.SetAmbientRGB(r, g, b);
+        builder.EndMaterial(m);
+    }
+    bool Save(const fs::path& path) const { return builder.Save(path.string().c_str()); }
+
+private:
+    D3DXVECTOR3 centre;
+    MeshBuilder builder;
+};
+
+// A dart-shaped hull pointing along +z: a raised spine, swept wings and a
+// notched tail, so its outline reads from above.
+bool WriteHull(const fs::path& path)
+{
+    FlatMesh m({0, 0, 0});
+    const D3DXVECTOR3 nose{0, 0, 3.2f}, left{-2.2f, 0, -1.6f}, right{2.2f, 0, -1.6f}, tail{0, 0, -0.8f};
+    const D3DXVECTOR3 top{0, 0.7f, -0.4f}, bottom{0, -0.45f, -0.4f};
+    m.Triangle(nose, left, top);
+    m.Triangle(nose, top, right);
+    m.Triangle(left, tail, top);
+    m.Triangle(top, tail, right);
+    m.EndMaterial(0.4f, 0.55f, 0.85f);
+    m.Triangle(nose, bottom, left);
+    m.Triangle(nose, right, bottom);
+    m.Triangle(left, bottom, tail);
+    m.Triangle(bottom, right, tail);
+    m.EndMaterial(0.22f, 0.27f, 0.4f);
+    return m.Save(path);
+}
+
+// An icosahedron with each corner pushed in or out a little.
+bool WriteAsteroid(const fs::path& path, float radius, uint32_t seed)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    std::vector<D3DXVECTOR3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    Lcg random(seed);
+    for (D3DXVECTOR3& p : v) p = VectorNormalize(p) * (radius * (0.8f + 0.35f * random.Next()));
+    static const int kFaces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
+                                      {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
+                                      {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
+                                      {4, 9, 5},  {2, 4, 11}, {6, 2, 10},  {8, 6, 7},  {9, 8, 1}};
+    FlatMesh m({0, 0, 0});
+    for (const auto& f : kFaces) m.Triangle(v[size_t(f[0])], v[size_t(f[1])], v[size_t(f[2])]);
+    m.EndMaterial(0.45f, 0.37f, 0.3f);
+    return m.Save(path);
+}
+
+struct Placement {
+    const char* mesh;
+    D3DXVECTOR3 position;
+    float yaw;
+};
+
+bool WriteStartScene(const fs::path& folder)
+{
+    g_MissingFileLog = new MissingFileLog();
+    g_TextureEffectsManager = new TextureEffectsManager(false);
+    g_MeshManager = new MeshManager();
+    g_SceneManager = new SceneManager();
+    g_LightList = new LightList();
+
+    bool ok = true;
+    {
+        auto* scene = new Scene(nullptr);
+        const std::string dir = folder.string();
+        const Placement placements[] = {
+            {"VTHull.kmf", {0, 0, 0}, 0.0f},
+            {"VTAsteroidL.kmf", {-12, 0, 7}, 0.4f},
+            {"VTAsteroidM.kmf", {10, 0, 9}, 1.3f},
+            {"VTAsteroidS.kmf", {7, 0, -6}, 2.1f},
+            {"VTAsteroidM.kmf", {-8, 0, -8}, 0.9f},
+            {"VTAsteroidS.kmf", {-3, 0, 12}, 2.7f},
+        };
+        for (const Placement& p : placements) {
+            auto* mesh = new MeshKV(scene, p.mesh, dir.c_str(), nullptr, false);
+            mesh->SetPosition(p.position);
+            mesh->SetOrientation(QuaternionFromYawPitchRoll(p.yaw, 0, 0));
+            scene->AddRenderObject(mesh);
+        }
+        const D3DXVECTOR3 sunDirection = VectorNormalize({0.35f, -1.0f, 0.45f});
+        scene->AddRenderObject(new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection),
+                                           {0.9f, 0.86f, 0.8f}, true));
+
+        SceneSettings& s = *scene->GetSettings();
+        s.backgroundColor = ColorFromVector({0.02f, 0.03f, 0.08f});
+        s.ambientColor = ColorFromVector({0.3f, 0.3f, 0.36f});
+
+        // The game's play area lies on the plane y = 0; the camera looks down
+        // on it from above and a little behind.
+        CameraKV* camera = scene->GetCamera();
+        const D3DXVECTOR3 eye{0, 45, -18};
+        camera->SetPerspective(eye, QuaternionFromDirection(VectorNormalize(-eye)), 0.785398f, 1.0f, 1000.0f);
+        camera->Update(0);
+        g_SceneViewState.orbitTarget = {0, 0, 0};
+
+        ok = g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
+        if (!ok) std::fprintf(stderr, "mediagen: start scene not written (%d missing files)\n",
+                              g_MissingFileLog->GetCount());
+        delete scene;
+    }
+    delete g_LightList;
+    g_LightList = nullptr;
+    delete g_SceneManager;
+    g_SceneManager = nullptr;
+    delete g_MeshManager;
+    g_MeshManager = nullptr;
+    delete g_TextureEffectsManager;
+    g_TextureEffectsManager = nullptr;
+    delete g_MissingFileLog;
+    g_MissingFileLog = nullptr;
+    return ok;
+}
+
+bool CopyText(const fs::path& from, const fs::path& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    return bool(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mediagen <output folder> <media source folder>\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const fs::path source = argv[2];
+    const fs::path scenes = out / kScenesFolder;
+    std::error_code ec;
+    fs::create_directories(scenes, ec);
+    bool ok = !ec;
+    ok = ok && CopyText(source / "ErrorGraphics.txt", out / "Testing/Vantrel/Media/ErrorGraphics.txt");
+    ok = ok && WriteHull(scenes / "VTHull.kmf");
+    ok = ok && WriteAsteroid(scenes / "VTAsteroidL.kmf", 2.6f, 11);
+    ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
+    ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
+    ok = ok && WriteStartScene(scenes);
+    if (!ok) std::fprintf(stderr, "mediagen: failed\n");
+    return ok ? 0 : 1;
+}
