@@ -139,7 +139,7 @@ void Scene::AddShadowVolume(RenderObject* mesh)
     shadowInView.push_back(0);
 }
 
-bool Scene::RemoveShadowVolume(RenderObject* mesh)
+bool Scene::DropShadowVolume(RenderObject* mesh)
 {
     auto it = std::find(shadowVolumes.begin(), shadowVolumes.end(), mesh);
     if (it == shadowVolumes.end()) return false;
@@ -147,6 +147,18 @@ bool Scene::RemoveShadowVolume(RenderObject* mesh)
     shadowVolumes.erase(it);
     EraseFirst(visibleShadowVolumes, mesh);
     return true;
+}
+
+bool Scene::RemoveShadowVolume(RenderObject* mesh)
+{
+    if (DropShadowVolume(mesh)) return true;
+    // Its mesh is about to delete it: a volume listed in another scene than
+    // the one asked must not stay there to be drawn after it is gone.
+    bool found = false;
+    if (g_SceneManager)
+        for (int i = 0; i < g_SceneManager->GetCount() && !found; ++i)
+            found = g_SceneManager->GetScene(i)->DropShadowVolume(mesh);
+    return found;
 }
 
 bool Scene::RemoveObject(RenderObject* node) { return RemoveRenderObject(node) || RemoveTransparentObject(node); }

@@ -71,7 +71,8 @@ public:
     void AddRenderObject(RenderObject* node) { opaqueObjects.push_back(node); }
     void AddTransparentObject(RenderObject* node) { transparentObjects.push_back(node); }
     // Shadow volumes belong to their meshes; the list only draws them. A mesh
-    // removes its volume from here before deleting it.
+    // removes its volume before deleting it; the removal finds the volume in
+    // whichever registered scene lists it.
     void AddShadowVolume(RenderObject* mesh);
     bool RemoveRenderObject(RenderObject* node);
     bool RemoveTransparentObject(RenderObject* node);
@@ -143,6 +144,7 @@ public:
 private:
     friend class SceneManager;
     void SetIndexRaw(uint32_t n) { index = n; }
+    bool DropShadowVolume(RenderObject* mesh);
     void Register();
     void PrepareShadowVolumes();
     void RenderShadowVolumes();

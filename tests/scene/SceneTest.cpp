@@ -166,6 +166,20 @@ TEST_F(SceneTest, ShadowVolumesBelongToTheirMeshes)
     EXPECT_EQ(journal.deleted, 1);
 }
 
+TEST_F(SceneTest, RemovingAShadowVolumeFindsItInAnyScene)
+{
+    auto* owners = new Scene(nullptr);
+    auto* current = new Scene(nullptr);
+    auto* volume = new Probe(owners, "volume", &journal);
+    owners->AddShadowVolume(volume);
+    // The mesh asks the host's current scene, which is another one.
+    EXPECT_TRUE(current->RemoveShadowVolume(volume));
+    delete volume;
+    EXPECT_EQ(owners->GetShadowVolumeCount(), 0);
+    owners->Render(0, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(current->RemoveShadowVolume(volume));
+}
+
 TEST_F(SceneTest, ShadowPathWithoutALightDrawsTheNormalWay)
 {
     auto* scene = new Scene(nullptr);
