@@ -8,6 +8,7 @@
 #include "platform/GLWindow.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
+#include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
@@ -45,6 +46,8 @@ protected:
         ASSERT_NE(screen.Device(), nullptr);
         cache = std::make_unique<RenderStateCache>(screen.Device());
         g_RenderStateCache = cache.get();
+        shaders = std::make_unique<ShaderManager>();
+        g_ShaderManager = shaders.get();
         g_SceneManager = &scenes;
         g_LightList = &lights;
     }
@@ -54,6 +57,8 @@ protected:
         lights.DeleteAll();
         g_SceneManager = nullptr;
         g_LightList = nullptr;
+        g_ShaderManager = nullptr;
+        shaders.reset();
         g_RenderStateCache = nullptr;
     }
     IDirect3DDevice8* Device() const { return screen.Device(); }
@@ -71,6 +76,7 @@ protected:
     }
     OffscreenDevice screen{64, 64};
     std::unique_ptr<RenderStateCache> cache;
+    std::unique_ptr<ShaderManager> shaders;
     SceneManager scenes;
     LightList lights;
 };
@@ -147,8 +153,6 @@ TEST_F(SceneDeviceTest, BackgroundAndSkyFacesReachThePixels)
     camera->SetOrientation(QuaternionFromYawPitchRoll(0.5f, -0.6f, 0));
     camera->SetPosition({0, 0, 0});
 
-    // The sky box's vertex layout, as the vertex-format table would select it.
-    cache->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
     Device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, settings->backgroundColor, 1.0f, 0);
     Device()->BeginScene();
     scene->Render(0, nullptr, nullptr, nullptr);
