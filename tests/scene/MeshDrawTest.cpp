@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kSize = 128;
 constexpr D3DCOLOR kClear = 0xFF0000FF;
 
 struct Rgb {
@@ -23,36 +22,8 @@ struct Rgb {
 };
 
 // A lit view of the origin from (0, 0, -3) on an offscreen device.
-class MeshDrawTest : public MeshFixture {
+class MeshDrawTest : public LitViewFixture {
 protected:
-    void SetUp() override
-    {
-        MeshFixture::SetUp();
-        ASSERT_NE(device, nullptr);
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
-        D3DXMATRIX view, projection;
-        const D3DXVECTOR3 eye{0, 0, -3}, at{0, 0, 0}, up{0, 1, 0};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
-        g_RenderStateCache->SetViewTransform(&view);
-        g_RenderStateCache->SetProjectionTransform(&projection);
-        g_RenderStateCache->SetAmbient(0);
-        D3DLIGHT8 light;
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Direction = {0, 0, 1};
-        device->SetLight(0, &light);
-        device->LightEnable(0, 1);
-    }
-    void TearDown() override
-    {
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
-        MeshFixture::TearDown();
-    }
 
     template <typename F>
     void Frame(F draw)
@@ -85,8 +56,6 @@ protected:
         return b;
     }
 
-    OffscreenDevice screen{kSize, kSize};
-    GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> pixels;
 };
 

@@ -11,7 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/D3DXMath.h"
 #include "core/MissingFileLog.h"
+#include "platform/GLWindow.h"
+#include "render/RenderStateCache.h"
+#include "render/ShaderManager.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshBuilder.h"
 #include "scene/MeshKV.h"
@@ -88,3 +92,43 @@ protected:
 
     std::filesystem::path dir;
 };
+
+// A lit view of the origin from (0, 0, -3) on the fixture's offscreen device:
+// a render-state cache, the vertex-format table and one white directional
+// light shining along +z.
+class LitViewFixture : public MeshFixture {
+protected:
+    void SetUp() override
+    {
+        MeshFixture::SetUp();
+        ASSERT_NE(device, nullptr);
+        g_RenderStateCache = new RenderStateCache(device);
+        g_ShaderManager = new ShaderManager();
+        D3DXMATRIX view, projection;
+        const D3DXVECTOR3 eye{0, 0, -3}, at{0, 0, 0}, up{0, 1, 0};
+        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
+        g_RenderStateCache->SetViewTransform(&view);
+        g_RenderStateCache->SetProjectionTransform(&projection);
+        g_RenderStateCache->SetAmbient(0);
+        D3DLIGHT8 light;
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1, 1, 1, 1};
+        light.Direction = {0, 0, 1};
+        device->SetLight(0, &light);
+        device->LightEnable(0, 1);
+    }
+    void TearDown() override
+    {
+        delete g_ShaderManager;
+        g_ShaderManager = nullptr;
+        delete g_RenderStateCache;
+        g_RenderStateCache = nullptr;
+        MeshFixture::TearDown();
+    }
+
+    static constexpr int kSize = 128;
+    OffscreenDevice screen{kSize, kSize};
+    GraphicsDevice* device = screen.Device();
+};
+

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kSize = 128;
 
 struct Rgb {
     int r, g, b;
@@ -18,36 +17,12 @@ struct Rgb {
 
 // A cube standing at the origin, turned 45 degrees, seen from (0, 0, -3),
 // reflecting the scene's cube map over its green material.
-class SceneReflectionTest : public MeshFixture {
+class SceneReflectionTest : public LitViewFixture {
 protected:
     void SetUp() override
     {
-        MeshFixture::SetUp();
-        ASSERT_NE(device, nullptr);
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
+        LitViewFixture::SetUp();
         InstallSceneFile();
-        D3DXMATRIX view, projection;
-        const D3DXVECTOR3 eye{0, 0, -3}, at{0, 0, 0}, up{0, 1, 0};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
-        g_RenderStateCache->SetViewTransform(&view);
-        g_RenderStateCache->SetProjectionTransform(&projection);
-        g_RenderStateCache->SetAmbient(0);
-        D3DLIGHT8 light;
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Direction = {0, 0, 1};
-        device->SetLight(0, &light);
-        device->LightEnable(0, 1);
-    }
-    void TearDown() override
-    {
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
-        MeshFixture::TearDown();
     }
     Rgb At(int x, int y) const
     {
@@ -55,8 +30,6 @@ protected:
         return {pixels[i], pixels[i + 1], pixels[i + 2]};
     }
 
-    OffscreenDevice screen{kSize, kSize};
-    GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> pixels;
 };
 
