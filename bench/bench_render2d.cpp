@@ -1,4 +1,4 @@
-// 2,000 sprites and 2,000 glyphs per frame through Render2D (screen mode, so
+// 2,000 sprites and 5,000 glyphs per frame through Render2D (screen mode, so
 // the state block is applied once per frame), next to a plain GL loop that
 // draws the same quads with one draw call each.
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 2000;
+constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 5000;
 
 std::string SolidTga(int w, int h)
 {
@@ -69,7 +69,7 @@ struct Scene2D {
         for (int i = 0; i < kSprites; ++i)
             spriteRects.insert(spriteRects.end(), {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
         for (int i = 0; i < kGlyphs; ++i)
-            glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15), 8, 14});
+            glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15 % (kHeight - 14)), 8, 14});
     }
     ~Scene2D()
     {
@@ -93,6 +93,12 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
 {
     Scene2D scene;
     Render2D& r = *g_Render2D;
+    const GraphicsDevice::CallCounts& calls = scene.screen.Device()->Calls();
+    auto stateCalls = [&] {
+        return calls.renderState + calls.stageState + calls.transform + calls.material + calls.texture +
+               calls.vertexShader;
+    };
+    const uint64_t asked0 = g_RenderStateCache->Requests(), reached0 = stateCalls();
     for (auto _ : state) {
         r.Clear();
         r.BeginScene();
@@ -102,13 +108,18 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
             r.DrawSprite(scene.sprite);
         }
         for (int line = 0; line * 90 < kGlyphs; ++line)
-            scene.font->DrawText(0, float(line * 15), scene.text.c_str() + line * 90,
+            scene.font->DrawText(0, float(line * 15 % (kHeight - 14)), scene.text.c_str() + line * 90,
                                  std::min(90, kGlyphs - line * 90));
         r.SetScreenMode(false);
         r.EndScene();
         r.Present();
     }
     state.SetItemsProcessed(state.iterations() * (kSprites + kGlyphs));
+    // State calls per frame as drawn (asked of the cache: what would reach GL
+    // without it) and as they reach the device through the cache.
+    const double frames = double(state.iterations());
+    state.counters["state_calls_without_cache"] = double(g_RenderStateCache->Requests() - asked0) / frames;
+    state.counters["state_calls_with_cache"] = double(stateCalls() - reached0) / frames;
 }
 BENCHMARK(BM_Render2DSpritesAndGlyphs)->Unit(benchmark::kMillisecond);
 

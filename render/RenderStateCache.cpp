@@ -89,6 +89,7 @@ void RenderStateCache::SetDefaults()
 
 HRESULT RenderStateCache::SetMaterial(const D3DMATERIAL8& m)
 {
+    ++requests;
     if (!device) return E_FAIL;
     if (std::memcmp(&m, &material, sizeof(D3DMATERIAL8)) == 0) return S_OK;
     material = m;
@@ -125,6 +126,7 @@ HRESULT RenderStateCache::SetMaterialEmissiveVec(const D3DXVECTOR3& c, float a)
 
 HRESULT RenderStateCache::SetWorldTransform(const D3DXMATRIX* m)
 {
+    ++requests;
     if (!device) return E_FAIL;
     const D3DXMATRIX& value = m ? *m : identity;
     if (std::memcmp(&value, &world, sizeof(D3DXMATRIX)) == 0) return S_OK;
@@ -134,6 +136,7 @@ HRESULT RenderStateCache::SetWorldTransform(const D3DXMATRIX* m)
 
 HRESULT RenderStateCache::SetViewTransform(const D3DXMATRIX* m)
 {
+    ++requests;
     if (!device) return E_FAIL;
     const D3DXMATRIX& value = m ? *m : identity;
     if (std::memcmp(&value, &view, sizeof(D3DXMATRIX)) == 0) return S_OK;
@@ -144,6 +147,7 @@ HRESULT RenderStateCache::SetViewTransform(const D3DXMATRIX* m)
 
 HRESULT RenderStateCache::SetProjectionTransform(const D3DXMATRIX* m)
 {
+    ++requests;
     if (!device || !m) return E_FAIL;
     if (std::memcmp(m, &projection, sizeof(D3DXMATRIX)) == 0) return S_OK;
     projection = *m;
@@ -153,6 +157,7 @@ HRESULT RenderStateCache::SetProjectionTransform(const D3DXMATRIX* m)
 
 HRESULT RenderStateCache::SetTextureMatrix(DWORD stage, const D3DXMATRIX* m)
 {
+    ++requests;
     if (!device) return E_FAIL;
     if (stage >= 8) return S_OK;
     const D3DXMATRIX& value = m ? *m : identity;
@@ -171,6 +176,7 @@ void RenderStateCache::GetTextureMatrix(DWORD stage, D3DXMATRIX* out) const
 
 HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
 {
+    ++requests;
     if (!device || stage >= 8) return E_FAIL;
     if (!texture) {
         stageTextures[stage] = nullptr;
@@ -182,6 +188,7 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
 
 HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)
 {
+    ++requests;
     if (!device || stage >= 8) return E_FAIL;
     if (stageTextures[stage] == texture) return S_OK;
     stageTextures[stage] = texture;
@@ -193,6 +200,7 @@ HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* text
 
 HRESULT RenderStateCache::SetFVF(DWORD fvf)
 {
+    ++requests;
     if (!device) return E_FAIL;
     DWORD current = 0;
     const HRESULT hr = device->GetVertexShader(&current);
@@ -288,6 +296,7 @@ HRESULT RenderStateCache::ClearTarget(D3DCOLOR colour)
 
 HRESULT RenderStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
+    ++requests;
     if (!device) return E_FAIL;
     DWORD current = 0;
     const HRESULT hr = device->GetRenderState(state, &current);
@@ -326,6 +335,7 @@ HRESULT RenderStateCache::SetPointSize(float v) { return SetRenderState(D3DRS_PO
 
 HRESULT RenderStateCache::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
+    ++requests;
     if (!device) return E_FAIL;
     DWORD current = 0;
     const HRESULT hr = device->GetTextureStageState(stage, type, &current);

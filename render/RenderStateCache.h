@@ -158,7 +158,13 @@ public:
     void DrawSkyboxFace(RenderTexture* texture, int face);
     void CreateSkyboxCube();
 
+    // State, transform, material, texture and vertex-format changes asked of
+    // the cache, whether or not they reached the device (benchmarks compare
+    // this with the device's own call counts).
+    uint64_t Requests() const { return requests; }
+
 private:
+    uint64_t requests = 0;
     D3DMATERIAL8 material;
     IDirect3DIndexBuffer8* indices = nullptr;
     IDirect3DVertexBuffer8* streamSource = nullptr;
