@@ -53,6 +53,19 @@ void DeviceTextureRelease(DeviceTexture* texture)
     if (texture) texture->Release();
 }
 
+void DeviceTextureClear(DeviceTexture* texture)
+{
+    if (!texture) return;
+    for (UINT level = 0; level < texture->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT locked{};
+        if (FAILED(texture->GetLevelDesc(level, &desc)) || FAILED(texture->LockRect(level, &locked, nullptr, 0)))
+            continue;
+        std::memset(locked.pBits, 0, size_t(locked.Pitch) * desc.Height);
+        texture->UnlockRect(level);
+    }
+}
+
 static void ReleaseDeviceTexture(DeviceTexture*& texture)
 {
     if (texture && g_RenderTextureDevice.release) g_RenderTextureDevice.release(texture);
@@ -172,6 +185,11 @@ bool RenderTexture::Load(int mipLevels)
 }
 
 void RenderTexture::ReleaseTexture() { ReleaseDeviceTexture(d3dTexture); }
+
+void RenderTexture::ForgetImage()
+{
+    if (kind != kTextureFile && d3dTexture && g_RenderTextureDevice.clear) g_RenderTextureDevice.clear(d3dTexture);
+}
 
 int RenderTexture::SizeFromIndex(int index) { return index >= 1 && index <= 5 ? 16 << index : 16; }
 

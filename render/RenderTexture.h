@@ -38,6 +38,8 @@ DeviceTexture* DeviceTextureFromFile(const void* data, int size, uint32_t colour
                                      TextureImageInfo* info);
 DeviceTexture* DeviceTextureTarget(int size, int levels, bool dynamic);
 void DeviceTextureRelease(DeviceTexture* texture);
+// Sets every level of the texture to 0.
+void DeviceTextureClear(DeviceTexture* texture);
 
 // The device end of render textures; tests put counting stand-ins here.
 struct RenderTextureDevice {
@@ -47,6 +49,7 @@ struct RenderTextureDevice {
     // A square render target (or a dynamic texture) of `levels` levels (0: full chain).
     DeviceTexture* (*createTarget)(int size, int levels, bool dynamic) = DeviceTextureTarget;
     void (*release)(DeviceTexture* texture) = DeviceTextureRelease;
+    void (*clear)(DeviceTexture* texture) = DeviceTextureClear;
 };
 extern RenderTextureDevice g_RenderTextureDevice;
 
@@ -83,6 +86,9 @@ public:
     // the new one was made.
     bool Load(int mipLevels);
     void ReleaseTexture();
+    // After a device reset a program-made texture holds no image until it is
+    // drawn into again; file textures keep theirs.
+    void ForgetImage();
 
     DeviceTexture* GetD3DTexture() const { return d3dTexture; }
     // Points a sharing holder at the texture a reload made.

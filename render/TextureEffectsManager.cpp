@@ -142,8 +142,10 @@ RenderSurface* TextureEffectsManager::GetSurface(int sizeIndex, bool withDepth) 
     return (withDepth ? poolWithDepth : poolWithoutDepth)[size_t(sizeIndex)];
 }
 
-// The GL device keeps every texture and buffer through a reset, so render
-// targets keep their images; only the surfaces hear of the reset.
+// The GL device keeps every texture and buffer through a reset. File
+// textures keep their images; program-made ones come back empty, as a
+// recreated target would: views are drawn again by the next update, a baked
+// silhouette stays empty until baked again.
 void TextureEffectsManager::OnLostDevice()
 {
     if (g_TextureEffectsOps.surfaceLost)
@@ -154,6 +156,7 @@ void TextureEffectsManager::OnLostDevice()
 
 void TextureEffectsManager::OnResetDevice()
 {
+    for (RenderTexture* t : textures) t->ForgetImage();
     if (g_TextureEffectsOps.surfaceReset)
         for (auto* pool : {&poolWithDepth, &poolWithoutDepth})
             for (RenderSurface* s : *pool)

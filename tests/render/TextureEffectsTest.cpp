@@ -106,19 +106,6 @@ TEST_F(TextureEffectsTest, RenderTargetsAreSquareAndCopiesAreIndependent)
     EXPECT_EQ(RenderTexture::SizeIndexFromSize(256), 4);
 }
 
-TEST_F(TextureEffectsTest, DeviceResetKeepsEveryTextureAndItsImage)
-{
-    RenderTexture file(Path("sky.tga").c_str(), nullptr, nullptr, 0, 0, 0);
-    RenderTexture target(3, 0, kTextureTarget, kViewLive, false);
-    DeviceTexture* fileTexture = file.GetD3DTexture();
-    DeviceTexture* targetTexture = target.GetD3DTexture();
-    g_TextureEffectsManager->OnLostDevice();
-    g_TextureEffectsManager->OnResetDevice();
-    EXPECT_EQ(target.GetD3DTexture(), targetTexture);
-    EXPECT_EQ(file.GetD3DTexture(), fileTexture);
-    EXPECT_TRUE(FakeDevice::released.empty());
-}
-
 TEST_F(TextureEffectsTest, ReloadAllReadsEachSharedFileOncePointingEveryHolderAtIt)
 {
     RenderTexture a(Path("rock.tga").c_str(), nullptr, nullptr, 0, 0, 0);

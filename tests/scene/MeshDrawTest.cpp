@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include "MeshTestSupport.h"
@@ -9,6 +10,7 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneHost.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshDraw.h"
@@ -56,7 +58,112 @@ protected:
         return b;
     }
 
+    // Four texels across: red, red, green, green.
+    static void WriteStrip(const std::string& path)
+    {
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = 4;
+        tga[14] = 1;
+        tga[16] = 32;
+        tga[17] = 0x28;
+        for (int i = 0; i < 4; ++i) tga += std::string(i < 2 ? "\x00\x00\xff\xff" : "\x00\xff\x00\xff", 4);
+        std::ofstream(path, std::ios::binary) << tga;
+    }
+
     std::vector<uint8_t> pixels;
+};
+
+// Level 0 of a texture as the device holds it, RGBA, row 0 first.
+struct Texels {
+    explicit Texels(const RenderTexture& t)
+    {
+        EXPECT_TRUE(GLRenderTarget::ReadTexture(t.GetD3DTexture(), rgba, width, height));
+    }
+    Rgb At(int x, int y) const
+    {
+        const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+    bool Empty() const
+    {
+        return !rgba.empty() && std::all_of(rgba.begin(), rgba.end(), [](uint8_t b) { return b == 0; });
+    }
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+};
+
+// A scene holding the green cube at (0, 0.9, 0) in front of a blue
+// background, its camera the current one and the host's scene, and texture
+// pools on the device.
+class TexturePassTest : public MeshDrawTest {
+protected:
+    struct Host : SceneHost {
+        Scene* scene = nullptr;
+        Scene* GetScene() const override { return scene; }
+        int GetSelectionCount() const override { return 0; }
+        bool RemoveFromSelection(RenderObject*, bool) override { return false; }
+        void DrawCameraIcon(RenderObject*) override {}
+        void DrawLightIcon(RenderObject*) override {}
+        void DrawSoundIcon(RenderObject*) override {}
+        void InvalidateProjectors() override {}
+        bool AreEffectsOn() const override { return true; }
+        float GetLayoutAspect() const override { return 1.0f; }
+    };
+
+    void SetUp() override
+    {
+        MeshDrawTest::SetUp();
+        delete g_TextureEffectsManager;
+        g_TextureEffectsManager = new TextureEffectsManager(true);
+        ASSERT_NE(g_TextureEffectsManager->GetSurface(2, true), nullptr);
+        camera = std::make_unique<CameraKV>(nullptr, 1.0f);
+        camera->SetFar(100.0f);
+        scene = std::make_unique<Scene>(camera.get());
+        scene->GetSettings()->backgroundColor = kClear;
+        const std::string path = Path("cube.kmf");
+        ASSERT_TRUE(GreenCube().Save(path.c_str()));
+        cube = new MeshKV(scene.get(), path.c_str(), nullptr, nullptr, false);
+        cube->SetPosition({0, 0.9f, 0});
+        scene->AddRenderObject(cube);
+        host.scene = scene.get();
+        g_SceneHost = &host;
+        g_CurrentCamera = camera.get();
+    }
+    void TearDown() override
+    {
+        g_CurrentCamera = nullptr;
+        g_SceneHost = nullptr;
+        if (scene && cube) scene->RemoveObject(cube);
+        delete cube;
+        scene.reset();
+        camera.reset();
+        MeshDrawTest::TearDown();
+    }
+
+    // A cube of the scene that the scene does not draw, in view, whose
+    // stage 0 is a 64-pixel target.
+    std::unique_ptr<MeshKV> Screen(const D3DXVECTOR3& position, int viewMode)
+    {
+        auto m = std::make_unique<MeshKV>(scene.get(), Path("cube.kmf").c_str(), nullptr, nullptr, true);
+        m->SetPosition(position);
+        m->SetStageTexture(0, new RenderTexture(2, 0, kTextureTargetWithDepth, viewMode, false), true);
+        m->GetBoundingVolume()->inView = true;
+        if (viewMode == kViewLive) g_TextureEffectsManager->AddLiveViewMesh(m.get(), 0);
+        return m;
+    }
+    static RenderTexture& Target(const std::unique_ptr<MeshKV>& m) { return *m->GetTextureStage(0)->texture; }
+    void LiveViewFrom(const D3DXVECTOR3& eye)
+    {
+        g_TextureEffectsManager->SetCameraPosition(eye);
+        g_TextureEffectsManager->SetCameraDirection({0, 0, 1});
+        g_TextureEffectsManager->Update(1.0f / 60);
+    }
+
+    Host host;
+    std::unique_ptr<CameraKV> camera;
+    std::unique_ptr<Scene> scene;
+    MeshKV* cube = nullptr;
 };
 
 #define EXPECT_RGB(p, R, G, B)          \
@@ -151,54 +258,106 @@ TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
     EXPECT_RGB(At(100, 30), 0, 0, 255);
 }
 
-TEST_F(MeshDrawTest, RenderTargetHoldsTheViewTopRowFirst)
+TEST_F(TexturePassTest, RenderTargetHoldsTheViewTopRowFirst)
 {
-    // Pools need the device, which exists only now.
-    delete g_TextureEffectsManager;
-    g_TextureEffectsManager = new TextureEffectsManager(true);
-    ASSERT_NE(g_TextureEffectsManager->GetSurface(2, true), nullptr);
-
-    CameraKV camera(nullptr, 1.0f);
-    Scene scene(&camera);
-    scene.GetSettings()->backgroundColor = kClear;
-    const std::string path = Path("cube.kmf");
-    ASSERT_TRUE(GreenCube().Save(path.c_str()));
-    auto* cube = new MeshKV(&scene, path.c_str(), nullptr, nullptr, false);
-    cube->SetPosition({0, 0.9f, 0});
-    scene.AddRenderObject(cube);
-
     RenderTexture target(2, 0, kTextureTargetWithDepth, kViewLive, false);
-    target.RenderView(&scene, {0, 0, -3}, {0, 0, 1}, 0.8f);
-    std::vector<uint8_t> texels;
-    int w = 0, h = 0;
-    ASSERT_TRUE(GLRenderTarget::ReadTexture(target.GetD3DTexture(), texels, w, h));
-    ASSERT_EQ(w, 64);
-    auto texel = [&](int x, int y) {
-        const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 4;
-        return Rgb{texels[i], texels[i + 1], texels[i + 2]};
-    };
+    target.RenderView(scene.get(), {0, 0, -3}, {0, 0, 1}, 0.8f);
+    const Texels t(target);
+    ASSERT_EQ(t.width, 64);
     // The cube stands above the centre: near the top of the image, texture row 0 first.
-    EXPECT_RGB(texel(32, 12), 0, 255, 0);
-    EXPECT_RGB(texel(32, 56), 0, 0, 255);
+    EXPECT_RGB(t.At(32, 12), 0, 255, 0);
+    EXPECT_RGB(t.At(32, 56), 0, 0, 255);
 
     // The frame's own back buffer was not drawn into.
     Frame([] {});
     EXPECT_RGB(At(64, 20), 0, 0, 255);
-    scene.RemoveObject(cube);
-    delete cube;
+}
+
+TEST_F(TexturePassTest, LiveViewShowsWhatTheFramesCameraSees)
+{
+    auto screen = Screen({0, 0, 5}, kViewLive);
+    LiveViewFrom({0, 0, -3});
+    const Texels level(Target(screen));
+    EXPECT_RGB(level.At(32, 12), 0, 255, 0);
+    EXPECT_RGB(level.At(32, 56), 0, 0, 255);
+    // Raised to the cube's height, the camera sees it in the middle.
+    LiveViewFrom({0, 0.9f, -3});
+    const Texels raised(Target(screen));
+    EXPECT_RGB(raised.At(32, 32), 0, 255, 0);
+    EXPECT_RGB(raised.At(32, 4), 0, 0, 255);
+}
+
+TEST_F(TexturePassTest, OnlyTheNearestLiveViewInViewIsRenderedEachUpdate)
+{
+    auto far = Screen({0, 0, 20}, kViewLive);
+    auto near = Screen({0, 0, 4}, kViewLive);
+    auto beyond = Screen({0, 0, 200}, kViewLive);
+    LiveViewFrom({0, 0, -3});
+    EXPECT_FALSE(Texels(Target(near)).Empty());
+    EXPECT_TRUE(Texels(Target(far)).Empty());
+
+    near->GetBoundingVolume()->inView = false;
+    LiveViewFrom({0, 0, -3});
+    EXPECT_FALSE(Texels(Target(far)).Empty());
+    // Past the camera's far distance a screen never shows the view.
+    far->GetBoundingVolume()->inView = false;
+    LiveViewFrom({0, 0, -3});
+    EXPECT_TRUE(Texels(Target(beyond)).Empty());
+}
+
+TEST_F(TexturePassTest, MirrorSeenFromBehindKeepsItsLastImage)
+{
+    // A mirror standing upright at z = 2, facing the camera or turned away.
+    auto mirror = Screen({0, 0, 2}, kViewMirror);
+    const float h = 0.70710678f;
+    const D3DXVECTOR3 front{0, 0, -3};
+    for (const D3DXQUATERNION q : {D3DXQUATERNION{h, 0, 0, h}, D3DXQUATERNION{-h, 0, 0, h}})
+        if (VectorDot(RotateVectorByQuaternion({0, 1, 0}, q), D3DXVECTOR3{0, 0, -1}) > 0.5f) mirror->SetOrientation(q);
+    camera->SetPosition(front);
+
+    scene->GetSettings()->backgroundColor = 0xFFFF0000;
+    mirror->Update(1.0f / 60);
+    const Texels seen(Target(mirror));
+    ASSERT_FALSE(seen.Empty());
+
+    scene->GetSettings()->backgroundColor = 0xFF00FF00;
+    camera->SetPosition({0, 0, 6});
+    mirror->Update(1.0f / 60);
+    EXPECT_EQ(Texels(Target(mirror)).rgba, seen.rgba);
+
+    camera->SetPosition(front);
+    mirror->Update(1.0f / 60);
+    EXPECT_NE(Texels(Target(mirror)).rgba, seen.rgba);
+}
+
+TEST_F(TexturePassTest, DeviceResetEmptiesProgramMadeTexturesOnly)
+{
+    WriteStrip(Path("strip.tga"));
+    RenderTexture file(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0);
+    auto screen = Screen({0, 0, 5}, kViewLive);
+    RenderTexture baked(2, 0, kTextureTarget, kViewNone, false);
+    const Texels fileBefore(file);
+    ASSERT_EQ(fileBefore.width, 4);
+    LiveViewFrom({0, 0, -3});
+    baked.Bake(cube, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 0);
+    ASSERT_FALSE(Texels(Target(screen)).Empty());
+    ASSERT_FALSE(Texels(baked).Empty());
+
+    g_TextureEffectsManager->OnLostDevice();
+    g_TextureEffectsManager->OnResetDevice();
+    EXPECT_EQ(Texels(file).rgba, fileBefore.rgba);
+    EXPECT_TRUE(Texels(Target(screen)).Empty());
+    EXPECT_TRUE(Texels(baked).Empty());
+
+    // The next update draws the live view again; nothing bakes again.
+    LiveViewFrom({0, 0, -3});
+    EXPECT_RGB(Texels(Target(screen)).At(32, 12), 0, 255, 0);
+    EXPECT_TRUE(Texels(baked).Empty());
 }
 
 TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
 {
-    // Four texels across: red, red, green, green.
-    std::string tga(18, '\0');
-    tga[2] = 2;
-    tga[12] = 4;
-    tga[14] = 1;
-    tga[16] = 32;
-    tga[17] = 0x28;
-    for (int i = 0; i < 4; ++i) tga += std::string(i < 2 ? "\x00\x00\xff\xff" : "\x00\xff\x00\xff", 4);
-    std::ofstream(Path("strip.tga"), std::ios::binary) << tga;
+    WriteStrip(Path("strip.tga"));
 
     MeshBuilder b;
     b.SetVertexColours(false);
