@@ -255,6 +255,7 @@ GraphicsDevice::~GraphicsDevice()
     if (m_indices) m_indices->Release();
     m_programs.reset();
     DropBackBuffer();
+    DropKeptFrame();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
     if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
 }
@@ -337,6 +338,7 @@ void GraphicsDevice::SetInitialStates()
 HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     ++m_calls.clear;
+    m_kept = false;
     if (m_dirtyViewport) ApplyState(m_fvf);
     // A clear fills the viewport whatever the write masks say.
     glEnable(GL_SCISSOR_TEST);
@@ -370,6 +372,7 @@ HRESULT GraphicsDevice::BeginScene()
 {
     if (m_inScene) return D3DERR_INVALIDCALL;
     m_inScene = true;
+    m_kept = false;
     return S_OK;
 }
 
@@ -403,9 +406,52 @@ HRESULT GraphicsDevice::Present()
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
         m_dirtyRenderStates = true;
     }
+    if (m_keepNext && !m_backFramebuffer) KeepPresentedFrame();
+    m_keepNext = false;
     SDL_GL_SwapWindow(m_window);
     SyncBackBuffer();
     return S_OK;
+}
+
+void GraphicsDevice::KeepPresentedFrame()
+{
+    const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
+    if (bw <= 0 || bh <= 0) return;
+    if (!m_keptFramebuffer || m_keptWidth != bw || m_keptHeight != bh) {
+        DropKeptFrame();
+        glGenFramebuffers(1, &m_keptFramebuffer);
+        glGenRenderbuffers(1, &m_keptColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_keptColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_keptColour);
+        const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        if (!complete) {
+            DropKeptFrame();
+            return;
+        }
+        m_keptWidth = bw;
+        m_keptHeight = bh;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m_dirtyRenderStates = true;
+    m_kept = true;
+}
+
+void GraphicsDevice::DropKeptFrame()
+{
+    if (m_keptFramebuffer) glDeleteFramebuffers(1, &m_keptFramebuffer);
+    if (m_keptColour) glDeleteRenderbuffers(1, &m_keptColour);
+    m_keptFramebuffer = m_keptColour = 0;
+    m_keptWidth = m_keptHeight = 0;
+    m_kept = false;
 }
 
 void GraphicsDevice::SyncBackBuffer()
@@ -501,8 +547,10 @@ bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int&
     // The back buffer, whatever framebuffer is being drawn into now.
     GLint bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
-    glReadBuffer(m_backFramebuffer ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+    const bool fromKept = !m_backFramebuffer && m_kept && m_keptFramebuffer;
+    const GLuint source = fromKept ? m_keptFramebuffer : m_backFramebuffer;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    glReadBuffer(source ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(bound));

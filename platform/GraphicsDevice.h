@@ -192,6 +192,11 @@ public:
     // The GL framebuffer the back buffer lives in (0: the window's own); what
     // drawing into another framebuffer binds again when it ends.
     unsigned BackBufferFramebuffer() const { return m_backFramebuffer; }
+    // Drawing straight into the window leaves the back buffer undefined after
+    // the swap: a caller that will read the frame after Present (a screenshot)
+    // asks for it first, and Present copies that frame aside for
+    // ReadBackBuffer. The copy lasts until the next frame begins.
+    void KeepNextPresentedFrame() { m_keepNext = true; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -292,5 +297,10 @@ private:
     std::unique_ptr<GLStagePrograms> m_programs;
     // The offscreen back buffer, while the window's drawable has another size.
     unsigned m_backFramebuffer = 0, m_backColour = 0, m_backDepth = 0;
+    void KeepPresentedFrame();
+    void DropKeptFrame();
+    bool m_keepNext = false, m_kept = false;
+    unsigned m_keptFramebuffer = 0, m_keptColour = 0;
+    int m_keptWidth = 0, m_keptHeight = 0;
     int m_backWidth = 0, m_backHeight = 0;
 };

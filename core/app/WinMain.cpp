@@ -194,6 +194,10 @@ bool RunFrame(bool tick, float)
         UpdateEngine(kFrameStep);
     }
 
+    // The screenshot below reads the frame after it was presented: have the
+    // device keep it.
+    if (g_GraphicsDevice && g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, false))
+        g_GraphicsDevice->KeepNextPresentedFrame();
     DrawFrame();
 
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {

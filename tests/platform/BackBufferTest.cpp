@@ -129,6 +129,33 @@ TEST_F(BackBufferTest, ScreenshotHoldsTheBackBufferAtItsOwnSize)
     }
 }
 
+TEST_F(BackBufferTest, AFrameKeptBeforePresentIsWhatAScreenshotReadsAfterIt)
+{
+    // Back buffer the window's size: frames draw straight into the window,
+    // whose back buffer holds anything after the swap (here: blue).
+    ASSERT_EQ(dev->Reset(Parameters(kWindowW, kWindowH)), S_OK);
+    ASSERT_EQ(dev->BackBufferFramebuffer(), 0u);
+    DrawQuarters();
+    dev->KeepNextPresentedFrame();
+    ASSERT_EQ(dev->Present(), S_OK);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    ASSERT_TRUE(dev->ReadBackBuffer(rgba, w, h));
+    ASSERT_EQ(w, kWindowW);
+    EXPECT_EQ(ColourAt(rgba, w, 10, 10), kGreen);
+    EXPECT_EQ(ColourAt(rgba, w, 1000, 800), kRed);
+
+    // The next frame forgets the kept one.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBlue, 1, 0);
+    ASSERT_TRUE(dev->ReadBackBuffer(rgba, w, h));
+    EXPECT_EQ(ColourAt(rgba, w, 10, 10), kBlue);
+}
+
 TEST_F(BackBufferTest, RenderTargetDrawnDuringTheFrameStaysOutOfTheWindow)
 {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 1, 0);
