@@ -16,6 +16,7 @@
 #include "core/Utilities.h"
 #include "core/app/AppWindow.h"
 #include "core/app/EngineSingletons.h"
+#include "core/app/FrameTimer.h"
 #include "core/app/GamePad.h"
 #include "core/app/Keyboard.h"
 #include "core/app/Mouse.h"
@@ -24,6 +25,7 @@
 #include "game/TestDriftfold.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
+#include "render/Font.h"
 #include "render/Render2D.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
@@ -125,6 +127,12 @@ void DrawFrame()
         if (g_SceneEditor) g_SceneEditor->Render();
         g_UIFormManager->DrawAll();
         if (g_SceneEditor) g_SceneEditor->RenderAfterUI();
+        if (g_ShowFrameRate && g_FrameRateFont && g_FrameTimer) {
+            const std::string fps = std::to_string(g_FrameTimer->GetFpsSum30() / 30);
+            g_FrameRateFont->SetColor(1, 1, 1);
+            g_FrameRateFont->SetAlpha(1);
+            g_FrameRateFont->DrawText(10, 10, fps.c_str());
+        }
         render->EndScene();
         render->Present();
     }
@@ -132,6 +140,9 @@ void DrawFrame()
 }  // namespace
 
 const char* GetWorkingFolder() { return g_workingFolder; }
+
+bool g_ShowFrameRate = false;
+Font* g_FrameRateFont = nullptr;
 
 void SetMainLoopHooks(const MainLoopHooks* hooks) { g_hooks = hooks; }
 

@@ -3,6 +3,8 @@
 // runs at most once.
 #pragma once
 
+class Font;
+
 #include <mutex>
 
 #include "core/app/FrameTimer.h"
@@ -28,6 +30,10 @@ extern std::mutex* UpdateLock;
 extern MediaArchive* g_MediaArchive;
 // The load-screen form of start-up stage 0 (owned by the form manager).
 extern UIForm* g_LoadScreenForm;
+// The frame-rate read-out: drawn at (10, 10) only while both are set; the
+// program itself sets neither, so it is a developer's switch.
+extern bool g_ShowFrameRate;
+extern Font* g_FrameRateFont;
 // The working folder at start; screenshots are written into it.
 const char* GetWorkingFolder();
 

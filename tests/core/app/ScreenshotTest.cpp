@@ -9,7 +9,9 @@
 #include <memory>
 
 #include "ProgramHarness.h"
+#include "core/MediaArchive.h"
 #include "core/app/AppWindow.h"
+#include "render/FontManager.h"
 #include "platform/Window.h"
 
 namespace {
@@ -87,4 +89,52 @@ TEST(Program, PrintScreenSavesTheFrameAsBmpAndWithShiftAsJpeg)
     EXPECT_EQ(jpg.height, 600);
     EXPECT_GE(jpg.minChannel, 0x8c - 8);
     EXPECT_LE(jpg.maxChannel, 0x8c + 8);
+}
+
+TEST(Program, TheFrameRateReadOutDrawsOnlyWhileSwitchedOnWithAFont)
+{
+    ProgramRun run(1, 0);
+    // A font whose every glyph is an opaque 8x14 block of one colour.
+    std::string glyphs = "14 1\r\n";
+    for (int i = 0; i < 95; ++i) glyphs += "0 0 14 8\r\n";
+    std::string atlas(18, '\0');
+    atlas[2] = 2;
+    atlas[12] = 16;
+    atlas[14] = 16;
+    atlas[16] = 32;
+    atlas[17] = 0x28;
+    for (int i = 0; i < 16 * 16; ++i) atlas += {char(40), char(220), char(40), char(255)};
+    std::vector<ArchiveSource> entries(2);
+    entries[0].name = "fps.txt";
+    entries[0].data.assign(glyphs.begin(), glyphs.end());
+    entries[1].name = "fps.tga";
+    entries[1].data.assign(atlas.begin(), atlas.end());
+    ASSERT_TRUE(WriteArchive("fps.kft", entries));
+
+    ProgramRun::onPass = [&](int pass) {
+        switch (pass) {
+        case 2:
+            g_FrameRateFont = g_FontManager->GetFont("fps.kft", nullptr, nullptr);
+            g_ShowFrameRate = true;
+            break;
+        case 4: PlatformPushKey(PlatformKey::PrintScreen, true); break;
+        case 6: PlatformPushKey(PlatformKey::PrintScreen, false); break;
+        case 7: PlatformPushCloseRequest(g_AppWindow.GetHwnd()); break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    g_ShowFrameRate = false;
+    g_FrameRateFont = nullptr;
+
+    const Image shot = Load("ScreenShot.bmp");
+    ASSERT_TRUE(shot.pixels);
+    auto green = [&](int x, int y) {
+        const stbi_uc* p = shot.pixels.get() + (size_t(y) * size_t(shot.width) + size_t(x)) * 3;
+        return p[1] > 0xc0 && p[0] < 0x60;
+    };
+    // The first digit's block starts at (10, 10); the rest of the frame is the background.
+    EXPECT_TRUE(green(12, 14));
+    EXPECT_FALSE(green(8, 8));
+    EXPECT_FALSE(green(400, 300));
 }
