@@ -390,7 +390,14 @@ double StreamingSound::GetPosition()
     std::lock_guard<std::mutex> lock(m_lock);
     if (!m_data || !m_decoderOpen)
         return 0.0;
-    return ov_time_tell(&m_decoder);
+    // vorbisfile's own time query indexes its link table with -1 when a
+    // damaged stream's granule positions put the read position before its
+    // first link; the same figure from the PCM position cannot.
+    const ogg_int64_t pcm = ov_pcm_tell(&m_decoder);
+    const vorbis_info* info = ov_info(&m_decoder, -1);
+    if (pcm < 0 || !info || info->rate <= 0)
+        return 0.0;
+    return double(pcm) / double(info->rate);
 }
 
 double StreamingSound::GetLength()

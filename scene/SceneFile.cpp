@@ -39,6 +39,7 @@ public:
     explicit SceneReader(MemoryFile& f) : file(f) {}
 
     bool HasData() const { return file.HasData(); }
+    const uint8_t* Cursor() const { return file.GetCursor(); }
     const char* Token()
     {
         token[0] = 0;
@@ -358,8 +359,14 @@ void ReadSelections(SceneReader& in, Scene* scene)
         SelectionSet set;
         set.name = in.Quoted();
         const int k = in.Int();
-        for (int j = 0; j < k && in.HasData(); ++j)
-            if (RenderObject* node = scene->FindRenderObject(in.Quoted(), -1)) set.nodes.push_back(node);
+        for (int j = 0; j < k && in.HasData(); ++j) {
+            // A quoted read stops short of anything that is not a string;
+            // a damaged count must not spin there.
+            const uint8_t* at = in.Cursor();
+            const char* name = in.Quoted();
+            if (in.Cursor() == at) break;
+            if (RenderObject* node = scene->FindRenderObject(name, -1)) set.nodes.push_back(node);
+        }
         sets.push_back(std::move(set));
     }
     g_SceneViewState.selectionSets = std::move(sets);

@@ -21,7 +21,7 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     corpus=fuzz/corpus/$t
     mkdir -p build/fuzz/corpus/$t
     echo "fuzz: $t"
-    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ./build/fuzz/fuzz/$t -max_total_time=20 -rss_limit_mb=2048 \
+    LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ./build/fuzz/fuzz/$t -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
       build/fuzz/corpus/$t $( [ -d "$corpus" ] && echo "$corpus" ) >build/fuzz/$t.log 2>&1 \
       || { tail -n 40 build/fuzz/$t.log; echo "fuzz target $t failed"; exit 1; }
   done
