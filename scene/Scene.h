@@ -16,7 +16,7 @@
 class CameraKV;
 class CubeTexture;
 class CutSceneSet;
-class LoadNode;
+struct LoadNode;
 class MediaArchive;
 class RenderObject;
 class RenderTexture;
