@@ -70,7 +70,7 @@ public:
 
 private:
     std::vector<ScriptedEntity*> entities;
-    int32_t reserved = 0;
+    [[maybe_unused]] int32_t reserved = 0;
     float sceneValues[2] = {0.0f, 1.0f};
     Scene* scene = nullptr;
     FilePath filePath;

@@ -243,8 +243,9 @@ TEST_F(MeshFileTest, EveryTruncationLoadsSafely)
         WriteBytes(Path("cut.kmf"), std::vector<uint8_t>(file.begin(), file.begin() + long(n)));
         auto mesh = LoadUnique(Path("cut.kmf"));
         const MeshGeometry* g = mesh->GetGeometry();
-        if (g->HasVertexBuffer())
+        if (g->HasVertexBuffer()) {
             EXPECT_EQ(g->vertices.size(), size_t(g->GetVertexCount()) * size_t(g->GetVertexStride())) << n;
+        }
     }
 }
 

@@ -159,8 +159,12 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     EXPECT_EQ(first, ReadBytes(Path("again.ksf")));
     ASSERT_FALSE(first.empty());
     // Every line ends with CR LF.
-    for (size_t i = 0; i < first.size(); ++i)
-        if (first[i] == '\n') ASSERT_EQ(first[i - 1], '\r') << "line end at " << i;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (first[i] == '\n') {
+            ASSERT_GT(i, 0u);
+            ASSERT_EQ(first[i - 1], '\r') << "line end at " << i;
+        }
+    }
 
     EXPECT_EQ(CountNodes(again), CountNodes(scene));
     auto* back = static_cast<LightKV*>(again->FindRenderObject("Child", 4));
