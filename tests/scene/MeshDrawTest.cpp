@@ -269,10 +269,10 @@ TEST_F(TexturePassTest, RenderTargetHoldsTheViewTopRowFirst)
     EXPECT_RGB(t.At(32, 56), 0, 0, 255);
 
     // A camera view turns the image by half a turn: the cube now stands below the centre.
-    target.RenderCameraView(&scene, {0, 0, -3}, {0, 0, 1}, 2.5f);
-    ASSERT_TRUE(GLRenderTarget::ReadTexture(target.GetD3DTexture(), texels, w, h));
-    EXPECT_RGB(texel(32, 36), 0, 255, 0);
-    EXPECT_RGB(texel(32, 27), 0, 0, 255);
+    target.RenderCameraView(scene.get(), {0, 0, -3}, {0, 0, 1}, 2.5f);
+    const Texels turned(target);
+    EXPECT_RGB(turned.At(32, 36), 0, 255, 0);
+    EXPECT_RGB(turned.At(32, 27), 0, 0, 255);
 
     // The frame's own back buffer was not drawn into.
     Frame([] {});
