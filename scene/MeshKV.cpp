@@ -408,3 +408,12 @@ bool MeshKV::WriteFile(const char* fileName) const
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;
 }
+
+bool MeshSpheresOverlap(const MeshKV& a, const MeshKV& b)
+{
+    const BoundingVolume* va = a.GetBoundingVolume();
+    const BoundingVolume* vb = b.GetBoundingVolume();
+    if (!va || !vb) return false;
+    return SpheresOverlap(a.GetPositionValue(false) + va->centre, va->radius, b.GetPositionValue(false) + vb->centre,
+                          vb->radius);
+}

@@ -152,3 +152,7 @@ private:
     FilePath filePath;
     int32_t* cloneCounter = nullptr;
 };
+
+// Whether two meshes' bounding spheres touch: each centre is the mesh's local
+// position plus its bounds centre, neither turned nor scaled.
+bool MeshSpheresOverlap(const MeshKV& a, const MeshKV& b);

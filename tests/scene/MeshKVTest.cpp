@@ -201,3 +201,23 @@ TEST_F(MeshKVTest, CullingAndAlphaDecideWhatIsDrawn)
 }
 
 }  // namespace
+
+TEST_F(MeshKVTest, BoundingSpheresOverlapByPositionAloneUnscaledAndUnturned)
+{
+    auto a = Cube().Build("a.kmf");
+    auto b = Cube().Build("b.kmf");
+    const float r = a->GetBoundingVolume()->radius;
+    ASSERT_GT(r, 0.0f);
+    struct Case {
+        float x;
+        float scale;
+        bool overlap;
+    } cases[] = {{2 * r - 0.01f, 1, true}, {2 * r + 0.01f, 1, false}, {2 * r + 0.01f, 10, false}, {0, 1, true}};
+    for (const Case& c : cases) {
+        b->SetPosition({c.x, 0, 0});
+        b->SetScale({c.scale, c.scale, c.scale});
+        b->SetOrientation(QuaternionFromAxisAngle({0, 0, 1}, 1.0f));
+        EXPECT_EQ(MeshSpheresOverlap(*a, *b), c.overlap) << c.x << " scale " << c.scale;
+        EXPECT_EQ(MeshSpheresOverlap(*b, *a), c.overlap);
+    }
+}
