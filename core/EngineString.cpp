@@ -1,5 +1,6 @@
 #include "core/EngineString.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,6 @@
 namespace {
 
 int ClampPrecision(int precision) { return precision < 0 ? 0 : (precision > 4 ? 4 : precision); }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // Formats count floats as "%.Nf" joined by ", ".
 std::string JoinFixed(const float* values, int count, int precision)
@@ -120,7 +119,14 @@ EngineString EngineString::RemoveLastChar()
 bool EqualsNoCase(const char* a, const char* b)
 {
     if (!a || !b) return a == b;
-    for (; *a && *b; ++a, ++b)
-        if (LowerAscii(*a) != LowerAscii(*b)) return false;
-    return *a == *b;
+    return EqualsNoCaseN(a, b, SIZE_MAX);
+}
+
+bool EqualsNoCaseN(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+        if (a[i] == '\0') return true;
+    }
+    return true;
 }

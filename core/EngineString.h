@@ -53,5 +53,11 @@ public:
     const char* CStr() const { return c_str(); }
 };
 
+// ASCII-only, locale-free letter-case folding used by every name comparison.
+inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
 // Compares two C strings ignoring ASCII letter case; true when equal.
 bool EqualsNoCase(const char* a, const char* b);
+// Compares the first n characters of a and b ignoring ASCII case (stops at a
+// NUL of either, like strncasecmp); true when equal.
+bool EqualsNoCaseN(const char* a, const char* b, size_t n);

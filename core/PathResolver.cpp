@@ -6,15 +6,6 @@
 #include <cstring>
 #include <vector>
 
-bool EqualsNoCaseN(const char* a, const char* b, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-        if (a[i] == '\0') return true;
-    }
-    return true;
-}
-
 namespace {
 
 bool PathExists(const std::string& p)

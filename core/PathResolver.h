@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/EngineString.h"
+
 // For readers: '\' becomes '/', and every part of the path that does not exist
 // exactly as written is matched without regard to ASCII letter case against
 // the entries of its folder. A part with no match is kept as written (and the
@@ -15,10 +17,3 @@ std::string ResolvePathForReading(const char* path);
 // exactly as asked, so a writer creates the name it was given.
 std::string ResolvePathForWriting(const char* path);
 
-// ASCII-only, locale-free letter-case folding used by every name comparison
-// of the media code.
-inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Compares the first n characters of a and b ignoring ASCII case (stops at a
-// NUL of either, like strncasecmp); true when equal.
-bool EqualsNoCaseN(const char* a, const char* b, size_t n);

@@ -61,6 +61,12 @@ void CreateEngineSingletons()
     Create(g_AsyncLoader, &UpdateLock);
     InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
+    // The window and the camera live above the renderer: hand it what its
+    // default states need of them.
+    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
+    g_RenderStateCache->SetDefaultsHook([] {
+        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
+    });
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);
     Create(g_ShaderManager);
@@ -113,12 +119,5 @@ void DestroyEngineSingletons()
 
 void ApplyDefaultRenderStates()
 {
-    if (!g_RenderStateCache) return;
-    // The window and the camera live above the renderer: hand it what the
-    // default states need of them before applying the defaults.
-    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
-    g_RenderStateCache->SetDefaultsHook([] {
-        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
-    });
-    g_RenderStateCache->SetDefaults();
+    if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
 }
