@@ -16,6 +16,15 @@ function(kv_subsystem target folder)
   endif()
 endfunction()
 
+# kv_executable_defaults(<target>)
+# What every program of the build links: in sanitized builds the compiled-in
+# sanitizer defaults (cmake/SanitizerDefaults.c).
+function(kv_executable_defaults target)
+  if(TARGET kv_sanitizer_defaults)
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:kv_sanitizer_defaults>)
+  endif()
+endfunction()
+
 # kv_test_suite(<name> <folder> DEPS <targets...>)
 # One GoogleTest program per test folder; every test case becomes a CTest
 # test. Tests run headless: SDL's offscreen video and OpenAL Soft's null
@@ -27,15 +36,21 @@ function(kv_test_suite name folder)
     return()
   endif()
   add_executable(${name} ${srcs})
+  kv_executable_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(home ${PROJECT_BINARY_DIR}/test-home/${name})
   target_compile_definitions(${name} PRIVATE
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(home ${PROJECT_BINARY_DIR}/test-home/${name})
+    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    VANTREL_TEST_HOME="${home}")
   file(MAKE_DIRECTORY ${home})
+  # CMake 3.25's PRE_TEST discovery splits a list-valued ENVIRONMENT property
+  # into separate properties, so only its first entry reached the tests. The
+  # environment is set by tests/run_test.sh instead, run as the tests' launcher:
+  # it gives each test case fresh settings, data and lock folders of its own.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/bin/bash;${PROJECT_SOURCE_DIR}/tests/run_test.sh;${home};${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${home}
-    PROPERTIES ENVIRONMENT
-      "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_RUNTIME_DIR=${home};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;ASAN_OPTIONS=detect_leaks=1")
+    WORKING_DIRECTORY ${home})
 endfunction()

@@ -19,9 +19,10 @@ if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   cmake --build build/fuzz -j "$jobs" --target $targets
   for t in $targets; do
     corpus=fuzz/corpus/$t
-    mkdir -p build/fuzz/corpus/$t
+    mkdir -p build/fuzz/corpus/$t build/fuzz/artifacts/$t
     echo "fuzz: $t"
     LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ./build/fuzz/fuzz/$t -max_total_time=20 -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix=build/fuzz/artifacts/$t/ \
       build/fuzz/corpus/$t $( [ -d "$corpus" ] && echo "$corpus" ) >build/fuzz/$t.log 2>&1 \
       || { tail -n 40 build/fuzz/$t.log; echo "fuzz target $t failed"; exit 1; }
   done

@@ -90,9 +90,13 @@ TEST_F(SceneFileTest, EveryKindLoadsAndAMissingMeshLeavesItsChildAtTopLevel)
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
     EXPECT_EQ(scene->FindRenderObject("gone.kmf", -1), nullptr);
-    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    // The mesh and the sound the file names are both missing (the sound
+    // device opens on the null driver the tests run with).
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 2);
     EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingMesh);
     EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "gone.kmf");
+    EXPECT_EQ(g_MissingFileLog->GetRecord(1).kind, kMissingSound);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(1).name, "hum.wav");
 
     auto* lamp = static_cast<LightKV*>(scene->FindRenderObject("Lamp", 0));
     ASSERT_NE(lamp, nullptr);
