@@ -7,9 +7,9 @@
 
 #include <cstdlib>
 
-#include "core/app/AppWindow.h"
-#include "core/app/FrameTimer.h"
-#include "core/app/WinMain.h"
+#include "app/AppWindow.h"
+#include "app/FrameTimer.h"
+#include "app/WinMain.h"
 #include "platform/Window.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // game shell and the world, built in that order.
 #pragma once
 
-#include "core/app/TestEditor.h"
+#include "app/TestEditor.h"
 
 class DFGame;
 class DFWorld;

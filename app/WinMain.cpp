@@ -1,4 +1,4 @@
-#include "core/app/WinMain.h"
+#include "app/WinMain.h"
 
 #include <unistd.h>
 
@@ -14,13 +14,13 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Utilities.h"
-#include "core/app/AppWindow.h"
-#include "core/app/EngineSingletons.h"
-#include "core/app/FrameTimer.h"
-#include "core/app/GamePad.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
-#include "core/app/SceneEditor.h"
+#include "app/AppWindow.h"
+#include "app/EngineSingletons.h"
+#include "app/FrameTimer.h"
+#include "app/GamePad.h"
+#include "app/Keyboard.h"
+#include "app/Mouse.h"
+#include "app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
 #include "platform/Window.h"

@@ -1,4 +1,4 @@
-#include "core/app/AppWindow.h"
+#include "app/AppWindow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include "audio/SoundManager.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/app/EngineSingletons.h"
-#include "core/app/Mouse.h"
-#include "core/app/SceneEditor.h"
-#include "core/app/WinMain.h"
+#include "app/EngineSingletons.h"
+#include "app/Mouse.h"
+#include "app/SceneEditor.h"
+#include "app/WinMain.h"
 #include "effects/ParticlesManager.h"
 #include "game/DFGame.h"
 #include "game/DFWorld.h"

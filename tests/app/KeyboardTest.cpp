@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "InputEvents.h"
-#include "core/app/Dialogs.h"
-#include "core/app/Keyboard.h"
+#include "app/Dialogs.h"
+#include "app/Keyboard.h"
 
 using namespace input_test;
 

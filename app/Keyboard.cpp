@@ -1,4 +1,4 @@
-#include "core/app/Keyboard.h"
+#include "app/Keyboard.h"
 
 #include "platform/Input.h"
 

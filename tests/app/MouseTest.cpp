@@ -4,7 +4,7 @@
 
 #include "InputEvents.h"
 #include "core/Math.h"
-#include "core/app/Mouse.h"
+#include "app/Mouse.h"
 #include "scene/CameraKV.h"
 
 using namespace input_test;

@@ -10,8 +10,8 @@
 
 #include "ProgramHarness.h"
 #include "core/MissingFileLog.h"
-#include "core/app/AppWindow.h"
-#include "core/app/SceneEditor.h"
+#include "app/AppWindow.h"
+#include "app/SceneEditor.h"
 #include "platform/Window.h"
 #include "scene/Scene.h"
 

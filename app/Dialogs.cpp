@@ -1,8 +1,8 @@
-#include "core/app/Dialogs.h"
+#include "app/Dialogs.h"
 
 #include "core/Utilities.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
+#include "app/Keyboard.h"
+#include "app/Mouse.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/app/Mouse.h"
+#include "app/Mouse.h"
 
 #include "core/Geometry.h"
 #include "core/Math.h"

@@ -1,17 +1,17 @@
-#include "core/app/SceneEditor.h"
+#include "app/SceneEditor.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/Math.h"
 #include "core/Utilities.h"
-#include "core/app/AppWindow.h"
-#include "core/app/GamePad.h"
-#include "core/app/Keyboard.h"
-#include "core/app/Mouse.h"
+#include "app/AppWindow.h"
+#include "app/GamePad.h"
+#include "app/Keyboard.h"
+#include "app/Mouse.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
-#include "core/app/TestEditor.h"
+#include "app/TestEditor.h"
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ProgramHarness.h"
-#include "core/app/AppWindow.h"
+#include "app/AppWindow.h"
 #include "platform/Window.h"
 
 namespace fs = std::filesystem;

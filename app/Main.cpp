@@ -1,7 +1,7 @@
 // Process entry: hands over to the program's WinMain-style entry.
 #include <cstdlib>
 
-#include "core/app/WinMain.h"
+#include "app/WinMain.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 

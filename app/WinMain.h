@@ -7,7 +7,7 @@ class Font;
 
 #include <mutex>
 
-#include "core/app/FrameTimer.h"
+#include "app/FrameTimer.h"
 
 class MediaArchive;
 class AppWindow;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputEvents.h"
-#include "core/app/GamePad.h"
+#include "app/GamePad.h"
 
 using namespace input_test;
 

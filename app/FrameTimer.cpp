@@ -1,4 +1,4 @@
-#include "core/app/FrameTimer.h"
+#include "app/FrameTimer.h"
 
 #include <chrono>
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ProgramHarness.h"
-#include "core/app/AppWindow.h"
-#include "core/app/SceneEditor.h"
-#include "core/app/TestEditor.h"
+#include "app/AppWindow.h"
+#include "app/SceneEditor.h"
+#include "app/TestEditor.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Window.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "core/app/WinMain.h"
+#include "app/WinMain.h"
 
 struct ProgramRun {
     // Each pass ticks exactly once unless the test changes the clock step.

@@ -3,7 +3,7 @@
 #include <bit>
 #include <vector>
 
-#include "core/app/FrameTimer.h"
+#include "app/FrameTimer.h"
 
 namespace {
 int64_t g_now = 0;

@@ -10,7 +10,7 @@
 
 #include "ProgramHarness.h"
 #include "core/MediaArchive.h"
-#include "core/app/AppWindow.h"
+#include "app/AppWindow.h"
 #include "render/FontManager.h"
 #include "platform/Window.h"
 

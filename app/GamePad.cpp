@@ -1,4 +1,4 @@
-#include "core/app/GamePad.h"
+#include "app/GamePad.h"
 
 GamePad* g_GamePad = nullptr;
 
