@@ -6,6 +6,7 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/FrameTimer.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
@@ -86,7 +87,10 @@ void CreateEngineSingletons()
     Create(g_SoundManager);
     Create(g_MusicPlayer);
     Create(g_UIFormManager);
+    InstallPhysicsHooks();
     Create(g_PhysicsWorld);
+    // The world steps only on the frame timer's tick passes.
+    g_PhysicsWorld->SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
 // Deliberately not the reverse of creation; this order is kept as it is.

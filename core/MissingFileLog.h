@@ -18,6 +18,7 @@ enum MissingFileKind : int {
     kMissingSound = 8,
     kMissingEffect = 9,
     kMissingCutScene = 10,
+    kMissingCollisionData = 11,  // a mesh whose collision section was damaged
 };
 
 struct MissingFileRecord {

@@ -19,6 +19,7 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshPhysics.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
@@ -63,6 +64,7 @@ void MeshKV::CreateDefaultParts()
 
 void MeshKV::ReleaseParts()
 {
+    ReleaseMeshPhysics(this, physics);
     if (g_TextureEffectsManager) g_TextureEffectsManager->RemoveLiveViewMesh(this);
     delete bounds;
     bounds = nullptr;
@@ -166,12 +168,14 @@ void MeshKV::CloneFrom(const MeshKV& source)
     cloneIndex = LowestFreeCloneIndex();
     if (source.tagPoints) tagPoints = new MeshTagPoints(this, *source.tagPoints);
     raw = source.raw;
+    physics = CopyMeshPhysics(this, source.physics);
     if (source.shadowVolume) {
         shadowVolume = new MeshKV(*source.shadowVolume);
         shadowVolume->SetParent(this);
     }
     for (int i = 0; i < 4; ++i) stages[i] = source.stages[i];
     for (RenderTexture* t : source.extraTextures) extraTextures.push_back(t ? new RenderTexture(*t) : nullptr);
+    BuildMeshPhysics(this);
 }
 
 int32_t MeshKV::LowestFreeCloneIndex() const
