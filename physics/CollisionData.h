@@ -15,6 +15,10 @@
 
 class MemoryFile;
 
+// The largest coordinate or size a collision shape may have: ODE's hash
+// space stops on bounds beyond its integer grid.
+inline constexpr float kMaxCollisionExtent = 1e6f;
+
 enum BodyMode : int32_t { kBodyNone = 0, kBodyStatic = 1, kBodyKinematic = 2, kBodyDynamic = 3, kBodySensor = 4 };
 enum MassShape : int32_t { kMassBox = 0, kMassSphere = 1, kMassCapsule = 2 };
 enum GeomType : int32_t { kGeomBox = 0, kGeomSphere = 1, kGeomCapsule = 2, kGeomTriMesh = 3 };

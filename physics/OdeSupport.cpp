@@ -69,6 +69,13 @@ void ToOde(const D3DXQUATERNION& q, dQuaternion out)
     out[3] = q.z / length;
 }
 
+D3DXQUATERNION UnitQuaternion(const D3DXQUATERNION& q)
+{
+    dQuaternion o;
+    ToOde(q, o);
+    return FromOdeQuaternion(o);
+}
+
 D3DXVECTOR3 FromOde(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
 
 D3DXQUATERNION FromOdeQuaternion(const dReal* q) { return {float(q[1]), float(q[2]), float(q[3]), float(q[0])}; }

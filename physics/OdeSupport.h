@@ -20,6 +20,8 @@ void ToOde(const D3DXVECTOR3& v, dVector3 out);
 // Normalised; a zero or non-finite quaternion becomes the identity.
 void ToOde(const D3DXQUATERNION& q, dQuaternion out);
 D3DXVECTOR3 FromOde(const dReal* v);
+// The quaternion at unit length; a zero or non-finite one is the identity.
+D3DXQUATERNION UnitQuaternion(const D3DXQUATERNION& q);
 D3DXQUATERNION FromOdeQuaternion(const dReal* q);
 
 // A mass ODE accepts: positive and finite, with a positive inertia diagonal.

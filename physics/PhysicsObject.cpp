@@ -216,6 +216,8 @@ void PhysicsObject::CreateJoints()
         }
         if (!self && !other) return;
         if (self == other) other = nullptr;
+        // ODE refuses a hinge2 joint held by one body alone.
+        if (info.type == kJointHinge2 && (!self || !other)) continue;
         dJointID joint = nullptr;
         switch (info.type) {
         case kJointBall: joint = dJointCreateBall(world->GetWorld(), nullptr); break;
@@ -229,8 +231,10 @@ void PhysicsObject::CreateJoints()
         else dJointAttach(joint, self, other);
         dJointSetData(joint, this);
         const D3DXVECTOR3 anchor = LocalToWorld(info.anchor);
-        const D3DXVECTOR3 axis1 = RotateVectorByQuaternion({0, 1, 0}, info.orientation);
-        const D3DXVECTOR3 axis2 = RotateVectorByQuaternion({1, 0, 0}, info.orientation);
+        // Unit axes: ODE stops on a zero-length one.
+        const D3DXQUATERNION turn = UnitQuaternion(info.orientation);
+        const D3DXVECTOR3 axis1 = RotateVectorByQuaternion({0, 1, 0}, turn);
+        const D3DXVECTOR3 axis2 = RotateVectorByQuaternion({1, 0, 0}, turn);
         auto params = [&](void (*set)(dJointID, int, dReal)) {
             set(joint, dParamBounce, info.bounce);
             set(joint, dParamCFM, info.cfm);

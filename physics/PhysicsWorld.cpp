@@ -17,7 +17,7 @@ ProjectorHooks g_ProjectorHooks;
 
 namespace {
 struct ColPairCallback {
-    int key;
+    int64_t key;
     ContactCallback callback;
 };
 // Callbacks by unordered pair of collision categories, in insertion order.
@@ -30,7 +30,8 @@ bool FiniteContact(const dContactGeom& g)
     return std::isfinite(g.depth);
 }
 
-int PairKey(int a, int b) { return std::min(a, b) * 1000 + std::max(a, b); }
+// Unique for categories below 1000; wide, so no category from a file overflows it.
+int64_t PairKey(int a, int b) { return int64_t(std::min(a, b)) * 1000 + std::max(a, b); }
 
 template <typename T>
 void EraseValue(std::vector<T>& list, const T& value)
@@ -289,7 +290,7 @@ void PhysicsWorld::SetPairCallback(int a, int b, ContactCallback fn)
 
 bool PhysicsWorld::FindPairCallback(int a, int b, int* index)
 {
-    const int key = PairKey(a, b);
+    const int64_t key = PairKey(a, b);
     for (size_t i = 0; i < g_PairCallbackTable.size(); ++i) {
         if (g_PairCallbackTable[i].key != key) continue;
         if (index) *index = int(i);

@@ -1,10 +1,12 @@
 #include "physics/TriMeshData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
 #include "core/MemoryFile.h"
+#include "physics/CollisionData.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
@@ -54,6 +56,8 @@ bool TriMeshData::Set(std::vector<float> positions, std::vector<uint16_t> newFac
     if (positions.size() % 3 || newFaces.size() % 3 || count > size_t(kMaxVertices)) return false;
     for (uint16_t f : newFaces)
         if (f >= count) return false;
+    for (float c : positions)
+        if (!(std::fabs(c) <= kMaxCollisionExtent)) return false;
     vertices = std::move(positions);
     faces = std::move(newFaces);
     indices.assign(faces.begin(), faces.end());

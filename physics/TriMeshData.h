@@ -30,7 +30,8 @@ public:
     // empty) when more than kMaxVertices distinct positions remain or a face
     // names a vertex the geometry does not have.
     bool BuildFromMesh(const MeshKV& mesh);
-    // Takes positions (three floats each) and faces; false when they disagree.
+    // Takes positions (three floats each) and faces; false when they disagree
+    // or a coordinate is not finite or beyond the collision extent.
     bool Set(std::vector<float> positions, std::vector<uint16_t> faces);
 
     int GetVertexCount() const { return int(vertices.size() / 3); }

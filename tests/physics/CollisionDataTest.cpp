@@ -181,6 +181,7 @@ TEST(CollisionData, DamagedSectionsAreRefused)
         {"geom type out of range", section({goodBody, geom(4, 1, -1, -1, 0, {})})},
         {"negative size", section({goodBody, geom(kGeomBox, -1, -1, -1, 0, {})})},
         {"size not a number", section({goodBody, geom(kGeomSphere, nan, -1, -1, 0, {})})},
+        {"size beyond the extent", section({goodBody, geom(kGeomBox, 2e6f, -1, -1, 0, {})})},
         {"vertices beyond the data", section({goodBody, geom(kGeomTriMesh, 1, 1000, 0, 12, {})})},
         {"triangles beyond the data", section({goodBody, geom(kGeomTriMesh, 1, 3, 0x40000000, 36, {0, 1, 2})})},
         {"negative vertex count", section({goodBody, geom(kGeomTriMesh, 1, -3, 1, 0, {0, 0, 0})})},

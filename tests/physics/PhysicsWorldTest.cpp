@@ -245,6 +245,32 @@ TEST_F(PhysicsWorldTest, AHingeWithStopsStaysInsideItsLimits)
     EXPECT_EQ(p->GetJointCount(), 0);
 }
 
+// ODE stops the program on a hinge2 joint held by one body: none is made.
+TEST_F(PhysicsWorldTest, AHinge2WithOneBodyIsLeftOut)
+{
+    MeshKV* post = MakeNode(kBodyStatic, kGeomBox, {0.2f, 0.2f, 0.2f}, {0, 0, 0});
+    MeshKV* wheel = MakeNode(kBodyDynamic, kGeomSphere, {0.2f, 0, 0}, {1, 0, 0});
+    AttachToParent(post, wheel);
+    JointInfo hinge2;
+    hinge2.type = kJointHinge2;
+    hinge2.childIndex = 0;
+    JointInfo hinge;
+    hinge.type = kJointHinge;
+    hinge.childIndex = 0;
+    hinge.orientation = {0, 0, 0, 0};  // a zero turn gives the unturned axis
+    post->GetPhysicsObject()->AddJointInfo(hinge2);
+    post->GetPhysicsObject()->AddJointInfo(hinge);
+    PhysicsObject::BuildHierarchy(post, true);
+    World().SetSimulation(true);
+    ASSERT_EQ(post->GetPhysicsObject()->GetJointCount(), 1);
+    dJointID joint = post->GetPhysicsObject()->GetJoint(0);
+    ASSERT_EQ(dJointGetType(joint), dJointTypeHinge);
+    dVector3 axis;
+    dJointGetHingeAxis(joint, axis);
+    EXPECT_NEAR(axis[1], 1.0, 1e-9);
+    Steps(2);
+}
+
 TEST_F(PhysicsWorldTest, ASphereSettlesOnAStaticTriangleMeshGround)
 {
     MeshKV* ground = MakeNode(kBodyStatic, kGeomTriMesh, {0, 0, 0}, {0, 0, 0});
