@@ -32,6 +32,7 @@ protected:
 
     PhysicsWorld& World() { return *g_PhysicsWorld; }
 
+public:
     // A mesh node with bounds of that half-size, at a position, with one shape
     // of that type and size, not yet built.
     MeshKV* MakeNode(int mode, int geomType, const D3DXVECTOR3& size, const D3DXVECTOR3& position, int category = 0,
@@ -54,6 +55,7 @@ protected:
         node->SetPhysicsObject(object);
         return node;
     }
+protected:
     // The same, built into the world.
     PhysicsObject* MakeBody(int mode, int geomType, const D3DXVECTOR3& size, const D3DXVECTOR3& position,
                             int category = 0)

@@ -35,6 +35,19 @@ bool DeleteBothAndRefuse(PhysicsObject* a, PhysicsObject* b, dContact& c)
     return false;
 }
 
+// As the game does when a hit spawns debris: a new body inside the step.
+PhysicsObject* g_spawned = nullptr;
+bool SpawnAndRefuse(PhysicsObject* a, PhysicsObject* b, dContact& c)
+{
+    g_calls.push_back({a, b, c.geom.g1});
+    if (!g_spawned) {
+        MeshKV* node = g_fixture->MakeNode(kBodyDynamic, kGeomSphere, {0.5f, 0, 0}, {20, 0, 0});
+        PhysicsObject::BuildHierarchy(node, true);
+        g_spawned = node->GetPhysicsObject();
+    }
+    return false;
+}
+
 }  // namespace
 
 class PhysicsContactTest : public PhysicsFixture {
@@ -135,6 +148,20 @@ TEST_F(PhysicsContactTest, ACallbackDeletingBothSidesLeavesTheStepClean)
     EXPECT_EQ(left.size(), 1u);
     Steps(3);
     EXPECT_EQ(g_calls.size(), 1u);
+}
+
+// ODE forbids adding geoms to a space it is colliding: the body is made after the step.
+TEST_F(PhysicsContactTest, ABodyMadeInsideACallbackIsBuiltAfterTheStep)
+{
+    g_spawned = nullptr;
+    PhysicsWorld::SetPairCallback(1, 1, SpawnAndRefuse);
+    MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0}, 1);
+    MakeSphere(kBodyDynamic, 0.5f, {0.5f, 0, 0}, 1);
+    World().Step(0);
+    ASSERT_NE(g_spawned, nullptr);
+    EXPECT_NE(g_spawned->GetBody(), nullptr);
+    EXPECT_TRUE(World().IsFiled(g_spawned, kBodyDynamic));
+    Steps(2);
 }
 
 TEST_F(PhysicsContactTest, ContactRecordsForgetADeletedObject)
