@@ -69,6 +69,8 @@ protected:
         return MakeBody(mode, kGeomSphere, {radius, 0, 0}, position, category);
     }
 public:
+    // A static triangle-mesh ground at y = 0 reaching 5 units from the origin, built.
+    MeshKV* MakeGround(int category);
     // Deletes a node made by the fixture (as the game deletes an entity);
     // contact callbacks call it too.
     void DeleteNode(MeshKV* node)
@@ -91,4 +93,12 @@ inline std::shared_ptr<TriMeshData> GroundMesh(float size)
     auto mesh = std::make_shared<TriMeshData>();
     mesh->Set({-size, 0, -size, -size, 0, size, size, 0, size, size, 0, -size}, {0, 1, 2, 0, 2, 3});
     return mesh;
+}
+
+inline MeshKV* PhysicsFixture::MakeGround(int category)
+{
+    MeshKV* ground = MakeNode(kBodyStatic, kGeomTriMesh, {0, 0, 0}, {0, 0, 0}, category);
+    ground->GetPhysicsObject()->GetGeomInfo(0)->triMesh = GroundMesh(5);
+    PhysicsObject::BuildHierarchy(ground, true);
+    return ground;
 }

@@ -135,9 +135,7 @@ TEST_F(PhysicsContactTest, AnOwnCallbackDecidesBeforeThePairTable)
 TEST_F(PhysicsContactTest, ACallbackDeletingBothSidesLeavesTheStepClean)
 {
     PhysicsWorld::SetPairCallback(1, 2, DeleteBothAndRefuse);
-    MeshKV* ground = MakeNode(kBodyStatic, kGeomTriMesh, {0, 0, 0}, {0, 0, 0}, 1);
-    ground->GetPhysicsObject()->GetGeomInfo(0)->triMesh = GroundMesh(5);
-    PhysicsObject::BuildHierarchy(ground, true);
+    MeshKV* ground = MakeGround(1);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0.25f, 0}, 2);
     MakeSphere(kBodyDynamic, 0.5f, {3, 0.25f, 0}, 2);
     World().Step(0);
@@ -300,9 +298,7 @@ TEST_F(PhysicsWorldTest, AHinge2WithOneBodyIsLeftOut)
 
 TEST_F(PhysicsWorldTest, ASphereSettlesOnAStaticTriangleMeshGround)
 {
-    MeshKV* ground = MakeNode(kBodyStatic, kGeomTriMesh, {0, 0, 0}, {0, 0, 0});
-    ground->GetPhysicsObject()->GetGeomInfo(0)->triMesh = GroundMesh(5);
-    PhysicsObject::BuildHierarchy(ground, true);
+    MeshKV* ground = MakeGround(0);
     PhysicsObject* ball = MakeSphere(kBodyDynamic, 0.5f, {0.3f, 2, 0.2f});
     World().SetSimulation(true);
     Steps(300);
@@ -348,9 +344,7 @@ TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
         touch.object = object;
         touch.triangles.assign(triangles, triangles + count);
     };
-    MeshKV* ground = MakeNode(kBodyStatic, kGeomTriMesh, {0, 0, 0}, {0, 0, 0});
-    ground->GetPhysicsObject()->GetGeomInfo(0)->triMesh = GroundMesh(5);
-    PhysicsObject::BuildHierarchy(ground, true);
+    MeshKV* ground = MakeGround(0);
     // A dynamic ball on the ground reports nothing: it is no sensor.
     MakeSphere(kBodyDynamic, 0.5f, {2, 0.25f, 2});
     World().Step(0);
