@@ -116,7 +116,7 @@ void UpdateEngine(float dt)
         g_TextureEffectsManager->Update(dt);
     }
     g_CurrentCamera->Update(0.0f);
-    if (g_SoundManager) g_SoundManager->Update(dt);
+    if (g_SoundManager) g_SoundManager->Update(dt, g_CurrentCamera->GetListenerPose());
     if (g_MusicPlayer) g_MusicPlayer->Update(dt);
     if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
     {

@@ -136,11 +136,13 @@ TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
     LoadNode request;
     std::strcpy(request.name, "mixed.ksf");
     std::strcpy(request.folder, dir.string().c_str());
-    AsyncLoader::CreateScene(request);
-    ASSERT_NE(request.scene, nullptr);
-    EXPECT_EQ(request.GetObjectCount(), 8);
-    EXPECT_EQ(request.GetObjectsRead(), 8);
-    EXPECT_NE(request.scene->FindRenderObject("Sun", 0), nullptr);
+    AsyncLoader::LoadNow(request);
+    ASSERT_NE(request.result, nullptr);
+    ASSERT_NE(request.request, nullptr);
+    EXPECT_EQ(request.request->GetObjectCount(), 8);
+    EXPECT_EQ(request.request->GetObjectsRead(), 8);
+    auto* scene = static_cast<Scene*>(request.result);
+    EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
 }
 
 TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
