@@ -13,9 +13,10 @@
 //  - startup_ms: from entering WinMain to the end of the first pass, which
 //    presents the first frame.
 //
-// BM_EngineIdlePass is the call overhead of one pass of our main loop with
-// its device layer when nothing is loaded (clear, begin, end, present), next
-// to BM_BareSdlGlClearSwap, a bare SDL + GL clear-and-swap loop.
+// BM_EngineIdlePass is the call overhead of one pass of our main loop without
+// a tick when nothing is loaded: where presents are paced it draws the idle
+// frame (clear, begin, end, present), else it is skipped. Next to it
+// BM_BareSdlGlClearSwap, a bare SDL + GL clear-and-swap loop.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
@@ -181,7 +182,6 @@ void BM_EngineIdlePass(benchmark::State& state)
     MSG msg;
     for (auto _ : state) {
         while (PeekMessage(msg)) DispatchMessage(msg);
-        // Passes without a tick only draw: the idle frame.
         RunFrame(false, float(g_FrameTimer->GetFps()));
     }
     ShutdownEngine();
