@@ -210,7 +210,7 @@ void MeshKV::UpdateWorldMatrix(D3DXMATRIX* out)
     const D3DXMATRIX& m = out ? *out : computed;
     if (!out) {
         world = m;
-        dirty = 0;
+        MarkClean();
     }
     if (kind == 0) bounds->Transform(m);
     else if (kind == 1) bounds->TransformAndCast(m, scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0});
