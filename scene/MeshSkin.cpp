@@ -81,7 +81,7 @@ bool MeshSkin::SetWeights(std::vector<SkinVertexWeights> weights)
     const MeshGeometry* g = mesh ? mesh->GetGeometry() : nullptr;
     if (!g || weights.size() != size_t(std::max(0, g->GetVertexCount()))) return false;
     for (const SkinVertexWeights& w : weights) {
-        if (w.count < 1 || w.count > 4) return false;
+        if (w.count < 0 || w.count > 4) return false;
         for (int k = 0; k < w.count; ++k)
             if (w.bone[k] < 0 || size_t(w.bone[k]) >= bones.size()) return false;
     }

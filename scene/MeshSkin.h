@@ -109,8 +109,9 @@ public:
 
     // Building a skin in code (tools, tests). Parents come before children.
     int AddBone(const char* name, int32_t parent, const D3DXMATRIX& bind);
-    // One entry per mesh vertex; false (nothing kept) when the count differs
-    // or a bone index or influence count is out of range.
+    // One entry per mesh vertex (an influence count of 0 leaves the vertex
+    // unskinned); false, nothing kept, when the number of entries differs or
+    // a bone index or influence count is out of range.
     bool SetWeights(std::vector<SkinVertexWeights> weights);
     // Appends an animation with one key list per bone, in bone order; derives
     // the keys' local transforms and the length. False, nothing changed, when
