@@ -3,6 +3,7 @@
 // bone names and one animation. Import appends the animation only when the
 // file's bone names are this skin's, in order.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -64,30 +65,39 @@ void SkipToAnimation(MemoryFile& file)
 bool MeshSkin::ImportAnimation(const char* fileName, const char* folder)
 {
     std::unique_ptr<MemoryFile> file = OpenAnimationFile(fileName, folder);
-    if (!file || !ReadUpToBoneNames(*file)) return false;
+    return file && ImportAnimation(*file);
+}
+
+bool MeshSkin::ImportAnimation(MemoryFile& file)
+{
+    if (!ReadUpToBoneNames(file)) return false;
     bool match = true;
     size_t entries = 0;
-    ForEachBoneName(*file, [&](const char* index, const char* name) {
-        char* end = nullptr;
-        const long i = std::strtol(index, &end, 10);
+    ForEachBoneName(file, [&](const char* index, const char* name) {
+        const long i = std::strtol(index, nullptr, 10);
         if (i < 0 || size_t(i) >= bones.size() || std::strcmp(bones[size_t(i)].name, name) != 0) match = false;
         ++entries;
     });
     if (!match || entries != bones.size()) return false;
-    SkipToAnimation(*file);
-    return ReadOneAnimation(*file, true, false);
+    SkipToAnimation(file);
+    return ReadOneAnimation(file, true, false);
 }
 
 void MeshSkin::ReadAnimationInfo(const char* fileName, const char* folder, SkinAnimationInfo* info) const
 {
     if (!info) return;
     std::unique_ptr<MemoryFile> file = OpenAnimationFile(fileName, folder);
-    if (!file || !ReadUpToBoneNames(*file)) return;
-    ForEachBoneName(*file, [&](const char*, const char* name) { info->boneNames.emplace_back(name); });
-    SkipToAnimation(*file);
+    if (file) ReadAnimationInfo(*file, info);
+}
+
+void MeshSkin::ReadAnimationInfo(MemoryFile& file, SkinAnimationInfo* info) const
+{
+    if (!info || !ReadUpToBoneNames(file)) return;
+    ForEachBoneName(file, [&](const char*, const char* name) { info->boneNames.emplace_back(name); });
+    SkipToAnimation(file);
     SkinAnimation record;
     std::vector<std::vector<BoneKey>> keys;
-    if (!ReadAnimationBlock(*file, true, bones.size(), record, keys)) return;
+    if (!ReadAnimationBlock(file, true, bones.size(), record, keys)) return;
     record.flags = 0;
     info->animation = record;
 }

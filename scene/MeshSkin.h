@@ -127,8 +127,13 @@ public:
     bool Read(MemoryFile& file, bool binary);
     void Write(std::vector<uint8_t>& out) const;
     void WriteAnimations(std::vector<uint8_t>& out) const;
+    // Animation files are looked up by name in the folder given, then in
+    // "KVMeshes", then in the data archive; the MemoryFile forms read data
+    // already in memory.
     bool ImportAnimation(const char* fileName, const char* folder);
+    bool ImportAnimation(MemoryFile& file);
     void ReadAnimationInfo(const char* fileName, const char* folder, SkinAnimationInfo* info) const;
+    void ReadAnimationInfo(MemoryFile& file, SkinAnimationInfo* info) const;
     void ExportAnimation(int index, const char* fileName) const;
 
     // --- Playback -----------------------------------------------------------

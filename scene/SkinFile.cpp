@@ -3,6 +3,7 @@
 // it or in the older all-text form. Every count, index and length read is
 // checked against the skin and the bytes there: a section that breaks the
 // skin's rules is refused whole (the mesh goes on without a skin).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,6 +170,9 @@ bool MeshSkin::Read(MemoryFile& file, bool binary)
         if (b.keys.size() != animations.size()) return false;
         if (b.parent < 0 || size_t(b.parent) >= bones.size()) return false;
     }
+    // One weight entry for every vertex read before the section.
+    const size_t vertexCount = mesh ? size_t(std::max(0, mesh->GetGeometry()->GetVertexCount())) : 0;
+    if (shared->weights.size() != vertexCount || shared->bindPositions.size() != vertexCount) return false;
     for (const SkinVertexWeights& w : shared->weights)
         for (int k = 0; k < w.count && k < 4; ++k)
             if (w.bone[k] < 0 || size_t(w.bone[k]) >= bones.size()) return false;

@@ -193,6 +193,19 @@ std::vector<uint8_t> TagSectionWithNameLength(int32_t length)
     t.resize(t.size() + 40);
     return t;
 }
+// A one-point tag section whose point is attached to a bone whose name length is the given value.
+std::vector<uint8_t> TagSectionWithBoneNameLength(int32_t length)
+{
+    std::vector<uint8_t> t;
+    Append(t, "tagpoint_data 1 {\r\n");
+    AppendValue<int32_t>(t, 1);
+    Append(t, "a");
+    t.resize(t.size() + 32);
+    AppendValue<int32_t>(t, 1);
+    AppendValue<int32_t>(t, length);
+    t.resize(t.size() + 40);
+    return t;
+}
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 const Damage kDamages[] = {
@@ -214,6 +227,8 @@ const Damage kDamages[] = {
     {"tag point name length negative", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(-3)); }},
     {"tag point name length huge",
      [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
+    {"tag point bone name length negative",
+     [](auto& b) { InsertBefore(b, "end_file", TagSectionWithBoneNameLength(-4)); }},
     {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},
 };
 

@@ -227,12 +227,17 @@ TEST_F(MeshSkinTest, BrokenSkinsAreRefusedAndTheMeshStaysUsable)
         ASSERT_EQ(g_MissingFileLog->GetCount(), before + 1) << d.name;
         EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, kMissingMesh);
     }
-    // The text form: more than four influences.
+    // The text form: more than four influences; no weights at all.
     std::string text = ArmSkinAsText(*skin);
     text.replace(text.find(" 1 1 1\r\n"), 8, " 5 1 1\r\n");
-    auto mesh = LoadUnique(SaveArmWithSection("text.kmf", text));
-    EXPECT_EQ(mesh->GetSkin(), nullptr);
-    EXPECT_TRUE(mesh->GetGeometry()->HasVertexBuffer());
+    std::string unweighted = ArmSkinAsText(*skin);
+    const size_t verts = unweighted.find(" bone_verts");
+    unweighted.erase(verts, unweighted.find(" animation_data") - verts);
+    for (const std::string& section : {text, unweighted}) {
+        auto mesh = LoadUnique(SaveArmWithSection("text.kmf", section));
+        EXPECT_EQ(mesh->GetSkin(), nullptr);
+        EXPECT_TRUE(mesh->GetGeometry()->HasVertexBuffer());
+    }
 }
 
 TEST_F(MeshSkinTest, RemovingAnAnimationKeepsTheCurrentOneCurrent)

@@ -92,9 +92,9 @@ TEST_F(SkinDrawTest, TheGeneratedShipShowsItsWingsFlatThenFolded)
     const std::vector<uint8_t> folded = pixels;
 
     // A lost and reset device gives the skin a new buffer in the same pose.
-    ship->OnLostDevice();
+    g_MeshManager->OnLostDevice();
     EXPECT_EQ(skin.GetDynamicBuffer(), nullptr);
-    ship->OnResetDevice();
+    g_MeshManager->OnResetDevice();
     ASSERT_NE(skin.GetDynamicBuffer(), nullptr);
     Frame();
     EXPECT_EQ(pixels, folded);
