@@ -2,7 +2,6 @@
 // skeleton, in the byte layout of the "skin_data" section reduced to the
 // bone names and one animation. Import appends the animation only when the
 // file's bone names are this skin's, in order.
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -111,8 +110,5 @@ void MeshSkin::ExportAnimation(int index, const char* fileName) const
     AppendText(out, "\t\tanimation_data 1 {\r\n");
     WriteOneAnimation(out, index);
     AppendText(out, "\t}\r\n}\r\n");
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return;
-    std::fwrite(out.data(), 1, out.size(), f);
-    std::fclose(f);
+    WriteWholeFile(fileName, out.data(), out.size());
 }
