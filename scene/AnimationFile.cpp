@@ -40,14 +40,12 @@ bool ReadUpToBoneNames(MemoryFile& file)
 template <typename F>
 void ForEachBoneName(MemoryFile& file, F f)
 {
-    char token[256];
-    while (file.HasData()) {
-        file.ReadToken(token, sizeof token);
-        if (std::strcmp(token, "}") == 0 || !token[0]) return;
+    ForEachTextEntry(file, [&](const char* index) {
         char name[32];
         file.ReadQuoted(name, sizeof name);
-        f(token, name);
-    }
+        f(index, name);
+        return true;
+    });
 }
 
 // Past "animation_data", its count and its brace.

@@ -182,16 +182,12 @@ bool MeshSkin::Read(MemoryFile& file, bool binary)
 
 bool MeshSkin::ReadBoneNames(MemoryFile& file)
 {
-    char token[256];
-    while (file.HasData()) {
-        file.ReadToken(token, sizeof token);
-        if (std::strcmp(token, "}") == 0) return true;
-        if (std::strcmp(token, "{") == 0 || !token[0]) continue;
+    return ForEachTextEntry(file, [&](const char*) {
         char name[32];
         file.ReadQuoted(name, sizeof name);
         AddBone(name, 0, IdentityMatrix());
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MeshSkin::ReadBoneHierarchy(MemoryFile& file, bool binary)
@@ -215,11 +211,7 @@ bool MeshSkin::ReadBoneHierarchy(MemoryFile& file, bool binary)
         file.SkipPast('}', true);
         return true;
     }
-    char token[256];
-    while (file.HasData()) {
-        file.ReadToken(token, sizeof token);
-        if (std::strcmp(token, "}") == 0) return true;
-        if (std::strcmp(token, "{") == 0 || !token[0]) continue;
+    return ForEachTextEntry(file, [&](const char* token) {
         const long parent = std::strtol(token, nullptr, 10);
         long count = 0;
         if (!ReadLong(file, count) || count < 0 || count > Remaining(file) / 2) return false;
@@ -227,8 +219,8 @@ bool MeshSkin::ReadBoneHierarchy(MemoryFile& file, bool binary)
             long child = 0;
             if (!ReadLong(file, child) || !setParent(child, parent)) return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MeshSkin::ReadBoneInits(MemoryFile& file, bool binary)
@@ -247,11 +239,7 @@ bool MeshSkin::ReadBoneInits(MemoryFile& file, bool binary)
         file.SkipPast('}', true);
         return true;
     }
-    char token[256];
-    while (file.HasData()) {
-        file.ReadToken(token, sizeof token);
-        if (std::strcmp(token, "}") == 0) return true;
-        if (!token[0]) continue;
+    return ForEachTextEntry(file, [&](const char* token) {
         const long index = std::strtol(token, nullptr, 10);
         if (index < 0 || size_t(index) >= bones.size()) return false;
         MeshBone& b = bones[size_t(index)];
@@ -259,8 +247,8 @@ bool MeshSkin::ReadBoneInits(MemoryFile& file, bool binary)
             if (!ReadFloat(file, (&b.bind.matrix._11)[e])) return false;
         b.bind.time = 0;
         setBind(b);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool MeshSkin::ReadBoneVerts(MemoryFile& file, bool binary)

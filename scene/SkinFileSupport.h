@@ -5,11 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "scene/MeshSkin.h"
 
-class MemoryFile;
+#include "core/MemoryFile.h"
 
 namespace skinfile {
 
@@ -27,6 +28,21 @@ bool ReadKeys(MemoryFile& file, bool binary, long count, std::vector<BoneKey>& o
 // length is the largest last-key time.
 bool ReadAnimationBlock(MemoryFile& file, bool binary, size_t boneCount, SkinAnimation& record,
                         std::vector<std::vector<BoneKey>>& keys);
+
+// Calls entry(first token) for each entry of a text block up to its "}"
+// (a "{" is skipped); false as soon as an entry is.
+template <typename F>
+bool ForEachTextEntry(MemoryFile& file, F entry)
+{
+    char token[256];
+    while (file.HasData()) {
+        file.ReadToken(token, sizeof token);
+        if (std::strcmp(token, "}") == 0) return true;
+        if (std::strcmp(token, "{") == 0 || !token[0]) continue;
+        if (!entry(token)) return false;
+    }
+    return true;
+}
 
 void AppendBytes(std::vector<uint8_t>& out, const void* data, size_t n);
 void AppendText(std::vector<uint8_t>& out, const char* text);
