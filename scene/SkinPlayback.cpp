@@ -31,10 +31,12 @@ double WrapTime(double time, double length)
     return time;
 }
 
-bool InterpolateKeys(const BoneKeyList& list, int32_t keyIndex, float t, D3DXQUATERNION& rotation,
+bool InterpolateKeys(const BoneKeyList& list, int32_t keyIndex, double time, D3DXQUATERNION& rotation,
                      D3DXVECTOR3& position)
 {
     if (!list || keyIndex < 0 || size_t(keyIndex) + 1 >= list->size()) return false;
+    // A time that never wraps (an animation of length 0) may outgrow a float.
+    const float t = float(std::clamp(time, -1e30, 1e30));
     const BoneKey& a = (*list)[size_t(keyIndex)];
     const BoneKey& b = (*list)[size_t(keyIndex) + 1];
     const float span = b.time - a.time;
@@ -155,7 +157,7 @@ void MeshSkin::PoseBone(MeshBone& bone, const BoneKeyList& list, const SkinPlayS
 {
     D3DXQUATERNION rotation;
     D3DXVECTOR3 position;
-    if (!InterpolateKeys(list, s.keyIndex, float(s.time), rotation, position)) return;
+    if (!InterpolateKeys(list, s.keyIndex, s.time, rotation, position)) return;
     FinishBone(bone, rotation, position, parent);
 }
 
@@ -164,8 +166,8 @@ void MeshSkin::PoseBoneBlended(MeshBone& bone, const BoneKeyList& from, const Bo
 {
     D3DXQUATERNION ra, rb;
     D3DXVECTOR3 pa, pb;
-    if (!InterpolateKeys(from, blendSource.keyIndex, float(blendSource.time), ra, pa) ||
-        !InterpolateKeys(to, state.keyIndex, float(state.time), rb, pb))
+    if (!InterpolateKeys(from, blendSource.keyIndex, blendSource.time, ra, pa) ||
+        !InterpolateKeys(to, state.keyIndex, state.time, rb, pb))
         return;
     FinishBone(bone, QuaternionSlerp(ra, rb, factor), VectorLerp(pa, pb, factor), parent);
 }
