@@ -323,12 +323,14 @@ void MeshSkin::Write(std::vector<uint8_t>& out) const
         AppendBytes(out, &b.bind.matrix, 64);
     }
     AppendText(out, "\r\n\t}\r\n\tbone_verts {\r\n");
-    const size_t vertexCount = mesh ? size_t(std::max(0, mesh->GetGeometry()->GetVertexCount())) : 0;
+    const MeshGeometry* g = mesh ? mesh->GetGeometry() : nullptr;
+    const size_t vertexCount = g ? size_t(std::max(0, g->GetVertexCount())) : 0;
     if (shared->weights.size() == vertexCount) {
         AppendBytes(out, shared->weights.data(), vertexCount * 36);
-    } else {
-        // No weights read: every vertex without influence, as many as the reader expects.
-        out.insert(out.end(), vertexCount * 36, 0);
+    } else if (g && g->GetVertexStride() > 0) {
+        // Weights never set: every vertex held goes without influence. A
+        // header count the vertices do not back is not padded out.
+        out.insert(out.end(), std::min(vertexCount, g->vertices.size() / size_t(g->GetVertexStride())) * 36, 0);
     }
     AppendText(out, "\r\n\t}\r\n");
     WriteAnimations(out);
