@@ -242,7 +242,7 @@ void PhysicsWorld::Collide(dGeomID geom1, dGeomID geom2)
         if (!a || !b || a == b || !a->collision || !b->collision) return;
     }
     const int n = dCollide(geom1, geom2, 64, scratch, int(sizeof(dContactGeom)));
-    dContact contact;
+    dContact contact{};
     for (int i = 0; i < n; ++i) {
         contact.geom = scratch[i];
         // A contact ODE could not compute (coincident triangles) carries NaN;
