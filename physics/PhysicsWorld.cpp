@@ -186,8 +186,14 @@ void PhysicsWorld::Step(float)
     // 0 (the game sets it when the window loses focus) steps nothing.
     const float length = timeScale * kPhysicsStep;
     if (!(length > 0.0f) || !std::isfinite(length)) return;
-    for (PhysicsObject* k : kinematicObjects) UpdateKinematic(k);
-    for (PhysicsObject* d : dynamicObjects) d->contacts.clear();
+    for (PhysicsObject* k : kinematicObjects) {
+        UpdateKinematic(k);
+        StopIfLost(k);
+    }
+    for (PhysicsObject* d : dynamicObjects) {
+        d->contacts.clear();
+        StopIfLost(d);
+    }
     if (g_ProjectorHooks.clearContacts) g_ProjectorHooks.clearContacts();
     stepping = true;
     try {
@@ -206,6 +212,27 @@ void PhysicsWorld::Step(float)
     }
     if (simulation)
         for (size_t i = 0; i < dynamicObjects.size(); ++i) CopyBodyToNode(dynamicObjects[i]);
+}
+
+// ODE stops the program on a body whose pose or speed is not a number, or
+// whose shapes lie beyond its collision grid: such a body (flown off, or
+// poisoned by the game) is disabled and stops colliding instead.
+void PhysicsWorld::StopIfLost(PhysicsObject* object)
+{
+    dBodyID body = object->body;
+    if (!body || !dBodyIsEnabled(body)) return;
+    const dReal* values[] = {dBodyGetPosition(body), dBodyGetLinearVel(body), dBodyGetAngularVel(body)};
+    bool lost = false;
+    for (const dReal* v : values)
+        for (int i = 0; i < 3; ++i) lost |= !(std::fabs(v[i]) <= kMaxCollisionExtent);
+    const dReal* q = dBodyGetQuaternion(body);
+    for (int i = 0; i < 4; ++i) lost |= !std::isfinite(q[i]);
+    if (!lost) return;
+    std::fprintf(stderr, "physics: %s left the world; it stops\n",
+                 object->owner ? object->owner->GetName() : "an object");
+    dBodyDisable(body);
+    for (dGeomID transform : object->transformGeoms)
+        if (transform) dGeomDisable(transform);
 }
 
 void PhysicsWorld::DestroyDeferred()

@@ -140,6 +140,7 @@ private:
     static void NearCallback(void* data, dGeomID geom1, dGeomID geom2);
     void Collide(dGeomID geom1, dGeomID geom2);
     void DestroyDeferred();
+    void StopIfLost(PhysicsObject* object);
 
     std::vector<PhysicsObject*> staticObjects;
     std::vector<PhysicsObject*> kinematicObjects;

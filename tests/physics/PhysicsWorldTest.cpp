@@ -330,6 +330,23 @@ TEST_F(PhysicsWorldTest, StepLengthFollowsTheTimeScale)
     EXPECT_EQ(GetOdeMessageCount(), messages);
 }
 
+// A body the game poisoned, or one flown beyond the collision grid, stops
+// instead of stopping the program.
+TEST_F(PhysicsWorldTest, ALostBodyStopsAndTheOthersGoOn)
+{
+    PhysicsObject* poisoned = MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0});
+    PhysicsObject* far = MakeSphere(kBodyDynamic, 0.5f, {3e8f, 0, 0});
+    PhysicsObject* fine = MakeSphere(kBodyDynamic, 0.5f, {5, 0, 0});
+    poisoned->SetAngularVelocity({std::nanf(""), 0, 0});
+    fine->SetLinearVelocity({1, 0, 0});
+    const int messages = GetOdeMessageCount();
+    Steps(3);
+    EXPECT_FALSE(poisoned->IsEnabled());
+    EXPECT_FALSE(far->IsEnabled());
+    EXPECT_GT(fine->GetPosition().x, 5.0f);
+    EXPECT_EQ(GetOdeMessageCount(), messages);
+}
+
 TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
 {
     struct Touch {
