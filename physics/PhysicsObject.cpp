@@ -146,7 +146,7 @@ void PhysicsObject::CreateGeoms(bool withCallbacks)
                 const TriMeshData& mesh = *info.triMesh;
                 info.odeTriMesh = dGeomTriMeshDataCreate();
                 dGeomTriMeshDataBuildSingle(info.odeTriMesh, mesh.GetVertices(), 12, mesh.GetVertexCount(),
-                                            mesh.GetIndices(), mesh.GetTriangleCount() * 3, 12);
+                                            mesh.GetIndices(), mesh.GetIndexTriangleCount() * 3, 12);
                 shape = withCallbacks ? dCreateTriMesh(nullptr, info.odeTriMesh, TriMeshCallback,
                                                        TriMeshArrayCallback, TriMeshRayCallback)
                                       : dCreateTriMesh(nullptr, info.odeTriMesh, nullptr, nullptr, nullptr);

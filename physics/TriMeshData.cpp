@@ -61,6 +61,7 @@ bool TriMeshData::Set(std::vector<float> positions, std::vector<uint16_t> newFac
     vertices = std::move(positions);
     faces = std::move(newFaces);
     indices.assign(faces.begin(), faces.end());
+    if (faces.size() == 3) indices.insert(indices.end(), faces.begin(), faces.end());
     return true;
 }
 
@@ -150,6 +151,17 @@ void TriMeshArrayCallback(dGeomID triMesh, dGeomID other, const int* triangles, 
     auto* sensor = static_cast<PhysicsObject*>(dGeomGetData(other));
     auto* meshObject = static_cast<PhysicsObject*>(dGeomGetData(triMesh));
     if (!sensor || !meshObject || sensor->GetMode() != kBodySensor) return;
-    if (g_ProjectorHooks.onContact)
-        g_ProjectorHooks.onContact(*sensor->GetUserDataSlot(0), meshObject, triangles, count);
+    if (!g_ProjectorHooks.onContact) return;
+    // Only triangles of the mesh: the copy of a lone triangle is left out.
+    int limit = 0;
+    dTriMeshDataID data = dGeomTriMeshGetTriMeshDataID(triMesh);
+    for (int i = 0; i < meshObject->GetGeomInfoCount(); ++i) {
+        const GeomInfo* info = meshObject->GetGeomInfo(i);
+        if (info->odeTriMesh == data && info->triMesh) limit = info->triMesh->GetTriangleCount();
+    }
+    std::vector<int> touched;
+    for (int i = 0; i < count; ++i)
+        if (triangles[i] >= 0 && triangles[i] < limit) touched.push_back(triangles[i]);
+    if (!touched.empty())
+        g_ProjectorHooks.onContact(*sensor->GetUserDataSlot(0), meshObject, touched.data(), int(touched.size()));
 }

@@ -39,6 +39,9 @@ public:
     const float* GetVertices() const { return vertices.data(); }
     // Three 32-bit indices per triangle: what ODE is given.
     const dTriIndex* GetIndices() const { return indices.data(); }
+    // Triangles in that array: a single triangle is given twice, as ODE's
+    // tree colliders fail on a tree of one triangle. Callbacks drop the copy.
+    int GetIndexTriangleCount() const { return int(indices.size() / 3); }
     // Three 16-bit indices per triangle (triangle t at 3t): the stored form.
     const uint16_t* GetFaces() const { return faces.data(); }
 

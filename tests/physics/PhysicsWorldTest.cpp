@@ -296,6 +296,22 @@ TEST_F(PhysicsWorldTest, AHinge2WithOneBodyIsLeftOut)
     Steps(2);
 }
 
+// ODE's tree colliders fail on meshes of one triangle each.
+TEST_F(PhysicsWorldTest, LoneTrianglesCollideWithEachOther)
+{
+    auto triangle = std::make_shared<TriMeshData>();
+    ASSERT_TRUE(triangle->Set({-1, 0, -1, -1, 0, 1, 1, 0, 1}, {0, 1, 2}));
+    EXPECT_EQ(triangle->GetTriangleCount(), 1);
+    for (float y : {0.0f, 0.05f}) {
+        MeshKV* node = MakeNode(y == 0 ? kBodyStatic : kBodyDynamic, kGeomTriMesh, {0, 0, 0}, {-0.3f, y, 0.2f});
+        node->GetPhysicsObject()->GetGeomInfo(0)->triMesh = triangle;
+        node->GetPhysicsObject()->SetGeomOrientation(0, {0.2f, 0, 0, 0.98f}, true);
+        PhysicsObject::BuildHierarchy(node, true);
+    }
+    World().SetSimulation(true);
+    Steps(3);
+}
+
 TEST_F(PhysicsWorldTest, ASphereSettlesOnAStaticTriangleMeshGround)
 {
     MeshKV* ground = MakeGround(0);
