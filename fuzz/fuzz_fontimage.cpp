@@ -25,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_Render2D->BeginScene()) {
         g_Render2D->DrawSprite(&image);
         g_Render2D->EndScene();
+        // Presenting lets the GL driver finish the frame's work.
+        g_Render2D->Present();
     }
     return 0;
 }
