@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,12 +52,25 @@ int g_windowsKeyLatch = 0;
 bool g_shutDown = false;
 const MainLoopHooks* g_hooks = nullptr;
 
+bool g_passSkipped = false;
+bool g_pictureCurrent = false;
+
 void IdleSleep(int milliseconds)
 {
     if (g_hooks && g_hooks->sleep)
         g_hooks->sleep(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// After a skipped pass: until the next step is due, at least a millisecond.
+void SleepUntilNextTick()
+{
+    const double seconds = g_FrameTimer ? g_FrameTimer->SecondsToNextTick() : 0.001;
+    if (g_hooks && g_hooks->sleep)
+        g_hooks->sleep(std::max(1, int(seconds * 1000.0 + 0.5)));
+    else
+        std::this_thread::sleep_for(std::chrono::microseconds(std::max<int64_t>(1000, int64_t(seconds * 1e6))));
 }
 
 void RunStartupStage()
@@ -204,7 +218,15 @@ void StartupEngine()
 bool RunFrame(bool tick, float)
 {
     AppWindow& app = g_AppWindow;
-    if ((tick && app.IsActive()) || app.IsRedrawForced()) {
+    const bool update = (tick && app.IsActive()) || app.IsRedrawForced();
+    // Only an update or the window system changes the picture. Where presents
+    // are paced by the display, drawing again costs nothing but the wait;
+    // where they are not, a pass without either would spin drawing the same
+    // frame: it is skipped and the loop waits for the next step instead.
+    g_passSkipped = !update && !tick && !app.IsRepaintPending() && g_pictureCurrent && g_GraphicsDevice &&
+                    !g_GraphicsDevice->IsPresentPaced();
+    if (g_passSkipped) return false;
+    if (update) {
         RunStartupStage();
         if (g_Keyboard) g_Keyboard->Poll();
         if (g_Mouse) g_Mouse->Update(tick);
@@ -220,6 +242,7 @@ bool RunFrame(bool tick, float)
     if (g_GraphicsDevice && g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, false))
         g_GraphicsDevice->KeepNextPresentedFrame();
     DrawFrame();
+    g_pictureCurrent = true;
 
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
         if (Render2D* render = GetRender2D()) {
@@ -286,6 +309,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     g_startupStage = 0;
     g_windowsKeyLatch = 0;
     g_shutDown = false;
+    g_passSkipped = false;
+    g_pictureCurrent = false;
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
@@ -347,6 +372,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
             if (RunFrame(tick, float(g_FrameTimer->GetFps()))) RequestShutdown();
             app.SetRepaint(false, false);
             if (g_hooks && g_hooks->afterPass) g_hooks->afterPass(++passes);
+            if (g_passSkipped) SleepUntilNextTick();
         } else {
             IdleSleep(100);
         }
