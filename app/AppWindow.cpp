@@ -9,7 +9,9 @@
 #include "audio/SoundManager.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "app/EngineServices.h"
 #include "app/EngineSingletons.h"
+#include "app/EngineWiring.h"
 #include "app/Mouse.h"
 #include "app/SceneEditor.h"
 #include "app/WinMain.h"
@@ -180,26 +182,10 @@ bool InitGraphics()
     if (!g_GraphicsDevice) return false;
     app.SetPresentParameters(pp);
 
-    CreateEngineSingletons();
+    g_EngineServices = new EngineServices();
     ApplyDefaultRenderStates();
     g_Render2D = new Render2D(g_GraphicsDevice);
-    // What a device reset needs from above the renderer.
-    Render2D::ResetHooks hooks;
-    hooks.presentParameters = [] { return g_AppWindow.GetPresentParameters(); };
-    hooks.storePresentParameters = [](const D3DPRESENT_PARAMETERS& pp) { g_AppWindow.SetPresentParameters(pp); };
-    hooks.mouseClampSize = [](int width, int height) {
-        if (g_Mouse) g_Mouse->SetClampSize(width, height);
-    };
-    hooks.resetLights = [] {
-        if (g_LightList) g_LightList->OnResetDevice();
-    };
-    g_Render2D->SetResetHooks(std::move(hooks));
-    g_Render2D->SetDeviceOwner(
-        Render2D::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
-        [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
-    g_Render2D->SetDeviceOwner(
-        Render2D::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
-        [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
+    WireRender2D(*g_Render2D);
     return true;
 }
 
