@@ -23,6 +23,7 @@
 #include "app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
 #include "render/Font.h"
@@ -278,6 +279,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     }
 
     AllowShortcutKeys(false);
+    // SIGTERM and SIGINT end the program as a confirmed quit does.
+    PlatformCatchTerminationSignals();
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
@@ -289,6 +292,15 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
                                   app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
     if (!window) {
         AllowShortcutKeys(true);
+        // Without a display nothing could be shown: say why and fail, rather
+        // than run unseen.
+        if (*PlatformVideoError()) {
+            std::fprintf(stderr,
+                         "Vantrel: cannot open a window: %s.\nStart it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+                         "set), or with SDL_VIDEODRIVER=offscreen to run without one.\n",
+                         PlatformVideoError());
+            return 1;
+        }
         return 0;
     }
     app.SetHwnd(window);

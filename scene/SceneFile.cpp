@@ -680,13 +680,11 @@ bool SaveSceneAs(Scene* scene, const char* fileName)
     for (int i = 0; i < scene->GetTransparentCount(); ++i)
         if (scene->GetTransparentObject(i)->IsModified()) scene->GetTransparentObject(i)->Save();
     const std::string text = WriteSceneText(scene);
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    std::fclose(f);
+    // A failed write leaves the scene as it was: still modified, under its old name.
+    if (!WriteWholeFile(fileName, text.data(), text.size())) return false;
     scene->GetFilePath().Set(fileName, nullptr);
     scene->SetModified(false, true);
-    return ok;
+    return true;
 }
 
 bool SaveScene(Scene* scene)

@@ -197,6 +197,24 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     EXPECT_STREQ(env.reflectionTexture->GetFilePath().GetFileName(), "env.cube");
 }
 
+TEST_F(SceneFileTest, AFailedSaveKeepsTheSceneModifiedUnderItsOldName)
+{
+    Scene* scene = Load(WriteText("kept.ksf", kMixedScene));
+    const std::string before = scene->GetFilePath().GetFullPath();
+    scene->SetModified(true, false);
+    // A folder stands where the file would go: the write cannot replace it.
+    std::filesystem::create_directories(Path("blocked.ksf") + "/inside");
+    EXPECT_FALSE(SaveSceneAs(scene, Path("blocked.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), before);
+    EXPECT_TRUE(scene->GetFilePath().IsModified());
+    EXPECT_FALSE(SaveSceneAs(scene, Path("no-such-folder/new.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), before);
+    // A save that works renames and clears the mark.
+    ASSERT_TRUE(SaveSceneAs(scene, Path("fine.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), Path("fine.ksf"));
+    EXPECT_FALSE(scene->GetFilePath().IsModified());
+}
+
 TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)
 {
     for (const auto& [aspect, width] : {std::pair{1.6f, 10.0f}, std::pair{2.5f, 12.5f}}) {
