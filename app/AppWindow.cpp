@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/FilePath.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
 #include "core/MediaArchive.h"
@@ -192,13 +193,13 @@ bool InitGraphics()
 std::string GraphicsErrorText()
 {
     constexpr const char* kName = "ErrorGraphics.txt";
-    std::unique_ptr<MemoryFile> file;
     // After a failed graphics start the media archive is not open yet, so
-    // the media lookup is the usual way.
-    if (g_MediaArchive && g_MediaArchive->HasEntry(kName))
-        file.reset(g_MediaArchive->OpenEntry(kName));
-    else if (MemoryFile::Exists(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath))
-        file = std::make_unique<MemoryFile>(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath);
+    // the folders and the data archive are where the text is found.
+    MediaLookup lookup;
+    lookup.folder = "Testing\\Vantrel\\Media";
+    lookup.archive = g_MediaArchive;
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    std::unique_ptr<MemoryFile> file = OpenMediaFile(kName, lookup, nullptr);
     if (!file || !file->GetData() || file->GetSize() <= 0) return {};
     return std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize()));
 }
