@@ -402,7 +402,7 @@ void Render2D::DrawRenderTexture(RenderTexture* t, const D3DXVECTOR2& position, 
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageInfo().width), float(t->GetImageInfo().height)));
     ResetQuadUV();
-    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
+    DrawQuad(static_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha)
@@ -410,7 +410,7 @@ void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLef
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(topLeft, topLeft + size);
     ResetQuadUV();
-    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
+    DrawQuad(static_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
