@@ -1,3 +1,10 @@
+// The Direct3D-8-shaped device over OpenGL (docs/GraphicsDevice.md says what
+// it promises). Sections, each opened by a ruled comment of its name:
+//   Resources                          textures, surfaces, buffers and their lists
+//   Creation, frame, loss and reset    Create, Clear/Begin/End/Present, Reset
+//   States                             render, stage, transform, light, material
+//   Vertex formats and buffers         vertex shaders (FVF), streams, indices
+//   Bringing GL up to date before a draw   lazy state flush, stage combiners, draws
 #include "platform/GraphicsDevice.h"
 
 #include "platform/DrawableSize.h"
