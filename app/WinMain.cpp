@@ -14,6 +14,7 @@
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "app/AppWindow.h"
 #include "app/EngineSingletons.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
+constexpr const char* kStartScene = "DFScene30.KSF";
 
 char g_workingFolder[260] = {};
 int g_startupStage = 0;
@@ -79,13 +81,20 @@ void RunStartupStage()
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
         g_SceneEditor = new SceneEditor(true);
-        g_SceneEditor->LoadScene("DFScene30.KSF", kScenesFolder, g_MediaArchive);
+        g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        // A start scene that is missing or damaged would leave an empty
+        // screen with no word why: it goes into the log, once.
+        const Scene* scene = g_SceneEditor->GetScene();
+        if (g_MissingFileLog && (!scene || scene->GetOpaqueCount() + scene->GetTransparentCount() == 0))
+            g_MissingFileLog->Add(kMissingStartScene, kStartScene);
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
         if (auto* game = dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest()); game && game->GetGame())
             if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
         g_startupStage = 2;
+        // What start-up could not find is on disk while the program runs.
+        if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     }
 }
 
@@ -268,6 +277,8 @@ void ShutdownEngine()
 
 void ShutdownGraphics()
 {
+    // The whole run's record, before the log goes with the singletons.
+    if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     DestroyEngineSingletons();
     delete g_Render2D;
     g_Render2D = nullptr;

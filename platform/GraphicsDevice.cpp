@@ -854,6 +854,17 @@ HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT fo
     return S_OK;
 }
 
+HRESULT GraphicsDevice::GetDeviceCaps(D3DCAPS8* caps) const
+{
+    if (!caps) return D3DERR_INVALIDCALL;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    *caps = D3DCAPS8();
+    caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(maxSize);
+    return S_OK;
+}
+
 HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                       D3DPOOL pool, GraphicsTexture** out)
 {

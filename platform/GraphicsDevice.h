@@ -238,6 +238,9 @@ public:
     HRESULT SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex);
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, GraphicsVertexBuffer** out);
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, GraphicsIndexBuffer** out);
+    // Dynamic textures are offered; any texture size is (GL has no
+    // power-of-two rule), up to GL's maximum.
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) const;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           GraphicsTexture** out);
 
