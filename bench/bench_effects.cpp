@@ -73,6 +73,8 @@ struct FlatPlayer {
     const KeyTrackSample* samples;
     uint32_t count;
     uint32_t index;
+    float fraction;  // kept per player, as the players keep theirs
+    float value;
     float base;
     float* target;
     uint32_t dirtyBit;
@@ -99,15 +101,15 @@ void UpdateFlat(std::vector<FlatNode>& flat, float dt)
             const float t = n.time;
             if (t < p.samples[p.index].time) p.index = 0;
             while (p.index + 1 < p.count && t >= p.samples[p.index + 1].time) ++p.index;
-            float v;
             if (p.index + 1 < p.count) {
                 const KeyTrackSample& a = p.samples[p.index];
                 const KeyTrackSample& b = p.samples[p.index + 1];
-                v = a.value + (b.value - a.value) * ((t - a.time) / (b.time - a.time));
+                p.fraction = (t - a.time) / (b.time - a.time);
+                p.value = a.value + (b.value - a.value) * p.fraction;
             } else {
-                v = p.samples[p.index].value;
+                p.value = p.samples[p.index].value;
             }
-            *p.target = p.base + v;
+            *p.target = p.base + p.value;
             dirty |= p.dirtyBit;
         }
         n.node->AddDirtyFlags(dirty);
@@ -148,7 +150,7 @@ void FlatLoopBaseline(benchmark::State& state)
             for (int k = 0; k < f.playerCount; ++k) {
                 const TrackPlayer* p = in->GetPlayer(k);
                 const auto& s = p->GetTrack()->GetSamples();
-                f.players[k] = {s.data(), uint32_t(s.size()), 0, p->base, p->GetTarget(),
+                f.players[k] = {s.data(), uint32_t(s.size()), 0, 0.0f, 0.0f, p->base, p->GetTarget(),
                                 kChannels[k] < 3 ? uint32_t(kDirtyPosition) : uint32_t(kDirtyScale)};
             }
         }

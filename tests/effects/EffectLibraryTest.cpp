@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "scene/MeshKV.h"
 #include "tests/effects/EffectsTestSupport.h"
 
 using namespace fxtest;
@@ -94,4 +95,22 @@ TEST_F(EffectLibraryTest, InstancesAndPlayersLeaveTheRegistriesWhenDestroyed)
     delete forgotten;  // the caller's now
     delete b;
     EXPECT_TRUE(g_EffectLibrary->GetInstances().empty());
+}
+
+TEST_F(EffectLibraryTest, AttachingByFileSharesTheEffectAndSkipsMissingOnes)
+{
+    WriteText("spin.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
+    MeshKV a, b;
+    a.AttachEffectByFile("spin.eff", Folder().c_str(), nullptr, nullptr, true);
+    b.AttachEffectByFile("SPIN.eff", Folder().c_str(), nullptr, nullptr, false);
+    ASSERT_TRUE(a.GetEffect() && b.GetEffect());
+    EXPECT_EQ(a.GetEffect()->GetEffect(), b.GetEffect()->GetEffect());
+    EXPECT_EQ(a.GetEffect()->GetLoopMode(), EffectInstance::kLoop);
+    EXPECT_EQ(b.GetEffect()->GetLoopMode(), 0);
+
+    EffectInstance* kept = a.GetEffect();
+    a.AttachEffectByFile("gone.eff", Folder().c_str(), nullptr, nullptr, true);
+    EXPECT_EQ(a.GetEffect(), kept);  // nothing attached, the old one stays
+    EXPECT_GE(MissingCount(kMissingEffect), 1);
+    EXPECT_EQ(g_EffectLibrary->GetInstances().size(), 2u);
 }

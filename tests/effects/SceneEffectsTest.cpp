@@ -7,69 +7,37 @@
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsHooks.h"
-#include "scene/CameraNodeList.h"
 #include "scene/LightKV.h"
-#include "scene/LightList.h"
-#include "scene/Scene.h"
-#include "scene/SceneFile.h"
-#include "scene/SceneManager.h"
-#include "scene/SplineList.h"
 #include "tests/effects/EffectsTestSupport.h"
-#include "tests/scene/MeshTestSupport.h"
+#include "tests/scene/SceneFileFixture.h"
 
 namespace {
 
-// Scene files with effects: the scene registries, mesh files and the effect
-// library.
-class SceneEffectsTest : public MeshFixture {
+// Scene files with effects: the scene registries and mesh files, and the
+// effect library with two effects.
+class SceneEffectsTest : public SceneFileFixture {
 protected:
     void SetUp() override
     {
-        MeshFixture::SetUp();
-        g_SceneManager = &scenes;
-        g_LightList = &lights;
-        g_SplineList = new SplineList();
-        g_CameraNodeList = new CameraNodeList();
-        InstallSceneFile();
+        SceneFileFixture::SetUp();
         g_EffectLibrary = new EffectLibrary();
         InstallEffectsHooks();
-        SaveCube("hull.kmf");
         // A pulse of the scale over one second, a dimming of the red over half.
-        Write("pulse.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
-        Write("dim.eff", fxtest::EffectText(0.5f, {fxtest::Ramp(10, 0, -0.5f, 0.5f)}));
+        WriteText("pulse.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
+        WriteText("dim.eff", fxtest::EffectText(0.5f, {fxtest::Ramp(10, 0, -0.5f, 0.5f)}));
     }
     void TearDown() override
     {
-        scenes.DeleteAll();
+        scenes.DeleteAll();  // the nodes' instances go before the library
         delete g_EffectLibrary;
         g_EffectLibrary = nullptr;
-        delete g_CameraNodeList;
-        g_CameraNodeList = nullptr;
-        delete g_SplineList;
-        g_SplineList = nullptr;
-        lights.DeleteAll();
-        g_LightList = nullptr;
-        g_SceneManager = nullptr;
-        MeshFixture::TearDown();
-    }
-    void Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    Scene* Load(const std::string& name)
-    {
-        auto* scene = new Scene(nullptr);
-        scene->Load(name.c_str(), dir.string().c_str(), nullptr, nullptr, nullptr);
-        return scene;
+        SceneFileFixture::TearDown();
     }
     static std::string Bytes(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-
-    SceneManager scenes;
-    LightList lights;
 };
 
 const char* const kScene =
@@ -89,7 +57,7 @@ const char* const kScene =
 
 TEST_F(SceneEffectsTest, EffectsPlayAsWrittenAndSaveBackTheSame)
 {
-    Write("fx.ksf", kScene);
+    WriteText("fx.ksf", kScene);
     Scene* scene = Load("fx.ksf");
     auto* mesh = static_cast<MeshKV*>(scene->FindRenderObject("hull.kmf", 0));
     auto* sun = static_cast<LightKV*>(scene->FindRenderObject("Sun", 0));
@@ -125,7 +93,7 @@ TEST_F(SceneEffectsTest, EffectsPlayAsWrittenAndSaveBackTheSame)
 
 TEST_F(SceneEffectsTest, ACopiedSceneAnimatesItsOwnNodes)
 {
-    Write("fx.ksf", kScene);
+    WriteText("fx.ksf", kScene);
     Scene* scene = Load("fx.ksf");
     scene->Update(0.25f);
     Scene* copy = new Scene(*scene);
