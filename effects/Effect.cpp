@@ -351,8 +351,10 @@ void Effect::RemoveTrack(int index, bool detachPlayers)
 {
     if (index < 0 || index >= int(tracks.size())) return;
     KeyTrack* track = tracks[size_t(index)];
-    if (detachPlayers && g_EffectLibrary)
-        for (EffectInstance* in : g_EffectLibrary->GetInstances()) in->DetachTrack(track, true);
+    // No player may keep evaluating a deleted track: without detaching they
+    // are dropped all the same, only not restored first.
+    if (g_EffectLibrary)
+        for (EffectInstance* in : g_EffectLibrary->GetInstances()) in->DetachTrack(track, detachPlayers);
     tracks.erase(tracks.begin() + index);
     delete track;
 }

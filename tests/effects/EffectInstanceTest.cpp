@@ -245,4 +245,11 @@ TEST_F(EffectInstanceTest, RemovingATrackDetachesItsPlayersEverywhere)
     EXPECT_EQ(g_EffectLibrary->GetPlayers().size(), 2u);
     a->Update(0.25f);
     EXPECT_FLOAT_EQ(a->GetScale().y, 2.75f);
+    // Replacing a channel's keys deletes its old track: the players of that
+    // track go with it, so no instance evaluates freed memory.
+    fx->SetTrackKeys(7, {Key(0, 0), Key(1, 0.5f)});
+    EXPECT_EQ(a->GetEffect()->GetPlayerCount(), 0);
+    a->Update(0.25f);
+    b->Update(0.25f);
+    EXPECT_TRUE(g_EffectLibrary->GetPlayers().empty());
 }
