@@ -5,36 +5,16 @@
 // updates are counted and reported per update.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
 #include "effects/KeyTrack.h"
 #include "scene/MeshKV.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-// The counting allocator pairs malloc with free, which GCC cannot see.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -123,12 +103,12 @@ void EffectInstancesUpdate(benchmark::State& state)
         Playfield field;
         for (int i = 0; i < 60; ++i)  // warm up
             for (auto& n : field.nodes) field.effect->Update(*n->GetEffect(), kStep);
-        const long before = g_allocations.load();
+        const uint64_t before = HeapAllocationCount();
         for (auto _ : state) {
             for (auto& n : field.nodes) field.effect->Update(*n->GetEffect(), kStep);
             benchmark::ClobberMemory();
         }
-        state.counters["allocs/update"] = double(g_allocations.load() - before) / double(state.iterations());
+        state.counters["allocs/update"] = double(HeapAllocationCount() - before) / double(state.iterations());
         benchmark::DoNotOptimize(field.nodes.front()->GetScale());
     }
     delete g_EffectLibrary;
@@ -155,12 +135,12 @@ void FlatLoopBaseline(benchmark::State& state)
             }
         }
         for (int i = 0; i < 60; ++i) UpdateFlat(flat, kStep);
-        const long before = g_allocations.load();
+        const uint64_t before = HeapAllocationCount();
         for (auto _ : state) {
             UpdateFlat(flat, kStep);
             benchmark::ClobberMemory();
         }
-        state.counters["allocs/update"] = double(g_allocations.load() - before) / double(state.iterations());
+        state.counters["allocs/update"] = double(HeapAllocationCount() - before) / double(state.iterations());
         benchmark::DoNotOptimize(field.nodes.front()->GetScale());
     }
     delete g_EffectLibrary;
