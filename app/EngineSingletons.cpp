@@ -26,6 +26,7 @@
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
+#include "ui/UIHooks.h"
 
 namespace {
 SingletonStepObserver g_observer = nullptr;
@@ -85,6 +86,9 @@ void CreateEngineSingletons()
     Create(g_FontManager);
     Create(g_SoundManager);
     Create(g_MusicPlayer);
+    // The forms scale to the window, which lives above them.
+    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                    LayoutSizeFromIndex});
     Create(g_UIFormManager);
     Create(g_PhysicsWorld);
 }
