@@ -34,7 +34,7 @@ constexpr UIControlKind Generic(const char* keyword)
 
 // Indexed by type code. A kind's own issue replaces its line with its class's
 // reader, writer and deleter. A movie block creates no control.
-const UIControlKind kKinds[] = {
+UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
     Generic<kUIPicture>("$picture"),
@@ -57,6 +57,14 @@ constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 const char* KeywordOf(int32_t type) { return FindControlKind(type) ? kKinds[type].keyword : ""; }
 
 }  // namespace
+
+UIControlKind SetControlKind(int32_t type, const UIControlKind& kind)
+{
+    if (type < 0 || type >= kKindCount) return {};
+    const UIControlKind previous = kKinds[type];
+    kKinds[type] = kind;
+    return previous;
+}
 
 const UIControlKind* FindControlKind(int32_t type)
 {

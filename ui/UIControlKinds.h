@@ -24,6 +24,9 @@ struct UIControlKind {
     void (*destroy)(UIBaseControl* control);
 };
 
+// Plugs a kind in under its type code (0..15) and returns the entry it
+// replaces, so that a caller can put it back.
+UIControlKind SetControlKind(int32_t type, const UIControlKind& kind);
 // The kind of a type code, or null for a code no kind has.
 const UIControlKind* FindControlKind(int32_t type);
 // The type code of a form-file keyword, or 0.
