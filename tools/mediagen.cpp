@@ -25,6 +25,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "uiskins.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,9 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
     ok = ok && WriteStartScene(scenes);
+    // The load screen and the skins its forms draw.
+    ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
+    ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }
