@@ -4,7 +4,10 @@
 // a growable write buffer and writes it to disk raw or compressed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 #include "core/MathTypes.h"
 
@@ -33,6 +36,14 @@ uint8_t* ReadWholeFile(const char* path, int* outSize);
 // The file exists as a regular file that can be opened for reading.
 bool FileExists(const char* path);
 
+// Saves bytes as a file (media path, resolved for writing) through the one
+// atomic writer (platform/AtomicFile.h): the whole new file, or on failure
+// the old one untouched and false.
+bool WriteWholeFile(const char* path, const void* data, size_t size);
+// The same for savers that print into a stream: what write puts into the
+// stream becomes the file, when it returns true.
+bool WriteWholeFileFrom(const char* path, const std::function<bool(std::FILE*)>& write);
+
 class MemoryFile {
 public:
     // Lookup order: the name, firstFolder\name, secondFolder\name, then the
@@ -52,6 +63,8 @@ public:
     static bool Exists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 
     bool HasData() const { return remaining > 0; }
+    // Bytes from the cursor to the end of the data.
+    int GetRemaining() const { return remaining > 0 ? remaining : 0; }
     int GetSize() const { return size; }
     uint8_t* GetCursor() const { return cursor; }
     uint8_t* GetData() const { return buffer; }
@@ -71,8 +84,9 @@ public:
 
     void Write(const void* data, int n);
     void WriteString(const char* text);
-    void SaveRaw(const char* path) const;
-    void SaveCompressed(const char* path) const;
+    // Both report whether the file was written; the memory file is unchanged either way.
+    bool SaveRaw(const char* path) const;
+    bool SaveCompressed(const char* path) const;
 
     static bool IsCompressed(const void* data, unsigned size);
     void Uncompress(const void* data, unsigned size);
