@@ -8,6 +8,7 @@
 #include "app/AppWindow.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
+#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CubeTextureManager.h"
@@ -78,6 +79,7 @@ void CreateEngineSingletons()
     Create(g_LightList);
     Create(g_CameraNodeList);
     Create(g_EffectLibrary);
+    InstallEffectsHooks();
     Create(g_EnvMapRenderer);
     Create(g_TextureEffectsManager);
     Create(g_CubeTextureManager);
