@@ -1,5 +1,11 @@
 #include "ui/UIHooks.h"
 
+#include "effects/AnimatedChannels.h"
+#include "effects/EffectLibrary.h"
+#include "ui/UIEffectSet.h"
+
+float* UIControlChannel(UIBaseControl* control, int channel);
+
 namespace {
 UIWindowHooks g_hooks;
 constexpr int kDefaultLayout = 1;
@@ -18,7 +24,18 @@ IntSize FixedLayoutSize(int index)
 }
 }  // namespace
 
-void InstallUIHooks(const UIWindowHooks& hooks) { g_hooks = hooks; }
+void InstallUIHooks(const UIWindowHooks& hooks)
+{
+    g_hooks = hooks;
+    // The effect library below holds the sets and the channel table drives
+    // the controls' offsets; both learn the interface layer's types here.
+    g_UIEffectSetOps.load = [](const char* file, const char* folder, MediaArchive* archive) {
+        return new UIEffectSet(file, folder, archive);
+    };
+    g_UIEffectSetOps.destroy = [](UIEffectSet* set) { delete set; };
+    g_UIEffectSetOps.fileName = [](const UIEffectSet* set) { return set->GetFilePath().GetFileName(); };
+    g_RelativeChannelResolver = UIControlChannel;
+}
 
 int UILayoutIndex() { return g_hooks.layoutIndex ? g_hooks.layoutIndex() : kDefaultLayout; }
 

@@ -1,7 +1,8 @@
 // UIHooks: what the forms need of the program's window, which lives above
 // them: the current layout index and size, and the size of a layout index.
 // The program shell installs them once at start-up (tests install their own);
-// until then the forms see layout 1, 800 x 600.
+// until then the forms see layout 1, 800 x 600. Installing also gives the
+// effects layer below the forms' effect sets and control channels.
 #pragma once
 
 #include "core/MathTypes.h"
@@ -13,7 +14,7 @@ struct UIWindowHooks {
     IntSize (*sizeFromIndex)(int index) = nullptr;
 };
 
-void InstallUIHooks(const UIWindowHooks& hooks);
+void InstallUIHooks(const UIWindowHooks& hooks = {});
 
 int UILayoutIndex();
 IntSize UILayoutSize();

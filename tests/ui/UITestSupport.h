@@ -21,6 +21,8 @@
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIGenericControl.h"
+#include "ui/UIHooks.h"
+#include "effects/EffectLibrary.h"
 
 // A control that counts its updates, remembers the input flag and runs the
 // test's function from its update.
@@ -51,6 +53,8 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         g_MissingFileLog = &log;
+        InstallUIHooks();
+        g_EffectLibrary = new EffectLibrary;
         g_UIFormManager = manager = new UIFormManager;
         ProbeControl::onUpdate = nullptr;
         ProbeControl::destroyed = 0;
@@ -60,6 +64,8 @@ protected:
     {
         delete manager;
         g_UIFormManager = manager = nullptr;
+        delete g_EffectLibrary;
+        g_EffectLibrary = nullptr;
         g_MissingFileLog = nullptr;
         SetControlKind(kUIButton, previousKind);
         ProbeControl::onUpdate = nullptr;
