@@ -25,6 +25,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "uieffects.h"
 #include "uiskins.h"
 
 namespace fs = std::filesystem;
@@ -222,6 +223,7 @@ int main(int argc, char** argv)
     // The load screen and the skins its forms draw.
     ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
     ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
+    ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

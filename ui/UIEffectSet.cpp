@@ -99,6 +99,18 @@ bool UIEffectSet::Write(const char* path)
             for (int t = effect->GetTrackCount() - 1; t >= 0; --t)
                 if (effect->GetTrack(t)->IsFlat(0.0f, 0.01f)) effect->RemoveTrack(t, true);
 
+    const std::string out = Text();
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) return false;
+    file.Set(path, nullptr);
+    return true;
+}
+
+std::string UIEffectSet::Text() const
+{
     std::string out;
     for (int kind = 0; kind < kUIEffectKindCount; ++kind) {
         if (!Count(kind)) continue;
@@ -109,11 +121,5 @@ bool UIEffectSet::Write(const char* path)
         }
         out += "}\n";
     }
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return false;
-    file.Set(path, nullptr);
-    return true;
+    return out;
 }

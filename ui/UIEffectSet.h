@@ -5,6 +5,7 @@
 // hands forms that name the same file the same set.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -36,6 +37,8 @@ public:
     // Drops the tracks that stay at 0 and writes the set. False, keeping the
     // set's file reference, when the file cannot be created.
     bool Write(const char* path);
+    // The set's file text as written.
+    std::string Text() const;
 
     const FilePath& GetFilePath() const { return file; }
 

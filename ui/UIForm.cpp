@@ -152,6 +152,13 @@ bool UIForm::WriteFormFile(const char* path) const
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) return false;
+    WriteForm(out);
+    out.flush();
+    return bool(out);
+}
+
+void UIForm::WriteForm(std::ostream& out) const
+{
     out << "$form {" << kUIEol;
     UIQuoted(UIKey(out, "$name"), name) << kUIEol;
     if (color.x != 1.0f || color.y != 1.0f || color.z != 1.0f)
@@ -193,8 +200,6 @@ bool UIForm::WriteFormFile(const char* path) const
     out << '}' << kUIEol;
     for (const UIBaseControl* control : controls) WriteControl(*control, out);
     out << "end_file" << kUIEol;
-    out.flush();
-    return bool(out);
 }
 
 void UIForm::AddControl(UIBaseControl* control)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ public:
     void ReadFormProperties(MemoryFile& file, const char* folder, MediaArchive* archive);
     // False when the file could not be written.
     bool WriteFormFile(const char* path) const;
+    void WriteForm(std::ostream& out) const;
 
     // Controls.
     void AddControl(UIBaseControl* control);

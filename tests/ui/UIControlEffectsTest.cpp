@@ -192,3 +192,27 @@ TEST_F(EffectsTest, DrawingValuesAddTheEffectOffsets)
     e.scaleOffset = {0.5f, 0};
     EXPECT_EQ(c->GetDrawScale(2, 3), (D3DXVECTOR2{2.5f, 3}));
 }
+
+TEST_F(EffectsTest, TheGeneratedSharedSetsLoadWithEveryKind)
+{
+    const std::string media = VANTREL_BINARY_DIR "/run/Testing/Vantrel/Media";
+    UIEffectSet shared("uiEffects.kfx", media.c_str(), nullptr);
+    const int counts[kUIEffectKindCount] = {4, 4, 1, 1, 1, 1, 1, 1};
+    for (int kind = 0; kind < kUIEffectKindCount; ++kind) EXPECT_EQ(shared.Count(kind), counts[kind]) << kind;
+    EXPECT_STREQ(shared.Get(kUIEffectIntro, 3)->GetFileName(), "introFade");
+    EXPECT_EQ(shared.Text(), ReadText(media + "/uiEffects.kfx"));
+    UIEffectSet fades("uiFades.kfx", media.c_str(), nullptr);
+    EXPECT_EQ(fades.Count(kUIEffectIntro), 1);
+    EXPECT_EQ(log.GetCount(), 0);
+
+    // The slide-in starts 400 pixels to the left and settles at rest.
+    WriteText("f.kfr", "$form { $effects \"" + media + "/uiEffects.kfx\" }\r\n$button { $name \"bn\" $efbhr 1 }\r\n");
+    UIForm* form = Load("f.kfr");
+    UIBaseControl* c = form->GetControl(0);
+    ASSERT_NE(form->GetEffectSet(), nullptr);
+    form->Show(true, false, false);
+    EXPECT_FLOAT_EQ(c->GetCurrentEffect().positionOffset.x, -400.0f);
+    for (int i = 0; i < 30; ++i) manager->Update(kTick);
+    EXPECT_EQ(c->GetCurrentEffect().positionOffset.x, 0.0f);
+    EXPECT_EQ(form->GetState(), kUIShown);
+}
