@@ -24,12 +24,22 @@ void UIGenericControl::Read(MemoryFile& file)
         const uint8_t* const end = file.GetData() + file.GetSize();
         while (p < end && IsBlank(*p)) ++p;
         const uint8_t* const start = p;
+        std::string value;
         bool quoted = false;
         bool firstToken = true;
         while (p < end) {
             const uint8_t b = *p;
             if (quoted) {
-                if (b == '"' || (b < 0x20 && b != '\n' && b != '\r')) quoted = false;
+                if (b == '"') {
+                    quoted = false;
+                } else if (b < 0x20 && b != '\n' && b != '\r') {
+                    // A control byte ends a quoted string as the reader does;
+                    // the kept text closes it, so it reads back the same.
+                    value += '"';
+                    quoted = false;
+                    continue;
+                }
+                value += char(b);
                 ++p;
                 continue;
             }
@@ -41,11 +51,12 @@ void UIGenericControl::Read(MemoryFile& file)
                 firstToken = false;
             }
             if (b == '"') quoted = true;
+            value += char(b);
             ++p;
         }
-        const uint8_t* last = p;
-        while (last > start && IsSpace(last[-1])) --last;
-        ownKeys.emplace_back(key, std::string(reinterpret_cast<const char*>(start), size_t(last - start)));
+        if (quoted) value += '"';
+        while (!value.empty() && IsSpace(uint8_t(value.back()))) value.pop_back();
+        ownKeys.emplace_back(key, value);
         file.Skip(int(p - file.GetCursor()));
     }
 }

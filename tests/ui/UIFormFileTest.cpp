@@ -215,3 +215,20 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
     EXPECT_EQ(form.FindControlF(("bnAchieve" + std::string(20, 'x') + "%.2dtail").c_str(), 7), form.GetControl(0));
     EXPECT_EQ(form.FindControlF("%.40d", 1), nullptr);
 }
+
+TEST_F(UITest, AnUnclosedQuoteInAKindsOwnKeyIsClosedWhereTheReaderStops)
+{
+    WriteText("q.kfr", "$label {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$label {\r\n\t$tip\t\"open to the end");
+    UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
+    ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end
+    const auto& own = static_cast<const UIGenericControl*>(form.GetControl(0))->GetOwnKeys();
+    ASSERT_EQ(own.size(), 2u);
+    EXPECT_EQ(own[0].second, "\"abc\"");
+    EXPECT_EQ(own[1].second, "1");
+    const auto& last = static_cast<const UIGenericControl*>(form.GetControl(1))->GetOwnKeys();
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].second, "\"open to the end\"");
+    ASSERT_TRUE(form.WriteFormFile(Path("q2.kfr").c_str()));
+    UIForm back(Path("q2.kfr").c_str(), nullptr, nullptr);
+    EXPECT_EQ(static_cast<const UIGenericControl*>(back.GetControl(0))->GetOwnKeys(), own);
+}
