@@ -10,18 +10,9 @@ namespace {
 UIWindowHooks g_hooks;
 constexpr int kDefaultLayout = 1;
 
-IntSize FixedLayoutSize(int index)
-{
-    switch (index) {
-    case 0: return {640, 480};
-    case 1: return {800, 600};
-    case 2: return {1024, 768};
-    case 3: return {1152, 864};
-    case 4: return {1280, 960};
-    case 7: return {480, 360};
-    default: return {0, 0};
-    }
-}
+// The default layout's size, all the forms know of sizes until the window's
+// hooks are installed.
+constexpr IntSize kDefaultSize{800, 600};
 }  // namespace
 
 void InstallUIHooks(const UIWindowHooks& hooks)
@@ -39,12 +30,13 @@ void InstallUIHooks(const UIWindowHooks& hooks)
 
 int UILayoutIndex() { return g_hooks.layoutIndex ? g_hooks.layoutIndex() : kDefaultLayout; }
 
-IntSize UILayoutSize() { return g_hooks.layoutSize ? g_hooks.layoutSize() : FixedLayoutSize(kDefaultLayout); }
+IntSize UILayoutSize() { return g_hooks.layoutSize ? g_hooks.layoutSize() : kDefaultSize; }
 
 IntSize UIDesignLayoutSize(int index)
 {
-    IntSize size = g_hooks.sizeFromIndex ? g_hooks.sizeFromIndex(index) : FixedLayoutSize(index);
-    if (size.width <= 0 || size.height <= 0)
-        size = g_hooks.sizeFromIndex ? g_hooks.sizeFromIndex(kDefaultLayout) : FixedLayoutSize(kDefaultLayout);
-    return size;
+    if (!g_hooks.sizeFromIndex) return kDefaultSize;
+    const IntSize size = g_hooks.sizeFromIndex(index);
+    if (size.width > 0 && size.height > 0) return size;
+    const IntSize fallback = g_hooks.sizeFromIndex(kDefaultLayout);
+    return fallback.width > 0 && fallback.height > 0 ? fallback : kDefaultSize;
 }

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -17,14 +16,6 @@
 #include "ui/UIFormManager.h"
 
 namespace {
-
-std::filesystem::path GeneratedRun()
-{
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run";
-}
 
 struct Shot {
     int w = 0, h = 0;
@@ -46,11 +37,9 @@ struct Shot {
 
 TEST(LoadScreen, TheFirstFrameShowsTheLoadScreenThenTheStartScene)
 {
-    const std::filesystem::path generated = GeneratedRun();
-    ASSERT_TRUE(std::filesystem::exists(generated / "Testing/Vantrel/Media/uiLoadScreen.kfr")) << generated;
+    ASSERT_TRUE(std::filesystem::exists(ProgramRun::GeneratedRun() / "Testing/Vantrel/Media/uiLoadScreen.kfr"));
     ProgramRun run(1, 0);
-    std::filesystem::copy(generated / "Testing", run.folder / "Testing", std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(generated / "arial.kft", run.folder / "arial.kft");
+    ASSERT_TRUE(run.CopyGeneratedMedia());
 
     int stateAfterLoad = -1, stateInGame = -1, missing = -1;
     ProgramRun::onStart = [] { PlatformPushKey(PlatformKey::PrintScreen, true); };

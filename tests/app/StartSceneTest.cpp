@@ -17,15 +17,6 @@
 
 namespace {
 
-// The media the build generated next to the program.
-std::filesystem::path GeneratedMedia()
-{
-    char self[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return {};
-    return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run" / "Testing";
-}
-
 struct Pixel {
     int r, g, b;
 };
@@ -34,10 +25,10 @@ struct Pixel {
 
 TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
 {
-    const std::filesystem::path media = GeneratedMedia();
+    const std::filesystem::path media = ProgramRun::GeneratedRun() / "Testing";
     ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
     ProgramRun run(1, 0);
-    std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(run.CopyGeneratedMedia());
 
     int missing = -1;
     int nodes = 0;
