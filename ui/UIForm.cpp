@@ -47,6 +47,7 @@ UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
 
 UIForm::~UIForm()
 {
+    destroying = true;
     if (callbacks[kUIFormDestroyed]) callbacks[kUIFormDestroyed](this);
     // The manager must not keep pointing at a form that is gone, whoever
     // deletes it.

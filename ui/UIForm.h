@@ -112,6 +112,9 @@ public:
     bool IsFocusOnEnter() const { return focusOnEnter; }
     bool IsFocusTriggersEnterExit() const { return focusTriggersEnterExit; }
     float GetCaretTime() const { return caretClock; }
+    // True from the start of the destructor: a destroyed callback that asks
+    // for the form's removal again is refused.
+    bool IsBeingDestroyed() const { return destroying; }
     void ResetCaretTime() { caretClock = 0.0f; }
 
     // Callbacks.
@@ -198,6 +201,7 @@ private:
     std::string tooltipFontName;
     std::string effectSetName;
 
+    bool destroying = false;
     // Controls taken out while UpdateControls walks them, deleted after it.
     bool updatingControls = false;
     std::vector<UIBaseControl*> removedControls;

@@ -50,7 +50,7 @@ UIForm* UIFormManager::LoadForm(const char* file, const char* folder, MediaArchi
 
 void UIFormManager::RemoveForm(UIForm* form)
 {
-    if (!form) return;
+    if (!form || form->IsBeingDestroyed()) return;
     if (updating) {
         if (std::find(pendingRemovals.begin(), pendingRemovals.end(), form) == pendingRemovals.end())
             pendingRemovals.push_back(form);

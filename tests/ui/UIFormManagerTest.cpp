@@ -151,6 +151,20 @@ TEST_F(UITest, AFormRemovedTwiceDuringOneUpdateIsDeletedOnce)
     manager->DrawAll();
 }
 
+TEST_F(UITest, ADestroyedCallbackRemovingItsOwnFormDoesNotDeleteItAgain)
+{
+    WriteText("a.kfr", ProbeForm("a", 0));
+    UIForm* a = Load("a.kfr");
+    g_destroyed = 0;
+    a->SetCallback([](UIForm* form) {
+        ++g_destroyed;
+        g_UIFormManager->RemoveForm(form);
+    }, kUIFormDestroyed);
+    manager->RemoveForm(a);
+    EXPECT_EQ(g_destroyed, 1);
+    EXPECT_EQ(manager->GetFormCount(), 0);
+}
+
 TEST_F(UITest, LoadsAndLevelChangesDuringTheUpdateLeaveItsWalkAlone)
 {
     WriteText("a.kfr", ProbeForm("a", 1, 3));
