@@ -37,9 +37,10 @@ struct Shot {
 
 TEST(LoadScreen, TheFirstFrameShowsTheLoadScreenThenTheStartScene)
 {
-    ASSERT_TRUE(std::filesystem::exists(ProgramRun::GeneratedRun() / "Testing/Vantrel/Media/uiLoadScreen.kfr"));
+    // Everything comes from the packed archive, as it ships.
     ProgramRun run(1, 0);
-    ASSERT_TRUE(run.CopyGeneratedMedia());
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
 
     int stateAfterLoad = -1, stateInGame = -1, missing = -1;
     ProgramRun::onStart = [] { PlatformPushKey(PlatformKey::PrintScreen, true); };

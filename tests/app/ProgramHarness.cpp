@@ -95,12 +95,13 @@ int ProgramRun::Run() { return WinMain(nullptr, nullptr, const_cast<char*>(""), 
 
 std::filesystem::path ProgramRun::GeneratedRun() { return std::filesystem::path(VANTREL_BINARY_DIR) / "run"; }
 
-bool ProgramRun::CopyGeneratedMedia() const
+bool ProgramRun::CopyPackedMedia() const
 {
     const std::filesystem::path from = GeneratedRun();
     std::error_code ec;
-    std::filesystem::copy(from / "Testing", folder / "Testing", std::filesystem::copy_options::recursive, ec);
-    if (ec) return false;
-    if (std::filesystem::exists(from / "arial.kft")) std::filesystem::copy_file(from / "arial.kft", folder / "arial.kft", ec);
-    return !ec;
+    for (const char* name : {"VTMedia.kzf", "arial.kft"}) {
+        std::filesystem::copy_file(from / name, folder / name, ec);
+        if (ec) return false;
+    }
+    return true;
 }

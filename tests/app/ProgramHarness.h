@@ -28,7 +28,7 @@ struct ProgramRun {
 
     // The build's run folder, where the generated media are.
     static std::filesystem::path GeneratedRun();
-    // Copies the generated media ("Testing" and the default font) into the
-    // run's folder; false when the build made none.
-    bool CopyGeneratedMedia() const;
+    // Copies the build's packed media ("VTMedia.kzf") and the default font
+    // into the run's folder; false when the build made none.
+    bool CopyPackedMedia() const;
 };
