@@ -2,6 +2,7 @@
 
 #include "app/AppWindow.h"
 #include "app/Mouse.h"
+#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
@@ -26,6 +27,9 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
+    // the scene file's "$effects" section).
+    InstallEffectsHooks();
     // app -> scene: precise spline picks measure against the cursor in
     // back-buffer pixels.
     Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
