@@ -16,30 +16,12 @@
 #include "effects/EffectsHooks.h"
 #include "effects/KeyTrack.h"
 #include "scene/CameraKV.h"
-#include "tests/scene/SceneFileFixture.h"
+#include "tests/effects/EffectSceneFixture.h"
 
 namespace {
 
-class CutSceneTest : public SceneFileFixture {
+class CutSceneTest : public EffectSceneFixture {
 protected:
-    void SetUp() override
-    {
-        SceneFileFixture::SetUp();
-        g_EffectLibrary = new EffectLibrary();
-        InstallEffectsHooks();
-    }
-    void TearDown() override
-    {
-        scenes.DeleteAll();
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
-        SceneFileFixture::TearDown();
-    }
-    static std::string Bytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // Two one-second cut scenes played in order.
     static CutSceneSet* TwoScenes()
     {
