@@ -8,6 +8,7 @@
 #include "app/AppWindow.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CubeTextureManager.h"
@@ -60,6 +61,7 @@ void CreateEngineSingletons()
     // The loader keeps the address of the lock; StartupEngine makes the lock later.
     Create(g_AsyncLoader, &UpdateLock);
     InstallSceneFile();
+    InstallParticleHooks();
     Create(g_RenderStateCache, g_GraphicsDevice);
     // The window and the camera live above the renderer: hand it what its
     // default states need of them.
