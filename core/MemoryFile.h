@@ -52,6 +52,8 @@ public:
     static bool Exists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 
     bool HasData() const { return remaining > 0; }
+    // Bytes from the cursor to the end of the data.
+    int GetRemaining() const { return remaining > 0 ? remaining : 0; }
     int GetSize() const { return size; }
     uint8_t* GetCursor() const { return cursor; }
     uint8_t* GetData() const { return buffer; }
