@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/MemoryFile.h"
+#include "core/PathResolver.h"
 #include "effects/Particles.h"
 #include "render/RenderTexture.h"
 #include "scene/MeshKV.h"
@@ -129,7 +130,7 @@ bool IsDefaultSystemCurve(const SystemCurve& c, int i)
 bool WriteFileBytes(const char* path, const std::string& bytes)
 {
     if (!path || !path[0]) return false;
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = std::fopen(ResolvePathForWriting(path).c_str(), "wb");
     if (!f) return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return std::fclose(f) == 0 && ok;

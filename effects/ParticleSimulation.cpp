@@ -188,11 +188,10 @@ void Particles::UpdateParticle(Particle& p, float dt)
     auto present = [this](int i) {
         return group->particleCurves[i] && group->curveTables[i] && group->curveTables[i]->samples.size() >= 2;
     };
-    if (present(0) || present(1) || present(2)) {
-        p.position.x = present(0) ? GetParticleCurveValue(p, 0, -1000.0f, 1000.0f) : 0.0f;
-        p.position.y = present(1) ? GetParticleCurveValue(p, 1, -1000.0f, 1000.0f) : 0.0f;
-        p.position.z = present(2) ? GetParticleCurveValue(p, 2, -1000.0f, 1000.0f) : 0.0f;
-    }
+    // Assigned every step, so the spawn offset below is added once.
+    p.position.x = present(0) ? GetParticleCurveValue(p, 0, -1000.0f, 1000.0f) : 0.0f;
+    p.position.y = present(1) ? GetParticleCurveValue(p, 1, -1000.0f, 1000.0f) : 0.0f;
+    p.position.z = present(2) ? GetParticleCurveValue(p, 2, -1000.0f, 1000.0f) : 0.0f;
     if (present(3)) p.red = std::min(GetParticleCurveValue(p, 3, 0.0f, 1.0f), p.colourLimit.x);
     if (present(4)) p.green = std::min(GetParticleCurveValue(p, 4, 0.0f, 1.0f), p.colourLimit.y);
     if (present(5)) p.blue = std::min(GetParticleCurveValue(p, 5, 0.0f, 1.0f), p.colourLimit.z);

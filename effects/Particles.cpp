@@ -317,3 +317,16 @@ void Particles::SetMax(int32_t max)
         p->CreateIndexBuffer();
     }
 }
+
+std::vector<ParticleKey> StraightParticleKeys(float v0, float v1, float end, float band)
+{
+    // Handles a third of the way along the line keep the curve straight and
+    // its time even in the curve parameter.
+    const float dt = end / 3.0f, dv = (v1 - v0) / 3.0f;
+    std::vector<ParticleKey> keys(2);
+    keys[0] = {0.0f, v0, v0 + band, v0 - band, {-dt, -dv}, {dt, dv}, 2};
+    keys[1] = {end, v1, v1 + band, v1 - band, {-dt, -dv}, {dt, dv}, 2};
+    return keys;
+}
+
+std::vector<SystemKey> StraightSystemKeys(float v0, float v1, float end) { return {{0.0f, v0}, {end, v1}}; }

@@ -169,3 +169,7 @@ private:
     FilePath filePath;
 };
 
+// Curve keys for systems made in code (tools, tests): a straight run from v0
+// at time 0 to v1 at end, with a random band of +-band around it.
+std::vector<ParticleKey> StraightParticleKeys(float v0, float v1, float end, float band = 0.0f);
+std::vector<SystemKey> StraightSystemKeys(float v0, float v1, float end);

@@ -5,6 +5,7 @@
 // the systems still registered.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
