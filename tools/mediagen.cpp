@@ -1,6 +1,6 @@
 // mediagen: writes the program's default media with the engine's own writers:
-// procedural flat-shaded meshes and the start scene, laid out in the folders
-// the media lookup searches. The same source always gives the same bytes.
+// procedural flat-shaded meshes, particle sprites and systems, and the start
+// scene, laid out in the folders the media lookup searches. The same source always gives the same bytes.
 //
 //   mediagen <output folder> <media source folder>
 
@@ -14,6 +14,8 @@
 
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "effects/Particles.h"
+#include "effects/ParticlesManager.h"
 #include "render/MeshMaterial.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
@@ -25,6 +27,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "tools/ParticleMedia.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +139,7 @@ bool WriteStartScene(const fs::path& folder)
     g_MeshManager = new MeshManager();
     g_SceneManager = new SceneManager();
     g_LightList = new LightList();
+    g_ParticlesManager = new ParticlesManager();
 
     bool ok = true;
     {
@@ -149,12 +153,19 @@ bool WriteStartScene(const fs::path& folder)
             {"VTAsteroidM.kmf", {-8, 0, -8}, 0.9f},
             {"VTAsteroidS.kmf", {-3, 0, 12}, 2.7f},
         };
+        MeshKV* hull = nullptr;
         for (const Placement& p : placements) {
             auto* mesh = new MeshKV(scene, p.mesh, dir.c_str(), nullptr, false);
             mesh->SetPosition(p.position);
             mesh->SetOrientation(QuaternionFromYawPitchRoll(p.yaw, 0, 0));
             scene->AddRenderObject(mesh);
+            if (!hull) hull = mesh;
         }
+        // The ship's engine flame burns behind its tail and moves with it.
+        auto* flame = new Particles(scene, "VTEngineFlame.kps", dir.c_str(), nullptr, true);
+        flame->SetPosition({0, 0.1f, -0.9f});
+        AttachToParent(hull, flame);
+        scene->AddTransparentObject(flame);
         const D3DXVECTOR3 sunDirection = VectorNormalize({0.35f, -1.0f, 0.45f});
         scene->AddRenderObject(new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection),
                                            {0.9f, 0.86f, 0.8f}, true));
@@ -176,6 +187,8 @@ bool WriteStartScene(const fs::path& folder)
                               g_MissingFileLog->GetCount());
         delete scene;
     }
+    delete g_ParticlesManager;
+    g_ParticlesManager = nullptr;
     delete g_LightList;
     g_LightList = nullptr;
     delete g_SceneManager;
@@ -217,6 +230,7 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidL.kmf", 2.6f, 11);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
+    ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;

@@ -60,7 +60,7 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
     };
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(missing, 0);
-    EXPECT_EQ(nodes, 7);
+    EXPECT_EQ(nodes, 8);
 
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load("ScreenShot.bmp", &w, &h, &channels, 3), stbi_image_free);
@@ -90,4 +90,12 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
             if (p.r != back.r || p.g != back.g || p.b != back.b) ++lit;
         }
     EXPECT_GT(lit, 400);
+    // The engine flame burns orange at the hull's tail, below the centre.
+    int flame = 0;
+    for (int y = 300; y < 360; ++y)
+        for (int x = 380; x < 420; ++x) {
+            const Pixel p = at(x, y);
+            if (p.r > 150 && p.r > p.b + 60) ++flame;
+        }
+    EXPECT_GT(flame, 3);
 }
