@@ -232,6 +232,9 @@ void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             if (name[0]) {
                 s.mesh = std::make_unique<MeshKV>(scene, name, folder, archive, false);
                 if (!s.mesh->GetAssetName().IsLoaded()) s.mesh.reset();
+                // Drawing sets the mesh's world matrix per particle: a pending
+                // update of its own must not replace the first one.
+                else s.mesh->UpdateWorldMatrix(nullptr);
             }
         } else if (key == "$play") {
             s.play = in.Int();

@@ -459,7 +459,9 @@ void Particles::RenderMeshParticles()
         if (mesh->GetMaterialCount() > 0)
             mesh->GetMaterial(0).SetDiffuseRGB(p.red * systemRed, p.green * systemGreen, p.blue * systemBlue);
         mesh->SetAlpha(p.alpha * systemAlpha);
-        mesh->Render(0);
+        // The system has culled itself; the mesh's own bounds lie where the
+        // mesh last was, not at this particle.
+        mesh->Render(kRenderNoCull);
     }
     if (g_RenderStateCache) g_RenderStateCache->SetNormalizeNormals(0);
 }

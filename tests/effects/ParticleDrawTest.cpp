@@ -5,6 +5,11 @@
 #include "core/D3DXMath.h"
 #include "tests/effects/ParticleTestSupport.h"
 #include "render/RenderTexture.h"
+#include "render/TextureEffectsManager.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshDraw.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
 #include "tests/render/RenderFixture.h"
 
 namespace {
@@ -21,6 +26,8 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        g_TextureEffectsManager = new TextureEffectsManager(false);
+        g_MeshManager = new MeshManager();
         g_ParticlesManager = new ParticlesManager();
         std::vector<Rgba> px(64 * 64);
         for (int y = 0; y < 64; ++y)
@@ -32,6 +39,10 @@ protected:
     {
         delete g_ParticlesManager;
         g_ParticlesManager = nullptr;
+        delete g_MeshManager;
+        g_MeshManager = nullptr;
+        delete g_TextureEffectsManager;
+        g_TextureEffectsManager = nullptr;
         RenderTest::TearDown();
     }
 
@@ -142,6 +153,46 @@ TEST_F(ParticleDrawTest, TheSameFrameComesBackAfterADeviceReset)
     ASSERT_NE(p->GetVertexBuffer(), nullptr);
     Frame([&] { p->Render(kRenderNoCull); });
     EXPECT_EQ(frame, before);
+}
+
+struct MeshDraw {
+    D3DXVECTOR3 at;
+    D3DXVECTOR3 diffuse;
+    float alpha;
+};
+std::vector<MeshDraw> g_meshDraws;
+
+TEST_F(ParticleDrawTest, MeshParticlesDrawTheirMeshOncePerParticle)
+{
+    MeshBuilder b;
+    const D3DXVECTOR3 n{0, 0, -1};
+    b.AddTriangle(b.AddVertex({0, 0, 0}, n), b.AddVertex({0, 1, 0}, n), b.AddVertex({1, 0, 0}, n));
+    b.EndMaterial(MeshMaterial());
+    ASSERT_TRUE(b.Save("rock.kmf"));
+    WriteFile("rocks.kps", "$mesh \"rock.kmf\"\n$emit 2\n$space 1\n$max 3\nend_file\n");
+    auto* p = new Particles(nullptr, "rocks.kps", nullptr, nullptr, true);
+    ASSERT_NE(p->GetSettings()->mesh, nullptr);
+    EXPECT_EQ(p->GetSettings()->kind, 1);
+
+    const D3DXVECTOR3 tint{1.0f, 0.5f, 0.25f};
+    for (const D3DXVECTOR3& at : {D3DXVECTOR3{1, 0, 0}, D3DXVECTOR3{0, 0, 5}})
+        p->Emit(&at, nullptr, &tint, nullptr, -1, nullptr);
+    p->Update(1.0f / 60.0f);
+    p->SetSystemAlpha(0.5f);
+    const auto previous = g_MeshDrawer;
+    g_meshDraws.clear();
+    g_MeshDrawer = [](MeshKV* m, uint32_t) {
+        const D3DXMATRIX w = m->GetWorldMatrix();
+        const D3DCOLORVALUE d = m->GetMaterial(0).material.Diffuse;
+        g_meshDraws.push_back({{w._41, w._42, w._43}, {d.r, d.g, d.b}, m->GetAlpha()});
+    };
+    Frame([&] { p->Render(kRenderNoCull); });
+    g_MeshDrawer = previous;
+    ASSERT_EQ(g_meshDraws.size(), 2u);
+    EXPECT_EQ(g_meshDraws[0].at, D3DXVECTOR3(1, 0, 0));
+    EXPECT_EQ(g_meshDraws[1].at, D3DXVECTOR3(0, 0, 5));
+    EXPECT_EQ(g_meshDraws[0].diffuse, tint);
+    EXPECT_FLOAT_EQ(g_meshDraws[1].alpha, 0.5f);
 }
 
 }  // namespace
