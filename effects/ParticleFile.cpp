@@ -174,10 +174,9 @@ void Particles::ReadParticleCurve(MemoryFile& file, int i)
 void Particles::ReadInitialState(MemoryFile& file)
 {
     TokenReader in{file, {}};
-    for (Particle& p : particles) {
-        ReadRecord(in, p);
-        if (p.state != 0) ++liveCount;
-    }
+    for (Particle& p : particles) ReadRecord(in, p);
+    // Counted afresh: a second block reads over the same records.
+    liveCount = int32_t(std::count_if(particles.begin(), particles.end(), [](const Particle& p) { return p.state != 0; }));
 }
 
 void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive)

@@ -47,6 +47,21 @@ inline float Limit(float v, float minValue, float maxValue)
     return v;
 }
 
+// Between two samples at fraction f, at the height the seed gives within the
+// band: +1 the upper edge, -1 the lower one, 0 the middle value.
+inline float BandValue(const CurveSample& s0, const CurveSample& s1, float f, float seed)
+{
+    float a, b;
+    if (seed > 0.0f) {
+        a = LerpFloat(s0.value, s0.upper, seed);
+        b = LerpFloat(s1.value, s1.upper, seed);
+    } else {
+        a = LerpFloat(s0.value, s0.lower, -seed);
+        b = LerpFloat(s1.value, s1.lower, -seed);
+    }
+    return LerpFloat(a, b, f);
+}
+
 }  // namespace
 
 // --- Update -------------------------------------------------------------------
@@ -105,8 +120,9 @@ void Particles::Update(float dt)
             }
         }
     }
+    const CurveView view = GatherCurves();
     for (Particle& p : particles)
-        if (p.state != 0) UpdateParticle(p, dt);
+        if (p.state != 0) StepParticle(p, dt, view);
     if (s.flags & kParticlesSort)
         std::sort(particles.begin(), particles.end(),
                   [](const Particle& a, const Particle& b) { return CompareParticles(a, b) < 0; });
@@ -166,8 +182,24 @@ void Particles::Emit(const D3DXVECTOR3* at, const D3DXQUATERNION* turn, const D3
         }
 }
 
-void Particles::UpdateParticle(Particle& p, float dt)
+Particles::CurveView Particles::GatherCurves() const
 {
+    CurveView view;
+    for (int i = 0; i < kParticleCurveCount; ++i) {
+        const ParticleCurveTable* table = group->curveTables[i].get();
+        const bool usable = group->particleCurves[i] && table && table->samples.size() >= 2;
+        view.samples[i] = usable ? table->samples.data() : nullptr;
+        view.last[i] = usable ? int32_t(table->samples.size()) - 2 : -1;
+    }
+    return view;
+}
+
+void Particles::UpdateParticle(Particle& p, float dt) { StepParticle(p, dt, GatherCurves()); }
+
+void Particles::StepParticle(Particle& p, float dt, const CurveView& view)
+{
+    static constexpr float kMin[kParticleCurveCount] = {-1000, -1000, -1000, 0, 0, 0, 0, 0, 0, -1000};
+    static constexpr float kMax[kParticleCurveCount] = {1000, 1000, 1000, 1, 1, 1, 1, 1000, 1000, 1000};
     const ParticleSettings& s = group->settings;
     p.timer += dt;
     if (p.timer >= s.partEnd) {
@@ -175,30 +207,33 @@ void Particles::UpdateParticle(Particle& p, float dt)
         p.state = 0;
         return;
     }
+    // Walk each table forward from the particle's sample and take its value
+    // between the band's edges by the particle's seed.
+    float v[kParticleCurveCount];
     for (int i = 0; i < kParticleCurveCount; ++i) {
-        const ParticleCurveTable* table = group->curveTables[i].get();
-        if (!table || table->samples.size() < 2) continue;
-        const auto& samples = table->samples;
+        const CurveSample* samples = view.samples[i];
+        if (!samples) continue;
+        const int32_t last = view.last[i];
         int32_t& k = p.keyIndex[i];
-        const int32_t last = int32_t(samples.size()) - 2;
         if (k < 0 || k > last) k = 0;  // a damaged saved record
-        while (k < last && p.timer >= samples[size_t(k) + 1].time) ++k;
-        p.fraction[i] = SpanFraction(p.timer, samples[size_t(k)].time, samples[size_t(k) + 1].time);
+        while (k < last && p.timer >= samples[k + 1].time) ++k;
+        const CurveSample& s0 = samples[k];
+        const CurveSample& s1 = samples[k + 1];
+        const float f = SpanFraction(p.timer, s0.time, s1.time);
+        p.fraction[i] = f;
+        v[i] = Limit(BandValue(s0, s1, f, p.seeds[i]), kMin[i], kMax[i]);
     }
-    auto present = [this](int i) {
-        return group->particleCurves[i] && group->curveTables[i] && group->curveTables[i]->samples.size() >= 2;
-    };
     // Assigned every step, so the spawn offset below is added once.
-    p.position.x = present(0) ? GetParticleCurveValue(p, 0, -1000.0f, 1000.0f) : 0.0f;
-    p.position.y = present(1) ? GetParticleCurveValue(p, 1, -1000.0f, 1000.0f) : 0.0f;
-    p.position.z = present(2) ? GetParticleCurveValue(p, 2, -1000.0f, 1000.0f) : 0.0f;
-    if (present(3)) p.red = std::min(GetParticleCurveValue(p, 3, 0.0f, 1.0f), p.colourLimit.x);
-    if (present(4)) p.green = std::min(GetParticleCurveValue(p, 4, 0.0f, 1.0f), p.colourLimit.y);
-    if (present(5)) p.blue = std::min(GetParticleCurveValue(p, 5, 0.0f, 1.0f), p.colourLimit.z);
-    if (present(6)) p.alpha = std::min(GetParticleCurveValue(p, 6, 0.0f, 1.0f), p.alphaLimit);
-    if (present(7)) p.scaleX = GetParticleCurveValue(p, 7, 0.0f, 1000.0f);
-    if (present(8)) p.scaleY = GetParticleCurveValue(p, 8, 0.0f, 1000.0f);
-    if (present(9)) p.rotation = GetParticleCurveValue(p, 9, -1000.0f, 1000.0f);
+    p.position.x = view.samples[0] ? v[0] : 0.0f;
+    p.position.y = view.samples[1] ? v[1] : 0.0f;
+    p.position.z = view.samples[2] ? v[2] : 0.0f;
+    if (view.samples[3]) p.red = std::min(v[3], p.colourLimit.x);
+    if (view.samples[4]) p.green = std::min(v[4], p.colourLimit.y);
+    if (view.samples[5]) p.blue = std::min(v[5], p.colourLimit.z);
+    if (view.samples[6]) p.alpha = std::min(v[6], p.alphaLimit);
+    if (view.samples[7]) p.scaleX = v[7];
+    if (view.samples[8]) p.scaleY = v[8];
+    if (view.samples[9]) p.rotation = v[9];
     if (s.axis == 1) {
         const float r = p.position.x;
         const float a = p.position.z;
@@ -239,16 +274,7 @@ float Particles::GetParticleCurveValue(const Particle& p, int c, float minValue,
     if (!table || table->samples.size() < 2) return minValue;
     const auto& s = table->samples;
     const size_t k = std::min(size_t(std::max(p.keyIndex[c], 0)), s.size() - 2);
-    const float e = p.seeds[c];
-    float a, b;
-    if (e > 0.0f) {
-        a = LerpFloat(s[k].value, s[k].upper, e);
-        b = LerpFloat(s[k + 1].value, s[k + 1].upper, e);
-    } else {
-        a = LerpFloat(s[k].value, s[k].lower, -e);
-        b = LerpFloat(s[k + 1].value, s[k + 1].lower, -e);
-    }
-    return Limit(LerpFloat(a, b, p.fraction[c]), minValue, maxValue);
+    return Limit(BandValue(s[k], s[k + 1], p.fraction[c], p.seeds[c]), minValue, maxValue);
 }
 
 int Particles::CompareParticles(const Particle& a, const Particle& b)

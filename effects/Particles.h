@@ -135,6 +135,13 @@ public:
     IDirect3DIndexBuffer8* GetIndexBuffer() const { return indexBuffer; }
 
 private:
+    // The tables a step reads, gathered once per update.
+    struct CurveView {
+        const CurveSample* samples[kParticleCurveCount];
+        int32_t last[kParticleCurveCount];  // the last sample a walk may stop at
+    };
+    CurveView GatherCurves() const;
+    void StepParticle(Particle& p, float dt, const CurveView& view);
     void InitState();
     void CopyFrom(const Particles& source);
     void ReleaseGroup();

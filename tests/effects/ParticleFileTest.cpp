@@ -119,6 +119,8 @@ TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
         // fewer: the ten are zeroed before the read.
         "$max 1\n$init {\n\t$active 1 $path 12 " + ten40 + "abcdefgh$left 3 " + ten40.substr(0, 12) +
             "$end\n}\n$emit 2\nend_file\n",
+        // A second block reads over the same records: they are counted once.
+        "$max 2\n$init {\n\t$active 1 $end\n\t$active 0 $end\n}\n$init {\n\t$active 1 $end\n\t$active 1 $end\n}\n",
         // Counts past the data.
         "$max 1\n$sys_emit 100000 \x01\x02",
         "$max 1\n$part_alpha 2147483647 10 0 " + ten40,
@@ -141,7 +143,8 @@ TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
     EXPECT_EQ(cut->GetSettings()->emit, 2);
     EXPECT_EQ(cut->GetParticle(0).keyIndex[2], 0x01010101);
     EXPECT_EQ(cut->GetParticle(0).keyIndex[3], 0);
-    std::unique_ptr<Particles> big(FromText(cases[5]));
+    EXPECT_EQ(std::unique_ptr<Particles>(FromText(cases[2]))->GetLiveCount(), 2);
+    std::unique_ptr<Particles> big(FromText(cases[6]));
     EXPECT_EQ(big->GetSettings()->partEnd, 3.0f);
     EXPECT_LE(big->GetSettings()->sysEnd, 3600.0f);
 }
