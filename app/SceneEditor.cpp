@@ -11,7 +11,7 @@
 #include "app/Mouse.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
-#include "app/TestEditor.h"
+#include "scene/TestEditor.h"
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"

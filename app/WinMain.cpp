@@ -23,6 +23,7 @@
 #include "app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
 #include "render/Font.h"
@@ -106,7 +107,7 @@ void UpdateEngine(float dt)
         g_TextureEffectsManager->Update(dt);
     }
     g_CurrentCamera->Update(0.0f);
-    if (g_SoundManager) g_SoundManager->Update(dt);
+    if (g_SoundManager) g_SoundManager->Update(dt, g_CurrentCamera->GetListenerPose());
     if (g_MusicPlayer) g_MusicPlayer->Update(dt);
     if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
     {
@@ -284,6 +285,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     }
 
     AllowShortcutKeys(false);
+    // SIGTERM and SIGINT end the program as a confirmed quit does.
+    PlatformCatchTerminationSignals();
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
@@ -295,6 +298,15 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
                                   app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
     if (!window) {
         AllowShortcutKeys(true);
+        // Without a display nothing could be shown: say why and fail, rather
+        // than run unseen.
+        if (*PlatformVideoError()) {
+            std::fprintf(stderr,
+                         "Vantrel: cannot open a window: %s.\nStart it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+                         "set), or with SDL_VIDEODRIVER=offscreen to run without one.\n",
+                         PlatformVideoError());
+            return 1;
+        }
         return 0;
     }
     app.SetHwnd(window);

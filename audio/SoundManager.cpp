@@ -4,7 +4,6 @@
 
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
-#include "scene/CameraKV.h"
 
 namespace {
 
@@ -123,21 +122,20 @@ void SoundManager::CreateListener()
         return;
     primary->QueryListener(&m_listener);
     primary->Release();
-    if (m_listener)
-        PlaceListenerAtCamera();
+    if (m_listener && m_hasPose)
+        PlaceListener(m_pose);
 }
 
-void SoundManager::PlaceListenerAtCamera()
+void SoundManager::PlaceListener(const ListenerPose& pose)
 {
-    const CameraKV* camera = g_CurrentCamera;
-    if (!camera)
-        return;
-    SetListener(camera->GetPosition(), camera->GetLook(), camera->GetUp());
+    SetListener(pose.position, pose.front, pose.top);
 }
 
-void SoundManager::Update(float)
+void SoundManager::Update(float, const ListenerPose& pose)
 {
-    PlaceListenerAtCamera();
+    m_pose = pose;
+    m_hasPose = true;
+    PlaceListener(pose);
 }
 
 void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top)

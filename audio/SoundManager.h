@@ -1,6 +1,6 @@
 // SoundManager: the registry of loaded sounds (new sounds of a loaded name
-// share its samples through it), the owner of the 3-D listener, which follows
-// the current camera, and the pause and resume of every playing sound when
+// share its samples through it), the owner of the 3-D listener, which its
+// caller places each update (the frame's camera), and the pause and resume of every playing sound when
 // the window loses and regains the focus.
 #pragma once
 
@@ -24,6 +24,13 @@ struct SoundNodeCalls {
     // The counter a node shares with its clones.
     const void* (*cloneCounter)(const SoundNode*) = nullptr;
     void (*destroy)(SoundNode*) = nullptr;
+};
+
+// Where the 3-D listener stands and faces; the caller hands it down each update.
+struct ListenerPose {
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXVECTOR3 front{0, 0, 1};
+    D3DXVECTOR3 top{0, 1, 0};
 };
 
 struct PauseRecord {
@@ -55,8 +62,10 @@ public:
     void CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const;
     static void SetSoundNodeCalls(const SoundNodeCalls& calls);
 
-    // Moves the listener to the current camera; dt is not used.
-    void Update(float dt);
+    // Moves the listener to the pose (the frame's camera); dt is not used.
+    // Without a pose the listener stays where it is.
+    void Update(float dt, const ListenerPose& pose);
+    void Update(float dt) {}
     // true: stop every playing sound and remember it; false: play them again.
     void PauseAll(bool pause);
     void SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top);
@@ -75,13 +84,16 @@ public:
 
 private:
     void CreateListener();
-    void PlaceListenerAtCamera();
+    void PlaceListener(const ListenerPose& pose);
 
     std::vector<SoundEffect*> m_effects;
     std::vector<SoundEffect3D*> m_effects3D;
     std::vector<SoundNode*> m_nodes;
     std::vector<PauseRecord> m_pauseRecords;
     AudioListener* m_listener = nullptr;
+    // The last pose handed down: a listener made later starts there.
+    ListenerPose m_pose;
+    bool m_hasPose = false;
     bool m_paused = false;
 };
 

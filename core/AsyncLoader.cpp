@@ -1,6 +1,5 @@
 #include "core/AsyncLoader.h"
 
-#include <atomic>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -8,7 +7,7 @@
 AsyncLoader* g_AsyncLoader = nullptr;
 
 namespace {
-AsyncLoader::SceneBuilder g_sceneBuilder = nullptr;
+AsyncLoader::RequestBuilder g_requestBuilder = nullptr;
 
 void CopyName(char (&out)[260], const char* text)
 {
@@ -17,23 +16,28 @@ void CopyName(char (&out)[260], const char* text)
 }
 }  // namespace
 
-// The counters need only be read whole while the worker writes them.
-void LoadNode::SetObjectCount(int count) { std::atomic_ref<int32_t>(objectCount).store(count); }
-void LoadNode::AddObjectRead() { std::atomic_ref<int32_t>(objectsRead).fetch_add(1); }
-int LoadNode::GetObjectCount() const
-{
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(objectCount)).load();
-}
-int LoadNode::GetObjectsRead() const
-{
-    return std::atomic_ref<int32_t>(const_cast<int32_t&>(objectsRead)).load();
-}
-
-void AsyncLoader::SetSceneBuilder(SceneBuilder builder) { g_sceneBuilder = builder; }
+void AsyncLoader::SetRequestBuilder(RequestBuilder builder) { g_requestBuilder = builder; }
 
 AsyncLoader::AsyncLoader(std::mutex* const* updateLock) : updateLock(updateLock) {}
 
 AsyncLoader::~AsyncLoader() { WaitUntilIdle(); }
+
+void AsyncLoader::Prepare(LoadNode& node)
+{
+    if (!node.skip && g_requestBuilder) node.request = g_requestBuilder(node.name, node.folder);
+}
+
+void AsyncLoader::Finish(LoadNode& node)
+{
+    if (node.request) node.result = node.request->Complete();
+}
+
+void AsyncLoader::LoadNow(LoadNode& node)
+{
+    Prepare(node);
+    if (node.request) node.request->Read();
+    Finish(node);
+}
 
 void AsyncLoader::Request(const char* fileName, const char* folder, void* owner, void (*callback)(LoadNode*),
                           uintptr_t user)
@@ -44,10 +48,13 @@ void AsyncLoader::Request(const char* fileName, const char* folder, void* owner,
     node.owner = owner;
     node.callback = callback;
     node.user = user;
+    // Made here, on the caller's thread: the builder may read settings that
+    // the worker must not touch.
+    Prepare(node);
 
     std::lock_guard<std::mutex> hold(lock);
     if (stopping) return;
-    pending.push_back(node);
+    pending.push_back(std::move(node));
     if (!running) StartWorker();
 }
 
@@ -68,14 +75,10 @@ bool AsyncLoader::StartWorker()
     return true;
 }
 
-void AsyncLoader::CreateScene(LoadNode& request)
-{
-    request.scene = g_sceneBuilder ? g_sceneBuilder(request.name, request.folder, &request) : nullptr;
-}
-
 int AsyncLoader::WorkerMain(AsyncLoader* loader)
 {
     for (;;) {
+        std::shared_ptr<LoadRequest> request;
         {
             std::lock_guard<std::mutex> hold(loader->lock);
             // Tested and cleared in one step, so a request made now is never
@@ -84,15 +87,16 @@ int AsyncLoader::WorkerMain(AsyncLoader* loader)
                 loader->running = false;
                 return 0;
             }
-            loader->current = loader->pending.front();
+            request = loader->pending.front().request;
+            loader->current = request;
         }
         // Never wait for the update lock while holding the loader's lock.
         std::unique_lock<std::mutex> update;
         if (loader->updateLock && *loader->updateLock) update = std::unique_lock<std::mutex>(**loader->updateLock);
-        if (!loader->current.skip) CreateScene(loader->current);
+        if (request) request->Read();
         {
             std::lock_guard<std::mutex> hold(loader->lock);
-            loader->done.push_back(loader->current);
+            loader->done.push_back(std::move(loader->pending.front()));
             loader->pending.erase(loader->pending.begin());
         }
     }
@@ -109,18 +113,16 @@ void AsyncLoader::Poll(float)
     }
     if (ended.joinable()) ended.join();
     if (finished.empty()) return;
-    // Outside every lock: a callback may make a new request, which joins the
-    // pending list and finishes in a later Poll.
-    for (LoadNode& node : finished)
+    // Outside every lock: completing makes device objects on this thread, and
+    // a callback may make a new request, which finishes in a later Poll.
+    for (LoadNode& node : finished) {
+        Finish(node);
         if (node.callback) node.callback(&node);
-    // The display shows no load in progress, unless a newer request is being
-    // built and its counters are live.
-    std::lock_guard<std::mutex> hold(lock);
-    if (pending.empty()) {
-        current.scene = nullptr;
-        std::atomic_ref<int32_t>(current.objectCount).store(0);
-        std::atomic_ref<int32_t>(current.objectsRead).store(0);
     }
+    // The display shows no load in progress, unless a newer request is being
+    // read and its counters are live.
+    std::lock_guard<std::mutex> hold(lock);
+    if (pending.empty()) current.reset();
 }
 
 void AsyncLoader::WaitUntilIdle()
@@ -140,8 +142,8 @@ void AsyncLoader::WaitUntilIdle()
 void AsyncLoader::GetProgress(int& declared, int& read) const
 {
     std::lock_guard<std::mutex> hold(lock);
-    declared = current.GetObjectCount();
-    read = current.GetObjectsRead();
+    declared = current ? current->GetObjectCount() : 0;
+    read = current ? current->GetObjectsRead() : 0;
 }
 
 bool AsyncLoader::IsRunning() const

@@ -320,13 +320,14 @@ bool WriteArchive(const char* path, const std::vector<ArchiveSource>& entries)
         h.end = uint32_t(offset);
         h.uncompressed = uint32_t(e.data.size());
     }
-    std::FILE* f = path ? std::fopen(ResolvePathForWriting(path).c_str(), "wb") : nullptr;
-    if (!f) return false;
-    const uint32_t count = uint32_t(entries.size());
-    bool ok = std::fwrite(&count, 4, 1, f) == 1;
-    for (const MediaArchiveHeader& h : directory) ok = ok && std::fwrite(&h, kHeaderSize, 1, f) == 1;
-    for (const std::vector<uint8_t>& s : streams) ok = ok && (s.empty() || std::fwrite(s.data(), s.size(), 1, f) == 1);
-    return std::fclose(f) == 0 && ok;
+    return WriteWholeFileFrom(path, [&](std::FILE* f) {
+        const uint32_t count = uint32_t(entries.size());
+        bool ok = std::fwrite(&count, 4, 1, f) == 1;
+        for (const MediaArchiveHeader& h : directory) ok = ok && std::fwrite(&h, kHeaderSize, 1, f) == 1;
+        for (const std::vector<uint8_t>& s : streams)
+            ok = ok && (s.empty() || std::fwrite(s.data(), s.size(), 1, f) == 1);
+        return ok;
+    });
 }
 
 bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error)

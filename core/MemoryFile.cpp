@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/Compress33.h"
 #include "core/MediaArchive.h"
 #include "core/PathResolver.h"
+#include "platform/AtomicFile.h"
 
 char DataArchivePath[260] = {};
 
@@ -99,6 +101,26 @@ void TextSkipPast(const uint8_t*& cursor, int& remaining, char c, bool lineEnd)
 }
 
 // ---------------------------------------------------------------- files on disk
+
+bool WriteWholeFile(const char* path, const void* data, size_t size)
+{
+    if (!path || !path[0]) return false;
+    return WriteFileAtomically(ResolvePathForWriting(path), data, size);
+}
+
+bool WriteWholeFileFrom(const char* path, const std::function<bool(std::FILE*)>& write)
+{
+    if (!path || !path[0] || !write) return false;
+    char* bytes = nullptr;
+    size_t size = 0;
+    std::FILE* stream = open_memstream(&bytes, &size);
+    if (!stream) return false;
+    bool ok = write(stream);
+    ok = std::fclose(stream) == 0 && ok;
+    ok = ok && WriteWholeFile(path, bytes, size);
+    std::free(bytes);
+    return ok;
+}
 
 uint8_t* ReadWholeFile(const char* path, int* outSize)
 {
@@ -283,21 +305,17 @@ void MemoryFile::WriteString(const char* text)
     if (text) Write(text, int(std::strlen(text)));
 }
 
-void MemoryFile::SaveRaw(const char* path) const
+bool MemoryFile::SaveRaw(const char* path) const
 {
-    std::FILE* f = path ? std::fopen(ResolvePathForWriting(path).c_str(), "wb") : nullptr;
-    if (!f) return;
-    if (buffer) std::fwrite(buffer, 1, size_t(BytesBeforeCursor()), f);
-    std::fclose(f);
+    return WriteWholeFile(path, buffer, buffer ? size_t(BytesBeforeCursor()) : 0);
 }
 
-void MemoryFile::SaveCompressed(const char* path) const
+bool MemoryFile::SaveCompressed(const char* path) const
 {
-    std::FILE* f = path ? std::fopen(ResolvePathForWriting(path).c_str(), "wb") : nullptr;
-    if (!f) return;
     static const uint8_t none = 0;
-    WriteCompress33(f, buffer ? buffer : &none, buffer ? size_t(BytesBeforeCursor()) : 0);
-    std::fclose(f);
+    return WriteWholeFileFrom(path, [&](std::FILE* f) {
+        return WriteCompress33(f, buffer ? buffer : &none, buffer ? size_t(BytesBeforeCursor()) : 0);
+    });
 }
 
 bool MemoryFile::IsCompressed(const void* data, unsigned dataSize) { return HasCompressTag(data, dataSize); }

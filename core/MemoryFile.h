@@ -4,7 +4,10 @@
 // a growable write buffer and writes it to disk raw or compressed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 #include "core/MathTypes.h"
 
@@ -32,6 +35,14 @@ void TextSkipPast(const uint8_t*& cursor, int& remaining, char c, bool lineEnd);
 uint8_t* ReadWholeFile(const char* path, int* outSize);
 // The file exists as a regular file that can be opened for reading.
 bool FileExists(const char* path);
+
+// Saves bytes as a file (media path, resolved for writing) through the one
+// atomic writer (platform/AtomicFile.h): the whole new file, or on failure
+// the old one untouched and false.
+bool WriteWholeFile(const char* path, const void* data, size_t size);
+// The same for savers that print into a stream: what write puts into the
+// stream becomes the file, when it returns true.
+bool WriteWholeFileFrom(const char* path, const std::function<bool(std::FILE*)>& write);
 
 class MemoryFile {
 public:
@@ -73,8 +84,9 @@ public:
 
     void Write(const void* data, int n);
     void WriteString(const char* text);
-    void SaveRaw(const char* path) const;
-    void SaveCompressed(const char* path) const;
+    // Both report whether the file was written; the memory file is unchanged either way.
+    bool SaveRaw(const char* path) const;
+    bool SaveCompressed(const char* path) const;
 
     static bool IsCompressed(const void* data, unsigned size);
     void Uncompress(const void* data, unsigned size);

@@ -22,6 +22,8 @@ UIForm* DFGame::GetForm(int i) const
 
 void ShowQuitPrompt(UIForm*, bool)
 {
-    if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) == IDYES)
+    // Only a "No" keeps the game running: when the question cannot be shown
+    // the close request the user made stands.
+    if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO)
         PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
 }

@@ -2,7 +2,7 @@
 // game shell and the world, built in that order.
 #pragma once
 
-#include "app/TestEditor.h"
+#include "scene/TestEditor.h"
 
 class DFGame;
 class DFWorld;

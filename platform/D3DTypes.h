@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/MathTypes.h"
+#include "platform/MathTypes.h"
 #include "platform/WinTypes.h"
 
 struct D3DMATERIAL8 {

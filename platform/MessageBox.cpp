@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/PlatformWindow.h"
 
 namespace {
@@ -36,7 +38,13 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     }
     const SDL_MessageBoxData data = {flags, PlatformMainWindow(), caption ? caption : "", text ? text : "",
                                      count, buttons, nullptr};
-    int pressed = IDOK;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return IDOK;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        // Nobody saw it: say so where someone may read it, and answer
+        // nothing rather than a button the user never pressed.
+        std::fprintf(stderr, "Vantrel: could not show the message \"%s\" (%s): %s\n", caption ? caption : "",
+                     SDL_GetError(), text ? text : "");
+        return 0;
+    }
     return pressed;
 }

@@ -18,5 +18,7 @@ using MessageBoxHandler = int (*)(const char* text, const char* caption, unsigne
 
 // Installs (or, with null, removes) the handler that answers instead of a real box.
 void SetMessageBoxHandler(MessageBoxHandler handler);
-// Shows a box owned by the main window and returns the button pressed.
+// Shows a box owned by the main window and returns the button pressed; 0
+// when the box could not be shown (reported on stderr), so a question that
+// could not be asked is never taken as answered.
 int PlatformMessageBox(const char* text, const char* caption, unsigned type);

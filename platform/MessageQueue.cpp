@@ -7,6 +7,7 @@
 #include "platform/Input.h"
 #include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "platform/WindowRegistry.h"
 
@@ -16,6 +17,10 @@ std::deque<MSG> g_queue;
 void PumpEvents()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // A termination signal quits as a confirmed quit does. Without a main
+    // window yet it waits for one: start-up then ends at the first pump.
+    if (HWND window = PlatformMainWindow(); IsWindow(window) && PlatformTakeTerminationRequest())
+        PostMessage(window, WM_DESTROY, 0, 0);
     // Another start asked for this instance: restore the window and raise it.
     if (SingleInstanceTakeActivation()) {
         if (HWND window = PlatformMainWindow(); IsWindow(window)) {

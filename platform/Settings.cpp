@@ -1,14 +1,19 @@
 #include "platform/Settings.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 struct SettingsKey {
@@ -19,12 +24,7 @@ namespace {
 
 // The file is ours and small; anything bigger is not read, so a stray huge
 // file cannot make us allocate without bound.
-constexpr std::streamoff kMaxFileSize = 1 << 20;
-
-struct Section {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> values;  // name, raw text after '='
-};
+constexpr off_t kMaxFileSize = 1 << 20;
 
 // Names that would break the line format are refused.
 bool ValidName(const char* name) { return name && name[0] && !std::strpbrk(name, "=[]\r\n"); }
@@ -39,53 +39,56 @@ std::string Trim(const std::string& s)
     return s.substr(begin, end - begin);
 }
 
-bool Load(std::vector<Section>& sections)
+// Reads the whole file. A file that does not exist is an empty one (no keys
+// yet); any other failure (permissions, a folder in its place, a read error)
+// is false, and callers then neither use nor rewrite the file, so the
+// player's values in it survive a transient fault.
+bool ReadFileText(std::string& text)
+{
+    text.clear();
+    const int fd = ::open(SettingsFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
+    if (ok) {
+        text.resize(size_t(info.st_size));
+        size_t done = 0;
+        while (ok && done < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += size_t(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool Load(std::vector<SettingsSection>& sections)
 {
     sections.clear();
-    std::ifstream in(SettingsFilePath(), std::ios::binary);
-    if (!in) return true;  // no file yet: no keys
-    in.seekg(0, std::ios::end);
-    if (in.tellg() > kMaxFileSize) return false;
-    in.seekg(0);
-    std::string line;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            sections.push_back({line.substr(1, line.size() - 2), {}});
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || sections.empty()) continue;
-        sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
-    }
+    std::string text;
+    if (!ReadFileText(text)) return false;
+    ParseSettingsText(text, sections);
     return true;
 }
 
-bool Save(const std::vector<Section>& sections)
+bool Save(const std::vector<SettingsSection>& sections)
 {
-    const std::string path = SettingsFilePath();
     if (!PlatformCreateFolders(PlatformConfigFolder())) return false;
     std::ostringstream out;
-    for (const Section& s : sections) {
+    for (const SettingsSection& s : sections) {
         out << '[' << s.name << "]\n";
         for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
         out << '\n';
     }
-    // Written beside and renamed over, so a crash never leaves half a file.
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file << out.str();
-        if (!file.flush()) return false;
-    }
-    return std::rename(temp.c_str(), path.c_str()) == 0;
+    const std::string text = out.str();
+    return WriteFileAtomically(SettingsFilePath(), text.data(), text.size());
 }
 
-Section* Find(std::vector<Section>& sections, const char* name)
+SettingsSection* Find(std::vector<SettingsSection>& sections, const char* name)
 {
-    for (Section& s : sections)
+    for (SettingsSection& s : sections)
         if (SameName(s.name, name)) return &s;
     return nullptr;
 }
@@ -111,13 +114,31 @@ bool ParseDword(const std::string& text, uint32_t* value)
 
 }  // namespace
 
+void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections)
+{
+    sections.clear();
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        if (line.front() == '[' && line.back() == ']') {
+            sections.push_back({line.substr(1, line.size() - 2), {}});
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || sections.empty()) continue;
+        sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    }
+}
+
 std::string SettingsFilePath() { return PlatformConfigFolder() + "/registry.cfg"; }
 
 SettingsKey* SettingsOpenKey(const char* subkey, bool* created)
 {
     if (created) *created = false;
     if (!ValidName(subkey)) return nullptr;
-    std::vector<Section> sections;
+    std::vector<SettingsSection> sections;
     if (!Load(sections)) return nullptr;
     if (!Find(sections, subkey)) {
         sections.push_back({subkey, {}});
@@ -130,9 +151,9 @@ SettingsKey* SettingsOpenKey(const char* subkey, bool* created)
 bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* value)
 {
     if (!key || !name || !value) return false;
-    std::vector<Section> sections;
+    std::vector<SettingsSection> sections;
     if (!Load(sections)) return false;
-    const Section* section = Find(sections, key->name.c_str());
+    const SettingsSection* section = Find(sections, key->name.c_str());
     if (!section) return false;
     for (const auto& [valueName, text] : section->values)
         if (SameName(valueName, name)) return ParseDword(text, value);
@@ -142,9 +163,9 @@ bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* valu
 bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value)
 {
     if (!key || !ValidName(name)) return false;
-    std::vector<Section> sections;
+    std::vector<SettingsSection> sections;
     if (!Load(sections)) return false;
-    Section* section = Find(sections, key->name.c_str());
+    SettingsSection* section = Find(sections, key->name.c_str());
     if (!section) {
         sections.push_back({key->name, {}});
         section = &sections.back();

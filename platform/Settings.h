@@ -8,13 +8,26 @@
 #include <cstdint>
 #include <string>
 
+#include <utility>
+#include <vector>
+
 struct SettingsKey;
+
+// One "[name]" key of the file with its values (name, raw text after '=').
+struct SettingsSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+// The file's text into its keys; lines that are neither are skipped.
+void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections);
 
 // The file: PlatformConfigFolder() + "/registry.cfg".
 std::string SettingsFilePath();
 
 // Opens the key, adding it to the file when it is not there yet; *created
-// (when given) tells which happened. Null when the key cannot be added.
+// (when given) tells which happened. Null when the key cannot be added, and
+// when the file exists but cannot be read: then it is left alone and the
+// caller runs on its defaults.
 SettingsKey* SettingsOpenKey(const char* subkey, bool* created);
 // True, with the value, when the key holds the name as a double word; any
 // other kind of value counts as not there.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/GLWindow.h"
@@ -17,6 +18,7 @@ struct Binding {
     WNDPROC proc;
 };
 std::vector<Binding> g_windows;
+std::string g_videoError;
 
 // Activation as a system reports it: the application first, then the focus.
 void PostActivation(HWND window, bool active)
@@ -108,13 +110,29 @@ void TranslateEvent(const SDL_Event& event)
 bool PlatformInitVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    g_videoError.clear();
     // A window's close button is a request to the window procedure, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        g_videoError = SDL_GetError();
+        return false;
+    }
+    // With no display SDL falls back to a driver that shows nothing: the
+    // program would run invisibly, with nobody able to see or stop it. Such a
+    // driver is taken only when asked for by name (tests, benchmarks).
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || !*asked) && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        g_videoError = std::string("no display was found (SDL chose its \"") + driver + "\" driver, which shows nothing)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
     // A fresh event source: nothing is held yet.
     PlatformResetInput();
     return true;
 }
+
+const char* PlatformVideoError() { return g_videoError.c_str(); }
 
 void PlatformQuitVideo()
 {

@@ -7,8 +7,12 @@
 
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
 
-// Starts SDL's video; false when no video driver works.
+// Starts SDL's video; false when no video driver works, and when no display
+// is there and SDL would fall back to a driver that shows nothing (those are
+// used only when SDL_VIDEODRIVER names them).
 bool PlatformInitVideo();
+// Why the last PlatformInitVideo failed, for the message the program prints.
+const char* PlatformVideoError();
 // Shuts SDL down after the last window is gone.
 void PlatformQuitVideo();
 

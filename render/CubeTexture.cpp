@@ -144,9 +144,9 @@ bool CubeTexture::Save(const char* fileName) const
         if (FAILED(texture->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, D3DLOCK_READONLY))) return false;
         for (uint32_t y = 0; y < desc.Height; ++y)
             out.Write(static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, int(desc.Width * 4));
+        texture->UnlockRect(D3DCUBEMAP_FACES(face), 0);
     }
-    out.SaveRaw(fileName);
-    return FileExists(fileName);
+    return out.SaveRaw(fileName);
 }
 
 void CubeTexture::ReleaseTexture()

@@ -137,9 +137,9 @@ HRESULT Render2D::ResetDevice(const D3DPRESENT_PARAMETERS& pp)
     return hr;
 }
 
-void Render2D::SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format)
+bool Render2D::SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format)
 {
-    if (!device || !fileName) return;
+    if (!device || !fileName) return false;
     char path[260];
     const char* f = folder ? folder : "";
     const size_t n = std::strlen(f);
@@ -147,8 +147,8 @@ void Render2D::SaveScreenshot(const char* folder, const char* fileName, D3DXIMAG
     std::snprintf(path, sizeof(path), "%s%s%s", f, separator ? "\\" : "", fileName);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
-    if (!device->ReadBackBuffer(rgba, w, h)) return;
-    SaveImageFile(path, format, rgba.data(), w, h);
+    if (!device->ReadBackBuffer(rgba, w, h)) return false;
+    return SaveImageFile(path, format, rgba.data(), w, h);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,8 +57,9 @@ public:
     // keeps receiving the messages that end the loss.
     void CheckDevice();
     HRESULT ResetDevice(const D3DPRESENT_PARAMETERS& pp);
-    // Errors are ignored, as a screenshot is never worth stopping for.
-    void SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format);
+    // False when the frame could not be read or the file not written; the
+    // main loop goes on either way, a screenshot is never worth stopping for.
+    bool SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format);
 
     // Projection and viewport.
     void SetProjectionRect(const IntRect& rect);

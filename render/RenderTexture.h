@@ -14,8 +14,6 @@
 
 class MediaArchive;
 class MemoryFile;
-class MeshKV;
-class Scene;
 using DeviceTexture = IDirect3DTexture8;
 
 // The source image as the decoder reports it; program-made textures: the
@@ -119,13 +117,8 @@ public:
     void Clear(D3DCOLOR colour);
     bool IsRendering() const { return rendering; }
 
-    // The scene-to-texture passes; they live with the scene graph, which
-    // they draw (callers are scene code or above).
-    void RenderView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float fov);
-    void RenderCameraView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float fov);
-    void RenderMirror(Scene* scene, const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& cameraLook,
-                      const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, const BoundingBox& bounds);
-    void Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up, const D3DXVECTOR3& colour, int unused);
+    // The scene-to-texture passes draw scenes, so they live with the scene
+    // graph (scene/RenderTexturePasses.h).
 
     // The mirror pass's camera: the eye mirrored in the plane, a frustum
     // through the mirror's edges whose near plane lies on the mirror.

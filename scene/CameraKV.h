@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/Math.h"
+#include "audio/SoundManager.h"
 #include "core/MathTypes.h"
 #include "scene/RenderObject.h"
 
@@ -99,6 +100,8 @@ public:
     // Points to the camera's left: the orientation applied to (-1, 0, 0).
     const D3DXVECTOR3& GetRight() const { return m_right; }
     const D3DXVECTOR3& GetUp() const { return m_up; }
+    // Where the sound listener stands when this camera is the frame's.
+    ListenerPose GetListenerPose() const { return {GetPosition(), m_look, m_up}; }
     float GetFOV() const { return m_fov; }
     float GetNear() const { return m_near; }
     float GetFar() const { return m_far; }

@@ -90,28 +90,29 @@ bool EntityScriptFile::Read(MemoryFile& file)
     }
 }
 
-void EntityScriptFile::SaveAs(const char* file, bool keepName, bool flag)
+bool EntityScriptFile::SaveAs(const char* file, bool keepName, bool flag)
 {
-    if (!file || !file[0]) return;
-    if (!keepName) {
+    if (!file || !file[0]) return false;
+    const bool written = WriteWholeFileFrom(file, [&](std::FILE* out) {
+        std::fprintf(out, "%d%s", flag ? 1 : 0, kLineEnd);
+        // A script made from a file refers to no scene: its scene name is empty.
+        const char* sceneName = scene ? scene->GetFilePath().GetFileName() : "";
+        std::fprintf(out, "$scene%s{%s\t\"%s\" %f %f%s}%s", kLineEnd, kLineEnd, sceneName, sceneValues[0],
+                     sceneValues[1], kLineEnd, kLineEnd);
+        std::fprintf(out, "$entities %d%s{%s", int(entities.size()), kLineEnd, kLineEnd);
+        for (size_t i = 0; i < entities.size(); ++i)
+            if (entities[i]) entities[i]->WriteLine(out, int(i));
+        std::fprintf(out, "}%s", kLineEnd);
+        for (size_t i = 0; i < entities.size(); ++i)
+            if (entities[i]) entities[i]->WriteScript(out, int(i));
+        return std::fprintf(out, "end_file%s", kLineEnd) > 0;
+    });
+    // A failed save keeps the script's name and state.
+    if (written && !keepName) {
         filePath.Set(file, nullptr);
         filePath.SetModified(0);
     }
-    std::FILE* out = std::fopen(ResolvePathForWriting(file).c_str(), "wb");
-    if (!out) return;
-    std::fprintf(out, "%d%s", flag ? 1 : 0, kLineEnd);
-    // A script made from a file refers to no scene: its scene name is empty.
-    const char* sceneName = scene ? scene->GetFilePath().GetFileName() : "";
-    std::fprintf(out, "$scene%s{%s\t\"%s\" %f %f%s}%s", kLineEnd, kLineEnd, sceneName, sceneValues[0],
-                 sceneValues[1], kLineEnd, kLineEnd);
-    std::fprintf(out, "$entities %d%s{%s", int(entities.size()), kLineEnd, kLineEnd);
-    for (size_t i = 0; i < entities.size(); ++i)
-        if (entities[i]) entities[i]->WriteLine(out, int(i));
-    std::fprintf(out, "}%s", kLineEnd);
-    for (size_t i = 0; i < entities.size(); ++i)
-        if (entities[i]) entities[i]->WriteScript(out, int(i));
-    std::fprintf(out, "end_file%s", kLineEnd);
-    std::fclose(out);
+    return written;
 }
 
-void EntityScriptFile::Save() { SaveAs(filePath.GetFullPath(), true, true); }
+bool EntityScriptFile::Save() { return SaveAs(filePath.GetFullPath(), true, true); }

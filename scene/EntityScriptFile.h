@@ -60,8 +60,9 @@ public:
 
     // False when the header is not a number or the data end before "end_file".
     bool Read(MemoryFile& file);
-    void SaveAs(const char* file, bool keepName, bool headerFlag);
-    void Save();
+    // Both report whether the file was written.
+    bool SaveAs(const char* file, bool keepName, bool headerFlag);
+    bool Save();
 
     void AddEntity(ScriptedEntity* entity) { entities.push_back(entity); }
     int GetEntityCount() const { return int(entities.size()); }

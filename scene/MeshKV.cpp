@@ -403,10 +403,7 @@ bool MeshKV::WriteFile(const char* fileName) const
     if (!fileName || !*fileName) return false;
     std::vector<uint8_t> bytes;
     Write(bytes);
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
 
 bool MeshSpheresOverlap(const MeshKV& a, const MeshKV& b)

@@ -1,6 +1,8 @@
 // The scene-to-texture passes of render textures (live views, camera views,
 // mirrors, baked silhouettes) and the per-update fills of mesh stages. They
 // draw scenes and meshes, so they live with the scene graph.
+#include "scene/RenderTexturePasses.h"
+
 #include <cmath>
 
 #include "core/D3DXMath.h"
@@ -47,7 +49,7 @@ void UpdateMeshStage(MeshKV* mesh, int stage)
     const BoundingVolume& b = *mesh->GetBoundingVolume();
     const D3DXVECTOR3 centre = p + RotateVectorByQuaternion(b.centre, q);
     if (t->GetViewMode() == kViewCamera) {
-        t->RenderCameraView(scene, centre, -camera->GetLook(), 2.5f);
+        RenderCameraView(t, scene, centre, -camera->GetLook(), 2.5f);
     } else if (t->GetViewMode() == kViewMirror) {
         const D3DXVECTOR3 normal = RotateVectorByQuaternion({0, 1, 0}, q);
         // Seen from behind, the mirror keeps its last image.
@@ -55,20 +57,21 @@ void UpdateMeshStage(MeshKV* mesh, int stage)
         BoundingBox corners;
         corners.maximum = RotateVectorByQuaternion(b.box.maximum, q) + p;
         corners.minimum = RotateVectorByQuaternion(b.box.minimum, q) + p;
-        t->RenderMirror(scene, camera->GetPositionValue(false), camera->GetLook(), centre, normal, corners);
+        RenderMirror(t, scene, camera->GetPositionValue(false), camera->GetLook(), centre, normal, corners);
     }
 }
 
 }  // namespace
 
-void RenderTexture::RenderView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float)
+void RenderView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float)
 {
     if (!scene || !g_RenderStateCache) return;
     if (g_TextureEffectsManager) g_TextureEffectsManager->SetReflectionCamera(direction, nullptr, nullptr);
-    DrawInto(this, scene, LookAlong(eye, direction), g_RenderStateCache->GetProjectionMatrix());
+    DrawInto(target, scene, LookAlong(eye, direction), g_RenderStateCache->GetProjectionMatrix());
 }
 
-void RenderTexture::RenderCameraView(Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float fov)
+void RenderCameraView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction,
+                      float fov)
 {
     CameraKV* c = scene ? scene->GetCamera() : nullptr;
     if (!c || !g_RenderStateCache) return;
@@ -76,17 +79,18 @@ void RenderTexture::RenderCameraView(Scene* scene, const D3DXVECTOR3& eye, const
     D3DXMATRIX projection;
     D3DXMatrixPerspectiveFovLH(&projection, -fov, c->GetAspect(), c->GetNear(), c->GetFar());
     if (g_TextureEffectsManager) g_TextureEffectsManager->SetReflectionCamera(direction, &c->GetUp(), &c->GetRight());
-    DrawInto(this, scene, LookAlong(eye, direction), projection);
+    DrawInto(target, scene, LookAlong(eye, direction), projection);
 }
 
-void RenderTexture::RenderMirror(Scene* scene, const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& cameraLook,
-                                 const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, const BoundingBox& bounds)
+void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition,
+                  const D3DXVECTOR3& cameraLook, const D3DXVECTOR3& centre, const D3DXVECTOR3& normal,
+                  const BoundingBox& bounds)
 {
     CameraKV* c = scene ? scene->GetCamera() : nullptr;
     if (!c || !g_RenderStateCache) return;
     D3DXMATRIX view, projection;
     float nearDistance = 0;
-    MirrorMatrices(cameraPosition, centre, normal, bounds, c->GetFar(), view, projection, nearDistance);
+    RenderTexture::MirrorMatrices(cameraPosition, centre, normal, bounds, c->GetFar(), view, projection, nearDistance);
     D3DXPLANE plane;
     D3DXPlaneFromPointNormal(&plane, &centre, &normal);
     D3DXMATRIX reflect;
@@ -97,13 +101,13 @@ void RenderTexture::RenderMirror(Scene* scene, const D3DXVECTOR3& cameraPosition
         const D3DXVECTOR3 right = VectorTransformNormal(-c->GetRight(), reflect);
         g_TextureEffectsManager->SetReflectionCamera(look, &up, &right);
     }
-    DrawInto(this, scene, view, projection);
+    DrawInto(target, scene, view, projection);
 }
 
-void RenderTexture::Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up,
-                         const D3DXVECTOR3& colour, int)
+void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up,
+              const D3DXVECTOR3& colour, int)
 {
-    if (!mesh || !g_RenderStateCache) return;
+    if (!target || !mesh || !g_RenderStateCache) return;
     if (mesh->GetDirtyFlags()) mesh->UpdateWorldMatrix(nullptr);
     const D3DXMATRIX world = mesh->GetWorldMatrix();
     const D3DXVECTOR3 p = MatrixGetTranslation(world);
@@ -114,7 +118,7 @@ void RenderTexture::Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXV
     D3DXMATRIX view, projection;
     D3DXMatrixLookAtRH(&view, &eye, &centre, &up);
     float width = 0, farDistance = 0;
-    BakeProjection(b.radius, projection, width, farDistance);
+    RenderTexture::BakeProjection(b.radius, projection, width, farDistance);
     RenderStateCache& c = *g_RenderStateCache;
     c.SetMaterialEmissiveVec(colour, 1.0f);
     c.SetDestBlend(D3DBLEND_ZERO);
@@ -127,13 +131,13 @@ void RenderTexture::Bake(MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXV
     c.SetAlphaOp(0, D3DTOP_DISABLE);
     c.SetColorOp(1, D3DTOP_DISABLE);
     c.SetAlphaOp(1, D3DTOP_DISABLE);
-    if (FAILED(BeginRender(view, projection, true))) {
+    if (FAILED(target->BeginRender(view, projection, true))) {
         ShowError("Error Baking Texture!");
         return;
     }
-    Clear(0x000A0A0A);
+    target->Clear(0x000A0A0A);
     mesh->Render(23);
-    EndRender();
+    target->EndRender();
 }
 
 // The scene graph's answers to the texture-effects manager, and the clones a
@@ -153,6 +157,6 @@ void InstallMeshTextureHooks()
     };
     ops.cameraFar = []() { return g_CurrentCamera ? g_CurrentCamera->GetFar() : 0.0f; };
     ops.renderView = [](RenderTexture* t, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) {
-        if (g_SceneHost && g_SceneHost->GetScene()) t->RenderView(g_SceneHost->GetScene(), eye, direction, 0);
+        if (g_SceneHost && g_SceneHost->GetScene()) RenderView(t, g_SceneHost->GetScene(), eye, direction, 0);
     };
 }

@@ -67,7 +67,7 @@ Scene::Scene(CameraKV* camera_)
     Register();
 }
 
-Scene::Scene(const char* file, const char* folder, CameraKV* camera_, MediaArchive* archive, LoadNode* progress)
+Scene::Scene(const char* file, const char* folder, CameraKV* camera_, MediaArchive* archive, LoadProgress* progress)
     : Scene(camera_)
 {
     Load(file, folder, camera_, archive, progress);
@@ -364,7 +364,7 @@ void Scene::ApplyEnvironmentIfActive()
     if (index == 0) ApplyEnvironment(0xffffffffu);
 }
 
-bool Scene::Load(const char* file, const char* folder, CameraKV* camera_, MediaArchive* archive, LoadNode* progress)
+bool Scene::Load(const char* file, const char* folder, CameraKV* camera_, MediaArchive* archive, LoadProgress* progress)
 {
     if (!s_loader) return false;
     return s_loader(this, file, folder, camera_, archive, progress);

@@ -16,7 +16,7 @@
 class CameraKV;
 class CubeTexture;
 class CutSceneSet;
-struct LoadNode;
+class LoadProgress;
 class MediaArchive;
 class RenderObject;
 class RenderTexture;
@@ -61,7 +61,7 @@ class Scene {
 public:
     // With null the scene makes (and later deletes) a camera of its own.
     explicit Scene(CameraKV* camera);
-    Scene(const char* file, const char* folder, CameraKV* camera, MediaArchive* archive, LoadNode* progress);
+    Scene(const char* file, const char* folder, CameraKV* camera, MediaArchive* archive, LoadProgress* progress);
     // Clones the meshes and particle systems of both lists; shares the camera.
     Scene(const Scene& source);
     Scene& operator=(const Scene&) = delete;
@@ -97,7 +97,7 @@ public:
     void ApplyEnvironmentIfActive();
 
     // Reads a scene file into this scene; false when it could not be read.
-    bool Load(const char* file, const char* folder, CameraKV* camera, MediaArchive* archive, LoadNode* progress);
+    bool Load(const char* file, const char* folder, CameraKV* camera, MediaArchive* archive, LoadProgress* progress);
 
     // Keeps indices unique: a scene already holding n moves out of the way.
     void SetIndex(uint32_t n);
@@ -134,7 +134,7 @@ public:
 
     // Scene-file hooks: a reader of scene files plugs itself in here.
     using LoadFunction = bool (*)(Scene* scene, const char* file, const char* folder, CameraKV* camera,
-                                  MediaArchive* archive, LoadNode* progress);
+                                  MediaArchive* archive, LoadProgress* progress);
     static void SetLoader(LoadFunction loader);
     // Clones of the kinds a scene copy carries (meshes, particle systems);
     // null for any other kind or while no cloner is plugged in.

@@ -23,6 +23,7 @@
 #include "scene/ParticleNodeOps.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
+#include "scene/SceneLoadRequest.h"
 #include "audio/SoundEffect.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
@@ -110,7 +111,7 @@ struct LoadContext {
     Scene* scene;
     const char* folder;
     MediaArchive* archive;
-    LoadNode* progress;
+    LoadProgress* progress;
 };
 
 struct NodeCommon {
@@ -586,11 +587,6 @@ void WriteSelections(std::string& out, Scene* scene)
     out += "}\r\n";
 }
 
-Scene* BuildScene(const char* fileName, const char* folder, LoadNode* progress)
-{
-    return new Scene(fileName, folder, nullptr, nullptr, progress);
-}
-
 }  // namespace
 
 std::string FormatSceneFloat(float v)
@@ -608,10 +604,10 @@ void InstallSceneFile()
     // Meshes draw their reflection pass with the scene's cube.
     g_CubeTextureOf = [](CubeTexture* cube) -> IDirect3DBaseTexture8* { return cube ? cube->GetTexture() : nullptr; };
     Scene::SetLoader(LoadSceneFile);
-    AsyncLoader::SetSceneBuilder(BuildScene);
+    AsyncLoader::SetRequestBuilder(MakeSceneLoadRequest);
 }
 
-void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadNode* progress)
+void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress)
 {
     SceneReader in(data);
     const LoadContext ctx{scene, folder, archive, progress};
@@ -630,23 +626,41 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
     if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
 }
 
-bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*, MediaArchive* archive,
-                   LoadNode* progress)
+std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
+                                          MediaArchive*& foundIn)
 {
-    if (!scene || !file) return false;
+    foundIn = nullptr;
+    if (!file) return nullptr;
     std::unique_ptr<MemoryFile> data;
     if (archive) {
         data.reset(archive->OpenEntry(file));
-        if (data && data->HasData()) scene->GetFilePath().Set(data->GetName(), archive);
+        if (data && data->HasData()) {
+            foundIn = archive;
+            return data;
+        }
     }
-    if (!data || !data->HasData()) {
-        data = std::make_unique<MemoryFile>(file, folder, "KVScenes", DataArchivePath[0] ? DataArchivePath : nullptr);
-        if (!data->HasData()) return false;
-        scene->GetFilePath().Set(data->GetName(), nullptr);
-    }
+    data = std::make_unique<MemoryFile>(file, folder, "KVScenes", DataArchivePath[0] ? DataArchivePath : nullptr);
+    if (!data->HasData()) return nullptr;
+    return data;
+}
+
+bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, MediaArchive* foundIn, const char* folder,
+                         MediaArchive* archive, LoadProgress* progress)
+{
+    if (!scene || !data) return false;
+    scene->GetFilePath().Set(data->GetName(), foundIn);
     scene->SetModified(false, false);
     ReadSceneData(scene, *data, folder, archive, progress);
     return true;
+}
+
+bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*, MediaArchive* archive,
+                   LoadProgress* progress)
+{
+    if (!scene || !file) return false;
+    MediaArchive* foundIn = nullptr;
+    std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, foundIn);
+    return ReadOpenedSceneFile(scene, data.get(), foundIn, folder, archive, progress);
 }
 
 std::string WriteSceneText(Scene* scene)
@@ -670,13 +684,11 @@ bool SaveSceneAs(Scene* scene, const char* fileName)
     for (int i = 0; i < scene->GetTransparentCount(); ++i)
         if (scene->GetTransparentObject(i)->IsModified()) scene->GetTransparentObject(i)->Save();
     const std::string text = WriteSceneText(scene);
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    std::fclose(f);
+    // A failed write leaves the scene as it was: still modified, under its old name.
+    if (!WriteWholeFile(fileName, text.data(), text.size())) return false;
     scene->GetFilePath().Set(fileName, nullptr);
     scene->SetModified(false, true);
-    return ok;
+    return true;
 }
 
 bool SaveScene(Scene* scene)

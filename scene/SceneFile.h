@@ -5,6 +5,7 @@
 // Scene::Load and the background loader.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "core/MathTypes.h"
 
 class CameraKV;
-struct LoadNode;
+class LoadProgress;
 class MediaArchive;
 class MemoryFile;
 class RenderObject;
@@ -34,16 +35,24 @@ struct SceneViewState {
 };
 extern SceneViewState g_SceneViewState;
 
-// Scene::Load and the background loader's scene builder read scene files
+// Scene::Load and the background loader's scene requests read scene files
 // from here on. Safe to call more than once.
 void InstallSceneFile();
 
 // Reads a scene file into the scene; false when the file could not be read
 // (the scene keeps what it had).
 bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV* camera, MediaArchive* archive,
-                   LoadNode* progress);
+                   LoadProgress* progress);
+// The two halves of LoadSceneFile. Opening finds and reads the file into
+// memory (no device work: the background loader runs it on its worker);
+// foundIn is the archive it came from, if any. Reading the opened file fills
+// the scene and makes its device objects; false without data.
+std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
+                                          MediaArchive*& foundIn);
+bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, MediaArchive* foundIn, const char* folder,
+                         MediaArchive* archive, LoadProgress* progress);
 // The same reading from data already in memory (tests, tools).
-void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadNode* progress);
+void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress);
 
 // The scene file's text, lines ending with CR LF.
 std::string WriteSceneText(Scene* scene);

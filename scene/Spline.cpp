@@ -251,16 +251,15 @@ void Spline::AppendFileBytes(std::vector<uint8_t>& out) const
     out.insert(out.end(), kEndMarker, kEndMarker + sizeof kEndMarker - 1);
 }
 
-void Spline::SaveAs(const char* fileName)
+bool Spline::WriteFile(const char* fileName) const
 {
-    if (!fileName || !fileName[0]) return;
-    std::FILE* f = std::fopen(ResolvePathForWriting(fileName).c_str(), "wb");
-    if (!f) return;
+    if (!fileName || !fileName[0]) return false;
     std::vector<uint8_t> bytes;
     AppendFileBytes(bytes);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    return WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
+
+void Spline::SaveAs(const char* fileName) { WriteFile(fileName); }
 
 void Spline::Save() { SaveAs(file.GetFullPath()); }
 

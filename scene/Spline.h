@@ -106,6 +106,8 @@ public:
     const int32_t* GetShareCounter() const { return shareCount; }
     // The bytes SaveAs writes.
     void AppendFileBytes(std::vector<uint8_t>& out) const;
+    // Writes the spline file; false when it could not be written.
+    bool WriteFile(const char* fileName) const;
 
 private:
     void InitFromPoints(const std::vector<D3DXVECTOR3>& pts, const std::vector<float>* fracs, float total,

@@ -58,11 +58,7 @@ int Extract(const char* path, const char* name, const char* output)
         std::fprintf(stderr, "kzftool: no readable entry \"%s\" in %s\n", name, path);
         return 1;
     }
-    std::FILE* f = std::fopen(output, "wb");
-    const size_t n = size_t(entry->GetSize());
-    const bool ok = f && (n == 0 || std::fwrite(entry->GetData(), 1, n, f) == n);
-    if (f && std::fclose(f) != 0) return 1;
-    if (!ok) {
+    if (!WriteWholeFile(output, entry->GetData(), size_t(entry->GetSize()))) {
         std::fprintf(stderr, "kzftool: cannot write %s\n", output);
         return 1;
     }

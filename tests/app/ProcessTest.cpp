@@ -193,3 +193,45 @@ TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
     EXPECT_EQ(secondExit, 0);
     EXPECT_EQ(g_AppWindow.GetWindowState(), WINDOW_RESTORED);
 }
+
+// SIGTERM (and Ctrl+C's SIGINT) end the program as a confirmed quit does,
+// with nobody there to answer a question and no handler answering for them.
+TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ProcessFolder folder;
+        std::vector<std::string> env = folder.Env("offscreen");
+        env.back() = "VANTREL_TEST_CONFIRM";  // no test answers: the variable is removed
+        Child program = Spawn({kProgram}, env, folder.path);
+        const fs::path lock = folder.path / kLockName;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(IsFlocked(lock));
+        kill(program.pid, signal);
+        EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+        EXPECT_FALSE(IsFlocked(lock));
+    }
+}
+
+// Without a display the program says so and ends at once; it does not run
+// unseen on a driver that shows nothing.
+TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    const std::string command = "cd '" + folder.path.string() + "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " +
+                                "XDG_RUNTIME_DIR='" + folder.path.string() + "' XDG_CONFIG_HOME='" +
+                                (folder.path / "config").string() + "' XDG_DATA_HOME='" + (folder.path / "data").string() +
+                                "' timeout 60 '" + kProgram + "' 2>&1; echo \"exit=$?\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+    EXPECT_NE(output.find("cannot open a window: no display"), std::string::npos) << output;
+    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+}

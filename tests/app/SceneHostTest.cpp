@@ -7,7 +7,7 @@
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "app/SceneEditor.h"
-#include "app/TestEditor.h"
+#include "scene/TestEditor.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Window.h"

@@ -5,7 +5,6 @@
 #include "AudioTestSupport.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
-#include "scene/CameraKV.h"
 
 using namespace audiotest;
 
@@ -18,11 +17,6 @@ protected:
         AudioFixture::SetUp();
         WriteFile(folder + "/a.wav", WaveImage(Tone(1000, 1.0), PcmFormat(1, 22050, 16)));
         WriteFile(folder + "/b.wav", WaveImage(Tone(500, 1.0), PcmFormat(1, 22050, 16)));
-    }
-    void TearDown() override
-    {
-        g_CurrentCamera = nullptr;
-        AudioFixture::TearDown();
     }
 };
 
@@ -81,10 +75,8 @@ TEST_F(SoundManagerTest, ASoundDeletedWhilePausedIsNotResumed)
 
 TEST_F(SoundManagerTest, ThreeDSoundIsSilentBeyondMaxDistanceAndTheListenerFollowsTheCamera)
 {
-    CameraKV camera(nullptr, 4.0f / 3.0f);
-    camera.SetPosition(D3DXVECTOR3(0, 0, 0));
-    camera.Update(0.0f);
-    g_CurrentCamera = &camera;
+    // The frame's camera, as the caller hands it down.
+    ListenerPose camera;
 
     SoundEffect3D s("a.wav", folder.c_str(), nullptr, 1.0f, 2);
     ASSERT_NE(g_SoundManager->GetListener(), nullptr);
@@ -97,18 +89,17 @@ TEST_F(SoundManagerTest, ThreeDSoundIsSilentBeyondMaxDistanceAndTheListenerFollo
     s.Play(true);
 
     auto levelAfterTick = [&] {
-        camera.Update(0.0f);
-        g_SoundManager->Update(1 / 60.0f);
+        g_SoundManager->Update(1 / 60.0f, camera);
         std::vector<float> out = Render(4096);
         return Rms(out, 0, 2048) + Rms(out, 1, 2048);
     };
     EXPECT_EQ(levelAfterTick(), 0.0);
-    camera.SetPosition(D3DXVECTOR3(0, 0, 150));  // 450 away: inside the range
+    camera.position = D3DXVECTOR3(0, 0, 150);  // 450 away: inside the range
     double near = levelAfterTick();
     EXPECT_GT(near, 0.0);
-    camera.SetPosition(D3DXVECTOR3(0, 0, 450));  // 150 away: louder
+    camera.position = D3DXVECTOR3(0, 0, 450);  // 150 away: louder
     EXPECT_GT(levelAfterTick(), near * 2);
-    camera.SetPosition(D3DXVECTOR3(0, 0, -100));  // 700 away
+    camera.position = D3DXVECTOR3(0, 0, -100);  // 700 away
     EXPECT_EQ(levelAfterTick(), 0.0);
 }
 

@@ -27,26 +27,41 @@ struct FakeBuild {
 };
 FakeBuild* g_build = nullptr;
 
-Scene* FakeScene(int i) { return reinterpret_cast<Scene*>(uintptr_t(0x1000 + 16 * i)); }
+void* FakeScene(int i) { return reinterpret_cast<void*>(uintptr_t(0x1000 + 16 * i)); }
 
-Scene* BuildScene(const char* fileName, const char*, LoadNode* progress)
+// Its worker half is the build; its main-thread half hands out the result.
+class FakeRequest : public LoadRequest {
+public:
+    explicit FakeRequest(const char* fileName) : fileName(fileName) {}
+    void Read() override
+    {
+        SetObjectCount(3);
+        AddObjectRead();
+        std::unique_lock<std::mutex> hold(g_build->m);
+        g_build->started = true;
+        g_build->cv.notify_all();
+        g_build->cv.wait(hold, [] { return g_build->gateOpen; });
+        g_build->built.push_back(fileName);
+        g_build->finished = true;
+        number = int(g_build->built.size());
+    }
+    void* Complete() override { return FakeScene(number); }
+
+private:
+    std::string fileName;
+    int number = 0;
+};
+
+std::unique_ptr<LoadRequest> BuildScene(const char* fileName, const char*)
 {
-    progress->SetObjectCount(3);
-    progress->AddObjectRead();
-    std::unique_lock<std::mutex> hold(g_build->m);
-    g_build->started = true;
-    g_build->cv.notify_all();
-    g_build->cv.wait(hold, [] { return g_build->gateOpen; });
-    g_build->built.push_back(fileName);
-    g_build->finished = true;
-    return FakeScene(int(g_build->built.size()));
+    return std::make_unique<FakeRequest>(fileName);
 }
 
 void Record(LoadNode* node)
 {
     g_build->called.push_back(std::string(node->name) + "|" + node->folder + "|" +
                               std::to_string(node->user) + "|" +
-                              (node->scene ? std::to_string(uintptr_t(node->scene)) : "null"));
+                              (node->result ? std::to_string(uintptr_t(node->result)) : "null"));
 }
 
 class AsyncLoaderTest : public ::testing::Test {
@@ -54,7 +69,7 @@ protected:
     void SetUp() override
     {
         g_build = &build;
-        AsyncLoader::SetSceneBuilder(BuildScene);
+        AsyncLoader::SetRequestBuilder(BuildScene);
         updateLock = new std::mutex();
         loader = std::make_unique<AsyncLoader>(&updateLock);
     }
@@ -62,7 +77,7 @@ protected:
     {
         loader.reset();
         delete updateLock;
-        AsyncLoader::SetSceneBuilder(nullptr);
+        AsyncLoader::SetRequestBuilder(nullptr);
         g_build = nullptr;
     }
     void WaitIdle()
@@ -208,7 +223,7 @@ TEST_F(AsyncLoaderTest, ShutdownWaitsForTheRunningWorker)
 
 TEST_F(AsyncLoaderTest, WithoutASceneBuilderARequestCompletesWithoutScene)
 {
-    AsyncLoader::SetSceneBuilder(nullptr);
+    AsyncLoader::SetRequestBuilder(nullptr);
     loader->Request("Any.ksf", nullptr, nullptr, Record, 3);
     WaitIdle();
     loader->Poll();

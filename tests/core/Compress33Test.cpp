@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "MediaFixture.h"
@@ -64,6 +65,25 @@ TEST_F(Compress33Test, RawAndCompressedSavesReadBackIdentical)
     w.SaveCompressed("part.z");
     EXPECT_EQ(ReadFile("part.dat"), "0123");
     EXPECT_EQ(Loaded("part.z"), "0123");
+}
+
+TEST_F(Compress33Test, SavesThatCannotBeWrittenReportItAndKeepTheOldFile)
+{
+    MemoryFile w(0);
+    w.WriteString("profile data");
+    WriteFile("profiles.bin", "the old profiles");
+    ASSERT_TRUE(std::filesystem::create_directories("profiles.bin.tmp/occupied"));
+    // The temporary file cannot be made, so neither save touches the old file.
+    EXPECT_FALSE(w.SaveRaw("profiles.bin"));
+    EXPECT_FALSE(w.SaveCompressed("profiles.bin"));
+    EXPECT_EQ(ReadFile("profiles.bin"), "the old profiles");
+    EXPECT_FALSE(w.SaveRaw("missing\\folder.bin"));
+    std::filesystem::remove_all("profiles.bin.tmp");
+    // The memory file is as it was: the same bytes save now.
+    EXPECT_TRUE(w.SaveCompressed("profiles.bin"));
+    EXPECT_EQ(Loaded("profiles.bin"), "profile data");
+    EXPECT_TRUE(w.SaveRaw("Plain.dat"));
+    EXPECT_EQ(ReadFile("Plain.dat"), "profile data");
 }
 
 TEST_F(Compress33Test, TagAloneDoesNotMakeAWrapper)

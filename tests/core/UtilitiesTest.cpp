@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -270,6 +272,41 @@ TEST_F(SettingsTest, ValueOfAnotherKindCountsAsMissing)
     key = RegistryReadDword(kKey, "Ok", value, missing);
     EXPECT_EQ(value, 10u);
     RegistryClose(key);
+}
+
+// The player's settings file exists but cannot be read (permissions, a
+// transient fault): it is neither taken as empty nor written over, and the
+// program runs on its defaults.
+TEST_F(SettingsTest, UnreadableFileIsLeftAloneAndDefaultsApply)
+{
+    std::filesystem::create_directories(m_folder + "/Vantrel");
+    const std::string saved = std::string("[") + kKey + "]\nLayoutSize=dword:00000003\nFullscreen=dword:00000000\n";
+    std::ofstream(SettingsFilePath()) << saved;
+    ::chmod(m_folder.c_str(), 0755);
+    // The folder stays writable, so only the file itself is out of reach.
+    ::chmod((m_folder + "/Vantrel").c_str(), 0777);
+    ::chmod(SettingsFilePath().c_str(), 0);
+    // Root reads any file: check from an unprivileged child process then.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        DWORD value = 1;
+        int missing = 0;
+        RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        if (!missing || value != 1) ::_exit(11);
+        if (key && RegistryWriteDword(key, "LayoutSize", 4)) ::_exit(12);
+        if (key) RegistryClose(key);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod(SettingsFilePath().c_str(), 0644);
+    std::ifstream in(SettingsFilePath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), saved);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath() + ".tmp"));
 }
 
 std::string g_lastText, g_lastCaption;

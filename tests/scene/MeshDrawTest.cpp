@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "MeshTestSupport.h"
+#include "core/AsyncLoader.h"
 #include "core/D3DXMath.h"
 #include "platform/GLRenderTarget.h"
 #include "platform/GLWindow.h"
@@ -14,6 +18,9 @@
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshDraw.h"
+#include "scene/RenderTexturePasses.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneManager.h"
 
 namespace {
 
@@ -261,7 +268,7 @@ TEST_F(MeshDrawTest, MeshWithoutIndicesDrawsItsOwnTriangles)
 TEST_F(TexturePassTest, RenderTargetHoldsTheViewTopRowFirst)
 {
     RenderTexture target(2, 0, kTextureTargetWithDepth, kViewLive, false);
-    target.RenderView(scene.get(), {0, 0, -3}, {0, 0, 1}, 0.8f);
+    RenderView(&target, scene.get(), {0, 0, -3}, {0, 0, 1}, 0.8f);
     const Texels t(target);
     ASSERT_EQ(t.width, 64);
     // The cube stands above the centre: near the top of the image, texture row 0 first.
@@ -269,7 +276,7 @@ TEST_F(TexturePassTest, RenderTargetHoldsTheViewTopRowFirst)
     EXPECT_RGB(t.At(32, 56), 0, 0, 255);
 
     // A camera view turns the image by half a turn: the cube now stands below the centre.
-    target.RenderCameraView(scene.get(), {0, 0, -3}, {0, 0, 1}, 2.5f);
+    RenderCameraView(&target, scene.get(), {0, 0, -3}, {0, 0, 1}, 2.5f);
     const Texels turned(target);
     EXPECT_RGB(turned.At(32, 36), 0, 255, 0);
     EXPECT_RGB(turned.At(32, 27), 0, 0, 255);
@@ -345,7 +352,7 @@ TEST_F(TexturePassTest, DeviceResetEmptiesProgramMadeTexturesOnly)
     const Texels fileBefore(file);
     ASSERT_EQ(fileBefore.width, 4);
     LiveViewFrom({0, 0, -3});
-    baked.Bake(cube, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 0);
+    BakeMesh(&baked, cube, {0, 0, 1}, {0, 1, 0}, {1, 1, 1}, 0);
     ASSERT_FALSE(Texels(Target(screen)).Empty());
     ASSERT_FALSE(Texels(baked).Empty());
 
@@ -389,6 +396,68 @@ TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
     Frame([&] { quad->Draw(0); });
     EXPECT_RGB(At(51, 64), 0, 255, 0);
     EXPECT_RGB(At(77, 64), 255, 0, 0);
+}
+
+// The background loader reads the scene file on its worker and builds the
+// scene, its mesh and the mesh's texture on this thread, where the device is.
+TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
+{
+    WriteStrip(Path("strip.tga"));
+    MeshBuilder b;
+    b.SetVertexColours(false);
+    const D3DXVECTOR3 n{0, 0, -1};
+    b.AddVertex({-0.5f, -0.5f, 0}, n, 0, {0, 1});
+    b.AddVertex({-0.5f, 0.5f, 0}, n, 0, {0, 0});
+    b.AddVertex({0.5f, 0.5f, 0}, n, 0, {1, 0});
+    b.AddVertex({0.5f, -0.5f, 0}, n, 0, {1, 1});
+    b.AddTriangle(0, 1, 2);
+    b.AddTriangle(0, 2, 3);
+    MeshMaterial white;
+    white.SetAmbientRGB(0, 0, 0);
+    b.EndMaterial(white);
+    {
+        auto quad = b.Build("quad.kmf");
+        quad->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
+        quad->SaveAs(Path("quad.kmf").c_str());
+    }
+    std::ofstream(Path("quad.ksf"), std::ios::binary)
+        << "$render_objects 1 {\r\n\t0 $mesh \"quad.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n}\r\nend_file\r\n";
+
+    SceneManager scenes;
+    g_SceneManager = &scenes;
+    InstallSceneFile();
+    std::mutex* updateLock = new std::mutex();
+    AsyncLoader loader(&updateLock);
+    static Scene* loaded = nullptr;
+    loaded = nullptr;
+    loader.Request("quad.ksf", dir.string().c_str(), nullptr, [](LoadNode* node) {
+        loaded = static_cast<Scene*>(node->result);
+    }, 0);
+    while (loader.IsRunning()) std::this_thread::yield();
+    EXPECT_EQ(scenes.GetCount(), 0) << "the worker made a scene";
+    loader.Poll();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(scenes.GetCount(), 1);
+    auto* quad = static_cast<MeshKV*>(loaded->FindRenderObject("quad.kmf", 0));
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(quad->GetTextureStage(0)->texture, nullptr);
+    ASSERT_NE(quad->GetTextureStage(0)->texture->GetD3DTexture(), nullptr);
+
+    // The scene's own camera stands where the fixture's view does: meshes
+    // out of its view are not drawn.
+    loaded->GetCamera()->SetPosition({0, 0, -3});
+    loaded->GetCamera()->Update(0.0f);
+    quad->UpdateWorldMatrix(nullptr);
+    Frame([&] { quad->Draw(0); });
+    // Red on the left half of the quad, green on the right.
+    EXPECT_RGB(At(56, 64), 255, 0, 0);
+    EXPECT_RGB(At(72, 64), 0, 255, 0);
+    EXPECT_RGB(At(20, 64), 0, 0, 255);
+
+    scenes.DeleteAll();
+    g_SceneManager = nullptr;
+    loader.WaitUntilIdle();
+    delete updateLock;
 }
 
 }  // namespace

@@ -136,11 +136,13 @@ TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
     LoadNode request;
     std::strcpy(request.name, "mixed.ksf");
     std::strcpy(request.folder, dir.string().c_str());
-    AsyncLoader::CreateScene(request);
-    ASSERT_NE(request.scene, nullptr);
-    EXPECT_EQ(request.GetObjectCount(), 8);
-    EXPECT_EQ(request.GetObjectsRead(), 8);
-    EXPECT_NE(request.scene->FindRenderObject("Sun", 0), nullptr);
+    AsyncLoader::LoadNow(request);
+    ASSERT_NE(request.result, nullptr);
+    ASSERT_NE(request.request, nullptr);
+    EXPECT_EQ(request.request->GetObjectCount(), 8);
+    EXPECT_EQ(request.request->GetObjectsRead(), 8);
+    auto* scene = static_cast<Scene*>(request.result);
+    EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
 }
 
 TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
@@ -193,6 +195,24 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     EXPECT_EQ(env.fog.colour, 0xffff007fu);
     ASSERT_NE(env.reflectionTexture, nullptr);
     EXPECT_STREQ(env.reflectionTexture->GetFilePath().GetFileName(), "env.cube");
+}
+
+TEST_F(SceneFileTest, AFailedSaveKeepsTheSceneModifiedUnderItsOldName)
+{
+    Scene* scene = Load(WriteText("kept.ksf", kMixedScene));
+    const std::string before = scene->GetFilePath().GetFullPath();
+    scene->SetModified(true, false);
+    // A folder stands where the file would go: the write cannot replace it.
+    std::filesystem::create_directories(Path("blocked.ksf") + "/inside");
+    EXPECT_FALSE(SaveSceneAs(scene, Path("blocked.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), before);
+    EXPECT_TRUE(scene->GetFilePath().IsModified());
+    EXPECT_FALSE(SaveSceneAs(scene, Path("no-such-folder/new.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), before);
+    // A save that works renames and clears the mark.
+    ASSERT_TRUE(SaveSceneAs(scene, Path("fine.ksf").c_str()));
+    EXPECT_EQ(std::string(scene->GetFilePath().GetFullPath()), Path("fine.ksf"));
+    EXPECT_FALSE(scene->GetFilePath().IsModified());
 }
 
 TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)

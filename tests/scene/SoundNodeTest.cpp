@@ -51,7 +51,7 @@ protected:
     {
         scene->Update(kTick);
         camera.Update(0.0f);
-        g_SoundManager->Update(kTick);
+        g_SoundManager->Update(kTick, camera.GetListenerPose());
         std::vector<float> out = Render(4096);
         return Rms(out, 0, 2048) + Rms(out, 1, 2048);
     }

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "platform/ImageFile.h"
+
+namespace {
+
+// A 5 x 3 picture with a different colour in every pixel, alpha included.
+std::vector<uint8_t> Pattern()
+{
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 15; ++i) rgba.insert(rgba.end(), {uint8_t(i * 17), uint8_t(255 - i * 9), uint8_t(i * 5), uint8_t(100 + i)});
+    return rgba;
+}
+
+void Append(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+std::vector<uint8_t> Encoded(D3DXIMAGE_FILEFORMAT format, const std::vector<uint8_t>& rgba, int w, int h)
+{
+    std::vector<uint8_t> out;
+    stbi_write_tga_with_rle = 0;
+    switch (format) {
+    case D3DXIFF_PNG: stbi_write_png_to_func(Append, &out, w, h, 4, rgba.data(), w * 4); break;
+    case D3DXIFF_JPG: stbi_write_jpg_to_func(Append, &out, w, h, 4, rgba.data(), 100); break;
+    case D3DXIFF_BMP: stbi_write_bmp_to_func(Append, &out, w, h, 4, rgba.data()); break;
+    default: stbi_write_tga_to_func(Append, &out, w, h, 4, rgba.data()); break;
+    }
+    return out;
+}
+
+std::vector<uint8_t> SourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(ImageFile, EveryFormatDecodesToItsPixels)
+{
+    const std::vector<uint8_t> rgba = Pattern();
+    struct Case {
+        D3DXIMAGE_FILEFORMAT format;
+        int tolerance;  // JPEG is lossy, and keeps no alpha
+        bool alpha;
+    };
+    for (const Case& c : {Case{D3DXIFF_TGA, 0, true}, Case{D3DXIFF_BMP, 0, true}, Case{D3DXIFF_PNG, 0, true},
+                          Case{D3DXIFF_JPG, 60, false}}) {
+        const std::vector<uint8_t> file = Encoded(c.format, rgba, 5, 3);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file.data(), int(file.size()), image)) << c.format;
+        EXPECT_EQ(image.format, c.format);
+        ASSERT_EQ(image.width, 5);
+        ASSERT_EQ(image.height, 3);
+        ASSERT_EQ(image.rgba.size(), rgba.size());
+        for (size_t i = 0; i < rgba.size(); ++i) {
+            if (i % 4 == 3) {
+                EXPECT_EQ(image.rgba[i], c.alpha ? rgba[i] : 255) << c.format << " byte " << i;
+                continue;
+            }
+            EXPECT_LE(std::abs(int(image.rgba[i]) - int(rgba[i])), c.tolerance) << c.format << " byte " << i;
+        }
+    }
+}
+
+// A JPEG whose Huffman table counts add up past 256: the old decoder wrote
+// past its tables (the sanitizers stop this test there); now it is refused.
+TEST(ImageFile, DamagedAndOversizedFilesAreRefused)
+{
+    const std::vector<uint8_t> dht = SourceFile("fuzz/corpus/fuzz_image/dht_counts_over_256.jpg");
+    ASSERT_EQ(dht.size(), 81u);
+    DecodedImage image;
+    EXPECT_FALSE(DecodeImage(dht.data(), int(dht.size()), image));
+    EXPECT_TRUE(image.rgba.empty());
+
+    const std::vector<uint8_t> rgba = Pattern();
+    for (D3DXIMAGE_FILEFORMAT format : {D3DXIFF_PNG, D3DXIFF_JPG}) {
+        std::vector<uint8_t> file = Encoded(format, rgba, 5, 3);
+        // Cut before the pixel data: nothing to show.
+        EXPECT_FALSE(DecodeImage(file.data(), 30, image)) << format;
+        // Larger than the caller accepts.
+        file = Encoded(format, std::vector<uint8_t>(40 * 4 * 4, 200), 40, 4);
+        EXPECT_FALSE(DecodeImage(file.data(), int(file.size()), image, 32)) << format;
+        EXPECT_TRUE(DecodeImage(file.data(), int(file.size()), image, 40)) << format;
+    }
+}
+
+TEST(ImageFile, SavedScreenshotsReadBack)
+{
+    const std::vector<uint8_t> rgba = Pattern();
+    ASSERT_TRUE(SaveImageFile("shot.bmp", D3DXIFF_BMP, rgba.data(), 5, 3));
+    std::ifstream in("shot.bmp", std::ios::binary);
+    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(file.data(), int(file.size()), image));
+    ASSERT_EQ(image.rgba.size(), rgba.size());
+    for (size_t i = 0; i < rgba.size(); ++i) EXPECT_EQ(image.rgba[i], i % 4 == 3 ? 255 : rgba[i]) << i;
+    EXPECT_FALSE(SaveImageFile("no-such-folder\\shot.jpg", D3DXIFF_JPG, rgba.data(), 5, 3));
+}

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Checks that dependencies point down the layers, and that only the platform
+layer includes the system libraries' headers.
+
+  - every subsystem library links only libraries of lower layers;
+  - every #include "folder/..." in a subsystem folder (and in its test folder
+    under tests/) names its own folder or a lower layer's;
+  - SDL, OpenGL, EGL, OpenAL, Ogg, Vorbis and Theora headers are included only
+    under platform/ and tests/platform/, and by the files listed below.
+
+Run by CTest as "LayerCheck"; exits non-zero and lists each offence.
+Usage: check_layers.py [source-root]
+"""
+import os
+import re
+import sys
+
+# Bottom to top. Folders of one rank are peers and do not include each other.
+LAYERS = {
+    "platform": 0,
+    "core": 1,
+    "render": 2, "audio": 2,
+    "scene": 3,
+    "effects": 4, "physics": 4,
+    "ui": 5,
+    "game": 6, "editor": 6,
+    "app": 7,
+}
+
+SYSTEM_HEADER = re.compile(r"^\s*#\s*include\s*<(SDL|GL/|GLES|EGL/|AL/|ogg/|vorbis/|theora/)")
+LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/')
+
+# Outside platform/, these files may include the system headers: tests and
+# benchmarks that drive the libraries directly, and the Ogg Vorbis coder,
+# which is still to move under platform/.
+SYSTEM_HEADER_ALLOWED = {
+    "tests/app/InputEvents.h",          # feeds SDL input events to the program
+    "tests/audio/AudioTestSupport.h",   # decodes what the engine wrote
+    "bench/bench_audio.cpp",            # plain vorbisfile baseline
+    "bench/bench_frame.cpp",            # plain OpenGL baseline
+    "audio/StreamingSound.h",
+    "audio/OggWriter.cpp",
+}
+
+SUBSYSTEM_CALL = re.compile(r"kv_subsystem\(\s*kv_(\w+)\s+\S+\s+DEPS([^)]*)\)", re.S)
+APP_LINK = re.compile(r"target_link_libraries\(\s*kv_app\s+\$\{_scope\}([^)]*)\)", re.S)
+TEST_SUITE = re.compile(r"kv_test_suite\(\s*test_(\w+)\s+\S+\s+DEPS([^)]*)\)", re.S)
+
+
+def source_files(folder):
+    for dirpath, _, names in os.walk(folder):
+        for name in sorted(names):
+            if name.endswith((".h", ".hpp", ".cpp", ".c")):
+                yield os.path.join(dirpath, name)
+
+
+def check_links(root, errors):
+    for layer in LAYERS:
+        path = os.path.join(root, layer, "CMakeLists.txt")
+        if not os.path.exists(path):
+            continue
+        text = open(path, encoding="utf-8").read()
+        deps = []
+        for match in SUBSYSTEM_CALL.finditer(text):
+            deps += match.group(2).split()
+        for match in APP_LINK.finditer(text):
+            deps += match.group(1).split()
+        for dep in deps:
+            if not dep.startswith("kv_"):
+                continue
+            target = dep[3:]
+            if target in LAYERS and LAYERS[target] >= LAYERS[layer]:
+                errors.append(f"{layer}/CMakeLists.txt: kv_{layer} links kv_{target}, "
+                              f"which is not below it")
+
+
+def check_test_links(root, errors):
+    path = os.path.join(root, "tests", "CMakeLists.txt")
+    if not os.path.exists(path):
+        return
+    for match in TEST_SUITE.finditer(open(path, encoding="utf-8").read()):
+        layer = match.group(1)
+        for dep in match.group(2).split():
+            target = dep[3:] if dep.startswith("kv_") else None
+            if layer in LAYERS and target in LAYERS and target != layer and LAYERS[target] >= LAYERS[layer]:
+                errors.append(f"tests/CMakeLists.txt: test_{layer} links kv_{target}, "
+                              f"which is not below {layer}/")
+
+
+def check_includes(root, errors):
+    folders = [(layer, layer) for layer in LAYERS]
+    folders += [(os.path.join("tests", layer), layer) for layer in LAYERS]
+    for folder, layer in folders:
+        for path in source_files(os.path.join(root, folder)):
+            rel = os.path.relpath(path, root)
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    match = LOCAL_INCLUDE.match(line)
+                    if match:
+                        target = match.group(1)
+                        if target in LAYERS and target != layer and LAYERS[target] >= LAYERS[layer]:
+                            errors.append(f"{rel}:{number}: {layer}/ includes {target}/, "
+                                          f"which is not below it")
+
+
+def check_system_headers(root, errors):
+    for top in sorted(os.listdir(root)):
+        if top in ("build", "platform") or top.startswith("."):
+            continue
+        for path in source_files(os.path.join(root, top)):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel.startswith("tests/platform/") or rel in SYSTEM_HEADER_ALLOWED:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    if SYSTEM_HEADER.match(line):
+                        errors.append(f"{rel}:{number}: only platform/ includes "
+                                      f"{line.strip()[len('#include '):]}")
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+    errors = []
+    check_links(root, errors)
+    check_test_links(root, errors)
+    check_includes(root, errors)
+    check_system_headers(root, errors)
+    for error in errors:
+        print(error)
+    if errors:
+        print(f"{len(errors)} dependencies point the wrong way (see docs/ARCHITECTURE.md)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
