@@ -54,6 +54,21 @@ struct TokenReader {
     }
 };
 
+// One separator byte, then n raw keys; false (and the rest of the data
+// passed over) when they are not all there.
+template <class Key>
+bool ReadKeys(TokenReader& in, int n, std::vector<Key>& keys)
+{
+    in.file.Skip(1);
+    if ((long long)sizeof(Key) * n > in.Remaining()) {
+        in.file.Skip(in.Remaining());
+        return false;
+    }
+    keys.resize(size_t(n));
+    in.file.Read(keys.data(), int(sizeof(Key)) * n);
+    return true;
+}
+
 float EndTime(float v) { return std::isfinite(v) ? std::min(v, kMaxEndTime) : 3.0f; }
 
 // "$path", "$left" or "$interp": a count, one byte, count x 4 raw bytes.
@@ -145,9 +160,8 @@ void Particles::ReadSystemCurve(MemoryFile& file, int i)
     TokenReader in{file, {}};
     const int n = in.Int();
     if (n <= 0) return;
-    in.file.Skip(1);
-    std::vector<SystemKey> keys(size_t(std::min(n, in.Remaining() / int(sizeof(SystemKey)) + 1)));
-    if (!in.Raw(keys.data(), (long long)sizeof(SystemKey) * n)) return;
+    std::vector<SystemKey> keys;
+    if (!ReadKeys(in, n, keys)) return;
     // One key is no curve to walk; it stays absent.
     SetSystemCurve(i, keys);
 }
@@ -159,9 +173,8 @@ void Particles::ReadParticleCurve(MemoryFile& file, int i)
     if (n <= 0) return;
     const int curveRate = in.Int();
     const int sharedSeed = in.Int();
-    in.file.Skip(1);
-    std::vector<ParticleKey> keys(size_t(std::min(n, in.Remaining() / int(sizeof(ParticleKey)) + 1)));
-    if (!in.Raw(keys.data(), (long long)sizeof(ParticleKey) * n)) return;
+    std::vector<ParticleKey> keys;
+    if (!ReadKeys(in, n, keys)) return;
     // Tables are baked once the whole file (and its end time) is read.
     if (keys.size() < 2) return;
     auto curve = std::make_unique<ParticleCurve>();
