@@ -67,19 +67,20 @@ void BM_ParticlesEngine(benchmark::State& state)
     for (int i = 0; i < kSystems; ++i) systems.push_back(MakeSystem());
     for (int warm = 0; warm < 120; ++warm)
         for (auto& p : systems) p->Update(kStep);
-    long long frames = 0;
-    const long long before = g_allocations;
+    long long frames = 0, allocations = 0;
     for (auto _ : state) {
+        const long long before = g_allocations;
         for (auto& p : systems) {
             p->Update(kStep);
             p->BuildBillboards(kDir, kSide, kUp);
         }
+        allocations += g_allocations - before;
         ++frames;
     }
     int live = 0;
     for (auto& p : systems) live += p->GetLiveCount();
     state.counters["live"] = live;
-    state.counters["allocs_per_frame"] = double(g_allocations - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(allocations) / double(frames);
     benchmark::DoNotOptimize(systems[0]->GetVertices());
 }
 BENCHMARK(BM_ParticlesEngine);
@@ -183,16 +184,17 @@ void BM_ParticlesNaiveLoop(benchmark::State& state)
         }
     };
     for (int warm = 0; warm < 120; ++warm) frame(false);
-    long long frames = 0;
-    const long long before = g_allocations;
+    long long frames = 0, allocations = 0;
     for (auto _ : state) {
+        const long long before = g_allocations;
         frame(true);
+        allocations += g_allocations - before;
         ++frames;
     }
     int live = 0;
     for (const PlainSystem& sys : systems) live += sys.live;
     state.counters["live"] = live;
-    state.counters["allocs_per_frame"] = double(g_allocations - before) / double(frames);
+    state.counters["allocs_per_frame"] = double(allocations) / double(frames);
     benchmark::DoNotOptimize(systems[0].vertices.data());
 }
 BENCHMARK(BM_ParticlesNaiveLoop);
