@@ -214,6 +214,30 @@ TEST_F(ParticlesTest, AnAxisSystemReadsXAsARadiusAndZAsAnAngle)
     }
 }
 
+TEST_F(ParticlesTest, TheSpaceSettingDecidesWhereACurveOffsetIsMeasuredFrom)
+{
+    // An X offset of 1, a spawn point (0, 0, 5) turned a quarter turn about Y.
+    const D3DXVECTOR3 at{0, 0, 5};
+    const D3DXQUATERNION turn = QuaternionFromYawPitchRoll(kPi / 2, 0, 0);
+    const D3DXVECTOR3 turned = RotateVectorByQuaternion({1, 0, 0}, turn);
+    const struct {
+        int space;
+        D3DXVECTOR3 expected;
+    } cases[] = {{0, {1, 0, 0}}, {1, {1, 0, 5}}, {2, turned + at}};
+    for (const auto& c : cases) {
+        std::unique_ptr<Particles> p(FromText(SystemText(
+            1, "$emit 2\n$space " + std::to_string(c.space) + "\n" +
+                   ParticleCurveLine("$part_posX", StraightParticleKeys(1, 1, 3)))));
+        p->Emit(&at, &turn, nullptr, nullptr, -1, nullptr);
+        for (int i = 0; i < 3; ++i) p->Update(kStep);  // the offset is not added up step by step
+        const D3DXVECTOR3 got = p->GetParticle(0).position;
+        EXPECT_NEAR(got.x, c.expected.x, 1e-5f) << c.space;
+        EXPECT_NEAR(got.y, c.expected.y, 1e-5f) << c.space;
+        EXPECT_NEAR(got.z, c.expected.z, 1e-5f) << c.space;
+    }
+    EXPECT_GT(std::fabs(turned.z), 0.99f);  // the turn moved the offset off X
+}
+
 TEST_F(ParticlesTest, SharedSeedsPlaceAParticleAtOneHeightInEveryCurve)
 {
     // Bands of +-1 around 0 with the shared flag: x and y follow one seed.
