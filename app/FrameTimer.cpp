@@ -62,3 +62,9 @@ bool FrameTimer::Update()
     PushRing(m_ring60, m_index60, m_sum60, m_fps);
     return m_tick;
 }
+
+double FrameTimer::SecondsToNextTick() const
+{
+    const double left = kTickSeconds - m_accumulator;
+    return left > 0.0 ? left : 0.0;
+}

@@ -31,6 +31,8 @@ public:
     int GetFpsSum30() const { return m_sum30; }
     int GetFpsSum60() const { return m_sum60; }
     bool HasPerformanceCounter() const { return m_frequency != 0; }
+    // Time still to run, as of the last Update, before a step is due.
+    double SecondsToNextTick() const;
 
 private:
     int64_t Read() const;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "app/AppWindow.h"
 #include "app/EngineSingletons.h"
@@ -42,6 +44,7 @@ namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
+constexpr const char* kStartScene = "DFScene30.KSF";
 
 char g_workingFolder[260] = {};
 int g_startupStage = 0;
@@ -49,12 +52,25 @@ int g_windowsKeyLatch = 0;
 bool g_shutDown = false;
 const MainLoopHooks* g_hooks = nullptr;
 
+bool g_passSkipped = false;
+bool g_pictureCurrent = false;
+
 void IdleSleep(int milliseconds)
 {
     if (g_hooks && g_hooks->sleep)
         g_hooks->sleep(milliseconds);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// After a skipped pass: until the next step is due, at least a millisecond.
+void SleepUntilNextTick()
+{
+    const double seconds = g_FrameTimer ? g_FrameTimer->SecondsToNextTick() : 0.001;
+    if (g_hooks && g_hooks->sleep)
+        g_hooks->sleep(std::max(1, int(seconds * 1000.0 + 0.5)));
+    else
+        std::this_thread::sleep_for(std::chrono::microseconds(std::max<int64_t>(1000, int64_t(seconds * 1e6))));
 }
 
 void RunStartupStage()
@@ -65,13 +81,20 @@ void RunStartupStage()
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
         g_SceneEditor = new SceneEditor(true);
-        g_SceneEditor->LoadScene("DFScene30.KSF", kScenesFolder, g_MediaArchive);
+        g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        // A start scene that is missing or damaged would leave an empty
+        // screen with no word why: it goes into the log, once.
+        const Scene* scene = g_SceneEditor->GetScene();
+        if (g_MissingFileLog && (!scene || scene->GetOpaqueCount() + scene->GetTransparentCount() == 0))
+            g_MissingFileLog->Add(kMissingStartScene, kStartScene);
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
         if (auto* game = dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest()); game && game->GetGame())
             if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
         g_startupStage = 2;
+        // What start-up could not find is on disk while the program runs.
+        if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     }
 }
 
@@ -195,7 +218,15 @@ void StartupEngine()
 bool RunFrame(bool tick, float)
 {
     AppWindow& app = g_AppWindow;
-    if ((tick && app.IsActive()) || app.IsRedrawForced()) {
+    const bool update = (tick && app.IsActive()) || app.IsRedrawForced();
+    // Only an update or the window system changes the picture. Where presents
+    // are paced by the display, drawing again costs nothing but the wait;
+    // where they are not, a pass without either would spin drawing the same
+    // frame: it is skipped and the loop waits for the next step instead.
+    g_passSkipped = !update && !tick && !app.IsRepaintPending() && g_pictureCurrent && g_GraphicsDevice &&
+                    !g_GraphicsDevice->IsPresentPaced();
+    if (g_passSkipped) return false;
+    if (update) {
         RunStartupStage();
         if (g_Keyboard) g_Keyboard->Poll();
         if (g_Mouse) g_Mouse->Update(tick);
@@ -211,6 +242,7 @@ bool RunFrame(bool tick, float)
     if (g_GraphicsDevice && g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, false))
         g_GraphicsDevice->KeepNextPresentedFrame();
     DrawFrame();
+    g_pictureCurrent = true;
 
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
         if (Render2D* render = GetRender2D()) {
@@ -245,6 +277,8 @@ void ShutdownEngine()
 
 void ShutdownGraphics()
 {
+    // The whole run's record, before the log goes with the singletons.
+    if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     DestroyEngineSingletons();
     delete g_Render2D;
     g_Render2D = nullptr;
@@ -275,6 +309,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     g_startupStage = 0;
     g_windowsKeyLatch = 0;
     g_shutDown = false;
+    g_passSkipped = false;
+    g_pictureCurrent = false;
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
@@ -336,6 +372,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
             if (RunFrame(tick, float(g_FrameTimer->GetFps()))) RequestShutdown();
             app.SetRepaint(false, false);
             if (g_hooks && g_hooks->afterPass) g_hooks->afterPass(++passes);
+            if (g_passSkipped) SleepUntilNextTick();
         } else {
             IdleSleep(100);
         }

@@ -1,19 +1,167 @@
-// An idle frame (clear, begin, end, present with nothing drawn) on SDL's
-// offscreen driver: one pass of our main loop with its device layer, next to
-// a bare SDL + GL clear-and-swap loop.
+// The program's frame costs, on SDL's offscreen driver.
+//
+// BM_StartSceneProgram runs the whole program (WinMain with the real clock)
+// on the default media until the start scene has run for a while, and
+// reports for the steady state:
+//  - cpu_per_tick_us: CPU time of the main thread per fixed step, next to
+//    tick_us, the step's length; core_share is their ratio (the share of one
+//    core the main thread keeps busy at the tick rate); process_core_share
+//    is the same for all threads (the GL driver rasterises on its own);
+//  - passes_per_tick: loop passes per step (1 when no pass spins);
+//  - allocs_per_tick: heap allocations in the whole process per step,
+//    driver and audio threads included (bench/support/CountingAllocator);
+//  - startup_ms: from entering WinMain to the end of the first pass, which
+//    presents the first frame.
+//
+// BM_EngineIdlePass is the call overhead of one pass of our main loop without
+// a tick when nothing is loaded: where presents are paced it draws the idle
+// frame (clear, begin, end, present), else it is skipped. Next to it
+// BM_BareSdlGlClearSwap, a bare SDL + GL clear-and-swap loop.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "app/AppWindow.h"
 #include "app/FrameTimer.h"
 #include "app/WinMain.h"
+#include "core/Utilities.h"
 #include "platform/Window.h"
+#include "support/CountingAllocator.h"
 
 namespace {
 void UseOffscreenDriver() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The media the build generated next to the program.
+std::filesystem::path GeneratedMedia()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run" / "Testing";
+}
+
+// One run of the program: warm-up ticks first, then the measured ticks.
+struct ProgramProbe {
+    static constexpr int kWarmUpTicks = 120;
+    static constexpr int kMeasuredTicks = 300;
+
+    double entered = 0;
+    double startup = -1;
+    int ticks = 0;
+    int passes = 0;
+    int measuredPasses = 0;
+    double cpuStart = 0, cpuEnd = 0, wallStart = 0, wallEnd = 0, processStart = 0, processEnd = 0;
+    uint64_t allocStart = 0, allocEnd = 0;
+    bool done = false;
+
+    void AfterPass(int pass)
+    {
+        if (pass == 1) startup = WallSeconds() - entered;
+        ++passes;
+        if (g_FrameTimer && g_FrameTimer->IsTick()) ++ticks;
+        if (ticks == kWarmUpTicks && cpuStart == 0) {
+            cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            wallStart = WallSeconds();
+            allocStart = HeapAllocationCount();
+            measuredPasses = 0;
+            return;
+        }
+        if (cpuStart != 0) ++measuredPasses;
+        if (!done && ticks == kWarmUpTicks + kMeasuredTicks) {
+            cpuEnd = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            processEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+            wallEnd = WallSeconds();
+            allocEnd = HeapAllocationCount();
+            done = true;
+            PostMessage(g_AppWindow.GetHwnd(), WM_DESTROY, 0, 0);
+        }
+    }
+};
+
+ProgramProbe* g_probe = nullptr;
+
+void BM_StartSceneProgram(benchmark::State& state)
+{
+    UseOffscreenDriver();
+    const std::filesystem::path media = GeneratedMedia();
+    if (!std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) {
+        state.SkipWithError("no generated media next to the program");
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vantrel-bench-frame-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(media, folder / "Testing", std::filesystem::copy_options::recursive);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    DWORD value = 0;
+    int missing = 0;
+    RegistryKey key = RegistryReadDword("Software\\Quenmire\\Vantrel", "LayoutSize", value, missing);
+    RegistryWriteDword(key, "LayoutSize", 1);
+    RegistryWriteDword(key, "Fullscreen", 0);
+    RegistryClose(key);
+
+    static const MainLoopHooks hooks{{}, [](int pass) { g_probe->AfterPass(pass); }, nullptr};
+    double cpu = 0, process = 0, wall = 0, allocs = 0, passes = 0, startup = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        ProgramProbe probe;
+        g_probe = &probe;
+        SetMainLoopHooks(&hooks);
+        probe.entered = WallSeconds();
+        WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
+        SetMainLoopHooks(nullptr);
+        g_probe = nullptr;
+        if (!probe.done) {
+            state.SkipWithError("the program ended before the measured ticks");
+            break;
+        }
+        cpu += probe.cpuEnd - probe.cpuStart;
+        process += probe.processEnd - probe.processStart;
+        wall += probe.wallEnd - probe.wallStart;
+        allocs += double(probe.allocEnd - probe.allocStart);
+        passes += probe.measuredPasses;
+        startup += probe.startup;
+        ++runs;
+    }
+    std::error_code ec;
+    std::filesystem::current_path(previous, ec);
+    std::filesystem::remove_all(folder, ec);
+    if (runs == 0) return;
+    const double ticks = double(ProgramProbe::kMeasuredTicks) * runs;
+    state.counters["cpu_per_tick_us"] = cpu / ticks * 1e6;
+    state.counters["tick_us"] = wall / ticks * 1e6;
+    state.counters["core_share"] = cpu / wall;
+    state.counters["process_core_share"] = process / wall;
+    state.counters["passes_per_tick"] = passes / ticks;
+    state.counters["allocs_per_tick"] = allocs / ticks;
+    state.counters["startup_ms"] = startup / runs * 1e3;
+}
+BENCHMARK(BM_StartSceneProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EngineIdlePass(benchmark::State& state)
 {
@@ -34,7 +182,6 @@ void BM_EngineIdlePass(benchmark::State& state)
     MSG msg;
     for (auto _ : state) {
         while (PeekMessage(msg)) DispatchMessage(msg);
-        // Passes without a tick only draw: the idle frame.
         RunFrame(false, float(g_FrameTimer->GetFps()));
     }
     ShutdownEngine();

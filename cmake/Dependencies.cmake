@@ -8,7 +8,7 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(ODE REQUIRED IMPORTED_TARGET ode)
 pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
-pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec)
+pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc ogg)
 # Image decoding: JPEG and PNG through the maintained libraries, stb for TGA and BMP.
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)

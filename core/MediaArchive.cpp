@@ -330,7 +330,7 @@ bool WriteArchive(const char* path, const std::vector<ArchiveSource>& entries)
     });
 }
 
-bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error)
+bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error, bool byFileName)
 {
     namespace fs = std::filesystem;
     auto fail = [&](const std::string& why) {
@@ -343,7 +343,8 @@ bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::str
     std::vector<ArchiveSource> found;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::string name = it->path().lexically_relative(root).generic_string();
+        std::string name = byFileName ? it->path().filename().string()
+                                      : it->path().lexically_relative(root).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         int length = 0;
         std::unique_ptr<uint8_t[]> data(ReadWholeFile(it->path().c_str(), &length));
@@ -369,10 +370,10 @@ bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::str
     return true;
 }
 
-bool PackFolder(const char* folder, const char* archivePath, std::string* error)
+bool PackFolder(const char* folder, const char* archivePath, std::string* error, bool byFileName)
 {
     std::vector<ArchiveSource> entries;
-    if (!CollectFolder(folder, entries, error)) return false;
+    if (!CollectFolder(folder, entries, error, byFileName)) return false;
     // An archive written into the folder it packs must not pack its old self.
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -105,8 +105,10 @@ bool WriteArchive(const char* path, const std::vector<ArchiveSource>& entries);
 // Collects every regular file below folder, named by its path relative to the
 // folder with '\' separators, ordered so that a name always comes before the
 // names it is a prefix of (case ignored): each entry is then reachable by its
-// full name under the data archive's prefix lookup.
-bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error);
+// full name under the data archive's prefix lookup. With byFileName each is
+// named by its file name alone, as loaders ask an in-memory archive for it
+// ("VTMedia.kzf"); two files of one name (case ignored) are then an error.
+bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::string* error, bool byFileName = false);
 
 // CollectFolder then WriteArchive.
-bool PackFolder(const char* folder, const char* archivePath, std::string* error);
+bool PackFolder(const char* folder, const char* archivePath, std::string* error, bool byFileName = false);

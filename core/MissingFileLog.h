@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Kind codes of the log.
@@ -18,6 +19,9 @@ enum MissingFileKind : int {
     kMissingSound = 8,
     kMissingEffect = 9,
     kMissingCutScene = 10,
+    // The program's start scene, missing or holding nothing to show; the
+    // program shell logs it, as no loader logs scene files.
+    kMissingStartScene = 11,
 };
 
 struct MissingFileRecord {
@@ -31,6 +35,8 @@ public:
     void Add(int kind, const char* name);
     int GetCount() const { return int(records.size()); }
     const MissingFileRecord& GetRecord(int i) const { return records[size_t(i)]; }
+    // One "<kind>\t<name>" line per record, CR LF line ends.
+    std::string ToText() const;
 
 private:
     std::vector<MissingFileRecord> records;
@@ -39,3 +45,10 @@ private:
 // Created and deleted with the engine singletons; loaders log nothing while
 // it does not exist (tools, tests of single loaders).
 extern MissingFileLog* g_MissingFileLog;
+
+// "MissingFiles.txt" in the user's data folder, where the log is written for
+// whoever wonders why something does not show.
+std::string MissingFileLogPath();
+// Writes the log there when it holds anything (a previous run's file is
+// replaced); an empty log writes nothing. False when the write failed.
+bool SaveMissingFileLog(const MissingFileLog& log);

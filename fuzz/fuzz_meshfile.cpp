@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the mesh-file reader, then writes what it read
 // and reads that again: every count and length in the file is checked
 // against the bytes there, so nothing may overrun, leak or allocate without
-// bound.
+// bound. A skin read (either form) is played, posed and asked for its tag
+// points, which must hold whatever the file said.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshSkin.h"
+#include "scene/MeshTagPoints.h"
 
 namespace {
 
@@ -33,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mesh.UpdateWorldMatrix(nullptr);
     mesh.Intersect({0, 0, -100}, {0, 0, 1}, true, nullptr);
     mesh.FlipTextureCoordinates(true, true, 0);
+    if (MeshSkin* skin = mesh.GetSkin()) {
+        for (int a = 0; a < skin->GetAnimationCount() && a < 4; ++a) {
+            skin->PlayAnimation(a, (a & 1) != 0, nullptr);
+            for (int t = 0; t < 3; ++t) mesh.Update(1.0f / 60.0f);
+        }
+        if (skin->GetAnimationCount() > 0) skin->DeleteAnimation(0);
+        mesh.Update(1.0f / 60.0f);
+    }
+    if (MeshTagPoints* points = mesh.GetTagPoints())
+        for (int i = 0; i < points->GetCount(); ++i) points->GetWorldPosition(i);
     std::vector<uint8_t> written;
     mesh.Write(written);
     MeshKV again;

@@ -52,6 +52,7 @@ enum D3DFORMAT : uint32_t {
     D3DFMT_A8R8G8B8 = 21,
     D3DFMT_X8R8G8B8 = 22,
     D3DFMT_R5G6B5 = 23,
+    D3DFMT_A1R5G5B5 = 25,
     D3DFMT_D16 = 80,
     D3DFMT_D24S8 = 75,
     D3DFMT_D24X8 = 77,
@@ -347,6 +348,16 @@ struct D3DVIEWPORT8 {
 
 struct D3DRECT {
     int32_t x1, y1, x2, y2;
+};
+
+// The device capabilities the engine reads: dynamic textures and whether
+// texture sides must be powers of two.
+constexpr DWORD D3DCAPS2_DYNAMICTEXTURES = 0x20000000u;
+constexpr DWORD D3DPTEXTURECAPS_POW2 = 0x00000002u;
+struct D3DCAPS8 {
+    DWORD Caps2 = 0;
+    DWORD TextureCaps = 0;
+    DWORD MaxTextureWidth = 0, MaxTextureHeight = 0;
 };
 
 struct D3DLOCKED_RECT {

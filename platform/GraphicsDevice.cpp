@@ -230,7 +230,11 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     device->m_context = context;
     device->m_pp = pp;
     SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(0);
+    // Direct3D's default presentation interval waits for the vertical blank:
+    // adaptive sync where the driver offers it (a late frame is not held
+    // back a whole refresh), else plain sync.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    device->m_presentPaced = SDL_GL_GetSwapInterval() != 0;
 
     glGenTextures(1, &g_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
@@ -409,8 +413,23 @@ HRESULT GraphicsDevice::Present()
     if (m_keepNext && !m_backFramebuffer) KeepPresentedFrame();
     m_keepNext = false;
     SDL_GL_SwapWindow(m_window);
+    NotePresentPacing();
     SyncBackBuffer();
     return S_OK;
+}
+
+void GraphicsDevice::NotePresentPacing()
+{
+    if (!m_presentPaced) return;
+    // Ten presents in a row under 2 ms apart: no display paces them.
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t quick = SDL_GetPerformanceFrequency() / 500;
+    if (m_lastPresent && now - m_lastPresent < quick) {
+        if (++m_quickPresents >= 10) m_presentPaced = false;
+    } else {
+        m_quickPresents = 0;
+    }
+    m_lastPresent = now;
 }
 
 void GraphicsDevice::KeepPresentedFrame()
@@ -797,6 +816,17 @@ HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, 
     ib->m_data.assign(length, 0);
     ib->m_format = format;
     *out = ib;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetDeviceCaps(D3DCAPS8* caps) const
+{
+    if (!caps) return D3DERR_INVALIDCALL;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    *caps = D3DCAPS8();
+    caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(maxSize);
     return S_OK;
 }
 

@@ -197,6 +197,11 @@ public:
     // asks for it first, and Present copies that frame aside for
     // ReadBackBuffer. The copy lasts until the next frame begins.
     void KeepNextPresentedFrame() { m_keepNext = true; }
+    // Whether Present waits for the display: a swap interval the driver
+    // accepted, until presents are seen to follow each other faster than any
+    // display refreshes (virtual and offscreen displays accept the interval
+    // and ignore it). Without pacing, a loop that presents at will spins.
+    bool IsPresentPaced() const { return m_presentPaced; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -225,6 +230,9 @@ public:
     HRESULT SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex);
     HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, GraphicsVertexBuffer** out);
     HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, GraphicsIndexBuffer** out);
+    // Dynamic textures are offered; any texture size is (GL has no
+    // power-of-two rule), up to GL's maximum.
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) const;
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           GraphicsTexture** out);
 
@@ -300,6 +308,10 @@ private:
     void KeepPresentedFrame();
     void DropKeptFrame();
     bool m_keepNext = false, m_kept = false;
+    bool m_presentPaced = false;
+    uint64_t m_lastPresent = 0;
+    int m_quickPresents = 0;
+    void NotePresentPacing();
     unsigned m_keptFramebuffer = 0, m_keptColour = 0;
     int m_keptWidth = 0, m_keptHeight = 0;
     int m_backWidth = 0, m_backHeight = 0;

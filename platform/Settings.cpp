@@ -93,25 +93,6 @@ SettingsSection* Find(std::vector<SettingsSection>& sections, const char* name)
     return nullptr;
 }
 
-bool ParseDword(const std::string& text, uint32_t* value)
-{
-    static const char kPrefix[] = "dword:";
-    if (text.size() != sizeof(kPrefix) - 1 + 8 || strncasecmp(text.c_str(), kPrefix, sizeof(kPrefix) - 1) != 0)
-        return false;
-    uint32_t v = 0;
-    for (size_t i = sizeof(kPrefix) - 1; i < text.size(); ++i) {
-        const char c = text[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
-        v = (v << 4) | uint32_t(digit);
-    }
-    *value = v;
-    return true;
-}
-
 }  // namespace
 
 void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections)
@@ -130,6 +111,25 @@ void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& se
         if (eq == std::string::npos || sections.empty()) continue;
         sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
     }
+}
+
+bool SettingsParseDword(const std::string& text, uint32_t* value)
+{
+    static const char kPrefix[] = "dword:";
+    if (text.size() != sizeof(kPrefix) - 1 + 8 || strncasecmp(text.c_str(), kPrefix, sizeof(kPrefix) - 1) != 0)
+        return false;
+    uint32_t v = 0;
+    for (size_t i = sizeof(kPrefix) - 1; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        v = (v << 4) | uint32_t(digit);
+    }
+    *value = v;
+    return true;
 }
 
 std::string SettingsFilePath() { return PlatformConfigFolder() + "/registry.cfg"; }
@@ -156,7 +156,7 @@ bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* valu
     const SettingsSection* section = Find(sections, key->name.c_str());
     if (!section) return false;
     for (const auto& [valueName, text] : section->values)
-        if (SameName(valueName, name)) return ParseDword(text, value);
+        if (SameName(valueName, name)) return SettingsParseDword(text, value);
     return false;
 }
 

@@ -20,6 +20,8 @@ struct SettingsSection {
 };
 // The file's text into its keys; lines that are neither are skipped.
 void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections);
+// A value's text as a double word ("dword:" and eight hex digits); false for anything else.
+bool SettingsParseDword(const std::string& text, uint32_t* value);
 
 // The file: PlatformConfigFolder() + "/registry.cfg".
 std::string SettingsFilePath();

@@ -32,5 +32,10 @@ constexpr D3DCOLOR D3DCOLOR_XRGB(unsigned r, unsigned g, unsigned b) { return D3
 // Further result codes (sound layer).
 constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
+constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
+// Video graph results.
+constexpr HRESULT VFW_E_NOT_FOUND = HRESULT(0x80040216u);
+constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = HRESULT(0x8004022Au);
+constexpr long EC_COMPLETE = 1;
 using ULONG = uint32_t;
 using LONG = int32_t;

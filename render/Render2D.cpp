@@ -12,6 +12,7 @@
 #include "platform/ImageFile.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
+#include "render/Movie.h"
 #include "render/MovieManager.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
@@ -381,6 +382,20 @@ void Render2D::DrawSpriteScaled(Sprite* sp, const IntRect& s, const D3DXVECTOR2&
     SetQuadCorners(position, position + size);
     SetQuadUVFromRect(s, sp->GetTextureSize());
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+bool Render2D::DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVECTOR2& size, const D3DXVECTOR3& colour,
+                         float alpha)
+{
+    if (!movie) return false;
+    // The streaming thread never touches the device: the newest frame reaches
+    // the texture here, on the main thread, right before it is drawn.
+    movie->UpdateTexture();
+    if (!movie->GetTexture()) return false;
+    SetQuadCorners(position, position + size);
+    SetQuadUVMovie(movie->GetVideoWidth(), movie->GetVideoHeight(), movie->GetTextureWidth(), movie->GetTextureHeight());
+    DrawQuad(movie->GetTexture(), colour, alpha);
+    return true;
 }
 
 void Render2D::DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha)

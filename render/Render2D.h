@@ -13,6 +13,7 @@
 class Texture;
 class Sprite;
 class RenderTexture;
+class Movie;
 
 class Render2D {
 public:
@@ -79,6 +80,10 @@ public:
     void DrawSpriteRect(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position);
     void DrawSpriteScaled(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
     void DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha);
+    // The movie's newest frame over position to position + size; false (and
+    // nothing drawn) while the movie has no frame texture.
+    bool DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVECTOR2& size, const D3DXVECTOR3& colour,
+                   float alpha);
     void DrawRenderTexture(RenderTexture* texture, const D3DXVECTOR2& position, float alpha);
     void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha);
     void DrawFrame(Sprite* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);

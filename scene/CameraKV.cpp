@@ -52,7 +52,7 @@ void CameraKV::Update(float)
         m_viewProjection = m_view * m_projection;
         FrustumFromMatrix(m_frustum, m_viewProjection, true);
     }
-    dirty = 0;
+    MarkClean();
     SceneDeviceSetCameraTransforms(m_view, m_projection);
 }
 

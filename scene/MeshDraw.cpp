@@ -8,6 +8,7 @@
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshSkin.h"
 #include "scene/Scene.h"
 
 void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags) = DrawMeshOnDevice;
@@ -55,10 +56,12 @@ void SetStream(MeshKV* mesh, uint32_t flags)
     g_RenderStateCache->SetStreamSource(g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
 }
 
+}  // namespace
+
 // Triangles [start, start + count) of the index list, or, without an index
 // buffer, the same triangles of the plain vertex list: never whatever index
 // buffer happens to be bound.
-void DrawTriangles(MeshGeometry* g, uint32_t startIndex, uint32_t count)
+void meshdraw::DrawTriangles(MeshGeometry* g, uint32_t startIndex, uint32_t count)
 {
     RenderStateCache& c = *g_RenderStateCache;
     if (IDirect3DIndexBuffer8* ib = g->GetDeviceIndexBuffer()) {
@@ -68,6 +71,10 @@ void DrawTriangles(MeshGeometry* g, uint32_t startIndex, uint32_t count)
         c.DrawPrimitive(D3DPT_TRIANGLELIST, startIndex, count);
     }
 }
+
+namespace {
+
+using meshdraw::DrawTriangles;
 
 void DrawWhole(MeshGeometry* g) { DrawTriangles(g, 0, uint32_t(g->GetTriangleCount())); }
 
@@ -233,6 +240,10 @@ void DrawMeshOnDevice(MeshKV* mesh, uint32_t flags)
         meshdraw::ApplyRenderState(mesh, flags);
         c.SetDiffuseMaterialSource(g->HasColour() ? D3DMCS_COLOR1 : D3DMCS_MATERIAL);
         ApplyStages(mesh);
+    }
+    if (MeshSkin* skin = mesh->GetSkin()) {
+        skin->Draw(flags);
+        return;
     }
     // The effect path only when the effect exists; otherwise fixed function.
     if (mesh->GetRenderState()->effectNumber != 0 && !(flags & kRenderNoEffect) && EffectLoaded(mesh)) {

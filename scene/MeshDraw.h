@@ -10,6 +10,7 @@
 #include "platform/GraphicsDevice.h"
 
 class CubeTexture;
+class MeshGeometry;
 class MeshKV;
 class MeshMaterial;
 class RenderTexture;
@@ -22,6 +23,9 @@ extern void (*g_MeshStageUpdate)(MeshKV* mesh, int stage);
 extern IDirect3DBaseTexture8* (*g_CubeTextureOf)(CubeTexture* cube);
 
 namespace meshdraw {
+// Triangles [start, start + count) of the mesh's index list (or of its plain
+// vertex list) from the stream that is set.
+void DrawTriangles(MeshGeometry* g, uint32_t startIndex, uint32_t count);
 void ApplyRenderState(MeshKV* mesh, uint32_t flags);
 void DrawDepthPrepass(MeshKV* mesh);
 void DrawReflectionPass(MeshKV* mesh, CubeTexture* cube, const MeshMaterial& material, RenderTexture* mask);

@@ -4,12 +4,15 @@
 // that fails a check reads as missing.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
 namespace {
@@ -69,79 +72,6 @@ bool SkimCollision(MemoryFile& file)
             return false;
         }
         file.SkipPast('}', true);
-    }
-    return false;
-}
-
-// "skin_data", after its version token: the bone blocks, whose sizes follow
-// from the bone count and the mesh's vertex count.
-bool SkimSkin(MemoryFile& file, bool binary, int vertexCount)
-{
-    char token[256];
-    if (!binary) {
-        // The text form is all tokens: braces balance.
-        int depth = 0;
-        while (file.HasData()) {
-            file.ReadToken(token, sizeof token);
-            if (std::strcmp(token, "{") == 0) ++depth;
-            else if (std::strcmp(token, "}") == 0 && --depth <= 0) {
-                SkipLineEnd(file);
-                return true;
-            }
-        }
-        return false;
-    }
-    int64_t bones = 0;
-    while (file.HasData()) {
-        file.ReadToken(token, sizeof token);
-        if (std::strcmp(token, "}") == 0) {
-            SkipLineEnd(file);
-            return true;
-        }
-        if (std::strncmp(token, "end_file", 8) == 0) return false;
-        if (std::strcmp(token, "bone_names") == 0) {
-            while (file.HasData()) {
-                file.ReadToken(token, sizeof token);
-                if (std::strcmp(token, "}") == 0) break;
-                if (std::strcmp(token, "{") == 0) continue;
-                char name[256];
-                file.ReadQuoted(name, sizeof name);
-                ++bones;
-            }
-        } else if (std::strcmp(token, "bone_hierarchy") == 0) {
-            file.SkipPast('{', true);
-            for (int64_t b = 0; b < bones; ++b) {
-                int32_t children = 0;
-                if (!ReadInt(file, children) || children < 0 || !SkipChecked(file, int64_t(children) * 4)) return false;
-            }
-            file.SkipPast('}', true);
-        } else if (std::strcmp(token, "bone_inits") == 0) {
-            file.SkipPast('{', true);
-            if (!SkipChecked(file, bones * 68)) return false;
-            file.SkipPast('}', true);
-        } else if (std::strcmp(token, "bone_verts") == 0) {
-            file.SkipPast('{', true);
-            if (!SkipChecked(file, int64_t(vertexCount) * 36)) return false;
-            file.SkipPast('}', true);
-        } else if (std::strcmp(token, "animation_data") == 0) {
-            file.ReadToken(token, sizeof token);
-            const long count = std::strtol(token, nullptr, 10);
-            file.SkipPast('{', true);
-            if (count < 0 || count > Remaining(file) / 34) return false;
-            for (long a = 0; a < count; ++a) {
-                int32_t nameLength = 0;
-                if (!ReadInt(file, nameLength) || !SkipChecked(file, nameLength) || !SkipChecked(file, 16 + 14))
-                    return false;
-                for (int64_t b = 0; b < bones; ++b) {
-                    int32_t index = 0, keys = 0;
-                    if (!ReadInt(file, index) || !ReadInt(file, keys) || keys < 0 ||
-                        !SkipChecked(file, int64_t(keys) * 68))
-                        return false;
-                }
-                file.SkipPast('}', true);
-            }
-            file.SkipPast('}', true);
-        }
     }
     return false;
 }
@@ -239,9 +169,7 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             raw.collision = BytesSince(file, sectionStart);
         } else if (std::strcmp(token, "skin_data") == 0) {
             file.ReadToken(token, sizeof token);
-            if (!SkimSkin(file, std::strtol(token, nullptr, 10) != 0, geometry->header.vertexCount))
-                return kMeshReadBadData;
-            raw.skin = BytesSince(file, sectionStart);
+            ReadSkin(file, std::strtol(token, nullptr, 10) != 0);
         } else if (std::strcmp(token, "tagpoint_data") == 0) {
             auto* points = new MeshTagPoints(this, file);
             SetTagPoints(points);
@@ -324,6 +252,19 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
     return true;
 }
 
+// A skin that breaks its rules is refused: the mesh goes on without one and
+// the file is logged as missing. Only the first skin counts, and only ahead
+// of the tag points, which attach to its bones.
+void MeshKV::ReadSkin(MemoryFile& file, bool binary)
+{
+    auto read = std::make_unique<MeshSkin>(this);
+    if (!read->Read(file, binary)) {
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingMesh, filePath.GetFullPath());
+        return;
+    }
+    if (!skin && !tagPoints) skin = read.release();
+}
+
 void MeshKV::ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique)
 {
     file.SkipPast('{', true);
@@ -400,7 +341,7 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
         AppendText(out, "\"\r\n}\r\n");
     }
     out.insert(out.end(), raw.collision.begin(), raw.collision.end());
-    out.insert(out.end(), raw.skin.begin(), raw.skin.end());
+    if (skin) skin->Write(out);
     if (tagPoints) tagPoints->Write(out);
     for (const auto& p : raw.projectors) out.insert(out.end(), p.begin(), p.end());
     AppendText(out, "end_file\r\n");

@@ -19,6 +19,7 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
@@ -68,6 +69,8 @@ void MeshKV::ReleaseParts()
     bounds = nullptr;
     delete tagPoints;
     tagPoints = nullptr;
+    delete skin;
+    skin = nullptr;
     for (RenderTexture* t : extraTextures) delete t;
     extraTextures.clear();
     materials.clear();
@@ -164,6 +167,8 @@ void MeshKV::CloneFrom(const MeshKV& source)
     cloneCounter = source.cloneCounter;
     ShareCloneCounter(cloneCounter);
     cloneIndex = LowestFreeCloneIndex();
+    // The skin first: the copied tag points attach to its bones.
+    if (source.skin) skin = new MeshSkin(*source.skin, this);
     if (source.tagPoints) tagPoints = new MeshTagPoints(this, *source.tagPoints);
     raw = source.raw;
     if (source.shadowVolume) {
@@ -210,7 +215,7 @@ void MeshKV::UpdateWorldMatrix(D3DXMATRIX* out)
     const D3DXMATRIX& m = out ? *out : computed;
     if (!out) {
         world = m;
-        dirty = 0;
+        MarkClean();
     }
     if (kind == 0) bounds->Transform(m);
     else if (kind == 1) bounds->TransformAndCast(m, scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0});
@@ -289,6 +294,7 @@ void MeshKV::DrawWithStageTexture(RenderTexture* texture, float alpha)
 
 void MeshKV::Update(float dt)
 {
+    if (skin) skin->Update(dt);
     // Camera-view and mirror stages are filled by the drawing side while in view.
     for (int i = 0; i < 4 && stages[i]->texture; ++i)
         if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
@@ -377,8 +383,28 @@ void MeshKV::SetTagPoints(MeshTagPoints* points)
     tagPoints = points;
 }
 
+void MeshKV::SetSkin(MeshSkin* newSkin)
+{
+    if (newSkin == skin) return;
+    // Attached tag points move to the new skin's bones before the old ones go.
+    if (tagPoints) tagPoints->AttachToSkin(newSkin);
+    delete skin;
+    skin = newSkin;
+}
+
+void MeshKV::OnLostDevice()
+{
+    if (skin) skin->OnLostDevice();
+}
+
+void MeshKV::OnResetDevice()
+{
+    if (skin) skin->OnResetDevice();
+}
+
 void MeshKV::SaveAs(const char* fileName)
 {
+    if (skin) skin->ResetToBindPose();
     if (!WriteFile(fileName)) {
         char text[400];
         std::snprintf(text, sizeof text, "Unable to save the mesh file %s", fileName ? fileName : "");

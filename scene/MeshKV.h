@@ -17,16 +17,16 @@
 
 class MediaArchive;
 class MemoryFile;
+class MeshSkin;
 class MeshTagPoints;
 class MeshTextureStage;
 class RenderTexture;
 
 // Sections whose readers belong to later parts of the engine (collision
-// data, skins, projectors): kept as their bytes, so a mesh reads and writes
-// back unchanged until those readers exist.
+// data, projectors): kept as their bytes, so a mesh reads and writes back
+// unchanged until those readers exist.
 struct MeshRawSections {
     std::vector<uint8_t> collision;
-    std::vector<uint8_t> skin;
     std::vector<std::vector<uint8_t>> projectors;
 };
 
@@ -107,8 +107,9 @@ public:
     float GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth) const;
     void FlipTextureCoordinates(bool flipU, bool flipV, int channel);
     void SetShadowVolume(MeshKV* mesh);
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+    // Only a skin's own vertex buffer goes with the device.
+    void OnLostDevice();
+    void OnResetDevice();
 
     MeshMaterial& GetMaterial(int i) { return materials[size_t(i)]; }
     int GetMaterialCount() const { return int(materials.size()); }
@@ -116,6 +117,9 @@ public:
     BoundingVolume* GetBoundingVolume() const { return bounds; }
     MeshTagPoints* GetTagPoints() const { return tagPoints; }
     void SetTagPoints(MeshTagPoints* points);
+    MeshSkin* GetSkin() const { return skin; }
+    // Takes the skin (or none), deleting the one held.
+    void SetSkin(MeshSkin* newSkin);
     MeshGeometry* GetGeometry() const { return geometry; }
     MeshRenderState* GetRenderState() const { return renderState; }
     MeshTextureStage* GetTextureStage(int i) const { return stages[i]; }
@@ -135,6 +139,7 @@ private:
     bool ValidateLoadedData() const;
     bool ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive);
     void ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique);
+    void ReadSkin(MemoryFile& file, bool binary);
 
     D3DXVECTOR3 position{0, 0, 0};
     D3DXQUATERNION orientation{0, 0, 0, 1};
@@ -145,6 +150,7 @@ private:
     std::vector<MeshMaterial> materials;
     std::vector<RenderTexture*> extraTextures;
     MeshTagPoints* tagPoints = nullptr;
+    MeshSkin* skin = nullptr;
     BoundingVolume* bounds = nullptr;
     MeshTextureStage* stages[4] = {};
     MeshKV* shadowVolume = nullptr;

@@ -7,6 +7,7 @@
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshSkin.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ MeshTagPoints::MeshTagPoints(MeshKV* owner_, MemoryFile& file) : owner(owner_)
                 valid = false;
                 return;
             }
-            // No skin yet: the point stays unattached.
+            MeshSkin* skin = owner ? owner->GetSkin() : nullptr;
+            p.bone = skin ? skin->FindBone(boneName) : nullptr;
         }
         points.push_back(p);
     }
@@ -77,7 +79,13 @@ MeshTagPoints::MeshTagPoints(MeshKV* owner_, MemoryFile& file) : owner(owner_)
 
 MeshTagPoints::MeshTagPoints(MeshKV* owner_, const MeshTagPoints& source) : owner(owner_), points(source.points)
 {
-    for (TagPoint& p : points) p.bone = nullptr;
+    AttachToSkin(owner ? owner->GetSkin() : nullptr);
+}
+
+void MeshTagPoints::AttachToSkin(MeshSkin* skin)
+{
+    for (TagPoint& p : points)
+        if (p.bone) p.bone = skin ? skin->FindBone(p.bone->name) : nullptr;
 }
 
 void MeshTagPoints::Write(std::vector<uint8_t>& out) const
@@ -93,8 +101,13 @@ void MeshTagPoints::Write(std::vector<uint8_t>& out) const
         AppendBytes(out, &p.value, 4);
         AppendBytes(out, &p.position, 12);
         AppendBytes(out, &p.orientation, 16);
-        const int32_t attached = 0;
+        const int32_t attached = p.bone ? 1 : 0;
         AppendBytes(out, &attached, 4);
+        if (p.bone) {
+            const int32_t boneLength = int32_t(strnlen(p.bone->name, kNameCapacity - 1));
+            AppendBytes(out, &boneLength, 4);
+            AppendBytes(out, p.bone->name, size_t(boneLength));
+        }
     }
     AppendText(out, "\r\n}\r\n");
 }
@@ -115,23 +128,35 @@ bool MeshTagPoints::FindIndexByName(const char* name, int& index) const
     return false;
 }
 
+// An attached point's bone pose is in the mesh's space; the mesh's world
+// position and orientation carry it into the world like any other point.
 D3DXVECTOR3 MeshTagPoints::GetWorldPosition(int i) const
 {
     const TagPoint& p = points[size_t(i)];
+    const D3DXVECTOR3 local = p.bone ? VectorTransformCoord(p.position, p.bone->current) : p.position;
     D3DXQUATERNION q;
     D3DXVECTOR3 origin;
     owner->GetOrientation(&q, true);
     owner->GetPosition(&origin, true);
-    return RotateVectorByQuaternion(p.position, q) + origin;
+    return RotateVectorByQuaternion(local, q) + origin;
 }
 
 D3DXQUATERNION MeshTagPoints::GetWorldOrientation(int i) const
 {
+    const TagPoint& p = points[size_t(i)];
     const D3DXQUATERNION q = QuaternionFromMatrix(owner->GetWorldMatrix());
-    return points[size_t(i)].orientation * q;
+    if (p.bone) return p.orientation * QuaternionFromMatrix(p.bone->current) * q;
+    return p.orientation * q;
 }
 
 D3DXVECTOR3 MeshTagPoints::GetWorldDirection(int i) const
 {
     return RotateVectorByQuaternion({0, 0, 1}, GetWorldOrientation(i));
+}
+
+D3DXVECTOR3 MeshTagPoints::TransformPosition(int i, const MeshKV* node) const
+{
+    const TagPoint& p = points[size_t(i)];
+    if (p.bone) return VectorTransformCoord(p.position, p.bone->current);
+    return node ? VectorTransformCoord(p.position, node->GetWorldMatrix()) : p.position;
 }

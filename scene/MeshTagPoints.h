@@ -1,8 +1,8 @@
 // MeshTagPoints: the named places on a mesh (gun muzzles, exhausts, effect
 // anchors), each with a position and orientation in the mesh's space. The
 // game asks for their world pose every frame; the mesh file stores them in
-// its "tagpoint_data" section. Bone attachment comes with skinned meshes; a
-// point whose bone is not known is unattached.
+// its "tagpoint_data" section. A point attached to a bone of the mesh's skin
+// follows the bone as it animates; one whose bone is not known is unattached.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 
 class MemoryFile;
 class MeshKV;
+class MeshSkin;
 struct MeshBone;
 
 struct TagPoint {
@@ -29,8 +30,12 @@ public:
     // Reads the section from just after its keyword. False when the section
     // does not fit in the bytes there; the points read so far stay.
     MeshTagPoints(MeshKV* owner, MemoryFile& file);
-    // A copy for a clone.
+    // A copy for a clone: attached points follow the bones of the same name
+    // in the clone's own skin.
     MeshTagPoints(MeshKV* owner, const MeshTagPoints& source);
+    // Moves every attached point onto the bone of the same name in the skin
+    // given (unattached when it has none).
+    void AttachToSkin(MeshSkin* skin);
 
     bool IsValid() const { return valid; }
     void Write(std::vector<uint8_t>& out) const;
@@ -45,6 +50,8 @@ public:
     D3DXVECTOR3 GetWorldPosition(int i) const;
     D3DXQUATERNION GetWorldOrientation(int i) const;
     D3DXVECTOR3 GetWorldDirection(int i) const;
+    // Through the bone's current matrix when attached, else through the node's world matrix.
+    D3DXVECTOR3 TransformPosition(int i, const MeshKV* node) const;
 
 private:
     MeshKV* owner;

@@ -43,12 +43,25 @@ void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSel
 void RenderObject::MarkDescendants(uint32_t bits)
 {
     // Same set as GetHierarchy without self, without building the list: this
-    // runs for every moved node on every tick.
+    // runs for every moved node and every rebuilt matrix on every tick. A
+    // child whose subtree is marked already is skipped, so each node is walked
+    // once between two rebuilds however deep it lies and however many of its
+    // ancestors move.
+    const bool parentOnly = (bits & ~uint32_t(kDirtyParent)) == 0;
     for (RenderObject* child : children) {
         if (!child) continue;
+        if (parentOnly && child->subtreeMarked) continue;
         child->dirty |= bits;
         child->MarkDescendants(bits);
+        if (bits & kDirtyParent) child->subtreeMarked = true;
     }
+}
+
+void RenderObject::ForgetMarkedSubtree()
+{
+    // Marked ancestors form a chain upwards from here: none of them covers a
+    // clean node.
+    for (RenderObject* a = this; a && a->subtreeMarked; a = a->parent) a->subtreeMarked = false;
 }
 
 void AttachToParent(RenderObject* parent, RenderObject* child)
@@ -60,7 +73,11 @@ void AttachToParent(RenderObject* parent, RenderObject* child)
         if (it != siblings.end()) siblings.erase(it);
     }
     child->parent = parent;
-    if (parent) parent->children.push_back(child);
+    if (parent) {
+        // The new subtree is not known to be marked.
+        parent->ForgetMarkedSubtree();
+        parent->children.push_back(child);
+    }
 }
 
 void RenderObject::RemoveFromParent()
@@ -96,6 +113,7 @@ void RenderObject::CopyFrom(const RenderObject& source)
     sortDistance = source.sortDistance;
     world = source.world;
     dirty = source.dirty;
+    ForgetMarkedSubtree();
     cloneIndex = source.cloneIndex;
     AttachToParent(source.parent, this);
     if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
@@ -119,15 +137,14 @@ bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
             for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
             for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
         }
-        local = local * parent->world;
     }
-    MarkDescendants(kDirtyParent);
-    if (out) {
-        *out = local;
-        return false;
-    }
-    world = local;
-    dirty = 0;
+    // Straight into its destination: this runs for every moved node.
+    D3DXMATRIX* target = out ? out : &world;
+    if (parent) D3DXMatrixMultiply(target, &local, &parent->world);
+    else *target = local;
+    if (!children.empty()) MarkDescendants(kDirtyParent);
+    if (out) return false;
+    MarkClean();
     return true;
 }
 
@@ -154,11 +171,6 @@ void PlacedObject::CloneBaseFrom(const PlacedObject& source)
     CopyFrom(source);
     position = source.position;
     orientation = source.orientation;
-}
-
-void RenderObject::UpdateEffect(float dt)
-{
-    if (effect && g_EffectOps.update) g_EffectOps.update(effect, dt);
 }
 
 void RenderObject::GetBoxCorners(Box8& corners, bool worldSpace) const

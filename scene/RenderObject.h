@@ -140,7 +140,8 @@ public:
 
 protected:
     // The common setter rule: nothing when equal; else store, set the bit and
-    // mark every descendant with kDirtyParent.
+    // mark every descendant with kDirtyParent (a subtree already marked is
+    // not walked again, so a tick stays linear in the nodes).
     template <typename T>
     void SetLocal(T& stored, const T& value, uint32_t bit)
     {
@@ -154,9 +155,20 @@ protected:
     // world, marks the descendants, and stores or hands out the result.
     // Returns true when the matrix was stored.
     bool FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out);
-    // The advance every kind's Update makes for its attached effect.
-    void UpdateEffect(float dt);
+    // The advance every kind's Update makes for its attached effect; inline,
+    // as it runs for every node on every tick and most have no effect.
+    void UpdateEffect(float dt)
+    {
+        if (effect && g_EffectOps.update) g_EffectOps.update(effect, dt);
+    }
     void MarkDescendants(uint32_t bits);
+    // Every write of dirty that may take kDirtyParent away goes through here.
+    void MarkClean()
+    {
+        dirty = 0;
+        if (subtreeMarked) ForgetMarkedSubtree();
+    }
+    void ForgetMarkedSubtree();
 
     Scene* scene;
     int32_t typeId;
@@ -165,6 +177,9 @@ protected:
     float sortDistance = 0.0f;
     D3DXMATRIX world;
     uint32_t dirty = kDirtyPosition;
+    // This node and all its descendants carry kDirtyParent; whenever it is set
+    // so are the flags of all descendants.
+    bool subtreeMarked = false;
     RenderObject* parent = nullptr;
     std::vector<RenderObject*> children;
     int32_t cloneIndex = 0;

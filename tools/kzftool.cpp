@@ -1,7 +1,7 @@
 // kzftool: packs a folder into a ".kzf" media archive, lists an archive and
 // extracts one entry. The build packs the project's media with it.
 //
-//   kzftool pack <folder> <archive.kzf>
+//   kzftool pack [--by-file-name] <folder> <archive.kzf>
 //   kzftool list <archive.kzf>
 //   kzftool extract <archive.kzf> <entry name> <output file>
 #include <cstdio>
@@ -17,16 +17,18 @@ namespace {
 int Usage()
 {
     std::fprintf(stderr,
-                 "usage: kzftool pack <folder> <archive.kzf>\n"
+                 "usage: kzftool pack [--by-file-name] <folder> <archive.kzf>\n"
                  "       kzftool list <archive.kzf>\n"
                  "       kzftool extract <archive.kzf> <entry name> <output file>\n");
     return 2;
 }
 
-int Pack(const char* folder, const char* archive)
+// --by-file-name names entries by file name alone, as loaders ask
+// "VTMedia.kzf"; without it they keep their paths below the folder.
+int Pack(const char* folder, const char* archive, bool byFileName)
 {
     std::string error;
-    if (!PackFolder(folder, archive, &error)) {
+    if (!PackFolder(folder, archive, &error, byFileName)) {
         std::fprintf(stderr, "kzftool: %s\n", error.c_str());
         return 1;
     }
@@ -71,7 +73,9 @@ int main(int argc, char** argv)
 {
     int rc;
     if (argc == 4 && std::strcmp(argv[1], "pack") == 0)
-        rc = Pack(argv[2], argv[3]);
+        rc = Pack(argv[2], argv[3], false);
+    else if (argc == 5 && std::strcmp(argv[1], "pack") == 0 && std::strcmp(argv[2], "--by-file-name") == 0)
+        rc = Pack(argv[3], argv[4], true);
     else if (argc == 3 && std::strcmp(argv[1], "list") == 0)
         rc = List(argv[2]);
     else if (argc == 5 && std::strcmp(argv[1], "extract") == 0)

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
 #include "effects/Particles.h"
@@ -24,6 +27,7 @@
 #include "scene/MeshBuilder.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshSkin.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
@@ -60,7 +64,9 @@ D3DXVECTOR3 Cross(const D3DXVECTOR3& a, const D3DXVECTOR3& b)
 class FlatMesh {
 public:
     explicit FlatMesh(const D3DXVECTOR3& centre) : centre(centre) {}
-    void Triangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c)
+    void Triangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c) { Triangle(a, b, c, centre); }
+    // Wound to face away from the centre given (the centre of a part).
+    void Triangle(D3DXVECTOR3 a, D3DXVECTOR3 b, D3DXVECTOR3 c, const D3DXVECTOR3& centre)
     {
         D3DXVECTOR3 n = Cross(b - a, c - a);
         const D3DXVECTOR3 mid = (a + b + c) * (1.0f / 3.0f);
@@ -82,6 +88,8 @@ public:
         builder.EndMaterial(m);
     }
     bool Save(const fs::path& path) const { return builder.Save(path.string().c_str()); }
+    int VertexCount() const { return builder.GetVertexCount(); }
+    std::unique_ptr<MeshKV> Build(const char* name) const { return builder.Build(name); }
 
 private:
     D3DXVECTOR3 centre;
@@ -124,6 +132,105 @@ bool WriteAsteroid(const fs::path& path, float radius, uint32_t seed)
     for (const auto& f : kFaces) m.Triangle(v[size_t(f[0])], v[size_t(f[1])], v[size_t(f[2])]);
     m.EndMaterial(0.45f, 0.37f, 0.3f);
     return m.Save(path);
+}
+
+// A wedge-shaped wing from its root at x = rootX out to its tip, as four
+// triangles facing away from the wedge's own centre.
+void Wing(FlatMesh& m, float rootX, float tipX)
+{
+    const D3DXVECTOR3 front{rootX, 0, 0.6f}, back{rootX, 0, -0.8f}, tip{tipX, 0, -0.5f}, top{rootX, 0.2f, -0.1f};
+    const D3DXVECTOR3 centre = (front + back + tip + top) * 0.25f;
+    m.Triangle(front, back, tip, centre);
+    m.Triangle(front, tip, top, centre);
+    m.Triangle(back, top, tip, centre);
+    m.Triangle(front, top, back, centre);
+}
+
+D3DXMATRIX RotationZ(float angle)
+{
+    D3DXMATRIX r;
+    D3DXMatrixRotationZ(&r, angle);
+    return r;
+}
+
+D3DXMATRIX Translation(float x, float y, float z)
+{
+    D3DXMATRIX t;
+    D3DXMatrixTranslation(&t, x, y, z);
+    return t;
+}
+
+// Model-space keys of the three bones at one time: the hull still, each wing
+// turned about its root by the angle (positive raises the tips).
+void AddWingKeys(std::vector<std::vector<BoneKey>>& keys, float time, float angle)
+{
+    BoneKey k{};
+    k.time = time;
+    k.matrix = IdentityMatrix();
+    keys[0].push_back(k);
+    k.matrix = RotationZ(-angle) * Translation(-0.5f, 0, 0);
+    keys[1].push_back(k);
+    k.matrix = RotationZ(angle) * Translation(0.5f, 0, 0);
+    keys[2].push_back(k);
+}
+
+// A small ship whose wings fold up and down: a hull bone and one bone per
+// wing, with the animations "fold" (flat, folded, flat over two seconds) and
+// "flap". Each wing's raised root corner is shared half and half with the hull.
+bool WriteSkinnedShip(const fs::path& path)
+{
+    FlatMesh m({0, 0, 0});
+    const D3DXVECTOR3 nose{0, 0, 1.5f}, tail{0, 0, -1.0f}, left{-0.5f, 0, 0}, right{0.5f, 0, 0};
+    const D3DXVECTOR3 top{0, 0.4f, 0}, bottom{0, -0.3f, 0};
+    for (const D3DXVECTOR3& side : {left, right}) {
+        m.Triangle(nose, side, top);
+        m.Triangle(tail, side, top);
+        m.Triangle(nose, side, bottom);
+        m.Triangle(tail, side, bottom);
+    }
+    m.EndMaterial(0.35f, 0.6f, 0.9f);
+    const int hullVertices = m.VertexCount();
+    Wing(m, -0.5f, -2.5f);
+    const int leftEnd = m.VertexCount();
+    Wing(m, 0.5f, 2.5f);
+    m.EndMaterial(0.95f, 0.55f, 0.15f);
+
+    std::unique_ptr<MeshKV> mesh = m.Build(path.filename().string().c_str());
+    auto* skin = new MeshSkin(mesh.get());
+    mesh->SetSkin(skin);
+    skin->AddBone("hull", 0, IdentityMatrix());
+    skin->AddBone("wing_l", 0, Translation(-0.5f, 0, 0));
+    skin->AddBone("wing_r", 0, Translation(0.5f, 0, 0));
+    std::vector<SkinVertexWeights> weights(size_t(m.VertexCount()), SkinVertexWeights{1, {1, 0, 0, 0}, {0, 0, 0, 0}});
+    const MeshGeometry& g = *mesh->GetGeometry();
+    for (int v = hullVertices; v < m.VertexCount(); ++v) {
+        const int32_t wing = v < leftEnd ? 1 : 2;
+        weights[size_t(v)] = {1, {1, 0, 0, 0}, {wing, 0, 0, 0}};
+        if (g.GetVertexPosition(v).y > 0.1f) weights[size_t(v)] = {2, {0.5f, 0.5f, 0, 0}, {0, wing, 0, 0}};
+    }
+    bool ok = skin->SetWeights(std::move(weights));
+
+    SkinAnimation fold;
+    std::strcpy(fold.name, "fold");
+    fold.blendTime = 0.25f;
+    std::vector<std::vector<BoneKey>> keys(3);
+    AddWingKeys(keys, 0.0f, 0.0f);
+    AddWingKeys(keys, 1.0f, 1.4f);
+    AddWingKeys(keys, 2.0f, 0.0f);
+    ok = ok && skin->AddAnimation(fold, keys);
+
+    SkinAnimation flap;
+    std::strcpy(flap.name, "flap");
+    flap.speed = 2.0f;
+    flap.blendTime = 0.25f;
+    keys.assign(3, {});
+    AddWingKeys(keys, 0.0f, 0.0f);
+    AddWingKeys(keys, 0.5f, 0.35f);
+    AddWingKeys(keys, 1.0f, 0.0f);
+    AddWingKeys(keys, 1.5f, -0.35f);
+    AddWingKeys(keys, 2.0f, 0.0f);
+    ok = ok && skin->AddAnimation(flap, keys);
+    return ok && mesh->WriteFile(path.string().c_str());
 }
 
 struct Placement {
@@ -230,6 +337,7 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidL.kmf", 2.6f, 11);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
+    ok = ok && WriteSkinnedShip(scenes / "VTSkinShip.kmf");
     ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");

@@ -6,6 +6,7 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "ProgramHarness.h"
@@ -30,15 +31,10 @@ struct Pixel {
     int r, g, b;
 };
 
-}  // namespace
-
-TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
+// Runs the program in a folder prepared by the caller, takes a screenshot on
+// the fourth pass and checks that the start scene shows with nothing missing.
+void ExpectTheStartSceneShows(ProgramRun& run)
 {
-    const std::filesystem::path media = GeneratedMedia();
-    ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
-    ProgramRun run(1, 0);
-    std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
-
     int missing = -1;
     int nodes = 0;
     D3DCOLOR background = 0;
@@ -61,6 +57,8 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(nodes, 8);
+    // Nothing was missing, so no log file was written.
+    EXPECT_FALSE(std::filesystem::exists(MissingFileLogPath()));
 
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load("ScreenShot.bmp", &w, &h, &channels, 3), stbi_image_free);
@@ -98,4 +96,45 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
             if (p.r > 150 && p.r > p.b + 60) ++flame;
         }
     EXPECT_GT(flame, 3);
+}
+
+}  // namespace
+
+TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
+{
+    const std::filesystem::path media = GeneratedMedia();
+    ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
+    ProgramRun run(1, 0);
+    std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
+    ExpectTheStartSceneShows(run);
+}
+
+// The build's "VTMedia.kzf" alone, without the media folders: every medium
+// of the start comes from the archive.
+TEST(StartScene, TheProgramReadsItsMediaFromThePackedArchiveAlone)
+{
+    const std::filesystem::path archive = GeneratedMedia().parent_path() / "VTMedia.kzf";
+    ASSERT_TRUE(std::filesystem::exists(archive)) << archive;
+    ProgramRun run(1, 0);
+    std::filesystem::copy_file(archive, run.folder / "VTMedia.kzf");
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
+    ExpectTheStartSceneShows(run);
+}
+
+// Without its start scene the program says so, once, in the log file of the
+// user's data folder, rather than showing an empty screen with no word why.
+TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
+{
+    ProgramRun run(1, 0);
+    int missing = -1;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 4) {
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(missing, 1);
+    std::ifstream in(MissingFileLogPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
 }

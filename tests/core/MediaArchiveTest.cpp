@@ -269,6 +269,29 @@ TEST_F(ArchiveTest, ToolPackedFolderReadsBackThroughEveryReader)
     EXPECT_FALSE(PackFolder("no such folder", "x.kzf", &error));
 }
 
+// The program's own archive: loaders ask it for bare file names, so a folder
+// of media in subfolders is packed by file name; one name twice is refused.
+TEST_F(ArchiveTest, PackingByFileNameReachesEveryFileByItsName)
+{
+    WriteFile("media/Scenes/DFScene30.KSF", "scene");
+    WriteFile("media/Scenes/VTHull.kmf", "hull");
+    WriteFile("media/ErrorGraphics.txt", "text");
+    std::string error;
+    ASSERT_TRUE(PackFolder("media", "VTMedia.kzf", &error, true)) << error;
+    MediaArchive archive("VTMedia.kzf");
+    ASSERT_EQ(archive.GetEntryCount(), 3);
+    for (const auto& [name, data] : {std::pair{"dfscene30.ksf", "scene"}, std::pair{"VTHULL.KMF", "hull"},
+                                     std::pair{"ErrorGraphics.txt", "text"}}) {
+        std::unique_ptr<MemoryFile> m(archive.OpenEntry(name));
+        ASSERT_TRUE(m) << name;
+        EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), data) << name;
+    }
+    EXPECT_FALSE(archive.HasEntry("Scenes\\VTHull.kmf"));
+    WriteFile("media/Meshes/vthull.KMF", "another hull");
+    EXPECT_FALSE(PackFolder("media", "VTMedia2.kzf", &error, true));
+    EXPECT_NE(error.find("letter case"), std::string::npos) << error;
+}
+
 TEST_F(ArchiveTest, ListDeletesWhatIsStillListed)
 {
     auto* a = new MediaArchive("missing.kzf");  // missing file: empty but registered

@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
+#include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
 namespace {
@@ -26,8 +27,8 @@ std::vector<uint8_t> WithoutEnd(std::vector<uint8_t> bytes)
     return bytes;
 }
 
-// Sections whose readers are not built yet, with binary payloads that hold
-// braces and keywords, so only a reader that knows their sizes finds the end.
+// The later sections, with binary payloads that hold braces and keywords, so
+// only a reader that knows their sizes finds the end.
 std::vector<uint8_t> LaterSections(int vertexCount)
 {
     std::vector<uint8_t> s;
@@ -54,7 +55,14 @@ std::vector<uint8_t> LaterSections(int vertexCount)
     Append(s, "\r\n\t}\r\n\tbone_inits {\r\n");
     Append(s, std::string(2 * 68, '}'));
     Append(s, "\r\n\t}\r\n\tbone_verts {\r\n");
-    Append(s, std::string(size_t(vertexCount) * 36, '}'));
+    // One influence per vertex; the unused entries hold brace bytes.
+    for (int v = 0; v < vertexCount; ++v) {
+        AppendValue<int32_t>(s, 1);
+        AppendValue<float>(s, 1.0f);
+        Append(s, std::string(12, '}'));
+        AppendValue<int32_t>(s, 0);
+        Append(s, std::string(12, '}'));
+    }
     Append(s, "\r\n\t}\r\n\t\tanimation_data 1 {\r\n");
     AppendValue<int32_t>(s, 4);
     Append(s, "walk");
@@ -65,8 +73,8 @@ std::vector<uint8_t> LaterSections(int vertexCount)
     Append(s, "\t\tkey_data {\r\n");
     for (int bone = 0; bone < 2; ++bone) {
         AppendValue<int32_t>(s, bone);
-        AppendValue<int32_t>(s, 1);
-        Append(s, std::string(68, 'e'));
+        AppendValue<int32_t>(s, 2);
+        Append(s, std::string(2 * 68, '}'));
     }
     Append(s, "\t\t}\r\n\t}\r\n}\r\n");
 
@@ -125,7 +133,8 @@ TEST_F(MeshFileTest, EverySectionWritesBackByteForByte)
     EXPECT_EQ(mesh->GetRawSections().projectors.size(), 1u);
     const auto& raw = again->GetRawSections();
     std::vector<uint8_t> rawJoined = raw.collision;
-    rawJoined.insert(rawJoined.end(), raw.skin.begin(), raw.skin.end());
+    ASSERT_NE(again->GetSkin(), nullptr);
+    again->GetSkin()->Write(rawJoined);
     std::vector<uint8_t> tags;
     again->GetTagPoints()->Write(tags);
     rawJoined.insert(rawJoined.end(), tags.begin(), tags.end());
@@ -184,6 +193,19 @@ std::vector<uint8_t> TagSectionWithNameLength(int32_t length)
     t.resize(t.size() + 40);
     return t;
 }
+// A one-point tag section whose point is attached to a bone whose name length is the given value.
+std::vector<uint8_t> TagSectionWithBoneNameLength(int32_t length)
+{
+    std::vector<uint8_t> t;
+    Append(t, "tagpoint_data 1 {\r\n");
+    AppendValue<int32_t>(t, 1);
+    Append(t, "a");
+    t.resize(t.size() + 32);
+    AppendValue<int32_t>(t, 1);
+    AppendValue<int32_t>(t, length);
+    t.resize(t.size() + 40);
+    return t;
+}
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 const Damage kDamages[] = {
@@ -205,13 +227,9 @@ const Damage kDamages[] = {
     {"tag point name length negative", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(-3)); }},
     {"tag point name length huge",
      [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
+    {"tag point bone name length negative",
+     [](auto& b) { InsertBefore(b, "end_file", TagSectionWithBoneNameLength(-4)); }},
     {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},
-    {"skin bone count lies",
-     [](auto& b) {
-         const std::string t = "skin_data 1 {\r\n\tbone_names {\r\n\t\t0\t\"a\"\r\n\t}\r\n\tbone_verts {\r\n";
-         b.resize(Find(b, "end_file"));
-         b.insert(b.end(), t.begin(), t.end());
-     }},
 };
 
 TEST_F(MeshFileTest, DamagedFilesGiveAnEmptyUsableMeshAndAMissingRecord)

@@ -104,6 +104,30 @@ TEST(RenderObject, WorldMatricesAreRebuiltFromTheTopmostDirtyAncestor)
     ExpectNear(t.b.GetPositionValue(true), {15, 0, 0});
 }
 
+// A move marks a subtree once; nodes made clean or added inside it since
+// must still be reached by the next move above them.
+TEST(RenderObject, MovesReachNodesCleanedOrAddedInsideAMarkedSubtree)
+{
+    Tree t;
+    t.root.SetPosition({2, 0, 0});
+    t.a.SetPosition({0, 4, 0});  // inside the marked subtree
+    t.a1.Render(0);               // root, A and A1 clean again; B still marked
+    LoggedNode late{"late", &t.log, {0, 0, 7}};
+    late.Render(0);
+    AttachToParent(&t.b, &late);  // a clean node under the marked B
+    t.log.clear();
+
+    t.root.SetPosition({3, 0, 0});
+    for (RenderObject* n : std::vector<RenderObject*>{&t.a, &t.a1, &t.b, &late})
+        EXPECT_EQ(n->GetDirtyFlags(), uint32_t(kDirtyParent)) << n->GetName();
+    t.a1.Render(0);
+    late.Render(0);
+    ExpectNear(t.a1.GetPositionValue(true), {3, 4, 3});
+    ExpectNear(late.GetPositionValue(true), {8, 0, 7});
+    // Only the stale chain above each drawn node was rebuilt, once each.
+    EXPECT_EQ(t.log, (std::vector<std::string>{"root", "A", "A1", "B", "late"}));
+}
+
 TEST(RenderObject, RotationOfAParentTurnsTheChild)
 {
     Tree t;

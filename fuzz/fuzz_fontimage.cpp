@@ -1,0 +1,25 @@
+// The picture of a bitmap font file: decoded into a sprite texture of the
+// headless device (sizes rounded up, padding cleared) and drawn.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "FuzzDevice.h"
+#include "core/MemoryFile.h"
+#include "render/Texture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    FuzzDevice();
+    auto* bytes = new uint8_t[size ? size : 1];
+    if (size) std::memcpy(bytes, data, size);
+    MemoryFile picture(bytes, int(size));
+    // As the font loader makes it: a full mip chain, no colour key, not centred.
+    Sprite image("fuzz-font.tga", &picture, 0, 0, 0);
+    if (g_Render2D->BeginScene()) {
+        g_Render2D->DrawSprite(&image);
+        g_Render2D->EndScene();
+    }
+    return 0;
+}
