@@ -65,7 +65,8 @@ Particles::Particles(Scene* scene_, const char* fileName, const char* folder, Me
     if (Particles* loaded = g_ParticlesManager && fileName ? g_ParticlesManager->Find(fileName) : nullptr) {
         CopyFrom(*loaded);
     } else {
-        std::unique_ptr<MemoryFile> file = OpenMediaFile(fileName, folder, archive, kMissingParticles, &filePath);
+        std::unique_ptr<MemoryFile> file =
+            fileName ? OpenMediaFile(fileName, folder, archive, kMissingParticles, &filePath) : nullptr;
         if (!file) return;  // missing: logged; an empty node that is never registered
         Load(*file, folder, archive);
     }
