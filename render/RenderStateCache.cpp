@@ -183,7 +183,7 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
         return device->SetTexture(stage, nullptr);
     }
     // Render textures hold the device's own texture objects.
-    return SetTextureRaw(stage, reinterpret_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
+    return SetTextureRaw(stage, static_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
 }
 
 HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)

@@ -13,6 +13,14 @@
 
 class RenderTexture;
 
+// One texture-stage state as data. A pass describes its stage set-up as a
+// constexpr table of these, which SetStageStates applies in order.
+struct StageStateEntry {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+};
+
 class RenderStateCache {
 public:
     explicit RenderStateCache(IDirect3DDevice8* device);
@@ -120,6 +128,10 @@ public:
 
     // Texture-stage states.
     HRESULT SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    template <size_t N> void SetStageStates(const StageStateEntry (&table)[N])
+    {
+        for (const StageStateEntry& e : table) SetStageState(e.stage, e.type, e.value);
+    }
     HRESULT SetColorOp(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLOROP, v); }
     HRESULT SetColorArg0(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLORARG0, v); }
     HRESULT SetColorArg1(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLORARG1, v); }

@@ -136,3 +136,12 @@ void LightKV::SetDiffuseAlpha(float a)
     light.Diffuse.a = a;
     SendToDevice();
 }
+
+float* LightKV::GetChannelFloat(int channel)
+{
+    if (channel == 10) return &light.Diffuse.r;
+    if (channel == 11) return &light.Diffuse.g;
+    if (channel == 12) return &light.Diffuse.b;
+    if (channel == 21) return &light.Range;
+    return PlacedObject::GetChannelFloat(channel);
+}

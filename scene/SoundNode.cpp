@@ -284,3 +284,10 @@ void SoundNode::SetType(int32_t value)
     }
     type = value;
 }
+
+float* SoundNode::GetChannelFloat(int channel)
+{
+    if (channel == 21) return &range;
+    if (channel == 23) return sound3D ? sound3D->GetVolumeField() : nullptr;
+    return PlacedObject::GetChannelFloat(channel);
+}
