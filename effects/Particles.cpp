@@ -226,6 +226,15 @@ bool Particles::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& directio
 
 void Particles::GetBoundingBox(BoundingBox& out) const { out = bounds.box; }
 
+float* Particles::GetChannelFloat(int channel)
+{
+    float* const colour[4] = {&systemAlpha, &systemRed, &systemGreen, &systemBlue};
+    if (channel >= 0 && channel <= 2) return Component(position, channel);
+    if (channel >= 3 && channel <= 5) return &orientation.x;
+    if (channel >= 9 && channel <= 12) return colour[channel - 9];
+    return nullptr;
+}
+
 // --- Curves and tables -------------------------------------------------------------
 
 float Particles::SolveCurveParameter(float x, const D3DXVECTOR2& p0, const D3DXVECTOR2& p3, const D3DXVECTOR2& c1,

@@ -56,6 +56,9 @@ public:
     bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise, D3DXVECTOR3* hit) override;
     void GetBoundingBox(BoundingBox& out) const override;
     float GetBoundingRadius() const override { return bounds.radius; }
+    // Effects drive the position, the orientation, the system alpha (9) and
+    // the system colour (10 to 12).
+    float* GetChannelFloat(int channel) override;
 
     // --- Simulation ---
     void Start(bool loop);

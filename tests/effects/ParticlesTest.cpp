@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "tests/effects/ParticleTestSupport.h"
+#include "effects/AnimatedChannels.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
 
@@ -360,6 +361,23 @@ TEST_F(ParticlesTest, AFinishedSystemLeavesOnlyTheTransparentListOfItsScene)
     loose->AddFlags(kParticlesDeleteFinished);
     loose->Update(kStep);
     EXPECT_EQ(g_ParticlesManager->GetCount(), 1);
+}
+
+TEST_F(ParticlesTest, EffectChannelsDriveTheSystemColourAndAlpha)
+{
+    std::unique_ptr<Particles> p(FromText(SystemText(1, "$emit 2\n")));
+    *GetAnimatedChannel(p.get(), 9) = 0.25f;
+    *GetAnimatedChannel(p.get(), 11) = 0.5f;
+    *GetAnimatedChannel(p.get(), 1) = 4.0f;
+    EXPECT_EQ(p->GetSystemAlpha(), 0.25f);
+    EXPECT_EQ(p->GetColour(), D3DXVECTOR3(1, 0.5f, 1));
+    EXPECT_EQ(p->GetPositionValue(false), D3DXVECTOR3(0, 4, 0));
+    EXPECT_EQ(GetAnimatedChannel(p.get(), 6), nullptr);  // a system has no scale channel
+    // The drawn colour carries them.
+    p->Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
+    p->Update(kStep);
+    p->BuildBillboards({0, 0, 1}, {-1, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(p->GetVertices()[0].colour, 0x3FFF7FFFu);
 }
 
 TEST_F(ParticlesTest, AParentMovesTheSystemAndItsSpawnPoint)
