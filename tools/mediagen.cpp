@@ -31,7 +31,9 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
-#include "tools/ParticleMedia.h"
+#include "particlemedia.h"
+#include "uieffects.h"
+#include "uiskins.h"
 
 namespace fs = std::filesystem;
 
@@ -325,6 +327,10 @@ int main(int argc, char** argv)
     ok = ok && WriteSkinnedShip(scenes / "VTSkinShip.kmf");
     ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
+    // The load screen and the skins its forms draw.
+    ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
+    ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
+    ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // of soft glow, spark, smoke puff and debris, and the glow, spark and smoke
 // alone for systems that use one sprite), and the first particle systems,
 // written with the engine's own ".kps" writer.
-#include "tools/ParticleMedia.h"
+#include "particlemedia.h"
 
 #include <algorithm>
 #include <cmath>
