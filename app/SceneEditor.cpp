@@ -159,6 +159,8 @@ void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
     if (deleteOld && m_scene && m_scene != scene) delete m_scene;
     m_scene = scene;
+    // The debug meshes and triangle-mesh renderers follow the new scene.
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
     if (scene) {
         scene->SetIndex(0);
         g_CurrentCamera = scene->GetCamera();

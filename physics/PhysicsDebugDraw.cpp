@@ -46,8 +46,12 @@ void DrawPrimitive(MeshKV* mesh, const D3DXVECTOR3& position, const D3DXQUATERNI
 
 void PhysicsWorld::LoadDebugMeshes(Scene* scene)
 {
-    for (int i = 0; i < kDebugMeshCount; ++i)
+    for (int i = 0; i < kDebugMeshCount; ++i) {
         if (!debugMeshes[i]) debugMeshes[i] = new MeshKV(scene, kDebugMeshFiles[i], kDebugMeshFolder, nullptr, false);
+        // Kept across loads: they follow the host to its current scene, so
+        // none points at a scene since deleted.
+        debugMeshes[i]->SetScene(scene);
+    }
     triMeshRenderers.clear();
     for (const std::vector<PhysicsObject*>* list : {&staticObjects, &kinematicObjects, &dynamicObjects})
         for (PhysicsObject* object : *list)

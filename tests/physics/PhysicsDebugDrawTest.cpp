@@ -137,3 +137,61 @@ TEST_F(PhysicsDebugDrawTest, EveryShapeDrawsTranslucentBlueAtItsOffsetFromTheBod
     }
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
 }
+
+TEST_F(PhysicsDebugDrawTest, AMissingPrimitiveMeshLeavesOnlyItsShapesUndrawn)
+{
+    for (const char* name : {"colPrimBox.kmf", "colPrimCapsuleT.kmf"}) std::filesystem::remove(dir / "KVMeshes" / name);
+    World().LoadDebugMeshes(nullptr);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 2);
+    struct Case {
+        int type;
+        D3DXVECTOR3 size;
+        bool drawn;
+    } cases[] = {{kGeomSphere, {1, 0, 0}, true}, {kGeomBox, {2, 1, 4}, false}, {kGeomCapsule, {0.5f, 2, 0}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        PhysicsObject* object = OffsetBody(c.type, c.size);
+        Frame();
+        EXPECT_EQ(IsTranslucentBlue(At(64, 64)), c.drawn);
+        EXPECT_EQ(IsBackground(At(64, 64)), !c.drawn);
+        DeleteNode(object->GetOwner());
+    }
+}
+
+// Renderers pair with triangle-mesh shapes in load order: a shape added
+// after the load is not drawn until the next load.
+TEST_F(PhysicsDebugDrawTest, TriangleMeshesDrawFromTheLoadAfterTheyWereAdded)
+{
+    World().LoadDebugMeshes(nullptr);
+    OffsetBody(kGeomTriMesh, {0, 0, 0});
+    Frame();
+    EXPECT_TRUE(IsBackground(At(64, 64)));
+    World().LoadDebugMeshes(nullptr);
+    EXPECT_EQ(World().GetTriMeshRendererCount(), 1);
+    Frame();
+    EXPECT_TRUE(IsTranslucentBlue(At(64, 64)));
+}
+
+TEST_F(PhysicsDebugDrawTest, ARendererWithoutVerticesHasNoBuffersAndDrawsNothing)
+{
+    const TriMeshData empty;
+    TriMeshRenderer renderer(&empty);
+    EXPECT_FALSE(renderer.HasBuffers());
+    auto square = std::make_shared<TriMeshData>();
+    ASSERT_TRUE(square->Set({-1, -1, 0, -1, 1, 0, 1, 1, 0, 1, -1, 0}, {0, 1, 2, 0, 2, 3}));
+    D3DXMATRIX world;
+    D3DXMatrixTranslation(&world, 10, 1, 0);
+    for (const TriMeshData* data : std::vector<const TriMeshData*>{&empty, square.get()}) {
+        renderer.SetData(data);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0);
+        device->BeginScene();
+        renderer.Render({0, 0, 1}, 0.25f, world);
+        device->EndScene();
+        int w = 0, h = 0;
+        ASSERT_TRUE(device->ReadBackBuffer(pixels, w, h));
+        EXPECT_EQ(renderer.HasBuffers(), data == square.get());
+        EXPECT_EQ(IsTranslucentBlue(At(64, 64)), data == square.get());
+    }
+    renderer.SetData(nullptr);
+    EXPECT_FALSE(renderer.HasBuffers());
+}
