@@ -86,7 +86,18 @@ void RescaleKeys(std::vector<Key>& keys, float scale, float end)
     }
 }
 
-float EndScale(float newEnd, float oldEnd) { return oldEnd > 0.0f ? std::max(newEnd / oldEnd, 0.01f) : 1.0f; }
+// Moves every present curve to the new end time. A zero or negative end
+// leaves no room between the first and last key: refused (false).
+template <class Curves>
+bool RescaleCurves(Curves& curves, float newEnd, float& end)
+{
+    if (!(newEnd > 0.0f) || !std::isfinite(newEnd)) return false;
+    const float scale = end > 0.0f ? std::max(newEnd / end, 0.01f) : 1.0f;
+    for (auto& curve : curves)
+        if (curve) RescaleKeys(curve->keys, scale, newEnd);
+    end = newEnd;
+    return true;
+}
 
 // A new key goes before the first later key. With none later it goes
 // before the last key instead, held just inside the end, so the curve
@@ -155,22 +166,13 @@ void Particles::Rename(const char* name, bool allClones)
 
 void Particles::SetParticleEnd(float t)
 {
-    // A zero or negative life leaves no room between the first and last key.
-    if (!group || !(t > 0.0f) || !std::isfinite(t)) return;
-    const float scale = EndScale(t, group->settings.partEnd);
-    for (auto& curve : group->particleCurves)
-        if (curve) RescaleKeys(curve->keys, scale, t);
-    group->settings.partEnd = t;
+    if (!group || !RescaleCurves(group->particleCurves, t, group->settings.partEnd)) return;
     for (int i = 0; i < kParticleCurveCount; ++i) BuildCurveTable(i);
 }
 
 void Particles::SetSystemEnd(float t)
 {
-    if (!group || !(t > 0.0f) || !std::isfinite(t)) return;
-    const float scale = EndScale(t, group->settings.sysEnd);
-    for (auto& curve : group->systemCurves)
-        if (curve) RescaleKeys(curve->keys, scale, t);
-    group->settings.sysEnd = t;
+    if (group) RescaleCurves(group->systemCurves, t, group->settings.sysEnd);
 }
 
 void Particles::ResetParticleCurve(int i)

@@ -40,6 +40,11 @@ TEST_F(ParticleCurveEditingTest, ANewParticleEndScalesInnerTimesAndHandles)
     EXPECT_FLOAT_EQ(k[3].leftTangent[0], -1.0f);
     EXPECT_FLOAT_EQ(p->GetSettings()->partEnd, 6.0f);
     EXPECT_FLOAT_EQ(p->GetGroup()->curveTables[kCurve]->samples.back().time, 6.0f);
+
+    // No life at all leaves no room for the keys: refused.
+    p->SetParticleEnd(0);
+    EXPECT_FLOAT_EQ(p->GetSettings()->partEnd, 6.0f);
+    EXPECT_FLOAT_EQ(k[1].time, 2.0f);
 }
 
 TEST_F(ParticleCurveEditingTest, AShortSystemEndUsesTheSmallestFactorAndKeepsInnerKeysInside)
