@@ -68,18 +68,7 @@ std::vector<std::pair<D3DXVECTOR2, D3DXVECTOR2>> SphereRings(float from, float t
 bool WriteBox(const std::filesystem::path& path)
 {
     MeshBuilder b;
-    const D3DXVECTOR3 n[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-    for (const D3DXVECTOR3& z : n) {
-        const D3DXVECTOR3 up = std::fabs(z.y) > 0.5f ? D3DXVECTOR3{0, 0, 1} : D3DXVECTOR3{0, 1, 0};
-        const D3DXVECTOR3 right{up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x};
-        const D3DXVECTOR3 c = z * 0.5f;
-        const int v0 = b.AddVertex(c - right * 0.5f - up * 0.5f, z, 0xFFFFFFFF, {0, 1});
-        const int v1 = b.AddVertex(c - right * 0.5f + up * 0.5f, z, 0xFFFFFFFF, {0, 0});
-        const int v2 = b.AddVertex(c + right * 0.5f + up * 0.5f, z, 0xFFFFFFFF, {1, 0});
-        const int v3 = b.AddVertex(c + right * 0.5f - up * 0.5f, z, 0xFFFFFFFF, {1, 1});
-        b.AddTriangle(v0, v2, v1);
-        b.AddTriangle(v0, v3, v2);
-    }
+    for (int f = 0; f < 6; ++f) b.AddCubeFace(f);
     return Save(b, path);
 }
 

@@ -4,8 +4,6 @@
 #include "core/D3DXMath.h"
 #include "physics/TriMeshRenderer.h"
 #include "platform/GLWindow.h"
-#include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
 #include "tools/physicsdebugmedia.h"
 
 namespace {
@@ -18,30 +16,16 @@ struct Rgb {
 };
 
 // The debug display on an offscreen device: the camera at (10, 1, -10) looks
-// at (10, 1, 0) through a 45-degree lens, one white light shines along +z, and
-// the primitive meshes come from the media generator in a "KVMeshes" folder
-// under the test's current folder.
+// at (10, 1, 0), one white light shines along +z, and the primitive meshes
+// come from the media generator in a "KVMeshes" folder under the test's
+// current folder.
 class PhysicsDebugDrawTest : public PhysicsFixture {
 protected:
     void SetUp() override
     {
         PhysicsFixture::SetUp();
         ASSERT_NE(device, nullptr);
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
-        D3DXMATRIX view, projection;
-        const D3DXVECTOR3 eye{10, 1, -10}, at{10, 1, 0}, up{0, 1, 0};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
-        g_RenderStateCache->SetViewTransform(&view);
-        g_RenderStateCache->SetProjectionTransform(&projection);
-        g_RenderStateCache->SetAmbient(0);
-        D3DLIGHT8 light;
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Direction = {0, 0, 1};
-        device->SetLight(0, &light);
-        device->LightEnable(0, 1);
+        StartLitView(device, {10, 1, -10}, {10, 1, 0});
         ASSERT_TRUE(WritePhysicsDebugMeshes(dir / "KVMeshes"));
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
@@ -52,21 +36,13 @@ protected:
         nodes.clear();
         delete g_PhysicsWorld;  // before the device goes: it owns the meshes and buffers
         g_PhysicsWorld = nullptr;
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
+        EndLitView();
         PhysicsFixture::TearDown();
     }
 
     void Frame()
     {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0);
-        device->BeginScene();
-        World().DrawDebug();
-        device->EndScene();
-        int w = 0, h = 0;
-        ASSERT_TRUE(device->ReadBackBuffer(pixels, w, h));
+        ASSERT_TRUE(DrawAndReadFrame(device, kGrey, pixels, [&] { World().DrawDebug(); }));
     }
     Rgb At(int x, int y) const
     {
@@ -183,12 +159,7 @@ TEST_F(PhysicsDebugDrawTest, ARendererWithoutVerticesHasNoBuffersAndDrawsNothing
     D3DXMatrixTranslation(&world, 10, 1, 0);
     for (const TriMeshData* data : std::vector<const TriMeshData*>{&empty, square.get()}) {
         renderer.SetData(data);
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0);
-        device->BeginScene();
-        renderer.Render({0, 0, 1}, 0.25f, world);
-        device->EndScene();
-        int w = 0, h = 0;
-        ASSERT_TRUE(device->ReadBackBuffer(pixels, w, h));
+        ASSERT_TRUE(DrawAndReadFrame(device, kGrey, pixels, [&] { renderer.Render({0, 0, 1}, 0.25f, world); }));
         EXPECT_EQ(renderer.HasBuffers(), data == square.get());
         EXPECT_EQ(IsTranslucentBlue(At(64, 64)), data == square.get());
     }
