@@ -109,8 +109,8 @@ void PhysicsWorld::DrawObjectDebug(PhysicsObject* object, int& counter)
         }
         case kGeomTriMesh:
             if (counter < int(triMeshRenderers.size())) {
-                const D3DXMATRIX world =
-                    PoseMatrix(info.position, info.orientation) * object->GetOwner()->GetWorldMatrix();
+                const D3DXMATRIX owner = object->GetOwner() ? object->GetOwner()->GetWorldMatrix() : pose;
+                const D3DXMATRIX world = PoseMatrix(info.position, info.orientation) * owner;
                 triMeshRenderers[size_t(counter)]->Render(kDebugColour, kDebugAlpha, world);
                 ++counter;
             }
