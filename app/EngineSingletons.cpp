@@ -1,11 +1,14 @@
 #include "app/EngineSingletons.h"
 
+#include "app/EngineServices.h"
+
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/EngineWiring.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
@@ -22,7 +25,6 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
-#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
@@ -59,14 +61,8 @@ void CreateEngineSingletons()
     Create(g_MissingFileLog);
     // The loader keeps the address of the lock; StartupEngine makes the lock later.
     Create(g_AsyncLoader, &UpdateLock);
-    InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
-    // The window and the camera live above the renderer: hand it what its
-    // default states need of them.
-    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
-    g_RenderStateCache->SetDefaultsHook([] {
-        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
-    });
+    WireRenderStateCache(*g_RenderStateCache);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);
     Create(g_ShaderManager);
@@ -121,3 +117,11 @@ void ApplyDefaultRenderStates()
 {
     if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
 }
+
+EngineServices::EngineServices()
+{
+    InstallEngineHooks();
+    CreateEngineSingletons();
+}
+
+EngineServices::~EngineServices() { DestroyEngineSingletons(); }

@@ -97,6 +97,8 @@ public:
     void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
     CSound* GetSound() const { return m_sound; }
     int Get3DVoiceCount() const { return m_voice3DCount; }
+    // The stored volume itself, for animation channels that read their base from it.
+    float* GetVolumeField() { return &m_volume; }
     int GetSharedCount() const { return m_sharedCount ? *m_sharedCount : 0; }
 
 private:

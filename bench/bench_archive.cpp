@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FilePath.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 
@@ -117,8 +118,8 @@ void BM_DataArchiveLookup(benchmark::State& state)
     Fixture& f = Data();
     for (auto _ : state) {
         for (const ArchiveSource& s : f.sources) {
-            MemoryFile file(s.name.c_str(), nullptr, nullptr, f.archivePath.c_str());
-            benchmark::DoNotOptimize(file.GetData());
+            const auto file = FindMediaFile(s.name.c_str(), nullptr, nullptr, f.archivePath.c_str());
+            benchmark::DoNotOptimize(file->GetData());
         }
     }
     state.SetBytesProcessed(state.iterations() * f.totalBytes);

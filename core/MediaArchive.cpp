@@ -274,7 +274,7 @@ uint8_t* ArchiveImageReadEntryByIndexCopy(const uint8_t* image, int imageSize, i
 
 // ---------------------------------------------------------------- MediaArchive
 
-MediaArchive::MediaArchive(const char* path) : MediaArchive(new MemoryFile(path, nullptr, nullptr, nullptr)) {}
+MediaArchive::MediaArchive(const char* path) : MediaArchive(new MemoryFile(path)) {}
 
 MediaArchive::MediaArchive(MemoryFile* file) : image(file)
 {

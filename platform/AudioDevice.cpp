@@ -3,9 +3,15 @@
 // Lock order: the registry lock, then a buffer's lock, then a sample block's
 // lock, then the listener lock. Events are set with no buffer lock held.
 //
-// Sections: shared samples and the device globals; notification event;
-// buffer state (gain, pan, pitch, distance mute, uploads, the ring);
-// registry and the ring pump; device; buffer; 3-D controls; listener.
+// Sections, each after the first opened by a ruled comment of its name:
+//   (top)                     shared samples and the device globals
+//   Notification event        the events a buffer sets at its positions
+//   Buffer state              gain, pan, pitch, distance mute, uploads, the
+//                             ring; the registry and the ring pump
+//   Device                    opening OpenAL, the primary buffer, duplicates
+//   Buffer                    play, stop, lock and unlock, positions
+//   3-D controls              a buffer's position, cone and distances
+//   Listener (one per device) the listener's pose and factors
 #define AL_ALEXT_PROTOTYPES
 #include "platform/AudioDevice.h"
 

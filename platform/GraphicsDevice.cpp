@@ -1,5 +1,13 @@
+// The Direct3D-8-shaped device over OpenGL (docs/GraphicsDevice.md says what
+// it promises). Sections, each opened by a ruled comment of its name:
+//   Resources                          textures, surfaces, buffers and their lists
+//   Creation, frame, loss and reset    Create, Clear/Begin/End/Present, Reset
+//   States                             render, stage, transform, light, material
+//   Vertex formats and buffers         vertex shaders (FVF), streams, indices
+//   Bringing GL up to date before a draw   lazy state flush, stage combiners, draws
 #include "platform/GraphicsDevice.h"
 
+#include "platform/DrawableSize.h"
 #include "platform/Letterbox.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -427,7 +435,7 @@ HRESULT GraphicsDevice::Present()
     if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
     if (m_backFramebuffer) {
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        PlatformGetRealDrawableSize(m_window, w, h);
         const LetterboxRect r = FitLetterbox(w, h, m_backWidth, m_backHeight);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
@@ -506,7 +514,7 @@ void GraphicsDevice::DropKeptFrame()
 void GraphicsDevice::SyncBackBuffer()
 {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    PlatformGetRealDrawableSize(m_window, w, h);
     const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
     const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
     const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;

@@ -180,3 +180,11 @@ void CameraKV::OrbitY(const D3DXVECTOR3& point, float angle, bool look)
     }
     if (look) LookAt(point, false);
 }
+
+float* CameraKV::GetChannelFloat(int channel)
+{
+    if (channel >= 0 && channel <= 2) return Component(m_position, channel);
+    if (channel >= 3 && channel <= 5) return &m_orientation.x;
+    if (channel == 22) return &m_fov;
+    return nullptr;
+}

@@ -59,6 +59,7 @@ public:
     bool Intersect(const D3DXVECTOR3&, const D3DXVECTOR3&, bool, D3DXVECTOR3*) override { return false; }
     void GetBoundingBox(BoundingBox&) const override {}
     float GetBoundingRadius() const override { return 1.0f; }
+    float* GetChannelFloat(int channel) override;
 
     // In orthographic mode these only store the value.
     void SetFOV(float fov) { SetProjectionValue(m_fov, fov); }

@@ -26,6 +26,10 @@ public:
     void SetFOV(float value) { fov = value; }
     int32_t* GetCloneCounter() const { return cloneCounter; }
     int32_t LowestFreeCloneIndex() const;
+    float* GetChannelFloat(int channel) override
+    {
+        return channel == 22 ? &fov : PlacedObject::GetChannelFloat(channel);
+    }
 
 private:
     EngineString name;

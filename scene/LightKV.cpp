@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"
@@ -135,4 +135,13 @@ void LightKV::SetDiffuseAlpha(float a)
 {
     light.Diffuse.a = a;
     SendToDevice();
+}
+
+float* LightKV::GetChannelFloat(int channel)
+{
+    if (channel == 10) return &light.Diffuse.r;
+    if (channel == 11) return &light.Diffuse.g;
+    if (channel == 12) return &light.Diffuse.b;
+    if (channel == 21) return &light.Range;
+    return PlacedObject::GetChannelFloat(channel);
 }

@@ -41,6 +41,7 @@ public:
     // The device light this light writes to, or -1 while it has none.
     int GetDeviceIndex() const { return deviceIndex; }
     int32_t* GetCloneCounter() const { return cloneCounter; }
+    float* GetChannelFloat(int channel) override;
 
 private:
     friend class LightList;

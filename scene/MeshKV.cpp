@@ -12,7 +12,8 @@
 #include "core/Geometry.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/Utilities.h"
+#include "core/FileNames.h"
+#include "core/Messages.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
@@ -439,4 +440,21 @@ bool MeshSpheresOverlap(const MeshKV& a, const MeshKV& b)
     if (!va || !vb) return false;
     return SpheresOverlap(a.GetPositionValue(false) + va->centre, va->radius, b.GetPositionValue(false) + vb->centre,
                           vb->radius);
+}
+
+float* MeshKV::GetChannelFloat(int channel)
+{
+    if (channel >= 0 && channel <= 2) return Component(position, channel);
+    if (channel >= 3 && channel <= 5) return &orientation.x;
+    if (channel >= 6 && channel <= 8) return Component(scale, channel - 6);
+    if (channel >= 9 && channel <= 18) {
+        if (materials.empty()) return nullptr;
+        D3DMATERIAL8& m = materials[0].material;
+        if (channel == 9) return &m.Diffuse.a;
+        D3DCOLORVALUE& c = channel <= 12 ? m.Diffuse : channel <= 15 ? m.Specular : m.Emissive;
+        const int i = (channel - 10) % 3;
+        return i == 0 ? &c.r : i == 1 ? &c.g : &c.b;
+    }
+    if ((channel == 19 || channel == 20) && stages[0]) return &stages[0]->offset[channel - 19];
+    return nullptr;
 }

@@ -83,6 +83,7 @@ public:
                    D3DXVECTOR3* hit) override;
     void GetBoundingBox(BoundingBox& out) const override { out = bounds->box; }
     float GetBoundingRadius() const override { return bounds->radius; }
+    float* GetChannelFloat(int channel) override;
 
     // The file's bytes as the writer lays them out.
     void Write(std::vector<uint8_t>& out) const;

@@ -15,6 +15,9 @@ RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), type
 
 RenderObject::~RenderObject()
 {
+    // The node owns its instance; the effect library only lists it.
+    if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    effect = nullptr;
     DetachChildren();
     RemoveFromParent();
 }
@@ -118,7 +121,7 @@ void RenderObject::CopyFrom(const RenderObject& source)
     AttachToParent(source.parent, this);
     if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
     effect = nullptr;
-    if (source.effect && g_EffectOps.copy) effect = g_EffectOps.copy(source.effect);
+    if (source.effect && g_EffectOps.copy) effect = g_EffectOps.copy(source.effect, this);
 }
 
 bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
@@ -171,6 +174,16 @@ void PlacedObject::CloneBaseFrom(const PlacedObject& source)
     CopyFrom(source);
     position = source.position;
     orientation = source.orientation;
+}
+
+float* RenderObject::GetChannelFloat(int) { return nullptr; }
+
+// Position and orientation of every placed kind.
+float* PlacedObject::GetChannelFloat(int channel)
+{
+    if (channel >= 0 && channel <= 2) return Component(position, channel);
+    if (channel >= 3 && channel <= 5) return &orientation.x;
+    return nullptr;
 }
 
 void RenderObject::GetBoxCorners(Box8& corners, bool worldSpace) const

@@ -52,13 +52,19 @@ enum DirtyBits : uint32_t {
 // few operations nodes need. Unset operations do nothing.
 struct EffectOps {
     void (*update)(EffectInstance* instance, float dt) = nullptr;
-    EffectInstance* (*copy)(const EffectInstance* source) = nullptr;
+    // A copy of source driving the floats of target (the node being made).
+    EffectInstance* (*copy)(const EffectInstance* source, RenderObject* target) = nullptr;
     void (*destroy)(EffectInstance* instance) = nullptr;
     void (*restoreTargets)(EffectInstance* instance) = nullptr;
     // A new instance of the effect of that file bound to the node, or null
     // when the file did not load.
     EffectInstance* (*createFromFile)(RenderObject* target, const char* file, const char* folder,
                                       MediaArchive* archive, bool loop) = nullptr;
+    // What the scene file stores of an instance: its loop mode (1 loops) and
+    // the file-name part of its effect.
+    int (*getLoopMode)(const EffectInstance* instance) = nullptr;
+    void (*setLoopMode)(EffectInstance* instance, int mode) = nullptr;
+    const char* (*getFileName)(const EffectInstance* instance) = nullptr;
 };
 extern EffectOps g_EffectOps;
 
@@ -93,6 +99,10 @@ public:
     // Object space, maximum corner first.
     virtual void GetBoundingBox(BoundingBox& out) const = 0;
     virtual float GetBoundingRadius() const = 0;
+    // The float that animated channel 0..23 drives on this kind of node, or
+    // null when the kind has no such float. Rotation channels 3..5 answer the
+    // orientation's first component, which effects only read as a base.
+    virtual float* GetChannelFloat(int channel);
 
     // By-value forms of the pose getters.
     D3DXVECTOR3 GetPositionValue(bool world) const;
@@ -153,6 +163,8 @@ protected:
     // world, marks the descendants, and stores or hands out the result.
     // Returns true when the matrix was stored.
     bool FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out);
+    // Component i (0 x, 1 y, 2 z) of a vector, for the channel floats.
+    static float* Component(D3DXVECTOR3& v, int i) { return i == 0 ? &v.x : i == 1 ? &v.y : &v.z; }
     // The advance every kind's Update makes for its attached effect; inline,
     // as it runs for every node on every tick and most have no effect.
     void UpdateEffect(float dt)
@@ -206,6 +218,7 @@ public:
     }
     void GetBoundingBox(BoundingBox& out) const override { out = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}}; }
     float GetBoundingRadius() const override { return 1.0f; }
+    float* GetChannelFloat(int channel) override;
     void ApplyUndoAction(const UndoRecord*, bool) override {}
     void Save() override {}
     void SaveAs(const char*) override {}

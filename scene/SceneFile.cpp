@@ -11,7 +11,6 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/Utilities.h"
 #include "platform/GLCubeTexture.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
@@ -257,20 +256,20 @@ void ReadEffects(SceneReader& in, const LoadContext& ctx)
     const int n = in.Int();
     in.SkipPast('{');
     for (int i = 0; i < n && in.HasData(); ++i) {
-        char effectFile[260];
-        std::strcpy(effectFile, in.Quoted());
-        char objectName[260];
-        std::strcpy(objectName, in.Quoted());
+        const std::string effectFile = in.Quoted();
+        const std::string objectName = in.Quoted();
         const int clone = in.Int();
-        RenderObject* node = ctx.scene->FindRenderObject(objectName, clone);
+        RenderObject* node = ctx.scene->FindRenderObject(objectName.c_str(), clone);
+        EffectInstance* attached = nullptr;
         if (node && g_EffectOps.createFromFile) {
-            if (EffectInstance* effect = g_EffectOps.createFromFile(node, effectFile, ctx.folder, ctx.archive, true))
-                node->SetEffect(effect, true);
+            attached = g_EffectOps.createFromFile(node, effectFile.c_str(), ctx.folder, ctx.archive, false);
+            if (attached) node->SetEffect(attached, true);
         }
         while (!in.AtLineEnd()) {
-            // "$play" n sets the loop flag of an attached instance; the
-            // instances keep it themselves, so the value is read here only.
-            if (std::strcmp(in.Token(), "$play") == 0) in.Int();
+            // "$play" n is the instance's loop mode (1 loops, else it plays once).
+            if (std::strcmp(in.Token(), "$play") != 0) continue;
+            const int play = in.Int();
+            if (attached && g_EffectOps.setLoopMode) g_EffectOps.setLoopMode(attached, play);
         }
     }
     in.SkipPast('}');
@@ -493,6 +492,28 @@ void WriteRenderObjects(std::string& out, Scene* scene)
     out += "}\r\n";
 }
 
+void WriteEffects(std::string& out, Scene* scene)
+{
+    if (!g_EffectOps.getFileName || !g_EffectOps.getLoopMode) return;
+    std::vector<RenderObject*> nodes;
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i) nodes.push_back(scene->GetOpaqueObject(i));
+    for (int i = 0; i < scene->GetTransparentCount(); ++i) nodes.push_back(scene->GetTransparentObject(i));
+    std::erase_if(nodes, [](RenderObject* node) { return !node->GetEffect(); });
+    if (nodes.empty()) return;
+    out += "$effects " + std::to_string(nodes.size()) + " {\r\n";
+    for (RenderObject* node : nodes) {
+        out += '\t';
+        AppendQuoted(out, g_EffectOps.getFileName(node->GetEffect()));
+        out += ' ';
+        AppendQuoted(out, node->GetName());
+        AppendInt(out, node->GetCloneIndex());
+        out += " $play";
+        AppendInt(out, g_EffectOps.getLoopMode(node->GetEffect()));
+        out += "\r\n";
+    }
+    out += "}\r\n";
+}
+
 void WriteView(std::string& out, Scene* scene)
 {
     out += "$view {\r\n";
@@ -623,28 +644,22 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
 }
 
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
-                                          MediaArchive*& foundIn)
+                                          FilePath& where)
 {
-    foundIn = nullptr;
     if (!file) return nullptr;
-    std::unique_ptr<MemoryFile> data;
-    if (archive) {
-        data.reset(archive->OpenEntry(file));
-        if (data && data->HasData()) {
-            foundIn = archive;
-            return data;
-        }
-    }
-    data = std::make_unique<MemoryFile>(file, folder, "KVScenes", DataArchivePath[0] ? DataArchivePath : nullptr);
-    if (!data->HasData()) return nullptr;
-    return data;
+    MediaLookup lookup;
+    lookup.folder = folder;
+    lookup.archive = archive;
+    lookup.kindFolder = "KVScenes";
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    return OpenMediaFile(file, lookup, &where);
 }
 
-bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, MediaArchive* foundIn, const char* folder,
+bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress)
 {
     if (!scene || !data) return false;
-    scene->GetFilePath().Set(data->GetName(), foundIn);
+    scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
     scene->SetModified(false, false);
     ReadSceneData(scene, *data, folder, archive, progress);
     return true;
@@ -654,17 +669,16 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
                    LoadProgress* progress)
 {
     if (!scene || !file) return false;
-    MediaArchive* foundIn = nullptr;
-    std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, foundIn);
-    return ReadOpenedSceneFile(scene, data.get(), foundIn, folder, archive, progress);
+    FilePath where;
+    std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, where);
+    return ReadOpenedSceneFile(scene, data.get(), where, folder, archive, progress);
 }
 
 std::string WriteSceneText(Scene* scene)
 {
     std::string out;
     WriteRenderObjects(out, scene);
-    // Effects are attached by the effects library, which no build of this
-    // program has yet; the section is written once their names can be read.
+    WriteEffects(out, scene);
     WriteView(out, scene);
     WriteSettings(out, scene);
     WriteSelections(out, scene);

@@ -7,7 +7,7 @@
 #include "audio/SoundManager.h"
 #include "core/FilePath.h"
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 
@@ -283,4 +283,11 @@ void SoundNode::SetType(int32_t value)
         sound3D = nullptr;
     }
     type = value;
+}
+
+float* SoundNode::GetChannelFloat(int channel)
+{
+    if (channel == 21) return &range;
+    if (channel == 23) return sound3D ? sound3D->GetVolumeField() : nullptr;
+    return PlacedObject::GetChannelFloat(channel);
 }

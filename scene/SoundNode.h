@@ -73,6 +73,8 @@ public:
     SoundEffect* GetSound2D() const { return sound2D; }
     const int32_t* GetCloneCounter() const { return cloneCounter; }
     int32_t LowestFreeCloneIndex() const;
+    // Range, and the volume of a 3-D sound (a 2-D sound has no float).
+    float* GetChannelFloat(int channel) override;
 
 private:
     void Register();

@@ -10,6 +10,7 @@
 
 #include "MediaFixture.h"
 #include "core/MediaArchive.h"
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
 
 namespace {
@@ -262,8 +263,8 @@ TEST_F(ArchiveTest, WrappedEntryIsUnwrappedByTheLookupOnlyOnDisk)
     wrapped += Zlib(inner);
     WriteFile("Data.kzf", HandArchive({Entry("Profile.dat", wrapped)}));
 
-    MemoryFile viaLookup("profile.DAT", nullptr, nullptr, "DATA.kzf");
-    EXPECT_EQ(Bytes(viaLookup.GetData(), viaLookup.GetSize()), inner);
+    const auto viaLookup = FindMediaFile("profile.DAT", nullptr, nullptr, "DATA.kzf");
+    EXPECT_EQ(Bytes(viaLookup->GetData(), viaLookup->GetSize()), inner);
     MediaArchive archive("Data.kzf");
     std::unique_ptr<MemoryFile> entry(archive.OpenEntry("PROFILE.dat"));
     ASSERT_TRUE(entry);

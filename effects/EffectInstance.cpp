@@ -1,0 +1,150 @@
+#include "effects/EffectInstance.h"
+
+#include <algorithm>
+
+#include "effects/AnimatedChannels.h"
+#include "effects/Effect.h"
+#include "effects/EffectLibrary.h"
+#include "effects/KeyTrack.h"
+#include "scene/RenderObject.h"
+
+// --- TrackPlayer -----------------------------------------------------------
+
+TrackPlayer::TrackPlayer(KeyTrack* track_, float* target_, ChannelApplyFn apply_)
+    : base(target_ ? *target_ : 0.0f), track(track_), target(target_), apply(apply_)
+{
+    if (g_EffectLibrary) g_EffectLibrary->AddPlayer(this);
+}
+
+TrackPlayer::TrackPlayer(const TrackPlayer& s)
+    : sampleIndex(s.sampleIndex), fraction(s.fraction), value(s.value), base(s.base), track(s.track),
+      target(s.target), apply(s.apply)
+{
+    if (g_EffectLibrary) g_EffectLibrary->AddPlayer(this);
+}
+
+TrackPlayer::~TrackPlayer()
+{
+    if (g_EffectLibrary) g_EffectLibrary->RemovePlayer(this);
+}
+
+void TrackPlayer::SetTarget(float* newTarget, bool captureBase)
+{
+    target = newTarget;
+    if (captureBase) base = target ? *target : 0.0f;
+}
+
+void TrackPlayer::Restore(void* object, int32_t* channelFlags)
+{
+    if (!target) return;
+    *target = base;
+    value = 0.0f;
+    if (apply) apply(nullptr, this, object, channelFlags, nullptr);
+}
+
+void TrackPlayer::Rebase(void* object, int32_t* channelFlags)
+{
+    if (!target) return;
+    base = *target;
+    if (apply) apply(nullptr, this, object, channelFlags, nullptr);
+}
+
+void KeyTrack::EvaluateForPlayer(float t, TrackPlayer& player) const
+{
+    Evaluate(t, player.sampleIndex, player.fraction, player.value);
+}
+
+// --- EffectInstance --------------------------------------------------------
+
+EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERNION& baseOrientation,
+                               EffectEndFn endCallback_)
+    : effect(effect_), target(target_), endCallback(endCallback_)
+{
+    camera.base = baseOrientation;
+    if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
+}
+
+EffectInstance::EffectInstance(const EffectInstance& s)
+    : effect(s.effect), playing(s.playing), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger),
+      channelFlags(s.channelFlags), target(s.target), endCallback(s.endCallback), bindPending(s.bindPending)
+{
+    // The angle pointers are the source players'; the copy's own players
+    // set them when they next apply.
+    camera.base = s.camera.base;
+    players.reserve(s.players.size());
+    for (const TrackPlayer* p : s.players) players.push_back(new TrackPlayer(*p));
+    if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
+}
+
+EffectInstance::~EffectInstance()
+{
+    for (TrackPlayer* p : players) delete p;
+    if (g_EffectLibrary) g_EffectLibrary->RemoveInstance(this);
+}
+
+void EffectInstance::Rebind(void* newTarget)
+{
+    target = newTarget;
+    camera.yaw = camera.pitch = camera.roll = nullptr;
+    // Until the node is complete, nothing may write into the old target.
+    for (TrackPlayer* p : players)
+        if (p->GetApply() == ApplyChannelValue) p->SetTarget(nullptr, false);
+    bindPending = true;
+}
+
+void EffectInstance::BindPlayers()
+{
+    bindPending = false;
+    for (TrackPlayer* p : players)
+        if (p->GetApply() == ApplyChannelValue)
+            p->SetTarget(GetAnimatedChannel(static_cast<RenderObject*>(target), p->GetTrack()->GetChannel()), false);
+}
+
+void EffectInstance::Restart()
+{
+    playing = true;
+    time = 0.0f;
+    for (TrackPlayer* p : players) p->Rewind();
+    nextTrigger = 0;
+}
+
+void EffectInstance::RestoreTargets()
+{
+    BindPending();
+    for (TrackPlayer* p : players) p->Restore(target, &channelFlags);
+    // Rotation players restore only a base component; with their values now
+    // 0 the end callback turns the target back to its starting orientation.
+    if (endCallback) endCallback(effect, this, target, &channelFlags, &camera);
+}
+
+void EffectInstance::Reapply()
+{
+    BindPending();
+    for (TrackPlayer* p : players) p->Rebase(target, &channelFlags);
+}
+
+int EffectInstance::AddPlayer(Effect* from, int channel, float* floatTarget, ChannelApplyFn apply)
+{
+    const int i = from ? from->FindTrack(channel) : -1;
+    if (i < 0) return -1;
+    players.push_back(new TrackPlayer(from->GetTrack(i), floatTarget, apply));
+    return int(players.size()) - 1;
+}
+
+int EffectInstance::DetachTrack(const KeyTrack* track, bool restore)
+{
+    int removed = 0;
+    for (size_t i = 0; i < players.size();) {
+        if (players[i]->GetTrack() != track) {
+            ++i;
+            continue;
+        }
+        if (restore) players[i]->Restore(target, &channelFlags);
+        delete players[i];
+        players.erase(players.begin() + std::ptrdiff_t(i));
+        ++removed;
+    }
+    // An angle pointer may have named a deleted player; the rest set theirs again.
+    if (removed) camera.yaw = camera.pitch = camera.roll = nullptr;
+    return removed;
+}
