@@ -254,7 +254,7 @@ void Effect::Update(EffectInstance& in, float dt)
             // A remainder, not repeated subtraction: a huge step cannot spin.
             in.time = std::fmod(in.time, endTime);
             if (!(in.time < endTime) || in.time < 0.0f) in.time = 0.0f;
-            for (TrackPlayer* p : in.players) p->Rewind();
+            for (TrackPlayer& p : in.players) p.Rewind();
             in.nextTrigger = 0;
         } else {
             // An effect without length cannot wrap: it plays once.
@@ -262,16 +262,26 @@ void Effect::Update(EffectInstance& in, float dt)
             in.playing = false;
         }
     }
-    // The usual callback is applied inline, its dirty bits gathered into one write.
-    auto* node = static_cast<RenderObject*>(in.target);
+    // Plain stores are done here, their dirty bits gathered into one write;
+    // the other channels go through their apply.
+    const float t = in.time;
     uint32_t dirty = 0;
-    for (TrackPlayer* p : in.players) {
-        p->GetTrack()->Evaluate(in.time, p->sampleIndex, p->fraction, p->value);
-        if (p->GetApply() == ApplyChannelValue)
-            dirty |= ChannelValueDirtyBits(p, node, &in.channelFlags, &in.camera);
-        else if (p->GetApply())
-            p->GetApply()(this, p, in.target, &in.channelFlags, &in.camera);
+    for (TrackPlayer& p : in.players) {
+        // Evaluated into locals, so the store does not wait on a reload.
+        uint32_t index = p.sampleIndex;
+        float fraction = p.fraction, value = p.value;
+        p.track->Evaluate(t, index, fraction, value);
+        p.sampleIndex = index;
+        p.fraction = fraction;
+        p.value = value;
+        if (p.plainStore) {
+            *p.target = p.base + value;
+            dirty |= p.storeDirtyBits;
+        } else if (p.apply) {
+            p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
+        }
     }
+    auto* node = static_cast<RenderObject*>(in.target);
     if (node && dirty) node->AddDirtyFlags(dirty);
     FireTriggersUpTo(in, in.time);
     // The rotation callback has nothing to do until a rotation channel applied.
@@ -285,17 +295,20 @@ EffectInstance* Effect::CreateInstance(RenderObject* target)
     D3DXQUATERNION base{0, 0, 0, 1};
     if (target) target->GetOrientation(&base, false);
     auto* instance = new EffectInstance(this, target, base, ApplyEffectRotation);
+    instance->players.reserve(tracks.size());
     for (KeyTrack* t : tracks)
-        instance->players.push_back(new TrackPlayer(t, GetAnimatedChannel(target, t->GetChannel()), ApplyChannelValue));
+        instance->players.emplace_back(t, GetAnimatedChannel(target, t->GetChannel()), ApplyChannelValue);
+    instance->ResolvePlayers();
     return instance;
 }
 
 EffectInstance* Effect::CreateRelativeInstance(UIBaseControl* control)
 {
     auto* instance = new EffectInstance(this, control, D3DXQUATERNION{0, 0, 0, 1}, nullptr);
+    instance->players.reserve(tracks.size());
     for (KeyTrack* t : tracks)
-        instance->players.push_back(
-            new TrackPlayer(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue));
+        instance->players.emplace_back(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue);
+    instance->ResolvePlayers();
     return instance;
 }
 
