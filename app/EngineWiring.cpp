@@ -2,6 +2,7 @@
 
 #include "app/AppWindow.h"
 #include "app/Mouse.h"
+#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
@@ -11,6 +12,7 @@
 #include "scene/SceneFile.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
+#include "ui/UIHooks.h"
 
 void InstallMeshTextureHooks();
 
@@ -25,6 +27,9 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
+    // the scene file's "$effects" section).
+    InstallEffectsHooks();
     // app -> scene: precise spline picks measure against the cursor in
     // back-buffer pixels.
     Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
@@ -33,6 +38,10 @@ void InstallEngineHooks()
         layout = g_AppWindow.GetLayoutSize();
         return true;
     });
+    // app -> ui: forms scale to the window's layout; ui -> effects: the
+    // effect library holds the forms' effect sets and drives their controls.
+    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                    LayoutSizeFromIndex});
 }
 
 void WireRenderStateCache(RenderStateCache& cache)
