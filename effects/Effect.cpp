@@ -243,39 +243,39 @@ void Effect::FireTriggersUpTo(EffectInstance& in, float t)
     }
 }
 
+void Effect::PassEnd(EffectInstance& in)
+{
+    if (in.loopMode == EffectInstance::kLoop && endTime > 0.0f) {
+        // The rest of this pass's triggers fire before the wrap.
+        FireTriggersUpTo(in, endTime);
+        // A remainder, not repeated subtraction: a huge step cannot spin.
+        in.time = std::fmod(in.time, endTime);
+        if (!(in.time < endTime) || in.time < 0.0f) in.time = 0.0f;
+        for (TrackPlayer& p : in.players) p.Rewind();
+        in.nextTrigger = 0;
+    } else {
+        // An effect without length cannot wrap: it plays once.
+        in.time = endTime;
+        in.playing = false;
+    }
+}
+
 void Effect::Update(EffectInstance& in, float dt)
 {
-    in.BindPending();
+    // The rare cases are calls, so the common step stays short.
+    if (in.bindPending) [[unlikely]]
+        in.BindPlayers();
     in.time += dt;
-    if (in.time >= endTime) {
-        if (in.loopMode == EffectInstance::kLoop && endTime > 0.0f) {
-            // The rest of this pass's triggers fire before the wrap.
-            FireTriggersUpTo(in, endTime);
-            // A remainder, not repeated subtraction: a huge step cannot spin.
-            in.time = std::fmod(in.time, endTime);
-            if (!(in.time < endTime) || in.time < 0.0f) in.time = 0.0f;
-            for (TrackPlayer& p : in.players) p.Rewind();
-            in.nextTrigger = 0;
-        } else {
-            // An effect without length cannot wrap: it plays once.
-            in.time = endTime;
-            in.playing = false;
-        }
-    }
+    if (in.time >= endTime) [[unlikely]]
+        PassEnd(in);
     // Plain stores are done here, their dirty bits gathered into one write;
     // the other channels go through their apply.
     const float t = in.time;
     uint32_t dirty = 0;
     for (TrackPlayer& p : in.players) {
-        // Evaluated into locals, so the store does not wait on a reload.
-        uint32_t index = p.sampleIndex;
-        float fraction = p.fraction, value = p.value;
-        p.track->Evaluate(t, index, fraction, value);
-        p.sampleIndex = index;
-        p.fraction = fraction;
-        p.value = value;
-        if (p.plainStore) {
-            *p.target = p.base + value;
+        p.track->Evaluate(t, p.sampleIndex, p.fraction, p.value);
+        if (p.plainStore) [[likely]] {
+            *p.target = p.base + p.value;
             dirty |= p.storeDirtyBits;
         } else if (p.apply) {
             p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
@@ -283,7 +283,8 @@ void Effect::Update(EffectInstance& in, float dt)
     }
     auto* node = static_cast<RenderObject*>(in.target);
     if (node && dirty) node->AddDirtyFlags(dirty);
-    FireTriggersUpTo(in, in.time);
+    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
+        FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
     const bool idleRotation =
         in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);

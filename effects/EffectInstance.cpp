@@ -75,7 +75,7 @@ void KeyTrack::EvaluateForPlayer(float t, TrackPlayer& player) const
 
 EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERNION& baseOrientation,
                                EffectEndFn endCallback_)
-    : effect(effect_), target(target_), endCallback(endCallback_)
+    : effect(effect_), endCallback(endCallback_), target(target_)
 {
     camera.base = baseOrientation;
     if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
@@ -83,7 +83,7 @@ EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERN
 
 EffectInstance::EffectInstance(const EffectInstance& s)
     : effect(s.effect), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger), channelFlags(s.channelFlags),
-      playing(s.playing), bindPending(s.bindPending), target(s.target), endCallback(s.endCallback)
+      playing(s.playing), bindPending(s.bindPending), endCallback(s.endCallback), target(s.target)
 {
     // The angle pointers are the source players'; the copy's own players
     // set them when they next apply.

@@ -142,8 +142,8 @@ private:
     int32_t channelFlags = 0;
     bool playing = true;
     bool bindPending = false;
-    std::vector<TrackPlayer> players;
-    void* target;
     EffectEndFn endCallback;
+    void* target;
+    std::vector<TrackPlayer> players;
     CameraState camera;
 };
