@@ -3,6 +3,7 @@
 #include "app/AppWindow.h"
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
@@ -27,6 +28,9 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> effects: scene files make particle-system nodes from their
+    // lines and scene copies clone them.
+    InstallParticleHooks();
     // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
     // the scene file's "$effects" section).
     InstallEffectsHooks();
