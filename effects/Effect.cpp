@@ -274,8 +274,9 @@ void Effect::Update(EffectInstance& in, float dt)
     uint32_t dirty = 0;
     for (TrackPlayer& p : in.players) {
         p.track->Evaluate(t, p.sampleIndex, p.fraction, p.value);
+        const float value = p.value;
         if (p.plainStore) [[likely]] {
-            *p.target = p.base + p.value;
+            *p.target = p.base + value;
             dirty |= p.storeDirtyBits;
         } else if (p.apply) {
             p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
