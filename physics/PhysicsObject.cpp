@@ -334,6 +334,8 @@ void PhysicsObject::DestroyODE(bool restoreChildren)
     transformGeoms.clear();
     shapeGeoms.clear();
     joints.clear();
+    // Out of the dynamic list, nothing would clear these records any more.
+    contacts.clear();
     body = nullptr;
 }
 
