@@ -11,7 +11,6 @@
 #include "app/EngineWiring.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CubeTextureManager.h"
@@ -74,7 +73,6 @@ void CreateEngineSingletons()
     Create(g_LightList);
     Create(g_CameraNodeList);
     Create(g_EffectLibrary);
-    InstallEffectsHooks();
     Create(g_EnvMapRenderer);
     Create(g_TextureEffectsManager);
     Create(g_CubeTextureManager);

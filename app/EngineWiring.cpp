@@ -3,6 +3,7 @@
 #include "app/AppWindow.h"
 #include "app/FrameTimer.h"
 #include "app/Mouse.h"
+#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
@@ -13,6 +14,7 @@
 #include "scene/SceneFile.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
+#include "ui/UIHooks.h"
 
 void InstallMeshTextureHooks();
 
@@ -30,6 +32,9 @@ void InstallEngineHooks()
     // scene -> physics: mesh nodes read, copy, write, build and delete their
     // physics objects.
     InstallPhysicsHooks();
+    // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
+    // the scene file's "$effects" section).
+    InstallEffectsHooks();
     // app -> scene: precise spline picks measure against the cursor in
     // back-buffer pixels.
     Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
@@ -38,6 +43,10 @@ void InstallEngineHooks()
         layout = g_AppWindow.GetLayoutSize();
         return true;
     });
+    // app -> ui: forms scale to the window's layout; ui -> effects: the
+    // effect library holds the forms' effect sets and drives their controls.
+    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                    LayoutSizeFromIndex});
 }
 
 void WireRenderStateCache(RenderStateCache& cache)

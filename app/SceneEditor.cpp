@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "app/AppWindow.h"
 #include "app/GamePad.h"
 #include "app/Keyboard.h"

@@ -11,7 +11,8 @@
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "core/PathResolver.h"
-#include "core/Utilities.h"
+#include "core/Random.h"
+#include "core/FileNames.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/D3DXMath.h"
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"

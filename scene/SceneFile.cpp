@@ -11,7 +11,6 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/Utilities.h"
 #include "platform/GLCubeTexture.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
