@@ -7,8 +7,6 @@
 
 namespace {
 
-int Remaining(const MemoryFile& file) { return file.GetSize() - int(file.GetCursor() - file.GetData()); }
-
 void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
 
 template <typename T>
@@ -47,7 +45,7 @@ bool Finite(const D3DXQUATERNION& q) { return std::isfinite(q.x) && std::isfinit
 const uint8_t* OpenBlock(MemoryFile& file, int size)
 {
     file.SkipPast('{', true);
-    if (Remaining(file) < size) return nullptr;
+    if (file.GetRemaining() < size) return nullptr;
     const uint8_t* payload = file.GetCursor();
     file.Skip(size);
     return payload;
@@ -57,7 +55,7 @@ const uint8_t* OpenBlock(MemoryFile& file, int size)
 bool CloseBlock(MemoryFile& file)
 {
     const uint8_t* c = file.GetCursor();
-    const int left = Remaining(file);
+    const int left = file.GetRemaining();
     if (!std::memchr(c, '}', size_t(left))) {
         file.Skip(left);
         return false;

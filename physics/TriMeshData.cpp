@@ -12,8 +12,6 @@
 #include "scene/MeshKV.h"
 
 namespace {
-int Remaining(const MemoryFile& file) { return file.GetSize() - int(file.GetCursor() - file.GetData()); }
-
 template <typename T>
 void AppendRaw(std::vector<uint8_t>& out, const T* data, size_t count)
 {
@@ -68,12 +66,12 @@ bool TriMeshData::Set(std::vector<float> positions, std::vector<uint16_t> newFac
 bool TriMeshData::Read(MemoryFile& file)
 {
     Clear();
-    if (Remaining(file) < 8) return false;
+    if (file.GetRemaining() < 8) return false;
     int32_t vertexCount = 0, triangleCount = 0;
     file.ReadInt32(&vertexCount);
     file.ReadInt32(&triangleCount);
     const int64_t bytes = int64_t(uint32_t(vertexCount)) * 12 + int64_t(uint32_t(triangleCount)) * 6;
-    if (vertexCount < 0 || triangleCount < 0 || vertexCount > kMaxVertices || bytes > Remaining(file)) return false;
+    if (vertexCount < 0 || triangleCount < 0 || vertexCount > kMaxVertices || bytes > file.GetRemaining()) return false;
     std::vector<float> positions(size_t(vertexCount) * 3);
     std::vector<uint16_t> newFaces(size_t(triangleCount) * 3);
     file.Read(positions.data(), vertexCount * 12);
