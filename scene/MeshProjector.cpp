@@ -72,13 +72,6 @@ D3DXQUATERNION LocalOrientation(const MeshKV* mesh)
     return q;
 }
 
-D3DXVECTOR3 LocalPosition(const MeshKV* mesh)
-{
-    D3DXVECTOR3 p;
-    mesh->GetPosition(&p, false);
-    return p;
-}
-
 }  // namespace
 
 MeshProjector::MeshProjector(MeshKV* mesh_) : mesh(mesh_)
@@ -153,13 +146,15 @@ void MeshProjector::ComputeFrame()
 {
     if (!mesh) return;
     const D3DXQUATERNION q = LocalOrientation(mesh);
-    const D3DXVECTOR3 p = LocalPosition(mesh);
+    // Where the mesh is in the world: a parented projector projects from
+    // there, not from its place relative to the parent.
+    const D3DXVECTOR3 p = MatrixGetTranslation(mesh->GetWorldMatrix());
     const D3DXVECTOR3 centre = RotateVectorByQuaternion(BoundsCentre(), q);
     switch (mode) {
     case 0: {
         const Scene* scene = mesh->GetScene();
         direction = scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0};
-        target = MatrixGetTranslation(mesh->GetWorldMatrix()) + centre;
+        target = p + centre;
         D3DXVECTOR3 side, u;
         const D3DXVECTOR3 yAxis{0, 1, 0};
         D3DXVec3Cross(&side, &direction, &yAxis);
@@ -197,7 +192,7 @@ void MeshProjector::PlaceSensor()
     if (!sensor || !ops.hasBody || !ops.hasBody(sensor)) return;
     ComputeFrame();
     if (mode == 2) {
-        ops.placeBody(sensor, LocalPosition(mesh), LocalOrientation(mesh));
+        ops.placeBody(sensor, MatrixGetTranslation(mesh->GetWorldMatrix()), LocalOrientation(mesh));
         return;
     }
     const D3DXMATRIX world = mesh->GetWorldMatrix();
