@@ -65,6 +65,9 @@ PhysicsObject* CreateSensor(MeshKV* mesh, MeshProjector* projector, const D3DXVE
     if (!g_PhysicsWorld || !g_PhysicsWorld->HasWorld()) return nullptr;
     auto* sensor = new PhysicsObject(mesh);
     sensor->GetBodyInfo()->mode = kBodySensor;
+    // Never moved by forces: a sphere's mass only keeps ODE content, and it
+    // stays positive for a flat mesh whose box has no height.
+    sensor->GetBodyInfo()->massShape = kMassSphere;
     GeomInfo capsule;
     capsule.type = kGeomCapsule;
     capsule.position = offset;

@@ -204,3 +204,34 @@ TEST_F(ProjectorRenderTest, TheProjectionFollowsTheProjectorAndItsParent)
     ExpectColour(3.6f, 3.5f, red);
     child->SetParent(nullptr);
 }
+
+// The default media: the drone's soft round shadow falls on the generated
+// ground, darkest under the drone and fading toward its rim.
+TEST_F(ProjectorRenderTest, TheMediaDroneCastsASoftShadowOnTheMediaGround)
+{
+    const std::string scenes = std::string(VANTREL_BINARY_DIR) + "/run/Testing/Vantrel/Media/Scenes";
+    auto* mediaGround = new MeshKV(nullptr, "VTGround.kmf", scenes.c_str(), nullptr, true);
+    nodes.emplace_back(mediaGround);
+    auto* drone = new MeshKV(nullptr, "VTShadowDrone.kmf", scenes.c_str(), nullptr, true);
+    nodes.emplace_back(drone);
+    ASSERT_TRUE(mediaGround->GetAssetName().IsLoaded());
+    ASSERT_TRUE(drone->GetAssetName().IsLoaded());
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+    ASSERT_NE(mediaGround->GetPhysicsObject(), nullptr);
+    ASSERT_EQ(drone->GetProjectorCount(), 1);
+    MeshProjector* shadow = drone->GetProjector(0);
+    ASSERT_NE(shadow->GetTexture(), nullptr);
+    EXPECT_NE(shadow->GetTexture()->GetD3DTexture(), nullptr);
+    EXPECT_NE(shadow->GetSensor(), nullptr);
+    // The fixture's own ground leaves: only the media ground is under the drone.
+    DeleteNode(ground);
+    drone->SetPosition({2, 3, -2});
+    drone->UpdateWorldMatrix(nullptr);
+    DrawFrame();
+    ASSERT_EQ(shadow->GetClipCount(), 1);
+    EXPECT_EQ(shadow->GetClipBuffer(0).owner, mediaGround);
+    const int centre = At(2.0f, -2.0f)[2], rim = At(2.7f, -2.0f)[2];
+    EXPECT_LT(centre, 90);  // three quarters dark
+    EXPECT_GT(rim, centre + 20);
+    EXPECT_EQ(At(-2.0f, 2.0f)[2], 255);
+}
