@@ -4,6 +4,7 @@
 #include "app/FrameTimer.h"
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
@@ -32,6 +33,9 @@ void InstallEngineHooks()
     // scene -> physics: mesh nodes read, copy, write, build and delete their
     // physics objects.
     InstallPhysicsHooks();
+    // scene -> effects: scene files make particle-system nodes from their
+    // lines and scene copies clone them.
+    InstallParticleHooks();
     // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
     // the scene file's "$effects" section).
     InstallEffectsHooks();
