@@ -351,19 +351,15 @@ void MeshProjector::SetupDrawStates()
     SetupTextureStages(stage);
     c.SetAlphaBlendEnable(1);
     c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    c.SetStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    c.SetStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    c.SetStageState(0, D3DTSS_COLORARG2, D3DTA_TEXTURE);
-    c.SetStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    c.SetStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    c.SetStageState(0, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-    if (fadeTexture) {
-        c.SetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        c.SetStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
-        c.SetStageState(1, D3DTSS_COLORARG2, D3DTA_TEXTURE);
-        c.SetStageState(1, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        c.SetStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-        c.SetStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+    // Stage 0 takes the lit colour, a fade stage what stage 0 made; both multiply by their image.
+    for (int s = 0; s < stage; ++s) {
+        const DWORD first = s == 0 ? D3DTA_DIFFUSE : D3DTA_CURRENT;
+        c.SetStageState(DWORD(s), D3DTSS_COLOROP, D3DTOP_MODULATE);
+        c.SetStageState(DWORD(s), D3DTSS_COLORARG1, first);
+        c.SetStageState(DWORD(s), D3DTSS_COLORARG2, D3DTA_TEXTURE);
+        c.SetStageState(DWORD(s), D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        c.SetStageState(DWORD(s), D3DTSS_ALPHAARG1, first);
+        c.SetStageState(DWORD(s), D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
     }
     c.SetTexture(DWORD(stage), nullptr);
     c.SetStageState(DWORD(stage), D3DTSS_COLOROP, D3DTOP_DISABLE);

@@ -41,6 +41,21 @@ protected:
         if (px.empty()) dev->ReadBackBuffer(px, w, h);
         return &px[(size_t(y) * 64 + x) * 4];
     }
+    // A 2 x 1 texture, red | green, in stage 0 shown as it is, unlit.
+    GraphicsTexture* RedGreenTexture()
+    {
+        GraphicsTexture* tex = nullptr;
+        if (dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex) != S_OK) return nullptr;
+        D3DLOCKED_RECT r;
+        tex->LockRect(0, &r, nullptr, 0);
+        const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};
+        std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
+        tex->UnlockRect(0);
+        dev->SetTexture(0, tex);
+        dev->SetRenderState(D3DRS_LIGHTING, 0);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        return tex;
+    }
     // A screen-filling square at depth z facing the camera.
     void DrawColourSquare(float z, D3DCOLOR c)
     {
@@ -181,16 +196,8 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
 
 TEST_F(GraphicsDevice3DTest, TwoComponentTextureMatrixTakesItsTranslationFromTheThirdRow)
 {
-    GraphicsTexture* tex = nullptr;
-    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
-    D3DLOCKED_RECT r;
-    tex->LockRect(0, &r, nullptr, 0);
-    const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};  // red | green
-    std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
-    tex->UnlockRect(0);
-    dev->SetTexture(0, tex);
-    dev->SetRenderState(D3DRS_LIGHTING, 0);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    GraphicsTexture* tex = RedGreenTexture();
+    ASSERT_NE(tex, nullptr);
     dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     struct V {
         float x, y, z, u, v;
@@ -233,16 +240,8 @@ TEST_F(GraphicsDevice3DTest, LinearVertexFogBlendsByDepth)
 // divides the first two (a projection without a fourth output).
 TEST_F(GraphicsDevice3DTest, ProjectedThreeComponentCoordinatesDivideByTheThirdOutputOfTheCameraSpacePosition)
 {
-    GraphicsTexture* tex = nullptr;
-    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
-    D3DLOCKED_RECT r;
-    tex->LockRect(0, &r, nullptr, 0);
-    const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};  // red | green
-    std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
-    tex->UnlockRect(0);
-    dev->SetTexture(0, tex);
-    dev->SetRenderState(D3DRS_LIGHTING, 0);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    GraphicsTexture* tex = RedGreenTexture();
+    ASSERT_NE(tex, nullptr);
     dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
