@@ -6,6 +6,7 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/FormInput.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsHooks.h"
@@ -90,7 +91,8 @@ void CreateEngineSingletons()
     Create(g_MusicPlayer);
     // The forms scale to the window, which lives above them.
     InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
-                    LayoutSizeFromIndex});
+                    LayoutSizeFromIndex},
+                   FormInputHooks());
     Create(g_UIFormManager);
     Create(g_PhysicsWorld);
 }
