@@ -5,6 +5,7 @@
 #include "ui/UIBaseControl.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
+#include "ui/UIMovie.h"
 #include "ui/UIPicture.h"
 
 namespace {
@@ -49,7 +50,7 @@ UIControlKind kKinds[] = {
     Generic<kUIComboBox>("$combobox"),
     Generic<kUISpinner>("$spinner"),
     Generic<kUISlider>("$slider"),
-    {"$movie", nullptr, nullptr, DeleteGeneric},
+    {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
     Generic<kUIViewport>("$viewport"),
     Generic<kUIMesh>("$mesh"),
     Generic<kUIParticle>("$particle"),
