@@ -11,6 +11,7 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
+#include "bench/support/BenchMedia.h"
 #include "bench/support/CountingAllocator.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
@@ -25,18 +26,6 @@ namespace {
 constexpr int kWidth = 800, kHeight = 600, kForms = 10, kPerForm = 20;
 constexpr float kStep = 1.0f / 60.0f;
 const char* const kText = "Score 001234";
-
-std::string SolidTga(int w, int h)
-{
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
-    s[16] = 32;
-    s[17] = 0x28;
-    for (int i = 0; i < w * h; ++i) s += {char(200), char(150), char(100), char(255)};
-    return s;
-}
 
 // Where control i of form f lies; pictures on even i, labels on odd.
 float ControlX(int f, int i) { return float(f % 5 * 150 + i % 4 * 36); }
@@ -53,15 +42,7 @@ struct FormScene {
     {
         std::filesystem::create_directories(folder);
         std::ofstream((folder / "pic.tga").string(), std::ios::binary) << SolidTga(32, 32);
-        std::string glyphs = "14 1\r\n";
-        for (int i = 0; i < 95; ++i) glyphs += "0 0 14 8\r\n";
-        std::vector<ArchiveSource> entries(2);
-        entries[0].name = "bench.txt";
-        entries[0].data.assign(glyphs.begin(), glyphs.end());
-        const std::string atlas = SolidTga(128, 128);
-        entries[1].name = "bench.tga";
-        entries[1].data.assign(atlas.begin(), atlas.end());
-        WriteArchive((folder / "bench.kft").string().c_str(), entries);
+        WriteBenchFont((folder / "bench.kft").string());
         for (int f = 0; f < kForms; ++f) {
             std::string text = "$form {\r\n\t$name\t\"form" + std::to_string(f) + "\"\r\n\t$level\t" +
                                std::to_string(f) + "\r\n}\r\n";
