@@ -212,8 +212,11 @@ void UILabel::Wrap()
                 // no separator is consumed, so nothing is lost.
                 endLine(n, w - advance, 0);
             } else {
-                // A control narrower than one character still takes one.
-                endLine(1, w, 0);
+                // A control narrower than one character still takes one;
+                // the line ends at the next character or the text's end.
+                ++n;
+                ++i;
+                continue;
             }
             i = start;
             continue;
