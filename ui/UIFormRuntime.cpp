@@ -251,8 +251,14 @@ void UIForm::HandleInput(float, bool takesInput)
     }
     if (state != kUIShown) return;
 
-    std::vector<UIBaseControl*>& entered = enteredScratch;
-    std::vector<UIBaseControl*>& left = leftScratch;
+    // The callbacks below may remove controls: deleting them waits until the
+    // lists are done. A nested pass (a callback updating the form again)
+    // takes lists of its own.
+    const bool outermost = !updatingControls;
+    updatingControls = true;
+    std::vector<UIBaseControl*> nestedEntered, nestedLeft;
+    std::vector<UIBaseControl*>& entered = outermost ? enteredScratch : nestedEntered;
+    std::vector<UIBaseControl*>& left = outermost ? leftScratch : nestedLeft;
     entered.clear();
     left.clear();
     const bool pressed = UIMouseNewPress(0);
@@ -298,6 +304,10 @@ void UIForm::HandleInput(float, bool takesInput)
         if (control->HasEffectBits(UIEffectMask(kUIEffectMouseEnter)) &&
             control->GetCurrentEffect().kind != kUIEffectMouseEnter)
             control->StartEffect(control->GetEffectBits(), kUIEffectMouseEnter, true);
+    }
+    if (outermost) {
+        updatingControls = false;
+        FlushRemovedControls();
     }
 }
 

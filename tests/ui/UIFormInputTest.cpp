@@ -392,3 +392,24 @@ TEST_F(FormInputTest, RadioButtonsOfAGroupTurnOffWhenOneIsSelected)
     EXPECT_EQ(form->FindControl("other")->GetAlpha(), 1.0f);
     SetUIKindOps(kUIButton, {});
 }
+
+TEST_F(FormInputTest, AControlRemovedByAFocusCallbackLivesUntilTheInputPassEnds)
+{
+    UIForm* form = Show("rm.kfr", Form("rm", "", Block("$button", "A", 0, 0, 20, 20) +
+                                                     Block("$button", "C", 0, 30, 20, 20) +
+                                                     Block("$button", "B", 0, 60, 20, 20)));
+    Watch(form, "C");
+    FakeInput::MoveTo(10, 40);  // over C
+    Step();
+    // Clicking B: C is left in the same pass in which B's focus callback
+    // removes it.
+    form->SetControlCallback(
+        "B", [](UIForm* f, UIBaseControl*) { f->RemoveControl(f->FindControl("C"), true); }, kUIFocusGained);
+    trace.clear();
+    FakeInput::Click(10, 70);
+    Step();
+    EXPECT_EQ(trace, "C< ");
+    EXPECT_EQ(form->FindControl("C"), nullptr);
+    EXPECT_EQ(ProbeControl::destroyed, 1);
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
+}
