@@ -4,6 +4,7 @@
 #include "app/FormInput.h"
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
@@ -28,6 +29,9 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> effects: scene files make particle-system nodes from their
+    // lines and scene copies clone them.
+    InstallParticleHooks();
     // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
     // the scene file's "$effects" section).
     InstallEffectsHooks();
