@@ -132,14 +132,10 @@ void UILabel::Write(std::ostream& out) const
     WriteCommonProperties(out);
     if (textScale.x != 1.0f) UIKey(out, "$sclx") << UIFloatText(textScale.x) << kUIEol;
     if (textScale.y != 1.0f) UIKey(out, "$scly") << UIFloatText(textScale.y) << kUIEol;
-    if (image || !imageName.empty()) {
-        const char* own = image ? image->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$image"), own[0] ? std::string(own) : imageName) << kUIEol;
-    }
-    if (font || !fontName.empty()) {
-        const char* own = font ? font->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$font"), own[0] ? std::string(own) : fontName) << kUIEol;
-    }
+    if (image || !imageName.empty())
+        UIQuoted(UIKey(out, "$image"), UIMediaName(image ? &image->GetFilePath() : nullptr, imageName)) << kUIEol;
+    if (font || !fontName.empty())
+        UIQuoted(UIKey(out, "$font"), UIMediaName(font ? &font->GetFilePath() : nullptr, fontName)) << kUIEol;
     UIQuoted(UIKey(out, "$text"), text) << kUIEol;
     if (justify == 1 || justify == 2) UIKey(out, "$just") << justify << kUIEol;
     if (kern) UIKey(out, "$kern") << kern << kUIEol;

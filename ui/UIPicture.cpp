@@ -70,10 +70,8 @@ void UIPicture::Write(std::ostream& out) const
     // when it has no image.
     if (lod) UIKey(out, "$lod") << 1 << kUIEol;
     if (border) UIKey(out, "$brdr") << border << kUIEol;
-    if (image || !imageName.empty()) {
-        const char* own = image ? image->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$image"), own[0] ? std::string(own) : imageName) << kUIEol;
-    }
+    if (image || !imageName.empty())
+        UIQuoted(UIKey(out, "$image"), UIMediaName(image ? &image->GetFilePath() : nullptr, imageName)) << kUIEol;
     if (pivotMode != 1) UIKey(out, "$pivot") << pivotMode << kUIEol;
     out << '}' << kUIEol;
 }
