@@ -35,17 +35,17 @@ struct FormScene : Bench2D {
     FormScene() : Bench2D(kWidth, kHeight, "vantrel-bench-forms", true)
     {
         for (int f = 0; f < kForms; ++f) {
-            std::string text = "$form {\r\n\t$name\t\"form" + std::to_string(f) + "\"\r\n\t$level\t" +
-                               std::to_string(f) + "\r\n}\r\n";
+            std::string text =
+                "$form {\r\n\t$name\t\"form" + std::to_string(f) + "\"\r\n\t$level\t" + std::to_string(f) + "\r\n}\r\n";
             for (int i = 0; i < kPerForm; ++i) {
-                const std::string pos = "\t$pos\t" + std::to_string(ControlX(f, i)) + "\t" +
-                                        std::to_string(ControlY(f, i)) + "\r\n";
+                const std::string pos =
+                    "\t$pos\t" + std::to_string(ControlX(f, i)) + "\t" + std::to_string(ControlY(f, i)) + "\r\n";
                 if (i % 2 == 0)
                     text += "$picture {\r\n\t$name\t\"pc" + std::to_string(i) + "\"\r\n" + pos +
-                            "\t$area\t32 32\r\n\t$image\t\"sprite.tga\"\r\n}\r\n";
+                        "\t$area\t32 32\r\n\t$image\t\"sprite.tga\"\r\n}\r\n";
                 else
                     text += "$label {\r\n\t$name\t\"lb" + std::to_string(i) + "\"\r\n" + pos +
-                            "\t$font\t\"bench.kft\"\r\n\t$text\t\"" + kText + "\"\r\n}\r\n";
+                        "\t$font\t\"bench.kft\"\r\n\t$text\t\"" + kText + "\"\r\n}\r\n";
             }
             std::ofstream((folder / ("form" + std::to_string(f) + ".kfr")).string(), std::ios::binary)
                 << text << "end_file\r\n";

@@ -96,8 +96,10 @@ void UIForm::Update(float dt, bool takesInput)
         return std::any_of(controls.begin(), controls.end(),
                            [kind](const UIBaseControl* c) { return c->IsEffectKindRunning(kind); });
     };
-    if (state == kUIShowing && !running(kUIEffectIntro)) state = kUIShown;
-    else if (state == kUIHiding && !running(kUIEffectOutro)) state = kUIHidden;
+    if (state == kUIShowing && !running(kUIEffectIntro))
+        state = kUIShown;
+    else if (state == kUIHiding && !running(kUIEffectOutro))
+        state = kUIHidden;
 }
 
 void UIForm::UpdateControls(float dt, bool takesInput)
@@ -209,7 +211,6 @@ void UIForm::ResetFocus()
     FocusNext();
 }
 
-
 int32_t UIForm::GetFocusedControlType() const { return focusControl ? focusControl->GetType() : 0; }
 
 void UIForm::HandleInput(float, bool takesInput)
@@ -221,8 +222,10 @@ void UIForm::HandleInput(float, bool takesInput)
         if (UIKeyDown(kUIKeyTab, true)) {
             previousFocus = focusControl;
             focusCycled = true;
-            if (UIShiftDown()) FocusPrev();
-            else FocusNext();
+            if (UIShiftDown())
+                FocusPrev();
+            else
+                FocusNext();
         }
         if (UIPadConnected()) {
             if (UIPadDown(kUIPadLeft, true)) {

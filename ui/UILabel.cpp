@@ -382,8 +382,10 @@ void UILabel::Render()
                 const int start = std::clamp(line.start, 0, length);
                 const int count = std::min(n, length - start);
                 float lx = drawPosition.x;
-                if (justify == 1) lx += (size.x - line.width) * 0.5f;
-                else if (justify == 2) lx += size.x - line.width;
+                if (justify == 1)
+                    lx += (size.x - line.width) * 0.5f;
+                else if (justify == 2)
+                    lx += size.x - line.width;
                 if (count > 0) font->DrawText(lx, y, text.c_str() + start, count, 0, 0, 0);
                 visibleCount -= n;
                 y += step;
@@ -393,8 +395,10 @@ void UILabel::Render()
         SetFontScale(font, 1.0f, 1.0f);
     }
     if (clip && cache) {
-        if (savedClipEnabled) cache->SetScissorRect(&savedClipRect);
-        else cache->EnableScissor(false);
+        if (savedClipEnabled)
+            cache->SetScissorRect(&savedClipRect);
+        else
+            cache->EnableScissor(false);
     }
 }
 
@@ -423,9 +427,11 @@ void UILabel::DrawGroupFrame(const D3DXVECTOR2& p, float)
     } else {
         render->DrawSpriteScaled(image, top, {topX, P.y}, {topScale, 1.0f});
     }
-    render->DrawSpriteScaled(image, Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f}, {(W - 10.0f + 1.0f) / 32.0f, 1.0f});
+    render->DrawSpriteScaled(image, Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f},
+                             {(W - 10.0f + 1.0f) / 32.0f, 1.0f});
     render->DrawSpriteScaled(image, Source(130, 6, 135, 27), {P.x, P.y + 5.0f}, {1.0f, (H - 10.0f + 1.0f) / 21.0f});
-    render->DrawSpriteScaled(image, Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f}, {1.0f, (H - 10.0f + 1.0f) / 21.0f});
+    render->DrawSpriteScaled(image, Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f},
+                             {1.0f, (H - 10.0f + 1.0f) / 21.0f});
     render->DrawSpriteRect(image, Source(130, 1, 135, 6), P);
     render->DrawSpriteRect(image, Source(130, 26, 135, 31), {P.x, P.y + H - 5.0f});
     render->DrawSpriteRect(image, Source(166, 1, 171, 6), {P.x + W - 5.0f, P.y});

@@ -97,9 +97,12 @@ void UIPicture::SetPivot(int mode)
     pivotMode = mode;
     if (!image) return;
     const D3DXVECTOR2 s = image->GetSizeAsVector();
-    if (mode == 0) image->SetCentre(0, 0);
-    else if (mode == 1) image->SetCentre(s.x * 0.5f, s.y * 0.5f);
-    else if (mode == 2) image->SetCentre(s.x, s.y);
+    if (mode == 0)
+        image->SetCentre(0, 0);
+    else if (mode == 1)
+        image->SetCentre(s.x * 0.5f, s.y * 0.5f);
+    else if (mode == 2)
+        image->SetCentre(s.x, s.y);
 }
 
 void UIPicture::ReloadImage(int mipLevels)
@@ -130,8 +133,10 @@ void UIPicture::ResizeToImage()
 
 void UIPicture::Click()
 {
-    if (clickTimer.Click()) RaiseCallback(kUIDoubleClick);
-    else UIFireAction(*this);
+    if (clickTimer.Click())
+        RaiseCallback(kUIDoubleClick);
+    else
+        UIFireAction(*this);
 }
 
 void UIPicture::Update(float dt, uint8_t)
