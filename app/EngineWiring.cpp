@@ -1,6 +1,7 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
+#include "app/FormInput.h"
 #include "app/FrameTimer.h"
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
@@ -47,10 +48,12 @@ void InstallEngineHooks()
         layout = g_AppWindow.GetLayoutSize();
         return true;
     });
-    // app -> ui: forms scale to the window's layout; ui -> effects: the
-    // effect library holds the forms' effect sets and drives their controls.
+    // app -> ui: forms scale to the window's layout and read the program's
+    // keyboard, mouse and pad; ui -> effects: the effect library holds the
+    // forms' effect sets and drives their controls.
     InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
-                    LayoutSizeFromIndex});
+                    LayoutSizeFromIndex},
+                   FormInputHooks());
 }
 
 void WireRenderStateCache(RenderStateCache& cache)

@@ -374,7 +374,7 @@ void Render2D::DrawSpriteSourceTransformed(Sprite* sp, const IntRect& s)
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
-void Render2D::DrawSpriteRect(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position)
+void Render2D::DrawSpriteRect(Texture* sp, const IntRect& s, const D3DXVECTOR2& position)
 {
     if (!sp) return;
     SetQuadCorners(position, position + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
@@ -382,7 +382,7 @@ void Render2D::DrawSpriteRect(Sprite* sp, const IntRect& s, const D3DXVECTOR2& p
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
-void Render2D::DrawSpriteScaled(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
+void Render2D::DrawSpriteScaled(Texture* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
 {
     if (!sp) return;
     const D3DXVECTOR2 size(float(s.right - s.left) * scale.x, float(s.bottom - s.top) * scale.y);
@@ -428,7 +428,7 @@ void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLef
     DrawQuad(static_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
-void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
+void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
 {
     if (!sprite) return;
     const float px = sprite->GetPosition().x, py = sprite->GetPosition().y;

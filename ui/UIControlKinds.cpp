@@ -4,7 +4,9 @@
 
 #include "ui/UIBaseControl.h"
 #include "ui/UIGenericControl.h"
+#include "ui/UILabel.h"
 #include "ui/UIMovie.h"
+#include "ui/UIPicture.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ constexpr UIControlKind Generic(const char* keyword)
 UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
-    Generic<kUIPicture>("$picture"),
-    Generic<kUILabel>("$label"),
+    {"$picture", ReadPicture, WritePicture, DeletePicture},
+    {"$label", ReadLabel, WriteLabel, DeleteLabel},
     Generic<kUIButton>("$button"),
     Generic<kUICheckBox>("$checkbox"),
     Generic<kUIOptionBox>("$optionbox"),
