@@ -17,7 +17,7 @@ UIComboBox::UIComboBox(UIForm* owner, MemoryFile& file, const char* folder, Medi
 {
     selected = 0;
     rows = 8;
-    Read(file, folder, archive);
+    maxRows = int16_t(ReadItemBlock(file, folder, archive, "$max", 8));
     RebuildItems();
 }
 
@@ -25,12 +25,7 @@ UIComboBox::UIComboBox(UIForm* owner, float x, float y) : UIItemControl(owner, k
 {
     selected = 0;
     rows = 8;
-    name = "cbCombo01";
-    position = {x, y};
-    list.text = "1;2;3";
-    UseFormDefaults();
-    size = {120.0f, LineHeight() + 6.0f};
-    RebuildItems();
+    InitAt("cbCombo01", x, y, 1.0f);
 }
 
 UIComboBox::UIComboBox(const UIComboBox& other) : UIItemControl(other.form, kUIComboBox)
@@ -43,26 +38,7 @@ UIComboBox::UIComboBox(const UIComboBox& other) : UIItemControl(other.form, kUIC
     dragging = other.dragging;
 }
 
-void UIComboBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file) || ReadItemKey(key, in, folder, archive)) continue;
-        if (key == "$max") maxRows = int16_t(in.Int());
-    }
-}
-
-void UIComboBox::Write(std::ostream& out) const
-{
-    out << "$combobox {" << kUIEol;
-    WriteCommonProperties(out);
-    WriteItemKeys(out);
-    WriteJustify(out);
-    if (maxRows != 8) UIKey(out, "$max") << maxRows << kUIEol;
-    out << '}' << kUIEol;
-}
+void UIComboBox::Write(std::ostream& out) const { WriteItemBlock(out, "$combobox", "$max", maxRows, maxRows != 8); }
 
 void UIComboBox::Clear()
 {

@@ -37,7 +37,6 @@ public:
     void Write(std::ostream& out) const;
 
 private:
-    void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
     void Open();
     bool HandleKeys();
     bool HandleMouse();

@@ -13,13 +13,19 @@ UIItemControl::UIItemControl(UIForm* owner, int32_t kind) : UIBaseControl(owner)
 
 UIItemControl::~UIItemControl() { delete image; }
 
-void UIItemControl::UseFormDefaults()
+void UIItemControl::InitAt(const char* controlName, float x, float y, float lines)
 {
-    if (!form) return;
-    fontName = form->GetBaseFontName();
-    imageName = form->GetBaseControlImageName();
-    if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-    image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
+    name = controlName;
+    position = {x, y};
+    list.text = "1;2;3";
+    if (form) {
+        fontName = form->GetBaseFontName();
+        imageName = form->GetBaseControlImageName();
+        if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
+        image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
+    }
+    size = {120.0f, lines * LineHeight() + 6.0f};
+    RebuildItems();
 }
 
 void UIItemControl::CopyItemsFrom(const UIItemControl& other)
@@ -41,38 +47,47 @@ void UIItemControl::CopyItemsFrom(const UIItemControl& other)
     fontName = other.fontName;
 }
 
-bool UIItemControl::ReadItemKey(const std::string& key, UIFileReader& in, const char* folder, MediaArchive* archive)
+int32_t UIItemControl::ReadItemBlock(MemoryFile& file, const char* folder, MediaArchive* archive, const char* ownKey,
+                                     int32_t fallback)
 {
-    if (key == "$image") {
-        imageName = in.Quoted();
-        delete image;
-        image = new Texture(imageName.c_str(), folder, archive, 1, 0);
-    } else if (key == "$font") {
-        fontName = in.Quoted();
-        if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
-    } else if (key == "$text") {
-        list.text = in.Quoted();
-    } else if (key == "$just") {
-        const std::string value = in.Token();
-        justify = value == "1" ? 1 : value == "2" ? 2 : 0;
-    } else {
-        return false;
+    int32_t own = fallback;
+    UIFileReader in(file);
+    while (in.HasData()) {
+        const std::string key = in.Token();
+        if (key == "}") break;
+        if (ReadCommonProperty(key.c_str(), file)) continue;
+        if (key == "$image") {
+            imageName = in.Quoted();
+            delete image;
+            image = new Texture(imageName.c_str(), folder, archive, 1, 0);
+        } else if (key == "$font") {
+            fontName = in.Quoted();
+            if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
+        } else if (key == "$text") {
+            list.text = in.Quoted();
+        } else if (key == "$just") {
+            const std::string value = in.Token();
+            justify = value == "1" ? 1 : value == "2" ? 2 : 0;
+        } else if (key == ownKey) {
+            own = in.Int();
+        }
     }
-    return true;
+    return own;
 }
 
-void UIItemControl::WriteItemKeys(std::ostream& out) const
+void UIItemControl::WriteItemBlock(std::ostream& out, const char* keyword, const char* ownKey, int32_t ownValue,
+                                   bool writeOwn) const
 {
+    out << keyword << " {" << kUIEol;
+    WriteCommonProperties(out);
     if (image || !imageName.empty())
         UIQuoted(UIKey(out, "$image"), UIMediaName(image ? &image->GetFilePath() : nullptr, imageName)) << kUIEol;
     if (font || !fontName.empty())
         UIQuoted(UIKey(out, "$font"), UIMediaName(font ? &font->GetFilePath() : nullptr, fontName)) << kUIEol;
     UIQuoted(UIKey(out, "$text"), list.text) << kUIEol;
-}
-
-void UIItemControl::WriteJustify(std::ostream& out) const
-{
     if (justify == 1 || justify == 2) UIKey(out, "$just") << justify << kUIEol;
+    if (writeOwn) UIKey(out, ownKey) << ownValue << kUIEol;
+    out << '}' << kUIEol;
 }
 
 void UIItemControl::RebuildItems()

@@ -15,7 +15,6 @@
 
 class MediaArchive;
 class Texture;
-class UIFileReader;
 
 class UIItemControl : public UIBaseControl {
 public:
@@ -50,14 +49,18 @@ public:
 protected:
     UIItemControl(UIForm* form, int32_t kind);
     ~UIItemControl();
-    // A new control's base font and image, from the form's defaults.
-    void UseFormDefaults();
+    // A new control named name at (x, y), lines text lines high, with the
+    // items "1;2;3" and the form's base font and skin.
+    void InitAt(const char* controlName, float x, float y, float lines);
     void CopyItemsFrom(const UIItemControl& other);
-    // The shared keys ("$image", "$font", "$text", "$just"); false for others.
-    bool ReadItemKey(const std::string& key, UIFileReader& in, const char* folder, MediaArchive* archive);
-    // "$image" and "$font" when set, "$text" always.
-    void WriteItemKeys(std::ostream& out) const;
-    void WriteJustify(std::ostream& out) const;
+    // The block up to "}": the common keys, "$image", "$font", "$text",
+    // "$just" and the kind's own integer key, whose value it returns
+    // (fallback when absent).
+    int32_t ReadItemBlock(MemoryFile& file, const char* folder, MediaArchive* archive, const char* ownKey,
+                          int32_t fallback);
+    // The whole block; the own key is written when writeOwn is set.
+    void WriteItemBlock(std::ostream& out, const char* keyword, const char* ownKey, int32_t ownValue,
+                        bool writeOwn) const;
     void RebuildItems();
 
     // The box's screen position, without effect offsets.

@@ -15,18 +15,13 @@
 UIListBox::UIListBox(UIForm* owner, MemoryFile& file, const char* folder, MediaArchive* archive)
     : UIItemControl(owner, kUIListBox)
 {
-    Read(file, folder, archive);
+    multiSelect = ReadItemBlock(file, folder, archive, "$multi", 0) != 0;
     RebuildItems();
 }
 
 UIListBox::UIListBox(UIForm* owner, float x, float y) : UIItemControl(owner, kUIListBox)
 {
-    name = "lsList01";
-    position = {x, y};
-    list.text = "1;2;3";
-    UseFormDefaults();
-    size = {120.0f, 3.0f * LineHeight() + 6.0f};
-    RebuildItems();
+    InitAt("lsList01", x, y, 3.0f);
 }
 
 UIListBox::UIListBox(const UIListBox& other) : UIItemControl(other.form, kUIListBox)
@@ -38,26 +33,7 @@ UIListBox::UIListBox(const UIListBox& other) : UIItemControl(other.form, kUIList
     clickTimer = other.clickTimer;
 }
 
-void UIListBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file) || ReadItemKey(key, in, folder, archive)) continue;
-        if (key == "$multi") multiSelect = in.Int() != 0;
-    }
-}
-
-void UIListBox::Write(std::ostream& out) const
-{
-    out << "$listbox {" << kUIEol;
-    WriteCommonProperties(out);
-    WriteItemKeys(out);
-    WriteJustify(out);
-    if (multiSelect) UIKey(out, "$multi") << 1 << kUIEol;
-    out << '}' << kUIEol;
-}
+void UIListBox::Write(std::ostream& out) const { WriteItemBlock(out, "$listbox", "$multi", 1, multiSelect); }
 
 void UIListBox::AddItems(const std::vector<const char*>& texts)
 {

@@ -38,7 +38,6 @@ public:
     void Write(std::ostream& out) const;
 
 private:
-    void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
     bool HandleKeys();
     bool HandleMouse();
     void ClickRow(int row);
