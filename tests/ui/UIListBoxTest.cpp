@@ -255,3 +255,32 @@ TEST_F(ListBoxTest, DrawsFaintDisabledItemsTheSelectionMarkAndTheScrollBar)
     EXPECT_RGB_NEAR(Pixel(99, 35), 0, 255, 0);
     EXPECT_RGB_NEAR(Pixel(99, 54), 255, 0, 0);
 }
+
+TEST_F(ListBoxTest, ScrollArrowsStepAndTheThumbDragsTheRows)
+{
+    // Six rows of eight items: the track is 26 pixels, the thumb 19.5, its
+    // travel 6.5 for two rows of scrolling.
+    UIForm* form = Show(Block("$listbox", "ls", 10, 10, 100, 66, "a;b;c;d;e;f;g;h"));
+    auto* list = static_cast<UIListBox*>(form->FindControl("ls"));
+    form->SetFocus(list);
+    Draw();
+    EXPECT_FLOAT_EQ(list->GetScrollBar().thumbTravel, 6.5f);
+    Click(99, 65);  // down arrow
+    EXPECT_EQ(list->GetTopRow(), 1);
+    Click(99, 20);  // up arrow
+    EXPECT_EQ(list->GetTopRow(), 0);
+
+    FakeInput::MoveTo(99, 35);
+    FakeInput::mouse[0] = FakeInput::newPress[0] = true;
+    Step();
+    EXPECT_EQ(list->GetPressState(), 1);
+    FakeInput::MoveTo(99, 39);
+    Step();
+    EXPECT_EQ(list->GetTopRow(), 1);
+    FakeInput::MoveTo(99, 120);  // far below: the thumb stops at its travel
+    Step();
+    EXPECT_EQ(list->GetTopRow(), 2);
+    FakeInput::mouse[0] = false;
+    Step();
+    EXPECT_EQ(list->GetPressState(), 0);
+}
