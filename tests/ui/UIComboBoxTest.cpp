@@ -151,3 +151,35 @@ TEST_F(ComboBoxTest, DrawsTheChosenItemAndTheOpenList)
     EXPECT_RGB_NEAR(Pixel(99, 82), 0, 255, 0);        // down arrow
     EXPECT_RGB_NEAR(Pixel(60, 100), 0, 0, 0);         // below the list
 }
+
+TEST_F(ComboBoxTest, TheOpenListScrollsWithTheHighlightAndReopensAtTheChoice)
+{
+    UIForm* form = Show(Block("$combobox", "cb", 10, 10, 100, 16, "a;b;c;d;e;f;g;h;i;j;k;l", "\t$max\t5\r\n"));
+    auto* combo = static_cast<UIComboBox*>(form->FindControl("cb"));
+    EXPECT_EQ(combo->GetRowCount(), 5);
+    EXPECT_FLOAT_EQ(combo->GetScrollBar().thumbFraction, 5.0f / 12.0f);
+    form->SetFocus(combo);
+    combo->SetSelected(3);
+    Tap(kUIKeySpace);
+    ASSERT_TRUE(combo->IsOpen());
+    for (int i = 0; i < 4; ++i) Tap(kUIKeyDown);
+    EXPECT_EQ(combo->GetHover(), 7);
+    EXPECT_EQ(combo->GetTopRow(), 3);
+    Tap(kUIKeySpace);  // Space chooses without moving the focus
+    EXPECT_EQ(combo->GetSelectedIndex(), 7);
+    EXPECT_EQ(form->GetFocusControl(), combo);
+    // Scrolled away, the list opens with the chosen item as its last row.
+    combo->SetSelected(0);
+    combo->SetSelected(11);
+    Tap(kUIKeySpace);
+    EXPECT_EQ(combo->GetTopRow(), 7);
+    Tap(kUIKeySpace);
+
+    // A copy keeps the items, the choice and the font.
+    UIComboBox copy(*combo);
+    EXPECT_EQ(copy.GetItemString(), combo->GetItemString());
+    EXPECT_EQ(copy.GetSelectedIndex(), 11);
+    EXPECT_EQ(copy.GetFont(), combo->GetFont());
+    ASSERT_NE(copy.GetImage(), nullptr);
+    EXPECT_NE(copy.GetImage(), combo->GetImage());
+}
