@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "ui/UIBaseControl.h"
+#include "ui/UIComboBox.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
+#include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
 #include "ui/UIPicture.h"
 
@@ -46,8 +48,8 @@ UIControlKind kKinds[] = {
     Generic<kUICheckBox>("$checkbox"),
     Generic<kUIOptionBox>("$optionbox"),
     Generic<kUITextBox>("$textbox"),
-    Generic<kUIListBox>("$listbox"),
-    Generic<kUIComboBox>("$combobox"),
+    {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
+    {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
     Generic<kUISpinner>("$spinner"),
     Generic<kUISlider>("$slider"),
     {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},

@@ -2,6 +2,7 @@
 
 #include "effects/AnimatedChannels.h"
 #include "effects/EffectLibrary.h"
+#include "ui/UIComboBox.h"
 #include "ui/UIEffectSet.h"
 
 float* UIControlChannel(UIBaseControl* control, int channel);
@@ -27,6 +28,7 @@ void InstallUIHooks(const UIWindowHooks& hooks, const UIInputHooks& input)
     g_UIEffectSetOps.destroy = [](UIEffectSet* set) { delete set; };
     g_UIEffectSetOps.fileName = [](const UIEffectSet* set) { return set->GetFilePath().GetFileName(); };
     g_RelativeChannelResolver = UIControlChannel;
+    InstallComboBoxOps();
 }
 
 int UILayoutIndex() { return g_hooks.layoutIndex ? g_hooks.layoutIndex() : kDefaultLayout; }

@@ -21,6 +21,10 @@ struct UIInputHooks {
     bool (*padConnected)() = nullptr;
     // Logical pad buttons 0-15; with consume, taking one consumes it.
     bool (*padDown)(int button, bool consume) = nullptr;
+    bool (*ctrlDown)() = nullptr;
+    // Wheel movement this step, 120 a notch.
+    int (*wheel)() = nullptr;
+    void (*consumeMouse)(int button) = nullptr;
 };
 
 void SetUIInputHooks(const UIInputHooks& hooks);
@@ -41,6 +45,9 @@ enum UIPadButton : int { kUIPadA = 4, kUIPadLeft = 12, kUIPadRight = 13, kUIPadU
 bool UIKeyDown(int key, bool once = false);
 void UIConsumeKey(int key);
 bool UIShiftDown();
+bool UICtrlDown();
+int UIMouseWheel();
+void UIConsumeMouse(int button);
 bool UIAnyKeyDown();
 bool UIMouseDown(int button);
 bool UIMouseNewPress(int button);

@@ -217,7 +217,7 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
 
 TEST_F(UITest, AnUnclosedQuoteInAKindsOwnKeyIsClosedWhereTheReaderStops)
 {
-    WriteText("q.kfr", "$listbox {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$listbox {\r\n\t$tip\t\"open to the end");
+    WriteText("q.kfr", "$spinner {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$spinner {\r\n\t$tip\t\"open to the end");
     UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end
     const auto& own = static_cast<const UIGenericControl*>(form.GetControl(0))->GetOwnKeys();

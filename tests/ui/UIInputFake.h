@@ -11,6 +11,8 @@ struct FakeInput {
     static inline bool keys[256];
     static inline bool consumed[256];
     static inline bool shift;
+    static inline bool ctrl;
+    static inline int wheel;
     static inline bool mouse[4];
     static inline bool newPress[4];
     static inline int x, y, dx, dy;
@@ -26,7 +28,8 @@ struct FakeInput {
         std::memset(newPress, 0, sizeof newPress);
         std::memset(padButtons, 0, sizeof padButtons);
         std::memset(padConsumed, 0, sizeof padConsumed);
-        shift = pad = false;
+        shift = ctrl = pad = false;
+        wheel = 0;
         x = y = dx = dy = 0;
     }
     static UIInputHooks Hooks()
@@ -56,6 +59,11 @@ struct FakeInput {
             if (consume) padConsumed[b] = true;
             return true;
         };
+        h.ctrlDown = [] { return ctrl; };
+        h.wheel = [] { return wheel; };
+        h.consumeMouse = [](int b) {
+            if (b >= 0 && b < 4) mouse[b] = newPress[b] = false;
+        };
         return h;
     }
     // Press and hold a key (released by Release, consumed flags cleared).
@@ -76,7 +84,7 @@ struct FakeInput {
     // Ends a step: motion and new presses last one step only.
     static void EndStep()
     {
-        dx = dy = 0;
+        dx = dy = wheel = 0;
         std::memset(newPress, 0, sizeof newPress);
     }
     static void Click(int px, int py)
