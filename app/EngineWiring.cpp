@@ -12,6 +12,7 @@
 #include "scene/SceneFile.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
+#include "ui/UIHooks.h"
 
 void InstallMeshTextureHooks();
 
@@ -37,6 +38,10 @@ void InstallEngineHooks()
         layout = g_AppWindow.GetLayoutSize();
         return true;
     });
+    // app -> ui: forms scale to the window's layout; ui -> effects: the
+    // effect library holds the forms' effect sets and drives their controls.
+    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                    LayoutSizeFromIndex});
 }
 
 void WireRenderStateCache(RenderStateCache& cache)

@@ -214,11 +214,7 @@ bool Effect::SaveAs(const char* fileName)
     std::string body;
     Write(body);
     body += "end_file\n";
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return false;
+    if (!WriteWholeFile(fileName, body.data(), body.size())) return false;
     file.Set(fileName, nullptr);
     SetModified(false, true);
     return true;

@@ -365,10 +365,14 @@ void Unregister(AudioBuffer* b)
     v.erase(std::remove(v.begin(), v.end(), b), v.end());
 }
 
-// Reaps every ring; returns the events to signal, each with a reference.
-std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
+// Reaps every ring; events gets the events signalled, each with a
+// reference. The lists are kept from call to call (one set per thread), so a
+// pump allocates nothing once they have grown.
+void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
 {
-    std::vector<AudioBuffer*> rings;
+    thread_local std::vector<AudioBuffer*> rings;
+    rings.clear();
+    events.clear();
     {
         std::lock_guard<std::mutex> lock(G().mutex);
         for (AudioBuffer* b : G().buffers)
@@ -377,7 +381,6 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
                 rings.push_back(b);
             }
     }
-    std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
         int signals = 0;
@@ -395,7 +398,7 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
         }
         b->Release();
     }
-    return events;
+    rings.clear();
 }
 
 void PumpThread()
@@ -403,11 +406,13 @@ void PumpThread()
     Global& g = G();
     std::mutex m;
     std::unique_lock<std::mutex> lock(m);
+    std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     while (!g.pumpQuit) {
         g.pumpCv.wait_for(lock, std::chrono::milliseconds(10));
         if (g.pumpQuit)
             break;
-        PumpRings();
+        PumpRings(events);
+        events.clear();
     }
 }
 
@@ -591,8 +596,11 @@ void AudioLoopbackRender(float* out, int frames)
         }
         out += size_t(n) * 2;
         frames -= n;
-        for (auto& ev : PumpRings())
+        thread_local std::vector<std::shared_ptr<AudioNotifyEvent>> events;
+        PumpRings(events);
+        for (auto& ev : events)
             ev->WaitIdle();
+        events.clear();
     }
 }
 

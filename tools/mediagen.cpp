@@ -30,6 +30,8 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "uieffects.h"
+#include "uiskins.h"
 
 namespace fs = std::filesystem;
 
@@ -315,6 +317,10 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
     ok = ok && WriteSkinnedShip(scenes / "VTSkinShip.kmf");
     ok = ok && WriteStartScene(scenes);
+    // The load screen and the skins its forms draw.
+    ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
+    ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
+    ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

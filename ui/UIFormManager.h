@@ -1,29 +1,21 @@
-// UIFormManager: owner of every loaded form. Created empty among the engine
-// singletons and expected by the main loop on every pass; until the form work
-// lands no form file loads, so it manages an empty list.
+// UIFormManager: the single owner of the program's forms. It loads forms
+// from form files (reusing one already loaded from the same file name), keeps
+// them in level order, updates them every tick (a modal form alone takes
+// input), runs the timed show and hide requests, defers removals asked for
+// while it updates, and draws every form with the focus mark on top.
+//
+// Forms tell it when they are destroyed (Forget), so no pointer it keeps
+// (active, modal, hovered, pending, timed) outlives its form.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "ui/UIForm.h"
+
 class MediaArchive;
-
-// A screen of controls. States: 0 hidden, 1 showing, 2 shown, 3 hiding.
-class UIForm {
-public:
-    int GetState() const { return m_state; }
-    bool IsVisible() const { return m_state != 0; }
-    bool IsModal() const { return m_modal; }
-    void Show(bool show, bool modal, bool noEffects)
-    {
-        m_state = show ? 2 : 0;
-        m_modal = show && modal;
-    }
-
-private:
-    int m_state = 0;
-    bool m_modal = false;
-};
+class UIBaseControl;
 
 using UIFormLoaded = void (*)(UIForm* form);
 
@@ -34,25 +26,74 @@ public:
     UIFormManager(const UIFormManager&) = delete;
     UIFormManager& operator=(const UIFormManager&) = delete;
 
-    // Null when the form file is found nowhere (no form loads yet).
+    // Never fails: a missing file gives an empty form. An unmanaged form
+    // belongs to the caller.
     UIForm* LoadForm(const char* file, const char* folder, MediaArchive* archive, UIFormLoaded onLoaded, bool show,
                      bool modal, bool noEffects, bool managed);
+    // Deferred while the manager updates; a form asked for twice is removed
+    // once.
+    void RemoveForm(UIForm* form);
     void Update(float dt);
-    void DrawAll() {}
-    int GetFormCount() const { return int(m_forms.size()); }
-    UIForm* GetForm(int i) const { return i >= 0 && i < GetFormCount() ? m_forms[size_t(i)] : nullptr; }
-    UIForm* GetModalForm() const;
-    // Takes a form made elsewhere into the managed list (owned from then on).
-    void AddForm(UIForm* form) { m_forms.push_back(form); }
+    void DrawAll();
+    void QueueShow(UIForm* form, bool show, bool modal, bool noEffects, float seconds);
+
+    UIForm* FindForm(const char* name) const;
+    int GetFormCount() const { return int(forms.size()); }
+    UIForm* GetForm(int i) const { return i >= 0 && i < GetFormCount() ? forms[size_t(i)] : nullptr; }
+    void CollectShown(std::vector<UIForm*>& out) const;
+    void SetActiveForm(UIForm* form);
+    UIForm* GetActiveForm() const { return activeForm; }
+    UIForm* GetModalForm() const { return modalForm; }
+    void SetModalForm(UIForm* form) { modalForm = form; }
+    UIBaseControl* GetFocusedControl() const;
+    bool IsTextBoxFocused() const;
+    void SortByLevel();
+    UIBaseControl* GetHoveredClickableControl() const;
+    void SetHoverChangeCallback(void (*callback)(UIFormManager*)) { hoverChanged = callback; }
+    void SetInputBlocked(bool blocked) { inputBlocked = blocked; }
+
+    void ShowForm(const char* name, bool show);
+    void ShowAll(bool show);
+    void UpdateForm(UIForm* form, float dt);
+    void DrawForm(UIForm* form);
+
+    // Called by a form's destructor: drops every reference to it.
+    void Forget(UIForm* form);
+    bool IsUpdating() const { return updating; }
+    // Timed requests still waiting.
+    int GetPendingShowCount() const;
+    // Takes a form made elsewhere into the managed forms (owned from then on).
+    void AddForm(UIForm* form);
 
     // Update passes seen and the step of the last one.
-    int GetUpdateCount() const { return m_updates; }
-    float GetLastStep() const { return m_lastStep; }
+    int GetUpdateCount() const { return updates; }
+    float GetLastStep() const { return lastStep; }
 
 private:
-    std::vector<UIForm*> m_forms;
-    int m_updates = 0;
-    float m_lastStep = 0.0f;
+    struct TimedRequest {
+        UIForm* form;
+        float seconds;
+        bool show;
+        bool modal;
+        bool noEffects;
+    };
+    bool IsRegistered(const UIForm* form) const;
+    void SetStageStates();
+
+    std::vector<UIForm*> forms;
+    UIForm* activeForm = nullptr;
+    UIForm* modalForm = nullptr;
+    mutable UIBaseControl* lastHovered = nullptr;
+    void (*hoverChanged)(UIFormManager*) = nullptr;
+    bool inputBlocked = false;
+    bool updating = false;
+    std::vector<UIForm*> pendingRemovals;
+    std::vector<TimedRequest> timedQueue;
+    // The forms the running update walks; an entry of a form destroyed
+    // meanwhile is cleared.
+    std::vector<UIForm*> walk;
+    int updates = 0;
+    float lastStep = 0.0f;
 };
 
 extern UIFormManager* g_UIFormManager;

@@ -92,3 +92,16 @@ ProgramRun::~ProgramRun()
 }
 
 int ProgramRun::Run() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW); }
+
+std::filesystem::path ProgramRun::GeneratedRun() { return std::filesystem::path(VANTREL_BINARY_DIR) / "run"; }
+
+bool ProgramRun::CopyPackedMedia() const
+{
+    const std::filesystem::path from = GeneratedRun();
+    std::error_code ec;
+    for (const char* name : {"VTMedia.kzf", "arial.kft"}) {
+        std::filesystem::copy_file(from / name, folder / name, ec);
+        if (ec) return false;
+    }
+    return true;
+}

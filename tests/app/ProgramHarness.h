@@ -25,4 +25,10 @@ struct ProgramRun {
     explicit ProgramRun(int layoutSize = 1, int fullscreen = 0);
     ~ProgramRun();
     int Run();
+
+    // The build's run folder, where the generated media are.
+    static std::filesystem::path GeneratedRun();
+    // Copies the build's packed media ("VTMedia.kzf") and the default font
+    // into the run's folder; false when the build made none.
+    bool CopyPackedMedia() const;
 };

@@ -7,6 +7,8 @@
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsHooks.h"
+#include "scene/SoundNode.h"
+#include "tests/effects/EffectsTestSupport.h"
 
 using namespace audiotest;
 
@@ -65,4 +67,25 @@ TEST_F(EffectSoundTest, AFlatSoundTriggerWithAMissingFileStaysSilent)
     std::unique_ptr<EffectInstance> in(fx->CreateInstance(nullptr));
     fx->Update(*in, 0.1f);
     EXPECT_LT(Rms(Render(2048), 0), 1e-6);
+}
+
+TEST_F(EffectSoundTest, VolumeAndRangeChannelsGoThroughTheSoundNode)
+{
+    // A flat sound has no volume float: its base is 0 and the track value
+    // itself becomes the volume. A 3-D sound's volume is its base.
+    Effect fx(1.0f, "vol.eff");
+    fx.SetTrackKeys(23, {fxtest::Key(0, 0.25f), fxtest::Key(1, 0.25f)});
+    fx.SetTrackKeys(21, {fxtest::Key(0, 5), fxtest::Key(1, 5)});
+    SoundNode flat(nullptr, "tone.wav", folder.c_str(), nullptr, SoundNode::kSound2D, 0.8f, 10);
+    SoundNode spatial(nullptr, "tone.wav", folder.c_str(), nullptr, SoundNode::kSound3D, 0.5f, 10);
+    ASSERT_TRUE(flat.IsSoundLoaded() && spatial.IsSoundLoaded());
+    flat.SetEffect(fx.CreateInstance(&flat), true);
+    spatial.SetEffect(fx.CreateInstance(&spatial), true);
+    flat.Update(0.5f);
+    spatial.Update(0.5f);
+    EXPECT_FLOAT_EQ(flat.GetVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(spatial.GetVolume(), 0.75f);
+    EXPECT_FLOAT_EQ(flat.GetRange(), 15.0f);
+    EXPECT_TRUE(flat.GetDirtyFlags() & kDirtyVolume);
+    EXPECT_TRUE(flat.GetDirtyFlags() & kDirtyRange);
 }

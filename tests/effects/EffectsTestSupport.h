@@ -22,11 +22,12 @@
 
 namespace fxtest {
 
-inline KeyTrackKey Key(float time, float value)
+inline KeyTrackKey Key(float time, float value, int mode = kTangentFree)
 {
     KeyTrackKey k;
     k.time = time;
     k.value = value;
+    k.mode = mode;
     return k;
 }
 

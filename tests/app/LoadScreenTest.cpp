@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "ProgramHarness.h"
+#include "app/AppWindow.h"
+#include "app/SceneEditor.h"
+#include "core/MissingFileLog.h"
+#include "platform/Window.h"
+#include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+
+struct Shot {
+    int w = 0, h = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> px{nullptr, stbi_image_free};
+    explicit Shot(const char* file)
+    {
+        int channels = 0;
+        px.reset(stbi_load(file, &w, &h, &channels, 3));
+    }
+    int Sum(int x, int y) const
+    {
+        const stbi_uc* p = px.get() + (size_t(y) * size_t(w) + size_t(x)) * 3;
+        return p[0] + p[1] + p[2];
+    }
+    int Blue(int x, int y) const { return px.get()[(size_t(y) * size_t(w) + size_t(x)) * 3 + 2]; }
+};
+
+}  // namespace
+
+TEST(LoadScreen, TheFirstFrameShowsTheLoadScreenThenTheStartScene)
+{
+    // Everything comes from the packed archive, as it ships.
+    ProgramRun run(1, 0);
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
+
+    int stateAfterLoad = -1, stateInGame = -1, missing = -1;
+    ProgramRun::onStart = [] { PlatformPushKey(PlatformKey::PrintScreen, true); };
+    ProgramRun::onPass = [&](int pass) {
+        switch (pass) {
+        case 1:
+            stateAfterLoad = g_LoadScreenForm ? g_LoadScreenForm->GetState() : -1;
+            std::filesystem::rename("ScreenShot.bmp", "First.bmp");
+            PlatformPushKey(PlatformKey::PrintScreen, false);
+            break;
+        case 4:
+            stateInGame = g_LoadScreenForm ? g_LoadScreenForm->GetState() : -1;
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            PlatformPushKey(PlatformKey::PrintScreen, true);
+            break;
+        case 6: PlatformPushKey(PlatformKey::PrintScreen, false); break;
+        case 7: PlatformPushCloseRequest(g_AppWindow.GetHwnd()); break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(stateAfterLoad, kUIShown);
+    EXPECT_EQ(stateInGame, kUIHidden);  // entering the game hides it
+    EXPECT_EQ(missing, 0);
+
+    const Shot first("First.bmp");
+    ASSERT_TRUE(first.px);
+    ASSERT_EQ(first.w, 800);
+    ASSERT_EQ(first.h, 600);
+    // The frame's bright rim runs along the edges, its dark blue face fills
+    // the middle; nothing of the scene shows yet.
+    EXPECT_GT(first.Sum(400, 1), 400);
+    EXPECT_GT(first.Sum(1, 300), 400);
+    EXPECT_GT(first.Sum(798, 300), 400);
+    EXPECT_LT(first.Sum(400, 300), 80);
+    EXPECT_GT(first.Blue(400, 300), 20);
+    EXPECT_LT(first.Sum(0, 0), first.Sum(8, 300));  // rounded corner
+
+    const Shot later("ScreenShot.bmp");
+    ASSERT_TRUE(later.px);
+    // The start scene: its lit hull in the centre, no rim at the edges.
+    EXPECT_GT(later.Sum(400, 300), first.Sum(400, 300) + 60);
+    EXPECT_LT(later.Sum(400, 1), 200);
+    EXPECT_LT(later.Sum(1, 300), 200);
+}

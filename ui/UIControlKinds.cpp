@@ -1,0 +1,90 @@
+#include "ui/UIControlKinds.h"
+
+#include <cstring>
+
+#include "ui/UIBaseControl.h"
+#include "ui/UIGenericControl.h"
+
+namespace {
+
+// Stand-in entries of kinds whose classes are not built yet: the block is
+// kept as a generic control of the kind's type code.
+template <int32_t Type>
+UIBaseControl* ReadGeneric(UIForm* form, MemoryFile& file, const char*, MediaArchive*)
+{
+    auto* control = new UIGenericControl(form, Type);
+    control->Read(file);
+    return control;
+}
+
+const char* KeywordOf(int32_t type);
+
+void WriteGeneric(const UIBaseControl& control, std::ostream& out)
+{
+    static_cast<const UIGenericControl&>(control).Write(KeywordOf(control.GetType()), out);
+}
+
+void DeleteGeneric(UIBaseControl* control) { delete static_cast<UIGenericControl*>(control); }
+
+template <int32_t Type>
+constexpr UIControlKind Generic(const char* keyword)
+{
+    return {keyword, ReadGeneric<Type>, WriteGeneric, DeleteGeneric};
+}
+
+// Indexed by type code. A kind's own issue replaces its line with its class's
+// reader, writer and deleter. A movie block creates no control.
+UIControlKind kKinds[] = {
+    {nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+    Generic<kUIPicture>("$picture"),
+    Generic<kUILabel>("$label"),
+    Generic<kUIButton>("$button"),
+    Generic<kUICheckBox>("$checkbox"),
+    Generic<kUIOptionBox>("$optionbox"),
+    Generic<kUITextBox>("$textbox"),
+    Generic<kUIListBox>("$listbox"),
+    Generic<kUIComboBox>("$combobox"),
+    Generic<kUISpinner>("$spinner"),
+    Generic<kUISlider>("$slider"),
+    {"$movie", nullptr, nullptr, DeleteGeneric},
+    Generic<kUIViewport>("$viewport"),
+    Generic<kUIMesh>("$mesh"),
+    Generic<kUIParticle>("$particle"),
+};
+constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
+
+const char* KeywordOf(int32_t type) { return FindControlKind(type) ? kKinds[type].keyword : ""; }
+
+}  // namespace
+
+UIControlKind SetControlKind(int32_t type, const UIControlKind& kind)
+{
+    if (type < 0 || type >= kKindCount) return {};
+    const UIControlKind previous = kKinds[type];
+    kKinds[type] = kind;
+    return previous;
+}
+
+const UIControlKind* FindControlKind(int32_t type)
+{
+    return type >= 0 && type < kKindCount && kKinds[type].keyword ? &kKinds[type] : nullptr;
+}
+
+int32_t ControlTypeFromKeyword(const char* keyword)
+{
+    for (int32_t type = 0; type < kKindCount; ++type)
+        if (kKinds[type].keyword && !std::strcmp(kKinds[type].keyword, keyword)) return type;
+    return 0;
+}
+
+void DeleteControl(UIBaseControl* control)
+{
+    if (!control) return;
+    if (const UIControlKind* kind = FindControlKind(control->GetType()); kind && kind->destroy) kind->destroy(control);
+}
+
+void WriteControl(const UIBaseControl& control, std::ostream& out)
+{
+    if (const UIControlKind* kind = FindControlKind(control.GetType()); kind && kind->write) kind->write(control, out);
+}

@@ -1,0 +1,37 @@
+// UIControlKinds: the one table through which forms create, write and delete
+// controls by kind. Each kind plugs in by its type code with its form-file
+// keyword, its file constructor, its writer and its deleter; a kind whose
+// class is not built yet reads its block as a generic control that keeps its
+// own keys verbatim, so no form file loses data meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+class MediaArchive;
+class MemoryFile;
+class UIBaseControl;
+class UIForm;
+
+struct UIControlKind {
+    const char* keyword;  // "$button", ...; null for a code without a kind
+    // Reads the rest of the block (after the keyword) into a new control;
+    // null creates nothing (movies).
+    UIBaseControl* (*read)(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
+    // Writes the whole block; null writes nothing.
+    void (*write)(const UIBaseControl& control, std::ostream& out);
+    // Deletes the control as its own class.
+    void (*destroy)(UIBaseControl* control);
+};
+
+// Plugs a kind in under its type code (0..15) and returns the entry it
+// replaces, so that a caller can put it back.
+UIControlKind SetControlKind(int32_t type, const UIControlKind& kind);
+// The kind of a type code, or null for a code no kind has.
+const UIControlKind* FindControlKind(int32_t type);
+// The type code of a form-file keyword, or 0.
+int32_t ControlTypeFromKeyword(const char* keyword);
+// Deletes through the kind's deleter; a control of an unknown code is left
+// alone, as no kind can free it.
+void DeleteControl(UIBaseControl* control);
+void WriteControl(const UIBaseControl& control, std::ostream& out);

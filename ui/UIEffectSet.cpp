@@ -1,0 +1,125 @@
+#include "ui/UIEffectSet.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "effects/Effect.h"
+#include "effects/EffectLibrary.h"
+#include "effects/KeyTrack.h"
+#include "ui/UIFileText.h"
+
+namespace {
+constexpr const char* kKindKeys[kUIEffectKindCount] = {"$intro",  "$outro", "$fstay",  "$floop",
+                                                       "$menter", "$mexit", "$action", "$cust"};
+
+int KindOfKey(const char* token)
+{
+    for (int kind = 0; kind < kUIEffectKindCount; ++kind)
+        if (!std::strcmp(token, kKindKeys[kind])) return kind;
+    return -1;
+}
+}  // namespace
+
+const char* UIEffectSet::KindKey(int kind) { return kind >= 0 && kind < kUIEffectKindCount ? kKindKeys[kind] : ""; }
+
+UIEffectSet::UIEffectSet()
+{
+    if (g_EffectLibrary) g_EffectLibrary->AddUIEffectSet(this);
+}
+
+UIEffectSet::UIEffectSet(const char* fileName, const char* folder, MediaArchive* archive)
+{
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingParticles, &file);
+    if (!data) {
+        // Kept under the name asked for, so the library finds it again
+        // instead of logging the same missing file once per form.
+        file.Set(fileName, nullptr);
+        return;
+    }
+    Read(*data, folder, archive);
+    if (g_EffectLibrary) g_EffectLibrary->AddUIEffectSet(this);
+    file.SetLoaded(1);
+}
+
+UIEffectSet::~UIEffectSet()
+{
+    if (g_EffectLibrary) g_EffectLibrary->RemoveUIEffectSet(this);
+    for (std::vector<Effect*>& list : kinds)
+        for (Effect* effect : list) delete effect;
+}
+
+int UIEffectSet::Count(int kind) const { return kind >= 0 && kind < int(kinds.size()) ? int(kinds[size_t(kind)].size()) : 0; }
+
+Effect* UIEffectSet::Get(int kind, int i) const
+{
+    return i >= 0 && i < Count(kind) ? kinds[size_t(kind)][size_t(i)] : nullptr;
+}
+
+void UIEffectSet::Add(int kind, Effect* effect)
+{
+    if (kind < 0 || !effect) return;
+    if (int(kinds.size()) <= kind) kinds.resize(size_t(kind) + 1);
+    kinds[size_t(kind)].push_back(effect);
+}
+
+void UIEffectSet::Remove(int kind, int i, bool deleteIt)
+{
+    if (i < 0 || i >= Count(kind)) return;
+    std::vector<Effect*>& list = kinds[size_t(kind)];
+    Effect* effect = list[size_t(i)];
+    list.erase(list.begin() + i);
+    if (deleteIt) delete effect;
+}
+
+void UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archive)
+{
+    UIFileReader in(data);
+    while (in.HasData()) {
+        const int kind = KindOfKey(in.Token());
+        if (kind < 0) continue;
+        const int32_t count = in.Int();
+        data.SkipPast('{', false);
+        // Every effect consumes data, so the count is bounded by the bytes.
+        for (int32_t i = 0; i < count && data.HasData(); ++i) {
+            auto* effect = new Effect(1.0f, in.Quoted());
+            effect->Parse(data, folder, archive);
+            Add(kind, effect);
+        }
+    }
+}
+
+bool UIEffectSet::Write(const char* path)
+{
+    for (std::vector<Effect*>& list : kinds)
+        for (Effect* effect : list)
+            for (int t = effect->GetTrackCount() - 1; t >= 0; --t)
+                if (effect->GetTrack(t)->IsFlat(0.0f, 0.01f)) effect->RemoveTrack(t, true);
+
+    const std::string out = Text();
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed) return false;
+    file.Set(path, nullptr);
+    return true;
+}
+
+std::string UIEffectSet::Text() const
+{
+    std::string out;
+    for (int kind = 0; kind < kUIEffectKindCount; ++kind) {
+        if (!Count(kind)) continue;
+        out += std::string(kKindKeys[kind]) + " " + std::to_string(Count(kind)) + " {\n";
+        for (const Effect* effect : kinds[size_t(kind)]) {
+            out += std::string("\"") + effect->GetFileName() + "\" ";
+            effect->Write(out);
+        }
+        out += "}\n";
+    }
+    return out;
+}
