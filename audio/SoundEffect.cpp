@@ -38,7 +38,7 @@ long VolumeToAttenuation(float volume, float master)
 void SoundEffectBase::Load(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount,
                            DWORD flags)
 {
-    m_shared = std::make_shared<const int>(0);
+    m_shared = ShareGroup::Make();
     EnsureSoundDevice();
     if (!g_AudioDevice)
         return;

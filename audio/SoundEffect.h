@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
+#include "core/ShareGroup.h"
 #include "platform/AudioTypes.h"
 
 class CSound;
@@ -47,7 +47,7 @@ public:
     void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
     CSound* GetSound() const { return m_sound; }
     // How many other sounds share this one's samples.
-    int GetSharedCount() const { return m_shared ? int(m_shared.use_count()) - 1 : 0; }
+    int GetSharedCount() const { return m_shared.Others(); }
 
 protected:
     SoundEffectBase() = default;
@@ -65,8 +65,8 @@ protected:
     FilePath m_file;
 
 private:
-    // One per set of sounds sharing samples; the last of them frees it.
-    std::shared_ptr<const void> m_shared;
+    // The sounds sharing these samples.
+    ShareGroup m_shared;
 };
 
 class SoundEffect : public SoundEffectBase {
