@@ -373,15 +373,29 @@ void ReadSelections(SceneReader& in, Scene* scene)
     in.SkipPast('}');
 }
 
-void ReadCutScene(SceneReader& in)
+void ReadCutScene(SceneReader& in, const LoadContext& ctx)
 {
-    // Cut-scene sets are made by the effects library, which this program
-    // does not build yet: the line is read and dropped.
-    in.Quoted();
-    in.Int();
+    const std::string file = in.Quoted();
+    const int loop = in.Int();
+    if (!g_CutSceneOps.load) return;  // no cut-scene library: the entry is dropped
+    CutSceneSet* set = g_CutSceneOps.load(file.c_str(), ctx.folder, ctx.archive);
+    if (!set) return;
+    if (loop && g_CutSceneOps.setLoop) g_CutSceneOps.setLoop(set, true);
+    // A further load replaces the set; the one it replaces is deleted, not leaked.
+    ctx.scene->SetCutScene(set, true);
 }
 
 // --- Writing ------------------------------------------------------------------
+
+void WriteCutScene(std::string& out, Scene* scene)
+{
+    CutSceneSet* set = scene->GetCutScene();
+    if (!set || !g_CutSceneOps.getFileName) return;
+    const bool loop = g_CutSceneOps.getLoop && g_CutSceneOps.getLoop(set);
+    out += "$cutscene \"";
+    out += g_CutSceneOps.getFileName(set);
+    out += loop ? "\" 1\r\n" : "\" 0\r\n";
+}
 
 // Compares pointers only: safe for nodes that no longer exist.
 bool InScene(const Scene* scene, const RenderObject* node)
@@ -637,7 +651,7 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
         else if (key == "$view") ReadView(in, scene);
         else if (key == "$scene") ReadSettings(in, ctx);
         else if (key == "$selections") ReadSelections(in, scene);
-        else if (key == "$cutscene") ReadCutScene(in);
+        else if (key == "$cutscene") ReadCutScene(in, ctx);
     }
     if (CameraKV* camera = scene->GetCamera()) camera->Update(0);
     if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
@@ -682,6 +696,7 @@ std::string WriteSceneText(Scene* scene)
     WriteView(out, scene);
     WriteSettings(out, scene);
     WriteSelections(out, scene);
+    WriteCutScene(out, scene);
     out += "end_file\r\n";
     return out;
 }

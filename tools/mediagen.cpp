@@ -30,6 +30,8 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "cutscenemedia.h"
+#include "effects/CutScene.h"
 #include "uieffects.h"
 #include "uiskins.h"
 
@@ -279,7 +281,15 @@ bool WriteStartScene(const fs::path& folder)
         camera->Update(0);
         g_SceneViewState.orbitTarget = {0, 0, 0};
 
-        ok = g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
+        // The camera flight the splash plays over the scene, looping.
+        ok = WriteStartCutScene(folder, eye, camera->GetOrientation(), camera->GetFOV());
+        if (ok) {
+            auto* flight = new CutSceneSet("DFScene30.cut", dir.c_str(), nullptr);
+            flight->SetLoop(true);
+            scene->SetCutScene(flight, true);
+        }
+
+        ok = ok && g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
         if (!ok) std::fprintf(stderr, "mediagen: start scene not written (%d missing files)\n",
                               g_MissingFileLog->GetCount());
         delete scene;

@@ -4,6 +4,7 @@
 
 #include "ui/UIBaseControl.h"
 #include "ui/UIGenericControl.h"
+#include "ui/UIMovie.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ UIControlKind kKinds[] = {
     Generic<kUIComboBox>("$combobox"),
     Generic<kUISpinner>("$spinner"),
     Generic<kUISlider>("$slider"),
-    {"$movie", nullptr, nullptr, DeleteGeneric},
+    {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
     Generic<kUIViewport>("$viewport"),
     Generic<kUIMesh>("$mesh"),
     Generic<kUIParticle>("$particle"),
