@@ -1,9 +1,12 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
+#include "app/FrameTimer.h"
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
+#include "physics/PhysicsWorld.h"
 #include "render/FrameControl.h"
 #include "render/RenderStateCache.h"
 #include "scene/CameraKV.h"
@@ -27,6 +30,12 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> physics: mesh nodes read, copy, write, build and delete their
+    // physics objects.
+    InstallPhysicsHooks();
+    // scene -> effects: scene files make particle-system nodes from their
+    // lines and scene copies clone them.
+    InstallParticleHooks();
     // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
     // the scene file's "$effects" section).
     InstallEffectsHooks();
@@ -52,6 +61,12 @@ void WireRenderStateCache(RenderStateCache& cache)
     cache.SetDefaultsHook([] {
         if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
     });
+}
+
+void WirePhysicsWorld(PhysicsWorld& world)
+{
+    // physics -> app: the world steps only on the frame timer's tick passes.
+    world.SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
 void WireFrameControl(FrameControl& frame)

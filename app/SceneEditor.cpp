@@ -18,6 +18,8 @@
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"
 #include "ui/UIFormManager.h"
@@ -197,7 +199,9 @@ bool SceneEditor::RemoveFromSelection(RenderObject* node, bool)
 
 void SceneEditor::InvalidateProjectors()
 {
-    // Mesh projectors re-clip when a light changes; none exist yet.
+    // A light change moves the shadows: every projector recomputes its frame.
+    if (!g_MeshManager) return;
+    for (int i = 0; i < g_MeshManager->GetProjectorCount(); ++i) g_MeshManager->GetProjector(i)->AddDirtyFlags(1);
 }
 
 void SceneEditor::SetView(int view)

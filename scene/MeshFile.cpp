@@ -12,6 +12,8 @@
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshPhysics.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
@@ -74,19 +76,6 @@ bool SkimCollision(MemoryFile& file)
         file.SkipPast('}', true);
     }
     return false;
-}
-
-// "projected_data": fixed fields, then two stored texture names.
-bool SkimProjector(MemoryFile& file)
-{
-    file.SkipPast('{', true);
-    if (!SkipChecked(file, 104)) return false;
-    for (int name = 0; name < 2; ++name) {
-        int32_t length = 0;
-        if (!ReadInt(file, length) || !SkipChecked(file, length)) return false;
-    }
-    file.SkipPast('}', true);
-    return true;
 }
 
 std::vector<uint8_t> BytesSince(const MemoryFile& file, const uint8_t* start)
@@ -165,6 +154,7 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (std::strcmp(token, "shadow_vol_data") == 0) {
             ReadShadowVolume(file, folder, archive, unique);
         } else if (std::strcmp(token, "collision_data") == 0) {
+            if (ReadMeshPhysics(this, file, physics)) continue;
             if (!SkimCollision(file)) return kMeshReadBadData;
             raw.collision = BytesSince(file, sectionStart);
         } else if (std::strcmp(token, "skin_data") == 0) {
@@ -175,11 +165,17 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             SetTagPoints(points);
             if (!points->IsValid()) return kMeshReadBadData;
         } else if (std::strcmp(token, "projected_data") == 0) {
-            if (!SkimProjector(file)) return kMeshReadBadData;
-            raw.projectors.push_back(BytesSince(file, sectionStart));
+            auto* projector = new MeshProjector(this, file, folder, archive);
+            if (!projector->IsValid()) {
+                delete projector;
+                return kMeshReadBadData;
+            }
+            AddProjector(projector);
         }
     }
-    return ValidateLoadedData() ? kMeshReadDone : kMeshReadBadData;
+    if (!ValidateLoadedData()) return kMeshReadBadData;
+    BuildMeshPhysics(this);
+    return kMeshReadDone;
 }
 
 // Counts that the sections read must agree on before anything draws from them.
@@ -340,9 +336,10 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
         AppendText(out, shadowVolume->GetAssetName().GetFileName());
         AppendText(out, "\"\r\n}\r\n");
     }
+    WriteMeshPhysics(physics, out);
     out.insert(out.end(), raw.collision.begin(), raw.collision.end());
     if (skin) skin->Write(out);
     if (tagPoints) tagPoints->Write(out);
-    for (const auto& p : raw.projectors) out.insert(out.end(), p.begin(), p.end());
+    for (const MeshProjector* p : projectors) p->Write(out);
     AppendText(out, "end_file\r\n");
 }

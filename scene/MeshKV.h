@@ -17,17 +17,18 @@
 
 class MediaArchive;
 class MemoryFile;
+class MeshProjector;
 class MeshSkin;
 class MeshTagPoints;
 class MeshTextureStage;
+class PhysicsObject;
 class RenderTexture;
 
 // Sections whose readers belong to later parts of the engine (collision
-// data, projectors): kept as their bytes, so a mesh reads and writes back
-// unchanged until those readers exist.
+// data without the physics library): kept as their bytes, so a mesh reads
+// and writes back unchanged.
 struct MeshRawSections {
     std::vector<uint8_t> collision;
-    std::vector<std::vector<uint8_t>> projectors;
 };
 
 // True when a mesh of that file-name part is being read right now (or the
@@ -134,6 +135,16 @@ public:
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t k) { kind = k; }
     const MeshRawSections& GetRawSections() const { return raw; }
+    // Owned; null without collision data.
+    PhysicsObject* GetPhysicsObject() const { return physics; }
+    // Takes the object over, deleting the one it had.
+    void SetPhysicsObject(PhysicsObject* object);
+    // Takes the projector; files its sensor with the world and it with the mesh manager.
+    void AddProjector(MeshProjector* projector);
+    // Unfiles and deletes projector i; nothing for i out of range.
+    void RemoveProjector(int i);
+    int GetProjectorCount() const { return int(projectors.size()); }
+    MeshProjector* GetProjector(int i) const { return projectors[size_t(i)]; }
 
 private:
     void Load(const char* file, const char* folder, MediaArchive* archive, bool unique);
@@ -159,6 +170,8 @@ private:
     MeshTextureStage* stages[4] = {};
     MeshKV* shadowVolume = nullptr;
     MeshRawSections raw;
+    PhysicsObject* physics = nullptr;
+    std::vector<MeshProjector*> projectors;
     FilePath filePath;
     ShareGroup cloneGroup;
 };

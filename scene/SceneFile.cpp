@@ -19,6 +19,7 @@
 #include "scene/LightKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
+#include "scene/ParticleNodeOps.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoadRequest.h"
@@ -181,14 +182,18 @@ void ReadSplineLine(SceneReader& in, const LoadContext& ctx)
     PlaceNode(in, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
 }
 
-// Particle systems are made by a subsystem this program does not build yet:
-// their lines are read whole and leave no node, as a node whose file did not
-// load.
+// Particle systems come from the effects library; without it installed the
+// line is read whole and leaves no node, as one whose file did not load.
 void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
 {
     NodeCommon c;
     ReadCommon(in, c);
-    PlaceNode(in, ctx.scene, nullptr, false, true);
+    bool loaded = false;
+    RenderObject* node = g_ParticleNodeOps.create
+                             ? g_ParticleNodeOps.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
+                             : nullptr;
+    if (node) FinishCommon(node, c, true);
+    PlaceNode(in, ctx.scene, node, loaded, true);
 }
 
 void ReadSoundLine(SceneReader& in, const LoadContext& ctx)
@@ -482,9 +487,8 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
 
 bool Written(int kind)
 {
-    // Particle systems are not built yet; their kind has no line.
-    return kind == kTypeMesh || kind == kTypeSpline || kind == kTypeLight || kind == kTypeCameraNode ||
-           kind == kTypeSoundNode;
+    return kind == kTypeMesh || kind == kTypeParticles || kind == kTypeSpline || kind == kTypeLight ||
+           kind == kTypeCameraNode || kind == kTypeSoundNode;
 }
 
 void WriteRenderObjects(std::string& out, Scene* scene)
