@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "core/FilePath.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "app/EngineServices.h"
 #include "app/EngineSingletons.h"
+#include "app/EngineWiring.h"
 #include "app/Mouse.h"
 #include "app/SceneEditor.h"
 #include "app/WinMain.h"
@@ -180,39 +183,23 @@ bool InitGraphics()
     if (!g_GraphicsDevice) return false;
     app.SetPresentParameters(pp);
 
-    CreateEngineSingletons();
+    g_EngineServices = new EngineServices();
     ApplyDefaultRenderStates();
     g_Render2D = new Render2D(g_GraphicsDevice);
-    // What a device reset needs from above the renderer.
-    Render2D::ResetHooks hooks;
-    hooks.presentParameters = [] { return g_AppWindow.GetPresentParameters(); };
-    hooks.storePresentParameters = [](const D3DPRESENT_PARAMETERS& pp) { g_AppWindow.SetPresentParameters(pp); };
-    hooks.mouseClampSize = [](int width, int height) {
-        if (g_Mouse) g_Mouse->SetClampSize(width, height);
-    };
-    hooks.resetLights = [] {
-        if (g_LightList) g_LightList->OnResetDevice();
-    };
-    g_Render2D->SetResetHooks(std::move(hooks));
-    g_Render2D->SetDeviceOwner(
-        Render2D::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
-        [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
-    g_Render2D->SetDeviceOwner(
-        Render2D::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
-        [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
+    WireRender2D(*g_Render2D);
     return true;
 }
 
 std::string GraphicsErrorText()
 {
     constexpr const char* kName = "ErrorGraphics.txt";
-    std::unique_ptr<MemoryFile> file;
     // After a failed graphics start the media archive is not open yet, so
-    // the media lookup is the usual way.
-    if (g_MediaArchive && g_MediaArchive->HasEntry(kName))
-        file.reset(g_MediaArchive->OpenEntry(kName));
-    else if (MemoryFile::Exists(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath))
-        file = std::make_unique<MemoryFile>(kName, "Testing\\Vantrel\\Media", nullptr, DataArchivePath);
+    // the folders and the data archive are where the text is found.
+    MediaLookup lookup;
+    lookup.folder = "Testing\\Vantrel\\Media";
+    lookup.archive = g_MediaArchive;
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    std::unique_ptr<MemoryFile> file = OpenMediaFile(kName, lookup, nullptr);
     if (!file || !file->GetData() || file->GetSize() <= 0) return {};
     return std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize()));
 }

@@ -1,6 +1,6 @@
 #include "app/Dialogs.h"
 
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
 

@@ -1,14 +1,16 @@
 #include "app/EngineSingletons.h"
 
+#include "app/EngineServices.h"
+
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/EngineWiring.h"
 #include "app/WinMain.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
 #include "render/CubeTextureManager.h"
@@ -23,11 +25,9 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
-#include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
-#include "ui/UIHooks.h"
 
 namespace {
 SingletonStepObserver g_observer = nullptr;
@@ -61,14 +61,8 @@ void CreateEngineSingletons()
     Create(g_MissingFileLog);
     // The loader keeps the address of the lock; StartupEngine makes the lock later.
     Create(g_AsyncLoader, &UpdateLock);
-    InstallSceneFile();
     Create(g_RenderStateCache, g_GraphicsDevice);
-    // The window and the camera live above the renderer: hand it what its
-    // default states need of them.
-    g_RenderStateCache->SetAntialiasQuery([] { return g_AppWindow.IsAntialiased(); });
-    g_RenderStateCache->SetDefaultsHook([] {
-        if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
-    });
+    WireRenderStateCache(*g_RenderStateCache);
     // An archive opened earlier may already have made the list.
     if (!g_MediaArchiveList) Create(g_MediaArchiveList);
     Create(g_ShaderManager);
@@ -79,7 +73,6 @@ void CreateEngineSingletons()
     Create(g_LightList);
     Create(g_CameraNodeList);
     Create(g_EffectLibrary);
-    InstallEffectsHooks();
     Create(g_EnvMapRenderer);
     Create(g_TextureEffectsManager);
     Create(g_CubeTextureManager);
@@ -88,9 +81,6 @@ void CreateEngineSingletons()
     Create(g_FontManager);
     Create(g_SoundManager);
     Create(g_MusicPlayer);
-    // The forms scale to the window, which lives above them.
-    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
-                    LayoutSizeFromIndex});
     Create(g_UIFormManager);
     Create(g_PhysicsWorld);
 }
@@ -127,3 +117,11 @@ void ApplyDefaultRenderStates()
 {
     if (g_RenderStateCache) g_RenderStateCache->SetDefaults();
 }
+
+EngineServices::EngineServices()
+{
+    InstallEngineHooks();
+    CreateEngineSingletons();
+}
+
+EngineServices::~EngineServices() { DestroyEngineSingletons(); }

@@ -54,12 +54,12 @@ void GamePad::Poll()
         const uint16_t b = m_pad.buttons;
         const uint16_t bits[8] = {PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB, PAD_A, PAD_B, PAD_X, PAD_Y};
         for (int i = 0; i < 8; ++i) held[i] = (b & bits[i]) ? 1 : 0;
-        held[10] = m_pad.leftTrigger >= kTriggerThreshold;
-        held[11] = m_pad.rightTrigger >= kTriggerThreshold;
-        held[12] = (b & PAD_DPAD_LEFT) ? 1 : 0;
-        held[13] = (b & PAD_DPAD_RIGHT) ? 1 : 0;
-        held[14] = (b & PAD_DPAD_UP) ? 1 : 0;
-        held[15] = (b & PAD_DPAD_DOWN) ? 1 : 0;
+        held[PAD_BUTTON_LEFT_TRIGGER] = m_pad.leftTrigger >= kTriggerThreshold;
+        held[PAD_BUTTON_RIGHT_TRIGGER] = m_pad.rightTrigger >= kTriggerThreshold;
+        held[PAD_BUTTON_DPAD_LEFT] = (b & PAD_DPAD_LEFT) ? 1 : 0;
+        held[PAD_BUTTON_DPAD_RIGHT] = (b & PAD_DPAD_RIGHT) ? 1 : 0;
+        held[PAD_BUTTON_DPAD_UP] = (b & PAD_DPAD_UP) ? 1 : 0;
+        held[PAD_BUTTON_DPAD_DOWN] = (b & PAD_DPAD_DOWN) ? 1 : 0;
         LatchButtons(held);
         return;
     }
@@ -73,10 +73,10 @@ void GamePad::Poll()
     // state) by the hat alone, so a consumed direction stays consumed while
     // the hat is held rather than firing again on every other poll.
     const uint32_t hat = m_joystick.pov[0];
-    held[12] = HatLeft(hat);
-    held[13] = HatRight(hat);
-    held[14] = HatUp(hat);
-    held[15] = HatDown(hat);
+    held[PAD_BUTTON_DPAD_LEFT] = HatLeft(hat);
+    held[PAD_BUTTON_DPAD_RIGHT] = HatRight(hat);
+    held[PAD_BUTTON_DPAD_UP] = HatUp(hat);
+    held[PAD_BUTTON_DPAD_DOWN] = HatDown(hat);
     LatchButtons(held);
 }
 

@@ -10,6 +10,25 @@
 #include "core/MathTypes.h"
 #include "platform/Input.h"
 
+// The logical buttons, as a game controller's buttons map onto them (a
+// joystick's first twelve buttons map one to one).
+enum PadButton : int {
+    PAD_BUTTON_START = 0,
+    PAD_BUTTON_BACK = 1,
+    PAD_BUTTON_LEFT_THUMB = 2,
+    PAD_BUTTON_RIGHT_THUMB = 3,
+    PAD_BUTTON_A = 4,
+    PAD_BUTTON_B = 5,
+    PAD_BUTTON_X = 6,
+    PAD_BUTTON_Y = 7,
+    PAD_BUTTON_LEFT_TRIGGER = 10,
+    PAD_BUTTON_RIGHT_TRIGGER = 11,
+    PAD_BUTTON_DPAD_LEFT = 12,
+    PAD_BUTTON_DPAD_RIGHT = 13,
+    PAD_BUTTON_DPAD_UP = 14,
+    PAD_BUTTON_DPAD_DOWN = 15,
+};
+
 class GamePad {
 public:
     GamePad();

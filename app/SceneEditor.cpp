@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "app/AppWindow.h"
 #include "app/GamePad.h"
 #include "app/Keyboard.h"
@@ -25,8 +25,6 @@ SceneEditor* g_SceneEditor = nullptr;
 
 namespace {
 
-// Key codes of the walk-through camera.
-enum : int { kKeyQ = 16, kKeyW = 17, kKeyE = 18, kKeyA = 30, kKeyS = 31, kKeyD = 32, kKeyZ = 44, kKeyC = 46 };
 constexpr float kWalkSpeeds[3] = {5.0f, 15.5f, 50.0f};
 
 }  // namespace
@@ -70,7 +68,7 @@ void SceneEditor::Update(float dt)
     // One pass: a scene that the game also holds is stepped once.
     Scene::StartUpdatePass();
     const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
-    if (!m_gameMode && !m_test && !modal && m_tool == 6) UpdateWalkThru(dt, 1.0f, 1.0f);
+    if (!m_gameMode && !m_test && !modal && m_tool == kToolWalkThrough) UpdateWalkThru(dt, 1.0f, 1.0f);
     if (m_scene) m_scene->Update(dt);
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * m_timeScale);
     if (m_test) {
@@ -82,7 +80,7 @@ void SceneEditor::Update(float dt)
 void SceneEditor::UpdateTest(float dt)
 {
     // In game mode Escape never leaves the test.
-    if (!m_gameMode && g_Keyboard && g_Keyboard->IsKeyDown(1, true)) {
+    if (!m_gameMode && g_Keyboard && g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) {
         EnterTest(false);
         if (g_Mouse && !g_Mouse->IsCursorShown()) g_Mouse->RestorePosition();
         return;
@@ -242,31 +240,31 @@ void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
     }
     D3DXVECTOR3 m(0, 0, 0);
     if (g_Keyboard) {
-        if (g_Keyboard->IsKeyDown(kKeyW)) m += camera->GetLook();
-        if (g_Keyboard->IsKeyDown(kKeyS)) m -= camera->GetLook();
+        if (g_Keyboard->IsKeyDown(KEY_W)) m += camera->GetLook();
+        if (g_Keyboard->IsKeyDown(KEY_S)) m -= camera->GetLook();
         // The right axis points to the camera's left, so A moves left.
-        if (g_Keyboard->IsKeyDown(kKeyA)) m += camera->GetRight();
-        if (g_Keyboard->IsKeyDown(kKeyD)) m -= camera->GetRight();
-        if (g_Keyboard->IsKeyDown(kKeyE)) m += camera->GetUp();
-        if (g_Keyboard->IsKeyDown(kKeyC)) m -= camera->GetUp();
+        if (g_Keyboard->IsKeyDown(KEY_A)) m += camera->GetRight();
+        if (g_Keyboard->IsKeyDown(KEY_D)) m -= camera->GetRight();
+        if (g_Keyboard->IsKeyDown(KEY_E)) m += camera->GetUp();
+        if (g_Keyboard->IsKeyDown(KEY_C)) m -= camera->GetUp();
     }
     if (pad) {
         const D3DXVECTOR2 move = g_GamePad->GetLeftStick(true, true);
         m += camera->GetLook() * move.y;
         m -= camera->GetRight() * move.x;
-        if (g_GamePad->IsDown(10)) m += camera->GetUp();
-        if (g_GamePad->IsDown(11)) m -= camera->GetUp();
+        if (g_GamePad->IsDown(PAD_BUTTON_LEFT_TRIGGER)) m += camera->GetUp();
+        if (g_GamePad->IsDown(PAD_BUTTON_RIGHT_TRIGGER)) m -= camera->GetUp();
     }
     if (m.x != 0.0f || m.y != 0.0f || m.z != 0.0f) {
         m = m * (kWalkSpeeds[m_walkSpeedLevel] * dt * speedScale);
         m_orbitTarget += m;
         camera->SetPosition(camera->GetPosition() + m);
     }
-    if ((g_Keyboard && g_Keyboard->IsKeyDown(kKeyQ, true)) || (pad && g_GamePad->IsDown(7, true)))
+    if ((g_Keyboard && g_Keyboard->IsKeyDown(KEY_Q, true)) || (pad && g_GamePad->IsDown(PAD_BUTTON_Y, true)))
         m_walkSpeedLevel = m_walkSpeedLevel == 2 ? 1 : 2;
-    if (g_Keyboard && g_Keyboard->IsKeyDown(kKeyZ, true))
+    if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_Z, true))
         m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
-    else if (pad && g_GamePad->IsDown(4, true))
+    else if (pad && g_GamePad->IsDown(PAD_BUTTON_A, true))
         m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
 }
 

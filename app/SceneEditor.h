@@ -17,6 +17,10 @@ class TestEditor;
 class UIForm;
 class UndoStack;
 
+// The host's editing tools; the walk-through camera is the one the program
+// drives itself.
+enum EditorTool : int { kToolWalkThrough = 6 };
+
 class SceneEditor : public SceneHost {
 public:
     explicit SceneEditor(bool gameMode);

@@ -15,9 +15,10 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/Utilities.h"
+#include "core/Random.h"
+#include "core/RegistrySettings.h"
 #include "app/AppWindow.h"
-#include "app/EngineSingletons.h"
+#include "app/EngineServices.h"
 #include "app/FrameTimer.h"
 #include "app/GamePad.h"
 #include "app/Keyboard.h"
@@ -203,13 +204,6 @@ void StartupEngine()
     g_Keyboard = new Keyboard(false, true);
     g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
-    // Precise spline picks measure against the cursor in back-buffer pixels.
-    Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
-        if (!g_Mouse) return false;
-        g_Mouse->GetPosition(mouse.x, mouse.y);
-        layout = g_AppWindow.GetLayoutSize();
-        return true;
-    });
     SeedRandom();
     g_MediaArchive = new MediaArchive("VTMedia.kzf");
     UpdateLock = new std::mutex();
@@ -279,7 +273,8 @@ void ShutdownGraphics()
 {
     // The whole run's record, before the log goes with the singletons.
     if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
-    DestroyEngineSingletons();
+    delete g_EngineServices;
+    g_EngineServices = nullptr;
     delete g_Render2D;
     g_Render2D = nullptr;
     delete g_FrameTimer;

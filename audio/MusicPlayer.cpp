@@ -11,7 +11,8 @@
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "core/PathResolver.h"
-#include "core/Utilities.h"
+#include "core/Random.h"
+#include "core/FileNames.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchiv
         Append(fileName, nullptr, group);
         return true;
     }
-    if (folder && *folder && MemoryFile::Exists(fileName, folder, nullptr, nullptr)) {
+    if (folder && *folder && MediaFileExists(fileName, folder, nullptr, nullptr)) {
         char path[520];
         std::snprintf(path, sizeof path, "%s\\%s", folder, fileName);
         Append(path, nullptr, group);

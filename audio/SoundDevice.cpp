@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/Utilities.h"
+#include "core/Random.h"
 
 AudioDevice* g_AudioDevice = nullptr;
 SoundDevice* g_SoundDevice = nullptr;

@@ -1,16 +1,23 @@
-// Reading a 50 MB archive of mixed entries through the media lookup, next to
-// a plain zlib loop over the same compressed entries held in memory.
+// Reading a 50 MB archive of mixed entries through the media lookups (the
+// data archive's disk lookup by name, and an archive held in memory), next to
+// a plain zlib loop inflating the same entries from the archive file's own
+// bytes held in memory into buffers of the same size: the ratio is what the
+// lookups and the file reads cost. And the disk lookup over archives of 512
+// to 8,192 small entries, each entry read once: the time per entry stays flat
+// when loading is linear in entries.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/FilePath.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 
@@ -20,7 +27,6 @@ struct Fixture {
     std::filesystem::path folder;
     std::string archivePath;
     std::vector<ArchiveSource> sources;
-    std::vector<std::vector<uint8_t>> streams;
     int64_t totalBytes = 0;
 
     Fixture()
@@ -54,10 +60,8 @@ struct Fixture {
             uLongf length = compressBound(uLong(size));
             std::vector<uint8_t> stream(length);
             compress(stream.data(), &length, data.data(), uLong(size));
-            stream.resize(length);
             archiveBytes += length + sizeof(MediaArchiveHeader);
             totalBytes += int64_t(size);
-            streams.push_back(std::move(stream));
             sources.push_back({"Media\\Entry" + std::to_string(i) + ".bin", std::move(data)});
         }
         WriteArchive(archivePath.c_str(), sources);
@@ -80,11 +84,18 @@ void BM_PlainUncompress(benchmark::State& state)
 {
     Fixture& f = Data();
     MediaArchive archive(f.archivePath.c_str());
+    int imageSize = 0;
+    std::unique_ptr<uint8_t[]> image(ReadWholeFile(f.archivePath.c_str(), &imageSize));
+    if (!image || archive.GetEntryCount() != int(f.sources.size())) {
+        state.SkipWithError("archive not readable");
+        return;
+    }
     for (auto _ : state) {
-        for (size_t i = 0; i < f.streams.size(); ++i) {
-            uLongf length = archive.GetHeader(int(i)).uncompressed;
+        for (int i = 0; i < archive.GetEntryCount(); ++i) {
+            const MediaArchiveHeader& h = archive.GetHeader(i);
+            uLongf length = h.uncompressed;
             std::unique_ptr<uint8_t[]> out(new uint8_t[length]);
-            uncompress(out.get(), &length, f.streams[i].data(), uLong(f.streams[i].size()));
+            uncompress(out.get(), &length, image.get() + h.start, uLong(h.end - h.start));
             benchmark::DoNotOptimize(out.get());
         }
     }
@@ -96,8 +107,8 @@ void BM_DataArchiveLookup(benchmark::State& state)
     Fixture& f = Data();
     for (auto _ : state) {
         for (const ArchiveSource& s : f.sources) {
-            MemoryFile file(s.name.c_str(), nullptr, nullptr, f.archivePath.c_str());
-            benchmark::DoNotOptimize(file.GetData());
+            const auto file = FindMediaFile(s.name.c_str(), nullptr, nullptr, f.archivePath.c_str());
+            benchmark::DoNotOptimize(file->GetData());
         }
     }
     state.SetBytesProcessed(state.iterations() * f.totalBytes);
@@ -116,8 +127,34 @@ void BM_MediaArchiveOpenEntry(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * f.totalBytes);
 }
 
+// Archives of n small entries (a scene's text, some hundred bytes each).
+void BM_DiskLookupPerEntry(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vantrel-bench-entries-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".kzf"))
+                                 .string();
+    std::vector<ArchiveSource> entries;
+    for (int i = 0; i < n; ++i) {
+        const std::string text = "mesh_node { \"Part" + std::to_string(i) + ".kmf\" 0.25 1.5 }\r\n";
+        entries.push_back({"Media\\Scene\\Node" + std::to_string(i) + ".txt", std::vector<uint8_t>(text.begin(), text.end())});
+    }
+    WriteArchive(path.c_str(), entries);
+    for (auto _ : state) {
+        for (const ArchiveSource& e : entries) {
+            int size = 0;
+            std::unique_ptr<uint8_t[]> data(ArchiveReadEntry(e.name.c_str(), path.c_str(), &size));
+            benchmark::DoNotOptimize(data.get());
+        }
+    }
+    std::remove(path.c_str());
+    state.counters["us_per_entry"] =
+        benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainUncompress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiskLookupPerEntry)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataArchiveLookup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MediaArchiveOpenEntry)->Unit(benchmark::kMillisecond);

@@ -31,7 +31,7 @@
 #include "app/AppWindow.h"
 #include "app/FrameTimer.h"
 #include "app/WinMain.h"
-#include "core/Utilities.h"
+#include "core/RegistrySettings.h"
 #include "platform/Window.h"
 #include "support/CountingAllocator.h"
 

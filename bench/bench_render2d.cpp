@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/AppWindow.h"
+#include "app/EngineServices.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
@@ -36,6 +39,7 @@ std::string SolidTga(int w, int h)
 
 struct Scene2D {
     OffscreenDevice screen{kWidth, kHeight};
+    std::unique_ptr<EngineServices> services;
     std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-bench-render2d";
     Sprite* sprite = nullptr;
     Font* font = nullptr;
@@ -58,10 +62,8 @@ struct Scene2D {
         const std::string fontPath = (folder / "bench.kft").string();
         WriteArchive(fontPath.c_str(), entries);
 
-        g_RenderStateCache = new RenderStateCache(screen.Device());
-        g_ShaderManager = new ShaderManager();
-        g_TextureManager = new TextureManager();
-        g_FontManager = new FontManager();
+        g_GraphicsDevice = screen.Device();
+        services = std::make_unique<EngineServices>();
         g_Render2D = new Render2D(screen.Device());
         sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, 0);
         font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
@@ -74,16 +76,10 @@ struct Scene2D {
     ~Scene2D()
     {
         delete sprite;
-        delete g_FontManager;
-        delete g_TextureManager;
+        services.reset();
         delete g_Render2D;
-        delete g_ShaderManager;
-        delete g_RenderStateCache;
-        g_FontManager = nullptr;
-        g_TextureManager = nullptr;
         g_Render2D = nullptr;
-        g_ShaderManager = nullptr;
-        g_RenderStateCache = nullptr;
+        g_GraphicsDevice = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
     }

@@ -12,6 +12,8 @@ pkg_check_modules(THEORA REQUIRED IMPORTED_TARGET theoradec theoraenc ogg)
 # Image decoding: JPEG and PNG through the maintained libraries, stb for TGA and BMP.
 pkg_check_modules(TURBOJPEG REQUIRED IMPORTED_TARGET libturbojpeg)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+# The window layer asks the X server for a window's real size.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 if(VANTREL_TESTS)
   find_package(GTest CONFIG REQUIRED)

@@ -1,5 +1,8 @@
 #include "core/FilePath.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -50,6 +53,54 @@ const char* MediaKindFolder(int kind)
     }
 }
 
+namespace {
+
+// folder\name, or false when it would not fit the 259-character limit.
+bool JoinMediaPath(char (&out)[260], const char* folder, const char* name)
+{
+    const int n = std::snprintf(out, sizeof out, "%s\\%s", folder, name);
+    return n >= 0 && n < int(sizeof out);
+}
+
+bool FitsName(const char* path) { return std::strlen(path) < 260; }
+
+}  // namespace
+
+std::unique_ptr<MemoryFile> FindMediaFile(const char* fileName, const char* firstFolder, const char* secondFolder,
+                                          const char* dataArchive)
+{
+    uint8_t* data = nullptr;
+    int length = 0;
+    char path[260];
+    const char* found = nullptr;
+    if (fileName) {
+        if (FitsName(fileName) && (data = ReadWholeFile(fileName, &length))) found = fileName;
+        if (!data && firstFolder && JoinMediaPath(path, firstFolder, fileName) && (data = ReadWholeFile(path, &length)))
+            found = path;
+        if (!data && secondFolder && JoinMediaPath(path, secondFolder, fileName) &&
+            (data = ReadWholeFile(path, &length)))
+            found = path;
+        if (!data && dataArchive && FitsName(fileName) && (data = ArchiveReadEntry(fileName, dataArchive, &length)))
+            found = fileName;
+    }
+    auto file = std::make_unique<MemoryFile>(data, data ? length : 0);
+    if (data) {
+        file->SetName(found);
+        file->UnwrapIfCompressed();
+    }
+    return file;
+}
+
+bool MediaFileExists(const char* fileName, const char* firstFolder, const char* secondFolder, const char* dataArchive)
+{
+    if (!fileName) return false;
+    char path[260];
+    if (FitsName(fileName) && FileExists(fileName)) return true;
+    if (firstFolder && JoinMediaPath(path, firstFolder, fileName) && FileExists(path)) return true;
+    if (secondFolder && JoinMediaPath(path, secondFolder, fileName) && FileExists(path)) return true;
+    return dataArchive && FitsName(fileName) && ArchiveHasEntry(fileName, dataArchive);
+}
+
 std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLookup& lookup, FilePath* path)
 {
     std::unique_ptr<MemoryFile> file;
@@ -58,7 +109,7 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLooku
         if (file && path) path->Set(file->GetName(), lookup.archive);
     }
     if (!file) {
-        file = std::make_unique<MemoryFile>(fileName, lookup.folder, lookup.kindFolder, lookup.dataArchive);
+        file = FindMediaFile(fileName, lookup.folder, lookup.kindFolder, lookup.dataArchive);
         if (file->HasData() && path) path->Set(file->GetName(), nullptr);
     }
     if (file->HasData()) return file;

@@ -37,6 +37,16 @@ private:
     uint8_t modified = 0;
 };
 
+// The media lookup by name: the name, firstFolder\name, secondFolder\name,
+// then the first entry of the data archive whose name starts with name (any
+// case). Null arguments are not tried; a joined path over 259 characters is
+// not tried either. Always a file; without data when nothing was found, else
+// named by the path or entry that worked, its data unwrapped.
+std::unique_ptr<MemoryFile> FindMediaFile(const char* name, const char* firstFolder, const char* secondFolder,
+                                          const char* dataArchive);
+// Whether FindMediaFile would find data, without reading it.
+bool MediaFileExists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
+
 // Per-kind media folder of a MissingFileLog kind ("KVMeshes", "KVTextures",
 // ...); null for music, which has none.
 const char* MediaKindFolder(int kind);

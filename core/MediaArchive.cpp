@@ -1,6 +1,7 @@
 #include "core/MediaArchive.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -8,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "core/Compress33.h"
@@ -54,93 +57,153 @@ void CopyName(char* outName, const MediaArchiveHeader& h)
     if (outName) std::memcpy(outName, h.name, sizeof h.name);
 }
 
-// An archive file opened for one lookup; closes itself on every path.
+// Letter case ignored, byte order otherwise; a name ends at its NUL.
+int CompareFolded(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const auto fa = static_cast<unsigned char>(FoldCase(*a)), fb = static_cast<unsigned char>(FoldCase(*b));
+        if (fa != fb) return fa < fb ? -1 : 1;
+        if (!fa) return 0;
+    }
+}
+
+// Positions of the headers ordered by name, case ignored, equal names in
+// directory order: the names beginning with a prefix form one run.
+std::vector<uint32_t> SortByName(const std::vector<MediaArchiveHeader>& headers)
+{
+    std::vector<uint32_t> order(headers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return CompareFolded(headers[a].name, headers[b].name) < 0;
+    });
+    return order;
+}
+
+// The first header in directory order whose name begins with name (whole:
+// is name), or -1.
+int FindInIndex(const std::vector<MediaArchiveHeader>& headers, const std::vector<uint32_t>& byName,
+                const char* name, bool whole)
+{
+    if (!name || std::strlen(name) >= sizeof(MediaArchiveHeader::name)) return -1;
+    auto it = std::lower_bound(byName.begin(), byName.end(), name,
+                               [&](uint32_t i, const char* n) { return CompareFolded(headers[i].name, n) < 0; });
+    if (whole) return it != byName.end() && WholeNameMatches(headers[*it], name) ? int(*it) : -1;
+    int first = -1;
+    for (; it != byName.end() && PrefixMatches(headers[*it], name); ++it)
+        if (first < 0 || int(*it) < first) first = int(*it);
+    return first;
+}
+
+// The directory of an archive file, read once and kept while the file stays
+// the same (device, inode, size, modification and change times).
+struct ArchiveDirectory {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    std::vector<MediaArchiveHeader> headers;
+    std::vector<uint32_t> byName;
+
+    bool Describes(const struct stat& st) const
+    {
+        return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
+               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+               changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+    }
+};
+
+std::shared_ptr<const ArchiveDirectory> ReadDirectory(int fd, const struct stat& st)
+{
+    auto dir = std::make_shared<ArchiveDirectory>();
+    dir->device = st.st_dev;
+    dir->inode = st.st_ino;
+    dir->size = st.st_size;
+    dir->modified = st.st_mtim;
+    dir->changed = st.st_ctim;
+    const uint64_t total = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    uint32_t n = 0;
+    if (total < kDirectoryStart || ::pread(fd, &n, 4, 0) != 4) return dir;
+    // A count beyond what the file holds is cut to the headers present.
+    const uint64_t count = std::min<uint64_t>(n, (total - kDirectoryStart) / kHeaderSize);
+    dir->headers.resize(size_t(count));
+    const size_t bytes = size_t(count) * kHeaderSize;
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t r = ::pread(fd, reinterpret_cast<char*>(dir->headers.data()) + got, bytes - got,
+                                  off_t(kDirectoryStart + got));
+        if (r <= 0) break;
+        got += size_t(r);
+    }
+    dir->headers.resize(got / kHeaderSize);
+    for (MediaArchiveHeader& h : dir->headers) TerminateName(h);
+    dir->byName = SortByName(dir->headers);
+    return dir;
+}
+
+// An archive file opened for one lookup (closed on every path), with its
+// directory from the cache, read again when the file changed.
 class ArchiveFile {
 public:
     explicit ArchiveFile(const char* path)
     {
         if (!path) return;
-        file = std::fopen(ResolvePathForReading(path).c_str(), "rb");
-        if (!file) return;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long end = std::ftell(file);
-            if (end >= 0) total = uint64_t(end);
+        const std::string resolved = ResolvePathForReading(path);
+        fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+        total = uint64_t(st.st_size);
+        static std::mutex cacheLock;
+        static std::map<std::string, std::shared_ptr<const ArchiveDirectory>> cache;
+        {
+            std::lock_guard<std::mutex> hold(cacheLock);
+            auto it = cache.find(resolved);
+            if (it != cache.end() && it->second->Describes(st)) dir = it->second;
         }
-        uint32_t n = 0;
-        if (std::fseek(file, 0, SEEK_SET) == 0 && std::fread(&n, 4, 1, file) == 1) {
-            // A count beyond what the file holds is cut to the headers present.
-            count = std::min<uint64_t>(n, total >= kDirectoryStart ? (total - kDirectoryStart) / kHeaderSize : 0);
-            ok = true;
+        if (!dir) {
+            dir = ReadDirectory(fd, st);
+            std::lock_guard<std::mutex> hold(cacheLock);
+            // A program reads a handful of archives; tools and tests may go
+            // through many, which must not pile up.
+            if (cache.size() >= 16 && !cache.count(resolved)) cache.clear();
+            cache[resolved] = dir;
         }
     }
     ~ArchiveFile()
     {
-        if (file) std::fclose(file);
+        if (fd >= 0) ::close(fd);
     }
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    bool IsOpen() const { return ok; }
-    uint64_t Count() const { return count; }
-
-    bool ReadHeader(uint64_t index, MediaArchiveHeader& h)
+    const MediaArchiveHeader* Header(int index) const
     {
-        if (!ok || index >= count) return false;
-        if (std::fseek(file, long(HeaderOffset(index)), SEEK_SET) != 0 || std::fread(&h, kHeaderSize, 1, file) != 1)
-            return false;
-        TerminateName(h);
-        return true;
+        return dir && index >= 0 && size_t(index) < dir->headers.size() ? &dir->headers[size_t(index)] : nullptr;
     }
-
-    // Headers are read one after the other from where the last read ended.
-    bool NextHeader(MediaArchiveHeader& h)
+    const MediaArchiveHeader* FindByPrefix(const char* name) const
     {
-        if (!ok || next >= count) return false;
-        if (next == 0 && std::fseek(file, long(kDirectoryStart), SEEK_SET) != 0) return false;
-        if (std::fread(&h, kHeaderSize, 1, file) != 1) return false;
-        ++next;
-        TerminateName(h);
-        return true;
+        return dir ? Header(FindInIndex(dir->headers, dir->byName, name, false)) : nullptr;
     }
 
     uint8_t* ReadEntry(const MediaArchiveHeader& h, int* outSize)
     {
         if (!RangeInside(h, total) || !StoredSizePlausible(h.end - h.start, h.uncompressed)) return nullptr;
         const size_t length = h.end - h.start;
-        // Inflating straight from a mapping of the entry saves a copy of the
-        // compressed bytes; plain reads remain the fallback.
-        static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-        const size_t skip = h.start % page;
-        if (length) {
-            void* map = ::mmap(nullptr, length + skip, PROT_READ, MAP_PRIVATE | MAP_POPULATE, ::fileno(file), off_t(h.start - skip));
-            if (map != MAP_FAILED) {
-                uint8_t* data = InflateEntry(static_cast<const uint8_t*>(map) + skip, h, outSize);
-                ::munmap(map, length + skip);
-                return data;
-            }
-        }
         std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[length ? length : 1]);
-        if (!packed || std::fseek(file, long(h.start), SEEK_SET) != 0 ||
-            (length && std::fread(packed.get(), length, 1, file) != 1))
-            return nullptr;
+        if (!packed) return nullptr;
+        size_t got = 0;
+        while (got < length) {
+            const ssize_t r = ::pread(fd, packed.get() + got, length - got, off_t(h.start + got));
+            if (r <= 0) return nullptr;
+            got += size_t(r);
+        }
         return InflateEntry(packed.get(), h, outSize);
     }
 
 private:
-    std::FILE* file = nullptr;
+    int fd = -1;
     uint64_t total = 0;
-    uint64_t count = 0;
-    uint64_t next = 0;
-    bool ok = false;
+    std::shared_ptr<const ArchiveDirectory> dir;
 };
-
-bool FindByPrefix(ArchiveFile& archive, const char* name, MediaArchiveHeader& found)
-{
-    if (!name) return false;
-    while (archive.NextHeader(found))
-        if (PrefixMatches(found, name)) return true;
-    return false;
-}
 
 uint8_t* ImageReadEntry(const uint8_t* image, int imageSize, int index, int* outSize, char* outName, bool viaCopy)
 {
@@ -169,25 +232,24 @@ uint8_t* ArchiveReadEntry(const char* name, const char* archivePath, int* outSiz
 {
     if (outSize) *outSize = 0;
     ArchiveFile archive(archivePath);
-    MediaArchiveHeader h;
-    return FindByPrefix(archive, name, h) ? archive.ReadEntry(h, outSize) : nullptr;
+    const MediaArchiveHeader* h = archive.FindByPrefix(name);
+    return h ? archive.ReadEntry(*h, outSize) : nullptr;
 }
 
 bool ArchiveHasEntry(const char* name, const char* archivePath)
 {
     ArchiveFile archive(archivePath);
-    MediaArchiveHeader h;
-    return FindByPrefix(archive, name, h);
+    return archive.FindByPrefix(name) != nullptr;
 }
 
 uint8_t* ArchiveReadEntryByIndex(const char* archivePath, int index, int* outSize, char* outName)
 {
     if (outSize) *outSize = 0;
     ArchiveFile archive(archivePath);
-    MediaArchiveHeader h;
-    if (index < 0 || !archive.ReadHeader(uint64_t(index), h)) return nullptr;
-    CopyName(outName, h);
-    return archive.ReadEntry(h, outSize);
+    const MediaArchiveHeader* h = archive.Header(index);
+    if (!h) return nullptr;
+    CopyName(outName, *h);
+    return archive.ReadEntry(*h, outSize);
 }
 
 uint8_t* ArchiveImageReadEntryByIndex(const uint8_t* image, int imageSize, int index, int* outSize, char* outName)
@@ -202,7 +264,7 @@ uint8_t* ArchiveImageReadEntryByIndexCopy(const uint8_t* image, int imageSize, i
 
 // ---------------------------------------------------------------- MediaArchive
 
-MediaArchive::MediaArchive(const char* path) : MediaArchive(new MemoryFile(path, nullptr, nullptr, nullptr)) {}
+MediaArchive::MediaArchive(const char* path) : MediaArchive(new MemoryFile(path)) {}
 
 MediaArchive::MediaArchive(MemoryFile* file) : image(file)
 {
@@ -235,28 +297,24 @@ void MediaArchive::ReadHeaders(MemoryFile* file)
         TerminateName(h);
         headers.push_back(h);
     }
+    byName = SortByName(headers);
 }
 
-bool MediaArchive::HasEntry(const char* name) const
-{
-    if (!name) return false;
-    return std::any_of(headers.begin(), headers.end(), [&](const MediaArchiveHeader& h) { return WholeNameMatches(h, name); });
-}
+bool MediaArchive::HasEntry(const char* name) const { return FindInIndex(headers, byName, name, true) >= 0; }
 
 MemoryFile* MediaArchive::OpenEntry(const char* name) const
 {
     if (!name || !image) return nullptr;
-    for (const MediaArchiveHeader& h : headers) {
-        if (!WholeNameMatches(h, name)) continue;
-        if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
-        int length = 0;
-        uint8_t* data = InflateEntry(image->GetData() + h.start, h, &length);
-        if (!data) return nullptr;
-        MemoryFile* file = new MemoryFile(data, length);
-        file->SetName(name);
-        return file;
-    }
-    return nullptr;
+    const int index = FindInIndex(headers, byName, name, true);
+    if (index < 0) return nullptr;
+    const MediaArchiveHeader& h = headers[size_t(index)];
+    if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
+    int length = 0;
+    uint8_t* data = InflateEntry(image->GetData() + h.start, h, &length);
+    if (!data) return nullptr;
+    MemoryFile* file = new MemoryFile(data, length);
+    file->SetName(name);
+    return file;
 }
 
 const char* MediaArchive::GetName() const { return image ? image->GetName() : ""; }

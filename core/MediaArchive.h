@@ -21,7 +21,8 @@ struct MediaArchiveHeader {
 #pragma pack(pop)
 static_assert(sizeof(MediaArchiveHeader) == 268, "directory entries are 268 bytes on disk");
 
-// ---- archive files on disk (each call opens and closes the file)
+// ---- archive files on disk (each call opens and closes the file; the
+// directory is read once per archive and read again when the file changes)
 
 // First entry whose name begins with name (any letter case); its data in a
 // new[] buffer, *outSize the length zlib reports. Null when nothing matches
@@ -66,6 +67,7 @@ private:
 
     MemoryFile* image = nullptr;
     std::vector<MediaArchiveHeader> headers;
+    std::vector<uint32_t> byName;  // header positions by name, case ignored
 };
 
 class MediaArchiveList {

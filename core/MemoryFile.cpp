@@ -14,7 +14,6 @@
 #include <string>
 
 #include "core/Compress33.h"
-#include "core/MediaArchive.h"
 #include "core/PathResolver.h"
 #include "platform/AtomicFile.h"
 
@@ -161,39 +160,23 @@ bool FileExists(const char* path)
     return ok;
 }
 
-namespace {
-
-// folder\name, or false when it would not fit the 259-character limit.
-bool JoinMediaPath(char (&out)[260], const char* folder, const char* name)
-{
-    const int n = std::snprintf(out, sizeof out, "%s\\%s", folder, name);
-    return n >= 0 && n < int(sizeof out);
-}
-
-bool FitsName(const char* path) { return std::strlen(path) < 260; }
-
-}  // namespace
-
 // ---------------------------------------------------------------- MemoryFile
 
-MemoryFile::MemoryFile(const char* fileName, const char* firstFolder, const char* secondFolder, const char* dataArchive)
+MemoryFile::MemoryFile(const char* path)
 {
-    if (!fileName) return;
-    uint8_t* data = nullptr;
+    if (!path || std::strlen(path) >= sizeof name) return;
     int length = 0;
-    char path[260];
-    if (FitsName(fileName) && (data = ReadWholeFile(fileName, &length)))
-        SetName(fileName);
-    if (!data && firstFolder && JoinMediaPath(path, firstFolder, fileName) && (data = ReadWholeFile(path, &length)))
-        SetName(path);
-    if (!data && secondFolder && JoinMediaPath(path, secondFolder, fileName) && (data = ReadWholeFile(path, &length)))
-        SetName(path);
-    if (!data && dataArchive && FitsName(fileName) && (data = ArchiveReadEntry(fileName, dataArchive, &length)))
-        SetName(fileName);
+    uint8_t* data = ReadWholeFile(path, &length);
     if (!data) return;
+    SetName(path);
     buffer = cursor = data;
     size = remaining = length;
-    if (IsCompressed(buffer, unsigned(size))) Uncompress(buffer, unsigned(size));
+    UnwrapIfCompressed();
+}
+
+void MemoryFile::UnwrapIfCompressed()
+{
+    if (buffer && IsCompressed(buffer, unsigned(size))) Uncompress(buffer, unsigned(size));
 }
 
 MemoryFile::MemoryFile(void* data, int dataSize)
@@ -218,16 +201,6 @@ void MemoryFile::Free()
 void MemoryFile::SetName(const char* newName)
 {
     std::snprintf(name, sizeof name, "%s", newName ? newName : "");
-}
-
-bool MemoryFile::Exists(const char* fileName, const char* firstFolder, const char* secondFolder, const char* dataArchive)
-{
-    if (!fileName) return false;
-    char path[260];
-    if (FitsName(fileName) && FileExists(fileName)) return true;
-    if (firstFolder && JoinMediaPath(path, firstFolder, fileName) && FileExists(path)) return true;
-    if (secondFolder && JoinMediaPath(path, secondFolder, fileName) && FileExists(path)) return true;
-    return dataArchive && FitsName(fileName) && ArchiveHasEntry(fileName, dataArchive);
 }
 
 // Applies a text primitive to this file's cursor. Freed data read as empty.

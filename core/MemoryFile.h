@@ -1,5 +1,5 @@
 // MemoryFile: the one file abstraction of the engine. A loader reads a whole
-// file into memory through the media lookup order and parses it with the
+// file into memory (found through the media lookup, core/FilePath.h) and parses it with the
 // cursor (tokens, quoted strings, skips, raw reads); a saver appends to it as
 // a growable write buffer and writes it to disk raw or compressed.
 #pragma once
@@ -46,10 +46,9 @@ bool WriteWholeFileFrom(const char* path, const std::function<bool(std::FILE*)>&
 
 class MemoryFile {
 public:
-    // Lookup order: the name, firstFolder\name, secondFolder\name, then the
-    // first entry of the data archive whose name starts with name (any case).
-    // Null arguments are not tried. Wrapped data arrive unwrapped.
-    MemoryFile(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
+    // Reads the one file at path (a media path, resolved on disk); wrapped
+    // data arrive unwrapped. Finding media by name is FindMediaFile's work.
+    explicit MemoryFile(const char* path);
     // Takes ownership of data (new[]) for reading.
     MemoryFile(void* data, int size);
     // Write buffer of at least 512 bytes.
@@ -59,8 +58,6 @@ public:
     MemoryFile& operator=(const MemoryFile&) = delete;
 
     void Free();
-
-    static bool Exists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 
     bool HasData() const { return remaining > 0; }
     // Bytes from the cursor to the end of the data.
@@ -90,6 +87,8 @@ public:
 
     static bool IsCompressed(const void* data, unsigned size);
     void Uncompress(const void* data, unsigned size);
+    // Unwraps data read in compressed form; plain data stay as they are.
+    void UnwrapIfCompressed();
 
 private:
     template <class F> void WithReadCursor(F f);

@@ -22,52 +22,22 @@ float* GetRelativeChannel(UIBaseControl* control, int channel)
 
 void ApplyChannelValue(Effect*, TrackPlayer* player, void* object, int32_t* channelFlags, CameraState* camera)
 {
-    const int channel = player->GetTrack()->GetChannel();
-    if (channel < 0 || channel >= kChannelCount) return;
     auto* node = static_cast<RenderObject*>(object);
-    float* target = player->GetTarget();
-    const float v = player->base + player->value;
+    const uint32_t dirty = ChannelValueDirtyBits(player, node, channelFlags, camera);
+    if (node && dirty) node->AddDirtyFlags(dirty);
+}
+
+void ApplySetterChannel(int channel, RenderObject* node, float v)
+{
     const int type = node ? node->GetType() : 0;
-    // Channels that write their float do nothing without one.
-    auto write = [&](uint32_t dirtyBits) {
-        if (!target) return;
-        *target = v;
-        if (node && dirtyBits) node->AddDirtyFlags(dirtyBits);
-    };
-    switch (channel) {
-    case 0:
-    case 1:
-    case 2: write(kDirtyPosition); break;
-    case 3:
-    case 4:
-    case 5:
-        if (camera) {
-            const float** angle = channel == 3 ? &camera->yaw : channel == 4 ? &camera->pitch : &camera->roll;
-            *angle = &player->value;
-        }
-        if (node) node->AddDirtyFlags(kDirtyOrientation);
-        if (channelFlags) *channelFlags |= kChannelFlagRotation;
-        break;
-    case 6:
-    case 7:
-    case 8: write(kDirtyScale); break;
-    case 10:
-    case 11:
-    case 12: write(type == kTypeLight ? uint32_t(kDirtyLightColour) : 0u); break;
-    case 21:
+    if (channel == kChannelRange) {
         if (type == kTypeLight) static_cast<LightKV*>(node)->SetRange(v);
         else if (type == kTypeSoundNode) static_cast<SoundNode*>(node)->SetRange(v);
-        else break;
+        else return;
         node->AddDirtyFlags(kDirtyRange);
-        break;
-    case 22: write(kDirtyFov); break;
-    case 23:
-        if (type == kTypeSoundNode) {
-            static_cast<SoundNode*>(node)->SetVolume(v);
-            node->AddDirtyFlags(kDirtyVolume);
-        }
-        break;
-    default: write(0); break;  // 9, 13 to 20
+    } else if (channel == kChannelVolume && type == kTypeSoundNode) {
+        static_cast<SoundNode*>(node)->SetVolume(v);
+        node->AddDirtyFlags(kDirtyVolume);
     }
 }
 

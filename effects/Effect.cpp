@@ -214,11 +214,7 @@ bool Effect::SaveAs(const char* fileName)
     std::string body;
     Write(body);
     body += "end_file\n";
-    FILE* f = std::fopen(fileName, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return false;
+    if (!WriteWholeFile(fileName, body.data(), body.size())) return false;
     file.Set(fileName, nullptr);
     SetModified(false, true);
     return true;
@@ -266,9 +262,22 @@ void Effect::Update(EffectInstance& in, float dt)
             in.playing = false;
         }
     }
-    for (TrackPlayer* p : in.players) p->Play(this, in.time, in.target, &in.channelFlags, &in.camera);
+    // The usual callback is applied inline, its dirty bits gathered into one write.
+    auto* node = static_cast<RenderObject*>(in.target);
+    uint32_t dirty = 0;
+    for (TrackPlayer* p : in.players) {
+        p->GetTrack()->Evaluate(in.time, p->sampleIndex, p->fraction, p->value);
+        if (p->GetApply() == ApplyChannelValue)
+            dirty |= ChannelValueDirtyBits(p, node, &in.channelFlags, &in.camera);
+        else if (p->GetApply())
+            p->GetApply()(this, p, in.target, &in.channelFlags, &in.camera);
+    }
+    if (node && dirty) node->AddDirtyFlags(dirty);
     FireTriggersUpTo(in, in.time);
-    if (in.endCallback) in.endCallback(this, &in, in.target, &in.channelFlags, &in.camera);
+    // The rotation callback has nothing to do until a rotation channel applied.
+    const bool idleRotation =
+        in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);
+    if (in.endCallback && !idleRotation) in.endCallback(this, &in, in.target, &in.channelFlags, &in.camera);
 }
 
 EffectInstance* Effect::CreateInstance(RenderObject* target)
@@ -338,8 +347,10 @@ void Effect::RemoveTrack(int index, bool detachPlayers)
 {
     if (index < 0 || index >= int(tracks.size())) return;
     KeyTrack* track = tracks[size_t(index)];
-    if (detachPlayers && g_EffectLibrary)
-        for (EffectInstance* in : g_EffectLibrary->GetInstances()) in->DetachTrack(track, true);
+    // No player may keep evaluating a deleted track: without detaching they
+    // are dropped all the same, only not restored first.
+    if (g_EffectLibrary)
+        for (EffectInstance* in : g_EffectLibrary->GetInstances()) in->DetachTrack(track, detachPlayers);
     tracks.erase(tracks.begin() + index);
     delete track;
 }

@@ -104,8 +104,8 @@ public:
     void MoveTrackDown(int i);
     KeyTrack* GetOrAddTrack(int channel, float end);
     KeyTrack* SetTrackKeys(int channel, std::vector<KeyTrackKey> keys);
-    // With detachPlayers every registered instance first drops (and
-    // restores) its players of the track.
+    // Every registered instance drops its players of the track, restoring
+    // their floats first when detachPlayers is set.
     void RemoveTrack(int index, bool detachPlayers);
     // Drops the track from the list without deleting it.
     bool ForgetTrack(const KeyTrack* track);

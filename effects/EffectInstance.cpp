@@ -49,12 +49,6 @@ void TrackPlayer::Rebase(void* object, int32_t* channelFlags)
     if (apply) apply(nullptr, this, object, channelFlags, nullptr);
 }
 
-void TrackPlayer::Play(Effect* effect, float t, void* object, int32_t* channelFlags, CameraState* camera)
-{
-    track->Evaluate(t, sampleIndex, fraction, value);
-    if (apply) apply(effect, this, object, channelFlags, camera);
-}
-
 void KeyTrack::EvaluateForPlayer(float t, TrackPlayer& player) const
 {
     Evaluate(t, player.sampleIndex, player.fraction, player.value);
@@ -98,9 +92,8 @@ void EffectInstance::Rebind(void* newTarget)
     bindPending = true;
 }
 
-void EffectInstance::BindPending()
+void EffectInstance::BindPlayers()
 {
-    if (!bindPending) return;
     bindPending = false;
     for (TrackPlayer* p : players)
         if (p->GetApply() == ApplyChannelValue)

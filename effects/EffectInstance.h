@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "effects/KeyTrack.h"
 
 class Effect;
 class EffectInstance;
-class KeyTrack;
 class TrackPlayer;
 
 // The rotation output of an instance (or a cut scene): the orientation the
@@ -54,8 +54,6 @@ public:
     void Restore(void* object, int32_t* channelFlags);
     // Takes the target's current value as the new base.
     void Rebase(void* object, int32_t* channelFlags);
-    // Evaluates the track at t and applies the result.
-    void Play(Effect* effect, float t, void* object, int32_t* channelFlags, CameraState* camera);
 
     uint32_t sampleIndex = 0;
     float fraction = 0.0f;
@@ -114,7 +112,11 @@ public:
 
 private:
     friend class Effect;
-    void BindPending();
+    void BindPending()
+    {
+        if (bindPending) BindPlayers();
+    }
+    void BindPlayers();
 
     Effect* effect;
     bool playing = true;

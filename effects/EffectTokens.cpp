@@ -1,6 +1,5 @@
 #include "effects/EffectTokens.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>

@@ -124,25 +124,6 @@ void KeyTrack::Bake(float end)
     samples.swap(baked);
 }
 
-void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float& out) const
-{
-    const uint32_t count = uint32_t(samples.size());
-    if (count == 0) return;
-    // A stale index from before a re-bake starts the search again.
-    if (index >= count || t < samples[index].time) index = 0;
-    while (index + 1 < count && t >= samples[index + 1].time) ++index;
-    if (index + 1 < count) {
-        const KeyTrackSample& a = samples[index];
-        const KeyTrackSample& b = samples[index + 1];
-        const float span = b.time - a.time;
-        fraction = span > 0.0f ? (t - a.time) / span : 0.0f;
-        out = LerpFloat(a.value, b.value, fraction);
-    } else {
-        // At or after the end the curve has reached its last sample.
-        out = samples[index].value;
-    }
-}
-
 bool KeyTrack::IsFlat(float value, float epsilon) const
 {
     auto near = [&](float v) { return std::fabs(v - value) <= epsilon; };

@@ -101,3 +101,26 @@ private:
     std::vector<KeyTrackSample> samples;
     int32_t rate = 0;
 };
+
+// Inline: it runs for every player on every frame.
+inline void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float& out) const
+{
+    const uint32_t count = uint32_t(samples.size());
+    if (count == 0) return;
+    const KeyTrackSample* s = samples.data();
+    // Worked on a local copy, so the search runs in registers.
+    uint32_t i = index;
+    // A stale index from before a re-bake starts the search again.
+    if (i >= count || t < s[i].time) i = 0;
+    while (i + 1 < count && t >= s[i + 1].time) ++i;
+    index = i;
+    if (i + 1 < count) {
+        const float span = s[i + 1].time - s[i].time;
+        const float f = span > 0.0f ? (t - s[i].time) / span : 0.0f;
+        fraction = f;
+        out = s[i].value + (s[i + 1].value - s[i].value) * f;
+    } else {
+        // At or after the end the curve has reached its last sample.
+        out = s[i].value;
+    }
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/FilePath.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ArchiveHasEntry(request, path.c_str());
         }
         delete[] ArchiveReadEntryByIndex(path.c_str(), 1, &n, name);
-        MemoryFile viaLookup("no such file", nullptr, nullptr, path.c_str());
+        FindMediaFile("no such file", nullptr, nullptr, path.c_str());
     }
     return 0;
 }

@@ -6,12 +6,17 @@
 
 #include "FuzzDevice.h"
 #include "core/MemoryFile.h"
+#include "platform/ImageFile.h"
 #include "render/Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
     FuzzDevice();
+    // Pictures larger than a font's are left to fuzz_image: at the program's
+    // 8192-pixel limit each would take a second and teach nothing new here.
+    DecodedImage probe;
+    if (!DecodeImage(data, int(size), probe, 256)) return 0;
     auto* bytes = new uint8_t[size ? size : 1];
     if (size) std::memcpy(bytes, data, size);
     MemoryFile picture(bytes, int(size));
@@ -20,6 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (g_Render2D->BeginScene()) {
         g_Render2D->DrawSprite(&image);
         g_Render2D->EndScene();
+        // Presenting lets the GL driver finish the frame's work.
+        g_Render2D->Present();
     }
     return 0;
 }

@@ -17,9 +17,20 @@
 
 namespace {
 
+// The folder beside the "mesh", removed when the run ends.
+struct TextureFolder {
+    std::string path;
+    ~TextureFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::string MakeFolder()
 {
-    const std::string folder = "/tmp/vantrel-fuzz-meshtex-" + std::to_string(getpid());
+    static TextureFolder made{"/tmp/vantrel-fuzz-meshtex-" + std::to_string(getpid())};
+    const std::string& folder = made.path;
     std::filesystem::create_directories(folder);
     // A 2 x 2 32-bit TGA, and the same cut short.
     std::string tga(18, '\0');

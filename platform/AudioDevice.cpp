@@ -3,9 +3,15 @@
 // Lock order: the registry lock, then a buffer's lock, then a sample block's
 // lock, then the listener lock. Events are set with no buffer lock held.
 //
-// Sections: shared samples and the device globals; notification event;
-// buffer state (gain, pan, pitch, distance mute, uploads, the ring);
-// registry and the ring pump; device; buffer; 3-D controls; listener.
+// Sections, each after the first opened by a ruled comment of its name:
+//   (top)                     shared samples and the device globals
+//   Notification event        the events a buffer sets at its positions
+//   Buffer state              gain, pan, pitch, distance mute, uploads, the
+//                             ring; the registry and the ring pump
+//   Device                    opening OpenAL, the primary buffer, duplicates
+//   Buffer                    play, stop, lock and unlock, positions
+//   3-D controls              a buffer's position, cone and distances
+//   Listener (one per device) the listener's pose and factors
 #define AL_ALEXT_PROTOTYPES
 #include "platform/AudioDevice.h"
 
@@ -359,10 +365,14 @@ void Unregister(AudioBuffer* b)
     v.erase(std::remove(v.begin(), v.end(), b), v.end());
 }
 
-// Reaps every ring; returns the events to signal, each with a reference.
-std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
+// Reaps every ring; events gets the events signalled, each with a
+// reference. The lists are kept from call to call (one set per thread), so a
+// pump allocates nothing once they have grown.
+void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
 {
-    std::vector<AudioBuffer*> rings;
+    thread_local std::vector<AudioBuffer*> rings;
+    rings.clear();
+    events.clear();
     {
         std::lock_guard<std::mutex> lock(G().mutex);
         for (AudioBuffer* b : G().buffers)
@@ -371,7 +381,6 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
                 rings.push_back(b);
             }
     }
-    std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
         int signals = 0;
@@ -389,7 +398,7 @@ std::vector<std::shared_ptr<AudioNotifyEvent>> PumpRings()
         }
         b->Release();
     }
-    return events;
+    rings.clear();
 }
 
 void PumpThread()
@@ -397,11 +406,13 @@ void PumpThread()
     Global& g = G();
     std::mutex m;
     std::unique_lock<std::mutex> lock(m);
+    std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     while (!g.pumpQuit) {
         g.pumpCv.wait_for(lock, std::chrono::milliseconds(10));
         if (g.pumpQuit)
             break;
-        PumpRings();
+        PumpRings(events);
+        events.clear();
     }
 }
 
@@ -585,8 +596,11 @@ void AudioLoopbackRender(float* out, int frames)
         }
         out += size_t(n) * 2;
         frames -= n;
-        for (auto& ev : PumpRings())
+        thread_local std::vector<std::shared_ptr<AudioNotifyEvent>> events;
+        PumpRings(events);
+        for (auto& ev : events)
             ev->WaitIdle();
+        events.clear();
     }
 }
 

@@ -42,11 +42,14 @@ HRESULT GraphicsCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
 void GraphicsCubeTexture::Upload(UINT face)
 {
     const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    // The unit's binding is put back: the device leaves stages it did not change alone.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
     glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), GLsizei(m_edge), GLsizei(m_edge), 0,
                  GL_BGRA, GL_UNSIGNED_BYTE, m_faces[face].data());
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
 }
 
 std::vector<uint8_t> GraphicsCubeTexture::ReadFaceFromGL(D3DCUBEMAP_FACES face) const
@@ -54,10 +57,12 @@ std::vector<uint8_t> GraphicsCubeTexture::ReadFaceFromGL(D3DCUBEMAP_FACES face) 
     std::vector<uint8_t> out;
     if (face > 5 || !m_glName) return out;
     out.resize(size_t(m_edge) * m_edge * 4);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
     glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
     return out;
 }
 
@@ -73,12 +78,14 @@ HRESULT CreateCubeTexture(GraphicsDevice* device, UINT edge, UINT, DWORD usage, 
     cube->m_pool = pool;
     cube->m_usage = usage;
     glGenTextures(1, &cube->m_glName);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
     glBindTexture(GL_TEXTURE_CUBE_MAP, cube->m_glName);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
     for (UINT f = 0; f < 6; ++f) {
         cube->m_faces[f].assign(size_t(edge) * edge * 4, 0);
         cube->Upload(f);

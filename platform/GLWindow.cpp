@@ -76,6 +76,8 @@ void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const f
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GLName() : 0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, 1);
+    // Client arrays: no buffer object may be bound (the device's may be).
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -1,5 +1,13 @@
+// The Direct3D-8-shaped device over OpenGL (docs/GraphicsDevice.md says what
+// it promises). Sections, each opened by a ruled comment of its name:
+//   Resources                          textures, surfaces, buffers and their lists
+//   Creation, frame, loss and reset    Create, Clear/Begin/End/Present, Reset
+//   States                             render, stage, transform, light, material
+//   Vertex formats and buffers         vertex shaders (FVF), streams, indices
+//   Bringing GL up to date before a draw   lazy state flush, stage combiners, draws
 #include "platform/GraphicsDevice.h"
 
+#include "platform/DrawableSize.h"
 #include "platform/Letterbox.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -118,6 +126,18 @@ VertexLayout LayoutOf(DWORD fvf)
 
 GLuint g_whiteTexture = 0;
 
+UINT IndexSize(D3DFORMAT format) { return format == D3DFMT_INDEX32 ? 4 : 2; }
+
+UINT HighestIndex(const void* indices, size_t count, D3DFORMAT format)
+{
+    UINT highest = 0;
+    if (format == D3DFMT_INDEX32)
+        for (size_t i = 0; i < count; ++i) highest = std::max<UINT>(highest, static_cast<const uint32_t*>(indices)[i]);
+    else
+        for (size_t i = 0; i < count; ++i) highest = std::max<UINT>(highest, static_cast<const uint16_t*>(indices)[i]);
+    return highest;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -166,10 +186,14 @@ void GraphicsTexture::Upload(UINT level)
     const Level& l = m_levels[level];
     const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
     glActiveTexture(GL_TEXTURE0);
+    // The unit's binding is put back: the device leaves stages it did not change alone.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, m_glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, l.bgra.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 void GraphicsTexture::GenerateMipSubLevels()
@@ -192,16 +216,29 @@ void GraphicsTexture::GenerateMipSubLevels()
 
 HRESULT GraphicsVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {
-    if (!data || offset > m_data.size() || size > m_data.size() - offset) return D3DERR_INVALIDCALL;
-    *data = m_data.data() + offset;
+    return m_store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT GraphicsVertexBuffer::Unlock()
+{
+    m_store.Unlock(GL_ARRAY_BUFFER);
     return S_OK;
 }
 
 HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {
-    if (!data || offset > m_data.size() || size > m_data.size() - offset) return D3DERR_INVALIDCALL;
-    *data = m_data.data() + offset;
+    return m_store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT GraphicsIndexBuffer::Unlock()
+{
+    if (m_store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
     return S_OK;
+}
+
+void GraphicsIndexBuffer::Sync()
+{
+    if (m_store.Sync(GL_ELEMENT_ARRAY_BUFFER)) m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
 }
 
 // ---------------------------------------------------------------------------
@@ -335,6 +372,7 @@ void GraphicsDevice::SetInitialStates()
     m_streamStride = 0;
     m_baseVertex = 0;
     m_dirtyRenderStates = m_dirtyTransforms = m_dirtyLights = m_dirtyMaterial = m_dirtyStages = m_dirtyViewport = true;
+    m_dirtyStageMask = 0xFF;
     m_dirtyArrays = true;
     m_appliedFvf = ~0u;
 }
@@ -397,7 +435,7 @@ HRESULT GraphicsDevice::Present()
     if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
     if (m_backFramebuffer) {
         int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        PlatformGetRealDrawableSize(m_window, w, h);
         const LetterboxRect r = FitLetterbox(w, h, m_backWidth, m_backHeight);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
@@ -476,7 +514,7 @@ void GraphicsDevice::DropKeptFrame()
 void GraphicsDevice::SyncBackBuffer()
 {
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    PlatformGetRealDrawableSize(m_window, w, h);
     const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
     const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
     const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;
@@ -596,6 +634,8 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_FOGTABLEMODE || state == D3DRS_FOGVERTEXMODE)
         m_dirtyStages = true;
+    // Every unit holds the factor.
+    if (state == D3DRS_TEXTUREFACTOR) m_dirtyStageMask = 0xFF;
     return S_OK;
 }
 
@@ -612,6 +652,7 @@ HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
     ++m_calls.stageState;
     m_stageStates[stage][type] = value;
     m_dirtyStages = true;
+    m_dirtyStageMask |= type == D3DTSS_COLOROP ? (0xFFu << stage) & 0xFFu : 1u << stage;
     if (type == D3DTSS_TEXTURETRANSFORMFLAGS) m_dirtyTransforms = true;
     if (type == D3DTSS_TEXCOORDINDEX) m_dirtyArrays = true;
     return S_OK;
@@ -727,6 +768,7 @@ HRESULT GraphicsDevice::SetTexture(DWORD stage, GraphicsBaseTexture* texture)
     if (m_textures[stage]) m_textures[stage]->Release();
     m_textures[stage] = texture;
     m_dirtyStages = true;
+    m_dirtyStageMask |= 1u << stage;
     return S_OK;
 }
 
@@ -794,26 +836,27 @@ HRESULT GraphicsDevice::SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex)
     return S_OK;
 }
 
-HRESULT GraphicsDevice::CreateVertexBuffer(UINT length, DWORD, DWORD fvf, D3DPOOL, GraphicsVertexBuffer** out)
+HRESULT GraphicsDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL, GraphicsVertexBuffer** out)
 {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (length == 0 || length > (1u << 30)) return D3DERR_INVALIDCALL;
     auto* vb = new GraphicsVertexBuffer();
-    vb->m_data.assign(length, 0);
+    vb->m_store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
     vb->m_fvf = fvf;
     *out = vb;
     return S_OK;
 }
 
-HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD, D3DFORMAT format, D3DPOOL, GraphicsIndexBuffer** out)
+HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL,
+                                          GraphicsIndexBuffer** out)
 {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
     if (length == 0 || length > (1u << 30) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     auto* ib = new GraphicsIndexBuffer();
-    ib->m_data.assign(length, 0);
+    ib->m_store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
     ib->m_format = format;
     *out = ib;
     return S_OK;
@@ -861,6 +904,7 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
     glBindTexture(GL_TEXTURE_2D, t->m_glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     m_dirtyStages = true;
+    m_dirtyStageMask |= 1u;  // unit 0's binding changed
     *out = t;
     return S_OK;
 }
@@ -1159,8 +1203,16 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     float factor[4];
     ColorToFloats(m_renderStates[D3DRS_TEXTUREFACTOR], factor);
     bool ended = false;
+    const uint32_t changed = m_dirtyStageMask;
+    m_dirtyStageMask = 0;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
         const DWORD* ts = m_stageStates[s];
+        // A stage set nothing since it was last sent keeps its GL state; a
+        // change of COLOROP marks the stages after it too (the cascade end).
+        if (!(changed & (1u << s))) {
+            ended = ended || ts[D3DTSS_COLOROP] == D3DTOP_DISABLE;
+            continue;
+        }
         glActiveTexture(GL_TEXTURE0 + s);
         if (ended || ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
             // A disabled colour stage ends the cascade.
@@ -1266,19 +1318,27 @@ void GraphicsDevice::ApplyState(DWORD fvf)
     if (m_dirtyStages) { ApplyStages(fvf); m_dirtyStages = false; }
 }
 
-void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
+void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
 {
-    // Client arrays are read at draw time, so the same memory bound the same way needs no new pointers.
-    if (!m_dirtyArrays && fvf == m_boundFvf && v == m_boundVertices && stride == m_boundStride) return;
+    // The arrays keep the buffer they were pointed into (new storage for it
+    // included): the same buffer bound the same way needs no new pointers,
+    // unless a deleted buffer's name may have been given out again.
+    if (!m_dirtyArrays && fvf == m_boundFvf && buffer == m_boundVertices && stride == m_boundStride &&
+        m_boundGeneration == GLBufferGeneration())
+        return;
     m_dirtyArrays = false;
     m_boundFvf = fvf;
-    m_boundVertices = v;
+    m_boundVertices = buffer;
     m_boundStride = stride;
+    m_boundGeneration = GLBufferGeneration();
     const VertexLayout l = LayoutOf(fvf);
-    glVertexPointer(3, GL_FLOAT, GLsizei(stride), v);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // Offsets into the bound buffer.
+    const auto v = [](UINT offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
+    glVertexPointer(3, GL_FLOAT, GLsizei(stride), v(0));
     if (l.hasNormal) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, GLsizei(stride), v + l.normal);
+        glNormalPointer(GL_FLOAT, GLsizei(stride), v(l.normal));
     } else {
         // Direct3D lights a vertex without a normal as if its normal were zero.
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -1286,7 +1346,7 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
     }
     if (l.hasDiffuse) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v + l.diffuse);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.diffuse));
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1, 1, 1, 1);
@@ -1294,7 +1354,7 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
     if (l.hasSpecular && m_renderStates[D3DRS_SPECULARENABLE]) {
         glEnable(GL_COLOR_SUM);
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v + l.specular);
+        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.specular));
     } else {
         glDisable(GL_COLOR_SUM);
         glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
@@ -1304,7 +1364,7 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
         const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         if (set < l.texCount) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(GLint(l.texDim[set]), GL_FLOAT, GLsizei(stride), v + l.texOffset[set]);
+            glTexCoordPointer(GLint(l.texDim[set]), GL_FLOAT, GLsizei(stride), v(l.texOffset[set]));
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
@@ -1313,20 +1373,17 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, const uint8_t* v, UINT stride)
     glClientActiveTexture(GL_TEXTURE0);
 }
 
-HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride,
-                             UINT firstVertex, const void* indices, D3DFORMAT indexFormat, UINT vertexLimit)
+HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride,
+                             UINT first, const void* indices, D3DFORMAT indexFormat, UINT vertexLimit,
+                             UINT highestIndex, unsigned indexBuffer, size_t indexOffset, UINT baseVertex)
 {
     UINT count = 0;
     const GLenum mode = PrimitiveMode(type, primitiveCount, count);
-    if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-    if (indices) {
-        // GL would read vertices wherever an index points; refuse indices past the vertices given.
-        UINT highest = 0;
-        for (UINT i = 0; i < count; ++i)
-            highest = std::max<UINT>(highest, indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
-                                                                           : static_cast<const uint16_t*>(indices)[i]);
-        if (highest >= vertexLimit) return D3DERR_INVALIDCALL;
-    }
+    if (count == 0 || !vertexBuffer || stride == 0) return D3DERR_INVALIDCALL;
+    // GL would read vertices wherever an index points; refuse indices past
+    // the vertices given. The buffer's highest index settles most draws.
+    if (indices && highestIndex >= vertexLimit && HighestIndex(indices, count, indexFormat) >= vertexLimit)
+        return D3DERR_INVALIDCALL;
     if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
     ++m_calls.draw;
     ApplyState(m_fvf);
@@ -1345,12 +1402,14 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const u
         glDisable(GL_LIGHTING);
         m_dirtyTransforms = m_dirtyMaterial = true;
     }
-    BindVertexArrays(m_fvf, vertices, stride);
-    if (indices)
-        glDrawElements(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       indices);
-    else
-        glDrawArrays(mode, GLint(firstVertex), GLsizei(count));
+    BindVertexArrays(m_fvf, vertexBuffer, stride);
+    if (indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glDrawElementsBaseVertex(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                 reinterpret_cast<const void*>(indexOffset), GLint(baseVertex));
+    } else {
+        glDrawArrays(mode, GLint(first), GLsizei(count));
+    }
     return S_OK;
 }
 
@@ -1361,7 +1420,10 @@ HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     PrimitiveMode(type, primitiveCount, count);
     const uint64_t end = (uint64_t(startVertex) + count) * m_streamStride;
     if (end > m_stream->GetSize()) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, m_stream->Data(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16, 0);
+    if (count == 0 || m_streamStride == 0) return D3DERR_INVALIDCALL;
+    m_stream->m_store.Sync(GL_ARRAY_BUFFER);
+    return Draw(type, primitiveCount, m_stream->m_store.GLName(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16,
+                0, 0, 0, 0, 0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
@@ -1370,27 +1432,49 @@ HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInde
     if (!m_stream || !m_indices) return D3DERR_INVALIDCALL;
     UINT count = 0;
     PrimitiveMode(type, primitiveCount, count);
-    const UINT indexSize = m_indices->GetFormat() == D3DFMT_INDEX32 ? 4 : 2;
+    const UINT indexSize = IndexSize(m_indices->GetFormat());
     if ((uint64_t(startIndex) + count) * indexSize > m_indices->GetSize()) return D3DERR_INVALIDCALL;
     if (m_streamStride == 0 || uint64_t(m_baseVertex) * m_streamStride > m_stream->GetSize()) return D3DERR_INVALIDCALL;
+    if (count == 0) return D3DERR_INVALIDCALL;
     (void)minIndex;
     (void)vertexCount;
     const UINT available = m_stream->GetSize() / m_streamStride - m_baseVertex;
-    return Draw(type, primitiveCount, m_stream->Data() + size_t(m_baseVertex) * m_streamStride, m_streamStride, 0,
-                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat(), available);
+    m_stream->m_store.Sync(GL_ARRAY_BUFFER);
+    m_indices->Sync();
+    return Draw(type, primitiveCount, m_stream->m_store.GLName(), m_streamStride, 0,
+                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat(), available,
+                m_indices->m_highest, m_indices->m_store.GLName(), size_t(startIndex) * indexSize, m_baseVertex);
 }
 
 HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                         UINT stride)
 {
-    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, nullptr, D3DFMT_INDEX16, 0);
+    UINT count = 0;
+    PrimitiveMode(type, primitiveCount, count);
+    if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
+    const size_t offset = m_ring->Write(GL_ARRAY_BUFFER, vertices, size_t(count) * stride, stride);
+    return Draw(type, primitiveCount, m_ring->GLName(), stride, UINT(offset / stride), nullptr, D3DFMT_INDEX16, 0, 0,
+                0, 0, 0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                                UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                const void* vertices, UINT stride)
 {
-    if (!indices) return D3DERR_INVALIDCALL;
-    return Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices), stride, 0, indices, indexFormat,
-                minIndex + vertexCount);
+    UINT count = 0;
+    PrimitiveMode(type, primitiveCount, count);
+    if (!indices || count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
+    const UINT limit = minIndex + vertexCount;
+    // Checked before anything is copied: the copy reads the vertices up to the limit.
+    const UINT highest = HighestIndex(indices, count, indexFormat);
+    if (highest >= limit) return D3DERR_INVALIDCALL;
+    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
+    const size_t vertexBytes = size_t(limit) * stride, indexBytes = size_t(count) * IndexSize(indexFormat);
+    // Both in one storage: room for them with their alignment first.
+    m_ring->Reserve(GL_ARRAY_BUFFER, vertexBytes + indexBytes + stride + 4);
+    const size_t vertexOffset = m_ring->Write(GL_ARRAY_BUFFER, vertices, vertexBytes, stride);
+    const size_t indexOffset = m_ring->Write(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes, IndexSize(indexFormat));
+    return Draw(type, primitiveCount, m_ring->GLName(), stride, 0, indices, indexFormat, limit, highest,
+                m_ring->GLName(), indexOffset, UINT(vertexOffset / stride));
 }

@@ -46,12 +46,16 @@
 //    interpolate without perspective). XYZB* blend weights are
 //    skipped (no vertex blending). A format without a normal is lit with a
 //    zero normal, as on Direct3D.
-//  - Buffers: vertex and index buffers live in system memory in every pool;
-//    Lock hands out a pointer into them, Unlock is a no-op. Lock flags are
-//    accepted and ignored (the CPU copy is always coherent). Draws that would
-//    read past a buffer, or indices past the vertices given (the buffer's, or
-//    min index + vertex count for the UP form), fail with INVALIDCALL where
-//    Direct3D's behaviour is undefined.
+//  - Buffers: vertex and index buffers keep a copy in system memory in every
+//    pool, mirrored in GL buffer objects (platform/GLBufferStore.h): Lock
+//    hands out a pointer into the copy, Unlock uploads what was written
+//    (D3DUSAGE_DYNAMIC buffers into fresh storage). A buffer drawn while
+//    locked is uploaded at the draw. Lock flags are accepted and ignored (the
+//    copy is always coherent). The UP draws stream their vertices and indices
+//    through a ring of GL storage. Draws that would read past a buffer, or
+//    indices past the vertices given (the buffer's, or min index + vertex
+//    count for the UP form), fail with INVALIDCALL where Direct3D's behaviour
+//    is undefined; an index buffer's highest index is found once per upload.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
 //  - Render targets and cube textures: platform/GLRenderTarget.h and
@@ -64,6 +68,7 @@
 #include <memory>
 
 #include "platform/D3DTypes.h"
+#include "platform/GLBufferStore.h"
 #include "platform/GLStageProgram.h"
 #include "platform/WinTypes.h"
 
@@ -128,31 +133,34 @@ private:
 class GraphicsVertexBuffer : public GraphicsResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
-    HRESULT Unlock() { return S_OK; }
-    UINT GetSize() const { return UINT(m_data.size()); }
+    HRESULT Unlock();
+    UINT GetSize() const { return UINT(m_store.Size()); }
     DWORD GetFVF() const { return m_fvf; }
-    const uint8_t* Data() const { return m_data.data(); }
+    const uint8_t* Data() const { return m_store.Data(); }
 
 private:
     friend class GraphicsDevice;
     GraphicsVertexBuffer() = default;
-    std::vector<uint8_t> m_data;
+    GLBufferStore m_store;
     DWORD m_fvf = 0;
 };
 
 class GraphicsIndexBuffer : public GraphicsResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
-    HRESULT Unlock() { return S_OK; }
-    UINT GetSize() const { return UINT(m_data.size()); }
+    HRESULT Unlock();
+    UINT GetSize() const { return UINT(m_store.Size()); }
     D3DFORMAT GetFormat() const { return m_format; }
-    const uint8_t* Data() const { return m_data.data(); }
+    const uint8_t* Data() const { return m_store.Data(); }
 
 private:
     friend class GraphicsDevice;
     GraphicsIndexBuffer() = default;
-    std::vector<uint8_t> m_data;
+    // Uploads what was written and finds the highest index again.
+    void Sync();
+    GLBufferStore m_store;
     D3DFORMAT m_format = D3DFMT_INDEX16;
+    UINT m_highest = 0;  // over the whole buffer, as of the last upload
 };
 
 // The names the engine's code reads like.
@@ -263,9 +271,16 @@ private:
     void ApplyLights();
     void ApplyMaterial(DWORD fvf);
     void ApplyStages(DWORD fvf);
-    void BindVertexArrays(DWORD fvf, const uint8_t* vertices, UINT stride);
-    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, UINT stride, UINT firstVertex,
-                 const void* indices, D3DFORMAT indexFormat, UINT vertexLimit);
+    // Points the arrays at a GL buffer whose vertex 0 lies at its start.
+    void BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride);
+    // Checks the draw, brings GL up to date and draws vertices [first, ...)
+    // of the buffer, or the indices at indexOffset in indexBuffer with
+    // baseVertex added. indices, when given, are the index data in memory the
+    // draw validates against vertexLimit (skipped when highestIndex, the
+    // highest index the buffer holds anywhere, is below it).
+    HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride, UINT first,
+                 const void* indices, D3DFORMAT indexFormat, UINT vertexLimit, UINT highestIndex,
+                 unsigned indexBuffer, size_t indexOffset, UINT baseVertex);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
@@ -299,8 +314,13 @@ private:
     DWORD m_appliedFvf = ~0u;
     bool m_dirtyArrays = true;
     DWORD m_boundFvf = 0;
-    const uint8_t* m_boundVertices = nullptr;
+    unsigned m_boundVertices = 0;
+    uint64_t m_boundGeneration = 0;
     UINT m_boundStride = 0;
+    // Only the stages set since the last draw are sent again.
+    uint32_t m_dirtyStageMask = 0xFF;
+    // User-memory vertices and indices go through here.
+    std::unique_ptr<GLStreamRing> m_ring;
     CallCounts m_calls;
     std::unique_ptr<GLStagePrograms> m_programs;
     // The offscreen back buffer, while the window's drawable has another size.

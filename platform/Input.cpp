@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/DrawableSize.h"
 #include "platform/Letterbox.h"
 #include "platform/PlatformWindow.h"
 
@@ -307,7 +308,7 @@ bool PlatformGetCursorPosition(int backBufferWidth, int backBufferHeight, int& x
     if (!g_mouse.seen) return false;
     int windowWidth = 0, windowHeight = 0;
     SDL_Window* window = PlatformMainWindow();
-    if (window) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (window) PlatformGetRealWindowSize(window, windowWidth, windowHeight);
     // Outside the window no motion arrives: ask where the cursor is on the
     // screen, so a cursor that left to the left or top reads as beyond the
     // edge. Only X11 knows the pointer outside our windows; elsewhere SDL

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DrawableSize.h"
 #include "platform/GLWindow.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Input.h"
@@ -98,6 +99,8 @@ void TranslateEvent(const SDL_Event& event)
         if (!g_windows.empty()) PostMessage(g_windows.front().window, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     case SDL_WINDOWEVENT:
+        // Sizes are read again after anything that may have changed them.
+        PlatformNoteWindowChanged();
         if (HWND window = WindowFromId(event.window.windowID)) TranslateWindowEvent(window, event.window);
         break;
     case SDL_DISPLAYEVENT:
@@ -223,24 +226,26 @@ void GetWindowPosition(HWND window, int& x, int& y)
 
 void SetWindowClientSize(HWND window, int width, int height)
 {
+    PlatformNoteWindowChanged();
     if (IsWindow(window)) SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
 }
 
 void SetWindowFullscreen(HWND window, bool fullscreen)
 {
+    PlatformNoteWindowChanged();
     if (IsWindow(window)) SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void GetClientSize(HWND window, int& width, int& height)
 {
     width = height = 0;
-    if (IsWindow(window)) SDL_GetWindowSize(window, &width, &height);
+    if (IsWindow(window)) PlatformGetRealWindowSize(window, width, height);
 }
 
 void GetDrawableSize(HWND window, int& width, int& height)
 {
     width = height = 0;
-    if (IsWindow(window)) SDL_GL_GetDrawableSize(window, &width, &height);
+    if (IsWindow(window)) PlatformGetRealDrawableSize(window, width, height);
 }
 
 void GetDesktopSize(int& width, int& height)

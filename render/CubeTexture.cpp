@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/FilePath.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -82,20 +83,8 @@ CubeTexture::~CubeTexture()
 bool CubeTexture::Load(const char* fileName, const char* folder, MediaArchive* archive)
 {
     if (!fileName) return false;
-    std::unique_ptr<MemoryFile> data;
-    if (archive) {
-        data.reset(archive->OpenEntry(fileName));
-        if (data && data->HasData()) file.Set(data->GetName(), archive);
-    }
-    const char* dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    if ((!data || !data->HasData()) && MemoryFile::Exists(fileName, folder, "KVTextures", dataArchive)) {
-        data = std::make_unique<MemoryFile>(fileName, folder, "KVTextures", dataArchive);
-        if (data->HasData()) file.Set(data->GetName(), nullptr);
-    }
-    if (!data || !data->HasData()) {
-        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingCubeTexture, fileName);
-        return false;
-    }
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingCubeTexture, &file);
+    if (!data) return false;
     return LoadFrom(data->GetData(), data->GetSize());
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "render/CubeTexture.h"
 
 CubeTextureManager* g_CubeTextureManager = nullptr;

@@ -9,7 +9,7 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 
 FontManager* g_FontManager = nullptr;
 

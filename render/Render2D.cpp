@@ -209,6 +209,24 @@ void Render2D::SetScreenMode(bool on)
 // ---------------------------------------------------------------------------
 // Quads
 
+namespace {
+// Sprites and glyphs: the texture tinted by the material, clamped, untransformed.
+constexpr StageStateEntry kQuadStages[] = {
+    {0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+    {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_COLORARG2, D3DTA_CURRENT},
+    {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_ALPHAARG2, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
+    {0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},
+    {0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
+    {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE},
+    {0, D3DTSS_TEXCOORDINDEX, 0},
+};
+}  // namespace
+
 void Render2D::ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
 {
     RenderStateCache& c = *g_RenderStateCache;
@@ -218,19 +236,8 @@ void Render2D::ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3
     c.SetSrcBlend(D3DBLEND_SRCALPHA);
     c.SetMaterialEmissiveVec(colour, alpha);
     c.SetTextureRaw(0, texture);
-    c.SetColorOp(0, D3DTOP_MODULATE);
-    c.SetColorArg1(0, D3DTA_TEXTURE);
-    c.SetColorArg2(0, D3DTA_CURRENT);
-    c.SetAlphaOp(0, D3DTOP_MODULATE);
-    c.SetAlphaArg1(0, D3DTA_TEXTURE);
-    c.SetAlphaArg2(0, D3DTA_CURRENT);
     c.SetTextureRaw(1, nullptr);
-    c.SetAlphaOp(1, D3DTOP_DISABLE);
-    c.SetColorOp(1, D3DTOP_DISABLE);
-    c.SetAddressU(0, D3DTADDRESS_CLAMP);
-    c.SetAddressV(0, D3DTADDRESS_CLAMP);
-    c.SetTextureTransformFlags(0, D3DTTFF_DISABLE);
-    c.SetTexCoordIndex(0, 0);
+    c.SetStageStates(kQuadStages);
 }
 
 void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
@@ -367,7 +374,7 @@ void Render2D::DrawSpriteSourceTransformed(Sprite* sp, const IntRect& s)
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
-void Render2D::DrawSpriteRect(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position)
+void Render2D::DrawSpriteRect(Texture* sp, const IntRect& s, const D3DXVECTOR2& position)
 {
     if (!sp) return;
     SetQuadCorners(position, position + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
@@ -375,7 +382,7 @@ void Render2D::DrawSpriteRect(Sprite* sp, const IntRect& s, const D3DXVECTOR2& p
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
-void Render2D::DrawSpriteScaled(Sprite* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
+void Render2D::DrawSpriteScaled(Texture* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
 {
     if (!sp) return;
     const D3DXVECTOR2 size(float(s.right - s.left) * scale.x, float(s.bottom - s.top) * scale.y);
@@ -410,7 +417,7 @@ void Render2D::DrawRenderTexture(RenderTexture* t, const D3DXVECTOR2& position, 
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(position, position + D3DXVECTOR2(float(t->GetImageInfo().width), float(t->GetImageInfo().height)));
     ResetQuadUV();
-    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
+    DrawQuad(static_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
 void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha)
@@ -418,10 +425,10 @@ void Render2D::DrawRenderTextureRect(RenderTexture* t, const D3DXVECTOR2& topLef
     if (!t || !t->GetD3DTexture()) return;
     SetQuadCorners(topLeft, topLeft + size);
     ResetQuadUV();
-    DrawQuad(reinterpret_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
+    DrawQuad(static_cast<IDirect3DBaseTexture8*>(t->GetD3DTexture()), kWhite, alpha);
 }
 
-void Render2D::DrawFrame(Sprite* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
+void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, unsigned border, bool hollow)
 {
     if (!sprite) return;
     const float px = sprite->GetPosition().x, py = sprite->GetPosition().y;

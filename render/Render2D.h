@@ -71,14 +71,21 @@ public:
     IntRect GetViewportRect() const;
     void SetViewportClamped(const IntRect& rect);
     const D3DXMATRIX& GetProjection() const { return projection; }
+    // Replaces the pixel projection (a caller puts the saved one back); the
+    // next quad applies it.
+    void SetProjection(const D3DXMATRIX& matrix)
+    {
+        projection = matrix;
+        stateApplied = 0;
+    }
 
     // Items.
     void DrawSprite(Texture* texture);
     void DrawSpriteSource(Texture* texture, const IntRect& source);
     void DrawSpriteTransformed(Sprite* sprite);
     void DrawSpriteSourceTransformed(Sprite* sprite, const IntRect& source);
-    void DrawSpriteRect(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position);
-    void DrawSpriteScaled(Sprite* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
+    void DrawSpriteRect(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position);
+    void DrawSpriteScaled(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
     void DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha);
     // The movie's newest frame over position to position + size; false (and
     // nothing drawn) while the movie has no frame texture.
@@ -86,7 +93,7 @@ public:
                    float alpha);
     void DrawRenderTexture(RenderTexture* texture, const D3DXVECTOR2& position, float alpha);
     void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha);
-    void DrawFrame(Sprite* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
+    void DrawFrame(Texture* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
     void DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
 
     // Quad set-up.

@@ -1,5 +1,7 @@
 #include "render/RenderStateCache.h"
 
+#include "render/SkyBox.h"
+
 #include <cstring>
 
 #include "render/RenderTexture.h"
@@ -21,13 +23,10 @@ D3DXMATRIX Identity()
 RenderStateCache::RenderStateCache(IDirect3DDevice8* device_) : device(device_)
 {
     SetDefaults();
-    CreateSkyboxCube();
+    skyBox = std::make_unique<SkyBox>(*this);
 }
 
-RenderStateCache::~RenderStateCache()
-{
-    if (skyboxVertices) skyboxVertices->Release();
-}
+RenderStateCache::~RenderStateCache() = default;
 
 void RenderStateCache::SetDefaults()
 {
@@ -183,7 +182,7 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
         return device->SetTexture(stage, nullptr);
     }
     // Render textures hold the device's own texture objects.
-    return SetTextureRaw(stage, reinterpret_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
+    return SetTextureRaw(stage, static_cast<IDirect3DBaseTexture8*>(texture->GetD3DTexture()));
 }
 
 HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* texture)
@@ -356,78 +355,4 @@ HRESULT RenderStateCache::SetPixelShaderObject(DWORD object)
     if (!device) return E_FAIL;
     pixelShaderObject = object;
     return device->SetPixelShader(0);
-}
-
-// ---------------------------------------------------------------------------
-// Sky box
-
-void RenderStateCache::CreateSkyboxCube()
-{
-    if (!device) return;
-    struct SkyVertex {
-        float x, y, z, u, v;
-    };
-    static_assert(sizeof(SkyVertex) == 20);
-    // Per face: bottom-left, top-left, top-right, bottom-right as seen from the centre.
-    static const float corners[6][4][3] = {
-        {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
-        {{1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}},
-        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}},
-        {{1, -1, 1}, {1, 1, 1}, {1, 1, -1}, {1, -1, -1}},
-        {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
-        {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}},
-    };
-    // Texture coordinates stay 0.005 inside the image's edges.
-    static const float uv[4][2] = {{0.005f, 0.995f}, {0.005f, 0.005f}, {0.995f, 0.005f}, {0.995f, 0.995f}};
-    static const int order[6] = {0, 1, 2, 2, 3, 0};
-    skyboxVertices = CreateVertexBuffer(36 * sizeof(SkyVertex), 0, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED);
-    if (!skyboxVertices) return;
-    BYTE* data = nullptr;
-    if (FAILED(skyboxVertices->Lock(0, 36 * sizeof(SkyVertex), &data, 0))) return;
-    auto* v = reinterpret_cast<SkyVertex*>(data);
-    for (int face = 0; face < 6; ++face)
-        for (int i = 0; i < 6; ++i) {
-            const int c = order[i];
-            v[face * 6 + i] = {corners[face][c][0], corners[face][c][1], corners[face][c][2], uv[c][0], uv[c][1]};
-        }
-    skyboxVertices->Unlock();
-}
-
-void RenderStateCache::DrawSkyboxFace(RenderTexture* texture, int face)
-{
-    SetTexture(0, texture);
-    DrawPrimitive(D3DPT_TRIANGLELIST, UINT(6 * face), 2);
-}
-
-void RenderStateCache::DrawSkybox(RenderTexture* const sky[6], const D3DXVECTOR3& cameraPosition, float farDistance)
-{
-    if (!device) return;
-    // The passes after the sky expect the depth state they had; the sky
-    // itself draws behind everything without writing depth.
-    const DWORD savedZWrite = GetRenderState(D3DRS_ZWRITEENABLE);
-    const DWORD savedZFunc = GetRenderState(D3DRS_ZFUNC);
-    SetZWriteEnable(0);
-    SetZFunc(D3DCMP_ALWAYS);
-    const DWORD fog = GetFogEnable();
-    bool any = false;
-    for (int i = 0; i < 6; ++i) any = any || (sky && sky[i]);
-    if (any) {
-        if (fog) SetFogEnable(0);
-        SetMaterialEmissive(1, 1, 1, 1);
-        SetTexCoordIndex(0, 0);
-        SetColorOp(0, D3DTOP_MODULATE);
-        SetColorArg1(0, D3DTA_CURRENT);
-        SetColorArg2(0, D3DTA_TEXTURE);
-        SetTextureRaw(1, nullptr);
-        SetStreamSource(skyboxVertices, 20);
-        if (g_ShaderManager) g_ShaderManager->SetVertexFormat(g_ShaderManager->lightmapFormat);
-        const float s = 0.57f * farDistance;
-        D3DXMATRIX m(s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, cameraPosition.x, cameraPosition.y, cameraPosition.z, 1);
-        SetWorldTransform(&m);
-        for (int i = 0; i < 6; ++i)
-            if (sky[i]) DrawSkyboxFace(sky[i], i);
-        if (fog) SetFogEnable(1);
-    }
-    SetZWriteEnable(savedZWrite);
-    SetZFunc(savedZFunc);
 }

@@ -3,15 +3,26 @@
 // Each setter skips the device call when it would change nothing: render and
 // stage states and the vertex format are compared with the device's own
 // (shadowed) values, the material, matrices and stage textures with copies
-// kept here. It also applies the engine's default state and draws sky boxes.
+// kept here. It also applies the engine's default state and holds the
+// device's sky box.
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "platform/D3DTypes.h"
 #include "platform/GraphicsDevice.h"
 
 class RenderTexture;
+class SkyBox;
+
+// One texture-stage state as data. A pass describes its stage set-up as a
+// constexpr table of these, which SetStageStates applies in order.
+struct StageStateEntry {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE type;
+    DWORD value;
+};
 
 class RenderStateCache {
 public:
@@ -120,6 +131,10 @@ public:
 
     // Texture-stage states.
     HRESULT SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    template <size_t N> void SetStageStates(const StageStateEntry (&table)[N])
+    {
+        for (const StageStateEntry& e : table) SetStageState(e.stage, e.type, e.value);
+    }
     HRESULT SetColorOp(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLOROP, v); }
     HRESULT SetColorArg0(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLORARG0, v); }
     HRESULT SetColorArg1(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_COLORARG1, v); }
@@ -153,10 +168,8 @@ public:
     void SetShaderConstant(DWORD) {}
     void SetStageConstant(DWORD, DWORD) {}
 
-    // Sky box: six optional textures (+z, -z, -x, +x, +y, -y), drawn around the camera.
-    void DrawSkybox(RenderTexture* const skyTextures[6], const D3DXVECTOR3& cameraPosition, float farDistance);
-    void DrawSkyboxFace(RenderTexture* texture, int face);
-    void CreateSkyboxCube();
+    // The sky box drawn with this cache's device (render/SkyBox.h).
+    SkyBox& GetSkyBox() { return *skyBox; }
 
     // State, transform, material, texture and vertex-format changes asked of
     // the cache, whether or not they reached the device (benchmarks compare
@@ -174,7 +187,7 @@ private:
     D3DXMATRIX world, view, projection, viewProjection;
     D3DXMATRIX textureMatrices[8];
     D3DXMATRIX identity;
-    IDirect3DVertexBuffer8* skyboxVertices = nullptr;
+    std::unique_ptr<SkyBox> skyBox;
     IDirect3DDevice8* device = nullptr;
     std::function<bool()> antialiasQuery;
     std::function<void()> defaultsHook;

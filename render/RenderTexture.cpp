@@ -173,10 +173,13 @@ void RenderTexture::Create(MemoryFile* file)
 bool RenderTexture::Load(int mipLevels)
 {
     if (kind != kTextureFile || !g_RenderTextureDevice.createFromFile) return false;
-    MemoryFile file(filePath.GetFullPath(), nullptr, "KVTextures", DataArchivePath[0] ? DataArchivePath : nullptr);
-    if (!file.GetData()) return false;
+    MediaLookup lookup;
+    lookup.kindFolder = MediaKindFolder(kMissingRenderTexture);
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    std::unique_ptr<MemoryFile> file = OpenMediaFile(filePath.GetFullPath(), lookup, nullptr);
+    if (!file) return false;
     TextureImageInfo info;
-    DeviceTexture* fresh = g_RenderTextureDevice.createFromFile(file.GetData(), file.GetSize(), 0, mipLevels, &info);
+    DeviceTexture* fresh = g_RenderTextureDevice.createFromFile(file->GetData(), file->GetSize(), 0, mipLevels, &info);
     if (!fresh) return false;
     ReleaseDeviceTexture(d3dTexture);
     d3dTexture = fresh;

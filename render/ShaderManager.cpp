@@ -79,7 +79,7 @@ ShaderManager::ShaderManager()
     // The shader archive is opened while the table is built, as its effects
     // would be; nothing is read from it.
     std::unique_ptr<MediaArchive> archive;
-    if (MemoryFile::Exists("Media.kzf", nullptr, nullptr, nullptr)) archive = std::make_unique<MediaArchive>("Media.kzf");
+    if (FileExists("Media.kzf")) archive = std::make_unique<MediaArchive>("Media.kzf");
     RegisterFormats();
     archive.reset();
     defaultFormat = FindVertexFormat(kDefault, 0);
@@ -156,11 +156,10 @@ bool ShaderManager::LoadEffect(const VertexElement* elements, const char* fileNa
                                MediaArchive* archive, const char* effectName, EffectHandleCollector collect,
                                EffectParameterSetter setter)
 {
-    std::unique_ptr<MemoryFile> file;
-    if (archive && archive->HasEntry(fileName))
-        file.reset(archive->OpenEntry(fileName));
-    else
-        file = std::make_unique<MemoryFile>(fileName, folder, nullptr, nullptr);
+    MediaLookup lookup;
+    lookup.folder = folder;
+    lookup.archive = archive;
+    std::unique_ptr<MemoryFile> file = OpenMediaFile(fileName, lookup, nullptr);
     const int format = FindVertexFormat(elements, 0);
     ShaderEffect* effect = nullptr;
     if (!file || format < 0 || FAILED(CreateEffect(file.get(), 0, &effect)) || !effect) return false;

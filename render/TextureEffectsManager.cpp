@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "platform/GLRenderTarget.h"
 #include "render/RenderStateCache.h"
 #include "render/BoundingVolume.h"

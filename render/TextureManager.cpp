@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "render/Texture.h"
 
 TextureManager* g_TextureManager = nullptr;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "scene/MeshSkin.h"
 #include "scene/SkinFileSupport.h"
 
@@ -18,9 +20,12 @@ namespace {
 std::unique_ptr<MemoryFile> OpenAnimationFile(const char* fileName, const char* folder)
 {
     if (!fileName || !*fileName) return nullptr;
-    auto file = std::make_unique<MemoryFile>(fileName, folder, "KVMeshes", DataArchivePath[0] ? DataArchivePath : nullptr);
-    if (!file->HasData()) return nullptr;
-    return file;
+    // Animations sit with the meshes; a missing one is the caller's to report.
+    MediaLookup lookup;
+    lookup.folder = folder;
+    lookup.kindFolder = MediaKindFolder(kMissingMesh);
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    return OpenMediaFile(fileName, lookup, nullptr);
 }
 
 // Past "skin_data", its version and brace, "bone_names" and its brace.

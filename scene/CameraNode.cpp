@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "scene/CameraNodeList.h"
 #include "scene/SceneHost.h"
 

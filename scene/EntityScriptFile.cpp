@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
 #include "core/PathResolver.h"
 #include "scene/Scene.h"
@@ -60,10 +61,12 @@ void ScriptedEntity::WriteScript(std::FILE* file, int index) const
 
 EntityScriptFile::EntityScriptFile(const char* file, const char* folder)
 {
-    MemoryFile data(file, folder, nullptr, DataArchivePath[0] ? DataArchivePath : nullptr);
-    if (!data.HasData()) return;
-    filePath.Set(data.GetName(), nullptr);
-    Read(data);
+    MediaLookup lookup;
+    lookup.folder = folder;
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath);
+    if (!data) return;
+    Read(*data);
 }
 
 EntityScriptFile::EntityScriptFile(Scene* scene_) : scene(scene_) {}

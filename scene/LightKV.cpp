@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"

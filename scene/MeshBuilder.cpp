@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "scene/MeshKV.h"
 
 int MeshBuilder::AddVertex(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, D3DCOLOR colour,

@@ -85,19 +85,55 @@ D3DMATERIAL8 DiffuseOnly(float r, float g, float b, float a)
     return m;
 }
 
+// Stage 1 multiplies the pass's alpha by the mask texture.
+constexpr StageStateEntry kMaskStages[] = {
+    {1, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {1, D3DTSS_COLORARG1, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {1, D3DTSS_ALPHAARG1, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE},
+    {1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+    {1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+    {1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2},
+    {1, D3DTSS_TEXCOORDINDEX, 0},
+};
+
+// The cube map looked up by the camera-space reflection vector, mirrored,
+// its alpha the reflection strength held in the texture factor.
+constexpr StageStateEntry kReflectionStages[] = {
+    {0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+    {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
+    {0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR},
+    {0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR},
+    {0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR},
+    {0, D3DTSS_ADDRESSW, D3DTADDRESS_MIRROR},
+    {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3},
+    {0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR},
+};
+
+// The specular map looked up by the camera-space normal, its alpha the
+// highlight's amount held in the texture factor.
+constexpr StageStateEntry kSpecularMapStages[] = {
+    {0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+    {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE},
+    {0, D3DTSS_COLORARG2, D3DTA_TEXTURE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
+    {0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE},
+    {0, D3DTSS_ALPHAARG2, D3DTA_TFACTOR},
+    {0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+    {0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+    {0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2},
+    {0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACENORMAL},
+};
+
 void MaskStages(RenderTexture* mask)
 {
     RenderStateCache& c = *g_RenderStateCache;
     if (mask) {
-        c.SetColorOp(1, D3DTOP_SELECTARG1);
-        c.SetColorArg1(1, D3DTA_CURRENT);
-        c.SetAlphaOp(1, D3DTOP_MODULATE);
-        c.SetAlphaArg1(1, D3DTA_CURRENT);
-        c.SetAlphaArg2(1, D3DTA_TEXTURE);
-        c.SetAddressU(1, D3DTADDRESS_WRAP);
-        c.SetAddressV(1, D3DTADDRESS_WRAP);
-        c.SetTextureTransformFlags(1, D3DTTFF_COUNT2);
-        c.SetTexCoordIndex(1, 0);
+        c.SetStageStates(kMaskStages);
         c.SetTextureMatrix(1, nullptr);
         c.SetTexture(1, mask);
         DisableStage(2);
@@ -158,17 +194,7 @@ void DrawReflectionPass(MeshKV* mesh, CubeTexture* cube, const MeshMaterial& mat
     c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
     const D3DCOLORVALUE rc = material.GetReflectionColour();
     c.SetMaterial(DiffuseOnly(rc.r, rc.g, rc.b, material.GetDiffuseAlpha()));
-    c.SetColorOp(0, D3DTOP_MODULATE);
-    c.SetColorArg1(0, D3DTA_TEXTURE);
-    c.SetColorArg2(0, D3DTA_DIFFUSE);
-    c.SetAlphaOp(0, D3DTOP_MODULATE);
-    c.SetAlphaArg1(0, D3DTA_DIFFUSE);
-    c.SetAlphaArg2(0, D3DTA_TFACTOR);
-    c.SetAddressU(0, D3DTADDRESS_MIRROR);
-    c.SetAddressV(0, D3DTADDRESS_MIRROR);
-    c.SetAddressW(0, D3DTADDRESS_MIRROR);
-    c.SetTextureTransformFlags(0, D3DTTFF_COUNT3);
-    c.SetTexCoordIndex(0, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+    c.SetStageStates(kReflectionStages);
     c.SetTextureFactor((DWORD(int(material.reflectionStrength * 255.0f)) & 0xFF) << 24 | 0x00FFFFFF);
     D3DXMATRIX m = MatrixTranspose(c.GetViewMatrix());
     m._41 = m._42 = m._43 = 0;
@@ -208,16 +234,7 @@ void DrawSpecularMapPass(MeshKV* mesh, RenderTexture* texture, const MeshMateria
     const D3DCOLORVALUE sc = material.GetSpecular();
     c.SetMaterial(DiffuseOnly(sc.r, sc.g, sc.b, material.GetDiffuseAlpha()));
     c.SetTextureFactor(DWORD(amount) << 24);
-    c.SetColorOp(0, D3DTOP_MODULATE);
-    c.SetColorArg1(0, D3DTA_DIFFUSE);
-    c.SetColorArg2(0, D3DTA_TEXTURE);
-    c.SetAlphaOp(0, D3DTOP_MODULATE);
-    c.SetAlphaArg1(0, D3DTA_DIFFUSE);
-    c.SetAlphaArg2(0, D3DTA_TFACTOR);
-    c.SetAddressU(0, D3DTADDRESS_WRAP);
-    c.SetAddressV(0, D3DTADDRESS_WRAP);
-    c.SetTextureTransformFlags(0, D3DTTFF_COUNT2);
-    c.SetTexCoordIndex(0, D3DTSS_TCI_CAMERASPACENORMAL);
+    c.SetStageStates(kSpecularMapStages);
     c.SetTextureMatrix(0, &m);
     c.SetTexture(0, texture);
     MaskStages(mask);

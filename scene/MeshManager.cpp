@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 #include "scene/MeshKV.h"
 
 MeshManager* g_MeshManager = nullptr;

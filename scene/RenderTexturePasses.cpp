@@ -7,7 +7,7 @@
 
 #include "core/D3DXMath.h"
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
@@ -104,6 +104,15 @@ void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& camera
     DrawInto(target, scene, view, projection);
 }
 
+// The silhouette in the material's emissive colour, no texture.
+constexpr StageStateEntry kBakeStages[] = {
+    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
+    {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
+    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+};
+
 void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up,
               const D3DXVECTOR3& colour, int)
 {
@@ -126,11 +135,7 @@ void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction,
     c.SetZEnable(0);
     c.SetZFunc(D3DCMP_ALWAYS);
     c.SetCullMode(D3DCULL_CCW);
-    c.SetColorOp(0, D3DTOP_SELECTARG1);
-    c.SetColorArg1(0, D3DTA_DIFFUSE);
-    c.SetAlphaOp(0, D3DTOP_DISABLE);
-    c.SetColorOp(1, D3DTOP_DISABLE);
-    c.SetAlphaOp(1, D3DTOP_DISABLE);
+    c.SetStageStates(kBakeStages);
     if (FAILED(target->BeginRender(view, projection, true))) {
         ShowError("Error Baking Texture!");
         return;

@@ -5,7 +5,8 @@
 
 #include "audio/SoundEffect.h"
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Numbers.h"
+#include "core/Messages.h"
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"

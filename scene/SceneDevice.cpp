@@ -2,6 +2,7 @@
 
 #include "render/CubeTexture.h"
 #include "render/RenderStateCache.h"
+#include "render/SkyBox.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
@@ -47,7 +48,7 @@ void SceneDeviceDrawSkybox(Scene* scene)
 {
     if (!Cache() || !scene || !scene->GetCamera()) return;
     const CameraKV* camera = scene->GetCamera();
-    Cache()->DrawSkybox(scene->GetSettings()->skyTextures, camera->GetPosition(), camera->GetFar());
+    Cache()->GetSkyBox().Draw(scene->GetSettings()->skyTextures, camera->GetPosition(), camera->GetFar());
 }
 
 void SceneDeviceFinishSceneDraw()

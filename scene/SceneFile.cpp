@@ -11,7 +11,6 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "core/Utilities.h"
 #include "platform/GLCubeTexture.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
@@ -645,28 +644,22 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
 }
 
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
-                                          MediaArchive*& foundIn)
+                                          FilePath& where)
 {
-    foundIn = nullptr;
     if (!file) return nullptr;
-    std::unique_ptr<MemoryFile> data;
-    if (archive) {
-        data.reset(archive->OpenEntry(file));
-        if (data && data->HasData()) {
-            foundIn = archive;
-            return data;
-        }
-    }
-    data = std::make_unique<MemoryFile>(file, folder, "KVScenes", DataArchivePath[0] ? DataArchivePath : nullptr);
-    if (!data->HasData()) return nullptr;
-    return data;
+    MediaLookup lookup;
+    lookup.folder = folder;
+    lookup.archive = archive;
+    lookup.kindFolder = "KVScenes";
+    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    return OpenMediaFile(file, lookup, &where);
 }
 
-bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, MediaArchive* foundIn, const char* folder,
+bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress)
 {
     if (!scene || !data) return false;
-    scene->GetFilePath().Set(data->GetName(), foundIn);
+    scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
     scene->SetModified(false, false);
     ReadSceneData(scene, *data, folder, archive, progress);
     return true;
@@ -676,9 +669,9 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
                    LoadProgress* progress)
 {
     if (!scene || !file) return false;
-    MediaArchive* foundIn = nullptr;
-    std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, foundIn);
-    return ReadOpenedSceneFile(scene, data.get(), foundIn, folder, archive, progress);
+    FilePath where;
+    std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, where);
+    return ReadOpenedSceneFile(scene, data.get(), where, folder, archive, progress);
 }
 
 std::string WriteSceneText(Scene* scene)

@@ -13,6 +13,7 @@
 #include "core/MathTypes.h"
 
 class CameraKV;
+class FilePath;
 class LoadProgress;
 class MediaArchive;
 class MemoryFile;
@@ -45,11 +46,11 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
                    LoadProgress* progress);
 // The two halves of LoadSceneFile. Opening finds and reads the file into
 // memory (no device work: the background loader runs it on its worker);
-// foundIn is the archive it came from, if any. Reading the opened file fills
-// the scene and makes its device objects; false without data.
+// where names the path or archive entry it came from. Reading the opened file
+// fills the scene and makes its device objects; false without data.
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
-                                          MediaArchive*& foundIn);
-bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, MediaArchive* foundIn, const char* folder,
+                                          FilePath& where);
+bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress);
 // The same reading from data already in memory (tests, tools).
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress);

@@ -11,14 +11,14 @@ SceneLoadRequest::SceneLoadRequest(const char* fileName, const char* folder)
 
 SceneLoadRequest::~SceneLoadRequest() = default;
 
-void SceneLoadRequest::Read() { data = OpenSceneFile(fileName.c_str(), folder.c_str(), nullptr, foundIn); }
+void SceneLoadRequest::Read() { data = OpenSceneFile(fileName.c_str(), folder.c_str(), nullptr, where); }
 
 void* SceneLoadRequest::Complete()
 {
     // As the scene's loading constructor does: a scene even when its file
     // could not be read.
     auto* scene = new Scene(nullptr);
-    ReadOpenedSceneFile(scene, data.get(), foundIn, folder.c_str(), nullptr, this);
+    ReadOpenedSceneFile(scene, data.get(), where, folder.c_str(), nullptr, this);
     data.reset();
     return scene;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/AsyncLoader.h"
+#include "core/FilePath.h"
 
 class MemoryFile;
 class MediaArchive;
@@ -23,7 +24,7 @@ private:
     std::string fileName;
     std::string folder;
     std::unique_ptr<MemoryFile> data;
-    MediaArchive* foundIn = nullptr;
+    FilePath where;
 };
 
 // The loader's request builder for scene files (installed by InstallSceneFile).

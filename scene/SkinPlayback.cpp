@@ -46,6 +46,19 @@ bool InterpolateKeys(const BoneKeyList& list, int32_t keyIndex, double time, D3D
     return true;
 }
 
+// m := the sum of the first N influences' skin matrices, each times its weight.
+template <int N>
+void BlendMatrices(float* m, const SkinVertexWeights& w, const MeshBone* bones)
+{
+    const float* s0 = &bones[w.bone[0]].skin._11;
+    for (int e = 0; e < 16; ++e) m[e] = s0[e] * w.weight[0];
+    for (int k = 1; k < N; ++k) {
+        const float* s = &bones[w.bone[k]].skin._11;
+        const float f = w.weight[k];
+        for (int e = 0; e < 16; ++e) m[e] += s[e] * f;
+    }
+}
+
 }  // namespace
 
 void MeshSkin::Update(double dt)
@@ -194,29 +207,29 @@ void MeshSkin::SkinOnCpu()
     if (FAILED(dynamicBuffer->Lock(0, 0, &data, 0)) || !data) return;
     const bool withNormal = stride >= 24;
     const uint32_t boneCount = uint32_t(bones.size());
+    // Locals, so the byte writes below cannot make the compiler reload them.
+    const MeshBone* const boneData = bones.data();
+    const SkinVertexWeights* const weightData = weights.data();
+    const D3DXVECTOR3* const positions = shared->bindPositions.data();
+    const D3DXVECTOR3* const normals = shared->bindNormals.data();
     for (size_t v = 0; v < count; ++v) {
-        const SkinVertexWeights& w = weights[v];
+        const SkinVertexWeights& w = weightData[v];
         if (w.count < 1 || w.count > 4) continue;
-        D3DXMATRIX m;
-        if (w.count == 1) {
-            if (uint32_t(w.bone[0]) >= boneCount) continue;
-            m = bones[size_t(w.bone[0])].skin;
-        } else {
-            bool inRange = true;
-            for (int k = 0; k < w.count; ++k) inRange = inRange && uint32_t(w.bone[k]) < boneCount;
-            if (!inRange) continue;
-            const float* s0 = &bones[size_t(w.bone[0])].skin._11;
-            for (int e = 0; e < 16; ++e) (&m._11)[e] = s0[e] * w.weight[0];
-            for (int k = 1; k < w.count; ++k) {
-                const float* s = &bones[size_t(w.bone[k])].skin._11;
-                const float f = w.weight[k];
-                for (int e = 0; e < 16; ++e) (&m._11)[e] += s[e] * f;
-            }
+        // The blended matrix, row by row (_11 ... _44).
+        float m[16];
+        bool inRange = true;
+        for (int k = 0; k < w.count; ++k) inRange = inRange && uint32_t(w.bone[k]) < boneCount;
+        if (!inRange) continue;
+        switch (w.count) {
+        case 1: std::memcpy(m, &boneData[w.bone[0]].skin._11, sizeof m); break;
+        case 2: BlendMatrices<2>(m, w, boneData); break;
+        case 3: BlendMatrices<3>(m, w, boneData); break;
+        default: BlendMatrices<4>(m, w, boneData); break;
         }
-        const D3DXVECTOR3& p = shared->bindPositions[v];
-        float out[3] = {p.x * m._11 + p.y * m._21 + p.z * m._31 + m._41, p.x * m._12 + p.y * m._22 + p.z * m._32 + m._42,
-                        p.x * m._13 + p.y * m._23 + p.z * m._33 + m._43};
-        const float h = p.x * m._14 + p.y * m._24 + p.z * m._34 + m._44;
+        const D3DXVECTOR3& p = positions[v];
+        float out[3] = {p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                        p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+        const float h = p.x * m[3] + p.y * m[7] + p.z * m[11] + m[15];
         if (h != 1.0f && h != 0.0f) {
             out[0] /= h;
             out[1] /= h;
@@ -225,9 +238,9 @@ void MeshSkin::SkinOnCpu()
         uint8_t* vertex = data + v * stride;
         std::memcpy(vertex, out, 12);
         if (withNormal) {
-            const D3DXVECTOR3& n = shared->bindNormals[v];
-            const float normal[3] = {n.x * m._11 + n.y * m._21 + n.z * m._31, n.x * m._12 + n.y * m._22 + n.z * m._32,
-                                     n.x * m._13 + n.y * m._23 + n.z * m._33};
+            const D3DXVECTOR3& n = normals[v];
+            const float normal[3] = {n.x * m[0] + n.y * m[4] + n.z * m[8], n.x * m[1] + n.y * m[5] + n.z * m[9],
+                                     n.x * m[2] + n.y * m[6] + n.z * m[10]};
             std::memcpy(vertex + 12, normal, 12);
         }
     }

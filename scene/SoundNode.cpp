@@ -7,7 +7,7 @@
 #include "audio/SoundManager.h"
 #include "core/FilePath.h"
 #include "core/Math.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 

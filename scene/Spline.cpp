@@ -10,7 +10,7 @@
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "core/PathResolver.h"
-#include "core/Utilities.h"
+#include "core/Messages.h"
 #include "render/BoundingVolume.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"

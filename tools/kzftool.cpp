@@ -37,9 +37,9 @@ int Pack(const char* folder, const char* archive, bool byFileName)
 
 int List(const char* path)
 {
-    MediaArchive archive(new MemoryFile(path, nullptr, nullptr, nullptr));
+    MediaArchive archive(new MemoryFile(path));
     if (archive.GetEntryCount() == 0) {
-        MemoryFile probe(path, nullptr, nullptr, nullptr);
+        MemoryFile probe(path);
         if (!probe.GetData()) {
             std::fprintf(stderr, "kzftool: cannot read %s\n", path);
             return 1;
@@ -54,7 +54,7 @@ int List(const char* path)
 
 int Extract(const char* path, const char* name, const char* output)
 {
-    MediaArchive archive(new MemoryFile(path, nullptr, nullptr, nullptr));
+    MediaArchive archive(new MemoryFile(path));
     std::unique_ptr<MemoryFile> entry(archive.OpenEntry(name));
     if (!entry) {
         std::fprintf(stderr, "kzftool: no readable entry \"%s\" in %s\n", name, path);

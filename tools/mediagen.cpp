@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EngineServices.h"
 #include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
@@ -240,11 +241,9 @@ struct Placement {
 
 bool WriteStartScene(const fs::path& folder)
 {
-    g_MissingFileLog = new MissingFileLog();
-    g_TextureEffectsManager = new TextureEffectsManager(false);
-    g_MeshManager = new MeshManager();
-    g_SceneManager = new SceneManager();
-    g_LightList = new LightList();
+    // The program's singletons, without a device: meshes keep their geometry
+    // in memory, which is all the writers need.
+    EngineServices services;
 
     bool ok = true;
     {
@@ -285,16 +284,6 @@ bool WriteStartScene(const fs::path& folder)
                               g_MissingFileLog->GetCount());
         delete scene;
     }
-    delete g_LightList;
-    g_LightList = nullptr;
-    delete g_SceneManager;
-    g_SceneManager = nullptr;
-    delete g_MeshManager;
-    g_MeshManager = nullptr;
-    delete g_TextureEffectsManager;
-    g_TextureEffectsManager = nullptr;
-    delete g_MissingFileLog;
-    g_MissingFileLog = nullptr;
     return ok;
 }
 

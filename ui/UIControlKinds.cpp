@@ -4,6 +4,8 @@
 
 #include "ui/UIBaseControl.h"
 #include "ui/UIGenericControl.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
 
 namespace {
 
@@ -37,8 +39,8 @@ constexpr UIControlKind Generic(const char* keyword)
 UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},
-    Generic<kUIPicture>("$picture"),
-    Generic<kUILabel>("$label"),
+    {"$picture", ReadPicture, WritePicture, DeletePicture},
+    {"$label", ReadLabel, WriteLabel, DeleteLabel},
     Generic<kUIButton>("$button"),
     Generic<kUICheckBox>("$checkbox"),
     Generic<kUIOptionBox>("$optionbox"),

@@ -15,9 +15,10 @@ constexpr int kDefaultLayout = 1;
 constexpr IntSize kDefaultSize{800, 600};
 }  // namespace
 
-void InstallUIHooks(const UIWindowHooks& hooks)
+void InstallUIHooks(const UIWindowHooks& hooks, const UIInputHooks& input)
 {
     g_hooks = hooks;
+    SetUIInputHooks(input);
     // The effect library below holds the sets and the channel table drives
     // the controls' offsets; both learn the interface layer's types here.
     g_UIEffectSetOps.load = [](const char* file, const char* folder, MediaArchive* archive) {

@@ -86,3 +86,26 @@ TEST(LoadScreen, TheFirstFrameShowsTheLoadScreenThenTheStartScene)
     EXPECT_LT(later.Sum(400, 1), 200);
     EXPECT_LT(later.Sum(1, 300), 200);
 }
+
+// Laid out for 800 x 600 and scaled: at 1024 x 768 the frame fills the screen.
+TEST(LoadScreen, AtALargerLayoutTheFrameIsScaledToTheScreen)
+{
+    ProgramRun run(2, 0);
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ProgramRun::onStart = [] { PlatformPushKey(PlatformKey::PrintScreen, true); };
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 1) {
+            PlatformPushKey(PlatformKey::PrintScreen, false);
+            PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+        }
+    };
+    EXPECT_EQ(run.Run(), 0);
+    const Shot shot("ScreenShot.bmp");
+    ASSERT_TRUE(shot.px);
+    ASSERT_EQ(shot.w, 1024);
+    ASSERT_EQ(shot.h, 768);
+    EXPECT_GT(shot.Sum(1022, 384), 400);
+    EXPECT_GT(shot.Sum(512, 766), 400);
+    EXPECT_LT(shot.Sum(512, 384), 80);
+    EXPECT_LT(shot.Sum(900, 384), 80);
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,31 @@ TEST(Program, StartupStagesBuildTheGameAndEveryUpdateGetsTheFixedStep)
     EXPECT_EQ(DFGame::GetSaveCount(), savesBefore + 1);
     EXPECT_EQ(g_SceneEditor, nullptr);
     EXPECT_EQ(g_GraphicsDevice, nullptr);
+}
+
+// SIGTERM and SIGINT quit like a confirmed quit: no question, the normal
+// shutdown, the game's saves made once.
+TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ProgramRun run;
+        int lastPass = 0;
+        ProgramRun::onPass = [&](int pass) {
+            lastPass = pass;
+            if (pass == 4) std::raise(signal);
+        };
+        const int savesBefore = DFGame::GetSaveCount();
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(lastPass, 4);
+        EXPECT_EQ(ProgramRun::prompts, 0);
+        EXPECT_EQ(DFGame::GetSaveCount(), savesBefore + 1);
+        EXPECT_EQ(g_SceneEditor, nullptr);
+        EXPECT_EQ(g_GraphicsDevice, nullptr);
+    }
+    // The handlers stay for the rest of this process: give the signals back.
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(Program, CloseBeforeTheGameExistsDestroysTheWindow)

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/Utilities.h"
+#include "core/RegistrySettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 

@@ -7,7 +7,7 @@
 #include "AudioTestSupport.h"
 #include "audio/StreamingSound.h"
 #include "core/MissingFileLog.h"
-#include "core/Utilities.h"
+#include "core/Random.h"
 
 using namespace audiotest;
 

@@ -6,7 +6,7 @@
 #include "audio/SoundDevice.h"
 #include "audio/SoundManager.h"
 #include "core/MissingFileLog.h"
-#include "core/Utilities.h"
+#include "core/Random.h"
 
 using namespace audiotest;
 

@@ -20,7 +20,7 @@ std::string Wrapped(uint32_t storedSize, const std::string& stream)
 
 std::string Loaded(const char* name)
 {
-    MemoryFile f(name, nullptr, nullptr, nullptr);
+    MemoryFile f(name);
     return f.GetData() ? Bytes(f.GetData(), f.GetSize()) : "<none>";
 }
 
@@ -111,7 +111,7 @@ TEST_F(Compress33Test, TagAloneDoesNotMakeAWrapper)
     };
     for (const Case& c : cases) {
         WriteFile("w.dat", c.bytes);
-        MemoryFile f("w.dat", nullptr, nullptr, nullptr);
+        MemoryFile f("w.dat");
         if (c.want) {
             EXPECT_EQ(Bytes(f.GetData(), f.GetSize()), c.want) << c.what;
         } else {

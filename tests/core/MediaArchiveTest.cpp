@@ -8,6 +8,7 @@
 
 #include "MediaFixture.h"
 #include "core/MediaArchive.h"
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
 
 namespace {
@@ -115,6 +116,41 @@ TEST_F(ArchiveTest, DiskLooksUpByPrefixMemoryByWholeNameBothIgnoringCase)
     }
 }
 
+// The lookups go through a name index: whatever its order, the first entry
+// in directory order that matches wins; and an archive rewritten in place
+// (same name, same size) is read anew.
+TEST_F(ArchiveTest, LookupsTakeTheFirstMatchInDirectoryOrderAndSeeRewrites)
+{
+    // The second version renames the last entry: same file size, new directory.
+    auto archive = [](const char* last) {
+        return HandArchive({Entry("b\\Zed.txt", "zed"), Entry("b\\Alpha.txt.old", "old"), Entry("B\\ALPHA.TXT", "upper"),
+                            Entry(last, "last")});
+    };
+    struct Case { const char* request; const char* disk; const char* memory; };
+    const Case cases[] = {
+        {"b\\", "zed", nullptr},
+        {"B\\al", "old", nullptr},
+        {"b\\alpha.txt", "old", "upper"},
+        {"b\\zed.TXT", "zed", "zed"},
+    };
+    for (const char* last : {"b\\alpha.txt", "b\\omega.txt"}) {
+        WriteFile("a.kzf", archive(last));
+        MediaArchive memory("a.kzf");
+        for (const Case& c : cases) {
+            int n = -1;
+            std::unique_ptr<uint8_t[]> d(ArchiveReadEntry(c.request, "a.kzf", &n));
+            ASSERT_NE(d, nullptr) << c.request;
+            EXPECT_EQ(Bytes(d.get(), n), c.disk) << c.request;
+            std::unique_ptr<MemoryFile> m(memory.OpenEntry(c.request));
+            EXPECT_EQ(m != nullptr, c.memory != nullptr) << c.request;
+            if (m && c.memory) EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), c.memory) << c.request;
+        }
+        const bool renamed = std::strcmp(last, "b\\omega.txt") == 0;
+        EXPECT_EQ(ArchiveHasEntry("B\\Omega", "a.kzf"), renamed);
+        EXPECT_EQ(memory.HasEntry("b\\OMEGA.txt"), renamed);
+    }
+}
+
 TEST_F(ArchiveTest, ReadsByIndexWithNames)
 {
     const std::string bytes = HandArchive({Entry("Glyphs", "table"), Entry("Image.tga", std::string(3000, 'p'))});
@@ -217,8 +253,8 @@ TEST_F(ArchiveTest, WrappedEntryIsUnwrappedByTheLookupOnlyOnDisk)
     wrapped += Zlib(inner);
     WriteFile("Data.kzf", HandArchive({Entry("Profile.dat", wrapped)}));
 
-    MemoryFile viaLookup("profile.DAT", nullptr, nullptr, "DATA.kzf");
-    EXPECT_EQ(Bytes(viaLookup.GetData(), viaLookup.GetSize()), inner);
+    const auto viaLookup = FindMediaFile("profile.DAT", nullptr, nullptr, "DATA.kzf");
+    EXPECT_EQ(Bytes(viaLookup->GetData(), viaLookup->GetSize()), inner);
     MediaArchive archive("Data.kzf");
     std::unique_ptr<MemoryFile> entry(archive.OpenEntry("PROFILE.dat"));
     ASSERT_TRUE(entry);

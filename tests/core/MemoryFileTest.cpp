@@ -6,6 +6,8 @@
 #include "MediaFixture.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+
+#include "core/FilePath.h"
 #include "core/PathResolver.h"
 
 namespace {
@@ -181,39 +183,45 @@ TEST_F(MemoryFileLookup, OrderIsNameCallerFolderKindFolderThenDataArchive)
         {"ARCH", "z", "ARCH"},
     };
     for (const Case& c : cases) {
-        MemoryFile f(c.name, "caller", "kvmeshes", "data.kzf");
+        const auto fFound = FindMediaFile(c.name, "caller", "kvmeshes", "data.kzf");
+        MemoryFile& f = *fFound;
         ASSERT_TRUE(f.HasData()) << c.name;
         EXPECT_EQ(Bytes(f.GetData(), f.GetSize()), c.want) << c.name;
         EXPECT_STREQ(f.GetName(), c.storedName);
-        EXPECT_TRUE(MemoryFile::Exists(c.name, "caller", "kvmeshes", "data.kzf")) << c.name;
+        EXPECT_TRUE(MediaFileExists(c.name, "caller", "kvmeshes", "data.kzf")) << c.name;
     }
     // The name as given wins over every folder.
     WriteFile("Thing.txt", "bare");
-    MemoryFile bare("Thing.txt", "Caller", "KVMeshes", "Data.kzf");
+    const auto bareFound = FindMediaFile("Thing.txt", "Caller", "KVMeshes", "Data.kzf");
+    MemoryFile& bare = *bareFound;
     EXPECT_EQ(Bytes(bare.GetData(), bare.GetSize()), "bare");
 
-    MemoryFile none("Nowhere.txt", "Caller", "KVMeshes", "Data.kzf");
+    const auto noneFound = FindMediaFile("Nowhere.txt", "Caller", "KVMeshes", "Data.kzf");
+    MemoryFile& none = *noneFound;
     EXPECT_FALSE(none.HasData());
     EXPECT_EQ(none.GetData(), nullptr);
     EXPECT_STREQ(none.GetName(), "");
-    EXPECT_FALSE(MemoryFile::Exists("Nowhere.txt", "Caller", "KVMeshes", "Data.kzf"));
+    EXPECT_FALSE(MediaFileExists("Nowhere.txt", "Caller", "KVMeshes", "Data.kzf"));
 }
 
 TEST_F(MemoryFileLookup, EmptyFileEndsTheSearchAndFoldersAreNotFiles)
 {
     WriteFile("Empty.txt", "");
     WriteFile("KVMeshes/Empty.txt", "full");
-    MemoryFile f("Empty.txt", nullptr, "KVMeshes", nullptr);
+    const auto fFound = FindMediaFile("Empty.txt", nullptr, "KVMeshes", nullptr);
+    MemoryFile& f = *fFound;
     EXPECT_FALSE(f.HasData());
     EXPECT_STREQ(f.GetName(), "Empty.txt");
 
     // A folder of the requested name is not a file: the search goes on.
     std::filesystem::create_directories("Sub/Dir.txt");
     WriteFile("KVMeshes/Dir.txt", "file");
-    MemoryFile d("Sub\\Dir.txt", nullptr, nullptr, nullptr);
+    const auto dFound = FindMediaFile("Sub\\Dir.txt", nullptr, nullptr, nullptr);
+    MemoryFile& d = *dFound;
     EXPECT_FALSE(d.HasData());
-    EXPECT_FALSE(MemoryFile::Exists("Sub\\Dir.txt", nullptr, nullptr, nullptr));
-    MemoryFile k("Dir.txt", "Sub", "KVMeshes", nullptr);
+    EXPECT_FALSE(MediaFileExists("Sub\\Dir.txt", nullptr, nullptr, nullptr));
+    const auto kFound = FindMediaFile("Dir.txt", "Sub", "KVMeshes", nullptr);
+    MemoryFile& k = *kFound;
     EXPECT_EQ(Bytes(k.GetData(), k.GetSize()), "file");
 }
 
@@ -221,9 +229,11 @@ TEST_F(MemoryFileLookup, NamesTooLongForThePathLimitAreNotTried)
 {
     const std::string name(250, 'n');
     WriteFile("Folder/" + name, "x");
-    MemoryFile f(name.c_str(), "Folder", nullptr, nullptr);  // "Folder\" + 250 fits
+    const auto fFound = FindMediaFile(name.c_str(), "Folder", nullptr, nullptr);
+    MemoryFile& f = *fFound;  // "Folder\" + 250 fits
     EXPECT_TRUE(f.HasData());
-    MemoryFile g(name.c_str(), "AFolderNameThatIsLonger", nullptr, nullptr);  // would exceed 259
+    const auto gFound = FindMediaFile(name.c_str(), "AFolderNameThatIsLonger", nullptr, nullptr);
+    MemoryFile& g = *gFound;  // would exceed 259
     EXPECT_FALSE(g.HasData());
 }
 

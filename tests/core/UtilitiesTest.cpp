@@ -10,7 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "core/Utilities.h"
+#include "core/Random.h"
+#include "core/Numbers.h"
+#include "core/FileNames.h"
+#include "core/Messages.h"
+#include "core/RegistrySettings.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
 

@@ -6,17 +6,11 @@
 
 #include "core/MemoryFile.h"
 #include "effects/KeyTrack.h"
+#include "tests/effects/EffectsTestSupport.h"
+
+using fxtest::Key;
 
 namespace {
-
-KeyTrackKey Key(float time, float value, int mode = kTangentFree)
-{
-    KeyTrackKey k;
-    k.time = time;
-    k.value = value;
-    k.mode = mode;
-    return k;
-}
 
 // A reader over a copy of the bytes.
 MemoryFile FileOf(const std::string& bytes)

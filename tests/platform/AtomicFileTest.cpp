@@ -28,6 +28,11 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
     ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
     EXPECT_EQ(Read(path), "new");
     EXPECT_FALSE(std::filesystem::exists(AtomicTempPath(path)));
+    // The old file's permissions carry over.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_TRUE(WriteFileAtomically(path, "private", 7));
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // An empty save is a real, empty file.
     ASSERT_TRUE(WriteFileAtomically(path, nullptr, 0));
     EXPECT_TRUE(std::filesystem::exists(path));

@@ -104,6 +104,89 @@ TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
     EXPECT_EQ(v, DWORD(D3DTOP_DISABLE));
 }
 
+// Buffers live in GL storage: what a draw shows is what was last written,
+// whether a sub-range was rewritten, the buffer is dynamic, indices pick
+// vertices past a base vertex, or user-memory draws outrun the stream ring.
+TEST_F(GraphicsDeviceTest, DrawsShowTheBuffersAsLastWritten)
+{
+    ASSERT_NE(dev, nullptr);
+    SetPixelProjection();
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0), green = D3DCOLOR_XRGB(0, 255, 0);
+    // Two quads of four vertices: pixels 10..19 x 5..7, then 30..39 x 20..22.
+    auto quad = [](float x, float y, D3DCOLOR c, XyzColor* out) {
+        const XyzColor q[4] = {{x - 0.5f, y - 0.5f, 0.5f, c}, {x + 9.5f, y - 0.5f, 0.5f, c},
+                               {x - 0.5f, y + 2.5f, 0.5f, c}, {x + 9.5f, y + 2.5f, 0.5f, c}};
+        std::memcpy(out, q, sizeof q);
+    };
+    for (const DWORD usage : {DWORD(0), DWORD(D3DUSAGE_DYNAMIC)}) {
+        SCOPED_TRACE(usage);
+        GraphicsVertexBuffer* vb = nullptr;
+        ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(XyzColor), usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb),
+                  S_OK);
+        GraphicsIndexBuffer* ib = nullptr;
+        ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), S_OK);
+        BYTE* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+        quad(10, 5, red, reinterpret_cast<XyzColor*>(p));
+        quad(30, 20, red, reinterpret_cast<XyzColor*>(p) + 4);
+        vb->Unlock();
+        ASSERT_EQ(ib->Lock(0, 0, &p, 0), S_OK);
+        const uint16_t strip[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(p, strip, sizeof strip);
+        ib->Unlock();
+        dev->SetStreamSource(0, vb, sizeof(XyzColor));
+        dev->SetIndices(ib, 4);  // the second quad
+
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+        ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), S_OK);
+        auto px = Read();
+        EXPECT_EQ(At(px, 64, 15, 6).r, 255);
+        EXPECT_EQ(At(px, 64, 35, 21).r, 255);
+
+        // Only the second quad's vertices are rewritten, in green.
+        ASSERT_EQ(vb->Lock(4 * sizeof(XyzColor), 4 * sizeof(XyzColor), &p, 0), S_OK);
+        quad(30, 20, green, reinterpret_cast<XyzColor*>(p));
+        vb->Unlock();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+        ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        ASSERT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), S_OK);
+        px = Read();
+        EXPECT_EQ(At(px, 64, 15, 6).r, 255);
+        EXPECT_EQ(At(px, 64, 35, 21).g, 255);
+        EXPECT_EQ(At(px, 64, 35, 21).r, 0);
+        dev->SetIndices(nullptr, 0);
+        dev->SetStreamSource(0, nullptr, 0);
+        ib->Release();
+        vb->Release();
+    }
+
+    // User-memory draws of up to a megabyte of vertices and some 100 kB of
+    // indices each, of varying sizes: the stream ring wraps round many times,
+    // between and inside draws. Every index names the last quad, in green.
+    std::vector<XyzColor> big(size_t(1) << 16);
+    for (size_t i = 0; i + 4 <= big.size(); i += 4) quad(10, 5, red, &big[i]);
+    std::vector<uint16_t> indices;
+    for (int round = 0; round < 40; ++round) {
+        const UINT vertices = 4 * UINT(5000 + round * 7919 % 11000);
+        const UINT triangles = 2 * UINT(1 + round * 104729 % 30000);
+        quad(10, 5, green, &big[vertices - 4]);
+        indices.clear();
+        for (UINT t = 0; t < triangles / 2; ++t)
+            for (const UINT k : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(uint16_t(vertices - 4 + k));
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, triangles, indices.data(), D3DFMT_INDEX16,
+                                              big.data(), sizeof(XyzColor)),
+                  S_OK);
+        quad(10, 5, red, &big[vertices - 4]);
+        const auto px = Read();
+        ASSERT_EQ(At(px, 64, 15, 6).g, 255) << round;
+        ASSERT_EQ(At(px, 64, 15, 6).r, 0) << round;
+    }
+}
+
 TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
 {
     ASSERT_NE(dev, nullptr);

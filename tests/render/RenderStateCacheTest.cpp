@@ -2,6 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "render/RenderTexture.h"
+#include "render/SkyBox.h"
 #include "tests/render/RenderFixture.h"
 
 namespace {
@@ -118,7 +119,7 @@ TEST_F(RenderStateCacheTest, SkyBoxGivesTheDepthStateBackWithOrWithoutTextures)
     RenderStateCache& c = *g_RenderStateCache;
     RenderTexture* none[6] = {};
     const uint64_t draws = device->Calls().draw;
-    c.DrawSkybox(none, {0, 0, 0}, 1000);
+    c.GetSkyBox().Draw(none, {0, 0, 0}, 1000);
     EXPECT_EQ(device->Calls().draw, draws);
     EXPECT_EQ(c.GetRenderState(D3DRS_ZWRITEENABLE), 1u);
     EXPECT_EQ(c.GetRenderState(D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));
@@ -128,7 +129,7 @@ TEST_F(RenderStateCacheTest, SkyBoxGivesTheDepthStateBackWithOrWithoutTextures)
     TestRenderTexture sky(tex);
     RenderTexture* two[6] = {&sky, nullptr, nullptr, &sky, nullptr, nullptr};
     c.SetFogEnable(1);
-    c.DrawSkybox(two, {1, 2, 3}, 1000);
+    c.GetSkyBox().Draw(two, {1, 2, 3}, 1000);
     EXPECT_EQ(device->Calls().draw, draws + 2);
     EXPECT_EQ(c.GetRenderState(D3DRS_ZWRITEENABLE), 1u);
     EXPECT_EQ(c.GetRenderState(D3DRS_ZFUNC), DWORD(D3DCMP_LESSEQUAL));

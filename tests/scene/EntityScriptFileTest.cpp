@@ -76,6 +76,11 @@ TEST_F(EntityScriptFileTest, WritesEveryEntityKindAndKeyLayout)
     EXPECT_STREQ(flagged.GetFilePath().GetFileName(), "Flagged.ksc");
     EntityScriptFile plain("Out.ksc", nullptr);
     EXPECT_FALSE(plain.GetHeaderFlag());
+
+    // A save that cannot be written says so and keeps the script's name.
+    EXPECT_FALSE(script.SaveAs("no-such-folder\\Moved.ksc", false, false));
+    EXPECT_STREQ(script.GetFilePath().GetFileName(), "Out.ksc");
+    EXPECT_TRUE(script.Save());
 }
 
 TEST_F(EntityScriptFileTest, ReadAcceptsOnlyANumericHeaderAndTheEndMarker)

@@ -15,54 +15,19 @@
 #include "scene/SceneManager.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"
-#include "tests/scene/MeshTestSupport.h"
+#include "tests/scene/SceneFileFixture.h"
 
 namespace {
 
-class SceneFileTest : public MeshFixture {
+class SceneFileTest : public SceneFileFixture {
 protected:
     void SetUp() override
     {
-        MeshFixture::SetUp();
-        g_SceneManager = &scenes;
-        g_LightList = &lights;
-        g_SplineList = new SplineList();
-        g_CameraNodeList = new CameraNodeList();
-        InstallSceneFile();
-        g_SceneViewState = SceneViewState();
-        SaveCube("hull.kmf");
+        SceneFileFixture::SetUp();
         Spline line(nullptr, {{0, 0, 0}, {1, 0, 0}, {2, 0, 1}, {3, 0, 1}}, 0);
         line.SaveAs(Path("path.kph").c_str());
     }
-    void TearDown() override
-    {
-        scenes.DeleteAll();
-        delete g_CameraNodeList;
-        g_CameraNodeList = nullptr;
-        delete g_SplineList;
-        g_SplineList = nullptr;
-        lights.DeleteAll();
-        g_LightList = nullptr;
-        g_SceneManager = nullptr;
-        g_SceneViewState = SceneViewState();
-        MeshFixture::TearDown();
-    }
-
-    std::string WriteText(const std::string& name, const std::string& text)
-    {
-        std::ofstream(Path(name), std::ios::binary) << text;
-        return name;
-    }
-    Scene* Load(const std::string& name)
-    {
-        auto* scene = new Scene(nullptr);
-        scene->Load(name.c_str(), dir.string().c_str(), nullptr, nullptr, nullptr);
-        return scene;
-    }
     static int CountNodes(const Scene* s) { return s->GetOpaqueCount() + s->GetTransparentCount(); }
-
-    SceneManager scenes;
-    LightList lights;
 };
 
 // Every node kind in one file, a missing mesh with a child, and lines after

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "ui/UILabel.h"
 
 namespace {
 
@@ -84,11 +85,9 @@ TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
     EXPECT_EQ(label->GetTooltip(), "Tip with spaces");
     EXPECT_EQ(label->GetEffectBits(), 515u);
     EXPECT_EQ(label->GetEffectDelays(), 5u);
+    EXPECT_EQ(static_cast<const UILabel*>(label)->GetText(), "Hello } there $x");
+    EXPECT_EQ(static_cast<const UILabel*>(label)->GetJustify(), 1);
     // A kind not built yet keeps its own keys as written.
-    const auto& own = static_cast<const UIGenericControl*>(label)->GetOwnKeys();
-    ASSERT_EQ(own.size(), 2u);
-    EXPECT_EQ(own[0].first, "$text");
-    EXPECT_EQ(own[0].second, "\"Hello } there $x\"");
     const auto& button = static_cast<const UIGenericControl*>(form.FindControl("bnButton01"))->GetOwnKeys();
     ASSERT_EQ(button.size(), 2u);
     EXPECT_EQ(button[0].second, "2");
@@ -218,7 +217,7 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
 
 TEST_F(UITest, AnUnclosedQuoteInAKindsOwnKeyIsClosedWhereTheReaderStops)
 {
-    WriteText("q.kfr", "$label {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$label {\r\n\t$tip\t\"open to the end");
+    WriteText("q.kfr", "$listbox {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$listbox {\r\n\t$tip\t\"open to the end");
     UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end
     const auto& own = static_cast<const UIGenericControl*>(form.GetControl(0))->GetOwnKeys();

@@ -1,24 +1,17 @@
-#include "core/Utilities.h"
+#include "core/FileNames.h"
 
 #include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include "platform/MessageBox.h"
-#include "platform/PlatformWindow.h"
-#include "platform/Settings.h"
-
 char StartDirectory[kPathBufferSize] = {};
 
 namespace {
-
-uint32_t g_randomState = 1;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -66,54 +59,6 @@ std::string NativePath(const char* path)
 }
 
 }  // namespace
-
-// --- Random numbers -------------------------------------------------------
-
-void SeedRandom() { SetRandomSeed(uint32_t(std::time(nullptr))); }
-
-void SetRandomSeed(uint32_t seed) { g_randomState = seed; }
-
-int RandomNext()
-{
-    g_randomState = g_randomState * 1103515245u + 12345u;
-    return int((g_randomState >> 16) & 0x7FFF);
-}
-
-float RandomFloat(float a, float b)
-{
-    if (a == b) return a;
-    const float range = b - a;
-    return a + (float(RandomNext()) / 32768.0f) * range;
-}
-
-int RandomInt(int a, int b)
-{
-    if (a == b) return a;
-    return int(RandomFloat(float(a), float(b) + 0.99f));
-}
-
-float ClampFloat(float value, float minValue, float maxValue)
-{
-    if (value < minValue) return minValue;
-    if (value > maxValue) return maxValue;
-    return value;
-}
-
-int ClampInt(int value, int minValue, int maxValue)
-{
-    if (value < minValue) return minValue;
-    if (value > maxValue) return maxValue;
-    return value;
-}
-
-unsigned NextPowerOfTwo(unsigned n, unsigned base)
-{
-    unsigned v = base ? base : 1;
-    while (v < n && v < 0x80000000u) v *= 2;  // stops before the doubling overflows
-    return v;
-}
-
-// --- File names -------------------------------------------------------------
 
 void GetDirectoryPart(char* out, const char* path)
 {
@@ -194,40 +139,3 @@ bool GetCurrentFolder(char* buffer)
     }
     return true;
 }
-
-// --- Messages and the window title --------------------------------------------
-
-void ShowLoadError(const char* path)
-{
-    char text[128];
-    std::snprintf(text, sizeof text, "Error opening file: %s", path ? path : "");
-    PlatformMessageBox(text, "Load Error", MB_OK | MB_ICONEXCLAMATION);
-}
-
-void ShowError(const char* text) { PlatformMessageBox(text ? text : "", "Error", MB_OK | MB_ICONEXCLAMATION); }
-
-void SetMainWindowTitle(const char* text) { PlatformSetWindowTitle(text); }
-
-// --- Settings values ("registry") ----------------------------------------------
-
-RegistryKey RegistryReadDword(const char* subkey, const char* valueName, DWORD& value, int& missing)
-{
-    missing = 1;
-    bool created = false;
-    SettingsKey* key = SettingsOpenKey(subkey, &created);
-    if (!key) return nullptr;
-    uint32_t read = 0;
-    // A key made just now cannot hold a value the caller should trust.
-    if (!created && SettingsQueryDword(key, valueName, &read)) {
-        value = read;
-        missing = 0;
-    }
-    return key;
-}
-
-bool RegistryWriteDword(RegistryKey key, const char* valueName, DWORD value)
-{
-    return SettingsSetDword(key, valueName, value);
-}
-
-void RegistryClose(RegistryKey key) { SettingsCloseKey(key); }

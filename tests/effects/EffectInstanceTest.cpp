@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/Math.h"
+#include "effects/AnimatedChannels.h"
+#include "scene/CameraNode.h"
+#include "scene/LightKV.h"
+#include "scene/MeshKV.h"
+#include "tests/effects/EffectsTestSupport.h"
+
+using namespace fxtest;
+
+namespace {
+
+// A default mesh node with one material, its world matrix clean.
+std::unique_ptr<MeshKV> Mesh()
+{
+    auto mesh = std::make_unique<MeshKV>();
+    mesh->GetMaterials().push_back(MeshMaterial());
+    mesh->SetScale({2, 2, 2});
+    mesh->UpdateWorldMatrix(nullptr);
+    return mesh;
+}
+
+// An effect of the given end with one ramp track per (channel, from, to).
+struct RampSpec {
+    int channel;
+    float from, to;
+};
+std::unique_ptr<Effect> RampEffect(float end, std::initializer_list<RampSpec> ramps)
+{
+    auto e = std::make_unique<Effect>(end, "ramps.eff");
+    for (const RampSpec& r : ramps) {
+        KeyTrack* t = e->SetTrackKeys(r.channel, {Key(0, r.from), Key(end, r.to)});
+        t->SetRate(0, end);
+    }
+    return e;
+}
+
+// A "snd2d" trigger whose sound file is missing: every firing tries again
+// and records the name, so the log counts the firings.
+Trigger* CountingTrigger(float time, const char* name)
+{
+    auto* t = new Trigger();
+    t->type = kTriggerSound2D;
+    t->time = time;
+    t->first = name;
+    return t;
+}
+
+class EffectInstanceTest : public EffectsFixture {
+protected:
+    int Fired(const char* name) const
+    {
+        int n = 0;
+        for (int i = 0; i < g_MissingFileLog->GetCount(); ++i) n += std::string(g_MissingFileLog->GetRecord(i).name) == name;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(EffectInstanceTest, ScaleChannelAddsToTheBaseAndRaisesTheScaleBit)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{6, 0, 1}});
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    for (float t : {0.25f, 0.5f}) {
+        mesh->UpdateWorldMatrix(nullptr);
+        ASSERT_EQ(mesh->GetDirtyFlags(), 0u);
+        mesh->Update(0.25f);
+        EXPECT_FLOAT_EQ(mesh->GetScale().x, 2.0f + t);
+        EXPECT_EQ(mesh->GetScale().y, 2.0f);
+        EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyScale));
+    }
+}
+
+TEST_F(EffectInstanceTest, PitchComposesWithTheOrientationAtCreation)
+{
+    auto mesh = Mesh();
+    const D3DXQUATERNION q0 = QuaternionFromAngles({0.3f, 0, 0});
+    mesh->SetOrientation(q0);
+    auto fx = RampEffect(1.0f, {{4, 0.5f, 0.5f}});
+    mesh->SetEffect(fx->CreateInstance(mesh.get()), true);
+    mesh->Update(0.5f);
+    D3DXQUATERNION expected, pitch = QuaternionFromAngles({0, 0.5f, 0});
+    D3DXQuaternionMultiply(&expected, &q0, &pitch);
+    const D3DXQUATERNION got = mesh->GetOrientationValue(false);
+    EXPECT_NEAR(got.x, expected.x, 1e-5f);
+    EXPECT_NEAR(got.y, expected.y, 1e-5f);
+    EXPECT_NEAR(got.z, expected.z, 1e-5f);
+    EXPECT_NEAR(got.w, expected.w, 1e-5f);
+    EXPECT_TRUE(mesh->GetDirtyFlags() & kDirtyOrientation);
+    EXPECT_EQ(mesh->GetEffect()->GetChannelFlags() & kChannelFlagRotation, kChannelFlagRotation);
+}
+
+TEST_F(EffectInstanceTest, RestoreTargetsPutsEveryDrivenValueBack)
+{
+    auto mesh = Mesh();
+    const D3DXQUATERNION q0 = QuaternionFromAngles({0.2f, 0.1f, 0});
+    mesh->SetOrientation(q0);
+    auto fx = RampEffect(1.0f, {{6, 0, 3}, {9, 0, -0.5f}, {5, 0, 1}, {1, 0, 4}});
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.5f);
+    ASSERT_NE(mesh->GetScale().x, 2.0f);
+    in->RestoreTargets();
+    EXPECT_EQ(mesh->GetScale().x, 2.0f);
+    EXPECT_EQ(mesh->GetAlpha(), 1.0f);
+    EXPECT_EQ(mesh->GetPositionValue(false).y, 0.0f);
+    const D3DXQUATERNION q = mesh->GetOrientationValue(false);
+    EXPECT_NEAR(q.x, q0.x, 1e-6f);
+    EXPECT_NEAR(q.w, q0.w, 1e-6f);
+    for (int i = 0; i < in->GetPlayerCount(); ++i) EXPECT_EQ(in->GetPlayer(i)->value, 0.0f);
+}
+
+TEST_F(EffectInstanceTest, ChannelsReachTheFloatsOfEachKind)
+{
+    struct Case {
+        int channel;
+        float from, to;
+    };
+    // A light: colour with its bit, range through its setter.
+    LightKV light(nullptr, "Lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f}, true);
+    light.SetRange(10);
+    light.UpdateWorldMatrix(nullptr);
+    auto lightFx = RampEffect(1.0f, {{10, 0, 0.5f}, {21, 0, 10}});
+    light.SetEffect(lightFx->CreateInstance(&light), true);
+    light.Update(1.0f);
+    EXPECT_FLOAT_EQ(light.GetDiffuseColor().x, 1.0f);
+    EXPECT_FLOAT_EQ(light.GetRange(), 20.0f);
+    EXPECT_EQ(light.GetDirtyFlags() & (kDirtyLightColour | kDirtyRange), uint32_t(kDirtyLightColour | kDirtyRange));
+
+    // A camera node's field of view; the same channel on a mesh finds nothing.
+    CameraNode cam(nullptr, {0, 0, 0}, {0, 0, 0, 1}, 0.8f, "Cam");
+    auto fovFx = RampEffect(1.0f, {{22, 0, 0.2f}});
+    cam.SetEffect(fovFx->CreateInstance(&cam), true);
+    cam.Update(1.0f);
+    EXPECT_FLOAT_EQ(cam.GetFOV(), 1.0f);
+    auto mesh = Mesh();
+    EXPECT_EQ(GetAnimatedChannel(mesh.get(), 22), nullptr);
+    EXPECT_EQ(GetAnimatedChannel(mesh.get(), 24), nullptr);
+    EXPECT_EQ(GetAnimatedChannel(nullptr, 0), nullptr);
+    mesh->SetEffect(fovFx->CreateInstance(mesh.get()), true);
+    mesh->Update(0.5f);
+    EXPECT_EQ(mesh->GetDirtyFlags(), 0u);
+}
+
+TEST_F(EffectInstanceTest, LoopingWrapsFiringTheRestOfThePassOnce)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{6, 0, 1}});
+    fx->AddTrigger(CountingTrigger(0.9f, "late.wav"));
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    in->SetLoopMode(EffectInstance::kLoop);
+    mesh->SetEffect(in, true);
+    for (int i = 0; i < 3; ++i) mesh->Update(0.4f);
+    EXPECT_NEAR(in->GetTime(), 0.2f, 1e-5f);
+    EXPECT_EQ(in->GetNextTrigger(), 0);
+    EXPECT_TRUE(in->IsPlaying());
+    EXPECT_EQ(Fired("late.wav"), 1);
+    EXPECT_NEAR(mesh->GetScale().x, 2.2f, 1e-5f);
+    // A step far longer than the effect still ends, inside the pass.
+    mesh->Update(1e30f);
+    EXPECT_GE(in->GetTime(), 0.0f);
+    EXPECT_LT(in->GetTime(), 1.0f);
+}
+
+TEST_F(EffectInstanceTest, PlayingOnceStopsAtTheEndWithTheLastValue)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{9, 0, -1}});  // a fade out
+    fx->AddTrigger(CountingTrigger(0.0f, "start.wav"));
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.0f);
+    EXPECT_EQ(Fired("start.wav"), 1);  // a trigger at 0 fires in a step of 0
+    for (int i = 0; i < 4; ++i) mesh->Update(0.3f);
+    EXPECT_EQ(in->GetTime(), 1.0f);
+    EXPECT_FALSE(in->IsPlaying());
+    // The end reaches the last key exactly, not the last step before it.
+    EXPECT_EQ(mesh->GetAlpha(), 0.0f);
+    mesh->Update(0.3f);
+    EXPECT_EQ(in->GetTime(), 1.0f);
+    EXPECT_EQ(Fired("start.wav"), 1);
+}
+
+TEST_F(EffectInstanceTest, ALoopWithoutLengthPlaysOnceInsteadOfSpinning)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(0.0f, {{6, 1, 1}});
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    in->SetLoopMode(EffectInstance::kLoop);
+    mesh->SetEffect(in, true);
+    mesh->Update(0.1f);
+    EXPECT_FALSE(in->IsPlaying());
+    EXPECT_EQ(in->GetTime(), 0.0f);
+    EXPECT_FLOAT_EQ(mesh->GetScale().x, 3.0f);
+}
+
+TEST_F(EffectInstanceTest, ACloneAnimatesItselfEvenAfterItsTemplateIsGone)
+{
+    auto source = Mesh();
+    auto fx = RampEffect(1.0f, {{6, 0, 1}, {10, 0, -1}});
+    EffectInstance* in = fx->CreateInstance(source.get());
+    in->SetLoopMode(EffectInstance::kLoop);
+    source->SetEffect(in, true);
+    source->Update(0.5f);
+    ASSERT_FLOAT_EQ(source->GetScale().x, 2.5f);
+
+    auto clone = std::make_unique<MeshKV>(*source);
+    ASSERT_NE(clone->GetEffect(), nullptr);
+    ASSERT_NE(clone->GetEffect(), source->GetEffect());
+    EXPECT_EQ(clone->GetScale().x, 2.0f);  // the template's un-animated pose
+    const float sourceScale = source->GetScale().x;
+    clone->Update(0.25f);
+    EXPECT_FLOAT_EQ(clone->GetScale().x, 2.75f);
+    EXPECT_FLOAT_EQ(clone->GetMaterial(0).GetDiffuse().r, 0.25f);
+    EXPECT_EQ(source->GetScale().x, sourceScale);
+    EXPECT_EQ(source->GetMaterial(0).GetDiffuse().r, 1.0f);
+
+    source.reset();  // the template dies first
+    clone->Update(0.25f);
+    EXPECT_NEAR(clone->GetScale().x, 2.0f, 1e-5f);  // wrapped to 0
+    EXPECT_EQ(g_EffectLibrary->GetInstances().size(), 1u);
+    clone.reset();
+    EXPECT_TRUE(g_EffectLibrary->GetInstances().empty());
+    EXPECT_TRUE(g_EffectLibrary->GetPlayers().empty());
+}
+
+TEST_F(EffectInstanceTest, RemovingATrackDetachesItsPlayersEverywhere)
+{
+    auto a = Mesh(), b = Mesh();
+    auto fx = RampEffect(1.0f, {{6, 0, 1}, {7, 0, 1}});
+    a->SetEffect(fx->CreateInstance(a.get()), true);
+    b->SetEffect(fx->CreateInstance(b.get()), true);
+    a->Update(0.5f);
+    fx->RemoveTrack(0, true);
+    EXPECT_EQ(a->GetScale().x, 2.0f);  // restored
+    EXPECT_EQ(a->GetEffect()->GetPlayerCount(), 1);
+    EXPECT_EQ(b->GetEffect()->GetPlayerCount(), 1);
+    EXPECT_EQ(g_EffectLibrary->GetPlayers().size(), 2u);
+    a->Update(0.25f);
+    EXPECT_FLOAT_EQ(a->GetScale().y, 2.75f);
+    // Replacing a channel's keys deletes its old track: the players of that
+    // track go with it, so no instance evaluates freed memory.
+    fx->SetTrackKeys(7, {Key(0, 0), Key(1, 0.5f)});
+    EXPECT_EQ(a->GetEffect()->GetPlayerCount(), 0);
+    a->Update(0.25f);
+    b->Update(0.25f);
+    EXPECT_TRUE(g_EffectLibrary->GetPlayers().empty());
+}

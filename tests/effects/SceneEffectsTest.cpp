@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "effects/Effect.h"
+#include "effects/EffectInstance.h"
+#include "effects/EffectLibrary.h"
+#include "effects/EffectsHooks.h"
+#include "scene/LightKV.h"
+#include "tests/effects/EffectsTestSupport.h"
+#include "tests/scene/SceneFileFixture.h"
+
+namespace {
+
+// Scene files with effects: the scene registries and mesh files, and the
+// effect library with two effects.
+class SceneEffectsTest : public SceneFileFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFileFixture::SetUp();
+        g_EffectLibrary = new EffectLibrary();
+        InstallEffectsHooks();
+        // A pulse of the scale over one second, a dimming of the red over half.
+        WriteText("pulse.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
+        WriteText("dim.eff", fxtest::EffectText(0.5f, {fxtest::Ramp(10, 0, -0.5f, 0.5f)}));
+    }
+    void TearDown() override
+    {
+        scenes.DeleteAll();  // the nodes' instances go before the library
+        delete g_EffectLibrary;
+        g_EffectLibrary = nullptr;
+        SceneFileFixture::TearDown();
+    }
+    static std::string Bytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+const char* const kScene =
+    "$render_objects 2 {\r\n"
+    "\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n"
+    "\t1 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "}\r\n"
+    "$effects 4 {\r\n"
+    "\t\"pulse.eff\" \"hull.kmf\" 0 $play 1\r\n"
+    "\t\"pulse.eff\" \"Nobody\" 0 $play 1\r\n"
+    "\t\"gone.eff\" \"Sun\" 0 $time 3 $play 1\n"
+    "\t\"dim.eff\" \"Sun\" 0 $play 0\r\n"
+    "}\r\n"
+    "end_file\r\n";
+
+}  // namespace
+
+TEST_F(SceneEffectsTest, EffectsPlayAsWrittenAndSaveBackTheSame)
+{
+    WriteText("fx.ksf", kScene);
+    Scene* scene = Load("fx.ksf");
+    auto* mesh = static_cast<MeshKV*>(scene->FindRenderObject("hull.kmf", 0));
+    auto* sun = static_cast<LightKV*>(scene->FindRenderObject("Sun", 0));
+    ASSERT_TRUE(mesh && sun);
+    ASSERT_TRUE(mesh->GetEffect() && sun->GetEffect());
+    EXPECT_EQ(mesh->GetEffect()->GetLoopMode(), 1);
+    EXPECT_EQ(sun->GetEffect()->GetLoopMode(), 0);
+    EXPECT_STREQ(sun->GetEffect()->GetEffect()->GetFileName(), "dim.eff");
+
+    for (int i = 0; i < 3; ++i) scene->Update(0.5f);
+    EXPECT_TRUE(mesh->GetEffect()->IsPlaying());
+    EXPECT_NEAR(mesh->GetEffect()->GetTime(), 0.5f, 1e-5f);
+    EXPECT_NEAR(mesh->GetScale().x, 1.5f, 1e-5f);
+    EXPECT_FALSE(sun->GetEffect()->IsPlaying());
+    EXPECT_FLOAT_EQ(sun->GetDiffuseColor().x, 0.5f);
+
+    ASSERT_TRUE(SaveSceneAs(scene, Path("saved.ksf").c_str()));
+    const std::string saved = Bytes(Path("saved.ksf"));
+    EXPECT_NE(saved.find("$effects 2 {\r\n\t\"pulse.eff\" \"hull.kmf\" 0 $play 1\r\n"
+                         "\t\"dim.eff\" \"Sun\" 0 $play 0\r\n}\r\n"),
+              std::string::npos)
+        << saved;
+
+    Scene* again = Load("saved.ksf");
+    auto* mesh2 = static_cast<MeshKV*>(again->FindRenderObject("hull.kmf", 0));
+    auto* sun2 = static_cast<LightKV*>(again->FindRenderObject("Sun", 0));
+    ASSERT_TRUE(mesh2 && sun2 && mesh2->GetEffect() && sun2->GetEffect());
+    EXPECT_EQ(mesh2->GetEffect()->GetLoopMode(), 1);
+    EXPECT_EQ(sun2->GetEffect()->GetLoopMode(), 0);
+    ASSERT_TRUE(SaveSceneAs(again, Path("again.ksf").c_str()));
+    EXPECT_EQ(Bytes(Path("again.ksf")), saved);
+}
+
+TEST_F(SceneEffectsTest, ACopiedSceneAnimatesItsOwnNodes)
+{
+    WriteText("fx.ksf", kScene);
+    Scene* scene = Load("fx.ksf");
+    scene->Update(0.25f);
+    Scene* copy = new Scene(*scene);
+    auto* original = static_cast<MeshKV*>(scene->FindRenderObject("hull.kmf", 0));
+    MeshKV* cloned = nullptr;
+    for (int i = 0; i < copy->GetOpaqueCount() + copy->GetTransparentCount(); ++i) {
+        RenderObject* node = i < copy->GetOpaqueCount() ? copy->GetOpaqueObject(i)
+                                                         : copy->GetTransparentObject(i - copy->GetOpaqueCount());
+        if (node && node->GetType() == kTypeMesh) cloned = static_cast<MeshKV*>(node);
+    }
+    ASSERT_NE(cloned, nullptr);
+    ASSERT_NE(cloned->GetEffect(), nullptr);
+    const float before = original->GetScale().x;
+    copy->Update(0.25f);
+    EXPECT_NEAR(cloned->GetScale().x, 1.5f, 1e-5f);
+    EXPECT_EQ(original->GetScale().x, before);
+    scenes.DeleteAll();  // the template's scene first, then the copy, in one sweep
+}
