@@ -10,11 +10,11 @@ UIKindOps g_kindOps[kKindOpsCount];
 const UIKindOps kNoOps;
 }  // namespace
 
-bool UIPressKeyDown()
-{
-    if (UIKeyDown(kUIKeySpace) || UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter)) return true;
-    return UIPadConnected() && UIPadDown(kUIPadA, true);
-}
+bool UIPressKeyHeld() { return UIKeyDown(kUIKeySpace) || UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter); }
+
+bool UIPadPress() { return UIPadConnected() && UIPadDown(kUIPadA, true); }
+
+bool UIPressKeyDown() { return UIPressKeyHeld() || UIPadPress(); }
 
 void UIConsumePressKeys()
 {

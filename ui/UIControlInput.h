@@ -81,6 +81,10 @@ private:
 // Space, Return or keypad Enter held and not consumed, or the pad's A button
 // taken (consumed).
 bool UIPressKeyDown();
+// Space, Return or keypad Enter held and not consumed (the pad left alone).
+bool UIPressKeyHeld();
+// The pad connected with its A button down and not consumed; takes it.
+bool UIPadPress();
 // Consumes Return, Space and keypad Enter so that one press acts once.
 void UIConsumePressKeys();
 // On the focused control: Down or Right moves the focus on, else Up or Left

@@ -3,9 +3,14 @@
 #include <cstring>
 
 #include "ui/UIBaseControl.h"
+#include "ui/UIButton.h"
+#include "ui/UICheckBox.h"
+#include "ui/UIControlInput.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+#include "ui/UISpinner.h"
 
 namespace {
 
@@ -41,14 +46,14 @@ UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {"$picture", ReadPicture, WritePicture, DeletePicture},
     {"$label", ReadLabel, WriteLabel, DeleteLabel},
-    Generic<kUIButton>("$button"),
-    Generic<kUICheckBox>("$checkbox"),
-    Generic<kUIOptionBox>("$optionbox"),
+    {"$button", ReadButton, WriteButton, DeleteButton},
+    {"$checkbox", ReadCheckBox, WriteCheckBox, DeleteCheckBox},
+    {"$optionbox", ReadOptionBox, WriteOptionBox, DeleteOptionBox},
     Generic<kUITextBox>("$textbox"),
     Generic<kUIListBox>("$listbox"),
     Generic<kUIComboBox>("$combobox"),
-    Generic<kUISpinner>("$spinner"),
-    Generic<kUISlider>("$slider"),
+    {"$spinner", ReadSpinner, WriteSpinner, DeleteSpinner},
+    {"$slider", ReadSlider, WriteSlider, DeleteSlider},
     {"$movie", nullptr, nullptr, DeleteGeneric},
     Generic<kUIViewport>("$viewport"),
     Generic<kUIMesh>("$mesh"),
@@ -89,4 +94,11 @@ void DeleteControl(UIBaseControl* control)
 void WriteControl(const UIBaseControl& control, std::ostream& out)
 {
     if (const UIControlKind* kind = FindControlKind(control.GetType()); kind && kind->write) kind->write(control, out);
+}
+
+void InstallControlKindOps()
+{
+    SetUIKindOps(kUIButton, ButtonKindOps());
+    SetUIKindOps(kUIOptionBox, OptionBoxKindOps());
+    SetUIKindOps(kUISlider, SliderKindOps());
 }

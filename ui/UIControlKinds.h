@@ -34,4 +34,7 @@ int32_t ControlTypeFromKeyword(const char* keyword);
 // Deletes through the kind's deleter; a control of an unknown code is left
 // alone, as no kind can free it.
 void DeleteControl(UIBaseControl* control);
+// Gives the form the group and reset operations of the kinds that have them
+// (radio buttons, option boxes, sliders); part of installing the UI hooks.
+void InstallControlKindOps();
 void WriteControl(const UIBaseControl& control, std::ostream& out);
