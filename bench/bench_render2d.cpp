@@ -12,6 +12,7 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
+#include "bench/support/BenchMedia.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
@@ -24,18 +25,6 @@
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 5000;
-
-std::string SolidTga(int w, int h)
-{
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
-    s[16] = 32;
-    s[17] = 0x28;
-    for (int i = 0; i < w * h; ++i) s += {char(200), char(150), char(100), char(255)};
-    return s;
-}
 
 struct Scene2D {
     OffscreenDevice screen{kWidth, kHeight};
@@ -51,16 +40,8 @@ struct Scene2D {
         std::filesystem::create_directories(folder);
         const std::string image = (folder / "sprite.tga").string();
         std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
-        std::string glyphs = "14 1\r\n";
-        for (int i = 0; i < 95; ++i) glyphs += "0 0 14 8\r\n";
-        std::vector<ArchiveSource> entries(2);
-        entries[0].name = "bench.txt";
-        entries[0].data.assign(glyphs.begin(), glyphs.end());
-        const std::string atlas = SolidTga(128, 128);
-        entries[1].name = "bench.tga";
-        entries[1].data.assign(atlas.begin(), atlas.end());
         const std::string fontPath = (folder / "bench.kft").string();
-        WriteArchive(fontPath.c_str(), entries);
+        WriteBenchFont(fontPath);
 
         g_GraphicsDevice = screen.Device();
         services = std::make_unique<EngineServices>();

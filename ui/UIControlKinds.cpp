@@ -8,6 +8,7 @@
 #include "ui/UIControlInput.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
+#include "ui/UIMovie.h"
 #include "ui/UIPicture.h"
 #include "ui/UISlider.h"
 #include "ui/UISpinner.h"
@@ -54,7 +55,7 @@ UIControlKind kKinds[] = {
     Generic<kUIComboBox>("$combobox"),
     {"$spinner", ReadSpinner, WriteSpinner, DeleteSpinner},
     {"$slider", ReadSlider, WriteSlider, DeleteSlider},
-    {"$movie", nullptr, nullptr, DeleteGeneric},
+    {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
     Generic<kUIViewport>("$viewport"),
     Generic<kUIMesh>("$mesh"),
     Generic<kUIParticle>("$particle"),

@@ -70,6 +70,12 @@ protected:
         form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "!"); }, kUIAction);
         form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "!!"); }, kUIDoubleClick);
     }
+    // A form of one label "L" with the given keys of its own.
+    UILabel* LoadLabel(const std::string& keys)
+    {
+        WriteText("lb.kfr", Form("lb", "", Block("$label", "L", 0, 0, 100, 20, keys)));
+        return static_cast<UILabel*>(Load("lb.kfr")->FindControl("L"));
+    }
     static inline std::string trace;
 };
 
@@ -275,10 +281,7 @@ TEST_F(FormInputTest, HoldingAnArrowOnAnOptionGroupStepsAtOnceThenAfterAPauseThe
 
 TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
 {
-    WriteText("lb.kfr", Form("lb", "", Block("$label", "L", 0, 0, 100, 20,
-                                               "\t$text\t\"" + std::string(40, 'x') + "\"\r\n")));
-    UIForm* form = Load("lb.kfr");
-    auto* label = static_cast<UILabel*>(form->FindControl("L"));
+    UILabel* label = LoadLabel("\t$text\t\"" + std::string(40, 'x') + "\"\r\n");
     ASSERT_NE(label, nullptr);
     label->StartReveal(0.03f);
     std::vector<int> counts;
@@ -302,10 +305,7 @@ TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
 
 TEST_F(FormInputTest, LabelTextsAreBoundedWhereTheyAreReadAndWhole)
 {
-    WriteText("long.kfr", Form("long", "", Block("$label", "L", 0, 0, 10, 10,
-                                                 "\t$text\t\"" + std::string(1500, 'y') + "\"\r\n\t$just\t2\r\n")));
-    UIForm* form = Load("long.kfr");
-    auto* label = static_cast<UILabel*>(form->FindControl("L"));
+    UILabel* label = LoadLabel("\t$text\t\"" + std::string(1500, 'y') + "\"\r\n\t$just\t2\r\n");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetTextLength(), 1023);
     EXPECT_EQ(label->GetJustify(), 2);  // the keys after it still read
@@ -337,4 +337,58 @@ TEST_F(FormInputTest, APictureWithoutAnImageKeepsItsOwnKeysWhenWritten)
     again->SetFill(1.5f);
     again->SetFillY(-0.2f);
     EXPECT_EQ(again->GetFill(), (D3DXVECTOR2{1, 0}));
+}
+
+TEST_F(FormInputTest, AMovableFormIsDraggedByItsTopStripInWholePixels)
+{
+    UIForm* form = Show("drag.kfr", Form("drag", "\t$move\t1\r\n\t$trim\t20\r\n\t$area\t300 200\r\n",
+                                          Block("$button", "A", 100, 2, 50, 15) +
+                                              Block("$button", "B", 100, 100, 50, 15)));
+    form->SetPosition(10.25f, 10);
+    // A press in the strip on the focused control starts no drag.
+    ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
+    FakeInput::Click(120, 20);
+    Step();
+    EXPECT_FALSE(form->IsDragging());
+    FakeInput::mouse[0] = false;
+    Step();
+
+    FakeInput::Click(30, 20);
+    Step();
+    EXPECT_TRUE(form->IsDragging());
+    FakeInput::MoveTo(45, 27);
+    Step();
+    EXPECT_EQ(form->GetPosition(), (D3DXVECTOR2{25, 17}));  // 25.25 rounds to a whole pixel
+    FakeInput::mouse[0] = false;
+    Step();
+    EXPECT_FALSE(form->IsDragging());
+    FakeInput::MoveTo(60, 60);
+    Step();
+    EXPECT_EQ(form->GetPosition(), (D3DXVECTOR2{25, 17}));
+}
+
+TEST_F(FormInputTest, RadioButtonsOfAGroupTurnOffWhenOneIsSelected)
+{
+    // Buttons are stood in by probes: group from the control group, radio
+    // behaviour from the tab index, state kept in the alpha.
+    UIKindOps ops;
+    ops.group = [](const UIBaseControl& c) { return uint16_t(c.GetControlGroup()); };
+    ops.behaviour = [](const UIBaseControl& c) { return int(c.GetTabIndex()); };
+    ops.setValue = [](UIBaseControl& c, int v) { c.SetAlpha(float(v)); };
+    SetUIKindOps(kUIButton, ops);
+    const auto button = [](const char* name, int group, int behaviour) {
+        return Block("$button", name, 0, 0, 5, 5,
+                     "\t$ctrlgp\t" + std::to_string(group) + "\r\n\t$index\t" + std::to_string(behaviour) +
+                         "\r\n\t$alpha\t1\r\n");
+    };
+    UIForm* form = Show("radio.kfr", Form("radio", "", button("push", 1, 0) + button("r1", 1, 2) +
+                                                         button("toggle", 1, 1) + button("r2", 1, 2) +
+                                                         button("other", 2, 2)));
+    form->SelectButtonInGroup(form->FindControl("push"));
+    EXPECT_EQ(form->FindControl("push")->GetAlpha(), 1.0f);
+    EXPECT_EQ(form->FindControl("r1")->GetAlpha(), 0.0f);
+    EXPECT_EQ(form->FindControl("r2")->GetAlpha(), 0.0f);
+    EXPECT_EQ(form->FindControl("toggle")->GetAlpha(), 1.0f);
+    EXPECT_EQ(form->FindControl("other")->GetAlpha(), 1.0f);
+    SetUIKindOps(kUIButton, {});
 }
