@@ -107,13 +107,14 @@ protected:
     // Loads and shows a form of the controls, with the test font as its
     // base and tooltip font, the skin as its base control image and a white
     // focus outline.
-    UIForm* Show(const std::string& controls, const std::string& formKeys = "")
+    UIForm* Show(const std::string& controls, const std::string& formKeys = "", const std::string& name = "fmTest")
     {
-        const std::string text = "$form {\r\n\t$name\t\"fmTest\"\r\n\t$basfnt\t\"ui.kft\"\r\n\t$ttfont\t\"ui.kft\"\r\n"
+        const std::string text = "$form {\r\n\t$name\t\"" + name + "\"\r\n\t$basfnt\t\"ui.kft\"\r\n\t$ttfont\t\"ui.kft\"\r\n"
                                  "\t$basctl\t\"skin.tga\"\r\n\t$focimg\t\"focus.tga\"\r\n\t$ttimg\t\"tip.tga\"\r\n" +
                                  formKeys + "}\r\n" + controls + "end_file\r\n";
-        WriteFile("test.kfr", text);
-        return manager->LoadForm("test.kfr", nullptr, nullptr, nullptr, true, false, true, true);
+        const std::string file = name + ".kfr";
+        WriteFile(file, text);
+        return manager->LoadForm(file.c_str(), nullptr, nullptr, nullptr, true, false, true, true);
     }
     void Step(int n = 1)
     {
