@@ -187,12 +187,15 @@ void UISpinner::UpdateMouse()
         return;
     }
     if (dragState == 0) {
+        // The step that starts the drag only saves the value: the cursor's
+        // way to the press is no edit.
         if (UICursorInRect(GetScreenRect(true))) {
             dragState = 1;
             savedValue = value;
         } else {
             dragState = 2;
         }
+        return;
     }
     if (dragState != 1) return;
     const D3DXVECTOR2 delta = UIMouseDelta();

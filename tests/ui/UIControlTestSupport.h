@@ -39,7 +39,7 @@ inline std::string Skin()
     fill(60, 3, 76, 20, kRed);      // check, not set
     fill(60, 25, 76, 42, kGreen);   // check, set
     fill(77, 46, 93, 63, kWhite);   // spinner button column
-    fill(43, 46, 60, 63, kRed);     // spinner arrows
+    fill(43, 52, 60, 58, kRed);     // spinner arrows, clear above and below
     return MakeTga(128, 64, px);
 }
 
