@@ -14,11 +14,6 @@
 
 namespace {
 
-Sprite* LoadImage(const char* file, const char* folder, MediaArchive* archive)
-{
-    return new Sprite(file, folder, archive, 1, 0, 1);
-}
-
 Sprite* CopyImage(const Sprite* sprite) { return sprite ? new Sprite(*sprite) : nullptr; }
 
 }  // namespace
@@ -36,7 +31,7 @@ UIButton::UIButton(UIForm* form, float x, float y, const char* imageFile) : UIBa
     position = {x, y};
     justify = 1;
     if (form && g_FontManager) font = g_FontManager->GetFont(form->GetBaseFontName().c_str(), nullptr, nullptr);
-    image = LoadImage(imageFile, nullptr, nullptr);
+    image = new Sprite(imageFile, nullptr, nullptr, 1, 0, 1);
     imageName = imageFile ? imageFile : "";
     size = image->GetSizeAsVector();
     SetText("Button");
@@ -77,23 +72,18 @@ UIButton::~UIButton()
 void UIButton::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
     UIFileReader in(file);
-    const auto load = [&](Sprite*& sprite, std::string& asRead) {
-        asRead = in.Quoted();
-        delete sprite;
-        sprite = LoadImage(asRead.c_str(), folder, archive);
-    };
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key == "}") break;
         if (ReadCommonProperty(key.c_str(), file)) continue;
         if (key == "$image") {
-            load(image, imageName);
+            UIReadSprite(in, image, imageName, folder, archive);
         } else if (key == "$img2") {
-            load(downImage, downImageName);
+            UIReadSprite(in, downImage, downImageName, folder, archive);
         } else if (key == "$img3") {
-            load(hoverImage, hoverImageName);
+            UIReadSprite(in, hoverImage, hoverImageName, folder, archive);
         } else if (key == "$bnicn") {
-            load(icon, iconName);
+            UIReadSprite(in, icon, iconName, folder, archive);
         } else if (key == "$imgClr") {
             foreColor.x = in.Float();
             foreColor.y = in.Float();
@@ -105,8 +95,7 @@ void UIButton::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
         } else if (key == "$brdr") {
             border = in.Int();
         } else if (key == "$font") {
-            fontName = in.Quoted();
-            if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
+            UIReadFont(in, font, fontName, folder, archive);
         } else if (key == "$text") {
             text = in.Quoted();
         } else if (key == "$just") {
@@ -179,7 +168,7 @@ void UIButton::Update(float dt, uint8_t)
         if (mouseOver && hoverImage && state == kUIButtonNormal) state = kUIButtonHover;
         else if (!mouseOver && state == kUIButtonHover) state = kUIButtonNormal;
     }
-    if (!form || form->GetFocusControl() != this) return;
+    if (!UIIsFocused(*this)) return;
     UpdateKeys();
     UpdateMouse();
 }
@@ -316,17 +305,14 @@ void UIButton::Write(std::ostream& out) const
 {
     out << "$button {" << kUIEol;
     WriteCommonProperties(out);
-    const auto media = [&](const char* key, const Sprite* sprite, const std::string& asRead) {
-        if (sprite || !asRead.empty()) UIQuoted(UIKey(out, key), UIMediaName(sprite, asRead)) << kUIEol;
-    };
-    media("$image", image, imageName);
-    media("$img2", downImage, downImageName);
-    media("$img3", hoverImage, hoverImageName);
-    media("$bnicn", icon, iconName);
+    UIWriteMedia(out, "$image", image, imageName);
+    UIWriteMedia(out, "$img2", downImage, downImageName);
+    UIWriteMedia(out, "$img3", hoverImage, hoverImageName);
+    UIWriteMedia(out, "$bnicn", icon, iconName);
     UIKey(out, "$bhvr") << behaviour << kUIEol;
     if (behaviour == kUIButtonRadio) UIKey(out, "$group") << group << kUIEol;
     if (border) UIKey(out, "$brdr") << border << kUIEol;
-    if (font || !fontName.empty()) UIQuoted(UIKey(out, "$font"), UIMediaName(font, fontName)) << kUIEol;
+    UIWriteMedia(out, "$font", font, fontName);
     if (foreColor.x != 1.0f || foreColor.y != 1.0f || foreColor.z != 1.0f)
         UIKey(out, "$imgClr") << UIFloatText(foreColor.x) << ' ' << UIFloatText(foreColor.y) << ' '
                               << UIFloatText(foreColor.z) << kUIEol;

@@ -71,14 +71,11 @@ void UICheckCell::Read(MemoryFile& file, const char* folder, MediaArchive* archi
         if (key == "}") break;
         if (ReadCommonProperty(key.c_str(), file)) continue;
         if (key == "$image") {
-            imageName = in.Quoted();
-            delete image;
-            image = new Texture(imageName.c_str(), folder, archive, 1, 0);
+            UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$group" && type == kUIOptionBox) {
             group = int16_t(in.Int());
         } else if (key == "$font") {
-            fontName = in.Quoted();
-            if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
+            UIReadFont(in, font, fontName, folder, archive);
         } else if (key == "$text") {
             text = in.Quoted();
         } else if (key == "$just") {
@@ -95,8 +92,8 @@ void UICheckCell::WriteBlock(const char* keyword, std::ostream& out) const
 {
     out << keyword << " {" << kUIEol;
     WriteCommonProperties(out);
-    if (image || !imageName.empty()) UIQuoted(UIKey(out, "$image"), UIMediaName(image, imageName)) << kUIEol;
-    if (font || !fontName.empty()) UIQuoted(UIKey(out, "$font"), UIMediaName(font, fontName)) << kUIEol;
+    UIWriteMedia(out, "$image", image, imageName);
+    UIWriteMedia(out, "$font", font, fontName);
     UIQuoted(UIKey(out, "$text"), text) << kUIEol;
     if (justify == 1 || justify == 2) UIKey(out, "$just") << justify << kUIEol;
     if (value == 1) UIKey(out, "$value") << 1 << kUIEol;
@@ -125,7 +122,7 @@ void UICheckCell::SetText(const char* value)
 bool UICheckCell::TakesInput() const
 {
     // A hidden or disabled control that still holds the focus does not act.
-    return visible && enabled && form && form->GetFocusControl() == this && !UIInputHeldBack(*this);
+    return visible && enabled && UIIsFocused(*this) && !UIInputHeldBack(*this);
 }
 
 void UICheckCell::Render()
@@ -222,18 +219,14 @@ void UIOptionBox::Update(float dt, uint8_t)
             Select();
             UIFireAction(*this);
         }
-        if (UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true)) {
-            if (UIShiftDown()) form->FocusPrev();
-            else form->FocusNext();
-            return;
-        }
+        if (UIReturnFocusStep(*this)) return;
         UIConsumeKey(kUIKeySpace);
     }
     if (form->IsKeyRepeatReady()) {
         if (UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyDown)) form->FocusNextOption(this);
         else if (UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyUp)) form->FocusPrevOption(this);
     }
-    if (form->GetFocusControl() == this && UIMouseNewPress(0) && mouseOver && value != 1) {
+    if (UIIsFocused(*this) && UIMouseNewPress(0) && mouseOver && value != 1) {
         Select();
         UIFireAction(*this);
     }

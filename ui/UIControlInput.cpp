@@ -31,6 +31,20 @@ void UIArrowFocusStep(UIBaseControl& control)
     else if (UIKeyDown(kUIKeyUp, true) || UIKeyDown(kUIKeyLeft, true)) form->FocusPrev();
 }
 
+bool UIIsFocused(const UIBaseControl& control)
+{
+    const UIForm* form = control.GetForm();
+    return form && form->GetFocusControl() == &control;
+}
+
+bool UIReturnFocusStep(UIBaseControl& control)
+{
+    if (!UIIsFocused(control) || !(UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) return false;
+    if (UIShiftDown()) control.GetForm()->FocusPrev();
+    else control.GetForm()->FocusNext();
+    return true;
+}
+
 bool UIInputHeldBack(const UIBaseControl& control)
 {
     const UIForm* form = control.GetForm();

@@ -42,10 +42,7 @@ UISlider::UISlider(const UISlider& other) : UIBaseControl(other.form)
     knob = other.knob ? new Sprite(*other.knob) : nullptr;
     tooltipImage = other.tooltipImage ? new Texture(*other.tooltipImage) : nullptr;
     axis = other.axis;
-    minValue = other.minValue;
-    maxValue = other.maxValue;
-    smallStep = other.smallStep;
-    bigStep = other.bigStep;
+    range = other.range;
     value = other.value;
     fraction = other.fraction;
     domain = other.domain;
@@ -73,31 +70,15 @@ void UISlider::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+        if (ReadCommonProperty(key.c_str(), file) || range.ReadKey(key, in, initial)) continue;
         if (key == "$image") {
-            barName = in.Quoted();
-            delete barImage;
-            barImage = new Texture(barName.c_str(), folder, archive, 1, 0);
+            UIReadTexture(in, barImage, barName, folder, archive);
         } else if (key == "$nob") {
-            knobName = in.Quoted();
-            delete knob;
-            knob = new Sprite(knobName.c_str(), folder, archive, 1, 0, 1);
+            UIReadSprite(in, knob, knobName, folder, archive);
         } else if (key == "$ttimg") {
-            tooltipName = in.Quoted();
-            delete tooltipImage;
-            tooltipImage = new Texture(tooltipName.c_str(), folder, archive, 1, 0);
+            UIReadTexture(in, tooltipImage, tooltipName, folder, archive);
         } else if (key == "$axis") {
             axis = in.Int() != 0 ? 1 : 0;
-        } else if (key == "$min") {
-            minValue = in.Float();
-        } else if (key == "$max") {
-            maxValue = in.Float();
-        } else if (key == "$init") {
-            initial = in.Float();
-        } else if (key == "$small") {
-            smallStep = in.Float();
-        } else if (key == "$big") {
-            bigStep = in.Float();
         } else if (key == "$domain") {
             if (in.Int() != 0) domain = 1;
         } else if (key == "$flip") {
@@ -112,12 +93,15 @@ void UISlider::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 
 float UISlider::FractionOf(float v) const
 {
-    const float range = maxValue - minValue;
-    const float place = range > 0.0f ? std::clamp((v - minValue) / range, 0.0f, 1.0f) : 0.0f;
+    const float length = range.maxValue - range.minValue;
+    const float place = length > 0.0f ? std::clamp((v - range.minValue) / length, 0.0f, 1.0f) : 0.0f;
     return flip ? 1.0f - place : place;
 }
 
-float UISlider::ValueAt(float f) const { return minValue + (maxValue - minValue) * (flip ? 1.0f - f : f); }
+float UISlider::ValueAt(float f) const
+{
+    return range.minValue + (range.maxValue - range.minValue) * (flip ? 1.0f - f : f);
+}
 
 void UISlider::Notify(bool notify)
 {
@@ -126,7 +110,7 @@ void UISlider::Notify(bool notify)
 
 void UISlider::SetValue(float v, bool notify)
 {
-    value = std::clamp(v, minValue, std::max(minValue, maxValue));
+    value = range.Limit(v);
     fraction = FractionOf(value);
     Notify(notify);
 }
@@ -140,16 +124,14 @@ void UISlider::SetFraction(float f, bool notify)
 
 void UISlider::SetMin(float v, bool notify)
 {
-    minValue = v < maxValue ? v : maxValue;
-    value = std::max(value, minValue);
+    range.SetMin(v, value);
     fraction = FractionOf(value);
     Notify(notify);
 }
 
 void UISlider::SetMax(float v, bool notify)
 {
-    maxValue = v > minValue ? v : minValue + 1.0f;
-    value = std::min(value, maxValue);
+    range.SetMax(v, value);
     fraction = FractionOf(value);
     Notify(notify);
 }
@@ -169,11 +151,7 @@ void UISlider::ResetState()
 void UISlider::Update(float dt, uint8_t)
 {
     if (effectInstance) UpdateEffects(dt);
-    const bool focused = form && form->GetFocusControl() == this;
-    if (focused && (UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) {
-        if (UIShiftDown()) form->FocusPrev();
-        else form->FocusNext();
-    }
+    UIReturnFocusStep(*this);
     if (UIInputHeldBack(*this) || !enabled) return;
     UpdateDrag();
     UpdateKeys(dt);
@@ -182,7 +160,7 @@ void UISlider::Update(float dt, uint8_t)
 
 void UISlider::UpdateDrag()
 {
-    const bool focused = form && form->GetFocusControl() == this;
+    const bool focused = UIIsFocused(*this);
     if (!focused || !UIMouseDown(0) || !knob) {
         dragState = 0;
         tooltipHeld = false;
@@ -216,7 +194,7 @@ void UISlider::UpdateDrag()
 
 void UISlider::UpdateKeys(float dt)
 {
-    const bool focused = form && form->GetFocusControl() == this;
+    const bool focused = UIIsFocused(*this);
     const bool pad = UIPadConnected();
     const bool decrease = focused && ((axis == 0 && UIKeyDown(kUIKeyLeft)) || (axis == 1 && UIKeyDown(kUIKeyDown)) ||
                                       (pad && UIPadDown(kUIPadDown)));
@@ -231,9 +209,9 @@ void UISlider::UpdateKeys(float dt)
     tooltipHeld = true;
     tooltipTimer = kTooltipTime;
     if (!repeat.Poll(true, dt)) return;
-    const float step = UIShiftDown() ? bigStep : smallStep;
+    const float step = range.Step(UIShiftDown());
     value += (decrease != flip) ? -step : step;
-    value = std::clamp(value, minValue, std::max(minValue, maxValue));
+    value = range.Limit(value);
     fraction = FractionOf(value);
     // Called also when the step was cut off at a limit.
     RaiseCallback(kUIValueChanged);
@@ -319,16 +297,11 @@ void UISlider::Write(std::ostream& out) const
 {
     out << "$slider {" << kUIEol;
     WriteCommonProperties(out);
-    if (barImage || !barName.empty()) UIQuoted(UIKey(out, "$image"), UIMediaName(barImage, barName)) << kUIEol;
-    if (knob || !knobName.empty()) UIQuoted(UIKey(out, "$nob"), UIMediaName(knob, knobName)) << kUIEol;
-    if (tooltipImage || !tooltipName.empty())
-        UIQuoted(UIKey(out, "$ttimg"), UIMediaName(tooltipImage, tooltipName)) << kUIEol;
+    UIWriteMedia(out, "$image", barImage, barName);
+    UIWriteMedia(out, "$nob", knob, knobName);
+    UIWriteMedia(out, "$ttimg", tooltipImage, tooltipName);
     UIKey(out, "$axis") << axis << kUIEol;
-    UIKey(out, "$min") << UIFloatText(minValue) << kUIEol;
-    UIKey(out, "$max") << UIFloatText(maxValue) << kUIEol;
-    UIKey(out, "$init") << UIFloatText(value) << kUIEol;
-    UIKey(out, "$small") << UIFloatText(smallStep) << kUIEol;
-    UIKey(out, "$big") << UIFloatText(bigStep) << kUIEol;
+    range.Write(out, value);
     UIKey(out, "$domain") << domain << kUIEol;
     UIKey(out, "$flip") << (flip ? 1 : 0) << kUIEol;
     out << "}" << kUIEol;

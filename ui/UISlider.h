@@ -11,6 +11,7 @@
 
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
+#include "ui/UIValueRange.h"
 
 class MediaArchive;
 class MemoryFile;
@@ -33,8 +34,8 @@ public:
     float GetValue() const { return value; }
     // The knob's place along the track, 0 at the left or bottom end.
     float GetFraction() const { return fraction; }
-    float GetMin() const { return minValue; }
-    float GetMax() const { return maxValue; }
+    float GetMin() const { return range.minValue; }
+    float GetMax() const { return range.maxValue; }
     bool IsFlipped() const { return flip; }
     int16_t GetAxis() const { return axis; }
     int32_t GetDomain() const { return domain; }
@@ -70,10 +71,7 @@ private:
     Texture* barImage = nullptr;
     Sprite* knob = nullptr;
     int16_t axis = 0;
-    float minValue = 0.0f;
-    float maxValue = 100.0f;
-    float smallStep = 1.0f;
-    float bigStep = 5.0f;
+    UIValueRange range;
     float value = 0.0f;
     float fraction = 0.0f;
     int32_t domain = 0;

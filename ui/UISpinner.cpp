@@ -53,10 +53,7 @@ UISpinner::UISpinner(const UISpinner& other) : UIBaseControl(other.form)
     CopyFrom(other);
     image = other.image ? new Texture(*other.image) : nullptr;
     font = other.font;
-    minValue = other.minValue;
-    maxValue = other.maxValue;
-    smallStep = other.smallStep;
-    bigStep = other.bigStep;
+    range = other.range;
     value = other.value;
     savedValue = other.savedValue;
     domain = other.domain;
@@ -79,24 +76,11 @@ void UISpinner::Read(MemoryFile& file, const char* folder, MediaArchive* archive
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+        if (ReadCommonProperty(key.c_str(), file) || range.ReadKey(key, in, initial)) continue;
         if (key == "$image") {
-            imageName = in.Quoted();
-            delete image;
-            image = new Texture(imageName.c_str(), folder, archive, 1, 0);
+            UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$font") {
-            fontName = in.Quoted();
-            if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
-        } else if (key == "$min") {
-            minValue = in.Float();
-        } else if (key == "$max") {
-            maxValue = in.Float();
-        } else if (key == "$init") {
-            initial = in.Float();
-        } else if (key == "$small") {
-            smallStep = in.Float();
-        } else if (key == "$big") {
-            bigStep = in.Float();
+            UIReadFont(in, font, fontName, folder, archive);
         } else if (key == "$domain") {
             if (in.Int() != 0) domain = 1;
         }
@@ -107,7 +91,7 @@ void UISpinner::Read(MemoryFile& file, const char* folder, MediaArchive* archive
     UpdateText();
 }
 
-void UISpinner::Limit() { value = std::clamp(value, minValue, std::max(minValue, maxValue)); }
+void UISpinner::Limit() { value = range.Limit(value); }
 
 void UISpinner::SetValue(float v, bool notify)
 {
@@ -119,8 +103,7 @@ void UISpinner::SetValue(float v, bool notify)
 
 void UISpinner::SetMin(float v, bool notify)
 {
-    minValue = v < maxValue ? v : maxValue;
-    value = std::max(value, minValue);
+    range.SetMin(v, value);
     // The shown text follows the value it limited at once.
     UpdateText();
     if (notify) RaiseCallback(kUIValueChanged);
@@ -128,8 +111,7 @@ void UISpinner::SetMin(float v, bool notify)
 
 void UISpinner::SetMax(float v, bool notify)
 {
-    maxValue = v > minValue ? v : minValue + 1.0f;
-    value = std::min(value, maxValue);
+    range.SetMax(v, value);
     UpdateText();
     if (notify) RaiseCallback(kUIValueChanged);
 }
@@ -167,21 +149,17 @@ void UISpinner::UpdateText()
 void UISpinner::Update(float dt, uint8_t)
 {
     if (effectInstance) UpdateEffects(dt);
-    const bool isFocus = form && form->GetFocusControl() == this;
-    if (isFocus && (UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) {
-        if (UIShiftDown()) form->FocusPrev();
-        else form->FocusNext();
-    }
+    UIReturnFocusStep(*this);
     if (!UIInputHeldBack(*this) && enabled) {
         UpdateMouse();
         UpdateKeys(dt);
     }
-    focused = form && form->GetFocusControl() == this ? 1 : 0;
+    focused = UIIsFocused(*this) ? 1 : 0;
 }
 
 void UISpinner::UpdateMouse()
 {
-    const bool isFocus = form && form->GetFocusControl() == this;
+    const bool isFocus = UIIsFocused(*this);
     if (!isFocus || !UIMouseDown(0)) {
         dragState = 0;
         return;
@@ -200,7 +178,7 @@ void UISpinner::UpdateMouse()
     if (dragState != 1) return;
     const D3DXVECTOR2 delta = UIMouseDelta();
     if (delta.y != 0.0f) {
-        value -= delta.y * smallStep;  // up raises the value
+        value -= delta.y * range.smallStep;  // up raises the value
         Limit();
         UpdateText();
         RaiseCallback(kUIValueChanged);
@@ -215,11 +193,11 @@ void UISpinner::UpdateMouse()
 
 void UISpinner::UpdateKeys(float dt)
 {
-    const bool isFocus = form && form->GetFocusControl() == this;
+    const bool isFocus = UIIsFocused(*this);
     const bool down = isFocus && UIKeyDown(kUIKeyDown);
     const bool up = isFocus && !down && UIKeyDown(kUIKeyUp);
     if (!repeat.Poll(down || up, dt)) return;
-    const float step = UIShiftDown() ? bigStep : smallStep;
+    const float step = range.Step(UIShiftDown());
     value += down ? -step : step;
     Limit();
     UpdateText();
@@ -291,13 +269,9 @@ void UISpinner::Write(std::ostream& out) const
 {
     out << "$spinner {" << kUIEol;
     WriteCommonProperties(out);
-    if (image || !imageName.empty()) UIQuoted(UIKey(out, "$image"), UIMediaName(image, imageName)) << kUIEol;
-    if (font || !fontName.empty()) UIQuoted(UIKey(out, "$font"), UIMediaName(font, fontName)) << kUIEol;
-    UIKey(out, "$min") << UIFloatText(minValue) << kUIEol;
-    UIKey(out, "$max") << UIFloatText(maxValue) << kUIEol;
-    UIKey(out, "$init") << UIFloatText(value) << kUIEol;
-    UIKey(out, "$small") << UIFloatText(smallStep) << kUIEol;
-    UIKey(out, "$big") << UIFloatText(bigStep) << kUIEol;
+    UIWriteMedia(out, "$image", image, imageName);
+    UIWriteMedia(out, "$font", font, fontName);
+    range.Write(out, value);
     UIKey(out, "$domain") << domain << kUIEol;
     out << "}" << kUIEol;
 }

@@ -11,6 +11,7 @@
 
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
+#include "ui/UIValueRange.h"
 
 class Font;
 class MediaArchive;
@@ -31,8 +32,8 @@ public:
     void DrawFocus() override;
 
     float GetValue() const { return value; }
-    float GetMin() const { return minValue; }
-    float GetMax() const { return maxValue; }
+    float GetMin() const { return range.minValue; }
+    float GetMax() const { return range.maxValue; }
     const EngineString& GetText() const { return text; }
     float GetTextWidth() const { return textWidth; }
     const D3DXVECTOR2& GetBoxSize() const { return boxSize; }
@@ -60,10 +61,7 @@ private:
 
     Texture* image = nullptr;
     Font* font = nullptr;
-    float minValue = 0.0f;
-    float maxValue = 100.0f;
-    float smallStep = 1.0f;
-    float bigStep = 5.0f;
+    UIValueRange range;
     float value = 0.0f;
     float savedValue = 0.0f;
     int32_t domain = 0;
