@@ -321,15 +321,6 @@ void UIButton::Write(std::ostream& out) const
     out << "}" << kUIEol;
 }
 
-UIBaseControl* ReadButton(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIButton(form, file, folder, archive);
-}
-
-void WriteButton(const UIBaseControl& control, std::ostream& out) { static_cast<const UIButton&>(control).Write(out); }
-
-void DeleteButton(UIBaseControl* control) { delete static_cast<UIButton*>(control); }
-
 UIKindOps ButtonKindOps()
 {
     UIKindOps ops;

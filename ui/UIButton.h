@@ -82,8 +82,5 @@ private:
     std::string imageName, downImageName, hoverImageName, iconName, fontName;
 };
 
-// The button's entry in the control kind table and its group operations.
-UIBaseControl* ReadButton(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteButton(const UIBaseControl& control, std::ostream& out);
-void DeleteButton(UIBaseControl* control);
+// The group operations the button gives the form.
 UIKindOps ButtonKindOps();

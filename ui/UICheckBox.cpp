@@ -37,12 +37,7 @@ UICheckCell::UICheckCell(UIForm* form, int32_t typeCode, float x, float y, const
     type = typeCode;
     position = {x, y};
     text = caption;
-    if (form) {
-        fontName = form->GetBaseFontName();
-        imageName = form->GetBaseControlImageName();
-        if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-        image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
-    }
+    UIUseBaseMedia(form, font, fontName, image, imageName);
     Layout();
 }
 
@@ -231,23 +226,6 @@ void UIOptionBox::Update(float dt, uint8_t)
         UIFireAction(*this);
     }
 }
-
-UIBaseControl* ReadCheckBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UICheckBox(form, file, folder, archive);
-}
-void WriteCheckBox(const UIBaseControl& control, std::ostream& out) { static_cast<const UICheckBox&>(control).Write(out); }
-void DeleteCheckBox(UIBaseControl* control) { delete static_cast<UICheckBox*>(control); }
-
-UIBaseControl* ReadOptionBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIOptionBox(form, file, folder, archive);
-}
-void WriteOptionBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIOptionBox&>(control).Write(out);
-}
-void DeleteOptionBox(UIBaseControl* control) { delete static_cast<UIOptionBox*>(control); }
 
 UIKindOps OptionBoxKindOps()
 {

@@ -91,11 +91,5 @@ private:
     void Select();
 };
 
-// The kind table entries of both and the option box's group operations.
-UIBaseControl* ReadCheckBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteCheckBox(const UIBaseControl& control, std::ostream& out);
-void DeleteCheckBox(UIBaseControl* control);
-UIBaseControl* ReadOptionBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteOptionBox(const UIBaseControl& control, std::ostream& out);
-void DeleteOptionBox(UIBaseControl* control);
+// The group operations the option box gives the form.
 UIKindOps OptionBoxKindOps();

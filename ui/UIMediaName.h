@@ -11,6 +11,7 @@
 #include "render/FontManager.h"
 #include "render/Texture.h"
 #include "ui/UIFileText.h"
+#include "ui/UIForm.h"
 
 inline std::string UIMediaName(const Texture* texture, const std::string& asRead)
 {
@@ -47,6 +48,18 @@ inline void UIReadFont(UIFileReader& in, Font*& font, std::string& asRead, const
 {
     asRead = in.Quoted();
     if (g_FontManager) font = g_FontManager->GetFont(asRead.c_str(), folder, archive);
+}
+
+// The form's base font and base control image, for controls made in code.
+inline void UIUseBaseMedia(const UIForm* form, Font*& font, std::string& fontName, Texture*& image,
+                           std::string& imageName)
+{
+    if (!form) return;
+    fontName = form->GetBaseFontName();
+    imageName = form->GetBaseControlImageName();
+    if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
+    delete image;
+    image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
 }
 
 // The key's line when there is a medium or a name as read.

@@ -307,13 +307,6 @@ void UISlider::Write(std::ostream& out) const
     out << "}" << kUIEol;
 }
 
-UIBaseControl* ReadSlider(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UISlider(form, file, folder, archive);
-}
-void WriteSlider(const UIBaseControl& control, std::ostream& out) { static_cast<const UISlider&>(control).Write(out); }
-void DeleteSlider(UIBaseControl* control) { delete static_cast<UISlider*>(control); }
-
 UIKindOps SliderKindOps()
 {
     UIKindOps ops;

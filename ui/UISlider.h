@@ -84,7 +84,5 @@ private:
     std::string barName, knobName, tooltipName;
 };
 
-UIBaseControl* ReadSlider(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteSlider(const UIBaseControl& control, std::ostream& out);
-void DeleteSlider(UIBaseControl* control);
+// The reset operation the slider gives the form.
 UIKindOps SliderKindOps();

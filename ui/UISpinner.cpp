@@ -37,12 +37,7 @@ UISpinner::UISpinner(UIForm* form, float x, float y) : UIBaseControl(form)
     name = "spSpinner01";
     position = {x, y};
     text = "0";
-    if (form) {
-        fontName = form->GetBaseFontName();
-        imageName = form->GetBaseControlImageName();
-        if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-        image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
-    }
+    UIUseBaseMedia(form, font, fontName, image, imageName);
     size = {120, float(font ? font->GetHeight() : 0) + 6};
     if (font) ComputeBoxSize();
     UpdateText();
@@ -276,9 +271,3 @@ void UISpinner::Write(std::ostream& out) const
     out << "}" << kUIEol;
 }
 
-UIBaseControl* ReadSpinner(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UISpinner(form, file, folder, archive);
-}
-void WriteSpinner(const UIBaseControl& control, std::ostream& out) { static_cast<const UISpinner&>(control).Write(out); }
-void DeleteSpinner(UIBaseControl* control) { delete static_cast<UISpinner*>(control); }

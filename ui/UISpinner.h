@@ -73,7 +73,3 @@ private:
     int16_t dragState = 0;
     std::string imageName, fontName;
 };
-
-UIBaseControl* ReadSpinner(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteSpinner(const UIBaseControl& control, std::ostream& out);
-void DeleteSpinner(UIBaseControl* control);

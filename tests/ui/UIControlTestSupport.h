@@ -134,6 +134,21 @@ protected:
         Grab();
     }
 
+    // Steps the frames with the key held and gives the frames in which a
+    // callback fired.
+    std::vector<int> FiringFrames(int key, int frames)
+    {
+        std::vector<int> at;
+        FakeInput::Press(key);
+        for (int frame = 0; frame < frames; ++frame) {
+            const size_t before = fired.size();
+            Step();
+            if (fired.size() != before) at.push_back(frame);
+        }
+        FakeInput::Release(key);
+        return at;
+    }
+
     // Callbacks record "<control>:<slot>".
     static inline std::vector<std::string> fired;
     template <int Slot>

@@ -49,20 +49,13 @@ TEST_F(SliderTest, AFlippedSliderRunsAgainstItsTrack)
 TEST_F(SliderTest, HeldKeysStepOnTheRepeatAndEveryStepNotifies)
 {
     Load("\t$init\t97\r\n");
-    std::vector<int> steps;
-    FakeInput::Press(kUIKeyRight);
-    for (int frame = 0; frame < 30; ++frame) {
-        const size_t before = fired.size();
-        Step();
-        if (fired.size() != before) steps.push_back(frame);
-    }
+    const std::vector<int> steps = FiringFrames(kUIKeyRight, 30);
     // At once, after 0.4 s, then every 0.05 s; cut off at 100 it still calls.
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0], 0);
     EXPECT_NEAR(steps[1], 24, 1);
     EXPECT_EQ(steps[2] - steps[1], 3);
     EXPECT_EQ(slider->GetValue(), 100.0f);
-    FakeInput::Release(kUIKeyRight);
     FakeInput::shift = true;
     FakeInput::Press(kUIKeyLeft);
     Step();

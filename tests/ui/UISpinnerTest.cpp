@@ -49,19 +49,12 @@ TEST_F(SpinnerTest, DraggingUpAddsAndARightClickRestores)
 TEST_F(SpinnerTest, HeldArrowsStepOnTheRepeatAndOtherKeysDoNothing)
 {
     Load("\t$init\t97\r\n");
-    std::vector<int> steps;
-    FakeInput::Press(kUIKeyUp);
-    for (int frame = 0; frame < 30; ++frame) {
-        const size_t before = fired.size();
-        Step();
-        if (fired.size() != before) steps.push_back(frame);
-    }
+    const std::vector<int> steps = FiringFrames(kUIKeyUp, 30);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0], 0);
     EXPECT_NEAR(steps[1], 24, 1);
     EXPECT_EQ(steps[2] - steps[1], 3);
     EXPECT_EQ(spinner->GetText(), "100");
-    FakeInput::Release(kUIKeyUp);
     FakeInput::shift = true;
     FakeInput::Press(kUIKeyDown);
     Step();
