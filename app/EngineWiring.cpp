@@ -1,10 +1,16 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
+<<<<<<< HEAD
 #include "app/FormInput.h"
+=======
+#include "app/FrameTimer.h"
+>>>>>>> main
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
+#include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
+#include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "scene/CameraKV.h"
@@ -28,6 +34,12 @@ void InstallEngineHooks()
     // scene for live views; scene copies clone their meshes; mesh stages of
     // camera views and mirrors are filled each update.
     InstallMeshTextureHooks();
+    // scene -> physics: mesh nodes read, copy, write, build and delete their
+    // physics objects.
+    InstallPhysicsHooks();
+    // scene -> effects: scene files make particle-system nodes from their
+    // lines and scene copies clone them.
+    InstallParticleHooks();
     // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
     // the scene file's "$effects" section).
     InstallEffectsHooks();
@@ -55,6 +67,12 @@ void WireRenderStateCache(RenderStateCache& cache)
     cache.SetDefaultsHook([] {
         if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
     });
+}
+
+void WirePhysicsWorld(PhysicsWorld& world)
+{
+    // physics -> app: the world steps only on the frame timer's tick passes.
+    world.SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
 void WireRender2D(Render2D& render)

@@ -5,6 +5,7 @@
 // their Install<Subsystem>Hooks() call to InstallEngineHooks.
 #pragma once
 
+class PhysicsWorld;
 class RenderStateCache;
 class Render2D;
 
@@ -14,3 +15,4 @@ void InstallEngineHooks();
 // The seams held by one object, set when the program makes it.
 void WireRenderStateCache(RenderStateCache& cache);
 void WireRender2D(Render2D& render);
+void WirePhysicsWorld(PhysicsWorld& world);

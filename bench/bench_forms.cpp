@@ -11,7 +11,7 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
-#include "bench/support/BenchMedia.h"
+#include "bench/support/Bench2D.h"
 #include "bench/support/CountingAllocator.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
@@ -31,50 +31,25 @@ const char* const kText = "Score 001234";
 float ControlX(int f, int i) { return float(f % 5 * 150 + i % 4 * 36); }
 float ControlY(int f, int i) { return float(f / 5 * 300 + i / 4 * 40); }
 
-struct FormScene {
-    OffscreenDevice screen{kWidth, kHeight};
-    std::unique_ptr<EngineServices> services;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-bench-forms";
-    Sprite* sprite = nullptr;
-    Font* font = nullptr;
-
-    FormScene()
+struct FormScene : Bench2D {
+    FormScene() : Bench2D(kWidth, kHeight, "vantrel-bench-forms", true)
     {
-        std::filesystem::create_directories(folder);
-        std::ofstream((folder / "pic.tga").string(), std::ios::binary) << SolidTga(32, 32);
-        WriteBenchFont((folder / "bench.kft").string());
         for (int f = 0; f < kForms; ++f) {
-            std::string text = "$form {\r\n\t$name\t\"form" + std::to_string(f) + "\"\r\n\t$level\t" +
-                               std::to_string(f) + "\r\n}\r\n";
+            std::string text =
+                "$form {\r\n\t$name\t\"form" + std::to_string(f) + "\"\r\n\t$level\t" + std::to_string(f) + "\r\n}\r\n";
             for (int i = 0; i < kPerForm; ++i) {
-                const std::string pos = "\t$pos\t" + std::to_string(ControlX(f, i)) + "\t" +
-                                        std::to_string(ControlY(f, i)) + "\r\n";
+                const std::string pos =
+                    "\t$pos\t" + std::to_string(ControlX(f, i)) + "\t" + std::to_string(ControlY(f, i)) + "\r\n";
                 if (i % 2 == 0)
                     text += "$picture {\r\n\t$name\t\"pc" + std::to_string(i) + "\"\r\n" + pos +
-                            "\t$area\t32 32\r\n\t$image\t\"pic.tga\"\r\n}\r\n";
+                        "\t$area\t32 32\r\n\t$image\t\"sprite.tga\"\r\n}\r\n";
                 else
                     text += "$label {\r\n\t$name\t\"lb" + std::to_string(i) + "\"\r\n" + pos +
-                            "\t$font\t\"bench.kft\"\r\n\t$text\t\"" + kText + "\"\r\n}\r\n";
+                        "\t$font\t\"bench.kft\"\r\n\t$text\t\"" + kText + "\"\r\n}\r\n";
             }
             std::ofstream((folder / ("form" + std::to_string(f) + ".kfr")).string(), std::ios::binary)
                 << text << "end_file\r\n";
         }
-
-        g_GraphicsDevice = screen.Device();
-        services = std::make_unique<EngineServices>();
-        g_Render2D = new Render2D(screen.Device());
-        sprite = new Sprite((folder / "pic.tga").string().c_str(), nullptr, nullptr, 1, 0, 1);
-        font = g_FontManager->GetFont("bench.kft", folder.string().c_str(), nullptr);
-    }
-    ~FormScene()
-    {
-        delete sprite;
-        services.reset();
-        delete g_Render2D;
-        g_Render2D = nullptr;
-        g_GraphicsDevice = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     void LoadForms()
     {
@@ -89,8 +64,11 @@ void BM_FormsUpdateAndDraw(benchmark::State& state)
     FormScene scene;
     scene.LoadForms();
     Render2D& r = *g_Render2D;
+    uint64_t updateAllocations = 0;
     const auto frame = [&] {
+        const uint64_t beforeUpdate = HeapAllocationCount();
         g_UIFormManager->Update(kStep);
+        updateAllocations += HeapAllocationCount() - beforeUpdate;
         r.Clear();
         r.BeginScene();
         g_UIFormManager->DrawAll();
@@ -98,9 +76,13 @@ void BM_FormsUpdateAndDraw(benchmark::State& state)
         r.Present();
     };
     for (int i = 0; i < 10; ++i) frame();  // warm: scratch lists and device buffers grown
+    updateAllocations = 0;
     const uint64_t before = HeapAllocationCount();
     for (auto _ : state) frame();
+    // The device's driver allocates per draw call in both benchmarks alike;
+    // the forms' own share is the difference, and all of the update's.
     state.counters["allocs/frame"] = double(HeapAllocationCount() - before) / double(state.iterations());
+    state.counters["update_allocs/frame"] = double(updateAllocations) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kForms * kPerForm);
 }
 BENCHMARK(BM_FormsUpdateAndDraw)->Unit(benchmark::kMicrosecond);

@@ -12,7 +12,7 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
-#include "bench/support/BenchMedia.h"
+#include "bench/support/Bench2D.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
@@ -26,43 +26,17 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 5000;
 
-struct Scene2D {
-    OffscreenDevice screen{kWidth, kHeight};
-    std::unique_ptr<EngineServices> services;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-bench-render2d";
-    Sprite* sprite = nullptr;
-    Font* font = nullptr;
+struct Scene2D : Bench2D {
     std::string text;
     std::vector<float> spriteRects, glyphRects;
 
-    Scene2D()
+    Scene2D() : Bench2D(kWidth, kHeight, "vantrel-bench-render2d", false)
     {
-        std::filesystem::create_directories(folder);
-        const std::string image = (folder / "sprite.tga").string();
-        std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
-        const std::string fontPath = (folder / "bench.kft").string();
-        WriteBenchFont(fontPath);
-
-        g_GraphicsDevice = screen.Device();
-        services = std::make_unique<EngineServices>();
-        g_Render2D = new Render2D(screen.Device());
-        sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, 0);
-        font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
         for (int i = 0; i < kGlyphs; ++i) text += char('A' + i % 26);
         for (int i = 0; i < kSprites; ++i)
             spriteRects.insert(spriteRects.end(), {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
         for (int i = 0; i < kGlyphs; ++i)
             glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15 % (kHeight - 14)), 8, 14});
-    }
-    ~Scene2D()
-    {
-        delete sprite;
-        services.reset();
-        delete g_Render2D;
-        g_Render2D = nullptr;
-        g_GraphicsDevice = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 

@@ -22,6 +22,7 @@ enum MissingFileKind : int {
     // The program's start scene, missing or holding nothing to show; the
     // program shell logs it, as no loader logs scene files.
     kMissingStartScene = 11,
+    kMissingCollisionData = 12,  // a mesh whose collision section was damaged
 };
 
 struct MissingFileRecord {

@@ -1,5 +1,6 @@
 #include "effects/EffectsHooks.h"
 
+#include "effects/CutScene.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
@@ -7,6 +8,7 @@
 
 void InstallEffectsHooks()
 {
+    InstallCutSceneHooks();
     EffectOps& ops = g_EffectOps;
     ops.update = [](EffectInstance* in, float dt) {
         if (in->GetEffect()) in->GetEffect()->Update(*in, dt);

@@ -1,16 +1,41 @@
-// ParticlesManager: Registry of particle systems and owner of their device buffers. Created
-// empty among the engine singletons; the particles work fills it.
+// ParticlesManager: the registry of every live particle system. A second load
+// of a file finds the loaded system here and becomes its clone; the members
+// of a clone group are collected here; device loss and reset reach every
+// system through it. It owns nothing until it is destroyed, when it deletes
+// the systems still registered.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class Particles;
 
 class ParticlesManager {
 public:
     ParticlesManager() = default;
-    ~ParticlesManager() = default;
+    ~ParticlesManager();
     ParticlesManager(const ParticlesManager&) = delete;
     ParticlesManager& operator=(const ParticlesManager&) = delete;
+
+    // The first system whose file-name part equals that of name, any case.
+    Particles* Find(const char* name) const;
+    void Add(Particles* node) { nodes.push_back(node); }
+    void Remove(Particles* node);
+    // node first when asked, then every other member of its clone group in
+    // registration order.
+    void CollectClones(const Particles* node, std::vector<Particles*>& out, bool includeSelf) const;
     // Device-reset order: release before the device reset, recreate after.
-    void OnLostDevice() {}
-    void OnResetDevice() {}
+    void OnLostDevice();
+    void OnResetDevice();
+
+    bool IsClearing() const { return clearing != 0; }
+    int GetCount() const { return int(nodes.size()); }
+    Particles* Get(int i) const { return nodes[size_t(i)]; }
+
+private:
+    std::vector<Particles*> nodes;
+    uint8_t clearing = 0;
 };
 
 extern ParticlesManager* g_ParticlesManager;

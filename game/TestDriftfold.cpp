@@ -8,7 +8,7 @@ TestDriftfold::TestDriftfold()
 {
     m_game = new DFGame();
     m_world = new DFWorld();
-    if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f, 0.0f, 0.0f);
+    if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
 }
 
 TestDriftfold::~TestDriftfold()

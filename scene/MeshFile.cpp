@@ -12,6 +12,7 @@
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshPhysics.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
@@ -165,6 +166,7 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (std::strcmp(token, "shadow_vol_data") == 0) {
             ReadShadowVolume(file, folder, archive, unique);
         } else if (std::strcmp(token, "collision_data") == 0) {
+            if (ReadMeshPhysics(this, file, physics)) continue;
             if (!SkimCollision(file)) return kMeshReadBadData;
             raw.collision = BytesSince(file, sectionStart);
         } else if (std::strcmp(token, "skin_data") == 0) {
@@ -179,7 +181,9 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             raw.projectors.push_back(BytesSince(file, sectionStart));
         }
     }
-    return ValidateLoadedData() ? kMeshReadDone : kMeshReadBadData;
+    if (!ValidateLoadedData()) return kMeshReadBadData;
+    BuildMeshPhysics(this);
+    return kMeshReadDone;
 }
 
 // Counts that the sections read must agree on before anything draws from them.
@@ -340,6 +344,7 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
         AppendText(out, shadowVolume->GetAssetName().GetFileName());
         AppendText(out, "\"\r\n}\r\n");
     }
+    WriteMeshPhysics(physics, out);
     out.insert(out.end(), raw.collision.begin(), raw.collision.end());
     if (skin) skin->Write(out);
     if (tagPoints) tagPoints->Write(out);

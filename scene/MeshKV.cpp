@@ -20,6 +20,7 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshPhysics.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
@@ -65,6 +66,7 @@ void MeshKV::CreateDefaultParts()
 
 void MeshKV::ReleaseParts()
 {
+    ReleaseMeshPhysics(this, physics);
     if (g_TextureEffectsManager) g_TextureEffectsManager->RemoveLiveViewMesh(this);
     delete bounds;
     bounds = nullptr;
@@ -172,12 +174,14 @@ void MeshKV::CloneFrom(const MeshKV& source)
     if (source.skin) skin = new MeshSkin(*source.skin, this);
     if (source.tagPoints) tagPoints = new MeshTagPoints(this, *source.tagPoints);
     raw = source.raw;
+    physics = CopyMeshPhysics(this, source.physics);
     if (source.shadowVolume) {
         shadowVolume = new MeshKV(*source.shadowVolume);
         shadowVolume->SetParent(this);
     }
     for (int i = 0; i < 4; ++i) stages[i] = source.stages[i];
     for (RenderTexture* t : source.extraTextures) extraTextures.push_back(t ? new RenderTexture(*t) : nullptr);
+    BuildMeshPhysics(this);
 }
 
 int32_t MeshKV::LowestFreeCloneIndex() const

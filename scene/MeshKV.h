@@ -20,6 +20,7 @@ class MemoryFile;
 class MeshSkin;
 class MeshTagPoints;
 class MeshTextureStage;
+class PhysicsObject;
 class RenderTexture;
 
 // Sections whose readers belong to later parts of the engine (collision
@@ -131,6 +132,10 @@ public:
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t k) { kind = k; }
     const MeshRawSections& GetRawSections() const { return raw; }
+    // Owned; null without collision data.
+    PhysicsObject* GetPhysicsObject() const { return physics; }
+    // Takes the object over, deleting the one it had.
+    void SetPhysicsObject(PhysicsObject* object);
 
 private:
     void Load(const char* file, const char* folder, MediaArchive* archive, bool unique);
@@ -156,6 +161,7 @@ private:
     MeshTextureStage* stages[4] = {};
     MeshKV* shadowVolume = nullptr;
     MeshRawSections raw;
+    PhysicsObject* physics = nullptr;
     FilePath filePath;
     int32_t* cloneCounter = nullptr;
 };

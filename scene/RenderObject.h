@@ -141,6 +141,8 @@ public:
     int GetChildCount() const { return int(children.size()); }
     RenderObject* GetChild(int i) const { return children[size_t(i)]; }
     D3DXMATRIX GetWorldMatrix() const { return world; }
+    // The dirty bits stay as they are.
+    void SetWorldMatrix(const D3DXMATRIX& m) { world = m; }
     const D3DXMATRIX* GetWorldMatrixPtr() const { return &world; }
     EffectInstance* GetEffect() const { return effect; }
     int32_t GetCloneIndex() const { return cloneIndex; }

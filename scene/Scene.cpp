@@ -11,6 +11,7 @@
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
+#include "scene/ParticleNodeOps.h"
 #include "scene/RenderObject.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
@@ -19,6 +20,7 @@
 #include "scene/UndoRecord.h"
 
 CutSceneOps g_CutSceneOps;
+ParticleNodeOps g_ParticleNodeOps;
 
 namespace {
 
@@ -78,12 +80,17 @@ Scene::Scene(const Scene& source)
     beforeHook = source.beforeHook;
     midHook = source.midHook;
     afterHook = source.afterHook;
-    if (s_cloner) {
-        for (RenderObject* node : source.opaqueObjects)
-            if (RenderObject* copy = s_cloner(this, node)) opaqueObjects.push_back(copy);
-        for (RenderObject* node : source.transparentObjects)
-            if (RenderObject* copy = s_cloner(this, node)) transparentObjects.push_back(copy);
-    }
+    // Particle systems are cloned by their own library, every other kind
+    // by the plugged-in cloner.
+    auto clone = [this](const RenderObject* node) -> RenderObject* {
+        if (node->GetType() == kTypeParticles)
+            return g_ParticleNodeOps.clone ? g_ParticleNodeOps.clone(this, node) : nullptr;
+        return s_cloner ? s_cloner(this, node) : nullptr;
+    };
+    for (RenderObject* node : source.opaqueObjects)
+        if (RenderObject* copy = clone(node)) opaqueObjects.push_back(copy);
+    for (RenderObject* node : source.transparentObjects)
+        if (RenderObject* copy = clone(node)) transparentObjects.push_back(copy);
     camera = source.camera;
     filePath = source.filePath;
     Register();

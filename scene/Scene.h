@@ -54,6 +54,12 @@ struct CutSceneOps {
     int (*getState)(CutSceneSet* set) = nullptr;  // 2 while playing
     void (*update)(CutSceneSet* set, float dt) = nullptr;
     void (*destroy)(CutSceneSet* set) = nullptr;
+    // The scene file's "$cutscene" entry: the set of a file (never null once
+    // installed; a missing file gives an empty set), its loop flag and name.
+    CutSceneSet* (*load)(const char* file, const char* folder, MediaArchive* archive) = nullptr;
+    bool (*getLoop)(CutSceneSet* set) = nullptr;
+    void (*setLoop)(CutSceneSet* set, bool on) = nullptr;
+    const char* (*getFileName)(CutSceneSet* set) = nullptr;
 };
 extern CutSceneOps g_CutSceneOps;
 

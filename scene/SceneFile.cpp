@@ -19,6 +19,7 @@
 #include "scene/LightKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
+#include "scene/ParticleNodeOps.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoadRequest.h"
@@ -181,14 +182,18 @@ void ReadSplineLine(SceneReader& in, const LoadContext& ctx)
     PlaceNode(in, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
 }
 
-// Particle systems are made by a subsystem this program does not build yet:
-// their lines are read whole and leave no node, as a node whose file did not
-// load.
+// Particle systems come from the effects library; without it installed the
+// line is read whole and leaves no node, as one whose file did not load.
 void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
 {
     NodeCommon c;
     ReadCommon(in, c);
-    PlaceNode(in, ctx.scene, nullptr, false, true);
+    bool loaded = false;
+    RenderObject* node = g_ParticleNodeOps.create
+                             ? g_ParticleNodeOps.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
+                             : nullptr;
+    if (node) FinishCommon(node, c, true);
+    PlaceNode(in, ctx.scene, node, loaded, true);
 }
 
 void ReadSoundLine(SceneReader& in, const LoadContext& ctx)
@@ -373,15 +378,29 @@ void ReadSelections(SceneReader& in, Scene* scene)
     in.SkipPast('}');
 }
 
-void ReadCutScene(SceneReader& in)
+void ReadCutScene(SceneReader& in, const LoadContext& ctx)
 {
-    // Cut-scene sets are made by the effects library, which this program
-    // does not build yet: the line is read and dropped.
-    in.Quoted();
-    in.Int();
+    const std::string file = in.Quoted();
+    const int loop = in.Int();
+    if (!g_CutSceneOps.load) return;  // no cut-scene library: the entry is dropped
+    CutSceneSet* set = g_CutSceneOps.load(file.c_str(), ctx.folder, ctx.archive);
+    if (!set) return;
+    if (loop && g_CutSceneOps.setLoop) g_CutSceneOps.setLoop(set, true);
+    // A further load replaces the set; the one it replaces is deleted, not leaked.
+    ctx.scene->SetCutScene(set, true);
 }
 
 // --- Writing ------------------------------------------------------------------
+
+void WriteCutScene(std::string& out, Scene* scene)
+{
+    CutSceneSet* set = scene->GetCutScene();
+    if (!set || !g_CutSceneOps.getFileName) return;
+    const bool loop = g_CutSceneOps.getLoop && g_CutSceneOps.getLoop(set);
+    out += "$cutscene \"";
+    out += g_CutSceneOps.getFileName(set);
+    out += loop ? "\" 1\r\n" : "\" 0\r\n";
+}
 
 // Compares pointers only: safe for nodes that no longer exist.
 bool InScene(const Scene* scene, const RenderObject* node)
@@ -468,9 +487,8 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
 
 bool Written(int kind)
 {
-    // Particle systems are not built yet; their kind has no line.
-    return kind == kTypeMesh || kind == kTypeSpline || kind == kTypeLight || kind == kTypeCameraNode ||
-           kind == kTypeSoundNode;
+    return kind == kTypeMesh || kind == kTypeParticles || kind == kTypeSpline || kind == kTypeLight ||
+           kind == kTypeCameraNode || kind == kTypeSoundNode;
 }
 
 void WriteRenderObjects(std::string& out, Scene* scene)
@@ -637,7 +655,7 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
         else if (key == "$view") ReadView(in, scene);
         else if (key == "$scene") ReadSettings(in, ctx);
         else if (key == "$selections") ReadSelections(in, scene);
-        else if (key == "$cutscene") ReadCutScene(in);
+        else if (key == "$cutscene") ReadCutScene(in, ctx);
     }
     if (CameraKV* camera = scene->GetCamera()) camera->Update(0);
     if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
@@ -682,6 +700,7 @@ std::string WriteSceneText(Scene* scene)
     WriteView(out, scene);
     WriteSettings(out, scene);
     WriteSelections(out, scene);
+    WriteCutScene(out, scene);
     out += "end_file\r\n";
     return out;
 }

@@ -1,6 +1,6 @@
 // mediagen: writes the program's default media with the engine's own writers:
-// procedural flat-shaded meshes and the start scene, laid out in the folders
-// the media lookup searches. The same source always gives the same bytes.
+// procedural flat-shaded meshes, particle sprites and systems, and the start
+// scene, laid out in the folders the media lookup searches. The same source always gives the same bytes.
 //
 //   mediagen <output folder> <media source folder>
 
@@ -18,6 +18,7 @@
 #include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "effects/Particles.h"
 #include "render/MeshMaterial.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
@@ -30,6 +31,9 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "cutscenemedia.h"
+#include "effects/CutScene.h"
+#include "particlemedia.h"
 #include "uieffects.h"
 #include "uiskins.h"
 
@@ -257,12 +261,19 @@ bool WriteStartScene(const fs::path& folder)
             {"VTAsteroidM.kmf", {-8, 0, -8}, 0.9f},
             {"VTAsteroidS.kmf", {-3, 0, 12}, 2.7f},
         };
+        MeshKV* hull = nullptr;
         for (const Placement& p : placements) {
             auto* mesh = new MeshKV(scene, p.mesh, dir.c_str(), nullptr, false);
             mesh->SetPosition(p.position);
             mesh->SetOrientation(QuaternionFromYawPitchRoll(p.yaw, 0, 0));
             scene->AddRenderObject(mesh);
+            if (!hull) hull = mesh;
         }
+        // The ship's engine flame burns behind its tail and moves with it.
+        auto* flame = new Particles(scene, "VTEngineFlame.kps", dir.c_str(), nullptr, true);
+        flame->SetPosition({0, 0.1f, -0.9f});
+        AttachToParent(hull, flame);
+        scene->AddTransparentObject(flame);
         const D3DXVECTOR3 sunDirection = VectorNormalize({0.35f, -1.0f, 0.45f});
         scene->AddRenderObject(new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection),
                                            {0.9f, 0.86f, 0.8f}, true));
@@ -279,7 +290,15 @@ bool WriteStartScene(const fs::path& folder)
         camera->Update(0);
         g_SceneViewState.orbitTarget = {0, 0, 0};
 
-        ok = g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
+        // The camera flight the splash plays over the scene, looping.
+        ok = WriteStartCutScene(folder, eye, camera->GetOrientation(), camera->GetFOV());
+        if (ok) {
+            auto* flight = new CutSceneSet("DFScene30.cut", dir.c_str(), nullptr);
+            flight->SetLoop(true);
+            scene->SetCutScene(flight, true);
+        }
+
+        ok = ok && g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
         if (!ok) std::fprintf(stderr, "mediagen: start scene not written (%d missing files)\n",
                               g_MissingFileLog->GetCount());
         delete scene;
@@ -316,6 +335,7 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
     ok = ok && WriteSkinnedShip(scenes / "VTSkinShip.kmf");
+    ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
     // The load screen and the skins its forms draw.
     ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");

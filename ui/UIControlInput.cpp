@@ -27,8 +27,10 @@ void UIArrowFocusStep(UIBaseControl& control)
 {
     UIForm* form = control.GetForm();
     if (!form || form->GetFocusControl() != &control) return;
-    if (UIKeyDown(kUIKeyDown, true) || UIKeyDown(kUIKeyRight, true)) form->FocusNext();
-    else if (UIKeyDown(kUIKeyUp, true) || UIKeyDown(kUIKeyLeft, true)) form->FocusPrev();
+    if (UIKeyDown(kUIKeyDown, true) || UIKeyDown(kUIKeyRight, true))
+        form->FocusNext();
+    else if (UIKeyDown(kUIKeyUp, true) || UIKeyDown(kUIKeyLeft, true))
+        form->FocusPrev();
 }
 
 bool UIIsFocused(const UIBaseControl& control)
@@ -49,7 +51,7 @@ bool UIInputHeldBack(const UIBaseControl& control)
 {
     const UIForm* form = control.GetForm();
     return (form && form->GetState() == kUIHiding) || control.IsEffectKindRunning(kUIEffectIntro) ||
-           control.IsEffectKindRunning(kUIEffectOutro);
+        control.IsEffectKindRunning(kUIEffectOutro);
 }
 
 void UIFireAction(UIBaseControl& control)

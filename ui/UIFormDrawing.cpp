@@ -179,8 +179,10 @@ void UIForm::DrawFocusImage(int left, int top, int right, int bottom)
     // One tile at the point, cut where it would pass the edge's end.
     const auto tile = [&](int x, int y, int end, int along) {
         focusImage->SetPosition(float(x), float(y));
-        if (along + w > end) render->DrawSpriteSourceTransformed(focusImage, {0, 0, end - along, h});
-        else render->DrawSpriteTransformed(focusImage);
+        if (along + w > end)
+            render->DrawSpriteSourceTransformed(focusImage, {0, 0, end - along, h});
+        else
+            render->DrawSpriteTransformed(focusImage);
     };
     focusImage->SetCentre(0, 0);
     focusImage->SetRotation(0.0f);

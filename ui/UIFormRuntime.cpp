@@ -96,8 +96,10 @@ void UIForm::Update(float dt, bool takesInput)
         return std::any_of(controls.begin(), controls.end(),
                            [kind](const UIBaseControl* c) { return c->IsEffectKindRunning(kind); });
     };
-    if (state == kUIShowing && !running(kUIEffectIntro)) state = kUIShown;
-    else if (state == kUIHiding && !running(kUIEffectOutro)) state = kUIHidden;
+    if (state == kUIShowing && !running(kUIEffectIntro))
+        state = kUIShown;
+    else if (state == kUIHiding && !running(kUIEffectOutro))
+        state = kUIHidden;
 }
 
 void UIForm::UpdateControls(float dt, bool takesInput)
@@ -209,7 +211,6 @@ void UIForm::ResetFocus()
     FocusNext();
 }
 
-
 int32_t UIForm::GetFocusedControlType() const { return focusControl ? focusControl->GetType() : 0; }
 
 void UIForm::HandleInput(float, bool takesInput)
@@ -221,8 +222,10 @@ void UIForm::HandleInput(float, bool takesInput)
         if (UIKeyDown(kUIKeyTab, true)) {
             previousFocus = focusControl;
             focusCycled = true;
-            if (UIShiftDown()) FocusPrev();
-            else FocusNext();
+            if (UIShiftDown())
+                FocusPrev();
+            else
+                FocusNext();
         }
         if (UIPadConnected()) {
             if (UIPadDown(kUIPadLeft, true)) {
@@ -251,8 +254,14 @@ void UIForm::HandleInput(float, bool takesInput)
     }
     if (state != kUIShown) return;
 
-    std::vector<UIBaseControl*>& entered = enteredScratch;
-    std::vector<UIBaseControl*>& left = leftScratch;
+    // The callbacks below may remove controls: deleting them waits until the
+    // lists are done. A nested pass (a callback updating the form again)
+    // takes lists of its own.
+    const bool outermost = !updatingControls;
+    updatingControls = true;
+    std::vector<UIBaseControl*> nestedEntered, nestedLeft;
+    std::vector<UIBaseControl*>& entered = outermost ? enteredScratch : nestedEntered;
+    std::vector<UIBaseControl*>& left = outermost ? leftScratch : nestedLeft;
     entered.clear();
     left.clear();
     const bool pressed = UIMouseNewPress(0);
@@ -298,6 +307,10 @@ void UIForm::HandleInput(float, bool takesInput)
         if (control->HasEffectBits(UIEffectMask(kUIEffectMouseEnter)) &&
             control->GetCurrentEffect().kind != kUIEffectMouseEnter)
             control->StartEffect(control->GetEffectBits(), kUIEffectMouseEnter, true);
+    }
+    if (outermost) {
+        updatingControls = false;
+        FlushRemovedControls();
     }
 }
 

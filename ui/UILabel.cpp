@@ -132,14 +132,10 @@ void UILabel::Write(std::ostream& out) const
     WriteCommonProperties(out);
     if (textScale.x != 1.0f) UIKey(out, "$sclx") << UIFloatText(textScale.x) << kUIEol;
     if (textScale.y != 1.0f) UIKey(out, "$scly") << UIFloatText(textScale.y) << kUIEol;
-    if (image || !imageName.empty()) {
-        const char* own = image ? image->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$image"), own[0] ? std::string(own) : imageName) << kUIEol;
-    }
-    if (font || !fontName.empty()) {
-        const char* own = font ? font->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$font"), own[0] ? std::string(own) : fontName) << kUIEol;
-    }
+    if (image || !imageName.empty())
+        UIQuoted(UIKey(out, "$image"), UIMediaName(image ? &image->GetFilePath() : nullptr, imageName)) << kUIEol;
+    if (font || !fontName.empty())
+        UIQuoted(UIKey(out, "$font"), UIMediaName(font ? &font->GetFilePath() : nullptr, fontName)) << kUIEol;
     UIQuoted(UIKey(out, "$text"), text) << kUIEol;
     if (justify == 1 || justify == 2) UIKey(out, "$just") << justify << kUIEol;
     if (kern) UIKey(out, "$kern") << kern << kUIEol;
@@ -212,8 +208,11 @@ void UILabel::Wrap()
                 // no separator is consumed, so nothing is lost.
                 endLine(n, w - advance, 0);
             } else {
-                // A control narrower than one character still takes one.
-                endLine(1, w, 0);
+                // A control narrower than one character still takes one;
+                // the line ends at the next character or the text's end.
+                ++n;
+                ++i;
+                continue;
             }
             i = start;
             continue;
@@ -383,8 +382,10 @@ void UILabel::Render()
                 const int start = std::clamp(line.start, 0, length);
                 const int count = std::min(n, length - start);
                 float lx = drawPosition.x;
-                if (justify == 1) lx += (size.x - line.width) * 0.5f;
-                else if (justify == 2) lx += size.x - line.width;
+                if (justify == 1)
+                    lx += (size.x - line.width) * 0.5f;
+                else if (justify == 2)
+                    lx += size.x - line.width;
                 if (count > 0) font->DrawText(lx, y, text.c_str() + start, count, 0, 0, 0);
                 visibleCount -= n;
                 y += step;
@@ -394,8 +395,10 @@ void UILabel::Render()
         SetFontScale(font, 1.0f, 1.0f);
     }
     if (clip && cache) {
-        if (savedClipEnabled) cache->SetScissorRect(&savedClipRect);
-        else cache->EnableScissor(false);
+        if (savedClipEnabled)
+            cache->SetScissorRect(&savedClipRect);
+        else
+            cache->EnableScissor(false);
     }
 }
 
@@ -424,9 +427,11 @@ void UILabel::DrawGroupFrame(const D3DXVECTOR2& p, float)
     } else {
         render->DrawSpriteScaled(image, top, {topX, P.y}, {topScale, 1.0f});
     }
-    render->DrawSpriteScaled(image, Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f}, {(W - 10.0f + 1.0f) / 32.0f, 1.0f});
+    render->DrawSpriteScaled(image, Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f},
+                             {(W - 10.0f + 1.0f) / 32.0f, 1.0f});
     render->DrawSpriteScaled(image, Source(130, 6, 135, 27), {P.x, P.y + 5.0f}, {1.0f, (H - 10.0f + 1.0f) / 21.0f});
-    render->DrawSpriteScaled(image, Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f}, {1.0f, (H - 10.0f + 1.0f) / 21.0f});
+    render->DrawSpriteScaled(image, Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f},
+                             {1.0f, (H - 10.0f + 1.0f) / 21.0f});
     render->DrawSpriteRect(image, Source(130, 1, 135, 6), P);
     render->DrawSpriteRect(image, Source(130, 26, 135, 31), {P.x, P.y + H - 5.0f});
     render->DrawSpriteRect(image, Source(166, 1, 171, 6), {P.x + W - 5.0f, P.y});

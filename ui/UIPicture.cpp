@@ -70,10 +70,8 @@ void UIPicture::Write(std::ostream& out) const
     // when it has no image.
     if (lod) UIKey(out, "$lod") << 1 << kUIEol;
     if (border) UIKey(out, "$brdr") << border << kUIEol;
-    if (image || !imageName.empty()) {
-        const char* own = image ? image->GetFilePath().GetFileName() : "";
-        UIQuoted(UIKey(out, "$image"), own[0] ? std::string(own) : imageName) << kUIEol;
-    }
+    if (image || !imageName.empty())
+        UIQuoted(UIKey(out, "$image"), UIMediaName(image ? &image->GetFilePath() : nullptr, imageName)) << kUIEol;
     if (pivotMode != 1) UIKey(out, "$pivot") << pivotMode << kUIEol;
     out << '}' << kUIEol;
 }
@@ -99,9 +97,12 @@ void UIPicture::SetPivot(int mode)
     pivotMode = mode;
     if (!image) return;
     const D3DXVECTOR2 s = image->GetSizeAsVector();
-    if (mode == 0) image->SetCentre(0, 0);
-    else if (mode == 1) image->SetCentre(s.x * 0.5f, s.y * 0.5f);
-    else if (mode == 2) image->SetCentre(s.x, s.y);
+    if (mode == 0)
+        image->SetCentre(0, 0);
+    else if (mode == 1)
+        image->SetCentre(s.x * 0.5f, s.y * 0.5f);
+    else if (mode == 2)
+        image->SetCentre(s.x, s.y);
 }
 
 void UIPicture::ReloadImage(int mipLevels)
@@ -132,8 +133,10 @@ void UIPicture::ResizeToImage()
 
 void UIPicture::Click()
 {
-    if (clickTimer.Click()) RaiseCallback(kUIDoubleClick);
-    else UIFireAction(*this);
+    if (clickTimer.Click())
+        RaiseCallback(kUIDoubleClick);
+    else
+        UIFireAction(*this);
 }
 
 void UIPicture::Update(float dt, uint8_t)

@@ -8,6 +8,7 @@
 #include "app/AppWindow.h"
 #include "app/SceneEditor.h"
 #include "scene/TestEditor.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Window.h"
@@ -15,6 +16,7 @@
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshKV.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
 #include "ui/UIFormManager.h"
@@ -208,4 +210,37 @@ TEST(SceneHostProgram, AltEnterTwiceReturnsToTheSameWindow)
     EXPECT_EQ(resets[1], resets[0] + 1);
     EXPECT_EQ(resets[2], resets[0] + 2);
     EXPECT_FALSE(viewChangedAfterAPass);
+}
+
+// The test mode runs the world: it steps on the host's updates and puts the
+// dynamic bodies back where they started when the test ends.
+TEST_F(HostTest, ATestModeRunsThePhysicsAndPutsDynamicBodiesBack)
+{
+    InstallPhysicsHooks();
+    auto node = std::make_unique<MeshKV>();
+    node->GetBoundingVolume()->radius = 0.5f;
+    node->GetBoundingVolume()->box = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}};
+    node->SetPosition({0, 5, 0});
+    auto* object = new PhysicsObject(node.get());
+    object->GetBodyInfo()->mode = kBodyDynamic;
+    GeomInfo sphere;
+    sphere.type = kGeomSphere;
+    sphere.size = {0.5f, 0, 0};
+    object->AddGeomInfo(sphere);
+    node->SetPhysicsObject(object);
+    PhysicsObject::BuildHierarchy(node.get(), true);
+
+    host = std::make_unique<SceneEditor>(true);
+    host->SetTestIndex(host->FindTestKind(2));
+    host->EnterTest(true);
+    EXPECT_TRUE(physics.IsSimulating());
+    object->SetLinearVelocity({3, 0, 0});
+    for (int pass = 0; pass < 10; ++pass) host->Update(1.0f / 60);
+    EXPECT_GT(node->GetPositionValue(false).x, 0.4f);
+
+    host->EnterTest(false);
+    EXPECT_FALSE(physics.IsSimulating());
+    EXPECT_EQ(node->GetPositionValue(false), D3DXVECTOR3(0, 5, 0));
+    EXPECT_EQ(object->GetLinearVelocity(), D3DXVECTOR3(0, 0, 0));
+    node.reset();
 }

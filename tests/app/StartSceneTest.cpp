@@ -56,7 +56,7 @@ void ExpectTheStartSceneShows(ProgramRun& run)
     };
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(missing, 0);
-    EXPECT_EQ(nodes, 7);
+    EXPECT_EQ(nodes, 8);
     // Nothing was missing, so no log file was written.
     EXPECT_FALSE(std::filesystem::exists(MissingFileLogPath()));
 
@@ -88,6 +88,14 @@ void ExpectTheStartSceneShows(ProgramRun& run)
             if (p.r != back.r || p.g != back.g || p.b != back.b) ++lit;
         }
     EXPECT_GT(lit, 400);
+    // The engine flame burns orange at the hull's tail, below the centre.
+    int flame = 0;
+    for (int y = 300; y < 360; ++y)
+        for (int x = 380; x < 420; ++x) {
+            const Pixel p = at(x, y);
+            if (p.r > 150 && p.r > p.b + 60) ++flame;
+        }
+    EXPECT_GT(flame, 3);
 }
 
 }  // namespace

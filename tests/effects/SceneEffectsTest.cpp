@@ -9,34 +9,20 @@
 #include "effects/EffectsHooks.h"
 #include "scene/LightKV.h"
 #include "tests/effects/EffectsTestSupport.h"
-#include "tests/scene/SceneFileFixture.h"
+#include "tests/effects/EffectSceneFixture.h"
 
 namespace {
 
 // Scene files with effects: the scene registries and mesh files, and the
 // effect library with two effects.
-class SceneEffectsTest : public SceneFileFixture {
+class SceneEffectsTest : public EffectSceneFixture {
 protected:
     void SetUp() override
     {
-        SceneFileFixture::SetUp();
-        g_EffectLibrary = new EffectLibrary();
-        InstallEffectsHooks();
+        EffectSceneFixture::SetUp();
         // A pulse of the scale over one second, a dimming of the red over half.
         WriteText("pulse.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
         WriteText("dim.eff", fxtest::EffectText(0.5f, {fxtest::Ramp(10, 0, -0.5f, 0.5f)}));
-    }
-    void TearDown() override
-    {
-        scenes.DeleteAll();  // the nodes' instances go before the library
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
-        SceneFileFixture::TearDown();
-    }
-    static std::string Bytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
     }
 };
 

@@ -14,6 +14,7 @@
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIHooks.h"
+#include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 
 namespace {
@@ -118,7 +119,8 @@ TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
     UIForm* form = Show(
         "$form {\r\n\t$name\t\"drawn\"\r\n\t$size\t1\r\n\t$scale\t1\r\n\t$image\t\"back.tga\"\r\n\t$area\t400 200\r\n"
         "\t$trim\t0\r\n\t$effects\t\"fx.kfx\"\r\n}\r\n"
-        "$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t40 40\r\n\t$area\t100 60\r\n\t$efbhr\t1\r\n\t$image\t\"pic.tga\"\r\n}\r\n"
+        "$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t40 40\r\n\t$area\t100 "
+        "60\r\n\t$efbhr\t1\r\n\t$image\t\"pic.tga\"\r\n}\r\n"
         "$label {\r\n\t$name\t\"lb\"\r\n\t$pos\t300 60\r\n\t$color\t0 1 0\r\n\t$font\t\"font.kft\"\r\n"
         "\t$text\t\"AB\"\r\n}\r\nend_file\r\n");
     form->SetPosition(56, 28);
@@ -158,9 +160,10 @@ TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCurso
     WriteFile("tip.tga", Solid(64, 32, kYellow));
     // "m" advances 10 pixels; the line is 16 high.
     WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
-    UIForm* form = Show("$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
-                        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n"
-                        "end_file\r\n");
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n"
+        "end_file\r\n");
     ASSERT_EQ(form->GetState(), kUIShown);
     FakeInput::MoveTo(100, 80);
     Step();
@@ -193,8 +196,9 @@ TEST_F(FormDrawingTest, FillBarsShowTheFractionAsked)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 40; ++x) px[size_t(y) * 40 + x] = x < 20 ? kRed : kGreen;
     WriteFile("bar.tga", MakeTga(40, 10, px));
-    UIForm* form = Show("$form {\r\n\t$name\t\"bars\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
-                        "\t$area\t40 10\r\n\t$image\t\"bar.tga\"\r\n}\r\nend_file\r\n");
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"bars\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
+        "\t$area\t40 10\r\n\t$image\t\"bar.tga\"\r\n}\r\nend_file\r\n");
     auto* bar = static_cast<UIPicture*>(form->FindControl("pc"));
     ASSERT_NE(bar, nullptr);
     const auto row = [&](int from, int to, Rgba c) {
@@ -227,8 +231,9 @@ TEST_F(FormDrawingTest, TheFocusOutlineCutsItsLastTileAtTheEdge)
 {
     // A 4 x 1 dotted tile: white, clear, white, clear.
     WriteFile("dot.tga", MakeTga(4, 1, {kWhite, {0, 0, 0, 0}, kWhite, {0, 0, 0, 0}}));
-    UIForm* form = Show("$form {\r\n\t$name\t\"focus\"\r\n\t$focimg\t\"dot.tga\"\r\n}\r\n"
-                        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t0 0\r\n\t$area\t10 10\r\n}\r\nend_file\r\n");
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"focus\"\r\n\t$focimg\t\"dot.tga\"\r\n}\r\n"
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t0 0\r\n\t$area\t10 10\r\n}\r\nend_file\r\n");
     form->SetFocus(form->FindControl("bn"));
     ClearTo(D3DCOLOR_XRGB(0, 0, 0));
     form->DrawFocusImage(20, 20, 30, 30);
@@ -248,9 +253,60 @@ TEST_F(FormDrawingTest, TheFocusOutlineCutsItsLastTileAtTheEdge)
 
 TEST_F(FormDrawingTest, APictureWhoseImageIsMissingDrawsNothing)
 {
-    UIForm* form = Show("$form {\r\n\t$name\t\"gone\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
-                        "\t$area\t40 10\r\n\t$image\t\"nowhere.tga\"\r\n}\r\nend_file\r\n");
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"gone\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
+        "\t$area\t40 10\r\n\t$image\t\"nowhere.tga\"\r\n}\r\nend_file\r\n");
     ASSERT_NE(static_cast<UIPicture*>(form->FindControl("pc"))->GetImage(), nullptr);
     Draw();
     EXPECT_RGB_NEAR(Pixel(20, 15), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, LabelsFitTheirTextAndWrapAtTheirWidth)
+{
+    // Every character advances 8 pixels and the line is 10 high.
+    WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+    const auto label = [](const char* name, int x, int w, const std::string& keys) {
+        return std::string("$label {\r\n\t$name\t\"") + name + "\"\r\n\t$pos\t" + std::to_string(x) +
+            " 0\r\n\t$area\t" + std::to_string(w) + " 0\r\n\t$font\t\"font.kft\"\r\n" + keys + "}\r\n";
+    };
+    UIForm* form = Show("$form {\r\n\t$name\t\"labels\"\r\n}\r\n" + label("grow", 0, 0, "\t$text\t\"Hello\"\r\n") +
+                        label("right", 100, 50, "\t$text\t\"Hi\"\r\n\t$just\t2\r\n") +
+                        label("wrap", 0, 50, "\t$text\t\"aaa bbb cc\ndd\"\r\n\t$multi\t1\r\n") +
+                        label("cut", 0, 20, "\t$text\t\"abcdefg\"\r\n\t$multi\t1\r\n") +
+                        label("narrow", 0, 5, "\t$text\t\"ab\"\r\n\t$multi\t1\r\n") + "end_file\r\n");
+    EXPECT_EQ(form->FindControl("grow")->GetSize(), (D3DXVECTOR2{40, 10}));
+
+    // A right-justified label grows to the left; a shorter text leaves it.
+    auto* right = static_cast<UILabel*>(form->FindControl("right"));
+    EXPECT_EQ(right->GetTextOffsetX(), 34.0f);
+    right->SetText("Hello world!!");
+    EXPECT_EQ(right->GetPosition().x + right->GetSize().x, 150.0f);
+    EXPECT_EQ(right->GetSize().x, 104.0f);
+    right->SetText("Hi");
+    EXPECT_EQ(right->GetSize().x, 104.0f);
+    EXPECT_EQ(right->GetTextOffsetX(), 88.0f);
+
+    using Lines = std::vector<std::vector<float>>;
+    const auto lines = [&](const char* name) {
+        Lines out;
+        for (const LabelLine& l : static_cast<UILabel*>(form->FindControl(name))->GetLines())
+            out.push_back({float(l.count), float(l.start), l.width});
+        return out;
+    };
+    // Broken at the space (its width counted), at the line feed, and at
+    // the end; inside a word when no space came, without losing a letter.
+    EXPECT_EQ(lines("wrap"), (Lines{{3, 0, 32}, {6, 4, 48}, {2, 11, 16}}));
+    EXPECT_EQ(lines("cut"), (Lines{{2, 0, 16}, {2, 2, 16}, {2, 4, 16}, {1, 6, 8}}));
+    EXPECT_EQ(lines("narrow"), (Lines{{1, 0, 8}, {1, 1, 8}}));
+
+    // Drawn: the wrapped label's second line starts one line lower. (A
+    // control of no height lies off the screen and is not drawn.)
+    form->FindControl("wrap")->SetSize(50, 30);
+    for (int i = 0; i < form->GetControlCount(); ++i)
+        if (form->GetControl(i) != form->FindControl("wrap")) form->GetControl(i)->SetVisible(false, false, false);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(4, 14), 255, 255, 255);  // "bbb"
+    EXPECT_RGB_NEAR(Pixel(44, 14), 255, 255, 255);  // "cc"
+    EXPECT_RGB_NEAR(Pixel(52, 14), 0, 0, 0);
+    EXPECT_RGB_NEAR(Pixel(20, 24), 0, 0, 0);  // "dd" ends at 16
 }

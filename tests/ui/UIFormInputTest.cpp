@@ -15,14 +15,13 @@ constexpr float kTick = 0.01666666567f;
 std::string Block(const char* kind, const char* name, int x, int y, int w, int h, const std::string& extra = "")
 {
     return std::string(kind) + " {\r\n\t$name\t\"" + name + "\"\r\n\t$pos\t" + std::to_string(x) + "\t" +
-           std::to_string(y) + "\r\n\t$area\t" + std::to_string(w) + "\t" + std::to_string(h) + "\r\n" + extra +
-           "}\r\n";
+        std::to_string(y) + "\r\n\t$area\t" + std::to_string(w) + "\t" + std::to_string(h) + "\r\n" + extra + "}\r\n";
 }
 
 std::string Form(const char* name, const std::string& formKeys, const std::string& controls, int level = 0)
 {
     return std::string("$form {\r\n\t$name\t\"") + name + "\"\r\n\t$level\t" + std::to_string(level) + "\r\n" +
-           formKeys + "}\r\n" + controls + "end_file\r\n";
+        formKeys + "}\r\n" + controls + "end_file\r\n";
 }
 
 IntSize SizeOf(int index)
@@ -63,12 +62,18 @@ protected:
     static void Trace(UIBaseControl* c, const char* what) { trace += c->GetName() + what + " "; }
     static void Watch(UIForm* form, const char* name)
     {
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "+"); }, kUIFocusGained);
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "-"); }, kUIFocusLost);
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, ">"); }, kUIMouseEnter);
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "<"); }, kUIMouseExit);
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "!"); }, kUIAction);
-        form->SetControlCallback(name, [](UIForm*, UIBaseControl* c) { Trace(c, "!!"); }, kUIDoubleClick);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, "+"); }, kUIFocusGained);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, "-"); }, kUIFocusLost);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, ">"); }, kUIMouseEnter);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, "<"); }, kUIMouseExit);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, "!"); }, kUIAction);
+        form->SetControlCallback(
+            name, [](UIForm*, UIBaseControl* c) { Trace(c, "!!"); }, kUIDoubleClick);
     }
     // A form of one label "L" with the given keys of its own.
     UILabel* LoadLabel(const std::string& keys)
@@ -83,8 +88,9 @@ protected:
 
 TEST_F(FormInputTest, TabCallsFocusLostAndGainedBeforeExitAndEnter)
 {
-    UIForm* form = Show("tab.kfr", Form("tab", "\t$ftme\t1\r\n",
-                                        Block("$button", "A", 10, 10, 50, 20) + Block("$button", "B", 10, 40, 50, 20)));
+    UIForm* form = Show(
+        "tab.kfr",
+        Form("tab", "\t$ftme\t1\r\n", Block("$button", "A", 10, 10, 50, 20) + Block("$button", "B", 10, 40, 50, 20)));
     Watch(form, "A");
     Watch(form, "B");
     ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
@@ -104,8 +110,9 @@ TEST_F(FormInputTest, TabCallsFocusLostAndGainedBeforeExitAndEnter)
 
 TEST_F(FormInputTest, AModalFormTakesTheInputFromTheOthers)
 {
-    UIForm* under = Show("under.kfr", Form("under", "", Block("$button", "A", 0, 0, 100, 100) +
-                                                            Block("$button", "B", 0, 200, 100, 100)));
+    UIForm* under =
+        Show("under.kfr",
+             Form("under", "", Block("$button", "A", 0, 0, 100, 100) + Block("$button", "B", 0, 200, 100, 100)));
     Watch(under, "A");
     UIForm* dialog = Show("dialog.kfr", Form("dialog", "", Block("$button", "C", 400, 400, 50, 50), 1), true);
     EXPECT_EQ(manager->GetModalForm(), dialog);
@@ -140,9 +147,9 @@ TEST_F(FormInputTest, AScaledFormHitTestsItsControlsWhereTheyAreDrawn)
 {
     static int index = 2;
     InstallUIHooks({[] { return index; }, [] { return SizeOf(index); }, SizeOf}, FakeInput::Hooks());
-    UIForm* form = Show("scaled.kfr", Form("scaled", "\t$scale\t1\r\n\t$size\t1\r\n",
-                                           Block("$button", "B", 700, 500, 50, 50) +
-                                               Block("$button", "A", 100, 50, 200, 40)));
+    UIForm* form = Show("scaled.kfr",
+                        Form("scaled", "\t$scale\t1\r\n\t$size\t1\r\n",
+                             Block("$button", "B", 700, 500, 50, 50) + Block("$button", "A", 100, 50, 200, 40)));
     const UIBaseControl* a = form->FindControl("A");
     // 1024 / 800 is held as 1.2799999714: the left edge truncates to 127.
     EXPECT_EQ(a->GetScreenRect(true).left, 127);
@@ -164,8 +171,10 @@ TEST_F(FormInputTest, AScaledFormHitTestsItsControlsWhereTheyAreDrawn)
 
 TEST_F(FormInputTest, TheGamePadMovesTheFocusAndPresses)
 {
-    UIForm* form = Show("pad.kfr", Form("pad", "", Block("$picture", "A", 0, 0, 50, 50, "\t$stop\t1\r\n") +
-                                                       Block("$picture", "B", 0, 60, 50, 50, "\t$stop\t1\r\n")));
+    UIForm* form = Show("pad.kfr",
+                        Form("pad", "",
+                             Block("$picture", "A", 0, 0, 50, 50, "\t$stop\t1\r\n") +
+                                 Block("$picture", "B", 0, 60, 50, 50, "\t$stop\t1\r\n")));
     Watch(form, "A");
     Watch(form, "B");
     FakeInput::pad = true;
@@ -319,8 +328,8 @@ TEST_F(FormInputTest, LabelTextsAreBoundedWhereTheyAreReadAndWhole)
 
 TEST_F(FormInputTest, APictureWithoutAnImageKeepsItsOwnKeysWhenWritten)
 {
-    WriteText("pics.kfr", Form("pics", "", Block("$picture", "P", 0, 0, 10, 10,
-                                                 "\t$lod\t1\r\n\t$brdr\t6\r\n\t$pivot\t2\r\n")));
+    WriteText("pics.kfr",
+              Form("pics", "", Block("$picture", "P", 0, 0, 10, 10, "\t$lod\t1\r\n\t$brdr\t6\r\n\t$pivot\t2\r\n")));
     UIForm* form = Load("pics.kfr");
     auto* picture = static_cast<UIPicture*>(form->FindControl("P"));
     ASSERT_NE(picture, nullptr);
@@ -341,9 +350,9 @@ TEST_F(FormInputTest, APictureWithoutAnImageKeepsItsOwnKeysWhenWritten)
 
 TEST_F(FormInputTest, AMovableFormIsDraggedByItsTopStripInWholePixels)
 {
-    UIForm* form = Show("drag.kfr", Form("drag", "\t$move\t1\r\n\t$trim\t20\r\n\t$area\t300 200\r\n",
-                                          Block("$button", "A", 100, 2, 50, 15) +
-                                              Block("$button", "B", 100, 100, 50, 15)));
+    UIForm* form = Show("drag.kfr",
+                        Form("drag", "\t$move\t1\r\n\t$trim\t20\r\n\t$area\t300 200\r\n",
+                             Block("$button", "A", 100, 2, 50, 15) + Block("$button", "B", 100, 100, 50, 15)));
     form->SetPosition(10.25f, 10);
     // A press in the strip on the focused control starts no drag.
     ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
@@ -381,9 +390,10 @@ TEST_F(FormInputTest, RadioButtonsOfAGroupTurnOffWhenOneIsSelected)
                      "\t$ctrlgp\t" + std::to_string(group) + "\r\n\t$index\t" + std::to_string(behaviour) +
                          "\r\n\t$alpha\t1\r\n");
     };
-    UIForm* form = Show("radio.kfr", Form("radio", "", button("push", 1, 0) + button("r1", 1, 2) +
-                                                         button("toggle", 1, 1) + button("r2", 1, 2) +
-                                                         button("other", 2, 2)));
+    UIForm* form = Show("radio.kfr",
+                        Form("radio", "",
+                             button("push", 1, 0) + button("r1", 1, 2) + button("toggle", 1, 1) + button("r2", 1, 2) +
+                                 button("other", 2, 2)));
     form->SelectButtonInGroup(form->FindControl("push"));
     EXPECT_EQ(form->FindControl("push")->GetAlpha(), 1.0f);
     EXPECT_EQ(form->FindControl("r1")->GetAlpha(), 0.0f);
@@ -391,4 +401,26 @@ TEST_F(FormInputTest, RadioButtonsOfAGroupTurnOffWhenOneIsSelected)
     EXPECT_EQ(form->FindControl("toggle")->GetAlpha(), 1.0f);
     EXPECT_EQ(form->FindControl("other")->GetAlpha(), 1.0f);
     SetUIKindOps(kUIButton, {});
+}
+
+TEST_F(FormInputTest, AControlRemovedByAFocusCallbackLivesUntilTheInputPassEnds)
+{
+    UIForm* form = Show("rm.kfr",
+                        Form("rm", "",
+                             Block("$button", "A", 0, 0, 20, 20) + Block("$button", "C", 0, 30, 20, 20) +
+                                 Block("$button", "B", 0, 60, 20, 20)));
+    Watch(form, "C");
+    FakeInput::MoveTo(10, 40);  // over C
+    Step();
+    // Clicking B: C is left in the same pass in which B's focus callback
+    // removes it.
+    form->SetControlCallback(
+        "B", [](UIForm* f, UIBaseControl*) { f->RemoveControl(f->FindControl("C"), true); }, kUIFocusGained);
+    trace.clear();
+    FakeInput::Click(10, 70);
+    Step();
+    EXPECT_EQ(trace, "C< ");
+    EXPECT_EQ(form->FindControl("C"), nullptr);
+    EXPECT_EQ(ProbeControl::destroyed, 1);
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
 }

@@ -1,0 +1,33 @@
+// Scene files with the effects layer plugged in: the scene registries and
+// mesh files of the scene-file tests, the effect library and the hooks
+// through which effects and cut scenes reach the scenes.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "effects/EffectLibrary.h"
+#include "effects/EffectsHooks.h"
+#include "tests/scene/SceneFileFixture.h"
+
+class EffectSceneFixture : public SceneFileFixture {
+protected:
+    void SetUp() override
+    {
+        SceneFileFixture::SetUp();
+        g_EffectLibrary = new EffectLibrary();
+        InstallEffectsHooks();
+    }
+    void TearDown() override
+    {
+        scenes.DeleteAll();  // the nodes' instances and the scenes' sets go before the library
+        delete g_EffectLibrary;
+        g_EffectLibrary = nullptr;
+        SceneFileFixture::TearDown();
+    }
+    static std::string Bytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};

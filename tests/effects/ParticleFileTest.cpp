@@ -1,0 +1,184 @@
+#include <filesystem>
+#include <sstream>
+
+#include "tests/effects/ParticleTestSupport.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+class ParticleFileTest : public ParticleTest {
+protected:
+    static std::string Written(const Particles& p)
+    {
+        std::ostringstream out;
+        p.Write(out);
+        return out.str();
+    }
+    static int Count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+TEST_F(ParticleFileTest, AFileOfOnlyEndFileGivesTheDefaults)
+{
+    std::unique_ptr<Particles> p(FromText("end_file\n"));
+    const ParticleSettings& s = *p->GetSettings();
+    EXPECT_EQ(p->GetRecordCount(), 1);
+    EXPECT_TRUE(p->IsPlaying());
+    EXPECT_EQ(s.partEnd, 3.0f);
+    EXPECT_EQ(s.sysEnd, 3.0f);
+    EXPECT_EQ(s.emit, 0);
+    EXPECT_EQ(p->GetRate(), 20.0f);
+    EXPECT_EQ(p->GetBoundingRadius(), 1.57f);
+    BoundingBox box;
+    p->GetBoundingBox(box);
+    EXPECT_EQ(box.maximum, D3DXVECTOR3(1, 1, 1));
+    EXPECT_EQ(box.minimum, D3DXVECTOR3(-1, -1, -1));
+    for (int i = 0; i < kParticleCurveCount; ++i) EXPECT_EQ(p->GetGroup()->particleCurves[i], nullptr);
+}
+
+TEST_F(ParticleFileTest, KeysAreCaseSensitiveAndUnknownOnesAreSkipped)
+{
+    std::unique_ptr<Particles> p(FromText("$Max 9 $bogus { } $max 3 $enbld 0 $flags 6\nend_file\n$max 7\n"));
+    EXPECT_EQ(p->GetRecordCount(), 3);
+    EXPECT_FALSE(p->IsPlaying());
+    EXPECT_EQ(p->GetSettings()->flags, 6);
+}
+
+TEST_F(ParticleFileTest, ASecondSaveEqualsTheFirstAndSavingLeavesTheRunningCurves)
+{
+    std::unique_ptr<Particles> p(FromText(SystemText(
+        4, "$pos 1 2 3\n$orient 0 0 0 1\n$alpha 0.5\n$pass 1\n$texgrid 1\n$play 0\n$space 2\n$roll 1\n$partend 2\n" +
+               SystemCurveLine("$sys_emit", StraightSystemKeys(3, 6, 3)) +
+               SystemCurveLine("$sys_red", StraightSystemKeys(1, 1, 3)) +
+               ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2, 0.1f), 20, 1) +
+               ParticleCurveLine("$part_scaleX", StraightParticleKeys(1, 1, 2)))));
+    // The default-flat curves are still there after a save ...
+    ASSERT_TRUE(p->SaveTo("first.kps"));
+    EXPECT_NE(p->GetGroup()->systemCurves[1], nullptr);
+    EXPECT_NE(p->GetGroup()->particleCurves[7], nullptr);
+    EXPECT_NE(p->GetGroup()->curveTables[7], nullptr);
+    const std::string first = ReadFile("first.kps");
+    // ... but not in the file.
+    EXPECT_EQ(Count(first, "$sys_red"), 0);
+    EXPECT_EQ(Count(first, "$part_scaleX"), 0);
+    EXPECT_EQ(Count(first, "$sys_emit 2 "), 1);
+    EXPECT_EQ(Count(first, "$part_alpha 2 20 1 "), 1);
+    EXPECT_EQ(first.substr(0, 37), "$pos 1.000000 2.000000 3.000000\n$orie");
+    EXPECT_EQ(Count(first, "\r"), 0);
+
+    std::unique_ptr<Particles> back(FromText(first));
+    EXPECT_EQ(Written(*back), first);
+    EXPECT_EQ(back->GetSettings()->space, 2);
+    EXPECT_EQ(back->GetSettings()->play, 0);
+    EXPECT_EQ(back->GetSettings()->alpha, 0.5f);
+    EXPECT_EQ(back->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
+}
+
+TEST_F(ParticleFileTest, SavedRecordsComeBackJustSpawned)
+{
+    std::unique_ptr<Particles> p(FromText(SystemText(4, "$emit 2\n$flags 2\n")));
+    for (int i = 0; i < 3; ++i) {
+        const D3DXVECTOR3 at{float(i), 0, 0};
+        p->Emit(&at, nullptr, nullptr, nullptr, i, nullptr);
+    }
+    p->Update(kStep);
+    const std::string text = Written(*p);
+    EXPECT_EQ(Count(text, "\t$active 1 "), 3);
+    EXPECT_EQ(Count(text, "\t$active 0 $end\n"), 1);
+
+    std::unique_ptr<Particles> back(FromText(text));
+    EXPECT_EQ(back->GetLiveCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Particle& q = back->GetParticle(i);
+        EXPECT_EQ(q.state, 1);
+        EXPECT_EQ(q.cell, i);
+        EXPECT_EQ(q.spawnPosition, D3DXVECTOR3(float(i), 0, 0));
+        EXPECT_NEAR(q.timer, kStep, 1e-6f);
+        EXPECT_EQ(std::memcmp(q.seeds, p->GetParticle(i).seeds, sizeof q.seeds), 0);
+    }
+    EXPECT_EQ(back->GetPositionValue(false), D3DXVECTOR3(0, 0, 0));  // "$pos" of a record is its spawn point
+    // Restored records that were not stepped yet are saved again, not dropped.
+    EXPECT_EQ(Count(Written(*back), "\t$active 1 "), 3);
+    back->Update(kStep);
+    EXPECT_EQ(back->GetParticle(2).state, 2);
+}
+
+// Damaged files take the quiet path: no overrun, no endless loop.
+TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
+{
+    const std::string ten40(40, '\x01');
+    const std::string cases[] = {
+        // Records before "$max": the block has nowhere to go.
+        "$init {\n\t$active 1 $timer 1 $path 10 " + ten40 + "$end\n}\n$max 2\nend_file\n",
+        // More than ten values: ten are kept and the reader stays in step;
+        // fewer: the ten are zeroed before the read.
+        "$max 1\n$init {\n\t$active 1 $path 12 " + ten40 + "abcdefgh$left 3 " + ten40.substr(0, 12) +
+            "$end\n}\n$emit 2\nend_file\n",
+        // A second block reads over the same records: they are counted once.
+        "$max 2\n$init {\n\t$active 1 $end\n\t$active 0 $end\n}\n$init {\n\t$active 1 $end\n\t$active 1 $end\n}\n",
+        // Counts past the data.
+        "$max 1\n$sys_emit 100000 \x01\x02",
+        "$max 1\n$part_alpha 2147483647 10 0 " + ten40,
+        "$max -5\n$part_posX -3 1 1 \n$local",
+        "$max 99999999\n$partend nan\n$sysend 1e38\n" + ParticleCurveLine("$part_rot", StraightParticleKeys(0, 1, 3), 7),
+        // One key makes no curve.
+        "$max 1\n" + ParticleCurveLine("$part_posY", {StraightParticleKeys(0, 1, 3)[0]}) +
+            SystemCurveLine("$sys_emit", {{0, 1}}),
+    };
+    for (const std::string& text : cases) {
+        std::unique_ptr<Particles> p(FromText(text));
+        EXPECT_GE(p->GetRecordCount(), 1);
+        EXPECT_LE(p->GetRecordCount(), kMaxParticleRecords);
+        EXPECT_LE(p->GetLiveCount(), p->GetRecordCount());
+        p->Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
+        for (int i = 0; i < 3; ++i) p->Update(kStep);
+        p->BuildBillboards({0, 0, 1}, {-1, 0, 0}, {0, 1, 0});
+    }
+    std::unique_ptr<Particles> cut(FromText(cases[1]));
+    EXPECT_EQ(cut->GetSettings()->emit, 2);
+    EXPECT_EQ(cut->GetParticle(0).keyIndex[2], 0x01010101);
+    EXPECT_EQ(cut->GetParticle(0).keyIndex[3], 0);
+    EXPECT_EQ(std::unique_ptr<Particles>(FromText(cases[2]))->GetLiveCount(), 2);
+    std::unique_ptr<Particles> big(FromText(cases[6]));
+    EXPECT_EQ(big->GetSettings()->partEnd, 3.0f);
+    EXPECT_LE(big->GetSettings()->sysEnd, 3600.0f);
+}
+
+TEST_F(ParticleFileTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag)
+{
+    std::strcpy(StartDirectory, dir.c_str());
+    auto* p = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), "made.kps");
+    ASSERT_TRUE(p->IsModified());
+    const std::string own = p->GetAssetName().GetFullPath();
+    EXPECT_NE(own.find("KVParticles"), std::string::npos);
+
+    EXPECT_TRUE(p->SaveTo("copy.kps"));
+    EXPECT_TRUE(p->IsModified());
+    EXPECT_FALSE(p->SaveTo("no/such/folder/x.kps"));
+    EXPECT_TRUE(p->IsModified());
+
+    std::filesystem::create_directories("KVParticles");
+    p->Save();
+    EXPECT_FALSE(p->IsModified());
+    EXPECT_EQ(ReadFile("KVParticles/made.kps"), ReadFile("copy.kps"));
+    delete p;
+    StartDirectory[0] = 0;
+}
+
+TEST_F(ParticleFileTest, TheCurveExportHoldsTheTenCurvesAlone)
+{
+    std::unique_ptr<Particles> p(
+        FromText(SystemText(1, ParticleCurveLine("$part_colorG", StraightParticleKeys(0.5f, 0, 3), 15, 0))));
+    ASSERT_TRUE(p->ExportParticleKeys("keys.bin"));
+    const std::string keys = ReadFile("keys.bin");
+    const std::string head = "$partend 3.000000\n$partkeys 10 0 0 0 0 2 15 0 ";
+    EXPECT_EQ(keys.substr(0, head.size()), head);
+    EXPECT_EQ(keys.substr(head.size() + 72), " 0 0 0 0 0\nend_file\n");
+}
+
+}  // namespace
