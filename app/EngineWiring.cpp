@@ -1,11 +1,8 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
-<<<<<<< HEAD
 #include "app/FormInput.h"
-=======
 #include "app/FrameTimer.h"
->>>>>>> main
 #include "app/Mouse.h"
 #include "effects/EffectsHooks.h"
 #include "effects/ParticleHooks.h"
