@@ -30,7 +30,8 @@ UIButton::UIButton(UIForm* form, float x, float y, const char* imageFile) : UIBa
     name = "bnButton01";
     position = {x, y};
     justify = 1;
-    if (form && g_FontManager) font = g_FontManager->GetFont(form->GetBaseFontName().c_str(), nullptr, nullptr);
+    if (form) fontName = form->GetBaseFontName();
+    if (form && g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
     image = new Sprite(imageFile, nullptr, nullptr, 1, 0, 1);
     imageName = imageFile ? imageFile : "";
     size = image->GetSizeAsVector();
