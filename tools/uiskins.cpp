@@ -33,8 +33,24 @@ public:
     bool Save(const std::filesystem::path& path) const
     {
         std::ofstream out(path, std::ios::binary);
-        const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(w & 0xFF), uint8_t(w >> 8),
-                                    uint8_t(h & 0xFF), uint8_t(h >> 8), 32, 0x28};
+        const uint8_t header[18] = {0,
+                                    0,
+                                    2,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    0,
+                                    uint8_t(w & 0xFF),
+                                    uint8_t(w >> 8),
+                                    uint8_t(h & 0xFF),
+                                    uint8_t(h >> 8),
+                                    32,
+                                    0x28};
         out.write(reinterpret_cast<const char*>(header), sizeof header);
         for (const Rgba& p : px) {
             const auto byte = [](float v) { return char(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f))); };
@@ -51,9 +67,9 @@ private:
 
 struct PanelStyle {
     float radius;  // corner rounding in pixels
-    Rgba rim;      // the outer line
-    Rgba glow;     // just inside the rim
-    Rgba face;     // the flat centre
+    Rgba rim;  // the outer line
+    Rgba glow;  // just inside the rim
+    Rgba face;  // the flat centre
     float glowWidth;
 };
 
@@ -79,9 +95,12 @@ Image Panel(int w, int h, const PanelStyle& s)
             const float d = Inside(x, y, w, h, s.radius);
             Rgba c{0, 0, 0, 0};
             if (d > 0) {
-                if (d < 2.0f) c = s.rim;
-                else if (d < 2.0f + s.glowWidth) c = Mix(s.glow, s.face, (d - 2.0f) / s.glowWidth);
-                else c = s.face;
+                if (d < 2.0f)
+                    c = s.rim;
+                else if (d < 2.0f + s.glowWidth)
+                    c = Mix(s.glow, s.face, (d - 2.0f) / s.glowWidth);
+                else
+                    c = s.face;
                 if (d < 1.0f) c.a *= d;  // soft outer edge
             }
             img.At(x, y) = c;
@@ -134,7 +153,8 @@ Image Cell(bool round, bool set, const Rgba& rim, const Rgba& face)
                 if (set && inside && !edge) {
                     // A tick: a short stroke down to the right, a long one up.
                     const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-                    const float d = std::min(Segment(fx, fy, 4.5f, 8.5f, 7.0f, 11.5f), Segment(fx, fy, 7.0f, 11.5f, 11.5f, 4.5f));
+                    const float d =
+                        std::min(Segment(fx, fy, 4.5f, 8.5f, 7.0f, 11.5f), Segment(fx, fy, 7.0f, 11.5f, 11.5f, 4.5f));
                     c = Mix(face, rim, std::clamp(1.6f - d, 0.0f, 1.0f));
                 }
             }
@@ -164,18 +184,23 @@ bool WriteUiSkins(const std::filesystem::path& folder)
     const Rgba rim{0.55f, 0.78f, 1.0f, 1.0f};
     bool ok = true;
     // Form background: 64 x 64 for a trim of 16.
-    ok = ok && Panel(64, 64, {10, rim, {0.2f, 0.35f, 0.6f, 0.95f}, {0.04f, 0.06f, 0.13f, 0.92f}, 8})
-                   .Save(folder / "uiFrame.tga");
+    ok = ok &&
+        Panel(64, 64, {10, rim, {0.2f, 0.35f, 0.6f, 0.95f}, {0.04f, 0.06f, 0.13f, 0.92f}, 8})
+            .Save(folder / "uiFrame.tga");
     // Buttons: normal, pressed and hover, 128 x 32 for a border of 8.
-    ok = ok && Panel(128, 32, {6, rim, {0.2f, 0.32f, 0.55f, 1}, {0.08f, 0.12f, 0.24f, 0.95f}, 5})
-                   .Save(folder / "uiButton.tga");
-    ok = ok && Panel(128, 32, {6, {0.9f, 0.95f, 1, 1}, {0.1f, 0.2f, 0.4f, 1}, {0.2f, 0.36f, 0.62f, 1}, 5})
-                   .Save(folder / "uiButtonDown.tga");
-    ok = ok && Panel(128, 32, {6, {0.8f, 0.92f, 1, 1}, {0.3f, 0.5f, 0.8f, 1}, {0.12f, 0.2f, 0.38f, 0.95f}, 5})
-                   .Save(folder / "uiButtonHover.tga");
+    ok = ok &&
+        Panel(128, 32, {6, rim, {0.2f, 0.32f, 0.55f, 1}, {0.08f, 0.12f, 0.24f, 0.95f}, 5})
+            .Save(folder / "uiButton.tga");
+    ok = ok &&
+        Panel(128, 32, {6, {0.9f, 0.95f, 1, 1}, {0.1f, 0.2f, 0.4f, 1}, {0.2f, 0.36f, 0.62f, 1}, 5})
+            .Save(folder / "uiButtonDown.tga");
+    ok = ok &&
+        Panel(128, 32, {6, {0.8f, 0.92f, 1, 1}, {0.3f, 0.5f, 0.8f, 1}, {0.12f, 0.2f, 0.38f, 0.95f}, 5})
+            .Save(folder / "uiButtonHover.tga");
     // Tooltip frame: 64 x 32 with 7-pixel borders.
-    ok = ok && Panel(64, 32, {5, rim, {0.15f, 0.22f, 0.35f, 0.95f}, {0.05f, 0.07f, 0.12f, 0.95f}, 3})
-                   .Save(folder / "uiTooltip.tga");
+    ok = ok &&
+        Panel(64, 32, {5, rim, {0.15f, 0.22f, 0.35f, 0.95f}, {0.05f, 0.07f, 0.12f, 0.95f}, 3})
+            .Save(folder / "uiTooltip.tga");
     // The control skin the forms name as their base control image: check
     // and option cells, the spinner's frame, button column and arrows, and
     // the group-box frame of labels, each at its fixed place.
@@ -195,8 +220,9 @@ bool WriteUiSkins(const std::filesystem::path& folder)
     Image bar(128, 16);
     Blit(bar, Panel(128, 8, {4, rim, {0.15f, 0.25f, 0.45f, 1}, face, 1}), 0, 4);
     ok = ok && bar.Save(folder / "uiSliderBar.tga");
-    ok = ok && Panel(12, 16, {4, {0.9f, 0.95f, 1, 1}, {0.4f, 0.6f, 0.9f, 1}, {0.25f, 0.4f, 0.7f, 1}, 2})
-                   .Save(folder / "uiSliderKnob.tga");
+    ok = ok &&
+        Panel(12, 16, {4, {0.9f, 0.95f, 1, 1}, {0.4f, 0.6f, 0.9f, 1}, {0.25f, 0.4f, 0.7f, 1}, 2})
+            .Save(folder / "uiSliderKnob.tga");
     // Focus outline tile: two pixels on, two off.
     Image focus(4, 1);
     for (int x = 0; x < 4; ++x) focus.At(x, 0) = x < 2 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 0};

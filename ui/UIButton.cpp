@@ -138,8 +138,10 @@ bool UIButton::Toggle()
 
 void UIButton::SelectInGroup()
 {
-    if (form) form->SelectButtonInGroup(this);
-    else state = kUIButtonDown;
+    if (form)
+        form->SelectButtonInGroup(this);
+    else
+        state = kUIButtonDown;
 }
 
 void UIButton::Press()
@@ -166,8 +168,10 @@ void UIButton::Update(float dt, uint8_t)
     clickTimer.Update(dt);
     if (UIInputHeldBack(*this)) return;
     if (!UIMouseDown(0) && !UIPressKeyHeld()) {
-        if (mouseOver && hoverImage && state == kUIButtonNormal) state = kUIButtonHover;
-        else if (!mouseOver && state == kUIButtonHover) state = kUIButtonNormal;
+        if (mouseOver && hoverImage && state == kUIButtonNormal)
+            state = kUIButtonHover;
+        else if (!mouseOver && state == kUIButtonHover)
+            state = kUIButtonNormal;
     }
     if (!UIIsFocused(*this)) return;
     UpdateKeys();
@@ -189,8 +193,10 @@ void UIButton::UpdateKeys()
     case kUIButtonToggle:
         if (pressed) {
             const int16_t before = state;
-            if (state == kUIButtonNormal) state = kUIButtonDown;
-            else if (state == kUIButtonDown) state = kUIButtonNormal;
+            if (state == kUIButtonNormal)
+                state = kUIButtonDown;
+            else if (state == kUIButtonDown)
+                state = kUIButtonNormal;
             if (state != before) UIFireAction(*this);
             UIConsumePressKeys();
         }
@@ -253,8 +259,10 @@ void UIButton::Render()
     const float a = GetDrawAlpha();
 
     Sprite* face = image;
-    if (state == kUIButtonHover && hoverImage) face = hoverImage;
-    else if (state == kUIButtonDown && downImage) face = downImage;
+    if (state == kUIButtonHover && hoverImage)
+        face = hoverImage;
+    else if (state == kUIButtonDown && downImage)
+        face = downImage;
     if (face) {
         face->SetScale(s.x, s.y);
         face->SetColor(c.x, c.y, c.z);
@@ -287,8 +295,10 @@ void UIButton::Render()
     if (!image || !font || text.empty()) return;
     float x = p.x;
     float y = (size.y - float(font->GetHeight())) * 0.5f + p.y;
-    if (justify == 1) x += (size.x - textWidth) * 0.5f;
-    else if (justify == 2) x += size.x - s.x * textWidth;
+    if (justify == 1)
+        x += (size.x - textWidth) * 0.5f;
+    else if (justify == 2)
+        x += size.x - s.x * textWidth;
     font->SetColor(foreColor.x, foreColor.y, foreColor.z);
     font->SetAlpha(a);
     font->SetScale(1.0f, 1.0f);

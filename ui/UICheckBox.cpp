@@ -25,7 +25,7 @@ constexpr float kTextGap = 2.0f;
 bool PressTaken()
 {
     return UIKeyDown(kUIKeySpace, true) || UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true) ||
-           UIPadPress();
+        UIPadPress();
 }
 
 }  // namespace
@@ -201,8 +201,10 @@ void UIOptionBox::SetValue(int16_t v)
 
 void UIOptionBox::Select()
 {
-    if (form) form->SelectOption(this);
-    else value = 1;
+    if (form)
+        form->SelectOption(this);
+    else
+        value = 1;
 }
 
 void UIOptionBox::Update(float dt, uint8_t)
@@ -218,8 +220,10 @@ void UIOptionBox::Update(float dt, uint8_t)
         UIConsumeKey(kUIKeySpace);
     }
     if (form->IsKeyRepeatReady()) {
-        if (UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyDown)) form->FocusNextOption(this);
-        else if (UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyUp)) form->FocusPrevOption(this);
+        if (UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyDown))
+            form->FocusNextOption(this);
+        else if (UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyUp))
+            form->FocusPrevOption(this);
     }
     if (UIIsFocused(*this) && UIMouseNewPress(0) && mouseOver && value != 1) {
         Select();

@@ -184,8 +184,10 @@ void UISlider::UpdateDrag()
         return barLength > 0.0f ? along / barLength : 0.0f;
     };
     float f = fraction;
-    if (axis == 0) f = place(cursor.x - origin.x, bar.x, knobSize.x);
-    else if (axis == 1) f = 1.0f - place(cursor.y - origin.y, bar.y, knobSize.y);
+    if (axis == 0)
+        f = place(cursor.x - origin.x, bar.x, knobSize.x);
+    else if (axis == 1)
+        f = 1.0f - place(cursor.y - origin.y, bar.y, knobSize.y);
     fraction = std::clamp(f, 0.0f, 1.0f);
     const float before = value;
     value = ValueAt(fraction);
@@ -196,11 +198,11 @@ void UISlider::UpdateKeys(float dt)
 {
     const bool focused = UIIsFocused(*this);
     const bool pad = UIPadConnected();
-    const bool decrease = focused && ((axis == 0 && UIKeyDown(kUIKeyLeft)) || (axis == 1 && UIKeyDown(kUIKeyDown)) ||
-                                      (pad && UIPadDown(kUIPadDown)));
+    const bool decrease = focused &&
+        ((axis == 0 && UIKeyDown(kUIKeyLeft)) || (axis == 1 && UIKeyDown(kUIKeyDown)) ||
+         (pad && UIPadDown(kUIPadDown)));
     const bool increase = focused && !decrease &&
-                          ((axis == 0 && UIKeyDown(kUIKeyRight)) || (axis == 1 && UIKeyDown(kUIKeyUp)) ||
-                           (pad && UIPadDown(kUIPadUp)));
+        ((axis == 0 && UIKeyDown(kUIKeyRight)) || (axis == 1 && UIKeyDown(kUIKeyUp)) || (pad && UIPadDown(kUIPadUp)));
     if (!decrease && !increase) {
         repeat.Tick(false, dt);
         if (!UIMouseDown(0)) tooltipHeld = false;
@@ -235,8 +237,10 @@ void UISlider::Render()
     const D3DXVECTOR2 bar = barImage ? barImage->GetSizeAsVector() : size;
     const D3DXVECTOR2 knobSize = knob->GetSizeAsVector();
     D3DXVECTOR2 k = p;
-    if (axis == 0) k.x += std::max(0.0f, bar.x - knobSize.x) * fraction;
-    else k.y += std::max(0.0f, bar.y - knobSize.y) * (1.0f - fraction);
+    if (axis == 0)
+        k.x += std::max(0.0f, bar.x - knobSize.x) * fraction;
+    else
+        k.y += std::max(0.0f, bar.y - knobSize.y) * (1.0f - fraction);
     knob->SetPosition(k);
     knob->SetScale(s.x, s.y);
     knob->SetColor(c.x, c.y, c.z);
@@ -244,10 +248,7 @@ void UISlider::Render()
     render->DrawSpriteTransformed(knob);
 }
 
-EngineString UISlider::GetValueText() const
-{
-    return domain != 0 ? EngineString(value, 2) : EngineString(int(value));
-}
+EngineString UISlider::GetValueText() const { return domain != 0 ? EngineString(value, 2) : EngineString(int(value)); }
 
 void UISlider::DrawFocus()
 {

@@ -135,9 +135,12 @@ void UISpinner::ComputeBoxSize()
 void UISpinner::UpdateText()
 {
     if (!font) return;
-    if (domain == 0) text = EngineString(int(value));
-    else if (domain == 1) text = EngineString(value, 2);
-    else return;
+    if (domain == 0)
+        text = EngineString(int(value));
+    else if (domain == 1)
+        text = EngineString(value, 2);
+    else
+        return;
     textWidth = UITextWidth(font, text.c_str(), -1, 1.0f);
 }
 
@@ -270,4 +273,3 @@ void UISpinner::Write(std::ostream& out) const
     UIKey(out, "$domain") << domain << kUIEol;
     out << "}" << kUIEol;
 }
-

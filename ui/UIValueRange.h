@@ -33,12 +33,18 @@ struct UIValueRange {
     // "$min", "$max", "$init" (into initial), "$small" and "$big".
     bool ReadKey(const std::string& key, UIFileReader& in, float& initial)
     {
-        if (key == "$min") minValue = in.Float();
-        else if (key == "$max") maxValue = in.Float();
-        else if (key == "$init") initial = in.Float();
-        else if (key == "$small") smallStep = in.Float();
-        else if (key == "$big") bigStep = in.Float();
-        else return false;
+        if (key == "$min")
+            minValue = in.Float();
+        else if (key == "$max")
+            maxValue = in.Float();
+        else if (key == "$init")
+            initial = in.Float();
+        else if (key == "$small")
+            smallStep = in.Float();
+        else if (key == "$big")
+            bigStep = in.Float();
+        else
+            return false;
         return true;
     }
     void Write(std::ostream& out, float value) const

@@ -96,8 +96,9 @@ TEST_F(ButtonTest, HeldSpaceTogglesOnceAndTheMouseToggles)
 
 TEST_F(ButtonTest, RadioGroupsSelectOneAndLeavePushAndToggleButtonsAlone)
 {
-    Load(Button("bnA", 20, 20, "\t$bhvr\t2\r\n\t$group\t1\r\n") + Button("bnB", 60, 20, "\t$bhvr\t2\r\n\t$group\t1\r\n") +
-         Button("bnC", 100, 20, "\t$group\t1\r\n") + Button("bnD", 140, 20, "\t$bhvr\t1\r\n\t$group\t1\r\n") +
+    Load(Button("bnA", 20, 20, "\t$bhvr\t2\r\n\t$group\t1\r\n") +
+         Button("bnB", 60, 20, "\t$bhvr\t2\r\n\t$group\t1\r\n") + Button("bnC", 100, 20, "\t$group\t1\r\n") +
+         Button("bnD", 140, 20, "\t$bhvr\t1\r\n\t$group\t1\r\n") +
          Button("bnE", 180, 20, "\t$bhvr\t2\r\n\t$group\t2\r\n"));
     Get("bnA")->Press();
     Get("bnE")->Press();
@@ -137,8 +138,9 @@ TEST_F(ButtonTest, TextReadBeforeItsFontIsMeasuredAndTheBlockWritesBack)
     EXPECT_EQ(Get("bnA")->GetTextWidth(), 14.0f);  // 3 x 5 less the last gap
     std::ostringstream out;
     Get("bnB")->Write(out);
-    EXPECT_EQ(out.str(), "$button {\r\n\t$name\t\"bnB\"\r\n\t$pos\t0\t40\r\n\t$area\t80\t20\r\n\t$stop\t1\r\n"
-                         "\t$bhvr\t0\r\n\t$text\t\"\"\r\n}\r\n");
+    EXPECT_EQ(out.str(),
+              "$button {\r\n\t$name\t\"bnB\"\r\n\t$pos\t0\t40\r\n\t$area\t80\t20\r\n\t$stop\t1\r\n"
+              "\t$bhvr\t0\r\n\t$text\t\"\"\r\n}\r\n");
     std::ostringstream a;
     Get("bnA")->Write(a);
     EXPECT_NE(a.str().find("\t$font\t\"ui.kft\"\r\n\t$text\t\"abc\"\r\n\t$just\t2\r\n}"), std::string::npos);

@@ -43,7 +43,7 @@ TEST_F(CheckBoxTest, TheControlSizesItselfFromItsFontAndCaption)
         const char* text;
         float width, height, textOffset, boxOffset;
     } cases[] = {
-        {"ui.kft", "AB", 33, 17, 3, 0},    // line height 12; advances 7 and 8
+        {"ui.kft", "AB", 33, 17, 3, 0},  // line height 12; advances 7 and 8
         {"tall.kft", "ab", 28, 21, 0, 2},  // line height 21
     };
     for (const Case& c : cases) {
@@ -162,11 +162,13 @@ TEST_F(CheckBoxTest, OptionsSelectWithinTheirGroupOnTheirFormOnly)
 
 TEST_F(CheckBoxTest, TheBlocksWriteTheirOwnKeys)
 {
-    Load(Block("$optionbox", "opA", 0, 0, 10, 10) + Check("chA", 70, "\t$text\t\"x\"\r\n\t$value\t3\r\n\t$just\t2\r\n"));
+    Load(Block("$optionbox", "opA", 0, 0, 10, 10) +
+         Check("chA", 70, "\t$text\t\"x\"\r\n\t$value\t3\r\n\t$just\t2\r\n"));
     std::ostringstream option, check;
     static_cast<UIOptionBox*>(Get("opA"))->Write(option);
-    EXPECT_EQ(option.str(), "$optionbox {\r\n\t$name\t\"opA\"\r\n\t$pos\t0\t0\r\n\t$area\t10\t10\r\n\t$stop\t1\r\n"
-                            "\t$text\t\"\"\r\n\t$group\t0\r\n}\r\n");
+    EXPECT_EQ(option.str(),
+              "$optionbox {\r\n\t$name\t\"opA\"\r\n\t$pos\t0\t0\r\n\t$area\t10\t10\r\n\t$stop\t1\r\n"
+              "\t$text\t\"\"\r\n\t$group\t0\r\n}\r\n");
     static_cast<UICheckBox*>(Get("chA"))->Write(check);
     EXPECT_NE(check.str().find("\t$image\t\"skin.tga\"\r\n\t$font\t\"ui.kft\"\r\n\t$text\t\"x\"\r\n\t$just\t2\r\n"
                                "\t$value\t1\r\n}\r\n"),

@@ -20,8 +20,8 @@ namespace uitest {
 constexpr float kTick = 1.0f / 60.0f;
 
 // Colours of the test images.
-inline constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
-    kYellow{255, 255, 0, 255}, kGrey{128, 128, 128, 255}, kWhite{255, 255, 255, 255}, kClear{0, 0, 0, 0};
+inline constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255},
+    kGrey{128, 128, 128, 255}, kWhite{255, 255, 255, 255}, kClear{0, 0, 0, 0};
 
 inline std::string Solid(int w, int h, Rgba c) { return MakeTga(w, h, std::vector<Rgba>(size_t(w) * size_t(h), c)); }
 
@@ -33,13 +33,13 @@ inline std::string Skin()
         for (int y = t; y < b; ++y)
             for (int x = l; x < r; ++x) px[size_t(y) * 128 + x] = c;
     };
-    fill(1, 1, 42, 31, kGrey);      // spinner frame
-    fill(43, 3, 59, 20, kBlue);     // option, not set
+    fill(1, 1, 42, 31, kGrey);  // spinner frame
+    fill(43, 3, 59, 20, kBlue);  // option, not set
     fill(43, 25, 59, 42, kYellow);  // option, set
-    fill(60, 3, 76, 20, kRed);      // check, not set
-    fill(60, 25, 76, 42, kGreen);   // check, set
-    fill(77, 46, 93, 63, kWhite);   // spinner button column
-    fill(43, 52, 60, 58, kRed);     // spinner arrows, clear above and below
+    fill(60, 3, 76, 20, kRed);  // check, not set
+    fill(60, 25, 76, 42, kGreen);  // check, set
+    fill(77, 46, 93, 63, kWhite);  // spinner button column
+    fill(43, 52, 60, 58, kRed);  // spinner arrows, clear above and below
     return MakeTga(128, 64, px);
 }
 
@@ -63,8 +63,7 @@ inline std::string GlyphText(int lineHeight)
 inline std::string Block(const char* kind, const char* name, int x, int y, int w, int h, const std::string& extra = "")
 {
     return std::string(kind) + " {\r\n\t$name\t\"" + name + "\"\r\n\t$pos\t" + std::to_string(x) + "\t" +
-           std::to_string(y) + "\r\n\t$area\t" + std::to_string(w) + "\t" + std::to_string(h) + "\r\n" + extra +
-           "}\r\n";
+        std::to_string(y) + "\r\n\t$area\t" + std::to_string(w) + "\t" + std::to_string(h) + "\r\n" + extra + "}\r\n";
 }
 
 }  // namespace uitest
@@ -109,9 +108,10 @@ protected:
     // focus outline.
     UIForm* Show(const std::string& controls, const std::string& formKeys = "", const std::string& name = "fmTest")
     {
-        const std::string text = "$form {\r\n\t$name\t\"" + name + "\"\r\n\t$basfnt\t\"ui.kft\"\r\n\t$ttfont\t\"ui.kft\"\r\n"
-                                 "\t$basctl\t\"skin.tga\"\r\n\t$focimg\t\"focus.tga\"\r\n\t$ttimg\t\"tip.tga\"\r\n" +
-                                 formKeys + "}\r\n" + controls + "end_file\r\n";
+        const std::string text = "$form {\r\n\t$name\t\"" + name +
+            "\"\r\n\t$basfnt\t\"ui.kft\"\r\n\t$ttfont\t\"ui.kft\"\r\n"
+            "\t$basctl\t\"skin.tga\"\r\n\t$focimg\t\"focus.tga\"\r\n\t$ttimg\t\"tip.tga\"\r\n" +
+            formKeys + "}\r\n" + controls + "end_file\r\n";
         const std::string file = name + ".kfr";
         WriteFile(file, text);
         return manager->LoadForm(file.c_str(), nullptr, nullptr, nullptr, true, false, true, true);

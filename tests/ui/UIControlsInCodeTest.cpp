@@ -47,17 +47,20 @@ TEST_F(ControlsInCodeTest, DefaultsComeFromTheFormAndCopiesStandAlone)
     std::unique_ptr<UICheckBox> checkCopy(new UICheckBox(*check));
     std::unique_ptr<UISlider> sliderCopy(new UISlider(*slider));
     std::unique_ptr<UISpinner> spinnerCopy(new UISpinner(*spinner));
-    for (UIBaseControl* c : std::initializer_list<UIBaseControl*>{button, check, option, slider, spinner}) DeleteControl(c);
+    for (UIBaseControl* c : std::initializer_list<UIBaseControl*>{button, check, option, slider, spinner})
+        DeleteControl(c);
     EXPECT_NE(buttonCopy->GetImage()->GetD3DTexture(), nullptr);
     EXPECT_NE(checkCopy->GetImage()->GetD3DTexture(), nullptr);
     EXPECT_NE(sliderCopy->GetBar()->GetD3DTexture(), nullptr);
-    for (UIBaseControl* c : std::initializer_list<UIBaseControl*>{buttonCopy.get(), checkCopy.get(), sliderCopy.get(), spinnerCopy.get()}) {
+    for (UIBaseControl* c : std::initializer_list<UIBaseControl*>{buttonCopy.get(), checkCopy.get(), sliderCopy.get(),
+                                                                  spinnerCopy.get()}) {
         form->AddControl(c);
     }
     Draw();  // the copies draw
-    for (UIBaseControl* c : std::initializer_list<UIBaseControl*>{buttonCopy.get(), checkCopy.get(), sliderCopy.get(), spinnerCopy.get()})
+    for (UIBaseControl* c :
+         std::initializer_list<UIBaseControl*>{buttonCopy.get(), checkCopy.get(), sliderCopy.get(), spinnerCopy.get()})
         form->RemoveControl(c, false);
-    EXPECT_RGB_NEAR(Pixel(6, 7), 255, 0, 0);        // the button's image
+    EXPECT_RGB_NEAR(Pixel(6, 7), 255, 0, 0);  // the button's image
     EXPECT_RGB_NEAR(Pixel(10, 10), 255, 255, 255);  // its centred caption
 }
 

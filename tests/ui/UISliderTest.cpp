@@ -15,10 +15,11 @@ class SliderTest : public UIControlTest {
 protected:
     void Load(const std::string& extra, const std::string& knobFile = "knob.tga", const std::string& name = "fmTest")
     {
-        form = Show(Block("$slider", "slA", 10, 10, 100, 10,
-                          "\t$image\t\"bar.tga\"\r\n\t$nob\t\"" + knobFile + "\"\r\n\t$ttimg\t\"tip.tga\"\r\n" + extra) +
-                        Block("$slider", "slB", 10, 60, 100, 10, "\t$image\t\"bar.tga\"\r\n"),
-                    "", name);
+        form =
+            Show(Block("$slider", "slA", 10, 10, 100, 10,
+                       "\t$image\t\"bar.tga\"\r\n\t$nob\t\"" + knobFile + "\"\r\n\t$ttimg\t\"tip.tga\"\r\n" + extra) +
+                     Block("$slider", "slB", 10, 60, 100, 10, "\t$image\t\"bar.tga\"\r\n"),
+                 "", name);
         form->SetControlCallback("slA", Record<kUIValueChanged>, kUIValueChanged);
         slider = static_cast<UISlider*>(form->FindControl("slA"));
         ASSERT_EQ(form->GetFocusControl(), slider);

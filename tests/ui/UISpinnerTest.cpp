@@ -14,9 +14,10 @@ class SpinnerTest : public UIControlTest {
 protected:
     void Load(const std::string& extra, const std::string& formKeys = "")
     {
-        form = Show(Block("$spinner", "spA", 10, 10, 80, 20, "\t$image\t\"skin.tga\"\r\n\t$font\t\"ui.kft\"\r\n" + extra) +
-                        Block("$spinner", "spB", 10, 60, 80, 20),
-                    formKeys);
+        form =
+            Show(Block("$spinner", "spA", 10, 10, 80, 20, "\t$image\t\"skin.tga\"\r\n\t$font\t\"ui.kft\"\r\n" + extra) +
+                     Block("$spinner", "spB", 10, 60, 80, 20),
+                 formKeys);
         form->SetControlCallback("spA", Record<kUIValueChanged>, kUIValueChanged);
         spinner = static_cast<UISpinner*>(form->FindControl("spA"));
         ASSERT_EQ(form->GetFocusControl(), spinner);
@@ -138,7 +139,7 @@ TEST_F(SpinnerTest, TheBoxDrawsInItsOwnColoursWithTheFocusMarkOnTheText)
     EXPECT_RGB_NEAR(Pixel(40, 14), 128, 128, 128);  // the frame's centre
     EXPECT_RGB_NEAR(Pixel(14, 18), 255, 255, 255);  // the glyph
     EXPECT_RGB_NEAR(Pixel(76, 13), 255, 255, 255);  // the button column
-    EXPECT_RGB_NEAR(Pixel(76, 20), 255, 0, 0);      // the arrows
+    EXPECT_RGB_NEAR(Pixel(76, 20), 255, 0, 0);  // the arrows
     EXPECT_RGB_NEAR(Pixel(13, 13), 255, 255, 255);  // the focus mark's top edge
 }
 
