@@ -6,6 +6,7 @@
 
 #include "core/Math.h"
 #include "core/MemoryFile.h"
+#include "effects/CurveKeyEditing.h"
 #include "effects/EffectTokens.h"
 
 namespace {
@@ -14,25 +15,26 @@ namespace {
 // file or tool asks for (a day at 10 samples a second is far below it).
 constexpr size_t kMaxBakedSamples = size_t(1) << 20;
 
-D3DXVECTOR2 Point(const KeyTrackKey& k) { return {k.time, k.value}; }
-D3DXVECTOR2 Left(const KeyTrackKey& k) { return {k.leftDt, k.leftDv}; }
-D3DXVECTOR2 Right(const KeyTrackKey& k) { return {k.rightDt, k.rightDv}; }
-void SetLeft(KeyTrackKey& k, const D3DXVECTOR2& v) { k.leftDt = v.x, k.leftDv = v.y; }
-void SetRight(KeyTrackKey& k, const D3DXVECTOR2& v) { k.rightDt = v.x, k.rightDv = v.y; }
-
-// Shortens a handle (dt, dv) to the new dt, keeping its slope.
-void ShortenHandle(float& dt, float& dv, float newDt)
-{
-    if (dt != 0.0f) dv *= newDt / dt;
-    dt = newDt;
-}
-
-bool Contains(const std::vector<int>& list, int value)
-{
-    return std::find(list.begin(), list.end(), value) != list.end();
-}
-
 }  // namespace
+
+// Only "smooth" keys give way to a neighbour made smooth; free handles were
+// set by hand.
+template <>
+struct CurveKeyAccess<KeyTrackKey> {
+    static float Time(const KeyTrackKey& k) { return k.time; }
+    static void SetTime(KeyTrackKey& k, float t) { k.time = t; }
+    static D3DXVECTOR2 Point(const KeyTrackKey& k) { return {k.time, k.value}; }
+    static D3DXVECTOR2 Left(const KeyTrackKey& k) { return {k.leftDt, k.leftDv}; }
+    static D3DXVECTOR2 Right(const KeyTrackKey& k) { return {k.rightDt, k.rightDv}; }
+    static void SetLeft(KeyTrackKey& k, const D3DXVECTOR2& v) { k.leftDt = v.x, k.leftDv = v.y; }
+    static void SetRight(KeyTrackKey& k, const D3DXVECTOR2& v) { k.rightDt = v.x, k.rightDv = v.y; }
+    static int Mode(const KeyTrackKey& k) { return k.mode; }
+    static void SetMode(KeyTrackKey& k, int mode) { k.mode = mode; }
+    static void SetValue(KeyTrackKey& k, float v) { k.value = v; }
+    // Other kinds only check the limits.
+    static void ApplyValue(KeyTrackKey&, int, float) {}
+    static bool BoundsNeighbour(const KeyTrackKey& k) { return k.mode == kTangentSmooth; }
+};
 
 KeyTrack::KeyTrack(int channelIndex, float value, float end) : channel(channelIndex), rate(kDefaultRate)
 {
@@ -83,8 +85,9 @@ float KeyTrack::SolveBezierTime(float x, const D3DXVECTOR2& p0, const D3DXVECTOR
 
 float KeyTrack::SegmentValue(const KeyTrackKey& a, const KeyTrackKey& b, float x, float* uOut)
 {
-    const D3DXVECTOR2 p0 = Point(a), p3 = Point(b);
-    const D3DXVECTOR2 c1 = p0 + Right(a), c2 = p3 + Left(b);
+    using A = CurveKeyAccess<KeyTrackKey>;
+    const D3DXVECTOR2 p0 = A::Point(a), p3 = A::Point(b);
+    const D3DXVECTOR2 c1 = p0 + A::Right(a), c2 = p3 + A::Left(b);
     const float u = SolveBezierTime(x, p0, p3, c1, c2);
     if (uOut) *uOut = u;
     return Bezier2D(p0, p3, c1, c2, u).y;
@@ -183,123 +186,30 @@ void KeyTrack::Write(std::string& out) const
 
 int KeyTrack::InsertKey(float time, float value, float end)
 {
-    if (time > end || time < 0.0f) return -1;
-    size_t pos = 0;
-    while (pos < keys.size() && keys[pos].time <= time) ++pos;
     KeyTrackKey k;
     k.value = value;
     k.time = time;
-    keys.insert(keys.begin() + std::ptrdiff_t(pos), k);
-    SetTangentMode({int(pos)}, kTangentSmooth, end);
-    return int(pos);
+    const int pos = CurveKeys::Insert(keys, k, end);
+    if (pos >= 0) SetTangentMode({pos}, kTangentSmooth, end);
+    return pos;
 }
 
 int KeyTrack::DeleteKeys(const std::vector<int>& indices)
 {
-    if (indices.empty()) return 0;
-    const int last = int(keys.size()) - 1;
-    std::vector<KeyTrackKey> kept;
-    kept.reserve(keys.size());
-    for (int i = 0; i <= last; ++i)
-        if (i == 0 || i == last || !Contains(indices, i)) kept.push_back(keys[size_t(i)]);
-    keys.swap(kept);
-    return int(keys.size());
+    return indices.empty() ? 0 : CurveKeys::Delete(keys, indices);
 }
 
 void KeyTrack::SetTangentMode(const std::vector<int>& indices, int mode, float end)
 {
-    const int count = int(keys.size());
-    for (int i : indices) {
-        if (i < 0 || i >= count) continue;
-        KeyTrackKey& k = keys[size_t(i)];
-        k.mode = mode;
-        if (mode == kTangentFree) {
-            SetLeft(k, {0, 0});
-            SetRight(k, {0, 0});
-            continue;
-        }
-        if (mode != kTangentSmooth) continue;
-        D3DXVECTOR2 tangent{0.25f, 0.0f};
-        if (i > 0 && i < count - 1) {
-            KeyTrackKey& prev = keys[size_t(i - 1)];
-            KeyTrackKey& next = keys[size_t(i + 1)];
-            tangent = (Point(k) - Point(prev)) * 0.125f + (Point(next) - Point(k)) * 0.125f;
-            // A smooth neighbour's handle must not reach across this key.
-            if (next.mode == kTangentSmooth && next.time + next.leftDt < k.time)
-                ShortenHandle(next.leftDt, next.leftDv, k.time - next.time);
-            if (prev.mode == kTangentSmooth && prev.time + prev.rightDt > k.time)
-                ShortenHandle(prev.rightDt, prev.rightDv, k.time - prev.time);
-        }
-        MoveKeys({i}, {tangent}, kMoveRightTangents, end);
-    }
+    CurveKeys::SetTangentMode(keys, indices, mode, end);
 }
 
 void KeyTrack::MirrorTangent(int index, float limit, int side)
 {
-    if (index < 0 || index >= int(keys.size())) return;
-    KeyTrackKey& k = keys[size_t(index)];
-    if (side == kMoveLeftTangents) {
-        SetLeft(k, -Right(k));
-        if (k.rightDt != 0.0f && k.time + k.leftDt < limit) ShortenHandle(k.leftDt, k.leftDv, limit - k.time);
-    } else if (side == kMoveRightTangents) {
-        SetRight(k, -Left(k));
-        if (k.leftDt != 0.0f && k.time + k.rightDt > limit) ShortenHandle(k.rightDt, k.rightDv, limit - k.time);
-    }
+    if (index >= 0 && index < int(keys.size())) CurveKeys::Mirror(keys[size_t(index)], limit, side);
 }
 
 void KeyTrack::MoveKeys(const std::vector<int>& indices, std::vector<D3DXVECTOR2> vectors, int kind, float end)
 {
-    if (indices.empty() || indices.size() != vectors.size()) return;
-    const int count = int(keys.size());
-    for (int i : indices)
-        if (i < 0 || i >= count) return;
-    // One correction of the time components for the whole selection, so it
-    // moves together and stops at the first limit any key meets.
-    float c = 0.0f;
-    auto atLeast = [&c](float value, float limit) { c = std::max(c, limit - value); };
-    auto atMost = [&c](float value, float limit) { c = std::min(c, limit - value); };
-    for (size_t n = 0; n < indices.size(); ++n) {
-        const int i = indices[n];
-        const KeyTrackKey& k = keys[size_t(i)];
-        const float v = vectors[n].x;
-        if (kind == kMoveLeftTangents) {
-            atMost(v, -0.001f);
-            atLeast(k.time + v, 0.0f);
-            if (i > 0) atLeast(k.time + v, keys[size_t(i - 1)].time);
-        } else if (kind == kMoveRightTangents) {
-            atLeast(v, 0.001f);
-            atMost(k.time + v, end);
-            if (i < count - 1) atMost(k.time + v, keys[size_t(i + 1)].time);
-        } else if (i > 0 && i < count - 1) {
-            const KeyTrackKey& prev = keys[size_t(i - 1)];
-            const KeyTrackKey& next = keys[size_t(i + 1)];
-            atLeast(v + k.leftDt, 0.001f);
-            atMost(v + k.rightDt, end - 0.001f);
-            if (!Contains(indices, i - 1)) {
-                atLeast(v + k.leftDt, prev.time + 0.001f);
-                atLeast(v, prev.time + prev.rightDt + 0.001f);
-            }
-            if (!Contains(indices, i + 1)) {
-                atMost(v + k.rightDt, next.time - 0.001f);
-                atMost(v, next.time + next.leftDt - 0.001f);
-            }
-        }
-    }
-    if (c != 0.0f)
-        for (D3DXVECTOR2& v : vectors) v.x += c;
-    for (size_t n = 0; n < indices.size(); ++n) {
-        const int i = indices[n];
-        KeyTrackKey& k = keys[size_t(i)];
-        if (kind == kMoveLeftTangents) {
-            SetLeft(k, vectors[n]);
-            if (k.mode == kTangentSmooth)
-                MirrorTangent(i, i < count - 1 ? keys[size_t(i + 1)].time : end, kMoveRightTangents);
-        } else if (kind == kMoveRightTangents) {
-            SetRight(k, vectors[n]);
-            if (k.mode == kTangentSmooth) MirrorTangent(i, i > 0 ? keys[size_t(i - 1)].time : 0.0f, kMoveLeftTangents);
-        } else if (kind == kMoveKeyPoints) {
-            k.value = vectors[n].y;
-            if (i > 0 && i < count - 1) k.time = vectors[n].x;
-        }
-    }
+    CurveKeys::Move(keys, indices, std::move(vectors), kind, end);
 }

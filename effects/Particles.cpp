@@ -310,24 +310,6 @@ void Particles::SetParticleCurve(int i, const std::vector<ParticleKey>& keys, in
     BuildCurveTable(i);
 }
 
-void Particles::SetMax(int32_t max)
-{
-    if (!group) return;
-    max = std::clamp(max, 1, kMaxParticleRecords);
-    group->settings.max = max;
-    // Every member of the group draws from the same count.
-    std::vector<Particles*> members;
-    if (g_ParticlesManager) g_ParticlesManager->CollectClones(this, members, true);
-    if (members.empty()) members.push_back(this);
-    for (Particles* p : members) {
-        p->particles.assign(size_t(max), Particle());
-        p->liveCount = 0;
-        p->drawnCount = 0;
-        p->CreateVertexBuffer();
-        p->CreateIndexBuffer();
-    }
-}
-
 std::vector<ParticleKey> StraightParticleKeys(float v0, float v1, float end, float band)
 {
     // Handles a third of the way along the line keep the curve straight and

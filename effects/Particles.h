@@ -120,8 +120,38 @@ public:
     // tools, the media generator and tests build systems this way).
     void SetSystemCurve(int i, const std::vector<SystemKey>& keys);
     void SetParticleCurve(int i, const std::vector<ParticleKey>& keys, int32_t rate, int32_t sharedSeed);
-    // Resizes the records and buffers (editing).
+
+    // --- Editing (tools; ParticleCurveEditing.cpp) ---
+    // Curves live in the clone group, so every member sees each change.
+    // Resizes the records and buffers of every member of the group.
     void SetMax(int32_t max);
+    void SetTexGrid(int32_t n);
+    // Rescale the key times (and particle handles) to the new end time.
+    void SetParticleEnd(float t);
+    void SetSystemEnd(float t);
+    // Two flat keys at 0 and the end time, created when absent.
+    void ResetParticleCurve(int i);
+    void ResetSystemCurve(int i);
+    int GetCurveRate(int i) const;
+    void SetCurveRate(int i, int32_t r);
+    // The first key later than time, or -1 outside [0, particle end].
+    int FindParticleKey(int i, float time) const;
+    // The new key's index, or -1 (time outside [0, end], no such curve).
+    int InsertParticleKey(int i, float time, float value);
+    int InsertSystemKey(int i, float time, float value);
+    // The first and last keys stay. Return the new key count.
+    int DeleteParticleKeys(int i, const std::vector<int>& keys);
+    int DeleteSystemKeys(int i, const std::vector<int>& keys);
+    // Kinds: 0 points, 1 upper bound, 2 lower bound, 3 left and 4 right
+    // handles. The selection moves together and stops at the first limit.
+    void MoveParticleKeys(int i, const std::vector<int>& keys, const std::vector<D3DXVECTOR2>& points, int kind);
+    void MoveSystemKeys(int i, const std::vector<int>& keys, const std::vector<D3DXVECTOR2>& points);
+    // Modes: 0 flat, 1 smooth, 2 free.
+    void SetTangentMode(int i, const std::vector<int>& keys, int mode);
+    // Side 3 mirrors the right handle into the left, else the left into the
+    // right, shortened so it does not reach past limit.
+    static void ClampTangent(ParticleKey& key, float limit, int side);
+    void Rename(const char* name, bool allClones);
 
     bool IsPlaying() const { return playing != 0; }
     float GetSystemTime() const { return systemTime; }

@@ -155,6 +155,30 @@ TEST_F(ParticleDrawTest, TheSameFrameComesBackAfterADeviceReset)
     EXPECT_EQ(frame, before);
 }
 
+// A new record count reaches every member of the clone group: each draws
+// the new number of quads from buffers of the new size, whether the count
+// grew or shrank.
+TEST_F(ParticleDrawTest, SetMaxOnOneCloneResizesEveryMember)
+{
+    Particles* members[3] = {MakeRow(), MakeRow(), MakeRow()};
+    ASSERT_EQ(members[0]->GetGroup(), members[2]->GetGroup());
+    for (const int max : {8, 2}) {
+        members[1]->SetMax(max);
+        for (Particles* p : members) {
+            ASSERT_EQ(p->GetRecordCount(), max);
+            // Twice round the row: the second pass lies on the first.
+            for (int i = 0; i < 8; ++i) {
+                const D3DXVECTOR3 at{1.6f + 3.2f * float(i % 4), 3.2f, 0.0f};
+                p->Emit(&at, nullptr, nullptr, nullptr, i % 4, nullptr);
+            }
+            p->Update(1.0f / 60.0f);
+            Frame([&] { p->Render(kRenderNoCull); });
+            EXPECT_EQ(p->GetDrawnCount(), max);
+            if (max == 8) EXPECT_EQ(Mismatches(1.0f, 3), 0);
+        }
+    }
+}
+
 struct MeshDraw {
     D3DXVECTOR3 at;
     D3DXVECTOR3 diffuse;
