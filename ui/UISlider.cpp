@@ -170,9 +170,7 @@ void UISlider::UpdateDrag()
     if (dragState != 1) return;
     tooltipHeld = true;
     tooltipTimer = kTooltipTime;
-    const D3DXVECTOR2 scale = form->GetLayoutScale();
-    const D3DXVECTOR2 raw = UICursor();
-    const D3DXVECTOR2 cursor{raw.x / scale.x, raw.y / scale.y};
+    const D3DXVECTOR2 cursor = form->UnscaleVector(UICursor());
     const D3DXVECTOR2 origin = position + form->GetPosition();
     const D3DXVECTOR2 bar = barImage ? barImage->GetSizeAsVector() : size;
     const D3DXVECTOR2 knobSize = knob->GetSizeAsVector();

@@ -100,6 +100,25 @@ TEST_F(SliderTest, ADragStartsOnlyInsideAndNotifiesOnlyOnChange)
     EXPECT_LT(slider->GetTooltipTime(), 1.5f);
 }
 
+// On a scaled form the cursor is taken back to design pixels.
+TEST_F(SliderTest, OnAScaledFormTheKnobFollowsTheCursor)
+{
+    UIWindowHooks window;
+    window.layoutIndex = [] { return 2; };
+    window.layoutSize = [] { return IntSize{256, 128}; };
+    window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
+    InstallUIHooks(window, FakeInput::Hooks());
+    form = Show(Block("$slider", "slA", 10, 10, 100, 10, "\t$image\t\"bar.tga\"\r\n\t$nob\t\"knob.tga\"\r\n") +
+                    Block("$slider", "slB", 10, 40, 100, 10),
+                "\t$size\t1\r\n\t$scale\t1\r\n");
+    slider = static_cast<UISlider*>(form->FindControl("slA"));
+    FakeInput::Click(2 * 60, 2 * 15);  // the track's middle in design pixels
+    Step();
+    EXPECT_EQ(slider->GetValue(), 50.0f);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(2 * 60, 2 * 15), 255, 255, 0);
+}
+
 TEST_F(SliderTest, AnEmptyRangeOrAKnobLongerThanTheBarStaysUsable)
 {
     WriteFile("wide.tga", Solid(120, 10, kYellow));
