@@ -17,6 +17,8 @@
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/Scene.h"
 #include "scene/SceneDevice.h"
 #include "ui/UIFormManager.h"
@@ -97,6 +99,7 @@ void SceneEditor::Render()
         m_scene->Render(0, &SceneEditor::DrawGridCallback, nullptr, nullptr);
         m_scene->RenderProjectors();
     }
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
     if (m_test) m_test->Render();
     SceneDeviceFinishSceneDraw();
 }
@@ -158,6 +161,8 @@ void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
     if (deleteOld && m_scene && m_scene != scene) delete m_scene;
     m_scene = scene;
+    // The debug meshes and triangle-mesh renderers follow the new scene.
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
     if (scene) {
         scene->SetIndex(0);
         g_CurrentCamera = scene->GetCamera();
@@ -173,6 +178,17 @@ void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* 
     GetDirectoryPart(directory, file);
     GetFileNamePart(name, file);
     m_scene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
+}
+
+void SceneEditor::CyclePhysicsDisplay()
+{
+    SetPhysicsDisplay((m_physicsDisplay + 1) % 3);
+}
+
+void SceneEditor::SetPhysicsDisplay(int mode)
+{
+    m_physicsDisplay = mode >= 0 && mode < 3 ? mode : 0;
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(m_scene);
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)
@@ -196,7 +212,9 @@ bool SceneEditor::RemoveFromSelection(RenderObject* node, bool)
 
 void SceneEditor::InvalidateProjectors()
 {
-    // Mesh projectors re-clip when a light changes; none exist yet.
+    // A light change moves the shadows: every projector recomputes its frame.
+    if (!g_MeshManager) return;
+    for (int i = 0; i < g_MeshManager->GetProjectorCount(); ++i) g_MeshManager->GetProjector(i)->AddDirtyFlags(1);
 }
 
 void SceneEditor::SetView(int view)

@@ -1,5 +1,7 @@
 #include "audio/StreamingSound.h"
 
+#include "audio/StreamRefillThread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,6 +9,7 @@
 #include <cstring>
 
 #include "audio/SoundDevice.h"
+#include "audio/StreamRefillThread.h"
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
 
@@ -61,22 +64,12 @@ long VorbisTell(void* source)
 
 // ---------------------------------------------------------------------------
 
-namespace {
-std::atomic<int> g_liveRefillThreads{0};
-}
-
-int StreamingSound::GetLiveThreadCount()
-{
-    return g_liveRefillThreads;
-}
+int StreamingSound::GetLiveThreadCount() { return StreamRefillThread::LiveCount(); }
 
 StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaArchive* archive)
 {
     m_event = std::make_shared<AudioNotifyEvent>();
-    // The quit request can be posted before the thread first waits: the
-    // event keeps it, so the constructor need not wait for the thread.
-    ++g_liveRefillThreads;
-    m_thread = std::thread([this] { ThreadProc(); });
+    StreamRefillThread::Add(this);
 
     EnsureSoundDevice();
     if (!g_AudioDevice)
@@ -148,10 +141,8 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
 
 StreamingSound::~StreamingSound()
 {
-    if (m_thread.joinable()) {
-        m_event->PostQuit();
-        m_thread.join();
-    }
+    StreamRefillThread::Remove(this);
+    m_event->PostQuit();
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_decoderOpen)
@@ -165,15 +156,17 @@ StreamingSound::~StreamingSound()
     delete m_format;
 }
 
-void StreamingSound::ThreadProc()
+bool StreamingSound::RefillStep()
 {
-    while (m_event->Wait() == AudioNotifyEvent::Signalled) {
-        if (FAILED(HandleNotification(false)))
-            break;
+    if (m_threadDone || !m_event->TryTake())
+        return false;
+    if (FAILED(HandleNotification(false))) {
+        m_threadDone = true;
+        m_event->Detach();
+    } else {
+        m_event->Done();
     }
-    m_threadDone = true;
-    --g_liveRefillThreads;
-    m_event->Detach();
+    return true;
 }
 
 void StreamingSound::Silence(uint8_t* p, DWORD n) const

@@ -1,7 +1,8 @@
 // StreamingSound: plays one Ogg Vorbis file without decoding it whole. The
 // compressed file stays in memory, a ring of 16 blocks (about three seconds)
-// plays, and a refill thread of its own decodes the next block each time the
-// ring reports that a block has finished. The music player starts one per track.
+// plays, and the refill thread all streams share (audio/StreamRefillThread.h)
+// decodes the next block each time the ring reports that a block has
+// finished. The music player starts one per track.
 #pragma once
 
 #include <atomic>
@@ -52,14 +53,18 @@ public:
     HRESULT GetVoice3D(DWORD index, AudioBuffer3D** out);
     // One refill step, on the refill thread.
     HRESULT HandleNotification(bool loop);
+    // On the refill thread: one step when a block is due; false when none
+    // was. A failed step ends the stream's refilling.
+    bool RefillStep();
+    AudioNotifyEvent* GetEvent() const { return m_event.get(); }
 
     DWORD GetBlockSize() const { return m_blockSize; }
     DWORD GetBufferSize() const { return m_bufferSize; }
     DWORD GetTotalBytes() const { return m_totalBytes; }
     const WAVEFORMATEX* GetFormat() const { return m_format; }
-    // True once the refill thread has ended.
+    // True once refilling has ended (the stream ran out or failed).
     bool IsThreadDone() const { return m_threadDone; }
-    // Refill threads running in the process.
+    // Refill threads running in the process (one for all streams).
     static int GetLiveThreadCount();
 
 private:
@@ -67,7 +72,6 @@ private:
     HRESULT ReadPcm(uint8_t* area, DWORD bytes, DWORD* done);
     // A decoder error: what was decoded plays out, then the stream stops.
     void EndAtError();
-    void ThreadProc();
     HRESULT RestoreBuffer(bool* restored);
     void Silence(uint8_t* p, DWORD n) const;
 
@@ -86,7 +90,6 @@ private:
     OggVorbis_File m_decoder{};
     bool m_decoderOpen = false;
     DWORD m_decodedBytes = 0;  // since the decoder last started from the beginning
-    std::thread m_thread;
     std::atomic<bool> m_threadDone{false};
     std::shared_ptr<AudioNotifyEvent> m_event;
     std::mutex m_lock;

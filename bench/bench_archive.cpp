@@ -6,6 +6,8 @@
 // to 8,192 small entries, each entry read once: the time per entry stays flat
 // when loading is linear in entries.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -22,6 +24,14 @@
 #include "core/MemoryFile.h"
 
 namespace {
+
+// Archives in use were written long before: the lookups keep the directory
+// of a file only once it has settled.
+void Settle(const std::string& path)
+{
+    const timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), old, 0);
+}
 
 struct Fixture {
     std::filesystem::path folder;
@@ -65,6 +75,7 @@ struct Fixture {
             sources.push_back({"Media\\Entry" + std::to_string(i) + ".bin", std::move(data)});
         }
         WriteArchive(archivePath.c_str(), sources);
+        Settle(archivePath);
         for (ArchiveSource& s : sources) std::vector<uint8_t>().swap(s.data);  // keep the names only
     }
     ~Fixture()
@@ -140,6 +151,7 @@ void BM_DiskLookupPerEntry(benchmark::State& state)
         entries.push_back({"Media\\Scene\\Node" + std::to_string(i) + ".txt", std::vector<uint8_t>(text.begin(), text.end())});
     }
     WriteArchive(path.c_str(), entries);
+    Settle(path);
     for (auto _ : state) {
         for (const ArchiveSource& e : entries) {
             int size = 0;

@@ -1,12 +1,16 @@
-// Audio CPU: four music tracks streamed through their rings and refill
-// threads while 64 voices play and the sound manager and music player tick,
-// next to plain vorbisfile decoding of the same four files, and next to the
-// mixer alone with the same voices (so the streaming share can be read off).
+// Audio CPU: four music tracks streamed through their rings and the refill
+// thread while 64 voices play and the sound manager and music player tick,
+// next to a plain loop doing the same work by hand: vorbisfile decoding of
+// the same four files mixed with the same 64 voices (the same samples, gain
+// applied, summed and clamped into a stereo float mix) over the same
+// 8 seconds. BM_MixerWith64Voices is the engine's mixer alone with the voices,
+// so the streaming share can be read off.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -110,21 +114,46 @@ void RunTicks(MusicPlayer* player)
     benchmark::DoNotOptimize(out.data());
 }
 
-void BM_PlainVorbisDecode(benchmark::State& state)
+void BM_PlainDecodeAndMix(benchmark::State& state)
 {
     Media& m = GetMedia();
-    std::vector<char> buf(16536);
+    // The voices' samples: the same eight effects, eight voices each, looping.
+    std::vector<std::vector<int16_t>> effects;
+    for (int s = 0; s < 8; ++s) {
+        std::vector<int16_t> pcm(static_cast<size_t>(kRate));
+        for (int i = 0; i < kRate; ++i) pcm[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * (300 + 50 * s) * i / kRate));
+        effects.push_back(std::move(pcm));
+    }
+    const size_t frames = size_t(kSeconds * kRate);
+    std::vector<float> mix(frames * 2);
+    std::vector<char> buf(4096);
     for (auto _ : state) {
+        std::fill(mix.begin(), mix.end(), 0.0f);
         for (const auto& t : m.tracks) {
             VorbisMemorySource src{t.data(), uint32_t(t.size()), 0};
             OggVorbis_File vf;
             ov_open_callbacks(&src, &vf, nullptr, 0, {VorbisRead, VorbisSeek, VorbisClose, VorbisTell});
             int bs = 0;
-            while (ov_read(&vf, buf.data(), int(buf.size()), 0, 2, 1, &bs) > 0) {
+            size_t at = 0;
+            long got = 0;
+            while (at < frames && (got = ov_read(&vf, buf.data(), int(buf.size()), 0, 2, 1, &bs)) > 0) {
+                const auto* pcm = reinterpret_cast<const int16_t*>(buf.data());
+                for (long i = 0; i + 1 < got / 2 && at < frames; i += 2, ++at) {
+                    mix[2 * at] += pcm[i] * (0.5f / 32768.0f);
+                    mix[2 * at + 1] += pcm[i + 1] * (0.5f / 32768.0f);
+                }
             }
             ov_clear(&vf);
         }
-        benchmark::DoNotOptimize(buf.data());
+        for (const auto& fx : effects)
+            for (int v = 0; v < 8; ++v)
+                for (size_t i = 0; i < frames; ++i) {
+                    const float x = fx[(i + size_t(v) * 97) % fx.size()] * (0.25f / 32768.0f);
+                    mix[2 * i] += x;
+                    mix[2 * i + 1] += x;
+                }
+        for (float& x : mix) x = std::clamp(x, -1.0f, 1.0f);
+        benchmark::DoNotOptimize(mix.data());
     }
 }
 
@@ -155,6 +184,6 @@ void BM_FourStreamsAnd64Voices(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlainVorbisDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainDecodeAndMix)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_MixerWith64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_FourStreamsAnd64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

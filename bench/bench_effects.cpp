@@ -41,10 +41,14 @@ struct Playfield {
             in->SetLoopMode(EffectInstance::kLoop);
             in->SetTime(kEnd * float(i) / kNodes);  // spread over the pass
             nodes[size_t(i)]->SetEffect(in, true);
+            instances.push_back(in);
         }
     }
     std::unique_ptr<Effect> effect;
     std::vector<std::unique_ptr<MeshKV>> nodes;
+    // The instances in node order, as the flat loop holds its nodes: both
+    // loops walk one array, not the nodes.
+    std::vector<EffectInstance*> instances;
 };
 
 // The flat form of the same playback: per node a time, and per player its
@@ -102,10 +106,10 @@ void EffectInstancesUpdate(benchmark::State& state)
     {
         Playfield field;
         for (int i = 0; i < 60; ++i)  // warm up
-            for (auto& n : field.nodes) field.effect->Update(*n->GetEffect(), kStep);
+            for (EffectInstance* in : field.instances) field.effect->Update(*in, kStep);
         const uint64_t before = HeapAllocationCount();
         for (auto _ : state) {
-            for (auto& n : field.nodes) field.effect->Update(*n->GetEffect(), kStep);
+            for (EffectInstance* in : field.instances) field.effect->Update(*in, kStep);
             benchmark::ClobberMemory();
         }
         state.counters["allocs/update"] = double(HeapAllocationCount() - before) / double(state.iterations());

@@ -3,7 +3,9 @@
 // entries copied into vertex and index arrays; and 200 loads of one name,
 // which clone instead of reading. Mesh drawing: 1,000 instances per frame
 // through the scene (culling, states, stages) next to a bare loop of world
-// transforms and draw calls over the same buffers on the device.
+// transforms and draw calls over the same buffers on the device, both under
+// the same camera, both warmed up (shaders built, buffers uploaded) before
+// they are timed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -180,20 +182,25 @@ struct DrawSetup {
     Scene scene;
 };
 
+constexpr int kWarmUpFrames = 3;
+
 void BM_DrawInstances(benchmark::State& state)
 {
     DrawSetup setup;
     GraphicsDevice* device = setup.screen.Device();
-    for (auto _ : state) {
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         setup.scene.Render(0, nullptr, nullptr, nullptr);
         device->EndScene();
         device->Present();
-    }
-    state.counters["draws"] = double(device->Calls().draw) / double(state.iterations());
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    const uint64_t drawsBefore = device->Calls().draw;
+    for (auto _ : state) frame();
+    state.counters["draws"] = double(device->Calls().draw - drawsBefore) / double(state.iterations());
 }
-BENCHMARK(BM_DrawInstances)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The floor: the same buffers, a world matrix and one draw call per instance.
 void BM_DrawDeviceLoop(benchmark::State& state)
@@ -208,9 +215,14 @@ void BM_DrawDeviceLoop(benchmark::State& state)
         m->UpdateWorldMatrix(nullptr);
         worlds.push_back(m->GetWorldMatrix());
     }
-    for (auto _ : state) {
+    // The scene's camera, as the scene sets it.
+    setup.camera.Update(0);
+    const D3DXMATRIX view = *setup.camera.GetViewMatrix(), projection = *setup.camera.GetProjectionMatrix();
+    auto frame = [&] {
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetVertexShader(g_ShaderManager->GetVertexFVF(g->formatIndex));
         device->SetStreamSource(0, g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
         device->SetIndices(g->GetDeviceIndexBuffer(), 0);
@@ -221,8 +233,12 @@ void BM_DrawDeviceLoop(benchmark::State& state)
         }
         device->EndScene();
         device->Present();
-    }
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i) frame();
+    const uint64_t drawsBefore = device->Calls().draw;
+    for (auto _ : state) frame();
+    state.counters["draws"] = double(device->Calls().draw - drawsBefore) / double(state.iterations());
 }
-BENCHMARK(BM_DrawDeviceLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawDeviceLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

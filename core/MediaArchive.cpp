@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -95,7 +96,9 @@ int FindInIndex(const std::vector<MediaArchiveHeader>& headers, const std::vecto
 }
 
 // The directory of an archive file, read once and kept while the file stays
-// the same (device, inode, size, modification and change times).
+// the same (device, inode, size, modification and change times). File times
+// tick coarsely, so a file rewritten in place twice within one tick could
+// look unchanged: the kept directory serves only files settled for a while.
 struct ArchiveDirectory {
     dev_t device = 0;
     ino_t inode = 0;
@@ -103,6 +106,13 @@ struct ArchiveDirectory {
     timespec modified{}, changed{};
     std::vector<MediaArchiveHeader> headers;
     std::vector<uint32_t> byName;
+
+    static bool Settled(const struct stat& st)
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        return now.tv_sec - st.st_mtim.tv_sec > 2;
+    }
 
     bool Describes(const struct stat& st) const
     {
@@ -157,7 +167,7 @@ public:
         {
             std::lock_guard<std::mutex> hold(cacheLock);
             auto it = cache.find(resolved);
-            if (it != cache.end() && it->second->Describes(st)) dir = it->second;
+            if (it != cache.end() && it->second->Describes(st) && ArchiveDirectory::Settled(st)) dir = it->second;
         }
         if (!dir) {
             dir = ReadDirectory(fd, st);

@@ -6,6 +6,20 @@
 #include "scene/RenderObject.h"
 #include "scene/SoundNode.h"
 
+namespace {
+
+// Per channel: the dirty bits of a float write, or what else it does.
+enum ChannelKind : uint8_t { kWrite, kWriteLightColour, kRotation, kSetter };
+constexpr uint8_t kKind[kChannelCount] = {
+    kWrite, kWrite, kWrite, kRotation, kRotation, kRotation, kWrite, kWrite, kWrite, kWrite,
+    kWriteLightColour, kWriteLightColour, kWriteLightColour, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite,
+    kWrite, kSetter, kWrite, kSetter};
+constexpr uint8_t kDirty[kChannelCount] = {
+    kDirtyPosition, kDirtyPosition, kDirtyPosition, 0, 0, 0, kDirtyScale, kDirtyScale, kDirtyScale, 0,
+    kDirtyLightColour, kDirtyLightColour, kDirtyLightColour, 0, 0, 0, 0, 0, 0, 0, 0, 0, kDirtyFov, 0};
+
+}  // namespace
+
 float* (*g_RelativeChannelResolver)(UIBaseControl* control, int channel) = nullptr;
 
 float* GetAnimatedChannel(RenderObject* object, int channel)
@@ -20,10 +34,43 @@ float* GetRelativeChannel(UIBaseControl* control, int channel)
     return g_RelativeChannelResolver(control, channel);
 }
 
+bool GetChannelStoreBits(int channel, const RenderObject* node, uint32_t* bits)
+{
+    if (unsigned(channel) >= unsigned(kChannelCount)) return false;
+    switch (kKind[channel]) {
+    case kWrite: *bits = kDirty[channel]; return true;
+    // Colour channels mark only a light.
+    case kWriteLightColour: *bits = node && node->GetType() == kTypeLight ? kDirty[channel] : 0; return true;
+    default: return false;
+    }
+}
+
 void ApplyChannelValue(Effect*, TrackPlayer* player, void* object, int32_t* channelFlags, CameraState* camera)
 {
     auto* node = static_cast<RenderObject*>(object);
-    const uint32_t dirty = ChannelValueDirtyBits(player, node, channelFlags, camera);
+    const int channel = player->GetTrack()->GetChannel();
+    if (unsigned(channel) >= unsigned(kChannelCount)) return;
+    const float v = player->base + player->value;
+    uint32_t dirty = 0;
+    switch (kKind[channel]) {
+    case kRotation:
+        if (camera) {
+            const float** angle = channel == kChannelYaw ? &camera->yaw
+                                  : channel == kChannelPitch ? &camera->pitch
+                                                             : &camera->roll;
+            *angle = &player->value;
+        }
+        if (channelFlags) *channelFlags |= kChannelFlagRotation;
+        dirty = kDirtyOrientation;
+        break;
+    case kSetter: ApplySetterChannel(channel, node, v); return;
+    default:
+        // Channels that write their float do nothing without one.
+        if (!player->GetTarget()) return;
+        *player->GetTarget() = v;
+        GetChannelStoreBits(channel, node, &dirty);
+        break;
+    }
     if (node && dirty) node->AddDirtyFlags(dirty);
 }
 

@@ -38,43 +38,10 @@ void ApplyChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_
 // Range and volume go through their node's setters.
 void ApplySetterChannel(int channel, RenderObject* node, float value);
 
-// The body of ApplyChannelValue, inline so the update loop can call it
-// without the indirect call when a player uses that callback. Returns the
-// dirty bits the node is to get (the caller ORs them in).
-inline uint32_t ChannelValueDirtyBits(TrackPlayer* player, RenderObject* node, int32_t* channelFlags,
-                                      CameraState* camera)
-{
-    // Per channel: the dirty bits of a float write, or what else it does.
-    enum : uint8_t { kWrite, kWriteLightColour, kRotation, kSetter };
-    static constexpr uint8_t kKind[kChannelCount] = {
-        kWrite, kWrite, kWrite, kRotation, kRotation, kRotation, kWrite, kWrite, kWrite, kWrite,
-        kWriteLightColour, kWriteLightColour, kWriteLightColour, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite,
-        kWrite, kSetter, kWrite, kSetter};
-    static constexpr uint8_t kDirty[kChannelCount] = {
-        kDirtyPosition, kDirtyPosition, kDirtyPosition, 0, 0, 0, kDirtyScale, kDirtyScale, kDirtyScale, 0,
-        kDirtyLightColour, kDirtyLightColour, kDirtyLightColour, 0, 0, 0, 0, 0, 0, 0, 0, 0, kDirtyFov, 0};
-    const int channel = player->GetTrack()->GetChannel();
-    if (unsigned(channel) >= unsigned(kChannelCount)) return 0;
-    const float v = player->base + player->value;
-    switch (kKind[channel]) {
-    case kRotation:
-        if (camera) {
-            const float** angle = channel == 3 ? &camera->yaw : channel == 4 ? &camera->pitch : &camera->roll;
-            *angle = &player->value;
-        }
-        if (channelFlags) *channelFlags |= kChannelFlagRotation;
-        return kDirtyOrientation;
-    case kSetter: ApplySetterChannel(channel, node, v); return 0;
-    default: break;
-    }
-    // Channels that write their float do nothing without one.
-    float* target = player->GetTarget();
-    if (!target) return 0;
-    *target = v;
-    // Colour channels mark only a light.
-    if (kKind[channel] == kWriteLightColour && !(node && node->GetType() == kTypeLight)) return 0;
-    return kDirty[channel];
-}
+// Whether ApplyChannelValue on channel of node only stores base + value into
+// the player's float (when it has one); bits then get the dirty bits that
+// store raises on the node. False for rotation, setter and unknown channels.
+bool GetChannelStoreBits(int channel, const RenderObject* node, uint32_t* bits);
 
 void ApplyRelativeChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_t* channelFlags,
                                CameraState* camera);

@@ -243,37 +243,49 @@ void Effect::FireTriggersUpTo(EffectInstance& in, float t)
     }
 }
 
+void Effect::PassEnd(EffectInstance& in)
+{
+    if (in.loopMode == EffectInstance::kLoop && endTime > 0.0f) {
+        // The rest of this pass's triggers fire before the wrap.
+        FireTriggersUpTo(in, endTime);
+        // A remainder, not repeated subtraction: a huge step cannot spin.
+        in.time = std::fmod(in.time, endTime);
+        if (!(in.time < endTime) || in.time < 0.0f) in.time = 0.0f;
+        for (TrackPlayer& p : in.players) p.Rewind();
+        in.nextTrigger = 0;
+    } else {
+        // An effect without length cannot wrap: it plays once.
+        in.time = endTime;
+        in.playing = false;
+    }
+}
+
 void Effect::Update(EffectInstance& in, float dt)
 {
-    in.BindPending();
+    // The rare cases are calls, so the common step stays short.
+    if (in.bindPending) [[unlikely]]
+        in.BindPlayers();
     in.time += dt;
-    if (in.time >= endTime) {
-        if (in.loopMode == EffectInstance::kLoop && endTime > 0.0f) {
-            // The rest of this pass's triggers fire before the wrap.
-            FireTriggersUpTo(in, endTime);
-            // A remainder, not repeated subtraction: a huge step cannot spin.
-            in.time = std::fmod(in.time, endTime);
-            if (!(in.time < endTime) || in.time < 0.0f) in.time = 0.0f;
-            for (TrackPlayer* p : in.players) p->Rewind();
-            in.nextTrigger = 0;
-        } else {
-            // An effect without length cannot wrap: it plays once.
-            in.time = endTime;
-            in.playing = false;
+    if (in.time >= endTime) [[unlikely]]
+        PassEnd(in);
+    // Plain stores are done here, their dirty bits gathered into one write;
+    // the other channels go through their apply.
+    const float t = in.time;
+    uint32_t dirty = 0;
+    for (TrackPlayer& p : in.players) {
+        p.track->Evaluate(t, p.sampleIndex, p.fraction, p.value);
+        const float value = p.value;
+        if (p.plainStore) [[likely]] {
+            *p.target = p.base + value;
+            dirty |= p.storeDirtyBits;
+        } else if (p.apply) {
+            p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
         }
     }
-    // The usual callback is applied inline, its dirty bits gathered into one write.
     auto* node = static_cast<RenderObject*>(in.target);
-    uint32_t dirty = 0;
-    for (TrackPlayer* p : in.players) {
-        p->GetTrack()->Evaluate(in.time, p->sampleIndex, p->fraction, p->value);
-        if (p->GetApply() == ApplyChannelValue)
-            dirty |= ChannelValueDirtyBits(p, node, &in.channelFlags, &in.camera);
-        else if (p->GetApply())
-            p->GetApply()(this, p, in.target, &in.channelFlags, &in.camera);
-    }
     if (node && dirty) node->AddDirtyFlags(dirty);
-    FireTriggersUpTo(in, in.time);
+    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
+        FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
     const bool idleRotation =
         in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);
@@ -285,17 +297,20 @@ EffectInstance* Effect::CreateInstance(RenderObject* target)
     D3DXQUATERNION base{0, 0, 0, 1};
     if (target) target->GetOrientation(&base, false);
     auto* instance = new EffectInstance(this, target, base, ApplyEffectRotation);
+    instance->players.reserve(tracks.size());
     for (KeyTrack* t : tracks)
-        instance->players.push_back(new TrackPlayer(t, GetAnimatedChannel(target, t->GetChannel()), ApplyChannelValue));
+        instance->players.emplace_back(t, GetAnimatedChannel(target, t->GetChannel()), ApplyChannelValue);
+    instance->ResolvePlayers();
     return instance;
 }
 
 EffectInstance* Effect::CreateRelativeInstance(UIBaseControl* control)
 {
     auto* instance = new EffectInstance(this, control, D3DXQUATERNION{0, 0, 0, 1}, nullptr);
+    instance->players.reserve(tracks.size());
     for (KeyTrack* t : tracks)
-        instance->players.push_back(
-            new TrackPlayer(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue));
+        instance->players.emplace_back(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue);
+    instance->ResolvePlayers();
     return instance;
 }
 

@@ -119,6 +119,8 @@ public:
 private:
     void Clear();
     void FireTriggersUpTo(EffectInstance& instance, float t);
+    // The step reached the end of the pass: wraps or finishes it.
+    void PassEnd(EffectInstance& instance);
 
     float endTime = 0.0f;
     std::vector<KeyTrack*> tracks;

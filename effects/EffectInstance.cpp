@@ -18,9 +18,24 @@ TrackPlayer::TrackPlayer(KeyTrack* track_, float* target_, ChannelApplyFn apply_
 
 TrackPlayer::TrackPlayer(const TrackPlayer& s)
     : sampleIndex(s.sampleIndex), fraction(s.fraction), value(s.value), base(s.base), track(s.track),
-      target(s.target), apply(s.apply)
+      target(s.target), apply(s.apply), storeDirtyBits(s.storeDirtyBits), plainStore(s.plainStore)
 {
     if (g_EffectLibrary) g_EffectLibrary->AddPlayer(this);
+}
+
+TrackPlayer& TrackPlayer::operator=(TrackPlayer&& s) noexcept
+{
+    // Both places stay registered: only the state moves.
+    sampleIndex = s.sampleIndex;
+    fraction = s.fraction;
+    value = s.value;
+    base = s.base;
+    track = s.track;
+    target = s.target;
+    apply = s.apply;
+    storeDirtyBits = s.storeDirtyBits;
+    plainStore = s.plainStore;
+    return *this;
 }
 
 TrackPlayer::~TrackPlayer()
@@ -31,6 +46,8 @@ TrackPlayer::~TrackPlayer()
 void TrackPlayer::SetTarget(float* newTarget, bool captureBase)
 {
     target = newTarget;
+    // The apply decides again until the instance binds the player anew.
+    plainStore = false;
     if (captureBase) base = target ? *target : 0.0f;
 }
 
@@ -58,27 +75,26 @@ void KeyTrack::EvaluateForPlayer(float t, TrackPlayer& player) const
 
 EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERNION& baseOrientation,
                                EffectEndFn endCallback_)
-    : effect(effect_), target(target_), endCallback(endCallback_)
+    : effect(effect_), endCallback(endCallback_), target(target_)
 {
     camera.base = baseOrientation;
     if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
 }
 
 EffectInstance::EffectInstance(const EffectInstance& s)
-    : effect(s.effect), playing(s.playing), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger),
-      channelFlags(s.channelFlags), target(s.target), endCallback(s.endCallback), bindPending(s.bindPending)
+    : effect(s.effect), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger), channelFlags(s.channelFlags),
+      playing(s.playing), bindPending(s.bindPending), endCallback(s.endCallback), target(s.target)
 {
     // The angle pointers are the source players'; the copy's own players
     // set them when they next apply.
     camera.base = s.camera.base;
     players.reserve(s.players.size());
-    for (const TrackPlayer* p : s.players) players.push_back(new TrackPlayer(*p));
+    for (const TrackPlayer& p : s.players) players.push_back(p);
     if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
 }
 
 EffectInstance::~EffectInstance()
 {
-    for (TrackPlayer* p : players) delete p;
     if (g_EffectLibrary) g_EffectLibrary->RemoveInstance(this);
 }
 
@@ -87,31 +103,45 @@ void EffectInstance::Rebind(void* newTarget)
     target = newTarget;
     camera.yaw = camera.pitch = camera.roll = nullptr;
     // Until the node is complete, nothing may write into the old target.
-    for (TrackPlayer* p : players)
-        if (p->GetApply() == ApplyChannelValue) p->SetTarget(nullptr, false);
+    for (TrackPlayer& p : players)
+        if (p.apply == ApplyChannelValue) p.SetTarget(nullptr, false);
     bindPending = true;
 }
 
 void EffectInstance::BindPlayers()
 {
     bindPending = false;
-    for (TrackPlayer* p : players)
-        if (p->GetApply() == ApplyChannelValue)
-            p->SetTarget(GetAnimatedChannel(static_cast<RenderObject*>(target), p->GetTrack()->GetChannel()), false);
+    for (TrackPlayer& p : players)
+        if (p.apply == ApplyChannelValue)
+            p.SetTarget(GetAnimatedChannel(static_cast<RenderObject*>(target), p.track->GetChannel()), false);
+    ResolvePlayers();
+}
+
+void EffectInstance::ResolvePlayers()
+{
+    for (TrackPlayer& p : players) {
+        p.storeDirtyBits = 0;
+        if (!p.target) p.plainStore = false;
+        else if (p.apply == ApplyRelativeChannelValue) p.plainStore = true;
+        else if (p.apply == ApplyChannelValue)
+            p.plainStore =
+                GetChannelStoreBits(p.track->GetChannel(), static_cast<RenderObject*>(target), &p.storeDirtyBits);
+        else p.plainStore = false;
+    }
 }
 
 void EffectInstance::Restart()
 {
     playing = true;
     time = 0.0f;
-    for (TrackPlayer* p : players) p->Rewind();
+    for (TrackPlayer& p : players) p.Rewind();
     nextTrigger = 0;
 }
 
 void EffectInstance::RestoreTargets()
 {
     BindPending();
-    for (TrackPlayer* p : players) p->Restore(target, &channelFlags);
+    for (TrackPlayer& p : players) p.Restore(target, &channelFlags);
     // Rotation players restore only a base component; with their values now
     // 0 the end callback turns the target back to its starting orientation.
     if (endCallback) endCallback(effect, this, target, &channelFlags, &camera);
@@ -120,14 +150,17 @@ void EffectInstance::RestoreTargets()
 void EffectInstance::Reapply()
 {
     BindPending();
-    for (TrackPlayer* p : players) p->Rebase(target, &channelFlags);
+    for (TrackPlayer& p : players) p.Rebase(target, &channelFlags);
 }
 
 int EffectInstance::AddPlayer(Effect* from, int channel, float* floatTarget, ChannelApplyFn apply)
 {
     const int i = from ? from->FindTrack(channel) : -1;
     if (i < 0) return -1;
-    players.push_back(new TrackPlayer(from->GetTrack(i), floatTarget, apply));
+    // The angle pointers name players' values; a grown array moves them.
+    if (players.size() == players.capacity()) camera.yaw = camera.pitch = camera.roll = nullptr;
+    players.emplace_back(from->GetTrack(i), floatTarget, apply);
+    ResolvePlayers();
     return int(players.size()) - 1;
 }
 
@@ -135,16 +168,15 @@ int EffectInstance::DetachTrack(const KeyTrack* track, bool restore)
 {
     int removed = 0;
     for (size_t i = 0; i < players.size();) {
-        if (players[i]->GetTrack() != track) {
+        if (players[i].track != track) {
             ++i;
             continue;
         }
-        if (restore) players[i]->Restore(target, &channelFlags);
-        delete players[i];
+        if (restore) players[i].Restore(target, &channelFlags);
         players.erase(players.begin() + std::ptrdiff_t(i));
         ++removed;
     }
-    // An angle pointer may have named a deleted player; the rest set theirs again.
+    // An angle pointer may have named a removed or moved player; the rest set theirs again.
     if (removed) camera.yaw = camera.pitch = camera.roll = nullptr;
     return removed;
 }

@@ -2,7 +2,8 @@
 // target (a scene node, or a user-interface control through its relative
 // channels). Each player binds one key track to one float of the target and
 // writes base + track value through its apply callback; the instance owns
-// its players, and its owner (the node or control) owns the instance.
+// its players (kept by value, in one array), and its owner (the node or
+// control) owns the instance.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,10 @@ public:
     // target's current value, 0 without a target.
     TrackPlayer(KeyTrack* track, float* target, ChannelApplyFn apply);
     TrackPlayer(const TrackPlayer& source);
+    // Players move only inside their instance's array: the new place is
+    // registered, the old one unregisters when it is destroyed.
+    TrackPlayer(TrackPlayer&& source) noexcept : TrackPlayer(static_cast<const TrackPlayer&>(source)) {}
+    TrackPlayer& operator=(TrackPlayer&& source) noexcept;
     TrackPlayer& operator=(const TrackPlayer&) = delete;
     ~TrackPlayer();
 
@@ -61,9 +66,17 @@ public:
     float base = 0.0f;
 
 private:
+    friend class Effect;
+    friend class EffectInstance;
+
     KeyTrack* track;
     float* target;
     ChannelApplyFn apply;
+    // Resolved when the instance binds the player: its apply amounts to
+    // storing base + value into target and raising these dirty bits on the
+    // node, so the update does that itself. Anything else goes through apply.
+    uint32_t storeDirtyBits = 0;
+    bool plainStore = false;
 };
 
 class EffectInstance {
@@ -108,7 +121,8 @@ public:
     CameraState& GetCameraState() { return camera; }
     EffectEndFn GetEndCallback() const { return endCallback; }
     int GetPlayerCount() const { return int(players.size()); }
-    TrackPlayer* GetPlayer(int i) const { return players[size_t(i)]; }
+    TrackPlayer* GetPlayer(int i) { return &players[size_t(i)]; }
+    const TrackPlayer* GetPlayer(int i) const { return &players[size_t(i)]; }
 
 private:
     friend class Effect;
@@ -117,16 +131,19 @@ private:
         if (bindPending) BindPlayers();
     }
     void BindPlayers();
+    // Works out which players' applies are plain stores (see TrackPlayer).
+    void ResolvePlayers();
 
+    // What an update reads comes first, within one cache line.
     Effect* effect;
-    bool playing = true;
     float time = 0.0f;
     int32_t loopMode = 0;
     int32_t nextTrigger = 0;
-    std::vector<TrackPlayer*> players;
     int32_t channelFlags = 0;
-    void* target;
-    CameraState camera;
-    EffectEndFn endCallback;
+    bool playing = true;
     bool bindPending = false;
+    EffectEndFn endCallback;
+    void* target;
+    std::vector<TrackPlayer> players;
+    CameraState camera;
 };

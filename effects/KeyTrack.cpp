@@ -213,3 +213,24 @@ void KeyTrack::MoveKeys(const std::vector<int>& indices, std::vector<D3DXVECTOR2
 {
     CurveKeys::Move(keys, indices, std::move(vectors), kind, end);
 }
+
+void KeyTrack::Search(float t, uint32_t& index, float& fraction, float& out) const
+{
+    const uint32_t count = uint32_t(samples.size());
+    if (count == 0) return;
+    const KeyTrackSample* s = samples.data();
+    uint32_t i = index;
+    // A stale index from before a re-bake starts the search again.
+    if (i >= count || t < s[i].time) i = 0;
+    while (i + 1 < count && t >= s[i + 1].time) ++i;
+    index = i;
+    if (i + 1 < count) {
+        const float span = s[i + 1].time - s[i].time;
+        const float f = span > 0.0f ? (t - s[i].time) / span : 0.0f;
+        fraction = f;
+        out = s[i].value + (s[i + 1].value - s[i].value) * f;
+    } else {
+        // At or after the end the curve has reached its last sample.
+        out = s[i].value;
+    }
+}

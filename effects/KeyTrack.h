@@ -96,27 +96,33 @@ public:
     static float SegmentValue(const KeyTrackKey& a, const KeyTrackKey& b, float x, float* u = nullptr);
 
 private:
+    // Evaluate from the first sample, with every guard.
+    void Search(float t, uint32_t& index, float& fraction, float& out) const;
+
     int32_t channel = 0;
     std::vector<KeyTrackKey> keys;
     std::vector<KeyTrackSample> samples;
     int32_t rate = 0;
 };
 
-// Inline: it runs for every player on every frame.
+// Inline: it runs for every player on every frame. The common case walks
+// forward from the cached index; the rest (time gone back, a stale index
+// after a re-bake, no samples, a NaN time) takes the full search, so the
+// forward path needs no guard on the span: t lies inside it.
 inline void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float& out) const
 {
     const uint32_t count = uint32_t(samples.size());
-    if (count == 0) return;
     const KeyTrackSample* s = samples.data();
-    // Worked on a local copy, so the search runs in registers.
     uint32_t i = index;
-    // A stale index from before a re-bake starts the search again.
-    if (i >= count || t < s[i].time) i = 0;
+    if (i >= count || !(t >= s[i].time)) [[unlikely]] {
+        Search(t, index, fraction, out);
+        return;
+    }
     while (i + 1 < count && t >= s[i + 1].time) ++i;
     index = i;
     if (i + 1 < count) {
-        const float span = s[i + 1].time - s[i].time;
-        const float f = span > 0.0f ? (t - s[i].time) / span : 0.0f;
+        // s[i].time <= t < s[i + 1].time, so the span is positive.
+        const float f = (t - s[i].time) / (s[i + 1].time - s[i].time);
         fraction = f;
         out = s[i].value + (s[i + 1].value - s[i].value) * f;
     } else {

@@ -2,7 +2,8 @@
 // and reads that again: every count and length in the file is checked
 // against the bytes there, so nothing may overrun, leak or allocate without
 // bound. A skin read (either form) is played, posed and asked for its tag
-// points, which must hold whatever the file said.
+// points, which must hold whatever the file said. Projectors read are
+// updated and handed triangle reports.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
@@ -46,6 +48,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (MeshTagPoints* points = mesh.GetTagPoints())
         for (int i = 0; i < points->GetCount(); ++i) points->GetWorldPosition(i);
+    // Projectors read from the file frame themselves and take reports of
+    // touched triangles, some of which the mesh does not have.
+    for (int i = 0; i < mesh.GetProjectorCount(); ++i) {
+        MeshProjector* projector = mesh.GetProjector(i);
+        projector->AddDirtyFlags(1);
+        projector->Update(1.0f / 60.0f);
+        const uint16_t faces[6] = {0, 1, 2, 2, 1, 0};
+        const float vertices[9] = {};
+        ProjectorTarget target;
+        target.object = reinterpret_cast<PhysicsObject*>(&mesh);
+        target.mode = 1;
+        target.triMesh = reinterpret_cast<const TriMeshData*>(faces);
+        target.faces = faces;
+        target.triangleCount = 2;
+        target.vertices = vertices;
+        target.vertexCount = 3;
+        const int touched[4] = {1, -1, 7, 0};
+        projector->AddTriangles(target, touched, 4);
+    }
     std::vector<uint8_t> written;
     mesh.Write(written);
     MeshKV again;

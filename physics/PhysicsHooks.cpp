@@ -3,6 +3,7 @@
 #include "physics/CollisionData.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/ProjectorSensor.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshPhysics.h"
 
@@ -39,4 +40,5 @@ void InstallPhysicsHooks()
     g_MeshPhysicsOps.write = WriteObject;
     g_MeshPhysicsOps.buildHierarchy = BuildObject;
     g_MeshPhysicsOps.forgetNode = ForgetNode;
+    InstallProjectorHooks();
 }

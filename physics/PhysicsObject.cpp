@@ -110,7 +110,12 @@ void PhysicsObject::CreateSensorBody()
     body = dBodyCreate(world->GetWorld());
     dBodySetData(body, this);
     UpdateMass(kImmovableDensity);
-    PlaceBodyAtNode();
+    // A sensor never takes its node out of the parent's transform: its
+    // projector places it from the node's world matrix.
+    if (owner) {
+        SetPosition(owner->GetPositionValue(false));
+        SetOrientation(owner->GetOrientationValue(false));
+    }
     dBodySetGravityMode(body, 0);
     CreateGeoms(true);
 }

@@ -138,9 +138,41 @@ void PumpThread();
 
 void AudioNotifyEvent::Set(int count)
 {
+    void (*wake)(void*) = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending += count;
+        m_cv.notify_all();
+        wake = m_wake;
+        context = m_wakeContext;
+    }
+    if (wake)
+        wake(context);
+}
+
+bool AudioNotifyEvent::TryTake()
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending += count;
+    if (m_quit || m_pending == 0)
+        return false;
+    --m_pending;
+    m_handling = true;
+    return true;
+}
+
+void AudioNotifyEvent::Done()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_handling = false;
     m_cv.notify_all();
+}
+
+void AudioNotifyEvent::SetWake(void (*wake)(void*), void* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wake = wake;
+    m_wakeContext = context;
 }
 
 void AudioNotifyEvent::PostQuit()

@@ -45,6 +45,14 @@ public:
     // waiter is back in Wait or gone. Used by offline rendering.
     void WaitIdle();
 
+    // For one thread serving many events instead of waiting on one: takes a
+    // signal if there is one (false too after the quit request), and Done
+    // ends its handling. wake, when set, is called after every Set, outside
+    // the event's lock.
+    bool TryTake();
+    void Done();
+    void SetWake(void (*wake)(void*), void* context);
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -52,6 +60,8 @@ private:
     bool m_quit = false;
     bool m_handling = false;
     bool m_detached = false;
+    void (*m_wake)(void*) = nullptr;
+    void* m_wakeContext = nullptr;
 };
 
 class AudioBuffer;

@@ -210,6 +210,8 @@ public:
     // display refreshes (virtual and offscreen displays accept the interval
     // and ignore it). Without pacing, a loop that presents at will spins.
     bool IsPresentPaced() const { return m_presentPaced; }
+    // Tests only: presents taken as paced or not from here on.
+    void SimulatePresentPacing(bool paced) { m_presentPaced = paced; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);

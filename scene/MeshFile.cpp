@@ -13,6 +13,7 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshPhysics.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
@@ -75,19 +76,6 @@ bool SkimCollision(MemoryFile& file)
         file.SkipPast('}', true);
     }
     return false;
-}
-
-// "projected_data": fixed fields, then two stored texture names.
-bool SkimProjector(MemoryFile& file)
-{
-    file.SkipPast('{', true);
-    if (!SkipChecked(file, 104)) return false;
-    for (int name = 0; name < 2; ++name) {
-        int32_t length = 0;
-        if (!ReadInt(file, length) || !SkipChecked(file, length)) return false;
-    }
-    file.SkipPast('}', true);
-    return true;
 }
 
 std::vector<uint8_t> BytesSince(const MemoryFile& file, const uint8_t* start)
@@ -177,8 +165,12 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             SetTagPoints(points);
             if (!points->IsValid()) return kMeshReadBadData;
         } else if (std::strcmp(token, "projected_data") == 0) {
-            if (!SkimProjector(file)) return kMeshReadBadData;
-            raw.projectors.push_back(BytesSince(file, sectionStart));
+            auto* projector = new MeshProjector(this, file, folder, archive);
+            if (!projector->IsValid()) {
+                delete projector;
+                return kMeshReadBadData;
+            }
+            AddProjector(projector);
         }
     }
     if (!ValidateLoadedData()) return kMeshReadBadData;
@@ -348,6 +340,6 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
     out.insert(out.end(), raw.collision.begin(), raw.collision.end());
     if (skin) skin->Write(out);
     if (tagPoints) tagPoints->Write(out);
-    for (const auto& p : raw.projectors) out.insert(out.end(), p.begin(), p.end());
+    for (const MeshProjector* p : projectors) p->Write(out);
     AppendText(out, "end_file\r\n");
 }

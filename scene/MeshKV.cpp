@@ -21,6 +21,7 @@
 #include "scene/MeshDraw.h"
 #include "scene/MeshManager.h"
 #include "scene/MeshPhysics.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
@@ -66,6 +67,7 @@ void MeshKV::CreateDefaultParts()
 
 void MeshKV::ReleaseParts()
 {
+    while (!projectors.empty()) RemoveProjector(int(projectors.size()) - 1);
     ReleaseMeshPhysics(this, physics);
     if (g_TextureEffectsManager) g_TextureEffectsManager->RemoveLiveViewMesh(this);
     delete bounds;
@@ -175,6 +177,7 @@ void MeshKV::CloneFrom(const MeshKV& source)
     if (source.tagPoints) tagPoints = new MeshTagPoints(this, *source.tagPoints);
     raw = source.raw;
     physics = CopyMeshPhysics(this, source.physics);
+    for (const MeshProjector* p : source.projectors) AddProjector(new MeshProjector(this, *p));
     if (source.shadowVolume) {
         shadowVolume = new MeshKV(*source.shadowVolume);
         shadowVolume->SetParent(this);
@@ -220,6 +223,8 @@ void MeshKV::UpdateWorldMatrix(D3DXMATRIX* out)
     const D3DXMATRIX& m = out ? *out : computed;
     if (!out) {
         world = m;
+        // Projectors read the dirty bits before they are cleared.
+        for (MeshProjector* p : projectors) p->PlaceSensor();
         MarkClean();
     }
     if (kind == 0) bounds->Transform(m);
@@ -303,6 +308,7 @@ void MeshKV::Update(float dt)
     // Camera-view and mirror stages are filled by the drawing side while in view.
     for (int i = 0; i < 4 && stages[i]->texture; ++i)
         if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
+    for (MeshProjector* p : projectors) p->Update(dt);
     UpdateEffect(dt);
 }
 
@@ -461,4 +467,24 @@ float* MeshKV::GetChannelFloat(int channel)
     }
     if ((channel == 19 || channel == 20) && stages[0]) return &stages[0]->offset[channel - 19];
     return nullptr;
+}
+
+void MeshKV::AddProjector(MeshProjector* projector)
+{
+    if (!projector) return;
+    projectors.push_back(projector);
+    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
+        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), true);
+    if (g_MeshManager) g_MeshManager->AddProjector(projector);
+}
+
+void MeshKV::RemoveProjector(int i)
+{
+    if (i < 0 || i >= int(projectors.size())) return;
+    MeshProjector* projector = projectors[size_t(i)];
+    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
+        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), false);
+    if (g_MeshManager && !g_MeshManager->IsClearing()) g_MeshManager->RemoveProjector(projector);
+    delete projector;
+    projectors.erase(projectors.begin() + i);
 }

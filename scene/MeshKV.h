@@ -17,6 +17,7 @@
 
 class MediaArchive;
 class MemoryFile;
+class MeshProjector;
 class MeshSkin;
 class MeshTagPoints;
 class MeshTextureStage;
@@ -24,11 +25,10 @@ class PhysicsObject;
 class RenderTexture;
 
 // Sections whose readers belong to later parts of the engine (collision
-// data, projectors): kept as their bytes, so a mesh reads and writes back
-// unchanged until those readers exist.
+// data without the physics library): kept as their bytes, so a mesh reads
+// and writes back unchanged.
 struct MeshRawSections {
     std::vector<uint8_t> collision;
-    std::vector<std::vector<uint8_t>> projectors;
 };
 
 // True when a mesh of that file-name part is being read right now (or the
@@ -136,6 +136,12 @@ public:
     PhysicsObject* GetPhysicsObject() const { return physics; }
     // Takes the object over, deleting the one it had.
     void SetPhysicsObject(PhysicsObject* object);
+    // Takes the projector; files its sensor with the world and it with the mesh manager.
+    void AddProjector(MeshProjector* projector);
+    // Unfiles and deletes projector i; nothing for i out of range.
+    void RemoveProjector(int i);
+    int GetProjectorCount() const { return int(projectors.size()); }
+    MeshProjector* GetProjector(int i) const { return projectors[size_t(i)]; }
 
 private:
     void Load(const char* file, const char* folder, MediaArchive* archive, bool unique);
@@ -162,6 +168,7 @@ private:
     MeshKV* shadowVolume = nullptr;
     MeshRawSections raw;
     PhysicsObject* physics = nullptr;
+    std::vector<MeshProjector*> projectors;
     FilePath filePath;
     int32_t* cloneCounter = nullptr;
 };

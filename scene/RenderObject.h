@@ -125,6 +125,9 @@ public:
 
     int32_t GetType() const { return typeId; }
     Scene* GetScene() const { return scene; }
+    // For nodes kept outside any scene's lists (debug meshes) that outlive
+    // the scene they were made for.
+    void SetScene(Scene* s) { scene = s; }
     bool IsVisible() const { return visible != 0; }
     void SetVisible(bool on) { visible = on ? 1 : 0; }
     uint8_t GetRenderPass() const { return renderPass; }

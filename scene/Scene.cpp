@@ -11,6 +11,8 @@
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/ParticleNodeOps.h"
 #include "scene/RenderObject.h"
 #include "scene/SceneDevice.h"
@@ -351,7 +353,12 @@ void Scene::RenderShadowVolumes()
     // program, so the stencil stays clear.
 }
 
-void Scene::RenderProjectors() { SceneDeviceSetDepthTestLessEqual(); }
+void Scene::RenderProjectors()
+{
+    if (!g_MeshManager) return;
+    SceneDeviceSetDepthTestLessEqual();
+    for (int i = 0; i < g_MeshManager->GetProjectorCount(); ++i) g_MeshManager->GetProjector(i)->Render();
+}
 
 void Scene::ApplyEnvironment(uint32_t flags)
 {

@@ -19,7 +19,11 @@
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
 #include "effects/Particles.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
+#include "physics/TriMeshData.h"
 #include "render/MeshMaterial.h"
+#include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
@@ -27,11 +31,13 @@
 #include "scene/MeshBuilder.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "cutscenemedia.h"
+#include "physicsdebugmedia.h"
 #include "effects/CutScene.h"
 #include "particlemedia.h"
 #include "uieffects.h"
@@ -237,6 +243,90 @@ bool WriteSkinnedShip(const fs::path& path)
     return ok && mesh->WriteFile(path.string().c_str());
 }
 
+// A soft round shadow: white, opaque in the middle and fading to clear at
+// the rim, as an uncompressed 32-bit TGA (top row first). Projectors colour
+// it with their own colour.
+bool WriteSoftShadow(const fs::path& path)
+{
+    constexpr int kSide = 64;
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(kSide);
+    s[14] = char(kSide);
+    s[16] = 32;
+    s[17] = 0x28;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            // Full up to 40 % of the radius, then a smooth fall to nothing at 95 %.
+            float t = (0.95f - d) / 0.55f;
+            t = t < 0 ? 0 : (t > 1 ? 1 : t);
+            const auto a = char(int(std::lround(255 * t * t * (3 - 2 * t))));
+            s += {char(255), char(255), char(255), a};
+        }
+    std::ofstream out(path, std::ios::binary);
+    out << s;
+    return bool(out);
+}
+
+// A small drone (an octahedron) that casts the soft shadow straight down
+// onto whatever lies below it.
+bool WriteShadowDrone(const fs::path& path)
+{
+    FlatMesh m({0, 0, 0});
+    const D3DXVECTOR3 v[6] = {{0.6f, 0, 0}, {-0.6f, 0, 0}, {0, 0.35f, 0}, {0, -0.35f, 0}, {0, 0, 0.6f}, {0, 0, -0.6f}};
+    for (int top : {2, 3})
+        for (int a : {0, 1})
+            for (int b : {4, 5}) m.Triangle(v[top], v[a], v[b]);
+    m.EndMaterial(0.7f, 0.72f, 0.78f);
+    std::unique_ptr<MeshKV> mesh = m.Build(path.filename().string().c_str());
+    // The texture is named only; the drone's folder holds the image.
+    auto* shadow = new RenderTexture("VTShadowSoft.tga", nullptr, nullptr, 0, 4, 0);
+    auto* projector = new MeshProjector(mesh.get(), 1, 1, 0, 0, shadow, nullptr);
+    projector->SetName("shadow");
+    projector->SetColour({0, 0, 0});
+    projector->SetAlpha(0.75f);
+    mesh->AddProjector(projector);
+    return mesh->WriteFile(path.string().c_str());
+}
+
+// A flat ground of 1 x 1 cells from -6 to 6 in x and z at y = 0, its faces
+// up, with static collision data made of its own triangles, so projectors
+// and bodies find it cell by cell.
+bool WriteGround(const fs::path& path)
+{
+    constexpr int kCells = 12;
+    MeshBuilder b;
+    b.SetVertexColours(false);
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            b.AddVertex({float(x - kCells / 2), 0, float(z - kCells / 2)}, {0, 1, 0}, 0xFFFFFFFF,
+                        {float(x) / kCells, float(z) / kCells});
+    for (int z = 0; z < kCells; ++z)
+        for (int x = 0; x < kCells; ++x) {
+            const int a = z * (kCells + 1) + x, c = a + kCells + 1;
+            b.AddTriangle(a, c, c + 1);
+            b.AddTriangle(a, c + 1, a + 1);
+        }
+    MeshMaterial material;
+    material.SetDiffuseRGB(0.35f, 0.42f, 0.3f);
+    material.SetAmbientRGB(0.35f, 0.42f, 0.3f);
+    b.EndMaterial(material);
+    std::unique_ptr<MeshKV> mesh = b.Build(path.filename().string().c_str());
+    InstallPhysicsHooks();
+    auto triangles = std::make_shared<TriMeshData>();
+    if (!triangles->BuildFromMesh(*mesh)) return false;
+    auto* object = new PhysicsObject(mesh.get());
+    object->GetBodyInfo()->mode = kBodyStatic;
+    GeomInfo shape;
+    shape.type = kGeomTriMesh;
+    shape.triMesh = std::move(triangles);
+    object->AddGeomInfo(shape);
+    mesh->SetPhysicsObject(object);
+    return mesh->WriteFile(path.string().c_str());
+}
+
 struct Placement {
     const char* mesh;
     D3DXVECTOR3 position;
@@ -335,12 +425,16 @@ int main(int argc, char** argv)
     ok = ok && WriteAsteroid(scenes / "VTAsteroidM.kmf", 1.8f, 23);
     ok = ok && WriteAsteroid(scenes / "VTAsteroidS.kmf", 1.0f, 37);
     ok = ok && WriteSkinnedShip(scenes / "VTSkinShip.kmf");
+    ok = ok && WriteSoftShadow(scenes / "VTShadowSoft.tga");
+    ok = ok && WriteShadowDrone(scenes / "VTShadowDrone.kmf");
+    ok = ok && WriteGround(scenes / "VTGround.kmf");
     ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
     // The load screen and the skins its forms draw.
     ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
     ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
     ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
+    ok = ok && WritePhysicsDebugMeshes(out / "Testing/Vantrel/Media/KVMeshes");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

@@ -516,6 +516,32 @@ TEST(Program, PassesWithoutATickOnlyDrawUnlessARedrawIsForced)
     EXPECT_EQ(formUpdates, (std::vector<int>{0, 0, 0, 0, 1, 1, 1}));
 }
 
+TEST(Program, WithoutPacedPresentsPassesWithoutAStepSleepInsteadOfDrawingAgain)
+{
+    ProgramRun run;
+    ProgramRun::clockStep = 0;  // time stands still: no step is ever due
+    std::vector<uint64_t> clears;
+    std::vector<int> sleeps;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 1) g_GraphicsDevice->SimulatePresentPacing(false);
+        clears.push_back(g_GraphicsDevice->Calls().clear);
+        if (pass == 4) PostMessage(MainWindow(), WM_SYSCOLORCHANGE, 0, 0);
+        if (pass == 7) PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+    };
+    ProgramRun::onSleep = [&](int ms) { sleeps.push_back(ms); };
+    EXPECT_EQ(run.Run(), 0);
+    // The first pass draws the first picture and the forced redraw after the
+    // colour change draws again; every other pass draws nothing.
+    ASSERT_EQ(clears.size(), 7u);
+    EXPECT_GT(clears[0], 0u);
+    EXPECT_EQ(clears[3], clears[0]);
+    EXPECT_GT(clears[4], clears[3]);
+    EXPECT_EQ(clears[6], clears[4]);
+    // Each of those passes slept until the next step was due: a whole step
+    // (16.7 ms) here, as no time passes.
+    EXPECT_EQ(sleeps, std::vector<int>(5, 17));
+}
+
 TEST(Program, LosingTheActivationInFullScreenMinimisesAndPauses)
 {
     ProgramRun run(1, 1);

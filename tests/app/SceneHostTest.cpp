@@ -17,6 +17,8 @@
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
+#include "scene/MeshProjector.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
 #include "ui/UIFormManager.h"
@@ -243,4 +245,53 @@ TEST_F(HostTest, ATestModeRunsThePhysicsAndPutsDynamicBodiesBack)
     EXPECT_EQ(node->GetPositionValue(false), D3DXVECTOR3(0, 5, 0));
     EXPECT_EQ(object->GetLinearVelocity(), D3DXVECTOR3(0, 0, 0));
     node.reset();
+}
+
+// A light change moves the shadows: every registered projector recomputes
+// its frame on its mesh's next update.
+TEST_F(HostTest, InvalidatingProjectorsMarksEveryRegisteredProjectorDirty)
+{
+    MeshManager meshes;
+    g_MeshManager = &meshes;
+    {
+        MeshKV a, b;
+        a.AddProjector(new MeshProjector(&a));
+        b.AddProjector(new MeshProjector(&b));
+        b.AddProjector(new MeshProjector(&b));
+        ASSERT_EQ(meshes.GetProjectorCount(), 3);
+        host = std::make_unique<SceneEditor>(true);
+        host->InvalidateProjectors();
+        for (int i = 0; i < meshes.GetProjectorCount(); ++i) EXPECT_EQ(meshes.GetProjector(i)->GetDirty(), 1);
+        b.Update(1.0f / 60);
+        EXPECT_EQ(b.GetProjector(1)->GetDirty(), 0);
+        EXPECT_EQ(a.GetProjector(0)->GetDirty(), 1);
+    }
+    EXPECT_EQ(meshes.GetProjectorCount(), 0);
+    g_MeshManager = nullptr;
+}
+
+TEST_F(HostTest, ThePhysicsDisplayCyclesAndItsMeshesFollowTheHostsScene)
+{
+    host = std::make_unique<SceneEditor>(true);
+    EXPECT_FALSE(host->IsPhysicsDisplayOn());
+    EXPECT_EQ(physics.GetDebugMesh(PhysicsWorld::kDebugBox), nullptr);
+    host->CyclePhysicsDisplay();
+    EXPECT_EQ(host->GetPhysicsDisplay(), 1);
+    for (int i = 0; i < PhysicsWorld::kDebugMeshCount; ++i) {
+        ASSERT_NE(physics.GetDebugMesh(i), nullptr);
+        EXPECT_EQ(physics.GetDebugMesh(i)->GetScene(), host->GetScene());
+    }
+    MeshKV* box = physics.GetDebugMesh(PhysicsWorld::kDebugBox);
+    host->CyclePhysicsDisplay();
+    EXPECT_EQ(host->GetPhysicsDisplay(), 2);
+    EXPECT_EQ(physics.GetDebugMesh(PhysicsWorld::kDebugBox), box);  // loaded once
+
+    // A scene replaced (and deleted) while the display is on: the meshes
+    // leave it for the new one.
+    host->SetScene(new Scene(nullptr), true);
+    for (int i = 0; i < PhysicsWorld::kDebugMeshCount; ++i)
+        EXPECT_EQ(physics.GetDebugMesh(i)->GetScene(), host->GetScene());
+    host->Render();
+    host->CyclePhysicsDisplay();
+    EXPECT_FALSE(host->IsPhysicsDisplayOn());
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "AudioTestSupport.h"
 #include "audio/SoundDevice.h"
 
@@ -80,6 +82,29 @@ TEST_F(StreamingSoundTest, RefillThreadEndsWithTheStream)
         EXPECT_EQ(missing.GetBuffer(), nullptr);
         EXPECT_EQ(missing.Play(0, DSBPLAY_LOOPING), CO_E_NOTINITIALIZED);
         EXPECT_EQ(missing.GetPosition(), 0.0);
+    }
+    EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before);
+}
+
+// Every stream is refilled by the one shared thread, which ends with the last.
+TEST_F(StreamingSoundTest, ManyStreamsShareOneRefillThread)
+{
+    Make("long.ogg", OggTone(8.0));  // longer than a ring: refills must happen
+    const int before = StreamingSound::GetLiveThreadCount();
+    {
+        std::vector<std::unique_ptr<StreamingSound>> streams;
+        for (int i = 0; i < 4; ++i) {
+            streams.push_back(std::make_unique<StreamingSound>("long.ogg", folder.c_str(), nullptr));
+            streams.back()->Play(0, 0);
+        }
+        EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before + 1);
+        Render(22050 * 5);
+        for (auto& s : streams) {
+            EXPECT_TRUE(s->IsPlaying());
+            EXPECT_GT(s->GetPosition(), 5.0);  // decoded past the first ring
+        }
+        streams.resize(2);
+        EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before + 1);
     }
     EXPECT_EQ(StreamingSound::GetLiveThreadCount(), before);
 }

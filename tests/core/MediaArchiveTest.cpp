@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -133,8 +135,16 @@ TEST_F(ArchiveTest, LookupsTakeTheFirstMatchInDirectoryOrderAndSeeRewrites)
         {"b\\alpha.txt", "old", "upper"},
         {"b\\zed.TXT", "zed", "zed"},
     };
-    for (const char* last : {"b\\alpha.txt", "b\\omega.txt"}) {
+    // Fresh files, then files written an hour and half an hour ago (whose
+    // directory the disk lookups keep between calls).
+    int age = 0;
+    for (const char* last : {"b\\alpha.txt", "b\\omega.txt", "b\\alpha.txt", "b\\omega.txt"}) {
         WriteFile("a.kzf", archive(last));
+        if (age) {
+            const timespec written[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, "a.kzf", written, 0), 0);
+        }
+        age = age ? age / 2 : 3600;
         MediaArchive memory("a.kzf");
         for (const Case& c : cases) {
             int n = -1;

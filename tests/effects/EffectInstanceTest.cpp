@@ -253,3 +253,35 @@ TEST_F(EffectInstanceTest, RemovingATrackDetachesItsPlayersEverywhere)
     b->Update(0.25f);
     EXPECT_TRUE(g_EffectLibrary->GetPlayers().empty());
 }
+
+TEST_F(EffectInstanceTest, PlayersAddedOrRetargetedLaterDriveTheirNewFloats)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{4, 0, 0.5f}, {6, 0, 1}, {7, 0, 1}});
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.5f);  // the pitch player is now the instance's pitch angle
+    // A player added while playing (the players' array grows) and a player
+    // pointed at another float both take effect at the next step.
+    float offset = 10.0f, other = 3.0f;
+    ASSERT_EQ(in->AddPlayer(fx.get(), 7, &offset, ApplyRelativeChannelValue), 3);
+    in->GetPlayer(1)->SetTarget(&other, true);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(offset, 10.75f);
+    EXPECT_FLOAT_EQ(other, 3.75f);
+    EXPECT_FLOAT_EQ(mesh->GetScale().x, 2.5f);  // left where the player was moved away
+    EXPECT_FLOAT_EQ(mesh->GetScale().y, 2.75f);
+    const D3DXQUATERNION pitched = mesh->GetOrientationValue(false);
+    const D3DXQUATERNION expected = QuaternionFromAngles({0, 0.375f, 0});
+    EXPECT_NEAR(pitched.x, expected.x, 1e-5f);
+    EXPECT_NEAR(pitched.w, expected.w, 1e-5f);
+    EXPECT_EQ(g_EffectLibrary->GetPlayers().size(), 4u);
+
+    in->RestoreTargets();
+    EXPECT_EQ(offset, 10.0f);
+    EXPECT_EQ(other, 3.0f);
+    EXPECT_EQ(mesh->GetScale().y, 2.0f);
+    const D3DXQUATERNION q = mesh->GetOrientationValue(false);
+    EXPECT_NEAR(q.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+}

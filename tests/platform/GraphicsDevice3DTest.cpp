@@ -41,6 +41,21 @@ protected:
         if (px.empty()) dev->ReadBackBuffer(px, w, h);
         return &px[(size_t(y) * 64 + x) * 4];
     }
+    // A 2 x 1 texture, red | green, in stage 0 shown as it is, unlit.
+    GraphicsTexture* RedGreenTexture()
+    {
+        GraphicsTexture* tex = nullptr;
+        if (dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex) != S_OK) return nullptr;
+        D3DLOCKED_RECT r;
+        tex->LockRect(0, &r, nullptr, 0);
+        const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};
+        std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
+        tex->UnlockRect(0);
+        dev->SetTexture(0, tex);
+        dev->SetRenderState(D3DRS_LIGHTING, 0);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        return tex;
+    }
     // A screen-filling square at depth z facing the camera.
     void DrawColourSquare(float z, D3DCOLOR c)
     {
@@ -181,16 +196,8 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
 
 TEST_F(GraphicsDevice3DTest, TwoComponentTextureMatrixTakesItsTranslationFromTheThirdRow)
 {
-    GraphicsTexture* tex = nullptr;
-    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), S_OK);
-    D3DLOCKED_RECT r;
-    tex->LockRect(0, &r, nullptr, 0);
-    const uint8_t bgra[8] = {0, 0, 255, 255, 0, 255, 0, 255};  // red | green
-    std::copy(bgra, bgra + 8, static_cast<uint8_t*>(r.pBits));
-    tex->UnlockRect(0);
-    dev->SetTexture(0, tex);
-    dev->SetRenderState(D3DRS_LIGHTING, 0);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    GraphicsTexture* tex = RedGreenTexture();
+    ASSERT_NE(tex, nullptr);
     dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     struct V {
         float x, y, z, u, v;
@@ -228,3 +235,49 @@ TEST_F(GraphicsDevice3DTest, LinearVertexFogBlendsByDepth)
 }
 
 }  // namespace
+
+// Projectors give camera-space positions through a matrix whose third output
+// divides the first two (a projection without a fourth output).
+TEST_F(GraphicsDevice3DTest, ProjectedThreeComponentCoordinatesDivideByTheThirdOutputOfTheCameraSpacePosition)
+{
+    GraphicsTexture* tex = RedGreenTexture();
+    ASSERT_NE(tex, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
+    // The square lies at z 10 and is moved 10 further: the camera sees it at z 20.
+    D3DXMATRIX world(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1);
+    dev->SetTransform(D3DTS_WORLD, &world);
+    D3DXMATRIX m(0.05f, 0, 0, 0, 0, 0, 0, 0, 0.05f, 0.05f, 0.1f, 0, 0, 0, 0, 1);
+    dev->SetTransform(D3DTS_TEXTURE0, &m);
+    // u = (x / 20 + 1) / 2 across the screen; dividing by the fourth output
+    // (1) would give x / 20 + 1, green over the whole left half.
+    for (DWORD flags : {DWORD(D3DTTFF_COUNT3 | D3DTTFF_PROJECTED), DWORD(D3DTTFF_COUNT4 | D3DTTFF_PROJECTED)}) {
+        SCOPED_TRACE(flags);
+        if (flags & D3DTTFF_COUNT4) {
+            // The same projection through the fourth output.
+            m._14 = m._13;
+            m._24 = m._23;
+            m._34 = m._33;
+            m._44 = m._43;
+            m._13 = m._23 = m._33 = m._43 = 0;
+            dev->SetTransform(D3DTS_TEXTURE0, &m);
+        }
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, flags);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+        const PosColour q[4] = {{-50, 50, 10, 0}, {50, 50, 10, 0}, {-50, -50, 10, 0}, {50, -50, 10, 0}};
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(PosColour));
+        px.clear();
+        EXPECT_GT(At(6, 32)[0], 200);
+        EXPECT_LT(At(6, 32)[1], 60);
+        EXPECT_GT(At(58, 32)[1], 200);
+        EXPECT_LT(At(58, 32)[0], 60);
+    }
+    dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    dev->SetTransform(D3DTS_WORLD, &identity);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
+}

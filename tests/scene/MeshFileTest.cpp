@@ -7,6 +7,7 @@
 #include "platform/MessageBox.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
+#include "scene/MeshProjector.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
 
@@ -86,8 +87,13 @@ std::vector<uint8_t> LaterSections(int vertexCount)
     points.Add(gun);
     points.Write(s);
 
+    // A projector of a file texture (kind 1), its name ending in a zero.
     Append(s, "projected_data {\r\n");
-    Append(s, std::string(104, '}'));
+    std::string fixed(104, '}');
+    const int32_t fileKind = 1;
+    std::memcpy(&fixed[12], &fileKind, 4);
+    fixed[75] = 0;
+    Append(s, fixed);
     AppendValue<int32_t>(s, 8);
     Append(s, "end_file");
     AppendValue<int32_t>(s, 0);
@@ -130,7 +136,7 @@ TEST_F(MeshFileTest, EverySectionWritesBackByteForByte)
     std::vector<uint8_t> second;
     again->Write(second);
     EXPECT_EQ(first, second);
-    EXPECT_EQ(mesh->GetRawSections().projectors.size(), 1u);
+    ASSERT_EQ(mesh->GetProjectorCount(), 1);
     const auto& raw = again->GetRawSections();
     std::vector<uint8_t> rawJoined = raw.collision;
     ASSERT_NE(again->GetSkin(), nullptr);
@@ -138,7 +144,7 @@ TEST_F(MeshFileTest, EverySectionWritesBackByteForByte)
     std::vector<uint8_t> tags;
     again->GetTagPoints()->Write(tags);
     rawJoined.insert(rawJoined.end(), tags.begin(), tags.end());
-    rawJoined.insert(rawJoined.end(), raw.projectors[0].begin(), raw.projectors[0].end());
+    again->GetProjector(0)->Write(rawJoined);
     EXPECT_EQ(rawJoined, later);
 }
 
