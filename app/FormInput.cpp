@@ -15,6 +15,9 @@ UIInputHooks FormInputHooks()
     h.anyKeyDown = [] { return g_Keyboard && g_Keyboard->IsAnyKeyDown(); };
     h.mouseDown = [](int button) { return g_Mouse && g_Mouse->IsDown(button); };
     h.mouseNewPress = [](int button) { return g_Mouse && g_Mouse->IsNewPress(button); };
+    h.consumeMouse = [](int button) {
+        if (g_Mouse) g_Mouse->Consume(button);
+    };
     h.cursor = [](int& x, int& y) {
         x = g_Mouse ? g_Mouse->GetX() : 0;
         y = g_Mouse ? g_Mouse->GetY() : 0;

@@ -3,12 +3,17 @@
 #include <cstring>
 
 #include "ui/UIBaseControl.h"
+#include "ui/UIButton.h"
+#include "ui/UICheckBox.h"
 #include "ui/UIComboBox.h"
+#include "ui/UIControlInput.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
 #include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+#include "ui/UISpinner.h"
 
 namespace {
 
@@ -44,14 +49,14 @@ UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {"$picture", ReadPicture, WritePicture, DeletePicture},
     {"$label", ReadLabel, WriteLabel, DeleteLabel},
-    Generic<kUIButton>("$button"),
-    Generic<kUICheckBox>("$checkbox"),
-    Generic<kUIOptionBox>("$optionbox"),
+    UIKindOf<UIButton>("$button"),
+    UIKindOf<UICheckBox>("$checkbox"),
+    UIKindOf<UIOptionBox>("$optionbox"),
     Generic<kUITextBox>("$textbox"),
     {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
     {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
-    Generic<kUISpinner>("$spinner"),
-    Generic<kUISlider>("$slider"),
+    UIKindOf<UISpinner>("$spinner"),
+    UIKindOf<UISlider>("$slider"),
     {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
     Generic<kUIViewport>("$viewport"),
     Generic<kUIMesh>("$mesh"),
@@ -92,4 +97,11 @@ void DeleteControl(UIBaseControl* control)
 void WriteControl(const UIBaseControl& control, std::ostream& out)
 {
     if (const UIControlKind* kind = FindControlKind(control.GetType()); kind && kind->write) kind->write(control, out);
+}
+
+void InstallControlKindOps()
+{
+    SetUIKindOps(kUIButton, ButtonKindOps());
+    SetUIKindOps(kUIOptionBox, OptionBoxKindOps());
+    SetUIKindOps(kUISlider, SliderKindOps());
 }

@@ -15,6 +15,8 @@ struct UIInputHooks {
     bool (*anyKeyDown)() = nullptr;
     bool (*mouseDown)(int button) = nullptr;
     bool (*mouseNewPress)(int button) = nullptr;
+    // The button counts as not held until it is released.
+    void (*consumeMouse)(int button) = nullptr;
     // Cursor in back-buffer pixels and its movement this step.
     void (*cursor)(int& x, int& y) = nullptr;
     void (*mouseDelta)(int& dx, int& dy) = nullptr;
@@ -51,9 +53,12 @@ void UIConsumeMouse(int button);
 bool UIAnyKeyDown();
 bool UIMouseDown(int button);
 bool UIMouseNewPress(int button);
+void UIConsumeMouse(int button);
 D3DXVECTOR2 UICursor();
 // The mouse moved this step.
 bool UIMouseMoved();
+// The cursor's movement this step.
+D3DXVECTOR2 UIMouseDelta();
 // Strictly inside: a cursor on an edge is outside.
 bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();

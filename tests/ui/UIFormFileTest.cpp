@@ -88,10 +88,10 @@ TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetText(), "Hello } there $x");
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetJustify(), 1);
     // A kind not built yet keeps its own keys as written.
-    const auto& button = static_cast<const UIGenericControl*>(form.FindControl("bnButton01"))->GetOwnKeys();
-    ASSERT_EQ(button.size(), 2u);
-    EXPECT_EQ(button[0].second, "2");
-    EXPECT_EQ(button[1].first, "$group");
+    const auto& combo = static_cast<const UIGenericControl*>(form.FindControl("cbCombo01"))->GetOwnKeys();
+    ASSERT_EQ(combo.size(), 1u);
+    EXPECT_EQ(combo[0].first, "$max");
+    EXPECT_EQ(combo[0].second, "4");
 
     ASSERT_TRUE(form.WriteFormFile(Path("first.kfr").c_str()));
     UIForm reread(Path("first.kfr").c_str(), nullptr, nullptr);
