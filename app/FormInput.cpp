@@ -30,8 +30,5 @@ UIInputHooks FormInputHooks()
     h.padDown = [](int button, bool consume) { return g_GamePad && g_GamePad->IsDown(button, consume); };
     h.ctrlDown = [] { return g_Keyboard && g_Keyboard->IsCtrlDown(); };
     h.wheel = [] { return g_Mouse ? g_Mouse->GetWheel() : 0; };
-    h.consumeMouse = [](int button) {
-        if (g_Mouse) g_Mouse->Consume(button);
-    };
     return h;
 }

@@ -20,26 +20,9 @@ namespace {
 // Stand-in entries of kinds whose classes are not built yet: the block is
 // kept as a generic control of the kind's type code.
 template <int32_t Type>
-UIBaseControl* ReadGeneric(UIForm* form, MemoryFile& file, const char*, MediaArchive*)
-{
-    auto* control = new UIGenericControl(form, Type);
-    control->Read(file);
-    return control;
-}
-
-const char* KeywordOf(int32_t type);
-
-void WriteGeneric(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIGenericControl&>(control).Write(KeywordOf(control.GetType()), out);
-}
-
-void DeleteGeneric(UIBaseControl* control) { delete static_cast<UIGenericControl*>(control); }
-
-template <int32_t Type>
 constexpr UIControlKind Generic(const char* keyword)
 {
-    return {keyword, ReadGeneric<Type>, WriteGeneric, DeleteGeneric};
+    return GenericControlKind<Type>(keyword);
 }
 
 // Indexed by type code. A kind's own issue replaces its line with its class's
@@ -64,7 +47,6 @@ UIControlKind kKinds[] = {
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 
-const char* KeywordOf(int32_t type) { return FindControlKind(type) ? kKinds[type].keyword : ""; }
 
 }  // namespace
 

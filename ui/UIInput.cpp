@@ -14,10 +14,6 @@ void UIConsumeKey(int key)
 bool UIShiftDown() { return g_input.shiftDown && g_input.shiftDown(); }
 bool UICtrlDown() { return g_input.ctrlDown && g_input.ctrlDown(); }
 int UIMouseWheel() { return g_input.wheel ? g_input.wheel() : 0; }
-void UIConsumeMouse(int button)
-{
-    if (g_input.consumeMouse) g_input.consumeMouse(button);
-}
 bool UIAnyKeyDown() { return g_input.anyKeyDown && g_input.anyKeyDown(); }
 bool UIMouseDown(int button) { return g_input.mouseDown && g_input.mouseDown(button); }
 bool UIMouseNewPress(int button) { return g_input.mouseNewPress && g_input.mouseNewPress(button); }

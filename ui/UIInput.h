@@ -26,7 +26,6 @@ struct UIInputHooks {
     bool (*ctrlDown)() = nullptr;
     // Wheel movement this step, 120 a notch.
     int (*wheel)() = nullptr;
-    void (*consumeMouse)(int button) = nullptr;
 };
 
 void SetUIInputHooks(const UIInputHooks& hooks);
@@ -49,7 +48,6 @@ void UIConsumeKey(int key);
 bool UIShiftDown();
 bool UICtrlDown();
 int UIMouseWheel();
-void UIConsumeMouse(int button);
 bool UIAnyKeyDown();
 bool UIMouseDown(int button);
 bool UIMouseNewPress(int button);

@@ -127,9 +127,9 @@ protected:
     void Draw()
     {
         ClearTo(0xFF000000);
-        g_Render2D->BeginScene();
+        g_FrameControl->BeginScene();
         manager->DrawAll();
-        g_Render2D->EndScene();
+        g_FrameControl->EndScene();
         frame.clear();
         Grab();
     }

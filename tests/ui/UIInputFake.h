@@ -66,9 +66,6 @@ struct FakeInput {
         };
         h.ctrlDown = [] { return ctrl; };
         h.wheel = [] { return wheel; };
-        h.consumeMouse = [](int b) {
-            if (b >= 0 && b < 4) mouse[b] = newPress[b] = false;
-        };
         return h;
     }
     // Press and hold a key (released by Release, consumed flags cleared).
