@@ -9,6 +9,7 @@
 #include "app/GamePad.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "scene/TestEditor.h"
@@ -331,7 +332,7 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
             g_CurrentCamera->SetOrthoSize(aspect * g_CurrentCamera->GetOrthoSize().y, g_CurrentCamera->GetOrthoSize().y);
     }
 
-    if (g_Render2D) g_Render2D->ResetDevice(pp);
+    if (g_FrameControl) g_FrameControl->ResetDevice(pp);
     OnWindowResized(layout != previousLayout);
 }
 

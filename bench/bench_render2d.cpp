@@ -12,9 +12,11 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
+#include "bench/support/Bench2D.h"
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -25,63 +27,17 @@ namespace {
 
 constexpr int kWidth = 800, kHeight = 600, kSprites = 2000, kGlyphs = 5000;
 
-std::string SolidTga(int w, int h)
-{
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
-    s[16] = 32;
-    s[17] = 0x28;
-    for (int i = 0; i < w * h; ++i) s += {char(200), char(150), char(100), char(255)};
-    return s;
-}
-
-struct Scene2D {
-    OffscreenDevice screen{kWidth, kHeight};
-    std::unique_ptr<EngineServices> services;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrel-bench-render2d";
-    Sprite* sprite = nullptr;
-    Font* font = nullptr;
+struct Scene2D : Bench2D {
     std::string text;
     std::vector<float> spriteRects, glyphRects;
 
-    Scene2D()
+    Scene2D() : Bench2D(kWidth, kHeight, "vantrel-bench-render2d", false)
     {
-        std::filesystem::create_directories(folder);
-        const std::string image = (folder / "sprite.tga").string();
-        std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
-        std::string glyphs = "14 1\r\n";
-        for (int i = 0; i < 95; ++i) glyphs += "0 0 14 8\r\n";
-        std::vector<ArchiveSource> entries(2);
-        entries[0].name = "bench.txt";
-        entries[0].data.assign(glyphs.begin(), glyphs.end());
-        const std::string atlas = SolidTga(128, 128);
-        entries[1].name = "bench.tga";
-        entries[1].data.assign(atlas.begin(), atlas.end());
-        const std::string fontPath = (folder / "bench.kft").string();
-        WriteArchive(fontPath.c_str(), entries);
-
-        g_GraphicsDevice = screen.Device();
-        services = std::make_unique<EngineServices>();
-        g_Render2D = new Render2D(screen.Device());
-        sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, 0);
-        font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
         for (int i = 0; i < kGlyphs; ++i) text += char('A' + i % 26);
         for (int i = 0; i < kSprites; ++i)
             spriteRects.insert(spriteRects.end(), {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
         for (int i = 0; i < kGlyphs; ++i)
             glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15 % (kHeight - 14)), 8, 14});
-    }
-    ~Scene2D()
-    {
-        delete sprite;
-        services.reset();
-        delete g_Render2D;
-        g_Render2D = nullptr;
-        g_GraphicsDevice = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
 };
 
@@ -89,6 +45,7 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
 {
     Scene2D scene;
     Render2D& r = *g_Render2D;
+    FrameControl frame(scene.screen.Device());
     const GraphicsDevice::CallCounts& calls = scene.screen.Device()->Calls();
     auto stateCalls = [&] {
         return calls.renderState + calls.stageState + calls.transform + calls.material + calls.texture +
@@ -96,8 +53,8 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
     };
     const uint64_t asked0 = g_RenderStateCache->Requests(), reached0 = stateCalls();
     for (auto _ : state) {
-        r.Clear();
-        r.BeginScene();
+        frame.Clear();
+        frame.BeginScene();
         r.SetScreenMode(true);
         for (int i = 0; i < kSprites; ++i) {
             scene.sprite->SetPosition(scene.spriteRects[4 * i], scene.spriteRects[4 * i + 1]);
@@ -107,8 +64,8 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
             scene.font->DrawText(0, float(line * 15 % (kHeight - 14)), scene.text.c_str() + line * 90,
                                  std::min(90, kGlyphs - line * 90));
         r.SetScreenMode(false);
-        r.EndScene();
-        r.Present();
+        frame.EndScene();
+        frame.Present();
     }
     state.SetItemsProcessed(state.iterations() * (kSprites + kGlyphs));
     // State calls per frame as drawn (asked of the cache: what would reach GL

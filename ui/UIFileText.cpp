@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/EngineString.h"
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
+#include "core/Utilities.h"
 
 uint32_t UIParseUInt32(const char* s)
 {
@@ -45,4 +48,12 @@ const char* UIFileReader::Quoted()
 {
     file.ReadQuoted(quoted, sizeof quoted);
     return quoted;
+}
+
+std::string UIMediaName(const FilePath* path, const std::string& read)
+{
+    if (path && path->GetFileName()[0]) return path->GetFileName();
+    EngineString part;
+    GetFileNamePartString(part, read.c_str());
+    return part;
 }

@@ -43,6 +43,12 @@ private:
     char quoted[kUINameSize] = {};
 };
 
+class FilePath;
+
+// The file-name part a medium is written under: its own (path may be null),
+// else that of the name read, so a missing medium keeps its key.
+std::string UIMediaName(const FilePath* path, const std::string& read);
+
 // Writes TAB key TAB, the caller writes the value and the line end.
 inline std::ostream& UIKey(std::ostream& out, const char* key) { return out << '\t' << key << '\t'; }
 inline std::ostream& UIQuoted(std::ostream& out, const std::string& text) { return out << '"' << text << '"'; }

@@ -16,23 +16,6 @@
 #include "ui/UIFileText.h"
 #include "ui/UIFormManager.h"
 
-namespace {
-
-std::string NamePart(const char* path)
-{
-    EngineString part;
-    GetFileNamePartString(part, path ? path : "");
-    return part;
-}
-
-// The file-name part a medium is written under: its own, else the name read.
-std::string MediaName(const FilePath* path, const std::string& read)
-{
-    if (path && path->GetFileName()[0]) return path->GetFileName();
-    return NamePart(read.c_str());
-}
-
-}  // namespace
 
 UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
 {
@@ -168,10 +151,10 @@ void UIForm::WriteForm(std::ostream& out) const
     UIKey(out, "$size") << designLayoutSize << kUIEol;
     UIKey(out, "$level") << level << kUIEol;
     if (tooltipImage || !tooltipImageName.empty())
-        UIQuoted(UIKey(out, "$ttimg"), MediaName(tooltipImage ? &tooltipImage->GetFilePath() : nullptr, tooltipImageName))
+        UIQuoted(UIKey(out, "$ttimg"), UIMediaName(tooltipImage ? &tooltipImage->GetFilePath() : nullptr, tooltipImageName))
             << kUIEol;
     if (tooltipFont || !tooltipFontName.empty()) {
-        UIQuoted(UIKey(out, "$ttfont"), MediaName(tooltipFont ? &tooltipFont->GetFilePath() : nullptr, tooltipFontName))
+        UIQuoted(UIKey(out, "$ttfont"), UIMediaName(tooltipFont ? &tooltipFont->GetFilePath() : nullptr, tooltipFontName))
             << kUIEol;
         UIKey(out, "$ttfontcol") << UIFloatText(tooltipColor.x) << ' ' << UIFloatText(tooltipColor.y) << ' '
                                  << UIFloatText(tooltipColor.z) << kUIEol;
@@ -179,11 +162,11 @@ void UIForm::WriteForm(std::ostream& out) const
     UIQuoted(UIKey(out, "$basctl"), baseControlImageName) << kUIEol;
     UIQuoted(UIKey(out, "$basfnt"), baseFontName) << kUIEol;
     if (focusImage || !focusImageName.empty())
-        UIQuoted(UIKey(out, "$focimg"), MediaName(focusImage ? &focusImage->GetFilePath() : nullptr, focusImageName))
+        UIQuoted(UIKey(out, "$focimg"), UIMediaName(focusImage ? &focusImage->GetFilePath() : nullptr, focusImageName))
             << kUIEol;
     if (backgroundImage || !backgroundImageName.empty())
         UIQuoted(UIKey(out, "$image"),
-                 MediaName(backgroundImage ? &backgroundImage->GetFilePath() : nullptr, backgroundImageName))
+                 UIMediaName(backgroundImage ? &backgroundImage->GetFilePath() : nullptr, backgroundImageName))
             << kUIEol;
     // Area, trim and alpha are kept also without a background image, so a
     // form read and written keeps everything it read.
@@ -196,7 +179,7 @@ void UIForm::WriteForm(std::ostream& out) const
     if (focusOnEnter) UIKey(out, "$foe") << 1 << kUIEol;
     if (focusTriggersEnterExit) UIKey(out, "$ftme") << 1 << kUIEol;
     if (effectSet || !effectSetName.empty())
-        UIQuoted(UIKey(out, "$effects"), MediaName(effectSet ? GetUIEffectSetPath(effectSet) : nullptr, effectSetName))
+        UIQuoted(UIKey(out, "$effects"), UIMediaName(effectSet ? GetUIEffectSetPath(effectSet) : nullptr, effectSetName))
             << kUIEol;
     out << '}' << kUIEol;
     for (const UIBaseControl* control : controls) WriteControl(*control, out);

@@ -17,6 +17,7 @@
 #include "core/EngineString.h"
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
+#include "ui/UIControlInput.h"
 
 class Font;
 class MediaArchive;
@@ -130,9 +131,24 @@ public:
     void ShowDelayed(bool show, float seconds, bool modalShow, bool noEffects);
     void Update(float dt, bool takesInput);
     void UpdateControls(float dt, bool takesInput);
+    void HandleInput(float dt, bool takesInput);
+    void UpdateDrag(float dt);
     void Render();
     void RenderControls();
     void DrawBackground();
+    bool IsDragging() const { return dragging; }
+
+    // Tooltip (UIFormDrawing.cpp).
+    void UpdateTooltip(float dt);
+    void PrepareTooltip();
+    void MeasureTooltip();
+    void DrawTooltip();
+    const EngineString& GetTooltipText() const { return tooltipText; }
+    const D3DXVECTOR2& GetTooltipPosition() const { return tooltipPosition; }
+    float GetTooltipFade() const { return tooltipFade; }
+    bool IsTooltipPrepared() const { return tooltipPrepared; }
+    // The dotted outline a focused control draws around itself.
+    void DrawFocusImage(int left, int top, int right, int bottom);
 
     // Focus.
     void SetFocus(UIBaseControl* control);
@@ -140,14 +156,33 @@ public:
     void FocusNext();
     void FocusPrev();
     void ResetFocus();
+    // Callers check that there is a focused control.
+    int32_t GetFocusedControlType() const;
+
+    // Groups.
+    void SelectOption(UIBaseControl* optionBox);
+    void SelectButtonInGroup(UIBaseControl* button);
+    void FocusNextOption(UIBaseControl* optionBox);
+    void FocusPrevOption(UIBaseControl* optionBox);
+    bool IsKeyRepeatReady() const { return optionRepeat.Ready(); }
+    void SetGroupVisible(int32_t group, bool show, bool withEffects);
+    void SetGroupEnabled(int32_t group, bool enable);
+    void CollectGroup(int32_t group, std::vector<UIBaseControl*>& out) const;
+    D3DXVECTOR2 GetControlsExtent() const;
+    void ResetAllStates();
 
     // Layout scaling: design layout pixels to the current layout.
     bool NeedsLayoutScale() const;
     D3DXVECTOR2 GetLayoutScale() const;
     IntRect ScaleRect(const IntRect& rect) const;
+    D3DXVECTOR2 ScaleVector(const D3DXVECTOR2& v) const;
+    D3DXVECTOR2 UnscaleVector(const D3DXVECTOR2& v) const;
 
 private:
     void MoveFocus(bool forward);
+    void StepOption(UIBaseControl* optionBox, bool forward);
+    // The tab order into the scratch list, ascending or descending.
+    const std::vector<UIBaseControl*>& TabOrder(bool forward);
     void FlushRemovedControls();
 
     EngineString name{"DefaultForm"};
@@ -179,8 +214,8 @@ private:
     D3DXVECTOR2 tooltipSize;
     D3DXVECTOR2 tooltipPosition;
     float caretClock = 0.0f;
-    bool firstRepeat = true;
-    float repeatDelay = 0.0f;
+    // The option-group arrow repeat.
+    UIKeyRepeat optionRepeat;
     UIBaseControl* focusControl = nullptr;
     Sprite* focusImage = nullptr;
     bool focusOnEnter = false;
@@ -205,4 +240,9 @@ private:
     // Controls taken out while UpdateControls walks them, deleted after it.
     bool updatingControls = false;
     std::vector<UIBaseControl*> removedControls;
+    // Lists reused from frame to frame, so a warm frame allocates nothing.
+    std::vector<UIBaseControl*> walkScratch;
+    std::vector<UIBaseControl*> orderScratch;
+    std::vector<UIBaseControl*> enteredScratch;
+    std::vector<UIBaseControl*> leftScratch;
 };

@@ -1,6 +1,7 @@
 // What a form does while the program runs: showing and hiding with the
 // controls' intro and outro effects, the update that reaches its controls,
-// the focus and its tab order, and drawing by state.
+// mouse, keyboard and pad input, dragging, the focus with its tab order,
+// option and radio groups. Drawing is in UIFormDrawing.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIHooks.h"
+#include "ui/UIInput.h"
 
 void UIForm::Show(bool show, bool modalShow, bool noEffects)
 {
@@ -79,16 +81,25 @@ void UIForm::ShowDelayed(bool show, float seconds, bool modalShow, bool noEffect
 void UIForm::Update(float dt, bool takesInput)
 {
     caretClock += dt;
+    UpdateTooltip(dt);
+    // The option-group repeat counts down only while an arrow is held.
+    const bool arrowHeld =
+        UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyUp) || UIKeyDown(kUIKeyDown);
+    optionRepeat.Tick(arrowHeld, dt);
     if (state != kUIHidden) {
+        HandleInput(dt, takesInput);
         UpdateControls(dt, takesInput);
-        RaiseCallback(kUIFormPerFrame, dt);
+        if (movable && takesInput) UpdateDrag(dt);
+        if (updateCallback) updateCallback(this, dt);
     }
     const auto running = [this](int kind) {
         return std::any_of(controls.begin(), controls.end(),
                            [kind](const UIBaseControl* c) { return c->IsEffectKindRunning(kind); });
     };
-    if (state == kUIShowing && !running(kUIEffectIntro)) state = kUIShown;
-    else if (state == kUIHiding && !running(kUIEffectOutro)) state = kUIHidden;
+    if (state == kUIShowing && !running(kUIEffectIntro))
+        state = kUIShown;
+    else if (state == kUIHiding && !running(kUIEffectOutro))
+        state = kUIHidden;
 }
 
 void UIForm::UpdateControls(float dt, bool takesInput)
@@ -99,8 +110,13 @@ void UIForm::UpdateControls(float dt, bool takesInput)
     const bool outermost = !updatingControls;
     updatingControls = true;
     if (UIBaseControl* first = focusControl) first->Update(dt, takesInput);
-    const std::vector<UIBaseControl*> walk(controls);
-    for (UIBaseControl* control : walk) {
+    // The outermost walk reuses its list; a nested one (a callback updating
+    // again) takes its own.
+    std::vector<UIBaseControl*> nested;
+    std::vector<UIBaseControl*>& walk = outermost ? walkScratch : nested;
+    walk.assign(controls.begin(), controls.end());
+    for (size_t i = 0; i < walk.size(); ++i) {
+        UIBaseControl* control = walk[i];
         if (control == focusControl) continue;
         if (std::find(controls.begin(), controls.end(), control) == controls.end()) continue;
         control->Update(dt, takesInput);
@@ -109,50 +125,6 @@ void UIForm::UpdateControls(float dt, bool takesInput)
         updatingControls = false;
         FlushRemovedControls();
     }
-}
-
-void UIForm::Render()
-{
-    if (state == kUIHidden) return;
-    Render2D* render = GetRender2D();
-    if (!render) return;
-    if (backgroundImage) DrawBackground();
-    render->SetScreenMode(true);
-    if (!controls.empty()) RenderControls();
-    RaiseCallback(kUIFormAfterControls, 0);
-    render->SetScreenMode(false);
-}
-
-void UIForm::RenderControls()
-{
-    const IntSize layout = UILayoutSize();
-    const IntRect screen{0, 0, layout.width, layout.height};
-    for (UIBaseControl* control : std::vector<UIBaseControl*>(controls)) {
-        const bool onScreen = !screen.Intersection(control->GetScreenRect(true)).IsZero();
-        const bool hasInstance = control->GetEffectInstance() != nullptr;
-        const bool playing = control->IsEffectPlaying();
-        bool draw = false;
-        switch (state) {
-        case kUIShowing: draw = onScreen && hasInstance; break;
-        case kUIShown: draw = onScreen || playing; break;
-        case kUIHiding: draw = onScreen && playing; break;
-        default: break;
-        }
-        if (draw) control->Render();
-    }
-}
-
-void UIForm::DrawBackground()
-{
-    Render2D* render = GetRender2D();
-    if (!render || !backgroundImage) return;
-    const bool scale = NeedsLayoutScale();
-    const D3DXVECTOR2 s = GetLayoutScale();
-    backgroundImage->SetPosition(scale ? D3DXVECTOR2{position.x * s.x, position.y * s.y} : position);
-    const int* size = backgroundImage->GetSize();
-    const IntRect source{0, 0, size[0], size[1]};
-    const IntRect destination = scale ? ScaleRect(GetRect()) : GetRect();
-    render->DrawFrame(backgroundImage, source, destination, unsigned(std::max(trim, 0)), false);
 }
 
 void UIForm::SetFocus(UIBaseControl* control)
@@ -192,22 +164,30 @@ void UIForm::SetFocusChange(UIBaseControl* oldFocus, UIBaseControl* newFocus)
 void UIForm::FocusNext() { MoveFocus(true); }
 void UIForm::FocusPrev() { MoveFocus(false); }
 
+const std::vector<UIBaseControl*>& UIForm::TabOrder(bool forward)
+{
+    // Tab indexes compare as unsigned numbers; equal ones keep list order in
+    // both directions.
+    orderScratch.assign(controls.begin(), controls.end());
+    if (forward)
+        std::stable_sort(orderScratch.begin(), orderScratch.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
+            return uint32_t(a->GetTabIndex()) < uint32_t(b->GetTabIndex());
+        });
+    else
+        std::stable_sort(orderScratch.begin(), orderScratch.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
+            return uint32_t(a->GetTabIndex()) > uint32_t(b->GetTabIndex());
+        });
+    return orderScratch;
+}
+
 void UIForm::MoveFocus(bool forward)
 {
     if (controls.size() <= 1) return;
-    std::vector<UIBaseControl*> order(controls);
-    std::stable_sort(order.begin(), order.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
-        return uint32_t(a->GetTabIndex()) < uint32_t(b->GetTabIndex());
-    });
-    if (!forward) {
-        // Descending, equal tab indexes still in list order.
-        std::stable_sort(order.begin(), order.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
-            return uint32_t(a->GetTabIndex()) > uint32_t(b->GetTabIndex());
-        });
-    }
+    const std::vector<UIBaseControl*>& order = TabOrder(forward);
     UIBaseControl* candidate = nullptr;
     const auto found = std::find(order.begin(), order.end(), focusControl);
     if (focusControl && found != order.end()) {
+        // Tab leaves an option group instead of walking through it.
         const size_t p = size_t(found - order.begin());
         const bool optionRule = focusControl->GetType() == kUIOptionBox;
         for (size_t step = 1; step < order.size() && !candidate; ++step) {
@@ -231,19 +211,222 @@ void UIForm::ResetFocus()
     FocusNext();
 }
 
-bool UIForm::NeedsLayoutScale() const { return scaled && UILayoutIndex() != designLayoutSize; }
+int32_t UIForm::GetFocusedControlType() const { return focusControl ? focusControl->GetType() : 0; }
 
-D3DXVECTOR2 UIForm::GetLayoutScale() const
+void UIForm::HandleInput(float, bool takesInput)
 {
-    if (!scaled) return {1, 1};
-    const IntSize layout = UILayoutSize();
-    const IntSize design = UIDesignLayoutSize(designLayoutSize);
-    return {float(layout.width) / float(design.width), float(layout.height) / float(design.height)};
+    UIFormManager* manager = g_UIFormManager;
+    UIBaseControl* previousFocus = nullptr;
+    bool focusCycled = false;
+    if (manager && manager->GetActiveForm() == this && state == kUIShown) {
+        if (UIKeyDown(kUIKeyTab, true)) {
+            previousFocus = focusControl;
+            focusCycled = true;
+            if (UIShiftDown())
+                FocusPrev();
+            else
+                FocusNext();
+        }
+        if (UIPadConnected()) {
+            if (UIPadDown(kUIPadLeft, true)) {
+                previousFocus = focusControl;
+                focusCycled = true;
+                FocusPrev();
+            }
+            if (UIPadDown(kUIPadRight, true)) {
+                previousFocus = focusControl;
+                focusCycled = true;
+                FocusNext();
+            }
+        }
+    }
+
+    // A click inside an open drop list belongs to its combo box, whichever
+    // form is asked.
+    if (UIForm* active = manager ? manager->GetActiveForm() : nullptr) {
+        if (UIBaseControl* focused = active->GetFocusControl()) {
+            const UIKindOps& ops = GetUIKindOps(focused->GetType());
+            IntRect drop;
+            if (focused->GetType() == kUIComboBox && ops.openDropList && ops.openDropList(*focused, drop) &&
+                UIMouseNewPress(0) && UICursorInRect(drop))
+                return;
+        }
+    }
+    if (state != kUIShown) return;
+
+    // The callbacks below may remove controls: deleting them waits until the
+    // lists are done. A nested pass (a callback updating the form again)
+    // takes lists of its own.
+    const bool outermost = !updatingControls;
+    updatingControls = true;
+    std::vector<UIBaseControl*> nestedEntered, nestedLeft;
+    std::vector<UIBaseControl*>& entered = outermost ? enteredScratch : nestedEntered;
+    std::vector<UIBaseControl*>& left = outermost ? leftScratch : nestedLeft;
+    entered.clear();
+    left.clear();
+    const bool pressed = UIMouseNewPress(0);
+    const bool moved = UIMouseMoved();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        UIBaseControl* control = controls[i];
+        if (takesInput && UICursorInRect(control->GetScreenRect(true))) {
+            if (control->IsVisible() && !control->IsMouseOver()) {
+                control->SetMouseOver(true);
+                if (control->IsEnabled()) entered.push_back(control);
+            }
+            if (control->CanTakeFocus() && control != focusControl && (pressed || (focusOnEnter && moved))) {
+                if (focusControl && focusTriggersEnterExit) left.push_back(focusControl);
+                SetFocusChange(focusControl, control);
+                if (manager && !manager->GetModalForm()) manager->SetActiveForm(this);
+            }
+        } else if (control->IsMouseOver()) {
+            control->SetMouseOver(false);
+            if (control->IsEnabled()) left.push_back(control);
+        }
+    }
+    const auto addOnce = [](std::vector<UIBaseControl*>& list, UIBaseControl* control) {
+        if (control && std::find(list.begin(), list.end(), control) == list.end()) list.push_back(control);
+    };
+    if (focusCycled && focusTriggersEnterExit) {
+        addOnce(entered, focusControl);
+        addOnce(left, previousFocus);
+    }
+    // Callbacks may change the lists' controls; the lists are walked by
+    // index over what they held.
+    for (size_t i = 0; i < left.size(); ++i) {
+        UIBaseControl* control = left[i];
+        control->RaiseCallback(kUIMouseExit);
+        if (mouseExitHook) mouseExitHook(this, control);
+        if (control->HasEffectBits(UIEffectMask(kUIEffectMouseExit)) &&
+            control->GetCurrentEffect().kind == kUIEffectMouseEnter)
+            control->StartEffect(control->GetEffectBits(), kUIEffectMouseExit, true);
+    }
+    for (size_t i = 0; i < entered.size(); ++i) {
+        UIBaseControl* control = entered[i];
+        control->RaiseCallback(kUIMouseEnter);
+        if (mouseEnterHook) mouseEnterHook(this, control);
+        if (control->HasEffectBits(UIEffectMask(kUIEffectMouseEnter)) &&
+            control->GetCurrentEffect().kind != kUIEffectMouseEnter)
+            control->StartEffect(control->GetEffectBits(), kUIEffectMouseEnter, true);
+    }
+    if (outermost) {
+        updatingControls = false;
+        FlushRemovedControls();
+    }
 }
 
-IntRect UIForm::ScaleRect(const IntRect& rect) const
+void UIForm::UpdateDrag(float)
 {
-    const D3DXVECTOR2 s = GetLayoutScale();
-    return {int(float(rect.left) * s.x), int(float(rect.top) * s.y), int(float(rect.right) * s.x),
-            int(float(rect.bottom) * s.y)};
+    if (UIMouseNewPress(0)) {
+        IntRect strip;
+        strip.Set(int(position.x), int(position.y), int(position.x + area.x), int(position.y + float(trim)));
+        if (NeedsLayoutScale()) strip = ScaleRect(strip);
+        const bool onFocused = focusControl && UICursorInRect(focusControl->GetScreenRect(true));
+        if (UICursorInRect(strip) && !onFocused) {
+            dragOffset = position - UICursor();
+            dragging = true;
+        }
+    }
+    if (UIMouseDown(0)) {
+        if (dragging) {
+            const D3DXVECTOR2 p = dragOffset + UICursor();
+            position = {std::floor(p.x + 0.5f), std::floor(p.y + 0.5f)};
+        }
+    } else {
+        dragging = false;
+    }
+}
+
+void UIForm::SelectOption(UIBaseControl* optionBox)
+{
+    const UIKindOps& ops = GetUIKindOps(kUIOptionBox);
+    if (!optionBox || !ops.group || !ops.setValue) return;
+    const uint16_t group = ops.group(*optionBox);
+    ops.setValue(*optionBox, 1);
+    for (UIBaseControl* c : controls)
+        if (c != optionBox && c->GetType() == kUIOptionBox && ops.group(*c) == group) ops.setValue(*c, 0);
+}
+
+void UIForm::SelectButtonInGroup(UIBaseControl* button)
+{
+    const UIKindOps& ops = GetUIKindOps(kUIButton);
+    if (!button || !ops.group || !ops.setValue || !ops.behaviour) return;
+    const uint16_t group = ops.group(*button);
+    ops.setValue(*button, 1);
+    for (UIBaseControl* c : controls)
+        if (c != button && c->GetType() == kUIButton && ops.group(*c) == group && ops.behaviour(*c) == 2)
+            ops.setValue(*c, 0);
+}
+
+void UIForm::FocusNextOption(UIBaseControl* optionBox) { StepOption(optionBox, true); }
+void UIForm::FocusPrevOption(UIBaseControl* optionBox) { StepOption(optionBox, false); }
+
+void UIForm::StepOption(UIBaseControl* optionBox, bool forward)
+{
+    const UIKindOps& ops = GetUIKindOps(kUIOptionBox);
+    if (!optionBox || !ops.group) return;
+    const uint16_t group = ops.group(*optionBox);
+    const uint32_t from = uint32_t(optionBox->GetTabIndex());
+    // The nearest tab index past the given one in the direction, else the
+    // far end of the group; the first in list order wins a tie.
+    UIBaseControl* next = nullptr;
+    UIBaseControl* wrap = nullptr;
+    for (UIBaseControl* c : controls) {
+        if (c->GetType() != kUIOptionBox || ops.group(*c) != group) continue;
+        const uint32_t t = uint32_t(c->GetTabIndex());
+        if (forward) {
+            if (t > from && (!next || t < uint32_t(next->GetTabIndex()))) next = c;
+            if (!wrap || t < uint32_t(wrap->GetTabIndex())) wrap = c;
+        } else {
+            if (t < from && (!next || t > uint32_t(next->GetTabIndex()))) next = c;
+            if (!wrap || t > uint32_t(wrap->GetTabIndex())) wrap = c;
+        }
+    }
+    SetFocusChange(focusControl, next ? next : wrap);
+    optionRepeat.Stepped();
+}
+
+void UIForm::SetGroupVisible(int32_t group, bool show, bool withEffects)
+{
+    for (size_t i = 0; i < controls.size(); ++i)
+        if (controls[i]->GetControlGroup() == group) controls[i]->SetVisible(show, withEffects, true);
+}
+
+void UIForm::SetGroupEnabled(int32_t group, bool enable)
+{
+    for (UIBaseControl* c : controls)
+        if (c->GetControlGroup() == group) c->SetEnabled(enable);
+}
+
+void UIForm::CollectGroup(int32_t group, std::vector<UIBaseControl*>& out) const
+{
+    out.clear();
+    for (UIBaseControl* c : controls)
+        if (c->GetControlGroup() == group) out.push_back(c);
+}
+
+D3DXVECTOR2 UIForm::GetControlsExtent() const
+{
+    bool any = false;
+    D3DXVECTOR2 low, high;
+    for (const UIBaseControl* c : controls) {
+        if (!c->IsVisible()) continue;
+        const D3DXVECTOR2 a = c->GetPosition(), b = c->GetPosition() + c->GetSize();
+        if (!any) {
+            low = a;
+            high = b;
+            any = true;
+            continue;
+        }
+        low = {std::min(low.x, a.x), std::min(low.y, a.y)};
+        high = {std::max(high.x, b.x), std::max(high.y, b.y)};
+    }
+    return any ? high - low : D3DXVECTOR2();
+}
+
+void UIForm::ResetAllStates()
+{
+    for (UIBaseControl* c : controls)
+        if (const UIKindOps& ops = GetUIKindOps(c->GetType()); ops.resetState) ops.resetState(*c);
+    ResetFocus();
+    focusControl = nullptr;
 }

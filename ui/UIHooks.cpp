@@ -2,6 +2,8 @@
 
 #include "effects/AnimatedChannels.h"
 #include "effects/EffectLibrary.h"
+#include "ui/UIComboBox.h"
+#include "ui/UIControlKinds.h"
 #include "ui/UIEffectSet.h"
 
 float* UIControlChannel(UIBaseControl* control, int channel);
@@ -15,9 +17,11 @@ constexpr int kDefaultLayout = 1;
 constexpr IntSize kDefaultSize{800, 600};
 }  // namespace
 
-void InstallUIHooks(const UIWindowHooks& hooks)
+void InstallUIHooks(const UIWindowHooks& hooks, const UIInputHooks& input)
 {
     g_hooks = hooks;
+    SetUIInputHooks(input);
+    InstallControlKindOps();
     // The effect library below holds the sets and the channel table drives
     // the controls' offsets; both learn the interface layer's types here.
     g_UIEffectSetOps.load = [](const char* file, const char* folder, MediaArchive* archive) {
@@ -26,6 +30,7 @@ void InstallUIHooks(const UIWindowHooks& hooks)
     g_UIEffectSetOps.destroy = [](UIEffectSet* set) { delete set; };
     g_UIEffectSetOps.fileName = [](const UIEffectSet* set) { return set->GetFilePath().GetFileName(); };
     g_RelativeChannelResolver = UIControlChannel;
+    InstallComboBoxOps();
 }
 
 int UILayoutIndex() { return g_hooks.layoutIndex ? g_hooks.layoutIndex() : kDefaultLayout; }

@@ -1,11 +1,13 @@
 // UIHooks: what the forms need of the program's window, which lives above
 // them: the current layout index and size, and the size of a layout index.
-// The program shell installs them once at start-up (tests install their own);
-// until then the forms see layout 1, 800 x 600. Installing also gives the
+// The program shell installs them once at start-up with the input hooks
+// (UIInput.h; tests install their own); until then the forms see layout 1,
+// 800 x 600, and no input. Installing also gives the
 // effects layer below the forms' effect sets and control channels.
 #pragma once
 
 #include "core/MathTypes.h"
+#include "ui/UIInput.h"
 
 struct UIWindowHooks {
     int (*layoutIndex)() = nullptr;
@@ -14,7 +16,7 @@ struct UIWindowHooks {
     IntSize (*sizeFromIndex)(int index) = nullptr;
 };
 
-void InstallUIHooks(const UIWindowHooks& hooks = {});
+void InstallUIHooks(const UIWindowHooks& hooks = {}, const UIInputHooks& input = {});
 
 int UILayoutIndex();
 IntSize UILayoutSize();

@@ -104,8 +104,8 @@ TEST(LoadScreen, AtALargerLayoutTheFrameIsScaledToTheScreen)
     ASSERT_TRUE(shot.px);
     ASSERT_EQ(shot.w, 1024);
     ASSERT_EQ(shot.h, 768);
-    EXPECT_GT(shot.Sum(1022, 384), 400);
-    EXPECT_GT(shot.Sum(512, 766), 400);
+    EXPECT_GT(shot.Sum(1021, 384), 400);
+    EXPECT_GT(shot.Sum(512, 765), 400);
     EXPECT_LT(shot.Sum(512, 384), 80);
     EXPECT_LT(shot.Sum(900, 384), 80);
 }

@@ -247,6 +247,29 @@ TEST_F(HostTest, ATestModeRunsThePhysicsAndPutsDynamicBodiesBack)
     node.reset();
 }
 
+// A light change moves the shadows: every registered projector recomputes
+// its frame on its mesh's next update.
+TEST_F(HostTest, InvalidatingProjectorsMarksEveryRegisteredProjectorDirty)
+{
+    MeshManager meshes;
+    g_MeshManager = &meshes;
+    {
+        MeshKV a, b;
+        a.AddProjector(new MeshProjector(&a));
+        b.AddProjector(new MeshProjector(&b));
+        b.AddProjector(new MeshProjector(&b));
+        ASSERT_EQ(meshes.GetProjectorCount(), 3);
+        host = std::make_unique<SceneEditor>(true);
+        host->InvalidateProjectors();
+        for (int i = 0; i < meshes.GetProjectorCount(); ++i) EXPECT_EQ(meshes.GetProjector(i)->GetDirty(), 1);
+        b.Update(1.0f / 60);
+        EXPECT_EQ(b.GetProjector(1)->GetDirty(), 0);
+        EXPECT_EQ(a.GetProjector(0)->GetDirty(), 1);
+    }
+    EXPECT_EQ(meshes.GetProjectorCount(), 0);
+    g_MeshManager = nullptr;
+}
+
 TEST_F(HostTest, ThePhysicsDisplayCyclesAndItsMeshesFollowTheHostsScene)
 {
     host = std::make_unique<SceneEditor>(true);
@@ -271,27 +294,4 @@ TEST_F(HostTest, ThePhysicsDisplayCyclesAndItsMeshesFollowTheHostsScene)
     host->Render();
     host->CyclePhysicsDisplay();
     EXPECT_FALSE(host->IsPhysicsDisplayOn());
-}
-
-// A light change moves the shadows: every registered projector recomputes
-// its frame on its mesh's next update.
-TEST_F(HostTest, InvalidatingProjectorsMarksEveryRegisteredProjectorDirty)
-{
-    MeshManager meshes;
-    g_MeshManager = &meshes;
-    {
-        MeshKV a, b;
-        a.AddProjector(new MeshProjector(&a));
-        b.AddProjector(new MeshProjector(&b));
-        b.AddProjector(new MeshProjector(&b));
-        ASSERT_EQ(meshes.GetProjectorCount(), 3);
-        host = std::make_unique<SceneEditor>(true);
-        host->InvalidateProjectors();
-        for (int i = 0; i < meshes.GetProjectorCount(); ++i) EXPECT_EQ(meshes.GetProjector(i)->GetDirty(), 1);
-        b.Update(1.0f / 60);
-        EXPECT_EQ(b.GetProjector(1)->GetDirty(), 0);
-        EXPECT_EQ(a.GetProjector(0)->GetDirty(), 1);
-    }
-    EXPECT_EQ(meshes.GetProjectorCount(), 0);
-    g_MeshManager = nullptr;
 }

@@ -36,6 +36,8 @@ public:
         if (onUpdate) onUpdate(this);
         UpdateEffects(dt);
     }
+    // Lets a probe stand in for another kind.
+    void SetTypeForTest(int32_t code) { type = code; }
     static inline std::function<void(ProbeControl*)> onUpdate;
     static inline int destroyed = 0;
     ~ProbeControl() { ++destroyed; }

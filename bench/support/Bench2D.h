@@ -1,0 +1,54 @@
+// Bench2D: what the 2-D benchmarks draw with: an offscreen device with the
+// engine's services and Render2D, and a scratch folder holding a solid 32 x 32
+// image "sprite.tga" and the block font "bench.kft" (BenchMedia.h), loaded
+// as sprite and font. Deleted in the reverse order.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/AppWindow.h"
+#include "app/EngineServices.h"
+#include "bench/support/BenchMedia.h"
+#include "platform/GLWindow.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/Texture.h"
+
+struct Bench2D {
+    OffscreenDevice screen;
+    std::unique_ptr<EngineServices> services;
+    std::filesystem::path folder;
+    Sprite* sprite = nullptr;
+    Font* font = nullptr;
+
+    // centred: the sprite's centre is the middle of the image.
+    Bench2D(int width, int height, const char* folderName, bool centred)
+        : screen(width, height), folder(std::filesystem::temp_directory_path() / folderName)
+    {
+        std::filesystem::create_directories(folder);
+        const std::string image = (folder / "sprite.tga").string();
+        std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
+        const std::string fontPath = (folder / "bench.kft").string();
+        WriteBenchFont(fontPath);
+        g_GraphicsDevice = screen.Device();
+        services = std::make_unique<EngineServices>();
+        g_Render2D = new Render2D(screen.Device());
+        sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, centred ? 1 : 0);
+        font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
+    }
+    ~Bench2D()
+    {
+        delete sprite;
+        services.reset();
+        delete g_Render2D;
+        g_Render2D = nullptr;
+        g_GraphicsDevice = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    Bench2D(const Bench2D&) = delete;
+    Bench2D& operator=(const Bench2D&) = delete;
+};

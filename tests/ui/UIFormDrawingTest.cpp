@@ -1,0 +1,312 @@
+// Forms drawn by the real device offscreen: a scaled form through its intro,
+// the tooltip over a resting cursor, fill bars and the dotted focus outline.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIInputFake.h"
+#include "effects/Effect.h"
+#include "effects/EffectLibrary.h"
+#include "effects/KeyTrack.h"
+#include "tests/render/RenderFixture.h"
+#include "ui/UIEffectSet.h"
+#include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
+#include "ui/UIHooks.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+
+namespace {
+constexpr float kTick = 0.01666666567f;
+constexpr Rgba kClear{0, 0, 0, 255}, kBlue{0, 0, 255, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255},
+    kYellow{255, 255, 0, 255}, kWhite{255, 255, 255, 255};
+
+std::string Solid(int w, int h, Rgba c) { return MakeTga(w, h, std::vector<Rgba>(size_t(w) * h, c)); }
+
+// Every glyph a solid block of the given size; advance = width, no spacing.
+std::string BlockFontGlyphs(int w, int h)
+{
+    std::string t = std::to_string(h) + " 0\r\n";
+    for (int i = 0; i < 95; ++i) t += "0 0 " + std::to_string(h) + " " + std::to_string(w) + "\r\n";
+    return t + "end_file\r\n";
+}
+
+// The device's layout is index 9 at 256 x 128; index 1, the forms' design
+// layout, is twice that.
+IntSize SizeOf(int index)
+{
+    if (index == 9) return {256, 128};
+    if (index == 1) return {512, 256};
+    return {};
+}
+
+class FormDrawingTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        FakeInput::Reset();
+        InstallUIHooks({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        g_EffectLibrary = new EffectLibrary;
+        g_UIFormManager = manager = new UIFormManager;
+    }
+    void TearDown() override
+    {
+        delete manager;
+        g_UIFormManager = nullptr;
+        delete g_EffectLibrary;
+        g_EffectLibrary = nullptr;
+        InstallUIHooks();
+        RenderTest::TearDown();
+    }
+    UIForm* Show(const std::string& text)
+    {
+        WriteFile("f.kfr", text);
+        return manager->LoadForm("f.kfr", nullptr, nullptr, nullptr, true, false, false, true);
+    }
+    void Step()
+    {
+        manager->Update(kTick);
+        FakeInput::EndStep();
+    }
+    void Draw()
+    {
+        ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+        manager->DrawAll();
+        frame.clear();
+    }
+    // Pixels whose colour differs from the reference by more than a rounding
+    // or filtering step.
+    int Mismatches(const std::vector<Rgba>& reference)
+    {
+        int bad = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Rgba p = Pixel(x, y), q = reference[size_t(y) * kWidth + x];
+                if (std::abs(p.r - q.r) > 48 || std::abs(p.g - q.g) > 48 || std::abs(p.b - q.b) > 48) ++bad;
+            }
+        return bad;
+    }
+    static void Fill(std::vector<Rgba>& image, int l, int t, int r, int b, Rgba c)
+    {
+        for (int y = t; y < b; ++y)
+            for (int x = l; x < r; ++x) image[size_t(y) * kWidth + x] = c;
+    }
+    UIFormManager* manager = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
+{
+    {
+        // The picture slides in from 100 design pixels to the left in 0.5 s.
+        KeyTrackKey from, to;
+        from.time = 0.0f;
+        from.value = -100.0f;
+        to.time = 0.5f;
+        to.value = 0.0f;
+        UIEffectSet set;
+        auto* slide = new Effect(0.5f, "slide");
+        slide->SetTrackKeys(0, {from, to});
+        set.Add(kUIEffectIntro, slide);
+        ASSERT_TRUE(set.Write("fx.kfx"));
+    }
+    WriteFile("back.tga", Solid(16, 16, kBlue));
+    WriteFile("pic.tga", Solid(8, 8, kRed));
+    WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"drawn\"\r\n\t$size\t1\r\n\t$scale\t1\r\n\t$image\t\"back.tga\"\r\n\t$area\t400 200\r\n"
+        "\t$trim\t0\r\n\t$effects\t\"fx.kfx\"\r\n}\r\n"
+        "$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t40 40\r\n\t$area\t100 "
+        "60\r\n\t$efbhr\t1\r\n\t$image\t\"pic.tga\"\r\n}\r\n"
+        "$label {\r\n\t$name\t\"lb\"\r\n\t$pos\t300 60\r\n\t$color\t0 1 0\r\n\t$font\t\"font.kft\"\r\n"
+        "\t$text\t\"AB\"\r\n}\r\nend_file\r\n");
+    form->SetPosition(56, 28);
+    ASSERT_EQ(form->GetState(), kUIShowing);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+
+    // Mid-intro: the picture is on its way and the label, which has no
+    // effect, is not drawn yet.
+    for (int i = 0; i < 15; ++i) Step();
+    EXPECT_EQ(form->GetState(), kUIShowing);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(182, 46), 0, 0, 255);
+    EXPECT_RGB_NEAR(Pixel(95, 50), 0, 0, 255);
+
+    int steps = 15;
+    while (form->GetState() == kUIShowing && steps < 60) {
+        Step();
+        ++steps;
+    }
+    EXPECT_EQ(form->GetState(), kUIShown);
+    EXPECT_LE(steps, 32);
+    Draw();
+    // Design pixels at half size: the background over (56, 28)-(456, 228),
+    // the picture over (96, 68)-(196, 128), the label's two 8 x 10 glyphs
+    // at (356, 88).
+    std::vector<Rgba> reference(size_t(kWidth) * kHeight, kClear);
+    Fill(reference, 28, 14, 228, 114, kBlue);
+    Fill(reference, 48, 34, 98, 64, kRed);
+    Fill(reference, 178, 44, 186, 49, kGreen);
+    EXPECT_LE(Mismatches(reference), kWidth * kHeight / 200);
+    EXPECT_RGB_NEAR(Pixel(182, 46), 0, 255, 0);
+    EXPECT_RGB_NEAR(Pixel(95, 50), 255, 0, 0);
+}
+
+TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCursor)
+{
+    WriteFile("tip.tga", Solid(64, 32, kYellow));
+    // "m" advances 10 pixels; the line is 16 high.
+    WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n"
+        "end_file\r\n");
+    ASSERT_EQ(form->GetState(), kUIShown);
+    FakeInput::MoveTo(100, 80);
+    Step();
+    for (int i = 0; i < 29; ++i) Step();  // 0.48 s at rest
+    EXPECT_EQ(form->GetTooltipFade(), 0.0f);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(85, 52), 0, 0, 0);
+    for (int i = 0; i < 14; ++i) Step();  // past 0.5 s and faded in
+    EXPECT_EQ(form->GetTooltipText(), "Hi");
+    EXPECT_EQ(form->GetTooltipPosition(), (D3DXVECTOR2{80, 48}));
+    EXPECT_GE(form->GetTooltipFade(), 1.0f);
+    Draw();
+    // The frame spans the text (20 x 16) plus 7 pixels on every side.
+    EXPECT_RGB_NEAR(Pixel(82, 50), 255, 255, 0);
+    EXPECT_RGB_NEAR(Pixel(113, 77), 255, 255, 0);
+    EXPECT_RGB_NEAR(Pixel(90, 60), 255, 255, 255);  // the text
+    EXPECT_RGB_NEAR(Pixel(115, 80), 0, 0, 0);
+
+    // A click sends it away until the mouse moves and rests again.
+    FakeInput::mouse[0] = true;
+    Step();
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(82, 50), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, FillBarsShowTheFractionAsked)
+{
+    // Left half red, right half green.
+    std::vector<Rgba> px(40 * 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 40; ++x) px[size_t(y) * 40 + x] = x < 20 ? kRed : kGreen;
+    WriteFile("bar.tga", MakeTga(40, 10, px));
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"bars\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
+        "\t$area\t40 10\r\n\t$image\t\"bar.tga\"\r\n}\r\nend_file\r\n");
+    auto* bar = static_cast<UIPicture*>(form->FindControl("pc"));
+    ASSERT_NE(bar, nullptr);
+    const auto row = [&](int from, int to, Rgba c) {
+        for (int x = from; x < to; ++x) {
+            SCOPED_TRACE(testing::Message() << "x " << x);
+            EXPECT_RGB_NEAR(Pixel(x, 15), c.r, c.g, c.b);
+        }
+    };
+    // Mode 1 keeps the left three quarters; mode 0 the right three quarters
+    // in place.
+    bar->SetFillMode(1);
+    bar->SetFill(0.25f);
+    Draw();
+    row(10, 30, kRed);
+    row(30, 40, kGreen);
+    row(40, 52, kClear);
+    bar->SetFillMode(0);
+    Draw();
+    row(8, 20, kClear);
+    row(20, 30, kRed);
+    row(30, 50, kGreen);
+    // The head-up display's bar: fill 1 shows nothing.
+    bar->SetFillMode(1);
+    bar->SetFill(1.0f);
+    Draw();
+    row(8, 52, kClear);
+}
+
+TEST_F(FormDrawingTest, TheFocusOutlineCutsItsLastTileAtTheEdge)
+{
+    // A 4 x 1 dotted tile: white, clear, white, clear.
+    WriteFile("dot.tga", MakeTga(4, 1, {kWhite, {0, 0, 0, 0}, kWhite, {0, 0, 0, 0}}));
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"focus\"\r\n\t$focimg\t\"dot.tga\"\r\n}\r\n"
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t0 0\r\n\t$area\t10 10\r\n}\r\nend_file\r\n");
+    form->SetFocus(form->FindControl("bn"));
+    ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+    form->DrawFocusImage(20, 20, 30, 30);
+    // Two whole tiles and one cut to 2 pixels along the top edge.
+    for (int x = 18; x < 34; ++x) {
+        SCOPED_TRACE(testing::Message() << "x " << x);
+        const bool dot = x >= 20 && x < 30 && x % 2 == 0;
+        EXPECT_RGB_NEAR(Pixel(x, 20), dot ? 255 : 0, dot ? 255 : 0, dot ? 255 : 0);
+    }
+    // Without a focused control nothing is drawn.
+    form->SetFocus(nullptr);
+    ClearTo(D3DCOLOR_XRGB(0, 0, 0));
+    frame.clear();
+    form->DrawFocusImage(20, 20, 30, 30);
+    EXPECT_RGB_NEAR(Pixel(20, 20), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, APictureWhoseImageIsMissingDrawsNothing)
+{
+    UIForm* form = Show(
+        "$form {\r\n\t$name\t\"gone\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
+        "\t$area\t40 10\r\n\t$image\t\"nowhere.tga\"\r\n}\r\nend_file\r\n");
+    ASSERT_NE(static_cast<UIPicture*>(form->FindControl("pc"))->GetImage(), nullptr);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(20, 15), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, LabelsFitTheirTextAndWrapAtTheirWidth)
+{
+    // Every character advances 8 pixels and the line is 10 high.
+    WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+    const auto label = [](const char* name, int x, int w, const std::string& keys) {
+        return std::string("$label {\r\n\t$name\t\"") + name + "\"\r\n\t$pos\t" + std::to_string(x) +
+            " 0\r\n\t$area\t" + std::to_string(w) + " 0\r\n\t$font\t\"font.kft\"\r\n" + keys + "}\r\n";
+    };
+    UIForm* form = Show("$form {\r\n\t$name\t\"labels\"\r\n}\r\n" + label("grow", 0, 0, "\t$text\t\"Hello\"\r\n") +
+                        label("right", 100, 50, "\t$text\t\"Hi\"\r\n\t$just\t2\r\n") +
+                        label("wrap", 0, 50, "\t$text\t\"aaa bbb cc\ndd\"\r\n\t$multi\t1\r\n") +
+                        label("cut", 0, 20, "\t$text\t\"abcdefg\"\r\n\t$multi\t1\r\n") +
+                        label("narrow", 0, 5, "\t$text\t\"ab\"\r\n\t$multi\t1\r\n") + "end_file\r\n");
+    EXPECT_EQ(form->FindControl("grow")->GetSize(), (D3DXVECTOR2{40, 10}));
+
+    // A right-justified label grows to the left; a shorter text leaves it.
+    auto* right = static_cast<UILabel*>(form->FindControl("right"));
+    EXPECT_EQ(right->GetTextOffsetX(), 34.0f);
+    right->SetText("Hello world!!");
+    EXPECT_EQ(right->GetPosition().x + right->GetSize().x, 150.0f);
+    EXPECT_EQ(right->GetSize().x, 104.0f);
+    right->SetText("Hi");
+    EXPECT_EQ(right->GetSize().x, 104.0f);
+    EXPECT_EQ(right->GetTextOffsetX(), 88.0f);
+
+    using Lines = std::vector<std::vector<float>>;
+    const auto lines = [&](const char* name) {
+        Lines out;
+        for (const LabelLine& l : static_cast<UILabel*>(form->FindControl(name))->GetLines())
+            out.push_back({float(l.count), float(l.start), l.width});
+        return out;
+    };
+    // Broken at the space (its width counted), at the line feed, and at
+    // the end; inside a word when no space came, without losing a letter.
+    EXPECT_EQ(lines("wrap"), (Lines{{3, 0, 32}, {6, 4, 48}, {2, 11, 16}}));
+    EXPECT_EQ(lines("cut"), (Lines{{2, 0, 16}, {2, 2, 16}, {2, 4, 16}, {1, 6, 8}}));
+    EXPECT_EQ(lines("narrow"), (Lines{{1, 0, 8}, {1, 1, 8}}));
+
+    // Drawn: the wrapped label's second line starts one line lower. (A
+    // control of no height lies off the screen and is not drawn.)
+    form->FindControl("wrap")->SetSize(50, 30);
+    for (int i = 0; i < form->GetControlCount(); ++i)
+        if (form->GetControl(i) != form->FindControl("wrap")) form->GetControl(i)->SetVisible(false, false, false);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(4, 14), 255, 255, 255);  // "bbb"
+    EXPECT_RGB_NEAR(Pixel(44, 14), 255, 255, 255);  // "cc"
+    EXPECT_RGB_NEAR(Pixel(52, 14), 0, 0, 0);
+    EXPECT_RGB_NEAR(Pixel(20, 24), 0, 0, 0);  // "dd" ends at 16
+}
