@@ -8,7 +8,9 @@
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
+#include "ui/UINodeControl.h"
 #include "ui/UIPicture.h"
+#include "ui/UIViewport.h"
 
 namespace {
 
@@ -53,9 +55,9 @@ UIControlKind kKinds[] = {
     Generic<kUISpinner>("$spinner"),
     Generic<kUISlider>("$slider"),
     {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
-    Generic<kUIViewport>("$viewport"),
-    Generic<kUIMesh>("$mesh"),
-    Generic<kUIParticle>("$particle"),
+    {"$viewport", ReadViewport, WriteViewport, DeleteViewport},
+    {"$mesh", ReadMeshControl, WriteMeshControl, DeleteMeshControl},
+    {"$particle", ReadParticleControl, WriteParticleControl, DeleteParticleControl},
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 
