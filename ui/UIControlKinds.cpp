@@ -10,6 +10,7 @@
 #include "ui/UIMovie.h"
 #include "ui/UINodeControl.h"
 #include "ui/UIPicture.h"
+#include "ui/UITextBox.h"
 #include "ui/UIViewport.h"
 
 namespace {
@@ -49,7 +50,7 @@ UIControlKind kKinds[] = {
     Generic<kUIButton>("$button"),
     Generic<kUICheckBox>("$checkbox"),
     Generic<kUIOptionBox>("$optionbox"),
-    Generic<kUITextBox>("$textbox"),
+    {"$textbox", ReadTextBox, WriteTextBox, DeleteTextBox},
     {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
     {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
     Generic<kUISpinner>("$spinner"),

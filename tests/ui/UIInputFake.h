@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "ui/UIHooks.h"
 #include "ui/UIInput.h"
@@ -19,6 +20,10 @@ struct FakeInput {
     static inline bool pad;
     static inline bool padButtons[16];
     static inline bool padConsumed[16];
+    // The next character typed (taken once) and the clipboard.
+    static inline char typed;
+    static inline std::string clipboard;
+    static inline bool clipboardWorks;
 
     static void Reset()
     {
@@ -29,6 +34,9 @@ struct FakeInput {
         std::memset(padButtons, 0, sizeof padButtons);
         std::memset(padConsumed, 0, sizeof padConsumed);
         shift = ctrl = pad = false;
+        typed = 0;
+        clipboard.clear();
+        clipboardWorks = true;
         wheel = 0;
         x = y = dx = dy = 0;
     }
@@ -63,6 +71,19 @@ struct FakeInput {
         h.wheel = [] { return wheel; };
         h.consumeMouse = [](int b) {
             if (b >= 0 && b < 4) mouse[b] = newPress[b] = false;
+        };
+        h.getChar = [] {
+            const char c = typed;
+            typed = 0;
+            return c;
+        };
+        h.getClipboard = [](std::string& text) {
+            if (clipboardWorks) text = clipboard;
+            return clipboardWorks;
+        };
+        h.setClipboard = [](const char* text) {
+            if (clipboardWorks) clipboard = text;
+            return clipboardWorks;
         };
         return h;
     }
