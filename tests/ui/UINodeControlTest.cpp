@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "UITestSupport.h"
+#include "tests/effects/ParticleTestSupport.h"
 #include "effects/Particles.h"
 #include "scene/MeshKV.h"
 #include "ui/UINodeControl.h"
@@ -81,6 +82,29 @@ TEST_F(NodeControlTest, UnitScalesAreNotWritten)
     std::ostringstream out;
     control.Write(out);
     EXPECT_EQ(out.str().find("$scl"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class ParticleControlTest : public ParticleTest {
+protected:
+    UIForm form;
+};
+
+TEST_F(ParticleControlTest, ASortedSystemThatFinishesStaysWithItsControl)
+{
+    // The control's system belongs to no scene: sorting has no camera to
+    // sort toward and a finished system has no scene list to leave.
+    UIParticle control(&form, 0, 0, nullptr);
+    Particles* system = FromText(SystemText(4, "$emit 2\n$enbld 0\n$partend 0.02\n"));
+    system->AddFlags(kParticlesSort | kParticlesDeleteFinished);
+    control.SetNode(system, true);
+    for (int i = 0; i < 3; ++i) system->Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
+    for (int i = 0; i < 10; ++i) control.Update(0.01f, 1);
+    EXPECT_EQ(control.GetNode(), system);
+    EXPECT_EQ(g_ParticlesManager->GetCount(), 1);
 }
 
 }  // namespace
