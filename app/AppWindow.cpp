@@ -23,6 +23,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
@@ -186,7 +187,8 @@ bool InitGraphics()
     g_EngineServices = new EngineServices();
     ApplyDefaultRenderStates();
     g_Render2D = new Render2D(g_GraphicsDevice);
-    WireRender2D(*g_Render2D);
+    g_FrameControl = new FrameControl(g_GraphicsDevice);
+    WireFrameControl(*g_FrameControl);
     return true;
 }
 

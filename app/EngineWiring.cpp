@@ -8,7 +8,7 @@
 #include "effects/ParticleHooks.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
-#include "render/Render2D.h"
+#include "render/FrameControl.h"
 #include "render/RenderStateCache.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
@@ -72,10 +72,10 @@ void WirePhysicsWorld(PhysicsWorld& world)
     world.SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
-void WireRender2D(Render2D& render)
+void WireFrameControl(FrameControl& frame)
 {
     // render -> app, scene: what a device reset needs from above the renderer.
-    Render2D::ResetHooks hooks;
+    FrameControl::ResetHooks hooks;
     hooks.presentParameters = [] { return g_AppWindow.GetPresentParameters(); };
     hooks.storePresentParameters = [](const D3DPRESENT_PARAMETERS& pp) { g_AppWindow.SetPresentParameters(pp); };
     hooks.mouseClampSize = [](int width, int height) {
@@ -84,13 +84,13 @@ void WireRender2D(Render2D& render)
     hooks.resetLights = [] {
         if (g_LightList) g_LightList->OnResetDevice();
     };
-    render.SetResetHooks(std::move(hooks));
+    frame.SetResetHooks(std::move(hooks));
     // render -> scene, effects: device objects of meshes and particle systems
     // are let go before a reset and made again after it.
-    render.SetDeviceOwner(
-        Render2D::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
+    frame.SetDeviceOwner(
+        FrameControl::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
         [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
-    render.SetDeviceOwner(
-        Render2D::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
+    frame.SetDeviceOwner(
+        FrameControl::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
         [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
 }

@@ -7,12 +7,12 @@
 
 class PhysicsWorld;
 class RenderStateCache;
-class Render2D;
+class FrameControl;
 
 // The seams that are plain functions: safe to call more than once, called
 // before the singletons are made (EngineServices does it).
 void InstallEngineHooks();
 // The seams held by one object, set when the program makes it.
 void WireRenderStateCache(RenderStateCache& cache);
-void WireRender2D(Render2D& render);
+void WireFrameControl(FrameControl& frame);
 void WirePhysicsWorld(PhysicsWorld& world);

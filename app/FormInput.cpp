@@ -16,6 +16,9 @@ UIInputHooks FormInputHooks()
     h.anyKeyDown = [] { return g_Keyboard && g_Keyboard->IsAnyKeyDown(); };
     h.mouseDown = [](int button) { return g_Mouse && g_Mouse->IsDown(button); };
     h.mouseNewPress = [](int button) { return g_Mouse && g_Mouse->IsNewPress(button); };
+    h.consumeMouse = [](int button) {
+        if (g_Mouse) g_Mouse->Consume(button);
+    };
     h.cursor = [](int& x, int& y) {
         x = g_Mouse ? g_Mouse->GetX() : 0;
         y = g_Mouse ? g_Mouse->GetY() : 0;
@@ -28,9 +31,6 @@ UIInputHooks FormInputHooks()
     h.padDown = [](int button, bool consume) { return g_GamePad && g_GamePad->IsDown(button, consume); };
     h.ctrlDown = [] { return g_Keyboard && g_Keyboard->IsCtrlDown(); };
     h.wheel = [] { return g_Mouse ? g_Mouse->GetWheel() : 0; };
-    h.consumeMouse = [](int button) {
-        if (g_Mouse) g_Mouse->Consume(button);
-    };
     h.getChar = [] { return g_Keyboard ? g_Keyboard->GetChar() : char(0); };
     h.getClipboard = GetClipboardText;
     h.setClipboard = SetClipboardText;

@@ -9,6 +9,7 @@
 #include "app/GamePad.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "scene/TestEditor.h"
@@ -99,6 +100,7 @@ void SceneEditor::Render()
         m_scene->Render(0, &SceneEditor::DrawGridCallback, nullptr, nullptr);
         m_scene->RenderProjectors();
     }
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
     if (m_test) m_test->Render();
     SceneDeviceFinishSceneDraw();
 }
@@ -160,6 +162,8 @@ void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
     if (deleteOld && m_scene && m_scene != scene) delete m_scene;
     m_scene = scene;
+    // The debug meshes and triangle-mesh renderers follow the new scene.
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
     if (scene) {
         scene->SetIndex(0);
         g_CurrentCamera = scene->GetCamera();
@@ -175,6 +179,17 @@ void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* 
     GetDirectoryPart(directory, file);
     GetFileNamePart(name, file);
     m_scene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
+}
+
+void SceneEditor::CyclePhysicsDisplay()
+{
+    SetPhysicsDisplay((m_physicsDisplay + 1) % 3);
+}
+
+void SceneEditor::SetPhysicsDisplay(int mode)
+{
+    m_physicsDisplay = mode >= 0 && mode < 3 ? mode : 0;
+    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(m_scene);
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)
@@ -317,7 +332,7 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
             g_CurrentCamera->SetOrthoSize(aspect * g_CurrentCamera->GetOrthoSize().y, g_CurrentCamera->GetOrthoSize().y);
     }
 
-    if (g_Render2D) g_Render2D->ResetDevice(pp);
+    if (g_FrameControl) g_FrameControl->ResetDevice(pp);
     OnWindowResized(layout != previousLayout);
 }
 

@@ -75,6 +75,11 @@ public:
     void SetGridShown(bool on) { m_gridShown = on; }
     UndoStack* GetUndoStack() const { return nullptr; }
     bool IsPhysicsDisplayOn() const { return m_physicsDisplay != 0; }
+    int GetPhysicsDisplay() const { return m_physicsDisplay; }
+    // The display toggle: off, then two modes that draw every collision
+    // shape over the scene; switching on loads the shapes' debug meshes.
+    void CyclePhysicsDisplay();
+    void SetPhysicsDisplay(int mode);
     bool AreEffectsOn() const override { return m_effectsOn; }
     int GetWalkSpeedLevel() const { return m_walkSpeedLevel; }
 

@@ -30,6 +30,7 @@
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
 #include "render/Font.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
@@ -143,7 +144,7 @@ void UpdateEngine(float dt)
 
 void DrawFrame()
 {
-    Render2D* render = GetRender2D();
+    FrameControl* render = g_FrameControl;
     if (!render) return;
     Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
     if (scene) render->ClearColor(scene->GetSettings()->backgroundColor);
@@ -225,7 +226,7 @@ bool RunFrame(bool tick, float)
         if (g_Keyboard) g_Keyboard->Poll();
         if (g_Mouse) g_Mouse->Update(tick);
         if (g_GamePad) g_GamePad->Poll();
-        if (Render2D* render = GetRender2D()) render->CheckDevice();
+        if (g_FrameControl) g_FrameControl->CheckDevice();
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;
         UpdateEngine(kFrameStep);
@@ -239,7 +240,7 @@ bool RunFrame(bool tick, float)
     g_pictureCurrent = true;
 
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
-        if (Render2D* render = GetRender2D()) {
+        if (FrameControl* render = g_FrameControl) {
             if (g_Keyboard->IsShiftDown())
                 render->SaveScreenshot(g_workingFolder, "ScreenShot.jpg", D3DXIFF_JPG);
             else
@@ -275,6 +276,8 @@ void ShutdownGraphics()
     if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     delete g_EngineServices;
     g_EngineServices = nullptr;
+    delete g_FrameControl;
+    g_FrameControl = nullptr;
     delete g_Render2D;
     g_Render2D = nullptr;
     delete g_FrameTimer;

@@ -14,44 +14,12 @@ constexpr DWORD kFlags2D = DSBCAPS_CTRLFREQUENCY | DSBCAPS_CTRLPAN | DSBCAPS_CTR
 constexpr DWORD kFlags3D = DSBCAPS_CTRL3D | DSBCAPS_CTRLVOLUME | DSBCAPS_MUTE3DATMAXDISTANCE;
 static_assert(kFlags2D == 0x80E0 && kFlags3D == 0x20090);
 
-// The shared loading steps of both kinds, after the search for a sound to
-// share: start the device, find the data, make the voices. Null when the
-// sound stays unloaded.
-CSound* LoadSound(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount, DWORD flags,
-                  FilePath* file)
-{
-    EnsureSoundDevice();
-    if (!g_AudioDevice)
-        return nullptr;
-    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingSound, file);
-    if (!data)
-        return nullptr;
-    CSound* sound = nullptr;
-    HRESULT hr = g_SoundDevice->CreateSound(&sound, nullptr, flags, nullptr, DWORD(std::max(voiceCount, 0)),
-                                            data->GetData(), DWORD(data->GetSize()));
-    if (FAILED(hr))
-        return nullptr;
-    file->SetLoaded(1);
-    return sound;
-}
-
 void ApplyVolume(CSound* sound, float volume, float master)
 {
     long mB = VolumeToAttenuation(volume, master);
     for (DWORD i = 0; i < sound->GetVoiceCount(); ++i)
         if (AudioBuffer* v = sound->GetVoice(i))
             v->SetVolume(mB);
-}
-
-void DropSharedCount(int*& count)
-{
-    if (!count)
-        return;
-    if (*count != 0)
-        --*count;
-    else
-        delete count;
-    count = nullptr;
 }
 
 }  // namespace
@@ -62,6 +30,65 @@ long VolumeToAttenuation(float volume, float master)
     if (x != 0.0f)
         x = std::sqrt(x);
     return std::clamp(long((x - 1.0f) * 10000.0f), DSBVOLUME_MIN, DSBVOLUME_MAX);
+}
+
+// ---------------------------------------------------------------------------
+// SoundEffectBase
+
+void SoundEffectBase::Load(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount,
+                           DWORD flags)
+{
+    m_shared = ShareGroup::Make();
+    EnsureSoundDevice();
+    if (!g_AudioDevice)
+        return;
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingSound, &m_file);
+    if (!data)
+        return;
+    CSound* sound = nullptr;
+    HRESULT hr = g_SoundDevice->CreateSound(&sound, nullptr, flags, nullptr, DWORD(std::max(voiceCount, 0)),
+                                            data->GetData(), DWORD(data->GetSize()));
+    if (FAILED(hr))
+        return;
+    m_file.SetLoaded(1);
+    m_sound = sound;
+}
+
+void SoundEffectBase::ShareFrom(const SoundEffectBase& source)
+{
+    m_volume = source.m_volume;
+    m_commandFlags = source.m_commandFlags;
+    m_file = source.m_file;
+    m_shared = source.m_shared;
+    if (source.m_sound)
+        m_sound = new CSound(*source.m_sound);
+}
+
+SoundEffectBase::~SoundEffectBase() { delete m_sound; }
+
+HRESULT SoundEffectBase::Reset()
+{
+    if (!IsReady())
+        return S_FALSE;
+    return m_sound->Rewind();
+}
+
+bool SoundEffectBase::IsPlaying() const
+{
+    return IsReady() && m_sound->IsPlaying();
+}
+
+bool SoundEffectBase::IsLooping() const
+{
+    return IsReady() && m_sound->IsLooping();
+}
+
+void SoundEffectBase::SetVolume(float volume, float master)
+{
+    if (!IsReady())
+        return;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    ApplyVolume(m_sound, m_volume, master);
 }
 
 // ---------------------------------------------------------------------------
@@ -76,81 +103,41 @@ SoundEffect::SoundEffect(const char* fileName, const char* folder, MediaArchive*
             return;
         }
     }
-    m_sharedCount = new int(0);
-    m_sound = LoadSound(fileName, folder, archive, voiceCount, kFlags2D, &m_file);
+    Load(fileName, folder, archive, voiceCount, kFlags2D);
     if (m_sound && g_SoundManager)
         g_SoundManager->AddSoundEffect(this);
 }
 
-SoundEffect::SoundEffect(const SoundEffect& source)
+SoundEffect::SoundEffect(const SoundEffect& source) : SoundEffectBase()
 {
     ShareFrom(source);
     if (g_SoundManager)
         g_SoundManager->AddSoundEffect(this);
 }
 
-void SoundEffect::ShareFrom(const SoundEffect& source)
-{
-    m_volume = source.m_volume;
-    m_commandFlags = source.m_commandFlags;
-    m_file = source.m_file;
-    m_sharedCount = source.m_sharedCount;
-    if (source.m_sound)
-        m_sound = new CSound(*source.m_sound);
-    if (m_sharedCount)
-        ++*m_sharedCount;
-}
-
 SoundEffect::~SoundEffect()
 {
     if (g_SoundManager)
         g_SoundManager->RemoveSoundEffect(this);
-    delete m_sound;
-    DropSharedCount(m_sharedCount);
 }
 
 HRESULT SoundEffect::Play(bool loop, DWORD* voiceOut)
 {
-    if (!m_file.IsLoaded() || !m_sound)
+    if (!IsReady())
         return S_FALSE;
     return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, voiceOut);
 }
 
 HRESULT SoundEffect::Stop(int voice, bool rewind)
 {
-    if (!m_file.IsLoaded() || !m_sound)
+    if (!IsReady())
         return S_FALSE;
     return m_sound->Stop(voice, rewind);
 }
 
-HRESULT SoundEffect::Reset()
-{
-    if (!m_file.IsLoaded() || !m_sound)
-        return S_FALSE;
-    return m_sound->Rewind();
-}
-
-bool SoundEffect::IsPlaying() const
-{
-    return m_file.IsLoaded() && m_sound && m_sound->IsPlaying();
-}
-
-bool SoundEffect::IsLooping() const
-{
-    return m_file.IsLoaded() && m_sound && m_sound->IsLooping();
-}
-
-void SoundEffect::SetVolume(float volume, float master)
-{
-    if (!m_file.IsLoaded() || !m_sound)
-        return;
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    ApplyVolume(m_sound, m_volume, master);
-}
-
 void SoundEffect::SetPan(float pan, int voice)
 {
-    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+    if (!IsReady() || voice < 0)
         return;
     if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
         v->SetPan(long(std::clamp(pan, -1.0f, 1.0f) * 10000.0f));
@@ -159,7 +146,7 @@ void SoundEffect::SetPan(float pan, int voice)
 float SoundEffect::GetPan(int voice) const
 {
     long pan = 0;
-    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+    if (!IsReady() || voice < 0)
         return 0.0f;
     if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
         v->GetPan(&pan);
@@ -168,7 +155,7 @@ float SoundEffect::GetPan(int voice) const
 
 void SoundEffect::SetPitch(float pitch, int voice)
 {
-    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+    if (!IsReady() || voice < 0)
         return;
     if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
         v->SetFrequency(DWORD(long(float(m_sound->GetSampleRate()) + std::clamp(pitch, -1.0f, 1.0f) * 10000.0f)));
@@ -177,7 +164,7 @@ void SoundEffect::SetPitch(float pitch, int voice)
 float SoundEffect::GetPitch(int voice) const
 {
     DWORD frequency = 0;
-    if (!m_file.IsLoaded() || !m_sound || voice < 0)
+    if (!IsReady() || voice < 0)
         return 0.0f;
     AudioBuffer* v = m_sound->GetVoice(DWORD(voice));
     if (!v || FAILED(v->GetFrequency(&frequency)))
@@ -192,13 +179,12 @@ SoundEffect3D::SoundEffect3D(const char* fileName, const char* folder, MediaArch
 {
     if (g_SoundManager && fileName) {
         if (SoundEffect3D* loaded = g_SoundManager->FindSoundEffect3D(fileName)) {
-            ShareFrom(*loaded);
+            Share3DFrom(*loaded);
             g_SoundManager->AddSoundEffect3D(this);
             return;
         }
     }
-    m_sharedCount = new int(0);
-    m_sound = LoadSound(fileName, folder, archive, voiceCount, kFlags3D, &m_file);
+    Load(fileName, folder, archive, voiceCount, kFlags3D);
     if (!m_sound)
         return;
     m_voice3DCount = std::min(voiceCount, kMax3DVoices);
@@ -207,23 +193,16 @@ SoundEffect3D::SoundEffect3D(const char* fileName, const char* folder, MediaArch
         g_SoundManager->AddSoundEffect3D(this);
 }
 
-SoundEffect3D::SoundEffect3D(const SoundEffect3D& source)
+SoundEffect3D::SoundEffect3D(const SoundEffect3D& source) : SoundEffectBase()
 {
-    ShareFrom(source);
+    Share3DFrom(source);
 }
 
-void SoundEffect3D::ShareFrom(const SoundEffect3D& source)
+void SoundEffect3D::Share3DFrom(const SoundEffect3D& source)
 {
-    m_volume = source.m_volume;
+    ShareFrom(source);
     m_voice3DCount = source.m_voice3DCount;
-    m_commandFlags = source.m_commandFlags;
-    m_file = source.m_file;
-    m_sharedCount = source.m_sharedCount;
-    if (source.m_sound)
-        m_sound = new CSound(*source.m_sound);
     Query3DVoices();
-    if (m_sharedCount)
-        ++*m_sharedCount;
 }
 
 void SoundEffect3D::Query3DVoices()
@@ -245,47 +224,20 @@ SoundEffect3D::~SoundEffect3D()
             v->Release();
         v = nullptr;
     }
-    delete m_sound;
-    DropSharedCount(m_sharedCount);
 }
 
 HRESULT SoundEffect3D::Play(bool loop)
 {
-    if (!m_file.IsLoaded() || !m_sound)
+    if (!IsReady())
         return S_FALSE;
     return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, nullptr);
 }
 
 HRESULT SoundEffect3D::Stop(bool)
 {
-    if (!m_file.IsLoaded() || !m_sound)
+    if (!IsReady())
         return S_FALSE;
     return m_sound->Stop(-1, false);
-}
-
-HRESULT SoundEffect3D::Reset()
-{
-    if (!m_file.IsLoaded() || !m_sound)
-        return S_FALSE;
-    return m_sound->Rewind();
-}
-
-bool SoundEffect3D::IsPlaying() const
-{
-    return m_file.IsLoaded() && m_sound && m_sound->IsPlaying();
-}
-
-bool SoundEffect3D::IsLooping() const
-{
-    return m_file.IsLoaded() && m_sound && m_sound->IsLooping();
-}
-
-void SoundEffect3D::SetVolume(float volume, float master)
-{
-    if (!m_file.IsLoaded() || !m_sound)
-        return;
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    ApplyVolume(m_sound, m_volume, master);
 }
 
 void SoundEffect3D::SetPosition(const D3DXVECTOR3& p)

@@ -9,6 +9,7 @@
 
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
+#include "core/ShareGroup.h"
 #include "platform/AudioTypes.h"
 
 class CSound;
@@ -29,7 +30,46 @@ enum SoundCommandFlags : uint32_t {
 // (sqrt(volume x master) - 1) x 10000, truncated; 0 gives -10000 (silence).
 long VolumeToAttenuation(float volume, float master);
 
-class SoundEffect {
+// What both kinds of sound share: the voices, the file they came from, the
+// volume and command flags, and the count of sounds sharing the samples.
+class SoundEffectBase {
+public:
+    SoundEffectBase(const SoundEffectBase&) = delete;
+    SoundEffectBase& operator=(const SoundEffectBase&) = delete;
+
+    HRESULT Reset();
+    bool IsPlaying() const;
+    bool IsLooping() const;
+    void SetVolume(float volume, float master);
+    float GetVolume() const { return m_volume; }
+    const FilePath& GetFilePath() const { return m_file; }
+    uint32_t GetCommandFlags() const { return m_commandFlags; }
+    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
+    CSound* GetSound() const { return m_sound; }
+    // How many other sounds share this one's samples.
+    int GetSharedCount() const { return m_shared.Others(); }
+
+protected:
+    SoundEffectBase() = default;
+    ~SoundEffectBase();
+    // The first sound of a name: loads the file into voiceCount voices made
+    // with flags; a sound of no samples when it cannot be loaded.
+    void Load(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount, DWORD flags);
+    // A later sound of the name: its own voices over the source's samples.
+    void ShareFrom(const SoundEffectBase& source);
+    bool IsReady() const { return m_file.IsLoaded() && m_sound; }
+
+    float m_volume = 1.0f;
+    CSound* m_sound = nullptr;
+    uint32_t m_commandFlags = 0;
+    FilePath m_file;
+
+private:
+    // The sounds sharing these samples.
+    ShareGroup m_shared;
+};
+
+class SoundEffect : public SoundEffectBase {
 public:
     SoundEffect(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount);
     SoundEffect(const SoundEffect& source);
@@ -38,33 +78,14 @@ public:
 
     HRESULT Play(bool loop, DWORD* voiceOut);
     HRESULT Stop(int voice, bool rewind);
-    HRESULT Reset();
-    bool IsPlaying() const;
-    bool IsLooping() const;
-    void SetVolume(float volume, float master);
-    float GetVolume() const { return m_volume; }
     void SetPan(float pan, int voice);
     float GetPan(int voice) const;
     // pitch in [-1, 1]: the sound's own rate plus pitch x 10000 Hz.
     void SetPitch(float pitch, int voice);
     float GetPitch(int voice) const;
-    const FilePath& GetFilePath() const { return m_file; }
-    uint32_t GetCommandFlags() const { return m_commandFlags; }
-    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
-    CSound* GetSound() const { return m_sound; }
-    int GetSharedCount() const { return m_sharedCount ? *m_sharedCount : 0; }
-
-private:
-    void ShareFrom(const SoundEffect& source);
-
-    float m_volume = 1.0f;
-    CSound* m_sound = nullptr;
-    uint32_t m_commandFlags = 0;
-    FilePath m_file;
-    int* m_sharedCount = nullptr;
 };
 
-class SoundEffect3D {
+class SoundEffect3D : public SoundEffectBase {
 public:
     static constexpr int kMax3DVoices = 8;
 
@@ -77,11 +98,6 @@ public:
     HRESULT Play(bool loop);
     // Every voice, without rewinding, so a later Play continues.
     HRESULT Stop(bool unused = false);
-    HRESULT Reset();
-    bool IsPlaying() const;
-    bool IsLooping() const;
-    void SetVolume(float volume, float master);
-    float GetVolume() const { return m_volume; }
     void SetPosition(const D3DXVECTOR3& position);
     void SetPositionXYZ(float x, float y, float z);
     D3DXVECTOR3 GetPosition() const;
@@ -92,24 +108,14 @@ public:
     void SetMaxDistance(float distance, bool applyNow);
     float GetMinDistance() const;
     float GetMaxDistance() const;
-    const FilePath& GetFilePath() const { return m_file; }
-    uint32_t GetCommandFlags() const { return m_commandFlags; }
-    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
-    CSound* GetSound() const { return m_sound; }
     int Get3DVoiceCount() const { return m_voice3DCount; }
     // The stored volume itself, for animation channels that read their base from it.
     float* GetVolumeField() { return &m_volume; }
-    int GetSharedCount() const { return m_sharedCount ? *m_sharedCount : 0; }
 
 private:
-    void ShareFrom(const SoundEffect3D& source);
+    void Share3DFrom(const SoundEffect3D& source);
     void Query3DVoices();
 
-    float m_volume = 1.0f;
     int m_voice3DCount = 0;
     AudioBuffer3D* m_voices3D[kMax3DVoices] = {};
-    CSound* m_sound = nullptr;
-    uint32_t m_commandFlags = 0;
-    FilePath m_file;
-    int* m_sharedCount = nullptr;
 };

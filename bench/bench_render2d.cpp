@@ -16,6 +16,7 @@
 #include "core/MediaArchive.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -44,6 +45,7 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
 {
     Scene2D scene;
     Render2D& r = *g_Render2D;
+    FrameControl frame(scene.screen.Device());
     const GraphicsDevice::CallCounts& calls = scene.screen.Device()->Calls();
     auto stateCalls = [&] {
         return calls.renderState + calls.stageState + calls.transform + calls.material + calls.texture +
@@ -51,8 +53,8 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
     };
     const uint64_t asked0 = g_RenderStateCache->Requests(), reached0 = stateCalls();
     for (auto _ : state) {
-        r.Clear();
-        r.BeginScene();
+        frame.Clear();
+        frame.BeginScene();
         r.SetScreenMode(true);
         for (int i = 0; i < kSprites; ++i) {
             scene.sprite->SetPosition(scene.spriteRects[4 * i], scene.spriteRects[4 * i + 1]);
@@ -62,8 +64,8 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
             scene.font->DrawText(0, float(line * 15 % (kHeight - 14)), scene.text.c_str() + line * 90,
                                  std::min(90, kGlyphs - line * 90));
         r.SetScreenMode(false);
-        r.EndScene();
-        r.Present();
+        frame.EndScene();
+        frame.Present();
     }
     state.SetItemsProcessed(state.iterations() * (kSprites + kGlyphs));
     // State calls per frame as drawn (asked of the cache: what would reach GL

@@ -7,6 +7,8 @@
 #include "FuzzDevice.h"
 #include "core/MemoryFile.h"
 #include "platform/ImageFile.h"
+#include "render/FrameControl.h"
+#include "render/Render2D.h"
 #include "render/Texture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryFile picture(bytes, int(size));
     // As the font loader makes it: a full mip chain, no colour key, not centred.
     Sprite image("fuzz-font.tga", &picture, 0, 0, 0);
-    if (g_Render2D->BeginScene()) {
+    static FrameControl frame(FuzzDevice());
+    if (frame.BeginScene()) {
         g_Render2D->DrawSprite(&image);
-        g_Render2D->EndScene();
+        frame.EndScene();
         // Presenting lets the GL driver finish the frame's work.
-        g_Render2D->Present();
+        frame.Present();
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
+#include "physics/TriMeshRenderer.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/SceneHost.h"
@@ -73,6 +74,7 @@ PhysicsWorld::~PhysicsWorld()
 {
     DestroyWorld();
     ReleaseOde();
+    ReleaseDebugMeshes();
 }
 
 bool PhysicsWorld::Create()

@@ -19,7 +19,10 @@
 #include "core/MathTypes.h"
 #include "physics/PhysicsObject.h"
 
+class MeshKV;
 class RenderObject;
+class Scene;
+class TriMeshRenderer;
 
 // The physics step at time scale 1: 0.016667 as a float, a little longer
 // than the main loop's frame step.
@@ -118,6 +121,18 @@ public:
     void ReattachChildrenOf(RenderObject* parent);
     const std::vector<ChildInit>& GetDetached() const { return detached; }
 
+    // The debug display: every shape as a translucent blue primitive. The
+    // five primitive meshes are loaded once as nodes of the scene; the
+    // triangle-mesh renderers are rebuilt on each load, so objects added
+    // later show their triangle meshes from the next load on.
+    void LoadDebugMeshes(Scene* scene);
+    void DrawDebug();
+    // The counter pairs triangle-mesh shapes with the renderers in load order.
+    void DrawObjectDebug(PhysicsObject* object, int& triMeshCounter);
+    enum DebugMesh { kDebugSphere, kDebugBox, kDebugCapsuleMiddle, kDebugCapsuleTop, kDebugCapsuleBottom, kDebugMeshCount };
+    MeshKV* GetDebugMesh(int which) const { return debugMeshes[which]; }
+    int GetTriMeshRendererCount() const { return int(triMeshRenderers.size()); }
+
     void DeferJoint(dJointID j) { deferredJoints.push_back(j); }
     void DeferGeom(dGeomID g) { deferredGeoms.push_back(g); }
     // The triangles stay alive with the ODE data that points into them.
@@ -141,6 +156,7 @@ private:
     void Collide(dGeomID geom1, dGeomID geom2);
     void DestroyDeferred();
     void StopIfLost(PhysicsObject* object);
+    void ReleaseDebugMeshes();
 
     std::vector<PhysicsObject*> staticObjects;
     std::vector<PhysicsObject*> kinematicObjects;
@@ -164,6 +180,8 @@ private:
     std::vector<std::shared_ptr<const TriMeshData>> deferredMeshes;
     std::vector<RenderObject*> pendingBuilds;
     bool (*isTick)() = nullptr;
+    MeshKV* debugMeshes[kDebugMeshCount] = {};
+    std::vector<std::unique_ptr<TriMeshRenderer>> triMeshRenderers;
 };
 
 // The world while it exists, else null: code that may run after shutdown

@@ -187,6 +187,11 @@ void Font::DrawCaret(float x, float y, float width, float factor)
     image->SetScale(1, image->GetScale().y);
 }
 
+void Font::SetScale(float x, float y)
+{
+    if (image) image->SetScale(x, y);
+}
+
 void Font::SetColor(float r, float g, float b)
 {
     if (image) image->SetColor(r, g, b);

@@ -1,10 +1,8 @@
 // Render2D: draws textured and coloured rectangles in back-buffer pixels
-// (sprites, glyphs, nine-slice frames, solid boxes) and runs the frame around
-// the 3-D drawing: clear, scene begin and end, present, the once-per-frame
-// device check, the device reset in its fixed order, and screenshots.
+// (sprites, glyphs, nine-slice frames, solid boxes) with its own projection
+// and viewport. The frame around the drawing (clear, present, device checks
+// and resets, screenshots) is FrameControl's.
 #pragma once
-
-#include <functional>
 
 #include "core/MathTypes.h"
 #include "platform/D3DTypes.h"
@@ -17,50 +15,10 @@ class Movie;
 
 class Render2D {
 public:
-    // Owners of device resources, in the order their handlers run around a reset.
-    enum DeviceOwner {
-        kTextureEffects,
-        kCubeTextures,
-        kMovies,
-        kMeshes,
-        kParticles,
-        kEnvMap,
-        kDeviceOwnerCount,
-    };
-    // What a reset needs from above the renderer (window, input, lights);
-    // the program shell fills these in.
-    struct ResetHooks {
-        std::function<D3DPRESENT_PARAMETERS()> presentParameters;
-        std::function<void(const D3DPRESENT_PARAMETERS&)> storePresentParameters;
-        std::function<void(int width, int height)> mouseClampSize;
-        std::function<void()> resetLights;
-    };
-
     explicit Render2D(IDirect3DDevice8* device);
     ~Render2D() = default;
     Render2D(const Render2D&) = delete;
     Render2D& operator=(const Render2D&) = delete;
-
-    // The renderer's own owners are reached directly; the shell sets the
-    // handlers of the owners above it (meshes, particles), and tests may set any.
-    void SetDeviceOwner(DeviceOwner owner, std::function<void()> onLost, std::function<void()> onReset);
-    void SetResetHooks(ResetHooks hooks) { resetHooks = std::move(hooks); }
-
-    // Frame control.
-    void Clear();
-    void ClearColor(D3DCOLOR colour);
-    void ClearRGB(BYTE r, BYTE g, BYTE b);
-    bool BeginScene();
-    void EndScene();
-    void Present();
-    // Once per frame: a device found not reset is reset; one still lost is
-    // waited on for 500 ms, then left to the next frame's check so the window
-    // keeps receiving the messages that end the loss.
-    void CheckDevice();
-    HRESULT ResetDevice(const D3DPRESENT_PARAMETERS& pp);
-    // False when the frame could not be read or the file not written; the
-    // main loop goes on either way, a screenshot is never worth stopping for.
-    bool SaveScreenshot(const char* folder, const char* fileName, D3DXIMAGE_FILEFORMAT format);
 
     // Projection and viewport.
     void SetProjectionRect(const IntRect& rect);
@@ -129,9 +87,6 @@ private:
     int quadFormat = -1;
 
     IDirect3DDevice8* device = nullptr;
-    std::function<void()> ownerLost[kDeviceOwnerCount];
-    std::function<void()> ownerReset[kDeviceOwnerCount];
-    ResetHooks resetHooks;
 };
 static_assert(sizeof(Render2D::QuadVertex) == 20);
 

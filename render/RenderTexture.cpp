@@ -83,7 +83,7 @@ RenderTexture::RenderTexture(const char* file, const char* folder, MediaArchive*
             return;
         }
     }
-    sharedCount = new int32_t(0);
+    shareGroup = ShareGroup::Make();
     viewMode = view;
     colourKey = key;
     if (mode == 4) {
@@ -113,13 +113,9 @@ RenderTexture::RenderTexture(const RenderTexture& source)
 
 RenderTexture::~RenderTexture()
 {
-    if (sharedCount) {
-        if (*sharedCount == 0) {
-            ReleaseDeviceTexture(d3dTexture);
-            delete sharedCount;
-        } else {
-            --*sharedCount;
-        }
+    if (shareGroup) {
+        if (shareGroup.Others() == 0) ReleaseDeviceTexture(d3dTexture);
+        shareGroup.Leave();
     } else if (kind != kTextureFile) {
         ReleaseDeviceTexture(d3dTexture);
     }
@@ -137,10 +133,9 @@ void RenderTexture::CopyFrom(const RenderTexture& source)
     sizeIndex = source.sizeIndex;
     fullMipChain = source.fullMipChain;
     colourKey = source.colourKey;
-    sharedCount = source.sharedCount;
     if (kind == kTextureFile) {
         d3dTexture = source.d3dTexture;
-        if (sharedCount) ++*sharedCount;
+        shareGroup = source.shareGroup;
     } else {
         Create(nullptr);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/FilePath.h"
+#include "core/ShareGroup.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/WinTypes.h"
 
@@ -100,11 +101,11 @@ public:
     const FilePath& GetFilePath() const { return filePath; }
     const TextureImageInfo& GetImageInfo() const { return imageInfo; }
     // Holders of the same file besides this one.
-    int GetShareCount() const { return sharedCount ? *sharedCount : 0; }
+    int GetShareCount() const { return shareGroup.Others(); }
     // Equal for every holder of one file texture. Reloads group by it rather
     // than by device texture, so files whose creation failed (no texture)
     // are never taken for one another.
-    const void* GetShareKey() const { return sharedCount; }
+    const void* GetShareKey() const { return shareGroup.Id(); }
 
     static int SizeFromIndex(int index);
     static int SizeIndexFromSize(int size);
@@ -145,5 +146,5 @@ private:
     bool fullMipChain = true;
     uint32_t colourKey = 0;
     FilePath filePath;
-    int32_t* sharedCount = nullptr;
+    ShareGroup shareGroup;
 };

@@ -61,7 +61,7 @@ Texture::Texture(const char* file, const char* folder, MediaArchive* archive, in
             return;
         }
     }
-    sharedCount = new int(0);
+    shareGroup = ShareGroup::Make();
     std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingTexture, &filePath);
     if (!data) return;  // logged as missing; not registered
     Load(data.get(), mipLevels, colourKey);
@@ -80,7 +80,7 @@ Texture::Texture(const char* name, MemoryFile* file, int mipLevels, int colourKe
             return;
         }
     }
-    sharedCount = new int(0);
+    shareGroup = ShareGroup::Make();
     if (file) Load(file, mipLevels, colourKey);
     filePath.Set(name, nullptr);
     if (d3dTexture && g_TextureManager) g_TextureManager->Add(this);
@@ -96,12 +96,9 @@ Texture::Texture(const Texture& other)
 
 Texture::~Texture()
 {
-    if (sharedCount && *sharedCount > 0) {
-        --*sharedCount;
-    } else {
-        if (d3dTexture) d3dTexture->Release();
-        delete sharedCount;
-    }
+    // The last user of the device texture frees it.
+    if (shareGroup.Others() == 0 && d3dTexture) d3dTexture->Release();
+    shareGroup.Leave();
     if (g_TextureManager) g_TextureManager->Remove(this);
 }
 
@@ -112,8 +109,7 @@ void Texture::CopyShared(const Texture& other)
     textureSize[1] = other.textureSize[1];
     SyncSize();
     d3dTexture = other.d3dTexture;
-    sharedCount = other.sharedCount;
-    if (sharedCount) ++*sharedCount;
+    shareGroup = other.shareGroup;
 }
 
 void Texture::SetColorARGB(D3DCOLOR c)

@@ -6,6 +6,7 @@
 
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
+#include "core/ShareGroup.h"
 #include "platform/D3DTypes.h"
 #include "platform/GraphicsDevice.h"
 
@@ -51,7 +52,7 @@ protected:
     IDirect3DTexture8* d3dTexture = nullptr;
     D3DXVECTOR3 color{1, 1, 1};
     FilePath filePath;
-    int* sharedCount = nullptr;
+    ShareGroup shareGroup;
 
 private:
     int imageSize[2] = {0, 0};  // mirrors imageInfo's width and height for GetSize

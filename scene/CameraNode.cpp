@@ -11,7 +11,7 @@ CameraNode::CameraNode(Scene* scene_, const D3DXVECTOR3& position_, const D3DXQU
                        const char* name_)
     : PlacedObject(scene_, kTypeCameraNode, position_, orientation_), name(name_), fov(fov_)
 {
-    cloneCounter = NewCloneCounter();
+    cloneGroup = ShareGroup::Make();
     if (g_CameraNodeList) g_CameraNodeList->Add(this);
 }
 
@@ -21,8 +21,7 @@ CameraNode::CameraNode(const CameraNode& source)
     CloneBaseFrom(source);
     fov = source.fov;
     name = source.name;
-    cloneCounter = source.cloneCounter;
-    ShareCloneCounter(cloneCounter);
+    cloneGroup = source.cloneGroup;
     cloneIndex = LowestFreeCloneIndex();
     if (g_CameraNodeList) g_CameraNodeList->Add(this);
 }
@@ -30,7 +29,7 @@ CameraNode::CameraNode(const CameraNode& source)
 CameraNode::~CameraNode()
 {
     if (g_CameraNodeList) g_CameraNodeList->Remove(this);
-    ReleaseCloneCounter(cloneCounter);
+    cloneGroup.Leave();
 }
 
 int32_t CameraNode::LowestFreeCloneIndex() const

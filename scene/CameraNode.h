@@ -24,7 +24,10 @@ public:
 
     float GetFOV() const { return fov; }
     void SetFOV(float value) { fov = value; }
-    int32_t* GetCloneCounter() const { return cloneCounter; }
+    // Equal for a node and its clones, different for any other.
+    const void* GetCloneCounter() const { return cloneGroup.Id(); }
+    // How many clones share this node's parts.
+    int GetCloneSharers() const { return cloneGroup.Others(); }
     int32_t LowestFreeCloneIndex() const;
     float* GetChannelFloat(int channel) override
     {
@@ -34,5 +37,5 @@ public:
 private:
     EngineString name;
     float fov;
-    int32_t* cloneCounter = nullptr;
+    ShareGroup cloneGroup;
 };

@@ -17,7 +17,7 @@ LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& 
     light.Diffuse = {diffuse.x, diffuse.y, diffuse.z, 1.0f};
     light.Position = position_;
     light.Direction = RotateVectorByQuaternion({0, 0, 1}, orientation_);
-    cloneCounter = NewCloneCounter();
+    cloneGroup = ShareGroup::Make();
     SetRange(500.0f);
     if (g_LightList) {
         if (enabled && OnDevice()) {
@@ -35,8 +35,7 @@ LightKV::LightKV(const LightKV& source) : PlacedObject(source.scene, kTypeLight,
     name = source.name;
     enabled = source.enabled;
     light = source.light;
-    cloneCounter = source.cloneCounter;
-    ShareCloneCounter(cloneCounter);
+    cloneGroup = source.cloneGroup;
     if (g_LightList) {
         std::vector<LightKV*> clones;
         g_LightList->CollectClones(this, clones, false);
@@ -52,7 +51,7 @@ LightKV::LightKV(const LightKV& source) : PlacedObject(source.scene, kTypeLight,
 
 LightKV::~LightKV()
 {
-    ReleaseCloneCounter(cloneCounter);
+    cloneGroup.Leave();
     if (g_LightList && !g_LightList->IsClearing()) {
         // A light that goes leaves no device light shining for it.
         if (OnDevice() && deviceIndex >= 0) SceneDeviceLightEnable(DWORD(deviceIndex), false);

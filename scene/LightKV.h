@@ -40,7 +40,10 @@ public:
     const D3DLIGHT8& GetLight() const { return light; }
     // The device light this light writes to, or -1 while it has none.
     int GetDeviceIndex() const { return deviceIndex; }
-    int32_t* GetCloneCounter() const { return cloneCounter; }
+    // Equal for a node and its clones, different for any other.
+    const void* GetCloneCounter() const { return cloneGroup.Id(); }
+    // How many clones share this node's parts.
+    int GetCloneSharers() const { return cloneGroup.Others(); }
     float* GetChannelFloat(int channel) override;
 
 private:
@@ -53,5 +56,5 @@ private:
     bool enabled = true;
     D3DLIGHT8 light;
     int32_t deviceIndex = -1;
-    int32_t* cloneCounter = nullptr;
+    ShareGroup cloneGroup;
 };

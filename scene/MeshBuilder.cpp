@@ -21,6 +21,21 @@ void MeshBuilder::AddTriangle(int a, int b, int c)
     indices.push_back(uint16_t(c));
 }
 
+void MeshBuilder::AddCubeFace(int f, D3DCOLOR colour)
+{
+    static const D3DXVECTOR3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+    const D3DXVECTOR3 z = normals[f];
+    const D3DXVECTOR3 up = std::fabs(z.y) > 0.5f ? D3DXVECTOR3{0, 0, 1} : D3DXVECTOR3{0, 1, 0};
+    const D3DXVECTOR3 right{up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x};
+    const D3DXVECTOR3 c = z * 0.5f;
+    const int a = AddVertex(c - right * 0.5f - up * 0.5f, z, colour, {0, 1});
+    const int b = AddVertex(c - right * 0.5f + up * 0.5f, z, colour, {0, 0});
+    const int d = AddVertex(c + right * 0.5f + up * 0.5f, z, colour, {1, 0});
+    const int e = AddVertex(c + right * 0.5f - up * 0.5f, z, colour, {1, 1});
+    AddTriangle(a, d, b);
+    AddTriangle(a, e, d);
+}
+
 void MeshBuilder::EndMaterial(const MeshMaterial& material)
 {
     MeshMaterial m = material;

@@ -32,6 +32,9 @@ public:
     int AddVertex(const D3DXVECTOR3& position, const D3DXVECTOR3& normal, D3DCOLOR colour = 0xFFFFFFFF,
                   const D3DXVECTOR2& uv = {0, 0});
     void AddTriangle(int a, int b, int c);
+    // Face f (0..5: -z, +z, -x, +x, +y, -y) of the unit cube around the
+    // origin, two triangles clockwise seen from outside.
+    void AddCubeFace(int f, D3DCOLOR colour = 0xFFFFFFFF);
     // The material draws the triangles added since the previous material
     // (or since the start). Without any material the mesh gets one white
     // material over every triangle.

@@ -62,7 +62,7 @@ void MeshKV::CreateDefaultParts()
     renderState = new MeshRenderState();
     bounds = new BoundingVolume();
     for (MeshTextureStage*& s : stages) s = new MeshTextureStage();
-    cloneCounter = NewCloneCounter();
+    cloneGroup = ShareGroup::Make();
 }
 
 void MeshKV::ReleaseParts()
@@ -80,7 +80,7 @@ void MeshKV::ReleaseParts()
     extraTextures.clear();
     materials.clear();
     raw = MeshRawSections();
-    if (cloneCounter && *cloneCounter == 0) {
+    if (cloneGroup && cloneGroup.Others() == 0) {
         delete geometry;
         delete renderState;
         for (MeshTextureStage*& s : stages) {
@@ -88,7 +88,7 @@ void MeshKV::ReleaseParts()
             delete s;
         }
     }
-    ReleaseCloneCounter(cloneCounter);
+    cloneGroup.Leave();
     geometry = nullptr;
     renderState = nullptr;
     for (MeshTextureStage*& s : stages) s = nullptr;
@@ -169,8 +169,7 @@ void MeshKV::CloneFrom(const MeshKV& source)
     bounds = new BoundingVolume(*source.bounds);
     world = source.world;
     filePath = source.filePath;
-    cloneCounter = source.cloneCounter;
-    ShareCloneCounter(cloneCounter);
+    cloneGroup = source.cloneGroup;
     cloneIndex = LowestFreeCloneIndex();
     // The skin first: the copied tag points attach to its bones.
     if (source.skin) skin = new MeshSkin(*source.skin, this);

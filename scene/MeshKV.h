@@ -128,7 +128,10 @@ public:
     MeshKV* GetShadowVolume() const { return shadowVolume; }
     const FilePath& GetAssetName() const { return filePath; }
     FilePath& GetAssetName() { return filePath; }
-    const int32_t* GetCloneCounter() const { return cloneCounter; }
+    // Equal for a node and its clones, different for any other.
+    const void* GetCloneCounter() const { return cloneGroup.Id(); }
+    // How many clones share this node's parts.
+    int GetCloneSharers() const { return cloneGroup.Others(); }
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t k) { kind = k; }
     const MeshRawSections& GetRawSections() const { return raw; }
@@ -170,7 +173,7 @@ private:
     PhysicsObject* physics = nullptr;
     std::vector<MeshProjector*> projectors;
     FilePath filePath;
-    int32_t* cloneCounter = nullptr;
+    ShareGroup cloneGroup;
 };
 
 // Whether two meshes' bounding spheres touch: each centre is the mesh's local

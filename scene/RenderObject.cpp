@@ -231,21 +231,6 @@ void RenderObject::AttachEffectByFile(const char* file, const char* folder, Medi
     SetEffect(instance, true);
 }
 
-int32_t* NewCloneCounter() { return new int32_t(0); }
-
-void ShareCloneCounter(int32_t* counter)
-{
-    if (counter) ++*counter;
-}
-
-void ReleaseCloneCounter(int32_t*& counter)
-{
-    if (!counter) return;
-    if (*counter > 0) --*counter;
-    else delete counter;
-    counter = nullptr;
-}
-
 int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others)
 {
     std::vector<int32_t> indices;

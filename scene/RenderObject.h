@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "core/ShareGroup.h"
 
 class Scene;
 class EffectInstance;
@@ -125,6 +126,9 @@ public:
 
     int32_t GetType() const { return typeId; }
     Scene* GetScene() const { return scene; }
+    // For nodes kept outside any scene's lists (debug meshes) that outlive
+    // the scene they were made for.
+    void SetScene(Scene* s) { scene = s; }
     bool IsVisible() const { return visible != 0; }
     void SetVisible(bool on) { visible = on ? 1 : 0; }
     uint8_t GetRenderPass() const { return renderPass; }
@@ -242,11 +246,6 @@ protected:
 // list first, so it is never listed twice.
 void AttachToParent(RenderObject* parent, RenderObject* child);
 
-// Clones of one asset share a heap counter holding the number of other
-// sharers. The clone index of a new clone is the lowest one the others do
-// not use: sorted, the first gap, else their number.
-int32_t* NewCloneCounter();
-void ShareCloneCounter(int32_t* counter);
-// Decrements, or frees when no other sharer is left; the pointer is cleared.
-void ReleaseCloneCounter(int32_t*& counter);
+// The clone index of a new clone is the lowest one the others do not use:
+// sorted, the first gap, else their number.
 int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others);

@@ -18,7 +18,7 @@ void InstallSoundNodeCalls()
     calls.isLooping = [](const SoundNode* n) { return n->IsLooping(); };
     calls.stop = [](SoundNode* n) { n->Stop(false); };
     calls.play = [](SoundNode* n, bool loop) { n->Play(loop); };
-    calls.cloneCounter = [](const SoundNode* n) { return static_cast<const void*>(n->GetCloneCounter()); };
+    calls.cloneCounter = [](const SoundNode* n) { return n->GetCloneCounter(); };
     calls.destroy = [](SoundNode* n) {
         // Out of its scene first, so the scene never holds a deleted node.
         if (Scene* s = n->GetScene()) s->RemoveObject(n);
@@ -41,7 +41,7 @@ SoundNode::SoundNode(Scene* scene_, const char* file, const char* folder, MediaA
     SetRange(range_);
     if (sound3D) sound3D->SetVolume(volume, 1.0f);
     if (sound2D) sound2D->SetVolume(volume, 1.0f);
-    cloneCounter = NewCloneCounter();
+    cloneGroup = ShareGroup::Make();
     Register();
 }
 
@@ -60,8 +60,7 @@ SoundNode::SoundNode(const SoundNode& source)
         sound3D->SetPosition(MatrixGetTranslation(world));
     }
     if (source.IsPlaying()) Play(true);
-    cloneCounter = source.cloneCounter;
-    ShareCloneCounter(cloneCounter);
+    cloneGroup = source.cloneGroup;
     cloneIndex = LowestFreeCloneIndex();
     Register();
 }
@@ -77,7 +76,7 @@ SoundNode::~SoundNode()
     if (g_SoundManager) g_SoundManager->RemoveSoundNode(this, false);
     delete sound3D;
     delete sound2D;
-    ReleaseCloneCounter(cloneCounter);
+    cloneGroup.Leave();
 }
 
 int32_t SoundNode::LowestFreeCloneIndex() const

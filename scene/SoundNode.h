@@ -71,7 +71,10 @@ public:
     int32_t GetSoundType() const { return type; }
     SoundEffect3D* GetSound3D() const { return sound3D; }
     SoundEffect* GetSound2D() const { return sound2D; }
-    const int32_t* GetCloneCounter() const { return cloneCounter; }
+    // Equal for a node and its clones, different for any other.
+    const void* GetCloneCounter() const { return cloneGroup.Id(); }
+    // How many clones share this node's parts.
+    int GetCloneSharers() const { return cloneGroup.Others(); }
     int32_t LowestFreeCloneIndex() const;
     // Range, and the volume of a 3-D sound (a 2-D sound has no float).
     float* GetChannelFloat(int channel) override;
@@ -83,7 +86,7 @@ private:
     int32_t type = kSound3D;
     SoundEffect3D* sound3D = nullptr;
     SoundEffect* sound2D = nullptr;
-    int32_t* cloneCounter = nullptr;
+    ShareGroup cloneGroup;
 };
 
 // Gives the SoundManager its way to pause, resume, delete and group sound

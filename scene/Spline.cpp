@@ -63,7 +63,7 @@ Spline::Spline(Scene* scene_, const char* fileName, const char* folder, MediaArc
         CopyFrom(*loaded);
     } else {
         const bool read = Read(fileName, folder, archive);
-        if (!shareCount) shareCount = NewCloneCounter();
+        if (!shareGroup) shareGroup = ShareGroup::Make();
         Tessellate();
         if (read) file.SetLoaded(1);
     }
@@ -113,7 +113,7 @@ void Spline::InitFromPoints(const std::vector<D3DXVECTOR3>& pts, const std::vect
         std::copy(fracs->begin(), fracs->end(), fractions);
     }
     ComputeBounds();
-    shareCount = NewCloneCounter();
+    shareGroup = ShareGroup::Make();
     if (g_SplineList) g_SplineList->Add(this);
 }
 
@@ -127,15 +127,15 @@ Spline::~Spline()
 
 void Spline::FreeArrays()
 {
-    // The counter holds the number of other sharers: the last one frees.
-    if (!shareCount || *shareCount == 0) {
+    // The last of the sharers frees the arrays.
+    if (!shareGroup || shareGroup.Others() == 0) {
         delete[] points;
         delete[] fractions;
         delete[] inTangents;
         delete[] outTangents;
         delete[] curve;
     }
-    ReleaseCloneCounter(shareCount);
+    shareGroup.Leave();
     points = nullptr;
     fractions = nullptr;
     inTangents = nullptr;
@@ -168,8 +168,7 @@ void Spline::CopyFrom(const Spline& source)
     delete bounds;
     bounds = source.bounds ? new BoundingVolume(*source.bounds) : nullptr;
     file = source.file;
-    shareCount = source.shareCount;
-    ShareCloneCounter(shareCount);
+    shareGroup = source.shareGroup;
     cloneIndex = LowestFreeCloneIndex();
 }
 
@@ -223,7 +222,7 @@ bool Spline::ReadFrom(const uint8_t* data, int size)
         inTangents = CopyArray<D3DXVECTOR3>(cursor, pointCount);
         outTangents = CopyArray<D3DXVECTOR3>(cursor, pointCount);
     }
-    if (!shareCount) shareCount = NewCloneCounter();
+    if (!shareGroup) shareGroup = ShareGroup::Make();
     return true;
 }
 

@@ -103,7 +103,7 @@ public:
     float GetLength() const { return length; }
     int32_t GetValue() const { return value; }
     const BoundingVolume* GetBounds() const { return bounds; }
-    const int32_t* GetShareCounter() const { return shareCount; }
+    const void* GetShareCounter() const { return shareGroup.Id(); }
     // The bytes SaveAs writes.
     void AppendFileBytes(std::vector<uint8_t>& out) const;
     // Writes the spline file; false when it could not be written.
@@ -133,5 +133,5 @@ private:
     int32_t curveCount = 0;
     BoundingVolume* bounds = nullptr;
     FilePath file;
-    int32_t* shareCount = nullptr;
+    ShareGroup shareGroup;
 };

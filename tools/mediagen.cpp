@@ -37,6 +37,7 @@
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
 #include "cutscenemedia.h"
+#include "physicsdebugmedia.h"
 #include "effects/CutScene.h"
 #include "particlemedia.h"
 #include "uieffects.h"
@@ -433,6 +434,7 @@ int main(int argc, char** argv)
     ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
     ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
     ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
+    ok = ok && WritePhysicsDebugMeshes(out / "Testing/Vantrel/Media/KVMeshes");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // UI skins: the frame, button, tooltip and focus images that the forms draw,
-// made by code as 32-bit TGA files.
+// the control skin (check and option cells, spinner pieces, group frame) and
+// the slider's bar and knob, made by code as 32-bit TGA files.
 #pragma once
 
 #include <filesystem>

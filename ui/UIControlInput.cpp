@@ -10,11 +10,11 @@ UIKindOps g_kindOps[kKindOpsCount];
 const UIKindOps kNoOps;
 }  // namespace
 
-bool UIPressKeyDown()
-{
-    if (UIKeyDown(kUIKeySpace) || UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter)) return true;
-    return UIPadConnected() && UIPadDown(kUIPadA, true);
-}
+bool UIPressKeyHeld() { return UIKeyDown(kUIKeySpace) || UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter); }
+
+bool UIPadPress() { return UIPadConnected() && UIPadDown(kUIPadA, true); }
+
+bool UIPressKeyDown() { return UIPressKeyHeld() || UIPadPress(); }
 
 void UIConsumePressKeys()
 {
@@ -31,6 +31,20 @@ void UIArrowFocusStep(UIBaseControl& control)
         form->FocusNext();
     else if (UIKeyDown(kUIKeyUp, true) || UIKeyDown(kUIKeyLeft, true))
         form->FocusPrev();
+}
+
+bool UIIsFocused(const UIBaseControl& control)
+{
+    const UIForm* form = control.GetForm();
+    return form && form->GetFocusControl() == &control;
+}
+
+bool UIReturnFocusStep(UIBaseControl& control)
+{
+    if (!UIIsFocused(control) || !(UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) return false;
+    if (UIShiftDown()) control.GetForm()->FocusPrev();
+    else control.GetForm()->FocusNext();
+    return true;
 }
 
 bool UIInputHeldBack(const UIBaseControl& control)

@@ -81,11 +81,20 @@ private:
 // Space, Return or keypad Enter held and not consumed, or the pad's A button
 // taken (consumed).
 bool UIPressKeyDown();
+// Space, Return or keypad Enter held and not consumed (the pad left alone).
+bool UIPressKeyHeld();
+// The pad connected with its A button down and not consumed; takes it.
+bool UIPadPress();
 // Consumes Return, Space and keypad Enter so that one press acts once.
 void UIConsumePressKeys();
 // On the focused control: Down or Right moves the focus on, else Up or Left
 // moves it back (each taken once).
 void UIArrowFocusStep(UIBaseControl& control);
+// The control is its form's focused control.
+bool UIIsFocused(const UIBaseControl& control);
+// On the focused control: Return or keypad Enter (taken once) moves the focus
+// on, or back with Shift. True when it moved.
+bool UIReturnFocusStep(UIBaseControl& control);
 // The form is hiding, or the control's intro or outro plays: its clicks and
 // keys wait.
 bool UIInputHeldBack(const UIBaseControl& control);

@@ -3,13 +3,18 @@
 #include <cstring>
 
 #include "ui/UIBaseControl.h"
+#include "ui/UIButton.h"
+#include "ui/UICheckBox.h"
 #include "ui/UIComboBox.h"
+#include "ui/UIControlInput.h"
 #include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
 #include "ui/UINodeControl.h"
 #include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+#include "ui/UISpinner.h"
 #include "ui/UITextBox.h"
 #include "ui/UIViewport.h"
 
@@ -18,26 +23,9 @@ namespace {
 // Stand-in entries of kinds whose classes are not built yet: the block is
 // kept as a generic control of the kind's type code.
 template <int32_t Type>
-UIBaseControl* ReadGeneric(UIForm* form, MemoryFile& file, const char*, MediaArchive*)
-{
-    auto* control = new UIGenericControl(form, Type);
-    control->Read(file);
-    return control;
-}
-
-const char* KeywordOf(int32_t type);
-
-void WriteGeneric(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIGenericControl&>(control).Write(KeywordOf(control.GetType()), out);
-}
-
-void DeleteGeneric(UIBaseControl* control) { delete static_cast<UIGenericControl*>(control); }
-
-template <int32_t Type>
 constexpr UIControlKind Generic(const char* keyword)
 {
-    return {keyword, ReadGeneric<Type>, WriteGeneric, DeleteGeneric};
+    return GenericControlKind<Type>(keyword);
 }
 
 // Indexed by type code. A kind's own issue replaces its line with its class's
@@ -47,14 +35,14 @@ UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {"$picture", ReadPicture, WritePicture, DeletePicture},
     {"$label", ReadLabel, WriteLabel, DeleteLabel},
-    Generic<kUIButton>("$button"),
-    Generic<kUICheckBox>("$checkbox"),
-    Generic<kUIOptionBox>("$optionbox"),
+    UIKindOf<UIButton>("$button"),
+    UIKindOf<UICheckBox>("$checkbox"),
+    UIKindOf<UIOptionBox>("$optionbox"),
     {"$textbox", ReadTextBox, WriteTextBox, DeleteTextBox},
     {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
     {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
-    Generic<kUISpinner>("$spinner"),
-    Generic<kUISlider>("$slider"),
+    UIKindOf<UISpinner>("$spinner"),
+    UIKindOf<UISlider>("$slider"),
     {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
     {"$viewport", ReadViewport, WriteViewport, DeleteViewport},
     {"$mesh", ReadMeshControl, WriteMeshControl, DeleteMeshControl},
@@ -62,7 +50,6 @@ UIControlKind kKinds[] = {
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 
-const char* KeywordOf(int32_t type) { return FindControlKind(type) ? kKinds[type].keyword : ""; }
 
 }  // namespace
 
@@ -95,4 +82,11 @@ void DeleteControl(UIBaseControl* control)
 void WriteControl(const UIBaseControl& control, std::ostream& out)
 {
     if (const UIControlKind* kind = FindControlKind(control.GetType()); kind && kind->write) kind->write(control, out);
+}
+
+void InstallControlKindOps()
+{
+    SetUIKindOps(kUIButton, ButtonKindOps());
+    SetUIKindOps(kUIOptionBox, OptionBoxKindOps());
+    SetUIKindOps(kUISlider, SliderKindOps());
 }

@@ -24,6 +24,19 @@ struct UIControlKind {
     void (*destroy)(UIBaseControl* control);
 };
 
+// The entry of a control class that reads its block in its file constructor
+// and writes it with its Write.
+template <class Control>
+constexpr UIControlKind UIKindOf(const char* keyword)
+{
+    return {keyword,
+            [](UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive) -> UIBaseControl* {
+                return new Control(form, file, folder, archive);
+            },
+            [](const UIBaseControl& control, std::ostream& out) { static_cast<const Control&>(control).Write(out); },
+            [](UIBaseControl* control) { delete static_cast<Control*>(control); }};
+}
+
 // Plugs a kind in under its type code (0..15) and returns the entry it
 // replaces, so that a caller can put it back.
 UIControlKind SetControlKind(int32_t type, const UIControlKind& kind);
@@ -34,4 +47,7 @@ int32_t ControlTypeFromKeyword(const char* keyword);
 // Deletes through the kind's deleter; a control of an unknown code is left
 // alone, as no kind can free it.
 void DeleteControl(UIBaseControl* control);
+// Gives the form the group and reset operations of the kinds that have them
+// (radio buttons, option boxes, sliders); part of installing the UI hooks.
+void InstallControlKindOps();
 void WriteControl(const UIBaseControl& control, std::ostream& out);

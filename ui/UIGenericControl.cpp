@@ -68,3 +68,18 @@ void UIGenericControl::Write(const char* keyword, std::ostream& out) const
     for (const auto& [key, value] : ownKeys) UIKey(out, key.c_str()) << value << kUIEol;
     out << '}' << kUIEol;
 }
+
+UIBaseControl* ReadGenericControl(UIForm* form, int32_t type, MemoryFile& file)
+{
+    auto* control = new UIGenericControl(form, type);
+    control->Read(file);
+    return control;
+}
+
+void WriteGenericControl(const UIBaseControl& control, std::ostream& out)
+{
+    const UIControlKind* kind = FindControlKind(control.GetType());
+    static_cast<const UIGenericControl&>(control).Write(kind ? kind->keyword : "", out);
+}
+
+void DeleteGenericControl(UIBaseControl* control) { delete static_cast<UIGenericControl*>(control); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/UIBaseControl.h"
+#include "ui/UIControlKinds.h"
 
 class MemoryFile;
 
@@ -28,3 +29,19 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> ownKeys;
 };
+
+// The kind-table entry that keeps a kind's blocks as generic controls: for a
+// kind whose class is not built, and for tests of the generic path.
+UIBaseControl* ReadGenericControl(UIForm* form, int32_t type, MemoryFile& file);
+void WriteGenericControl(const UIBaseControl& control, std::ostream& out);
+void DeleteGenericControl(UIBaseControl* control);
+
+template <int32_t Type>
+constexpr UIControlKind GenericControlKind(const char* keyword)
+{
+    return {keyword,
+            [](UIForm* form, MemoryFile& file, const char*, MediaArchive*) {
+                return ReadGenericControl(form, Type, file);
+            },
+            WriteGenericControl, DeleteGenericControl};
+}

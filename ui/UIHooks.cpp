@@ -3,6 +3,7 @@
 #include "effects/AnimatedChannels.h"
 #include "effects/EffectLibrary.h"
 #include "ui/UIComboBox.h"
+#include "ui/UIControlKinds.h"
 #include "ui/UIEffectSet.h"
 
 float* UIControlChannel(UIBaseControl* control, int channel);
@@ -20,6 +21,7 @@ void InstallUIHooks(const UIWindowHooks& hooks, const UIInputHooks& input)
 {
     g_hooks = hooks;
     SetUIInputHooks(input);
+    InstallControlKindOps();
     // The effect library below holds the sets and the channel table drives
     // the controls' offsets; both learn the interface layer's types here.
     g_UIEffectSetOps.load = [](const char* file, const char* folder, MediaArchive* archive) {

@@ -14,13 +14,13 @@ void UIConsumeKey(int key)
 bool UIShiftDown() { return g_input.shiftDown && g_input.shiftDown(); }
 bool UICtrlDown() { return g_input.ctrlDown && g_input.ctrlDown(); }
 int UIMouseWheel() { return g_input.wheel ? g_input.wheel() : 0; }
+bool UIAnyKeyDown() { return g_input.anyKeyDown && g_input.anyKeyDown(); }
+bool UIMouseDown(int button) { return g_input.mouseDown && g_input.mouseDown(button); }
+bool UIMouseNewPress(int button) { return g_input.mouseNewPress && g_input.mouseNewPress(button); }
 void UIConsumeMouse(int button)
 {
     if (g_input.consumeMouse) g_input.consumeMouse(button);
 }
-bool UIAnyKeyDown() { return g_input.anyKeyDown && g_input.anyKeyDown(); }
-bool UIMouseDown(int button) { return g_input.mouseDown && g_input.mouseDown(button); }
-bool UIMouseNewPress(int button) { return g_input.mouseNewPress && g_input.mouseNewPress(button); }
 
 D3DXVECTOR2 UICursor()
 {
@@ -29,11 +29,17 @@ D3DXVECTOR2 UICursor()
     return {float(x), float(y)};
 }
 
-bool UIMouseMoved()
+D3DXVECTOR2 UIMouseDelta()
 {
     int dx = 0, dy = 0;
     if (g_input.mouseDelta) g_input.mouseDelta(dx, dy);
-    return dx != 0 || dy != 0;
+    return {float(dx), float(dy)};
+}
+
+bool UIMouseMoved()
+{
+    const D3DXVECTOR2 d = UIMouseDelta();
+    return d.x != 0.0f || d.y != 0.0f;
 }
 
 bool UICursorInRect(const IntRect& rect)

@@ -17,6 +17,8 @@ struct UIInputHooks {
     bool (*anyKeyDown)() = nullptr;
     bool (*mouseDown)(int button) = nullptr;
     bool (*mouseNewPress)(int button) = nullptr;
+    // The button counts as not held until it is released.
+    void (*consumeMouse)(int button) = nullptr;
     // Cursor in back-buffer pixels and its movement this step.
     void (*cursor)(int& x, int& y) = nullptr;
     void (*mouseDelta)(int& dx, int& dy) = nullptr;
@@ -26,7 +28,6 @@ struct UIInputHooks {
     bool (*ctrlDown)() = nullptr;
     // Wheel movement this step, 120 a notch.
     int (*wheel)() = nullptr;
-    void (*consumeMouse)(int button) = nullptr;
     // The character of a new key press, once per press; 0 when none.
     char (*getChar)() = nullptr;
     // The system's text clipboard; false when it cannot be read or written.
@@ -54,13 +55,15 @@ void UIConsumeKey(int key);
 bool UIShiftDown();
 bool UICtrlDown();
 int UIMouseWheel();
-void UIConsumeMouse(int button);
 bool UIAnyKeyDown();
 bool UIMouseDown(int button);
 bool UIMouseNewPress(int button);
+void UIConsumeMouse(int button);
 D3DXVECTOR2 UICursor();
 // The mouse moved this step.
 bool UIMouseMoved();
+// The cursor's movement this step.
+D3DXVECTOR2 UIMouseDelta();
 // Strictly inside: a cursor on an edge is outside.
 bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();

@@ -269,3 +269,29 @@ TEST_F(HostTest, InvalidatingProjectorsMarksEveryRegisteredProjectorDirty)
     EXPECT_EQ(meshes.GetProjectorCount(), 0);
     g_MeshManager = nullptr;
 }
+
+TEST_F(HostTest, ThePhysicsDisplayCyclesAndItsMeshesFollowTheHostsScene)
+{
+    host = std::make_unique<SceneEditor>(true);
+    EXPECT_FALSE(host->IsPhysicsDisplayOn());
+    EXPECT_EQ(physics.GetDebugMesh(PhysicsWorld::kDebugBox), nullptr);
+    host->CyclePhysicsDisplay();
+    EXPECT_EQ(host->GetPhysicsDisplay(), 1);
+    for (int i = 0; i < PhysicsWorld::kDebugMeshCount; ++i) {
+        ASSERT_NE(physics.GetDebugMesh(i), nullptr);
+        EXPECT_EQ(physics.GetDebugMesh(i)->GetScene(), host->GetScene());
+    }
+    MeshKV* box = physics.GetDebugMesh(PhysicsWorld::kDebugBox);
+    host->CyclePhysicsDisplay();
+    EXPECT_EQ(host->GetPhysicsDisplay(), 2);
+    EXPECT_EQ(physics.GetDebugMesh(PhysicsWorld::kDebugBox), box);  // loaded once
+
+    // A scene replaced (and deleted) while the display is on: the meshes
+    // leave it for the new one.
+    host->SetScene(new Scene(nullptr), true);
+    for (int i = 0; i < PhysicsWorld::kDebugMeshCount; ++i)
+        EXPECT_EQ(physics.GetDebugMesh(i)->GetScene(), host->GetScene());
+    host->Render();
+    host->CyclePhysicsDisplay();
+    EXPECT_FALSE(host->IsPhysicsDisplayOn());
+}

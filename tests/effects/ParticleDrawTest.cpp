@@ -130,8 +130,8 @@ TEST_F(ParticleDrawTest, AtlasCellsDrawAsCameraFacingQuads)
 
 TEST_F(ParticleDrawTest, TheSameFrameComesBackAfterADeviceReset)
 {
-    g_Render2D->SetDeviceOwner(
-        Render2D::kParticles, [] { g_ParticlesManager->OnLostDevice(); },
+    g_FrameControl->SetDeviceOwner(
+        FrameControl::kParticles, [] { g_ParticlesManager->OnLostDevice(); },
         [] { g_ParticlesManager->OnResetDevice(); });
     Particles* p = MakeRow();
     Frame([&] { p->Render(kRenderNoCull); });
@@ -148,7 +148,7 @@ TEST_F(ParticleDrawTest, TheSameFrameComesBackAfterADeviceReset)
     g_ParticlesManager->OnResetDevice();
 
     device->SimulateCooperativeLevel(D3DERR_DEVICENOTRESET);
-    g_Render2D->CheckDevice();
+    g_FrameControl->CheckDevice();
     ASSERT_EQ(device->TestCooperativeLevel(), S_OK);
     ASSERT_NE(p->GetVertexBuffer(), nullptr);
     Frame([&] { p->Render(kRenderNoCull); });

@@ -65,7 +65,7 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     Font* font = g_FontManager->GetFont("Fonts\\Test.kft", nullptr, nullptr);
     ASSERT_TRUE(font->IsLoaded());
     font->SetColor(1, 0, 0);
-    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
+    g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
     // "A", "B" 3 wide + 1 spacing; the tab is skipped without advancing; the space is clear.
     EXPECT_EQ(font->DrawText(10, 20, "AB\t A", -1, 1, 2), 5);
     for (int y : {20, 24}) {
@@ -83,7 +83,7 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     ExpectSpan(26, 14, 17, 0, 0, 255);
 
     frame.clear();
-    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
+    g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
     font->DrawCaret(40, 20, 2, 1.0f);
     ExpectSpan(20, 39, 39, 0, 0, 255);
     ExpectSpan(20, 40, 41, 255, 0, 0);
@@ -94,7 +94,7 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     EXPECT_EQ(font->GetImage()->GetAlpha(), 1.0f);
 
     frame.clear();
-    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
+    g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
     font->DrawText(10, 40, "AAA", -1, 0, 0, 8);
     ExpectSpan(42, 18, 20, 255, 0, 0);
     ExpectSpan(42, 21, 25, 0, 0, 255);
@@ -192,7 +192,7 @@ TEST_F(FontTest, TheGeneratedDefaultFontCoversPrintableAsciiAndDraws)
     EXPECT_GT(font->GetHeight(), 10);
     EXPECT_GT(font->GetCharWidth('W'), font->GetCharWidth('i'));
     EXPECT_GT(font->GetCharWidth(' '), 0.0f);
-    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 0));
+    g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 0));
     font->SetColor(1, 1, 1);
     font->DrawText(4, 4, "H");
     // The H's two stems: bright columns inside its advance, nothing right of it.

@@ -121,8 +121,8 @@ TEST_F(Render2DTest, ScreenshotHoldsTheDrawnPixelsTopRowFirst)
     ClearTo(kBlue);
     g_Render2D->DrawSolidRect({0, 0, 6, 2}, {1, 0, 0}, 1);
     std::filesystem::create_directories("shots");
-    g_Render2D->SaveScreenshot("shots/", "ScreenShot.bmp", D3DXIFF_BMP);
-    g_Render2D->SaveScreenshot("shots", "ScreenShot.jpg", D3DXIFF_JPG);
+    g_FrameControl->SaveScreenshot("shots/", "ScreenShot.bmp", D3DXIFF_BMP);
+    g_FrameControl->SaveScreenshot("shots", "ScreenShot.jpg", D3DXIFF_JPG);
     auto load = [](const char* path, DecodedImage& img) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -152,10 +152,10 @@ TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
 {
     std::vector<std::string> log;
     const char* names[] = {"effects", "cubes", "movies", "meshes", "particles", "envmap"};
-    for (int i = 0; i < Render2D::kDeviceOwnerCount; ++i)
-        g_Render2D->SetDeviceOwner(Render2D::DeviceOwner(i), [&log, n = names[i]] { log.push_back(std::string("lost ") + n); },
+    for (int i = 0; i < FrameControl::kDeviceOwnerCount; ++i)
+        g_FrameControl->SetDeviceOwner(FrameControl::DeviceOwner(i), [&log, n = names[i]] { log.push_back(std::string("lost ") + n); },
                                    [&log, n = names[i]] { log.push_back(std::string("reset ") + n); });
-    Render2D::ResetHooks hooks;
+    FrameControl::ResetHooks hooks;
     D3DPRESENT_PARAMETERS pp = screen.Parameters();
     pp.BackBufferWidth = 200;
     pp.BackBufferHeight = 100;
@@ -165,20 +165,20 @@ TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
     };
     hooks.mouseClampSize = [&](int w, int h) { log.push_back("mouse " + std::to_string(w) + "x" + std::to_string(h)); };
     hooks.resetLights = [&] { log.push_back("lights"); };
-    g_Render2D->SetResetHooks(hooks);
+    g_FrameControl->SetResetHooks(hooks);
     g_RenderStateCache->SetDefaultsHook([&] { log.push_back("defaults"); });
     g_RenderStateCache->SetZFunc(D3DCMP_ALWAYS);
 
     // A reset that fails recreates nothing and tries again next frame.
     device->SimulateCooperativeLevel(D3DERR_DEVICENOTRESET, true);
-    g_Render2D->CheckDevice();
+    g_FrameControl->CheckDevice();
     const std::vector<std::string> lostOnly = {"lost effects", "lost cubes",     "lost movies",
                                                "lost meshes",  "lost particles", "lost envmap"};
     EXPECT_EQ(log, lostOnly);
     EXPECT_EQ(g_RenderStateCache->GetRenderState(D3DRS_ZFUNC), DWORD(D3DCMP_ALWAYS));
 
     log.clear();
-    g_Render2D->CheckDevice();
+    g_FrameControl->CheckDevice();
     std::vector<std::string> expected = lostOnly;
     for (const char* s : {"store 200", "mouse 200x100", "defaults", "lights", "reset effects", "reset cubes",
                           "reset movies", "reset meshes", "reset particles", "reset envmap"})
@@ -196,14 +196,14 @@ TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
 TEST_F(Render2DTest, PresentResetsOnlyAfterADriverInternalError)
 {
     int stored = 0;
-    Render2D::ResetHooks hooks;
+    FrameControl::ResetHooks hooks;
     hooks.storePresentParameters = [&](const D3DPRESENT_PARAMETERS&) { ++stored; };
-    g_Render2D->SetResetHooks(hooks);
+    g_FrameControl->SetResetHooks(hooks);
     device->SimulatePresentResult(D3DERR_DEVICELOST);
-    g_Render2D->Present();
+    g_FrameControl->Present();
     EXPECT_EQ(stored, 0);
     device->SimulatePresentResult(D3DERR_DRIVERINTERNALERROR);
-    g_Render2D->Present();
+    g_FrameControl->Present();
     EXPECT_EQ(stored, 1);
 }
 

@@ -16,6 +16,7 @@
 #include "core/MissingFileLog.h"
 #include "platform/GLWindow.h"
 #include "render/FontManager.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -52,6 +53,7 @@ protected:
         g_TextureManager = new TextureManager();
         g_FontManager = new FontManager();
         g_Render2D = new Render2D(device);
+        g_FrameControl = new FrameControl(device);
     }
     void TearDown() override
     {
@@ -59,6 +61,8 @@ protected:
         g_FontManager = nullptr;
         delete g_TextureManager;
         g_TextureManager = nullptr;
+        delete g_FrameControl;
+        g_FrameControl = nullptr;
         delete g_Render2D;
         g_Render2D = nullptr;
         delete g_ShaderManager;
@@ -82,7 +86,7 @@ protected:
         ASSERT_TRUE(WriteArchive(path.c_str(), entries));
     }
 
-    void ClearTo(D3DCOLOR c) { g_Render2D->ClearColor(c); }
+    void ClearTo(D3DCOLOR c) { g_FrameControl->ClearColor(c); }
     Rgba Pixel(int x, int y)
     {
         if (frame.empty()) Grab();

@@ -83,7 +83,7 @@ TEST_F(TextureTest, ColourKeyAndPaddingAreTransparent)
     WriteFile("key.tga", MakeTga(3, 1, {{255, 0, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}}));
     Texture t("key.tga", nullptr, nullptr, 1, int(0xFFFF00FF));
     ASSERT_NE(t.GetD3DTexture(), nullptr);
-    g_Render2D->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
+    g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
     t.SetPosition(4, 4);
     g_Render2D->DrawSprite(&t);
     EXPECT_RGB_NEAR(Pixel(4, 4), 0, 0, 255);      // keyed out

@@ -37,12 +37,7 @@ protected:
     template <typename F>
     void Frame(F draw)
     {
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
-        device->BeginScene();
-        draw();
-        device->EndScene();
-        int w = 0, h = 0;
-        ASSERT_TRUE(device->ReadBackBuffer(pixels, w, h));
+        ASSERT_TRUE(DrawAndReadFrame(device, kClear, pixels, draw));
     }
     Rgb At(int x, int y) const
     {

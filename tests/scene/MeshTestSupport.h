@@ -50,18 +50,8 @@ protected:
     static MeshBuilder Cube(int materials = 1)
     {
         MeshBuilder b;
-        const D3DXVECTOR3 n[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
         for (int f = 0; f < 6; ++f) {
-            const D3DXVECTOR3 z = n[f];
-            D3DXVECTOR3 up = std::fabs(z.y) > 0.5f ? D3DXVECTOR3{0, 0, 1} : D3DXVECTOR3{0, 1, 0};
-            D3DXVECTOR3 right{up.y * z.z - up.z * z.y, up.z * z.x - up.x * z.z, up.x * z.y - up.y * z.x};
-            const D3DXVECTOR3 c = z * 0.5f;
-            const int a = b.AddVertex(c - right * 0.5f - up * 0.5f, z, 0xFFFF0000, {0, 1});
-            const int bb = b.AddVertex(c - right * 0.5f + up * 0.5f, z, 0xFFFF0000, {0, 0});
-            const int cc = b.AddVertex(c + right * 0.5f + up * 0.5f, z, 0xFFFF0000, {1, 0});
-            const int d = b.AddVertex(c + right * 0.5f - up * 0.5f, z, 0xFFFF0000, {1, 1});
-            b.AddTriangle(a, cc, bb);
-            b.AddTriangle(a, d, cc);
+            b.AddCubeFace(f, 0xFFFF0000);
             if (materials > 1 && f == 2) b.EndMaterial(MeshMaterial());
         }
         if (materials > 1) {
@@ -93,37 +83,59 @@ protected:
     std::filesystem::path dir;
 };
 
-// A lit view of the origin from (0, 0, -3) on the fixture's offscreen device:
-// a render-state cache, the vertex-format table and one white directional
-// light shining along +z.
+// The render-state cache and vertex-format table on a device, a camera at
+// `eye` looking at `at` through a 45-degree lens of aspect 1, no ambient
+// light and one white directional light shining along +z.
+inline void StartLitView(GraphicsDevice* device, const D3DXVECTOR3& eye, const D3DXVECTOR3& at)
+{
+    g_RenderStateCache = new RenderStateCache(device);
+    g_ShaderManager = new ShaderManager();
+    D3DXMATRIX view, projection;
+    const D3DXVECTOR3 up{0, 1, 0};
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
+    g_RenderStateCache->SetViewTransform(&view);
+    g_RenderStateCache->SetProjectionTransform(&projection);
+    g_RenderStateCache->SetAmbient(0);
+    D3DLIGHT8 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    device->SetLight(0, &light);
+    device->LightEnable(0, 1);
+}
+inline void EndLitView()
+{
+    delete g_ShaderManager;
+    g_ShaderManager = nullptr;
+    delete g_RenderStateCache;
+    g_RenderStateCache = nullptr;
+}
+
+// Clears to a colour, draws one frame and reads it back (RGBA rows, top first).
+template <typename F>
+bool DrawAndReadFrame(GraphicsDevice* device, D3DCOLOR clear, std::vector<uint8_t>& pixels, F draw)
+{
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    device->BeginScene();
+    draw();
+    device->EndScene();
+    int w = 0, h = 0;
+    return device->ReadBackBuffer(pixels, w, h);
+}
+
+// A lit view of the origin from (0, 0, -3) on the fixture's offscreen device.
 class LitViewFixture : public MeshFixture {
 protected:
     void SetUp() override
     {
         MeshFixture::SetUp();
         ASSERT_NE(device, nullptr);
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
-        D3DXMATRIX view, projection;
-        const D3DXVECTOR3 eye{0, 0, -3}, at{0, 0, 0}, up{0, 1, 0};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveFovLH(&projection, 3.14159265f / 4, 1.0f, 0.1f, 100.0f);
-        g_RenderStateCache->SetViewTransform(&view);
-        g_RenderStateCache->SetProjectionTransform(&projection);
-        g_RenderStateCache->SetAmbient(0);
-        D3DLIGHT8 light;
-        light.Type = D3DLIGHT_DIRECTIONAL;
-        light.Diffuse = {1, 1, 1, 1};
-        light.Direction = {0, 0, 1};
-        device->SetLight(0, &light);
-        device->LightEnable(0, 1);
+        StartLitView(device, {0, 0, -3}, {0, 0, 0});
     }
     void TearDown() override
     {
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
+        EndLitView();
         MeshFixture::TearDown();
     }
 

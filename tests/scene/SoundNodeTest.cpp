@@ -178,9 +178,9 @@ TEST_F(SoundNodeTest, ClonesTakeTheLowestFreeIndex)
     auto* second = new SoundNode(*source);
     EXPECT_EQ(first->GetCloneIndex(), 1);
     EXPECT_EQ(second->GetCloneIndex(), 2);
-    EXPECT_EQ(*source->GetCloneCounter(), 2);
+    EXPECT_EQ(source->GetCloneSharers(), 2);
     delete first;
-    EXPECT_EQ(*source->GetCloneCounter(), 1);
+    EXPECT_EQ(source->GetCloneSharers(), 1);
     auto* third = new SoundNode(*second);
     EXPECT_EQ(third->GetCloneIndex(), 1);
     delete third;

@@ -44,11 +44,28 @@ std::string EveryKeyword()
     return text + "end_file\r\n";
 }
 
+// Reads one kind's blocks as generic controls for the length of a test.
+class GenericKindForTest {
+public:
+    template <int32_t Type>
+    static GenericKindForTest Make(const char* keyword)
+    {
+        return GenericKindForTest(Type, SetControlKind(Type, GenericControlKind<Type>(keyword)));
+    }
+    ~GenericKindForTest() { SetControlKind(type, previous); }
+
+private:
+    GenericKindForTest(int32_t type, UIControlKind previous) : type(type), previous(previous) {}
+    int32_t type;
+    UIControlKind previous;
+};
+
 }  // namespace
 
 TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
 {
     SetControlKind(kUIButton, previousKind);  // every kind as the program has it
+    const auto genericCombo = GenericKindForTest::Make<kUIComboBox>("$combobox");  // but one kept generic
     WriteText("uiEvery.kfr", EveryKeyword());
     UIForm form(Path("uiEvery.kfr").c_str(), nullptr, nullptr);
 
@@ -87,11 +104,11 @@ TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
     EXPECT_EQ(label->GetEffectDelays(), 5u);
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetText(), "Hello } there $x");
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetJustify(), 1);
-    // A kind not built yet keeps its own keys as written.
-    const auto& button = static_cast<const UIGenericControl*>(form.FindControl("bnButton01"))->GetOwnKeys();
-    ASSERT_EQ(button.size(), 2u);
-    EXPECT_EQ(button[0].second, "2");
-    EXPECT_EQ(button[1].first, "$group");
+    // A kind read as a generic control keeps its own keys as written.
+    const auto& combo = static_cast<const UIGenericControl*>(form.FindControl("cbCombo01"))->GetOwnKeys();
+    ASSERT_EQ(combo.size(), 1u);
+    EXPECT_EQ(combo[0].first, "$max");
+    EXPECT_EQ(combo[0].second, "4");
 
     ASSERT_TRUE(form.WriteFormFile(Path("first.kfr").c_str()));
     UIForm reread(Path("first.kfr").c_str(), nullptr, nullptr);
@@ -217,6 +234,7 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
 
 TEST_F(UITest, AnUnclosedQuoteInAKindsOwnKeyIsClosedWhereTheReaderStops)
 {
+    const auto genericSpinner = GenericKindForTest::Make<kUISpinner>("$spinner");
     WriteText("q.kfr", "$spinner {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$spinner {\r\n\t$tip\t\"open to the end");
     UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end

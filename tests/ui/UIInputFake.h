@@ -16,6 +16,7 @@ struct FakeInput {
     static inline int wheel;
     static inline bool mouse[4];
     static inline bool newPress[4];
+    static inline bool mouseConsumed[4];
     static inline int x, y, dx, dy;
     static inline bool pad;
     static inline bool padButtons[16];
@@ -31,6 +32,7 @@ struct FakeInput {
         std::memset(consumed, 0, sizeof consumed);
         std::memset(mouse, 0, sizeof mouse);
         std::memset(newPress, 0, sizeof newPress);
+        std::memset(mouseConsumed, 0, sizeof mouseConsumed);
         std::memset(padButtons, 0, sizeof padButtons);
         std::memset(padConsumed, 0, sizeof padConsumed);
         shift = ctrl = pad = false;
@@ -57,8 +59,11 @@ struct FakeInput {
                 if (k) return true;
             return false;
         };
-        h.mouseDown = [](int b) { return b >= 0 && b < 4 && mouse[b]; };
-        h.mouseNewPress = [](int b) { return b >= 0 && b < 4 && newPress[b]; };
+        h.mouseDown = [](int b) { return b >= 0 && b < 4 && mouse[b] && !mouseConsumed[b]; };
+        h.mouseNewPress = [](int b) { return b >= 0 && b < 4 && newPress[b] && !mouseConsumed[b]; };
+        h.consumeMouse = [](int b) {
+            if (b >= 0 && b < 4 && mouse[b]) mouseConsumed[b] = true;
+        };
         h.cursor = [](int& cx, int& cy) { cx = x, cy = y; };
         h.mouseDelta = [](int& mx, int& my) { mx = dx, my = dy; };
         h.padConnected = [] { return pad; };
@@ -69,9 +74,6 @@ struct FakeInput {
         };
         h.ctrlDown = [] { return ctrl; };
         h.wheel = [] { return wheel; };
-        h.consumeMouse = [](int b) {
-            if (b >= 0 && b < 4) mouse[b] = newPress[b] = false;
-        };
         h.getChar = [] {
             const char c = typed;
             typed = 0;
@@ -107,7 +109,11 @@ struct FakeInput {
     {
         dx = dy = wheel = 0;
         std::memset(newPress, 0, sizeof newPress);
+        for (int b = 0; b < 4; ++b)
+            if (!mouse[b]) mouseConsumed[b] = false;
     }
+    // Lets go of a mouse button.
+    static void Up(int b = 0) { mouse[b] = false; }
     static void Click(int px, int py)
     {
         MoveTo(px, py);

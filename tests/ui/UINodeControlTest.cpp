@@ -65,9 +65,10 @@ TEST_F(NodeControlTest, BlocksReadBackThroughTheKindTable)
         WriteControl(*control, out);
         const std::string written = out.str();
         EXPECT_EQ(written.substr(0, keyword.size() + 2), keyword + " {");
-        for (const char* line : {"\t$sclx\t2.5\r\n", "\t$scly\t0.5\r\n"})
-            if (keyword != "$viewport") EXPECT_NE(written.find(line), std::string::npos) << line;
-        if (keyword == "$viewport") {
+        if (keyword != "$viewport") {
+            for (const char* line : {"\t$sclx\t2.5\r\n", "\t$scly\t0.5\r\n"})
+                EXPECT_NE(written.find(line), std::string::npos) << line;
+        } else {
             EXPECT_NE(written.find("\t$clearC\t1\r\n"), std::string::npos);
             EXPECT_NE(written.find("\t$useRS\t1\r\n"), std::string::npos);
         }
