@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UIInputFake.h"
-#include "effects/EffectLibrary.h"
-#include "tests/render/RenderFixture.h"
-#include "ui/UIForm.h"
-#include "ui/UIFormManager.h"
-#include "ui/UIHooks.h"
+#include "UIItemControlFixture.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -22,52 +17,20 @@ std::vector<int> g_events;
 void OnChanged(UIForm*, UIBaseControl*) { g_events.push_back(kUIValueChanged); }
 void OnSubmitted(UIForm*, UIBaseControl*) { g_events.push_back(kUITextSubmitted); }
 
-std::string BlockFontGlyphs(int w, int h)
-{
-    std::string t = std::to_string(h) + " 0\r\n";
-    for (int i = 0; i < 95; ++i) t += "0 0 " + std::to_string(h) + " " + std::to_string(w) + "\r\n";
-    return t + "end_file\r\n";
-}
-
-class TextBoxTest : public RenderTest {
+class TextBoxTest : public itemtest::ItemControlTest {
 protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        FakeInput::Reset();
-        InstallUIHooks({}, FakeInput::Hooks());
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
-        g_events.clear();
-        WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, {255, 255, 255, 255})));
-    }
-    void TearDown() override
-    {
-        delete manager;
-        g_UIFormManager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
-        InstallUIHooks();
-        RenderTest::TearDown();
-    }
     // A form with one focused box at (10, 10) of the size, with extra keys.
     UITextBox* Box(int w, int h, const std::string& keys = "")
     {
-        WriteFile("f.kfr", "$form {\r\n\t$name\t\"f\"\r\n}\r\n$textbox {\r\n\t$name\t\"tb\"\r\n\t$pos\t10 10\r\n\t$area\t" +
-                               std::to_string(w) + " " + std::to_string(h) + "\r\n\t$font\t\"font.kft\"\r\n" + keys +
-                               "}\r\nend_file\r\n");
-        form = manager->LoadForm("f.kfr", nullptr, nullptr, nullptr, true, false, false, true);
+        UIForm* form = Show(Block("$textbox", "tb", 10, 10, w, h, "", keys));
         auto* box = static_cast<UITextBox*>(form->FindControl("tb"));
         box->SetCallback(kUIValueChanged, OnChanged);
         box->SetCallback(kUITextSubmitted, OnSubmitted);
         box->Focus();
+        g_events.clear();
         return box;
     }
-    void Step()
-    {
-        manager->Update(kTick);
-        FakeInput::EndStep();
-    }
+    void Step() { ItemControlTest::Step(kTick); }
     void Type(char c)
     {
         FakeInput::typed = c;
@@ -84,9 +47,6 @@ protected:
         FakeInput::Release(key);
         FakeInput::ctrl = false;
     }
-
-    UIFormManager* manager = nullptr;
-    UIForm* form = nullptr;
 };
 
 TEST_F(TextBoxTest, TypingReplacesTheWholeTextAfterBeginEditAndStopsAtTheMaximumLength)

@@ -6,55 +6,40 @@
 #include <string>
 #include <vector>
 
-#include "UIInputFake.h"
-#include "effects/EffectLibrary.h"
+#include "UIItemControlFixture.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
-#include "tests/render/RenderFixture.h"
-#include "ui/UIForm.h"
-#include "ui/UIFormManager.h"
-#include "ui/UIHooks.h"
 #include "ui/UIViewport.h"
 
 namespace {
 
-class ViewportDrawingTest : public RenderTest {
+class ViewportDrawingTest : public itemtest::ItemControlTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        FakeInput::Reset();
-        InstallUIHooks({}, FakeInput::Hooks());
+        ItemControlTest::SetUp();
         g_SceneManager = &scenes;
         g_LightList = &lights;
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
     }
     void TearDown() override
     {
+        // The forms go first: a viewport deletes its own scene.
         delete manager;
-        g_UIFormManager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        g_UIFormManager = manager = nullptr;
         scenes.DeleteAll();
         lights.DeleteAll();
         g_SceneManager = nullptr;
         g_LightList = nullptr;
-        InstallUIHooks();
-        RenderTest::TearDown();
+        ItemControlTest::TearDown();
     }
-    UIFormManager* manager = nullptr;
     SceneManager scenes;
     LightList lights;
 };
 
 TEST_F(ViewportDrawingTest, ClearColourFillsOnlyTheControlRectangle)
 {
-    WriteFile("f.kfr",
-              "$form {\r\n\t$name\t\"f\"\r\n}\r\n$viewport {\r\n\t$name\t\"vp\"\r\n\t$pos\t40 20\r\n\t$area\t100 50\r\n"
-              "\t$clearC\t1\r\n}\r\nend_file\r\n");
-    UIForm* form = manager->LoadForm("f.kfr", nullptr, nullptr, nullptr, true, false, false, true);
+    UIForm* form = Show("$viewport {\r\n\t$name\t\"vp\"\r\n\t$pos\t40 20\r\n\t$area\t100 50\r\n\t$clearC\t1\r\n}\r\n");
     ASSERT_NE(form, nullptr);
     auto* viewport = static_cast<UIViewport*>(form->FindControl("vp"));
     ASSERT_NE(viewport, nullptr);
@@ -63,7 +48,7 @@ TEST_F(ViewportDrawingTest, ClearColourFillsOnlyTheControlRectangle)
     viewport->SetScene(scene);
     viewport->FitCameraAspect();
 
-    for (int i = 0; i < 40; ++i) manager->Update(1.0f / 32.0f);
+    for (int i = 0; i < 40; ++i) Step();
     ClearTo(D3DCOLOR_XRGB(255, 0, 0));
     manager->DrawAll();
     frame.clear();
