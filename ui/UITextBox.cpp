@@ -13,6 +13,7 @@
 #include "ui/UIFileText.h"
 #include "ui/UIForm.h"
 #include "ui/UIInput.h"
+#include "ui/UIMediaName.h"
 
 namespace {
 constexpr int kKeyBackspace = 0x0E, kKeyDelete = 0xD3, kKeyX = 0x2D, kKeyC = 0x2E, kKeyV = 0x2F, kKeyHome = 0xC7,
@@ -34,10 +35,7 @@ UITextBox::UITextBox(UIForm* owner, float x, float y) : UIBaseControl(owner)
     name = "tbTextBox01";
     position = {x, y};
     text = "TextBox";
-    if (owner) {
-        if (g_FontManager) font = g_FontManager->GetFont(owner->GetBaseFontName().c_str(), nullptr, nullptr);
-        image = new Texture(owner->GetBaseControlImageName().c_str(), nullptr, nullptr, 1, 0);
-    }
+    UIUseBaseMedia(owner, font, fontName, image, imageName);
     size = {120, float(font ? font->GetHeight() : 0) + 6.0f};
     Layout();
 }
@@ -76,6 +74,8 @@ UITextBox::UITextBox(const UITextBox& o) : UIBaseControl(o.form)
     firstScrollRepeat = o.firstScrollRepeat;
     scrollTimer = o.scrollTimer;
     lines = o.lines;
+    imageName = o.imageName;
+    fontName = o.fontName;
 }
 
 UITextBox::~UITextBox() { delete image; }
@@ -90,9 +90,7 @@ void UITextBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive
         if (key == "}") break;
         if (ReadCommonProperty(key.c_str(), file)) continue;
         if (key == "$image") {
-            const std::string imageFile = in.Quoted();
-            delete image;
-            image = new Texture(imageFile.c_str(), folder, archive, 1, 0);
+            UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$multi") {
             multiLine = in.Int() != 0;
         } else if (key == "$text") {
@@ -109,8 +107,7 @@ void UITextBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive
             const std::string value = in.Token();
             justify = value == "1" ? 1 : value == "2" ? 2 : 0;
         } else if (key == "$font") {
-            const std::string fontFile = in.Quoted();
-            if (g_FontManager) font = g_FontManager->GetFont(fontFile.c_str(), folder, archive);
+            UIReadFont(in, font, fontName, folder, archive);
         }
     }
 }
@@ -119,8 +116,8 @@ void UITextBox::Write(std::ostream& out) const
 {
     out << "$textbox {" << kUIEol;
     WriteCommonProperties(out);
-    if (image) UIQuoted(UIKey(out, "$image"), image->GetFilePath().GetFileName()) << kUIEol;
-    if (font) UIQuoted(UIKey(out, "$font"), font->GetFilePath().GetFileName()) << kUIEol;
+    UIWriteMedia(out, "$image", image, imageName);
+    UIWriteMedia(out, "$font", font, fontName);
     UIQuoted(UIKey(out, "$text"), text) << kUIEol;
     if (justify) UIKey(out, "$just") << justify << kUIEol;
     if (maxLength != 255) UIKey(out, "$max") << maxLength << kUIEol;

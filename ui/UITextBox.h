@@ -138,6 +138,8 @@ private:
     bool firstScrollRepeat = true;
     float scrollTimer = 0.0f;
     std::vector<TextBoxLine> lines;
+    // The media names as read, written back also when a file is missing.
+    std::string imageName, fontName;
 };
 
 UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
