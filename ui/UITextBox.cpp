@@ -14,12 +14,13 @@
 #include "ui/UIForm.h"
 #include "ui/UIInput.h"
 #include "ui/UIMediaName.h"
+#include "ui/UIScrollBar.h"
 
 namespace {
 constexpr int kKeyBackspace = 0x0E, kKeyDelete = 0xD3, kKeyX = 0x2D, kKeyC = 0x2E, kKeyV = 0x2F, kKeyHome = 0xC7,
               kKeyEnd = 0xCF;
 constexpr float kFirstRepeat = 0.4f, kNextRepeat = 0.05f;
-constexpr int kArrowHeight = 17, kBarWidth = 16;
+constexpr int kArrowHeight = kUIScrollArrowHeight, kBarWidth = kUIScrollBarWidth;
 }  // namespace
 
 UITextBox::UITextBox(UIForm* owner, MemoryFile& file, const char* folder, MediaArchive* archive) : UIBaseControl(owner)
