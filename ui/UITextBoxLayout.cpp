@@ -114,7 +114,9 @@ void UITextBox::LayoutLines()
         ++i;
     }
     const int lineHeight = font->GetHeight();
-    visibleCount = lineHeight > 0 && size.y > 6.0f ? uint32_t((size.y - 6.0f) / float(lineHeight)) : 0;
+    // Bounded so that a huge box height from a file converts safely.
+    const float fit = lineHeight > 0 && size.y > 6.0f ? (size.y - 6.0f) / float(lineHeight) : 0.0f;
+    visibleCount = fit < 65536.0f ? uint32_t(fit) : 65536u;
     const int caretLine = CaretLine();
     const int count = int(lines.size()), shown = int(visibleCount);
     int top = int(firstVisible);

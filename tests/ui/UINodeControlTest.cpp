@@ -8,7 +8,9 @@
 #include "UITestSupport.h"
 #include "tests/effects/ParticleTestSupport.h"
 #include "effects/Particles.h"
+#include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
+#include "scene/Scene.h"
 #include "ui/UINodeControl.h"
 #include "ui/UIViewport.h"
 
@@ -74,6 +76,19 @@ TEST_F(NodeControlTest, BlocksReadBackThroughTheKindTable)
         }
         DeleteControl(control);
     }
+}
+
+TEST_F(NodeControlTest, AViewportFitsAPerspectiveCameraToItsShape)
+{
+    UIViewport viewport(&form, 0, 0, nullptr);
+    viewport.SetSize(200, 100);
+    viewport.SetScene(new Scene(nullptr));
+    viewport.FitCameraAspect();
+    EXPECT_FLOAT_EQ(viewport.GetScene()->GetCamera()->GetAspect(), 2.0f);
+    // A box without height keeps the aspect instead of dividing by zero.
+    viewport.SetSize(200, 0);
+    viewport.FitCameraAspect();
+    EXPECT_FLOAT_EQ(viewport.GetScene()->GetCamera()->GetAspect(), 2.0f);
 }
 
 TEST_F(NodeControlTest, UnitScalesAreNotWritten)
