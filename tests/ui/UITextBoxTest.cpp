@@ -234,3 +234,58 @@ TEST_F(TextBoxTest, AClickRightOfALineEndPutsTheCaretAtThatLineEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextBoxTest, ReturnSubmitsAndASingleLineBoxPassesTheFocusOn)
+{
+    UIForm* form = Show(Block("$textbox", "a", 10, 10, 100, 16, "one") + Block("$textbox", "b", 10, 40, 100, 16, "two") +
+                        Block("$textbox", "m", 10, 70, 100, 36, "three", "\t$multi\t1\r\n"));
+    auto* a = static_cast<UITextBox*>(form->FindControl("a"));
+    auto* m = static_cast<UITextBox*>(form->FindControl("m"));
+    a->SetCallback(kUITextSubmitted, OnSubmitted);
+    m->SetCallback(kUITextSubmitted, OnSubmitted);
+    a->Focus();
+    g_events.clear();
+    FakeInput::Press(kUIKeyReturn);
+    Type('\n');
+    FakeInput::Release(kUIKeyReturn);
+    EXPECT_EQ(g_events, std::vector<int>{kUITextSubmitted});
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("b"));
+
+    // A multi-line box submits, inserts nothing and keeps the focus.
+    m->Focus();
+    m->SetCaret(5);
+    Type('\n');
+    EXPECT_EQ(m->GetText(), "three");
+    EXPECT_EQ(form->GetFocusControl(), m);
+
+    // A digits-only box drops letters but still submits.
+    a->Focus();
+    a->SetInputMode(1);
+    a->SetText("", false);
+    Type('x');
+    Type('7');
+    EXPECT_EQ(a->GetText(), "7");
+}
+
+TEST_F(TextBoxTest, ShiftHomeAndShiftEndSelectFromTheCaret)
+{
+    UITextBox* box = Box(200, 16);
+    box->SetText("abcdef", false);
+    box->SetCaret(3);
+    FakeInput::shift = true;
+    FakeInput::Press(0xC7);
+    Step();
+    FakeInput::Release(0xC7);
+    EXPECT_EQ(box->GetCaret(), 0u);
+    EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(0u, 3u));
+    FakeInput::Press(0xCF);
+    Step();
+    FakeInput::Release(0xCF);
+    EXPECT_EQ(box->GetCaret(), 6u);
+    EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(3u, 6u));
+    EXPECT_TRUE(box->HasSelection());
+}
+
+}  // namespace
