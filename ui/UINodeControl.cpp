@@ -12,7 +12,7 @@
 
 namespace {
 // Drawn in the 2-D space the view frustum does not describe.
-constexpr uint32_t kRenderNoCulling = 0x100;
+constexpr uint32_t kRenderNoCulling = kRenderNoCull;
 }  // namespace
 
 UINodeControl::UINodeControl(UIForm* owner, int32_t kind) : UIBaseControl(owner)
