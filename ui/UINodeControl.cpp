@@ -32,11 +32,7 @@ UINodeControl::~UINodeControl() { delete node; }
 
 void UINodeControl::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$sclx") {
             nodeScale.x = in.Float();
         } else if (key == "$scly") {
@@ -45,7 +41,7 @@ void UINodeControl::Read(MemoryFile& file, const char* folder, MediaArchive* arc
             const std::string nodeFile = in.Quoted();
             ReplaceNode(LoadNode(nodeFile.c_str(), folder, archive), true);
         }
-    }
+    });
 }
 
 void UINodeControl::WriteBlock(std::ostream& out, const char* keyword, const char* fileName) const

@@ -85,11 +85,7 @@ UITextBox::~UITextBox() { delete image; }
 
 void UITextBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$image") {
             UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$multi") {
@@ -110,7 +106,7 @@ void UITextBox::Read(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (key == "$font") {
             UIReadFont(in, font, fontName, folder, archive);
         }
-    }
+    });
 }
 
 void UITextBox::Write(std::ostream& out) const

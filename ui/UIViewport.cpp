@@ -40,11 +40,7 @@ UIViewport::~UIViewport() { delete scene; }
 
 void UIViewport::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$scene") {
             const std::string sceneFile = in.Quoted();
             delete scene;
@@ -54,7 +50,7 @@ void UIViewport::Read(MemoryFile& file, const char* folder, MediaArchive* archiv
         } else if (key == "$useRS") {
             useRenderStates = in.Float() != 0.0f;
         }
-    }
+    });
 }
 
 void UIViewport::Write(std::ostream& out) const
