@@ -3,6 +3,7 @@
 #include "app/GamePad.h"
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
+#include "platform/Clipboard.h"
 
 UIInputHooks FormInputHooks()
 {
@@ -30,5 +31,8 @@ UIInputHooks FormInputHooks()
     h.padDown = [](int button, bool consume) { return g_GamePad && g_GamePad->IsDown(button, consume); };
     h.ctrlDown = [] { return g_Keyboard && g_Keyboard->IsCtrlDown(); };
     h.wheel = [] { return g_Mouse ? g_Mouse->GetWheel() : 0; };
+    h.getChar = [] { return g_Keyboard ? g_Keyboard->GetChar() : char(0); };
+    h.getClipboard = GetClipboardText;
+    h.setClipboard = SetClipboardText;
     return h;
 }

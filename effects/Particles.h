@@ -96,6 +96,9 @@ public:
     // --- Clone group and settings ---
     void AddFlags(int32_t bits);
     void SetRenderPass(uint8_t pass) { renderPass = pass; }
+    // Does not mark the world matrix: the position set just before does.
+    void SetScale(const D3DXVECTOR3& s) { scale = s; }
+    const D3DXVECTOR3& GetScale() const { return scale; }
     const FilePath& GetAssetName() const { return filePath; }
     D3DXVECTOR3 GetColour() const { return {systemRed, systemGreen, systemBlue}; }
     void SetColour(const D3DXVECTOR3& c)

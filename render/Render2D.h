@@ -29,6 +29,12 @@ public:
     IntRect GetViewportRect() const;
     void SetViewportClamped(const IntRect& rect);
     const D3DXMATRIX& GetProjection() const { return projection; }
+    const D3DXMATRIX& GetView() const { return view; }
+    // Quads drawn since the screen mode was switched on or the states were
+    // invalidated; at 0 the next quad puts all its states and transforms.
+    int GetQuadCount() const { return stateApplied; }
+    // Someone else used the device: the next quad sets everything again.
+    void InvalidateStates() { stateApplied = 0; }
     // Replaces the pixel projection (a caller puts the saved one back); the
     // next quad applies it.
     void SetProjection(const D3DXMATRIX& matrix)

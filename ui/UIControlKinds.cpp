@@ -11,9 +11,12 @@
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
+#include "ui/UINodeControl.h"
 #include "ui/UIPicture.h"
 #include "ui/UISlider.h"
 #include "ui/UISpinner.h"
+#include "ui/UITextBox.h"
+#include "ui/UIViewport.h"
 
 namespace {
 
@@ -35,15 +38,15 @@ UIControlKind kKinds[] = {
     UIKindOf<UIButton>("$button"),
     UIKindOf<UICheckBox>("$checkbox"),
     UIKindOf<UIOptionBox>("$optionbox"),
-    Generic<kUITextBox>("$textbox"),
+    {"$textbox", ReadTextBox, WriteTextBox, DeleteTextBox},
     {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
     {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
     UIKindOf<UISpinner>("$spinner"),
     UIKindOf<UISlider>("$slider"),
     {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
-    Generic<kUIViewport>("$viewport"),
-    Generic<kUIMesh>("$mesh"),
-    Generic<kUIParticle>("$particle"),
+    {"$viewport", ReadViewport, WriteViewport, DeleteViewport},
+    {"$mesh", ReadMeshControl, WriteMeshControl, DeleteMeshControl},
+    {"$particle", ReadParticleControl, WriteParticleControl, DeleteParticleControl},
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 

@@ -52,3 +52,17 @@ std::string UIMediaName(const FilePath* path, const std::string& read);
 // Writes TAB key TAB, the caller writes the value and the line end.
 inline std::ostream& UIKey(std::ostream& out, const char* key) { return out << '\t' << key << '\t'; }
 inline std::ostream& UIQuoted(std::ostream& out, const std::string& text) { return out << '"' << text << '"'; }
+
+// Reads a control block up to its "}": the common keys go to the control,
+// every other key (with the reader, to take its value) to onKey.
+template <class Control, class OnKey>
+void UIReadControlBlock(Control& control, MemoryFile& file, OnKey&& onKey)
+{
+    UIFileReader in(file);
+    while (in.HasData()) {
+        const std::string key = in.Token();
+        if (key == "}") break;
+        if (control.ReadCommonProperty(key.c_str(), file)) continue;
+        onKey(key, in);
+    }
+}

@@ -51,3 +51,7 @@ bool UICursorInRect(const IntRect& rect)
 
 bool UIPadConnected() { return g_input.padConnected && g_input.padConnected(); }
 bool UIPadDown(int button, bool consume) { return g_input.padDown && g_input.padDown(button, consume); }
+
+char UIGetChar() { return g_input.getChar ? g_input.getChar() : 0; }
+bool UIGetClipboard(std::string& text) { return g_input.getClipboard && g_input.getClipboard(text); }
+bool UISetClipboard(const char* text) { return g_input.setClipboard && g_input.setClipboard(text); }

@@ -5,6 +5,8 @@
 // Keys are the engine's key codes (the classic PC scan-code set).
 #pragma once
 
+#include <string>
+
 #include "core/MathTypes.h"
 
 struct UIInputHooks {
@@ -26,6 +28,11 @@ struct UIInputHooks {
     bool (*ctrlDown)() = nullptr;
     // Wheel movement this step, 120 a notch.
     int (*wheel)() = nullptr;
+    // The character of a new key press, once per press; 0 when none.
+    char (*getChar)() = nullptr;
+    // The system's text clipboard; false when it cannot be read or written.
+    bool (*getClipboard)(std::string& text) = nullptr;
+    bool (*setClipboard)(const char* text) = nullptr;
 };
 
 void SetUIInputHooks(const UIInputHooks& hooks);
@@ -61,3 +68,6 @@ D3DXVECTOR2 UIMouseDelta();
 bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();
 bool UIPadDown(int button, bool consume = false);
+char UIGetChar();
+bool UIGetClipboard(std::string& text);
+bool UISetClipboard(const char* text);

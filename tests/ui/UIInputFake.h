@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "ui/UIHooks.h"
 #include "ui/UIInput.h"
@@ -20,6 +21,10 @@ struct FakeInput {
     static inline bool pad;
     static inline bool padButtons[16];
     static inline bool padConsumed[16];
+    // The next character typed (taken once) and the clipboard.
+    static inline char typed;
+    static inline std::string clipboard;
+    static inline bool clipboardWorks;
 
     static void Reset()
     {
@@ -31,6 +36,9 @@ struct FakeInput {
         std::memset(padButtons, 0, sizeof padButtons);
         std::memset(padConsumed, 0, sizeof padConsumed);
         shift = ctrl = pad = false;
+        typed = 0;
+        clipboard.clear();
+        clipboardWorks = true;
         wheel = 0;
         x = y = dx = dy = 0;
     }
@@ -66,6 +74,19 @@ struct FakeInput {
         };
         h.ctrlDown = [] { return ctrl; };
         h.wheel = [] { return wheel; };
+        h.getChar = [] {
+            const char c = typed;
+            typed = 0;
+            return c;
+        };
+        h.getClipboard = [](std::string& text) {
+            if (clipboardWorks) text = clipboard;
+            return clipboardWorks;
+        };
+        h.setClipboard = [](const char* text) {
+            if (clipboardWorks) clipboard = text;
+            return clipboardWorks;
+        };
         return h;
     }
     // Press and hold a key (released by Release, consumed flags cleared).

@@ -12,6 +12,7 @@
 #include "UIInputFake.h"
 #include "effects/EffectLibrary.h"
 #include "tests/render/RenderFixture.h"
+#include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIHooks.h"

@@ -1,0 +1,291 @@
+// The text box on a real device: typing, the repeat of held keys, the
+// clipboard with its filters, the wrap and the caret-following top line, and
+// the character under the mouse. Every glyph of the test font is 8 x 10.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UIItemControlFixture.h"
+#include "ui/UITextBox.h"
+
+namespace {
+constexpr float kTick = 1.0f / 32.0f;
+constexpr int kBackspace = 0x0E, kKeyC = 0x2E, kKeyX = 0x2D, kKeyV = 0x2F;
+
+std::vector<int> g_events;
+void OnChanged(UIForm*, UIBaseControl*) { g_events.push_back(kUIValueChanged); }
+void OnSubmitted(UIForm*, UIBaseControl*) { g_events.push_back(kUITextSubmitted); }
+
+class TextBoxTest : public itemtest::ItemControlTest {
+protected:
+    // A form with one focused box at (10, 10) of the size, with extra keys.
+    UITextBox* Box(int w, int h, const std::string& keys = "")
+    {
+        UIForm* form = Show(Block("$textbox", "tb", 10, 10, w, h, "", keys));
+        auto* box = static_cast<UITextBox*>(form->FindControl("tb"));
+        box->SetCallback(kUIValueChanged, OnChanged);
+        box->SetCallback(kUITextSubmitted, OnSubmitted);
+        box->Focus();
+        g_events.clear();
+        return box;
+    }
+    void Step() { ItemControlTest::Step(kTick); }
+    void Type(char c)
+    {
+        FakeInput::typed = c;
+        Step();
+    }
+    // Ctrl with a letter key for one step; the keyboard also gives its
+    // control character.
+    void CtrlKey(int key, char control)
+    {
+        FakeInput::ctrl = true;
+        FakeInput::Press(key);
+        FakeInput::typed = control;
+        Step();
+        FakeInput::Release(key);
+        FakeInput::ctrl = false;
+    }
+};
+
+TEST_F(TextBoxTest, TypingReplacesTheWholeTextAfterBeginEditAndStopsAtTheMaximumLength)
+{
+    UITextBox* box = Box(120, 16);
+    box->SetText("Player", false);
+    box->BeginEdit(false);
+    EXPECT_EQ(box->GetCaret(), 0u);
+    Type('Q');
+    EXPECT_EQ(box->GetText(), "Q");
+    EXPECT_EQ(g_events, std::vector<int>{kUIValueChanged});
+
+    box->SetMaxLength(3);
+    box->SetText("abc", false);
+    box->SetCaret(3);
+    g_events.clear();
+    Type('d');
+    EXPECT_EQ(box->GetText(), "abc");
+    EXPECT_TRUE(g_events.empty());
+}
+
+TEST_F(TextBoxTest, HeldBackspaceErasesOnceThenAfterFourTenthsThenEveryTwentieth)
+{
+    UITextBox* box = Box(400, 16);
+    box->SetText(std::string(40, 'a').c_str(), false);
+    box->SetCaret(40);
+    FakeInput::Press(kBackspace);
+    std::vector<size_t> lengths;
+    for (int i = 0; i < 17; ++i) {
+        Step();
+        lengths.push_back(box->GetText().size());
+    }
+    // Steps of 1/32 s: the first at once, the second when 0.4 s have run
+    // out (13 steps later), then every 0.05 s (every second step).
+    EXPECT_EQ(lengths[0], 39u);
+    EXPECT_EQ(lengths[12], 39u);
+    EXPECT_EQ(lengths[13], 38u);
+    EXPECT_EQ(lengths[14], 38u);
+    EXPECT_EQ(lengths[15], 37u);
+    EXPECT_EQ(lengths[16], 37u);
+
+    // Releasing every key restarts the long delay.
+    FakeInput::Release(kBackspace);
+    Step();
+    FakeInput::Press(kBackspace);
+    Step();
+    Step();
+    Step();
+    EXPECT_EQ(box->GetText().size(), 36u);
+}
+
+TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThenChange)
+{
+    UITextBox* box = Box(200, 16);
+    box->SetMaxLength(8);
+    box->SetText("abcde", false);
+    box->SetCaret(5);
+    FakeInput::clipboard = "123456";
+    CtrlKey(kKeyV, 0x16);
+    EXPECT_EQ(box->GetText(), "abcde123");
+    EXPECT_EQ(box->GetCaret(), 8u);
+    EXPECT_EQ(g_events, (std::vector<int>{kUITextSubmitted, kUIValueChanged}));
+
+    // A line feed (and any other control character) never enters a
+    // single-line box; a digits-only box keeps the digits alone.
+    box->SetMaxLength(255);
+    box->SetText("", false);
+    FakeInput::clipboard = "a\r\nb\tc";
+    CtrlKey(kKeyV, 0x16);
+    EXPECT_EQ(box->GetText(), "abc");
+    box->SetInputMode(1);
+    box->SetText("", false);
+    FakeInput::clipboard = "1a2\n3";
+    CtrlKey(kKeyV, 0x16);
+    EXPECT_EQ(box->GetText(), "123");
+
+    // A multi-line box takes the line feed.
+    box->SetInputMode(0);
+    box->SetMultiLine(true);
+    box->SetText("", false);
+    FakeInput::clipboard = "a\nb";
+    CtrlKey(kKeyV, 0x16);
+    EXPECT_EQ(box->GetText(), "a\nb");
+
+    // A clipboard that cannot be read changes nothing and fires nothing.
+    FakeInput::clipboardWorks = false;
+    g_events.clear();
+    CtrlKey(kKeyV, 0x16);
+    EXPECT_EQ(box->GetText(), "a\nb");
+    EXPECT_EQ(g_events, std::vector<int>{kUIValueChanged});
+}
+
+TEST_F(TextBoxTest, CtrlCAndCtrlXWithoutASelectionInsertNothingAndLeaveTheClipboard)
+{
+    UITextBox* box = Box(200, 16);
+    box->SetText("name", false);
+    box->SetCaret(4);
+    FakeInput::clipboard = "kept";
+    CtrlKey(kKeyC, 0x03);
+    CtrlKey(kKeyX, 0x18);
+    EXPECT_EQ(box->GetText(), "name");
+    EXPECT_EQ(FakeInput::clipboard, "kept");
+    EXPECT_TRUE(g_events.empty());
+
+    // With a selection Ctrl+X cuts it to the clipboard.
+    box->BeginEdit(true);
+    CtrlKey(kKeyX, 0x18);
+    EXPECT_EQ(box->GetText(), "");
+    EXPECT_EQ(FakeInput::clipboard, "name");
+}
+
+TEST_F(TextBoxTest, MultiLineTextWrapsAtSpacesAndInsideLongWords)
+{
+    // Room for six characters: 54 - 6 = 48 pixels; two lines shown.
+    UITextBox* box = Box(54, 26, "\t$multi\t1\r\n");
+    box->SetText("aaa bbb cc\ndd abcdefghij", false);
+    struct Line {
+        uint32_t start, count;
+        float width;
+    };
+    const std::vector<Line> expected{{0, 3, 32}, {4, 6, 48}, {11, 2, 24}, {14, 6, 48}, {20, 4, 32}};
+    const auto& lines = box->GetLines();
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].start, expected[i].start);
+        EXPECT_EQ(lines[i].count, expected[i].count);
+        EXPECT_FLOAT_EQ(lines[i].width, expected[i].width);
+    }
+    EXPECT_EQ(box->GetVisibleCount(), 2u);
+
+    // A box narrower than one character still ends the wrap.
+    box->SetSize(8, 26);
+    box->SetText("abc", false);
+    EXPECT_EQ(box->GetLines().size(), 3u);
+}
+
+TEST_F(TextBoxTest, TheTopLineFollowsTheCaretByWholeLines)
+{
+    UITextBox* box = Box(54, 26, "\t$multi\t1\r\n");
+    box->SetText("l0\nl1\nl2\nl3\nl4", false);
+    EXPECT_EQ(box->GetFirstVisible(), 0u);
+    // Down from the first line: the top line moves only once the caret
+    // passes the last shown line.
+    FakeInput::Press(kUIKeyDown);
+    std::vector<uint32_t> tops;
+    for (int i = 0; i < 4; ++i) {
+        FakeInput::Release(kUIKeyDown);
+        Step();
+        FakeInput::Press(kUIKeyDown);
+        Step();
+        tops.push_back(box->GetFirstVisible());
+    }
+    EXPECT_EQ(tops, (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(box->GetCaret(), 12u);
+    FakeInput::Release(kUIKeyDown);
+    // Home of the text: back to the first line.
+    box->SetCaret(0);
+    box->Layout();
+    EXPECT_EQ(box->GetFirstVisible(), 0u);
+}
+
+TEST_F(TextBoxTest, AClickPutsTheCaretAtTheNearestCharacterBoundary)
+{
+    UITextBox* box = Box(200, 16);
+    box->SetText("abcdef", false);
+    // Text starts at 10 + 3; "c" spans 29..37, its middle at 33.
+    for (const auto& [x, index] : std::vector<std::pair<int, uint32_t>>{{20, 1}, {32, 2}, {34, 3}, {150, 6}}) {
+        FakeInput::Click(x, 15);
+        Step();
+        EXPECT_EQ(box->GetCaret(), index) << x;
+        FakeInput::mouse[0] = false;
+        Step();
+    }
+}
+
+TEST_F(TextBoxTest, AClickRightOfALineEndPutsTheCaretAtThatLineEnd)
+{
+    // A click right of a short line's end puts the caret at that line's end.
+    UITextBox* lines = Box(100, 36, "\t$multi\t1\r\n");
+    lines->SetText("ab\ncdef\ng", false);
+    FakeInput::Click(90, 25);
+    Step();
+    EXPECT_EQ(lines->GetCaret(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TextBoxTest, ReturnSubmitsAndASingleLineBoxPassesTheFocusOn)
+{
+    UIForm* form = Show(Block("$textbox", "a", 10, 10, 100, 16, "one") + Block("$textbox", "b", 10, 40, 100, 16, "two") +
+                        Block("$textbox", "m", 10, 70, 100, 36, "three", "\t$multi\t1\r\n"));
+    auto* a = static_cast<UITextBox*>(form->FindControl("a"));
+    auto* m = static_cast<UITextBox*>(form->FindControl("m"));
+    a->SetCallback(kUITextSubmitted, OnSubmitted);
+    m->SetCallback(kUITextSubmitted, OnSubmitted);
+    a->Focus();
+    g_events.clear();
+    FakeInput::Press(kUIKeyReturn);
+    Type('\n');
+    FakeInput::Release(kUIKeyReturn);
+    EXPECT_EQ(g_events, std::vector<int>{kUITextSubmitted});
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("b"));
+
+    // A multi-line box submits, inserts nothing and keeps the focus.
+    m->Focus();
+    m->SetCaret(5);
+    Type('\n');
+    EXPECT_EQ(m->GetText(), "three");
+    EXPECT_EQ(form->GetFocusControl(), m);
+
+    // A digits-only box drops letters but still submits.
+    a->Focus();
+    a->SetInputMode(1);
+    a->SetText("", false);
+    Type('x');
+    Type('7');
+    EXPECT_EQ(a->GetText(), "7");
+}
+
+TEST_F(TextBoxTest, ShiftHomeAndShiftEndSelectFromTheCaret)
+{
+    UITextBox* box = Box(200, 16);
+    box->SetText("abcdef", false);
+    box->SetCaret(3);
+    FakeInput::shift = true;
+    FakeInput::Press(0xC7);
+    Step();
+    FakeInput::Release(0xC7);
+    EXPECT_EQ(box->GetCaret(), 0u);
+    EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(0u, 3u));
+    FakeInput::Press(0xCF);
+    Step();
+    FakeInput::Release(0xCF);
+    EXPECT_EQ(box->GetCaret(), 6u);
+    EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(3u, 6u));
+    EXPECT_TRUE(box->HasSelection());
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "ui/UIViewport.h"
+
+#include "core/FilePath.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
+#include "scene/CameraKV.h"
+#include "scene/Scene.h"
+#include "ui/UIFileText.h"
+#include "ui/UIForm.h"
+
+UIViewport::UIViewport(UIForm* owner, MemoryFile& file, const char* folder, MediaArchive* archive)
+    : UIBaseControl(owner)
+{
+    type = kUIViewport;
+    tabStop = 0;
+    Read(file, folder, archive);
+    FitCameraAspect();
+}
+
+UIViewport::UIViewport(UIForm* owner, float x, float y, const char* sceneFile) : UIBaseControl(owner)
+{
+    type = kUIViewport;
+    tabStop = 0;
+    name = "vpViewport01";
+    position = {x, y};
+    size = {200, 150};
+    scene = new Scene(sceneFile ? sceneFile : "", nullptr, nullptr, nullptr, nullptr);
+    FitCameraAspect();
+}
+
+UIViewport::UIViewport(const UIViewport& other) : UIBaseControl(other.form)
+{
+    CopyFrom(other);
+    if (other.scene) scene = new Scene(*other.scene);
+    clearBackground = other.clearBackground;
+    useRenderStates = other.useRenderStates;
+}
+
+UIViewport::~UIViewport() { delete scene; }
+
+void UIViewport::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
+{
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
+        if (key == "$scene") {
+            const std::string sceneFile = in.Quoted();
+            delete scene;
+            scene = new Scene(sceneFile.c_str(), folder, nullptr, archive, nullptr);
+        } else if (key == "$clearC") {
+            clearBackground = in.Float() != 0.0f;
+        } else if (key == "$useRS") {
+            useRenderStates = in.Float() != 0.0f;
+        }
+    });
+}
+
+void UIViewport::Write(std::ostream& out) const
+{
+    out << "$viewport {" << kUIEol;
+    WriteCommonProperties(out);
+    if (scene) UIQuoted(UIKey(out, "$scene"), scene->GetFilePath().GetFileName()) << kUIEol;
+    if (clearBackground) UIKey(out, "$clearC") << 1 << kUIEol;
+    if (useRenderStates) UIKey(out, "$useRS") << 1 << kUIEol;
+    out << '}' << kUIEol;
+}
+
+void UIViewport::SetScene(Scene* value)
+{
+    if (value == scene) return;
+    delete scene;
+    scene = value;
+}
+
+void UIViewport::FitCameraAspect()
+{
+    if (!scene || !scene->GetCamera() || scene->GetCamera()->IsOrthographic()) return;
+    // A control without height keeps the camera's aspect.
+    if (size.y != 0.0f) scene->GetCamera()->SetAspect(size.x / size.y);
+}
+
+void UIViewport::Update(float dt, uint8_t)
+{
+    if (scene) scene->Update(dt);
+}
+
+void UIViewport::Render()
+{
+    Render2D* render = GetRender2D();
+    if (!visible || !scene || !render) return;
+    render->SetScreenMode(false);
+    IntRect rect;
+    rect.FromPositionSize(position + (form ? form->GetPosition() : D3DXVECTOR2()), size);
+    if (form && form->NeedsLayoutScale()) rect = form->ScaleRect(rect);
+    render->SetViewport(rect, 0.0f, 0.1f);
+    if (CameraKV* camera = scene->GetCamera()) camera->Update(0.0f);
+    if (clearBackground && g_RenderStateCache) g_RenderStateCache->ClearTarget(scene->GetSettings()->backgroundColor);
+    scene->Render(0, nullptr, nullptr, nullptr);
+    render->ResetViewport();
+    render->SetScreenMode(true);
+}
+
+UIBaseControl* ReadViewport(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
+{
+    return new UIViewport(form, file, folder, archive);
+}
+
+void WriteViewport(const UIBaseControl& control, std::ostream& out)
+{
+    static_cast<const UIViewport&>(control).Write(out);
+}
+
+void DeleteViewport(UIBaseControl* control) { delete static_cast<UIViewport*>(control); }
