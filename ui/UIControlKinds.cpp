@@ -20,14 +20,6 @@
 
 namespace {
 
-// Stand-in entries of kinds whose classes are not built yet: the block is
-// kept as a generic control of the kind's type code.
-template <int32_t Type>
-constexpr UIControlKind Generic(const char* keyword)
-{
-    return GenericControlKind<Type>(keyword);
-}
-
 // Indexed by type code. A kind's own issue replaces its line with its class's
 // reader, writer and deleter. A movie block creates no control.
 UIControlKind kKinds[] = {
