@@ -72,11 +72,7 @@ UIButton::~UIButton()
 
 void UIButton::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$image") {
             UIReadSprite(in, image, imageName, folder, archive);
         } else if (key == "$img2") {
@@ -103,7 +99,7 @@ void UIButton::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
             const std::string value = in.Token();
             justify = value == "1" ? 1 : value == "2" ? 2 : 0;
         }
-    }
+    });
     // Measured once the whole block is read: a "$text" before its "$font"
     // is centred and right-justified by its real width all the same.
     Measure();

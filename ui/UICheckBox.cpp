@@ -60,11 +60,7 @@ UICheckCell::~UICheckCell() { delete image; }
 
 void UICheckCell::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$image") {
             UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$group" && type == kUIOptionBox) {
@@ -79,7 +75,7 @@ void UICheckCell::Read(MemoryFile& file, const char* folder, MediaArchive* archi
         } else if (key == "$value") {
             value = in.Int() != 0 ? 1 : 0;
         }
-    }
+    });
     Layout();
 }
 

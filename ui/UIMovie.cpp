@@ -9,13 +9,9 @@ UIMovie::UIMovie(UIForm* owner, MemoryFile& file, const char*, MediaArchive*) : 
 {
     type = kUIMovie;
     tabStop = 0;
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$file") Play(in.Quoted());
-    }
+    });
 }
 
 UIMovie::UIMovie(UIForm* owner, float x, float y, const char* fileName) : UIBaseControl(owner)

@@ -65,12 +65,9 @@ UISlider::~UISlider()
 
 void UISlider::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
     float initial = 0.0f;
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file) || range.ReadKey(key, in, initial)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
+        if (range.ReadKey(key, in, initial)) return;
         if (key == "$image") {
             UIReadTexture(in, barImage, barName, folder, archive);
         } else if (key == "$nob") {
@@ -84,7 +81,7 @@ void UISlider::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
         } else if (key == "$flip") {
             flip = in.Int() != 0;
         }
-    }
+    });
     // The starting value stays as read, even outside the range, until the
     // first step or drag limits it.
     value = initial;

@@ -66,12 +66,9 @@ UISpinner::~UISpinner() { delete image; }
 
 void UISpinner::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
     float initial = 0.0f;
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file) || range.ReadKey(key, in, initial)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
+        if (range.ReadKey(key, in, initial)) return;
         if (key == "$image") {
             UIReadTexture(in, image, imageName, folder, archive);
         } else if (key == "$font") {
@@ -79,7 +76,7 @@ void UISpinner::Read(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (key == "$domain") {
             if (in.Int() != 0) domain = 1;
         }
-    }
+    });
     if (font) ComputeBoxSize();
     // Stays as read, even outside the range, until the first step or drag.
     value = initial;

@@ -51,6 +51,23 @@ protected:
         m.SetAmbientRGB(0, 0, 0);
         return m;
     }
+    // A unit quad facing the camera, u across and v down, in a white material.
+    static MeshBuilder TexturedQuad()
+    {
+        MeshBuilder b;
+        b.SetVertexColours(false);
+        const D3DXVECTOR3 n{0, 0, -1};
+        b.AddVertex({-0.5f, -0.5f, 0}, n, 0, {0, 1});
+        b.AddVertex({-0.5f, 0.5f, 0}, n, 0, {0, 0});
+        b.AddVertex({0.5f, 0.5f, 0}, n, 0, {1, 0});
+        b.AddVertex({0.5f, -0.5f, 0}, n, 0, {1, 1});
+        b.AddTriangle(0, 1, 2);
+        b.AddTriangle(0, 2, 3);
+        MeshMaterial white;
+        white.SetAmbientRGB(0, 0, 0);
+        b.EndMaterial(white);
+        return b;
+    }
     // The unit cube without vertex colours, in the green material.
     static MeshBuilder GreenCube()
     {
@@ -367,18 +384,7 @@ TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
 {
     WriteStrip(Path("strip.tga"));
 
-    MeshBuilder b;
-    b.SetVertexColours(false);
-    const D3DXVECTOR3 n{0, 0, -1};
-    b.AddVertex({-0.5f, -0.5f, 0}, n, 0, {0, 1});
-    b.AddVertex({-0.5f, 0.5f, 0}, n, 0, {0, 0});
-    b.AddVertex({0.5f, 0.5f, 0}, n, 0, {1, 0});
-    b.AddVertex({0.5f, -0.5f, 0}, n, 0, {1, 1});
-    b.AddTriangle(0, 1, 2);
-    b.AddTriangle(0, 2, 3);
-    MeshMaterial white;
-    white.SetAmbientRGB(0, 0, 0);
-    b.EndMaterial(white);
+    const MeshBuilder b = TexturedQuad();
     auto quad = b.Build("quad.kmf");
     quad->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
     ASSERT_NE(quad->GetTextureStage(0)->texture->GetD3DTexture(), nullptr);
@@ -398,18 +404,7 @@ TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
 TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
 {
     WriteStrip(Path("strip.tga"));
-    MeshBuilder b;
-    b.SetVertexColours(false);
-    const D3DXVECTOR3 n{0, 0, -1};
-    b.AddVertex({-0.5f, -0.5f, 0}, n, 0, {0, 1});
-    b.AddVertex({-0.5f, 0.5f, 0}, n, 0, {0, 0});
-    b.AddVertex({0.5f, 0.5f, 0}, n, 0, {1, 0});
-    b.AddVertex({0.5f, -0.5f, 0}, n, 0, {1, 1});
-    b.AddTriangle(0, 1, 2);
-    b.AddTriangle(0, 2, 3);
-    MeshMaterial white;
-    white.SetAmbientRGB(0, 0, 0);
-    b.EndMaterial(white);
+    const MeshBuilder b = TexturedQuad();
     {
         auto quad = b.Build("quad.kmf");
         quad->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
