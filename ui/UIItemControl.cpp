@@ -51,11 +51,7 @@ int32_t UIItemControl::ReadItemBlock(MemoryFile& file, const char* folder, Media
                                      int32_t fallback)
 {
     int32_t own = fallback;
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$image") {
             imageName = in.Quoted();
             delete image;
@@ -71,7 +67,7 @@ int32_t UIItemControl::ReadItemBlock(MemoryFile& file, const char* folder, Media
         } else if (key == ownKey) {
             own = in.Int();
         }
-    }
+    });
     return own;
 }
 

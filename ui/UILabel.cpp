@@ -88,11 +88,7 @@ UILabel::~UILabel() { delete image; }
 
 void UILabel::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$sclx") {
             textScale.x = in.Float();
         } else if (key == "$scly") {
@@ -123,7 +119,7 @@ void UILabel::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
         } else if (key == "$clip") {
             clip = !std::strcmp(in.Token(), "1");
         }
-    }
+    });
 }
 
 void UILabel::Write(std::ostream& out) const

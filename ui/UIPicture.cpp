@@ -43,11 +43,7 @@ UIPicture::~UIPicture() { delete image; }
 
 void UIPicture::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
-    UIFileReader in(file);
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key == "}") break;
-        if (ReadCommonProperty(key.c_str(), file)) continue;
+    UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$lod") {
             lod = true;
         } else if (key == "$brdr") {
@@ -59,7 +55,7 @@ void UIPicture::Read(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (key == "$pivot") {
             SetPivot(in.Int());
         }
-    }
+    });
 }
 
 void UIPicture::Write(std::ostream& out) const
