@@ -14,7 +14,7 @@
 #include "bench/support/Bench2D.h"
 #include "bench/support/CountingAllocator.h"
 #include "core/MediaArchive.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
