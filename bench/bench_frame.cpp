@@ -10,6 +10,8 @@
 //  - passes_per_tick: loop passes per step (1 when no pass spins);
 //  - allocs_per_tick: heap allocations in the whole process per step,
 //    driver and audio threads included (bench/support/CountingAllocator);
+//    with VANTREL_ALLOC_TRACE=<file> their call stacks over the measured
+//    ticks go to that file;
 //  - startup_ms: from entering WinMain to the end of the first pass, which
 //    presents the first frame.
 //
@@ -72,6 +74,7 @@ struct ProgramProbe {
     double cpuStart = 0, cpuEnd = 0, wallStart = 0, wallEnd = 0, processStart = 0, processEnd = 0;
     uint64_t allocStart = 0, allocEnd = 0;
     bool done = false;
+    FILE* trace = nullptr;
 
     void AfterPass(int pass)
     {
@@ -84,6 +87,7 @@ struct ProgramProbe {
             wallStart = WallSeconds();
             allocStart = HeapAllocationCount();
             measuredPasses = 0;
+            if (trace) StartAllocationTrace();
             return;
         }
         if (cpuStart != 0) ++measuredPasses;
@@ -92,6 +96,7 @@ struct ProgramProbe {
             processEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             wallEnd = WallSeconds();
             allocEnd = HeapAllocationCount();
+            if (trace) StopAllocationTrace(trace);
             done = true;
             PostMessage(g_AppWindow.GetHwnd(), WM_DESTROY, 0, 0);
         }
@@ -113,6 +118,8 @@ void BM_StartSceneProgram(benchmark::State& state)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::copy(media, folder / "Testing", std::filesystem::copy_options::recursive);
+    // The default font lies next to the program, where its screens look for it.
+    std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
@@ -130,12 +137,14 @@ void BM_StartSceneProgram(benchmark::State& state)
     int runs = 0;
     for (auto _ : state) {
         ProgramProbe probe;
+        probe.trace = AllocationTraceFile();
         g_probe = &probe;
         SetMainLoopHooks(&hooks);
         probe.entered = WallSeconds();
         WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
         SetMainLoopHooks(nullptr);
         g_probe = nullptr;
+        if (probe.trace) std::fclose(probe.trace);
         if (!probe.done) {
             state.SkipWithError("the program ended before the measured ticks");
             break;

@@ -1,8 +1,21 @@
 // CountingAllocator: counts every heap allocation made in the process (every
 // thread, the C++ runtime, SDL and the GL driver included) by interposing the
-// C allocation functions in the benchmark program that links it.
+// C allocation functions in the benchmark program that links it. It can also
+// record where the allocations of a stretch come from, to find their cause.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 uint64_t HeapAllocationCount();
+
+// Allocation tracing: between Start and Stop every allocation keeps its call
+// stack (up to a fixed number of allocations; the rest are only counted).
+// Stop writes each distinct stack once with how often it was seen, frames as
+// "module+0xoffset symbol" for addr2line. Off unless started; a benchmark
+// starts it when VANTREL_ALLOC_TRACE names a file (see AllocationTraceFile).
+void StartAllocationTrace();
+void StopAllocationTrace(FILE* out);
+
+// The file named by VANTREL_ALLOC_TRACE, opened for writing, or null.
+FILE* AllocationTraceFile();
