@@ -1,18 +1,29 @@
 // GLBufferStore: the storage of one vertex or index buffer of the graphics
 // device: the bytes in memory (what Lock hands out and the device validates
-// against) mirrored in a GL buffer object (what draws read). Static buffers
-// are uploaded, the range written, at Unlock; dynamic ones are streamed
-// whole into fresh storage (orphaning, so a draw still reading the old
-// contents never waits). A buffer drawn while still locked is uploaded again
-// at every draw, as its memory may still change under the caller's pointer.
+// against) mirrored in GL buffer storage (what draws read). Static buffers
+// are uploaded into a buffer object of their own, the range written, at
+// Unlock. Dynamic ones are copied whole into the device's stream ring at the
+// first draw after they were written (Stream), so rewriting them every frame
+// costs no GL upload call. A buffer drawn while still locked is uploaded
+// again at every draw, as its memory may still change under the caller's
+// pointer.
 //
-// GLStreamRing: the device's ring of GL buffer storage for vertices and
-// indices given in user memory (the UP draws); wrapping round orphans it.
+// GLStreamRing: the device's ring of GL buffer storage for dynamic buffers
+// and for vertices and indices given in user memory (the UP draws). Where GL
+// offers buffer storage, the ring is mapped once for good and written with
+// plain copies: uploads through GL calls make Mesa allocate for every one.
+// The ring is cut into segments; leaving one fences it, and entering one
+// waits for the fence left there the last time round. Without buffer storage
+// each write maps the range unsynchronised and wrapping round orphans the
+// ring.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+struct __GLsync;
+class GLStreamRing;
 
 class GLBufferStore {
 public:
@@ -27,9 +38,17 @@ public:
     bool Lock(size_t offset, size_t size, uint8_t** data);
     // Uploads what was written; true when anything was.
     bool Unlock(unsigned target);
-    // Before a draw: uploads a buffer written since its last upload (locked,
-    // or never drawn); true when it did.
+    // Before a draw of a static buffer: uploads it if written since its last
+    // upload (locked, or never drawn); true when it did.
     bool Sync(unsigned target);
+    // Before a draw of a dynamic buffer: copies it into the ring unless the
+    // copy made there since it was last written can still be drawn (same
+    // ring epoch, offset a multiple of align); returns the copy's offset in
+    // the ring. written tells whether the contents changed since the last copy.
+    size_t Stream(unsigned target, GLStreamRing& ring, size_t align, bool& written);
+    // Bytes Stream would copy for this draw (0 when the copy in the ring serves).
+    size_t StreamNeed(const GLStreamRing& ring, size_t align) const;
+    bool Dynamic() const { return m_dynamic; }
 
     size_t Size() const { return m_data.size(); }
     const uint8_t* Data() const { return m_data.data(); }
@@ -44,6 +63,10 @@ private:
     int m_locks = 0;
     bool m_dynamic = false;
     bool m_created = false;
+    // A dynamic buffer's copy in the ring.
+    size_t m_ringOffset = 0;
+    uint64_t m_ringEpoch = 0;
+    bool m_ringCopy = false;
 };
 
 class GLStreamRing {
@@ -57,16 +80,35 @@ public:
     // that offset; the ring's buffer is bound to target afterwards.
     size_t Write(unsigned target, const void* data, size_t length, size_t align);
     // Makes sure the next writes of up to length bytes in all (alignment
-    // included) land in the same storage.
+    // included) land in the same storage, in the same epoch.
     void Reserve(unsigned target, size_t length);
     unsigned GLName() const { return m_glName; }
+    // Changes whenever what was written before may be overwritten before a
+    // draw issued from now on reads it: such a draw must write its data again.
+    uint64_t Epoch() const { return m_epoch; }
+    // Whether rings made from now on may use buffer storage where GL has it
+    // (tests turn it off to run the orphaning path).
+    static void AllowBufferStorage(bool allowed);
 
 private:
+    static constexpr int kSegments = 4;
+    void Create(unsigned target, size_t segment);
+    // Moves the write position so that length bytes at a multiple of align
+    // fit in one segment (or one piece of orphaned storage).
+    size_t Place(unsigned target, size_t length, size_t align);
     void Orphan(unsigned target, size_t length);
+    void DropFences();
 
     unsigned m_glName = 0;
     size_t m_size = 0;
     size_t m_used = 0;
+    uint64_t m_epoch = 1;
+    // Persistently mapped storage, where GL has buffer storage.
+    bool m_checked = false, m_persistent = false;
+    uint8_t* m_map = nullptr;
+    size_t m_segment = 0;
+    int m_current = 0;
+    __GLsync* m_fences[kSegments] = {};
 };
 
 // Bumped whenever a GL buffer object is deleted: GL reuses names, so a name

@@ -232,13 +232,18 @@ HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 
 HRESULT GraphicsIndexBuffer::Unlock()
 {
-    if (m_store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
+    if (m_store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
     return S_OK;
 }
 
 void GraphicsIndexBuffer::Sync()
 {
-    if (m_store.Sync(GL_ELEMENT_ARRAY_BUFFER)) m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
+    if (m_store.Sync(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
+}
+
+void GraphicsIndexBuffer::FindHighest()
+{
+    m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
 }
 
 // ---------------------------------------------------------------------------
@@ -375,6 +380,8 @@ void GraphicsDevice::SetInitialStates()
     m_dirtyStageMask = 0xFF;
     m_dirtyArrays = true;
     m_appliedFvf = ~0u;
+    m_dirtyTextureMatrices = true;
+    m_loadedTextureMatricesValid = false;
 }
 
 HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
@@ -624,6 +631,8 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if (state >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
     ++m_calls.renderState;
+    // Setting what is set already sends nothing: GL would re-validate for it.
+    if (m_renderStates[state] == value) return S_OK;
     m_renderStates[state] = value;
     m_dirtyRenderStates = true;
     if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
@@ -650,10 +659,11 @@ HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETY
 {
     if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
     ++m_calls.stageState;
+    if (m_stageStates[stage][type] == value) return S_OK;
     m_stageStates[stage][type] = value;
     m_dirtyStages = true;
     m_dirtyStageMask |= type == D3DTSS_COLOROP ? (0xFFu << stage) & 0xFFu : 1u << stage;
-    if (type == D3DTSS_TEXTURETRANSFORMFLAGS) m_dirtyTransforms = true;
+    if (type == D3DTSS_TEXTURETRANSFORMFLAGS || type == D3DTSS_TEXCOORDINDEX) m_dirtyTextureMatrices = true;
     if (type == D3DTSS_TEXCOORDINDEX) m_dirtyArrays = true;
     return S_OK;
 }
@@ -676,7 +686,8 @@ HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRI
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
             m_textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
-            break;
+            m_dirtyTextureMatrices = true;
+            return S_OK;
         }
         return D3DERR_INVALIDCALL;
     }
@@ -704,6 +715,7 @@ HRESULT GraphicsDevice::SetMaterial(const D3DMATERIAL8* material)
 {
     if (!material) return D3DERR_INVALIDCALL;
     ++m_calls.material;
+    if (std::memcmp(&m_material, material, sizeof m_material) == 0) return S_OK;
     m_material = *material;
     m_dirtyMaterial = true;
     return S_OK;
@@ -764,6 +776,8 @@ HRESULT GraphicsDevice::SetTexture(DWORD stage, GraphicsBaseTexture* texture)
 {
     if (stage >= D3D_STAGE_COUNT) return D3DERR_INVALIDCALL;
     ++m_calls.texture;
+    // The stage holds a reference, so the same pointer is the same texture, still bound.
+    if (m_textures[stage] == texture) return S_OK;
     if (texture) texture->AddRef();
     if (m_textures[stage]) m_textures[stage]->Release();
     m_textures[stage] = texture;
@@ -1002,38 +1016,55 @@ void GraphicsDevice::ApplyTransforms()
     const D3DXMATRIX projection = m_projection * fix;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection);
-
-    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-        const DWORD flags = m_stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
-        glActiveTexture(GL_TEXTURE0 + s);
-        glMatrixMode(GL_TEXTURE);
-        if ((flags & 0xFF) == D3DTTFF_DISABLE) {
-            glLoadIdentity();
-            continue;
-        }
-        D3DXMATRIX t = m_textureMatrices[s];
-        const DWORD gen = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
-        const VertexLayout layout = LayoutOf(m_fvf);
-        const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        // Two-component coordinates: Direct3D reads (u, v, 1), GL (s, t, 0, 1).
-        if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
-            t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
-        }
-        // A projected transform divides by the last counted component; GL always
-        // divides by the fourth, which must stay 1 for an unprojected one.
-        const DWORD count = flags & 0xFF;
-        if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3) {
-            for (int r = 0; r < 4; ++r) t.m[r][3] = t.m[r][count - 1];
-        } else if (!(flags & D3DTTFF_PROJECTED) && count < 4) {
-            t._14 = t._24 = t._34 = 0;
-            t._44 = 1;
-        }
-        glLoadMatrixf(t);
-    }
-    glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_MODELVIEW);
     const D3DXMATRIX worldView = m_world * m_view;
     glLoadMatrixf(worldView);
+}
+
+void GraphicsDevice::ApplyTextureMatrices()
+{
+    // Only units whose matrix comes out different are loaded: switching the
+    // active unit makes Mesa re-validate every texture unit and store a new
+    // rasteriser state for the next draw.
+    bool switched = false;
+    for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+        const DWORD flags = m_stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
+        D3DXMATRIX t;
+        if ((flags & 0xFF) == D3DTTFF_DISABLE) D3DXMatrixIdentity(&t);
+        else t = TextureMatrixFor(s, flags);
+        if (m_loadedTextureMatricesValid && std::memcmp(&t, &m_loadedTextureMatrices[s], sizeof t) == 0) continue;
+        m_loadedTextureMatrices[s] = t;
+        if (!switched) glMatrixMode(GL_TEXTURE);
+        switched = true;
+        glActiveTexture(GL_TEXTURE0 + s);
+        glLoadMatrixf(t);
+    }
+    m_loadedTextureMatricesValid = true;
+    if (!switched) return;
+    glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+D3DXMATRIX GraphicsDevice::TextureMatrixFor(DWORD s, DWORD flags) const
+{
+    D3DXMATRIX t = m_textureMatrices[s];
+    const DWORD gen = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+    const VertexLayout layout = LayoutOf(m_fvf);
+    const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    // Two-component coordinates: Direct3D reads (u, v, 1), GL (s, t, 0, 1).
+    if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
+        t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
+    }
+    // A projected transform divides by the last counted component; GL always
+    // divides by the fourth, which must stay 1 for an unprojected one.
+    const DWORD count = flags & 0xFF;
+    if ((flags & D3DTTFF_PROJECTED) && count >= 2 && count <= 3) {
+        for (int r = 0; r < 4; ++r) t.m[r][3] = t.m[r][count - 1];
+    } else if (!(flags & D3DTTFF_PROJECTED) && count < 4) {
+        t._14 = t._24 = t._34 = 0;
+        t._44 = 1;
+    }
+    return t;
 }
 
 void GraphicsDevice::ApplyLights()
@@ -1309,12 +1340,13 @@ void GraphicsDevice::ApplyState(DWORD fvf)
     if (m_dirtyRenderStates) { ApplyRenderStates(); m_dirtyRenderStates = false; }
     if (m_appliedFvf != fvf) {
         // Texture matrices depend on the coordinate sizes, colour tracking on the diffuse part.
-        m_dirtyTransforms = m_dirtyMaterial = true;
+        m_dirtyTextureMatrices = m_dirtyMaterial = true;
         m_appliedFvf = fvf;
     }
     if (m_dirtyMaterial) { ApplyMaterial(fvf); m_dirtyMaterial = false; }
     if (m_dirtyLights) { ApplyLights(); m_dirtyLights = false; }
     if (m_dirtyTransforms || m_dirtyViewport) { ApplyTransforms(); m_dirtyTransforms = false; }
+    if (m_dirtyTextureMatrices) { ApplyTextureMatrices(); m_dirtyTextureMatrices = false; }
     if (m_dirtyStages) { ApplyStages(fvf); m_dirtyStages = false; }
 }
 
@@ -1421,9 +1453,16 @@ HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     const uint64_t end = (uint64_t(startVertex) + count) * m_streamStride;
     if (end > m_stream->GetSize()) return D3DERR_INVALIDCALL;
     if (count == 0 || m_streamStride == 0) return D3DERR_INVALIDCALL;
-    m_stream->m_store.Sync(GL_ARRAY_BUFFER);
-    return Draw(type, primitiveCount, m_stream->m_store.GLName(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16,
-                0, 0, 0, 0, 0);
+    GLBufferStore& vertices = m_stream->m_store;
+    if (!vertices.Dynamic()) {
+        vertices.Sync(GL_ARRAY_BUFFER);
+        return Draw(type, primitiveCount, vertices.GLName(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16, 0, 0,
+                    0, 0, 0);
+    }
+    bool written = false;
+    const size_t offset = vertices.Stream(GL_ARRAY_BUFFER, Ring(), m_streamStride, written);
+    return Draw(type, primitiveCount, Ring().GLName(), m_streamStride, startVertex + UINT(offset / m_streamStride),
+                nullptr, D3DFMT_INDEX16, 0, 0, 0, 0, 0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
@@ -1439,11 +1478,46 @@ HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInde
     (void)minIndex;
     (void)vertexCount;
     const UINT available = m_stream->GetSize() / m_streamStride - m_baseVertex;
-    m_stream->m_store.Sync(GL_ARRAY_BUFFER);
-    m_indices->Sync();
-    return Draw(type, primitiveCount, m_stream->m_store.GLName(), m_streamStride, 0,
-                m_indices->Data() + size_t(startIndex) * indexSize, m_indices->GetFormat(), available,
-                m_indices->m_highest, m_indices->m_store.GLName(), size_t(startIndex) * indexSize, m_baseVertex);
+    GLBufferStore& vertices = m_stream->m_store;
+    GLBufferStore& indices = m_indices->m_store;
+    if (vertices.Dynamic() || indices.Dynamic()) {
+        // Both copies in one epoch of the ring: a copy left behind when the
+        // ring moves on may be overwritten while this draw reads it.
+        GLStreamRing& ring = Ring();
+        const size_t vertexAlign = vertices.Dynamic() ? m_streamStride : 0, indexAlign = indices.Dynamic() ? indexSize : 0;
+        if ((vertexAlign && vertices.StreamNeed(ring, vertexAlign)) || (indexAlign && indices.StreamNeed(ring, indexAlign)))
+            ring.Reserve(GL_ARRAY_BUFFER, (vertexAlign ? vertices.Size() + vertexAlign : 0) +
+                                              (indexAlign ? indices.Size() + indexAlign : 0));
+    }
+    unsigned vertexName = 0, indexName = 0;
+    UINT baseVertex = m_baseVertex;
+    size_t indexBase = 0;
+    if (vertices.Dynamic()) {
+        bool written = false;
+        baseVertex += UINT(vertices.Stream(GL_ARRAY_BUFFER, Ring(), m_streamStride, written) / m_streamStride);
+        vertexName = Ring().GLName();
+    } else {
+        vertices.Sync(GL_ARRAY_BUFFER);
+        vertexName = vertices.GLName();
+    }
+    if (indices.Dynamic()) {
+        bool written = false;
+        indexBase = indices.Stream(GL_ELEMENT_ARRAY_BUFFER, Ring(), indexSize, written);
+        if (written) m_indices->FindHighest();
+        indexName = Ring().GLName();
+    } else {
+        m_indices->Sync();
+        indexName = indices.GLName();
+    }
+    return Draw(type, primitiveCount, vertexName, m_streamStride, 0, m_indices->Data() + size_t(startIndex) * indexSize,
+                m_indices->GetFormat(), available, m_indices->m_highest, indexName,
+                indexBase + size_t(startIndex) * indexSize, baseVertex);
+}
+
+GLStreamRing& GraphicsDevice::Ring()
+{
+    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
+    return *m_ring;
 }
 
 HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
@@ -1452,9 +1526,9 @@ HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCou
     UINT count = 0;
     PrimitiveMode(type, primitiveCount, count);
     if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
-    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
-    const size_t offset = m_ring->Write(GL_ARRAY_BUFFER, vertices, size_t(count) * stride, stride);
-    return Draw(type, primitiveCount, m_ring->GLName(), stride, UINT(offset / stride), nullptr, D3DFMT_INDEX16, 0, 0,
+    GLStreamRing& ring = Ring();
+    const size_t offset = ring.Write(GL_ARRAY_BUFFER, vertices, size_t(count) * stride, stride);
+    return Draw(type, primitiveCount, ring.GLName(), stride, UINT(offset / stride), nullptr, D3DFMT_INDEX16, 0, 0,
                 0, 0, 0);
 }
 
@@ -1469,12 +1543,12 @@ HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIn
     // Checked before anything is copied: the copy reads the vertices up to the limit.
     const UINT highest = HighestIndex(indices, count, indexFormat);
     if (highest >= limit) return D3DERR_INVALIDCALL;
-    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
+    GLStreamRing& ring = Ring();
     const size_t vertexBytes = size_t(limit) * stride, indexBytes = size_t(count) * IndexSize(indexFormat);
     // Both in one storage: room for them with their alignment first.
-    m_ring->Reserve(GL_ARRAY_BUFFER, vertexBytes + indexBytes + stride + 4);
-    const size_t vertexOffset = m_ring->Write(GL_ARRAY_BUFFER, vertices, vertexBytes, stride);
-    const size_t indexOffset = m_ring->Write(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes, IndexSize(indexFormat));
-    return Draw(type, primitiveCount, m_ring->GLName(), stride, 0, indices, indexFormat, limit, highest,
-                m_ring->GLName(), indexOffset, UINT(vertexOffset / stride));
+    ring.Reserve(GL_ARRAY_BUFFER, vertexBytes + indexBytes + stride + 4);
+    const size_t vertexOffset = ring.Write(GL_ARRAY_BUFFER, vertices, vertexBytes, stride);
+    const size_t indexOffset = ring.Write(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes, IndexSize(indexFormat));
+    return Draw(type, primitiveCount, ring.GLName(), stride, 0, indices, indexFormat, limit, highest,
+                ring.GLName(), indexOffset, UINT(vertexOffset / stride));
 }

@@ -47,12 +47,13 @@
 //    skipped (no vertex blending). A format without a normal is lit with a
 //    zero normal, as on Direct3D.
 //  - Buffers: vertex and index buffers keep a copy in system memory in every
-//    pool, mirrored in GL buffer objects (platform/GLBufferStore.h): Lock
-//    hands out a pointer into the copy, Unlock uploads what was written
-//    (D3DUSAGE_DYNAMIC buffers into fresh storage). A buffer drawn while
-//    locked is uploaded at the draw. Lock flags are accepted and ignored (the
-//    copy is always coherent). The UP draws stream their vertices and indices
-//    through a ring of GL storage. Draws that would read past a buffer, or
+//    pool, mirrored in GL storage (platform/GLBufferStore.h): Lock hands out
+//    a pointer into the copy; Unlock uploads what was written into the
+//    buffer's own GL buffer object, or, for D3DUSAGE_DYNAMIC buffers, the
+//    next draw copies the buffer into the device's stream ring. A buffer
+//    drawn while locked is uploaded at the draw. Lock flags are accepted and
+//    ignored (the copy is always coherent). The UP draws stream their
+//    vertices and indices through the same ring. Draws that would read past a buffer, or
 //    indices past the vertices given (the buffer's, or min index + vertex
 //    count for the UP form), fail with INVALIDCALL where Direct3D's behaviour
 //    is undefined; an index buffer's highest index is found once per upload.
@@ -158,6 +159,7 @@ private:
     GraphicsIndexBuffer() = default;
     // Uploads what was written and finds the highest index again.
     void Sync();
+    void FindHighest();
     GLBufferStore m_store;
     D3DFORMAT m_format = D3DFMT_INDEX16;
     UINT m_highest = 0;  // over the whole buffer, as of the last upload
@@ -270,6 +272,9 @@ private:
     void ApplyState(DWORD fvf);
     void ApplyRenderStates();
     void ApplyTransforms();
+    void ApplyTextureMatrices();
+    GLStreamRing& Ring();
+    D3DXMATRIX TextureMatrixFor(DWORD stage, DWORD flags) const;
     void ApplyLights();
     void ApplyMaterial(DWORD fvf);
     void ApplyStages(DWORD fvf);
@@ -321,6 +326,9 @@ private:
     UINT m_boundStride = 0;
     // Only the stages set since the last draw are sent again.
     uint32_t m_dirtyStageMask = 0xFF;
+    // The texture matrices as last loaded into GL, to load only those that change.
+    bool m_dirtyTextureMatrices = true, m_loadedTextureMatricesValid = false;
+    D3DXMATRIX m_loadedTextureMatrices[D3D_STAGE_COUNT];
     // User-memory vertices and indices go through here.
     std::unique_ptr<GLStreamRing> m_ring;
     CallCounts m_calls;

@@ -104,10 +104,20 @@ TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
     EXPECT_EQ(v, DWORD(D3DTOP_DISABLE));
 }
 
+// The stream ring in both its forms: mapped buffer storage, and orphaned
+// storage where GL has no buffer storage.
+class DeviceBufferTest : public GraphicsDeviceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { GLStreamRing::AllowBufferStorage(GetParam()); }
+    void TearDown() override { GLStreamRing::AllowBufferStorage(true); }
+};
+
 // Buffers live in GL storage: what a draw shows is what was last written,
 // whether a sub-range was rewritten, the buffer is dynamic, indices pick
-// vertices past a base vertex, or user-memory draws outrun the stream ring.
-TEST_F(GraphicsDeviceTest, DrawsShowTheBuffersAsLastWritten)
+// vertices past a base vertex, or user-memory draws outrun the stream ring,
+// and a dynamic buffer drawn again after the ring went round shows what it
+// holds, not what the ring got since.
+TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
 {
     ASSERT_NE(dev, nullptr);
     SetPixelProjection();
@@ -163,6 +173,34 @@ TEST_F(GraphicsDeviceTest, DrawsShowTheBuffersAsLastWritten)
         vb->Release();
     }
 
+    // A dynamic quad in green, drawn once before the ring goes round.
+    GraphicsVertexBuffer* kept = nullptr;
+    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(XyzColor), D3DUSAGE_DYNAMIC, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                      D3DPOOL_DEFAULT, &kept),
+              S_OK);
+    GraphicsIndexBuffer* keptIndices = nullptr;
+    ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &keptIndices), S_OK);
+    BYTE* p = nullptr;
+    ASSERT_EQ(kept->Lock(0, 0, &p, 0), S_OK);
+    quad(30, 20, green, reinterpret_cast<XyzColor*>(p));
+    kept->Unlock();
+    ASSERT_EQ(keptIndices->Lock(0, 0, &p, 0), S_OK);
+    const uint16_t keptStrip[6] = {0, 1, 2, 2, 1, 3};
+    std::memcpy(p, keptStrip, sizeof keptStrip);
+    keptIndices->Unlock();
+    const auto drawKept = [&] {
+        dev->SetStreamSource(0, kept, sizeof(XyzColor));
+        dev->SetIndices(keptIndices, 0);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+        EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), S_OK);
+        const auto px = Read();
+        EXPECT_EQ(At(px, 64, 35, 21).g, 255);
+        EXPECT_EQ(At(px, 64, 35, 21).b, 0);
+        dev->SetIndices(nullptr, 0);
+        dev->SetStreamSource(0, nullptr, 0);
+    };
+    drawKept();
+
     // User-memory draws of up to a megabyte of vertices and some 100 kB of
     // indices each, of varying sizes: the stream ring wraps round many times,
     // between and inside draws. Every index names the last quad, in green.
@@ -185,7 +223,15 @@ TEST_F(GraphicsDeviceTest, DrawsShowTheBuffersAsLastWritten)
         ASSERT_EQ(At(px, 64, 15, 6).g, 255) << round;
         ASSERT_EQ(At(px, 64, 15, 6).r, 0) << round;
     }
+    drawKept();
+    keptIndices->Release();
+    kept->Release();
 }
+
+INSTANTIATE_TEST_SUITE_P(RingStorage, DeviceBufferTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "BufferStorage" : "Orphaning";
+                         });
 
 TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
 {
