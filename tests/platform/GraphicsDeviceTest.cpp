@@ -130,22 +130,29 @@ TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
                                {x - 0.5f, y + 2.5f, 0.5f, c}, {x + 9.5f, y + 2.5f, 0.5f, c}};
         std::memcpy(out, q, sizeof q);
     };
+    // A vertex buffer of some quads, and an index buffer of one quad's two triangles.
+    auto makeBuffers = [&](DWORD usage, UINT quads, GraphicsVertexBuffer*& vb, GraphicsIndexBuffer*& ib) {
+        ASSERT_EQ(dev->CreateVertexBuffer(quads * 4 * sizeof(XyzColor), usage, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                          D3DPOOL_MANAGED, &vb),
+                  S_OK);
+        ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), S_OK);
+        BYTE* p = nullptr;
+        ASSERT_EQ(ib->Lock(0, 0, &p, 0), S_OK);
+        const uint16_t strip[6] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(p, strip, sizeof strip);
+        ib->Unlock();
+    };
     for (const DWORD usage : {DWORD(0), DWORD(D3DUSAGE_DYNAMIC)}) {
         SCOPED_TRACE(usage);
         GraphicsVertexBuffer* vb = nullptr;
-        ASSERT_EQ(dev->CreateVertexBuffer(8 * sizeof(XyzColor), usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb),
-                  S_OK);
         GraphicsIndexBuffer* ib = nullptr;
-        ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, usage, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), S_OK);
+        makeBuffers(usage, 2, vb, ib);
+        ASSERT_TRUE(vb && ib);
         BYTE* p = nullptr;
         ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
         quad(10, 5, red, reinterpret_cast<XyzColor*>(p));
         quad(30, 20, red, reinterpret_cast<XyzColor*>(p) + 4);
         vb->Unlock();
-        ASSERT_EQ(ib->Lock(0, 0, &p, 0), S_OK);
-        const uint16_t strip[6] = {0, 1, 2, 2, 1, 3};
-        std::memcpy(p, strip, sizeof strip);
-        ib->Unlock();
         dev->SetStreamSource(0, vb, sizeof(XyzColor));
         dev->SetIndices(ib, 4);  // the second quad
 
@@ -175,19 +182,13 @@ TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
 
     // A dynamic quad in green, drawn once before the ring goes round.
     GraphicsVertexBuffer* kept = nullptr;
-    ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(XyzColor), D3DUSAGE_DYNAMIC, D3DFVF_XYZ | D3DFVF_DIFFUSE,
-                                      D3DPOOL_DEFAULT, &kept),
-              S_OK);
     GraphicsIndexBuffer* keptIndices = nullptr;
-    ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, D3DUSAGE_DYNAMIC, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &keptIndices), S_OK);
+    makeBuffers(D3DUSAGE_DYNAMIC, 1, kept, keptIndices);
+    ASSERT_TRUE(kept && keptIndices);
     BYTE* p = nullptr;
     ASSERT_EQ(kept->Lock(0, 0, &p, 0), S_OK);
     quad(30, 20, green, reinterpret_cast<XyzColor*>(p));
     kept->Unlock();
-    ASSERT_EQ(keptIndices->Lock(0, 0, &p, 0), S_OK);
-    const uint16_t keptStrip[6] = {0, 1, 2, 2, 1, 3};
-    std::memcpy(p, keptStrip, sizeof keptStrip);
-    keptIndices->Unlock();
     const auto drawKept = [&] {
         dev->SetStreamSource(0, kept, sizeof(XyzColor));
         dev->SetIndices(keptIndices, 0);
