@@ -291,6 +291,10 @@ TEST_F(SplineTest, SecondLoadSharesTheFirstAndShutdownDeletesEachOnce)
     Spline* fourth = new Spline(*third);
     EXPECT_EQ(fourth->GetCloneIndex(), 0) << "the lowest free index";
     ExpectNear(fourth->GetCurve()[12], {4, 4, 2});  // the shared arrays outlive the first owner
+    // Tessellating one sharer again leaves the curve the others read whole.
+    third->Tessellate();
+    ExpectNear(second->GetCurve()[12], {4, 4, 2});
+    EXPECT_EQ(second->GetCurve(), third->GetCurve());
     EXPECT_EQ(g_SplineList->GetCount(), 3);
     g_SplineList->DeleteAll();  // deletes the three left; a double delete trips the sanitizer
     EXPECT_EQ(g_SplineList->GetCount(), 0);
