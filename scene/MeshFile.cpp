@@ -107,7 +107,8 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         if (std::strcmp(token, "mesh_data") == 0) {
             file.SkipPast('{', true);
             geometry.ReadHeader(file);
-            geometry.formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(geometry.header.elements, 0) : -1;
+            geometry.formatIndex =
+                g_ShaderManager ? g_ShaderManager->FindVertexFormat(geometry.header.elements, 0) : -1;
             renderState.Read(file);
             renderPass = uint8_t(renderState.transparent & 0xFF);
             bounds->Read(file);

@@ -126,7 +126,8 @@ private:
                         int32_t storedValue);
     bool HasTangentArrays() const
     {
-        return arrays->inTangents.size() == arrays->points.size() && arrays->outTangents.size() == arrays->points.size();
+        const size_t n = arrays->points.size();
+        return arrays->inTangents.size() == n && arrays->outTangents.size() == n;
     }
     template <class T>
     static const T* DataOrNull(const std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
