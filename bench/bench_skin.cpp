@@ -94,7 +94,7 @@ struct Scene {
     OffscreenDevice screen{64, 64};
     ScopedSingleton<RenderStateCache> renderStateCache{g_RenderStateCache, screen.Device()};
     ScopedSingleton<ShaderManager> shaderManager{g_ShaderManager};
-    std::vector<std::unique_ptr<MeshKV>> meshes;  // go first
+    std::vector<std::unique_ptr<MeshKV>> meshes;  // destroyed first, while the singletons exist
 };
 
 void BM_SkinOnCpu(benchmark::State& state)
