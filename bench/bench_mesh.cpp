@@ -19,7 +19,7 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"

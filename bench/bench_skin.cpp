@@ -13,7 +13,7 @@
 #include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshBuilder.h"

@@ -8,8 +8,8 @@
 
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/OffscreenDevice.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"

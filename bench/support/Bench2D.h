@@ -14,7 +14,7 @@
 #include "app/EngineServices.h"
 #include "bench/support/BenchMedia.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
 #include "render/Texture.h"

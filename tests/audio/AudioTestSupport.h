@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/OggWriter.h"
 #include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
 #include "platform/AudioDevice.h"
+#include "platform/OggVorbisEncoder.h"
 
 namespace audiotest {
 

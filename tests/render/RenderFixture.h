@@ -16,7 +16,7 @@
 #include "tests/core/MediaFixture.h"
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/FrameControl.h"
 #include "render/Render2D.h"

@@ -7,7 +7,7 @@
 
 #include "core/Math.h"
 #include "core/ScopedSingleton.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
