@@ -3,6 +3,7 @@
 // glyphs directly. The form frame also reports its heap allocations.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -116,6 +117,14 @@ void BM_Render2DSameQuadsAndGlyphs(benchmark::State& state)
         frame.Present();
     };
     for (int i = 0; i < 10; ++i) drawFrame();
+    // VANTREL_ALLOC_TRACE=<file>: where two warm frames' allocations come from.
+    if (FILE* trace = AllocationTraceFile()) {
+        StartAllocationTrace();
+        drawFrame();
+        drawFrame();
+        StopAllocationTrace(trace);
+        std::fclose(trace);
+    }
     const uint64_t before = HeapAllocationCount();
     for (auto _ : state) drawFrame();
     state.counters["allocs/frame"] = double(HeapAllocationCount() - before) / double(state.iterations());
