@@ -300,6 +300,7 @@ GraphicsDevice::~GraphicsDevice()
     if (m_stream) m_stream->Release();
     if (m_indices) m_indices->Release();
     m_programs.reset();
+    m_ring.reset();  // its buffer and fences are deleted while the context is current
     DropBackBuffer();
     DropKeptFrame();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
