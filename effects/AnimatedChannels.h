@@ -30,8 +30,6 @@ enum AnimatedChannel : int {
 float* GetAnimatedChannel(RenderObject* object, int channel);
 // The control's effect offset a relative channel drives, or null.
 float* GetRelativeChannel(UIBaseControl* control, int channel);
-// Installed by the user-interface layer.
-extern float* (*g_RelativeChannelResolver)(UIBaseControl* control, int channel);
 
 void ApplyChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_t* channelFlags,
                        CameraState* camera);

@@ -10,8 +10,10 @@
 
 #include "core/MemoryFile.h"
 #include "physics/CollisionData.h"
+#include "physics/PhysicsHooks.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/ProjectorSensor.h"
 #include "scene/MeshKV.h"
 
 namespace {
@@ -32,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
     static PhysicsWorld* world = [] {
-        InstallPhysicsHooks();
+        g_SceneImports.meshPhysics = PhysicsMeshOps();
+        g_SceneImports.projectorPhysics = PhysicsProjectorOps();
         return g_PhysicsWorld = new PhysicsWorld();
     }();
     CollisionData read;

@@ -19,6 +19,7 @@
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsHooks.h"
 #include "effects/KeyTrack.h"
+#include "tests/effects/EffectsTestImports.h"
 
 namespace fxtest {
 
@@ -60,7 +61,7 @@ protected:
         std::filesystem::create_directories(dir);
         g_MissingFileLog = new MissingFileLog();
         g_EffectLibrary = new EffectLibrary();
-        InstallEffectsHooks();
+        FillEffectsTestImports();
     }
     void TearDown() override
     {

@@ -18,6 +18,7 @@
 #include "effects/ParticlesManager.h"
 #include "scene/SceneManager.h"
 #include "tests/core/MediaFixture.h"
+#include "tests/effects/EffectsTestImports.h"
 
 // A reader over a copy of the bytes.
 inline std::unique_ptr<MemoryFile> ParticleFileOf(const std::string& bytes)
@@ -55,7 +56,7 @@ protected:
         g_MissingFileLog = new MissingFileLog();
         g_SceneManager = new SceneManager();
         g_ParticlesManager = new ParticlesManager();
-        InstallParticleHooks();
+        FillEffectsTestImports();
     }
     void TearDown() override
     {

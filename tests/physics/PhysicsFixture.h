@@ -11,13 +11,14 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
+#include "tests/physics/PhysicsTestImports.h"
 
 class PhysicsFixture : public MeshFixture {
 protected:
     void SetUp() override
     {
         MeshFixture::SetUp();
-        InstallPhysicsHooks();
+        FillPhysicsTestImports();
         g_PhysicsWorld = new PhysicsWorld();
     }
     void TearDown() override

@@ -23,7 +23,6 @@ protected:
         g_LightList = &lights;
         g_SplineList = new SplineList();
         g_CameraNodeList = new CameraNodeList();
-        InstallSceneFile();
         g_SceneViewState = SceneViewState();
         SaveCube("hull.kmf");
     }

@@ -10,6 +10,7 @@
 #include "effects/EffectLibrary.h"
 #include "effects/KeyTrack.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIEffectSet.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -47,7 +48,7 @@ protected:
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        InstallUIHooks({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
         g_EffectLibrary = new EffectLibrary;
         g_UIFormManager = manager = new UIFormManager;
     }
@@ -57,7 +58,7 @@ protected:
         g_UIFormManager = nullptr;
         delete g_EffectLibrary;
         g_EffectLibrary = nullptr;
-        InstallUIHooks();
+        FillUITestImports();
         RenderTest::TearDown();
     }
     UIForm* Show(const std::string& text)

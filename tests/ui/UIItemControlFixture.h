@@ -12,6 +12,7 @@
 #include "UIInputFake.h"
 #include "effects/EffectLibrary.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -61,7 +62,7 @@ protected:
         FakeInput::Reset();
         g_fired.clear();
         const auto size = [](int) { return IntSize{kWidth, kHeight}; };
-        InstallUIHooks({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
+        FillUITestImports({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
         g_EffectLibrary = new EffectLibrary;
         g_UIFormManager = manager = new UIFormManager;
         WriteFile("skin.tga", Skin());
@@ -73,7 +74,7 @@ protected:
         g_UIFormManager = nullptr;
         delete g_EffectLibrary;
         g_EffectLibrary = nullptr;
-        InstallUIHooks();
+        FillUITestImports();
         RenderTest::TearDown();
     }
     // A shown form of the given control blocks.

@@ -15,6 +15,7 @@
 
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlKinds.h"
 #include "ui/UIFileText.h"
@@ -55,7 +56,7 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         g_MissingFileLog = &log;
-        InstallUIHooks();
+        FillUITestImports();
         g_EffectLibrary = new EffectLibrary;
         g_UIFormManager = manager = new UIFormManager;
         ProbeControl::onUpdate = nullptr;
