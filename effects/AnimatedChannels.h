@@ -2,7 +2,8 @@
 // material and light colours, texture offsets, range, field of view, volume):
 // which float of a scene node each drives, and the apply callbacks that write
 // them and raise the node's dirty bits. User-interface controls answer their
-// own relative channels through a resolver the interface layer installs.
+// own relative channels through a resolver the interface layer provides
+// (EffectsImports.relativeChannel).
 #pragma once
 
 #include <cstdint>

@@ -78,8 +78,8 @@ Scene::Scene(const Scene& source)
     beforeHook = source.beforeHook;
     midHook = source.midHook;
     afterHook = source.afterHook;
-    // Particle systems are cloned by their own library, every other kind
-    // by the plugged-in cloner.
+    // Particle systems are cloned by their own library, meshes by the scene's
+    // mesh cloner; other kinds are not carried.
     auto clone = [this](const RenderObject* node) -> RenderObject* {
         if (node->GetType() == kTypeParticles)
             return g_SceneImports.particles.clone ? g_SceneImports.particles.clone(this, node) : nullptr;
