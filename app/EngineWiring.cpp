@@ -72,8 +72,8 @@ void InstallEngineHooks()
 
     // ui <- app: forms scale to the window's layouts and read the program's
     // keyboard, mouse and pad.
-    g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); },
-                          [] { return g_AppWindow.GetLayoutSize(); }, LayoutSizeFromIndex};
+    g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                          LayoutSizeFromIndex};
     g_UIImports.input = FormInputHooks();
     // Not an import: the forms' own table of the operations some kinds offer.
     InstallControlKindOps();

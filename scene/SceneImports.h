@@ -32,8 +32,8 @@ struct EffectOps {
     void (*restoreTargets)(EffectInstance* instance) = nullptr;
     // A new instance of the effect of that file bound to the node, or null
     // when the file did not load.
-    EffectInstance* (*createFromFile)(RenderObject* target, const char* file, const char* folder,
-                                      MediaArchive* archive, bool loop) = nullptr;
+    EffectInstance* (*createFromFile)(RenderObject* target, const char* file, const char* folder, MediaArchive* archive,
+                                      bool loop) = nullptr;
     // What the scene file stores of an instance: its loop mode (1 loops) and
     // the file-name part of its effect.
     int (*getLoopMode)(const EffectInstance* instance) = nullptr;

@@ -2,8 +2,6 @@
 
 #include "UITestSupport.h"
 
-#include "tests/ui/UITestImports.h"
-
 namespace {
 IntSize Layout4() { return {1280, 960}; }
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "UIInputFake.h"
 #include "UITestSupport.h"
-#include "tests/ui/UITestImports.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "UIControlTestSupport.h"
-#include "tests/ui/UITestImports.h"
 #include "ui/UISlider.h"
 
 using namespace uitest;

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "UIControlTestSupport.h"
-#include "tests/ui/UITestImports.h"
 #include "ui/UISpinner.h"
 
 using namespace uitest;
