@@ -48,7 +48,7 @@ struct CutSceneOps {
     void (*update)(CutSceneSet* set, float dt) = nullptr;
     void (*destroy)(CutSceneSet* set) = nullptr;
     // The scene file's "$cutscene" entry: the set of a file (never null once
-    // installed; a missing file gives an empty set), its loop flag and name.
+    // provided; a missing file gives an empty set), its loop flag and name.
     CutSceneSet* (*load)(const char* file, const char* folder, MediaArchive* archive) = nullptr;
     bool (*getLoop)(CutSceneSet* set) = nullptr;
     void (*setLoop)(CutSceneSet* set, bool on) = nullptr;
