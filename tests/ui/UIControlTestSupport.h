@@ -74,8 +74,9 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        uiFormManager.emplace(g_UIFormManager);
+        manager = g_UIFormManager;
         FakeInput::Reset();
         FakeInput::MoveTo(250, 125);
         FakeInput::EndStep();
@@ -96,10 +97,9 @@ protected:
     }
     void TearDown() override
     {
-        delete manager;
-        g_UIFormManager = manager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        uiFormManager.reset();
+        manager = nullptr;
+        effectLibrary.reset();
         FillUITestImports();
         RenderTest::TearDown();
     }
@@ -164,5 +164,7 @@ protected:
         return n;
     }
 
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<UIFormManager>> uiFormManager;
     UIFormManager* manager = nullptr;
 };
