@@ -11,7 +11,7 @@
 #include "core/MemoryFile.h"
 #include "core/ScopedSingleton.h"
 #include "physics/CollisionData.h"
-#include "physics/PhysicsHooks.h"
+#include "physics/PhysicsExports.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "physics/ProjectorSensor.h"

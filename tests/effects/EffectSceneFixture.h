@@ -7,7 +7,7 @@
 #include <string>
 
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "tests/effects/EffectsTestImports.h"
 #include "tests/scene/SceneFileFixture.h"
 

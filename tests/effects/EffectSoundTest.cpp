@@ -6,7 +6,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "scene/SoundNode.h"
 #include "tests/effects/EffectsTestImports.h"
 #include "tests/effects/EffectsTestSupport.h"

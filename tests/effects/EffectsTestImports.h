@@ -4,8 +4,8 @@
 #pragma once
 
 #include "effects/CutScene.h"
-#include "effects/EffectsHooks.h"
-#include "effects/ParticleHooks.h"
+#include "effects/EffectsExports.h"
+#include "effects/ParticleExports.h"
 #include "tests/scene/SceneTestImports.h"
 
 inline void FillEffectsTestImports()

@@ -19,7 +19,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "effects/KeyTrack.h"
 #include "tests/effects/EffectsTestImports.h"
 

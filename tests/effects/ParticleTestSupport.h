@@ -15,7 +15,7 @@
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
 #include "core/Utilities.h"
-#include "effects/ParticleHooks.h"
+#include "effects/ParticleExports.h"
 #include "effects/Particles.h"
 #include "effects/ParticlesManager.h"
 #include "scene/SceneManager.h"

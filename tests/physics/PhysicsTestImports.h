@@ -3,7 +3,7 @@
 // shell fills them; the world's projector hooks go back to the sensor code's.
 #pragma once
 
-#include "physics/PhysicsHooks.h"
+#include "physics/PhysicsExports.h"
 #include "physics/ProjectorSensor.h"
 #include "tests/scene/SceneTestImports.h"
 

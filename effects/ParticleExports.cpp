@@ -1,4 +1,4 @@
-#include "effects/ParticleHooks.h"
+#include "effects/ParticleExports.h"
 
 #include "effects/Particles.h"
 

@@ -1,4 +1,4 @@
-#include "physics/PhysicsHooks.h"
+#include "physics/PhysicsExports.h"
 
 #include "core/MemoryFile.h"
 #include "physics/CollisionData.h"

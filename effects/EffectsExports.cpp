@@ -1,4 +1,4 @@
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 
 #include "effects/CutScene.h"
 #include "effects/Effect.h"
