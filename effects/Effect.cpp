@@ -262,30 +262,47 @@ void Effect::PassEnd(EffectInstance& in)
 
 void Effect::Update(EffectInstance& in, float dt)
 {
-    // The rare cases are calls, so the common step stays short.
-    if (in.bindPending) [[unlikely]]
-        in.BindPlayers();
     in.time += dt;
     if (in.time >= endTime) [[unlikely]]
         PassEnd(in);
-    // Plain stores are done here, their dirty bits gathered into one write;
-    // the other channels go through their apply.
+    if (in.storesOnly) [[likely]] {
+        // The usual step: every player stores base + value, and the dirty
+        // bits are gathered into one write.
+        const float t = in.time;
+        uint32_t dirty = 0;
+        for (TrackPlayer& p : in.players) {
+            p.Evaluate(t);
+            *p.store = p.base + p.value;
+            dirty |= p.storeBits;
+        }
+        dirty &= TrackPlayer::kStoreBitsMask;
+        auto* node = static_cast<RenderObject*>(in.target);
+        if (node && dirty) node->AddDirtyFlags(dirty);
+        if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
+            FireTriggersUpTo(in, t);
+        return;
+    }
+    StepWithApplies(in);
+}
+
+void Effect::StepWithApplies(EffectInstance& in)
+{
+    if (in.bindPending) in.BindPlayers();
     const float t = in.time;
     uint32_t dirty = 0;
     for (TrackPlayer& p : in.players) {
-        p.track->Evaluate(t, p.sampleIndex, p.fraction, p.value);
-        const float value = p.value;
-        if (p.plainStore) [[likely]] {
-            *p.target = p.base + value;
-            dirty |= p.storeDirtyBits;
+        p.Evaluate(t);
+        if (p.StoresPlainly()) {
+            *p.store = p.base + p.value;
+            dirty |= p.storeBits;
         } else if (p.apply) {
             p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
         }
     }
+    dirty &= TrackPlayer::kStoreBitsMask;
     auto* node = static_cast<RenderObject*>(in.target);
     if (node && dirty) node->AddDirtyFlags(dirty);
-    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
-        FireTriggersUpTo(in, t);
+    if (size_t(in.nextTrigger) < triggers.size()) FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
     const bool idleRotation =
         in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);

@@ -121,6 +121,9 @@ private:
     void FireTriggersUpTo(EffectInstance& instance, float t);
     // The step reached the end of the pass: wraps or finishes it.
     void PassEnd(EffectInstance& instance);
+    // The rest of a step that is more than plain stores: binding, applies
+    // and the end callback.
+    void StepWithApplies(EffectInstance& instance);
 
     float endTime = 0.0f;
     std::vector<KeyTrack*> tracks;
