@@ -265,32 +265,38 @@ void Effect::Update(EffectInstance& in, float dt)
     in.time += dt;
     if (in.time >= endTime) [[unlikely]]
         PassEnd(in);
-    if (in.storesOnly) [[likely]] {
-        // The usual step: every player stores base + value, and the dirty
-        // bits are gathered into one write.
-        const float t = in.time;
-        uint32_t dirty = 0;
-        for (TrackPlayer& p : in.players) {
-            p.Evaluate(t);
-            *p.store = p.base + p.value;
-            dirty |= p.storeBits;
-        }
-        dirty &= TrackPlayer::kStoreBitsMask;
-        auto* node = static_cast<RenderObject*>(in.target);
-        if (node && dirty) node->AddDirtyFlags(dirty);
-        if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
-            FireTriggersUpTo(in, t);
-        return;
-    }
-    StepWithApplies(in);
-}
-
-void Effect::StepWithApplies(EffectInstance& in)
-{
-    if (in.bindPending) in.BindPlayers();
+    if (!in.storesOnly) [[unlikely]]
+        return StepWithApplies(in, 0, 0);
+    // The usual step: every player walks forward from its cached sample and
+    // stores base + value; the dirty bits are gathered into one write. It
+    // makes no call, so it needs no saved registers; a player whose walk
+    // does not apply hands the rest of the step to the full form.
     const float t = in.time;
     uint32_t dirty = 0;
     for (TrackPlayer& p : in.players) {
+        if (!KeyTrack::StepForward(p.samples, p.sampleCount, t, p.sampleIndex, p.fraction, p.value)) [[unlikely]]
+            return StepWithApplies(in, size_t(&p - in.players.data()), dirty);
+        *p.store = p.base + p.value;
+        dirty |= p.storeBits;
+    }
+    MarkTarget(in, dirty);
+    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
+        FireTriggersUpTo(in, t);
+}
+
+void Effect::MarkTarget(EffectInstance& in, uint32_t dirty)
+{
+    dirty &= TrackPlayer::kStoreBitsMask;
+    auto* node = static_cast<RenderObject*>(in.target);
+    if (node && dirty) node->AddDirtyFlags(dirty);
+}
+
+void Effect::StepWithApplies(EffectInstance& in, size_t from, uint32_t dirty)
+{
+    if (in.bindPending) in.BindPlayers();
+    const float t = in.time;
+    for (size_t i = from; i < in.players.size(); ++i) {
+        TrackPlayer& p = in.players[i];
         p.Evaluate(t);
         if (p.StoresPlainly()) {
             *p.store = p.base + p.value;
@@ -299,9 +305,7 @@ void Effect::StepWithApplies(EffectInstance& in)
             p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
         }
     }
-    dirty &= TrackPlayer::kStoreBitsMask;
-    auto* node = static_cast<RenderObject*>(in.target);
-    if (node && dirty) node->AddDirtyFlags(dirty);
+    MarkTarget(in, dirty);
     if (size_t(in.nextTrigger) < triggers.size()) FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
     const bool idleRotation =

@@ -357,3 +357,20 @@ TEST_F(EffectInstanceTest, APlayerWithoutATargetWritesAndMarksNothing)
     EXPECT_FLOAT_EQ(x, 1.75f);
     EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyPosition | kDirtyScale));
 }
+
+TEST_F(EffectInstanceTest, ATimeSetBackReachesEveryPlayerWithItsBits)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{0, 0, 1}, {6, 0, 1}, {7, 0, 1}});
+    fx->GetTrack(1)->SetRate(10, 1.0f);  // only the middle player has passed many samples
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.75f);
+    in->SetTime(0.0f);
+    mesh->UpdateWorldMatrix(nullptr);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetPositionValue(false).x, 0.25f);
+    EXPECT_NEAR(mesh->GetScale().x, 2.25f, 0.02f);
+    EXPECT_FLOAT_EQ(mesh->GetScale().y, 2.25f);
+    EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyPosition | kDirtyScale));
+}
