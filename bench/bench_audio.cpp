@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "audio/MusicPlayer.h"
-#include "audio/OggWriter.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "audio/SoundManager.h"
 #include "audio/StreamingSound.h"
 #include "audio/WaveFile.h"
+#include "platform/OggVorbisDecoder.h"
+#include "platform/OggVorbisEncoder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"

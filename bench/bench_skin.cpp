@@ -12,7 +12,7 @@
 
 #include "core/D3DXMath.h"
 #include "core/Math.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshBuilder.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
 #include "platform/MessageBox.h"
+#include "platform/OffscreenDevice.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"

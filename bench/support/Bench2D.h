@@ -12,7 +12,7 @@
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
 #include "bench/support/BenchMedia.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
 #include "render/Texture.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/OggWriter.h"
 #include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
 #include "core/MissingFileLog.h"
 #include "platform/AudioDevice.h"
+#include "platform/OggVorbisEncoder.h"
 
 namespace audiotest {
 

@@ -3,7 +3,7 @@
 #include "PhysicsFixture.h"
 #include "core/D3DXMath.h"
 #include "physics/TriMeshRenderer.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "tools/physicsdebugmedia.h"
 
 namespace {

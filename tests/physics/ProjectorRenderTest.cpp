@@ -6,7 +6,7 @@
 #include "PhysicsFixture.h"
 #include "core/D3DXMath.h"
 #include "physics/TriMeshData.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"

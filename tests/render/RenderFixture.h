@@ -14,7 +14,7 @@
 #include "core/MediaArchive.h"
 #include "tests/core/MediaFixture.h"
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/FrameControl.h"
 #include "render/Render2D.h"

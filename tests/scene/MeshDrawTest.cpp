@@ -8,7 +8,7 @@
 #include "core/AsyncLoader.h"
 #include "core/D3DXMath.h"
 #include "platform/GLRenderTarget.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"

@@ -13,7 +13,7 @@
 
 #include "core/D3DXMath.h"
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "render/TextureEffectsManager.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Math.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
