@@ -69,7 +69,7 @@ public:
             EvaluateThroughTrack(t);
     }
 
-    // What a step reads comes first (40 bytes); a player is one cache line.
+    // What a step reads comes first (40 bytes), the rest after (64 in all).
 private:
     // The track's samples as of its last change, or none (count 0): the
     // step then evaluates through the track itself. Only a player in the
@@ -88,11 +88,11 @@ private:
     friend class EffectInstance;
 
     // The step's short form of the apply: store base + value into store and
-    // raise the low bits on the node. store is the target, or a scratch
-    // float when there is none (the apply then writes nothing), so changing
-    // the target keeps the short form valid without asking the instance.
-    // The middle bits are the ones the store raises once it has a target;
-    // kApplyCall marks a player that must go through its apply.
+    // raise the low 16 bits of storeBits on the node. store is the target,
+    // or a scratch float when there is none (the apply then writes and marks
+    // nothing), so changing the target keeps the short form valid without
+    // asking the instance. The next bits keep what the store raises once it
+    // has a target; kApplyCall marks a player that must call its apply.
     static constexpr uint32_t kStoreBitsMask = 0xFFFF;
     static constexpr int kTargetedBitsShift = 16;
     static constexpr uint32_t kApplyCall = 0x80000000u;
