@@ -165,16 +165,12 @@ void TextureEffectsManager::OnResetDevice()
 
 void TextureEffectsManager::ReloadAll()
 {
-    std::vector<std::vector<RenderTexture*>> groups;
+    // Holders of one file share its texture record: one load serves them all.
+    std::vector<const void*> loaded;
     for (RenderTexture* t : textures) {
         if (t->GetKind() != kTextureFile) continue;
-        auto g = std::find_if(groups.begin(), groups.end(),
-                              [t](const auto& group) { return group.front()->GetShareKey() == t->GetShareKey(); });
-        if (g == groups.end()) groups.push_back({t});
-        else g->push_back(t);
-    }
-    for (auto& group : groups) {
-        group.front()->Load(0);
-        for (size_t i = 1; i < group.size(); ++i) group[i]->SetD3DTexture(group.front()->GetD3DTexture());
+        if (std::find(loaded.begin(), loaded.end(), t->GetShareKey()) != loaded.end()) continue;
+        loaded.push_back(t->GetShareKey());
+        t->Load(0);
     }
 }

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
@@ -46,20 +48,20 @@ protected:
         std::ofstream(dir / "other" / "ROCK.TGA") << "other image bytes";
         std::ofstream(dir / "sky.tga") << "sky";
         FakeDevice::Install();
-        g_MissingFileLog = new MissingFileLog();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
+        missingFileLog.emplace(g_MissingFileLog);
+        textureEffectsManager.emplace(g_TextureEffectsManager, false);
     }
     void TearDown() override
     {
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
+        textureEffectsManager.reset();  // while the fake device still frees its surfaces
+        missingFileLog.reset();
         g_RenderTextureDevice = RenderTextureDevice();
         std::filesystem::remove_all(dir);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
     std::filesystem::path dir;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<TextureEffectsManager>> textureEffectsManager;
 };
 
 TEST_F(TextureEffectsTest, FileTexturesShareByNamePartAndReleaseOnce)
@@ -119,6 +121,16 @@ TEST_F(TextureEffectsTest, ReloadAllReadsEachSharedFileOncePointingEveryHolderAt
     EXPECT_EQ(c.GetD3DTexture(), a.GetD3DTexture());
     EXPECT_NE(a.GetD3DTexture(), sky.GetD3DTexture());
     EXPECT_EQ(FakeDevice::released.size(), 2u);
+}
+
+TEST_F(TextureEffectsTest, OneHolderReloadingMovesEveryHolderOfTheFileToTheNewTexture)
+{
+    RenderTexture a(Path("rock.tga").c_str(), nullptr, nullptr, 0, 0, 0);
+    RenderTexture b(Path("rock.tga").c_str(), nullptr, nullptr, 0, 0, 0);
+    ASSERT_TRUE(b.Load(0));
+    EXPECT_EQ(FakeDevice::released, std::vector<intptr_t>{1});
+    EXPECT_EQ(a.GetD3DTexture(), reinterpret_cast<DeviceTexture*>(intptr_t(2))) << "a holder kept the released texture";
+    EXPECT_EQ(a.GetShareCount(), 1);
 }
 
 TEST_F(TextureEffectsTest, FilesWithoutDeviceTexturesAreNotTakenForOneAnother)
