@@ -324,8 +324,8 @@ TEST_F(EffectInstanceTest, PlayersFollowTheirTrackWhenItsSamplesChange)
         mesh->Update(0.25f);
         ASSERT_FLOAT_EQ(mesh->GetScale().x, 2.25f) << c.what;
         if (c.libraryGoesFirst) {
-            delete g_EffectLibrary;
-            g_EffectLibrary = new EffectLibrary();
+            effectLibrary.reset();
+            effectLibrary.emplace(g_EffectLibrary);
         }
         c.apply(*fx->GetTrack(0));
         mesh->Update(0.25f);
