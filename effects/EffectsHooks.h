@@ -1,7 +1,8 @@
-// EffectsHooks: plugs keyframe effects into the scene graph below them (node
-// updates, clones, deletion, the scene file's "$effects" section) and cut-scene
-// sets into the scenes that name them. Called
-// once by the program shell at start-up and by test fixtures.
+// EffectsHooks: what keyframe effects give the scene graph below them (node
+// updates, clones, deletion, the scene file's "$effects" section); the
+// program shell puts it in SceneImports.effects.
 #pragma once
 
-void InstallEffectsHooks();
+#include "scene/SceneImports.h"
+
+EffectOps KeyframeEffectOps();

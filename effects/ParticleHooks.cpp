@@ -1,18 +1,19 @@
 #include "effects/ParticleHooks.h"
 
 #include "effects/Particles.h"
-#include "scene/ParticleNodeOps.h"
 
-void InstallParticleHooks()
+ParticleNodeOps ParticleSystemNodeOps()
 {
-    g_ParticleNodeOps.create = [](Scene* scene, const char* file, const char* folder, MediaArchive* archive,
-                                  bool enabled, bool* loaded) -> RenderObject* {
+    ParticleNodeOps ops;
+    ops.create = [](Scene* scene, const char* file, const char* folder, MediaArchive* archive, bool enabled,
+                    bool* loaded) -> RenderObject* {
         auto* node = new Particles(scene, file, folder, archive, enabled);
         if (loaded) *loaded = node->GetAssetName().IsLoaded() != 0;
         return node;
     };
-    g_ParticleNodeOps.clone = [](Scene* target, const RenderObject* source) -> RenderObject* {
+    ops.clone = [](Scene* target, const RenderObject* source) -> RenderObject* {
         if (source->GetType() != kTypeParticles) return nullptr;
         return new Particles(*static_cast<const Particles*>(source), target);
     };
+    return ops;
 }

@@ -1,7 +1,8 @@
-// ParticleHooks: plugs the particle systems into the scene graph below them:
+// ParticleHooks: what the particle systems give the scene graph below them:
 // scene files create particle nodes from their lines and scene copies clone
-// them. The program shell calls InstallParticleHooks at start-up; tests that
-// load scenes with particle systems call it in their fixtures.
+// them; the program shell puts it in SceneImports.particles.
 #pragma once
 
-void InstallParticleHooks();
+#include "scene/SceneImports.h"
+
+ParticleNodeOps ParticleSystemNodeOps();

@@ -21,6 +21,7 @@
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsHooks.h"
 #include "effects/KeyTrack.h"
+#include "tests/effects/EffectsTestImports.h"
 
 namespace fxtest {
 
@@ -62,7 +63,7 @@ protected:
         std::filesystem::create_directories(dir);
         missingFileLog.emplace(g_MissingFileLog);
         effectLibrary.emplace(g_EffectLibrary);
-        InstallEffectsHooks();
+        FillEffectsTestImports();
     }
     void TearDown() override
     {
