@@ -31,6 +31,9 @@ EngineString NamePart(const char* file)
 
 EffectLibrary::~EffectLibrary()
 {
+    // A player outliving the library could no longer hear of its track's
+    // changes: it reads the track directly from now on.
+    for (TrackPlayer* p : players) p->RefreshSamples(true);
     clearing = true;
     for (Effect*& e : effects) {
         delete e;
