@@ -262,30 +262,51 @@ void Effect::PassEnd(EffectInstance& in)
 
 void Effect::Update(EffectInstance& in, float dt)
 {
-    // The rare cases are calls, so the common step stays short.
-    if (in.bindPending) [[unlikely]]
-        in.BindPlayers();
     in.time += dt;
     if (in.time >= endTime) [[unlikely]]
         PassEnd(in);
-    // Plain stores are done here, their dirty bits gathered into one write;
-    // the other channels go through their apply.
+    if (!in.storesOnly) [[unlikely]]
+        return StepWithApplies(in, 0, 0);
+    // The usual step: every player walks forward from its cached sample and
+    // stores base + value; the dirty bits are gathered into one write. It
+    // makes no call, so it needs no saved registers; a player whose walk
+    // does not apply hands the rest of the step to the full form.
     const float t = in.time;
     uint32_t dirty = 0;
     for (TrackPlayer& p : in.players) {
-        p.track->Evaluate(t, p.sampleIndex, p.fraction, p.value);
-        const float value = p.value;
-        if (p.plainStore) [[likely]] {
-            *p.target = p.base + value;
-            dirty |= p.storeDirtyBits;
+        if (!KeyTrack::StepForward(p.samples, p.sampleCount, t, p.sampleIndex, p.fraction, p.value)) [[unlikely]]
+            return StepWithApplies(in, size_t(&p - in.players.data()), dirty);
+        *p.store = p.base + p.value;
+        dirty |= p.storeBits;
+    }
+    MarkTarget(in, dirty);
+    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
+        FireTriggersUpTo(in, t);
+}
+
+void Effect::MarkTarget(EffectInstance& in, uint32_t dirty)
+{
+    dirty &= TrackPlayer::kStoreBitsMask;
+    auto* node = static_cast<RenderObject*>(in.target);
+    if (node && dirty) node->AddDirtyFlags(dirty);
+}
+
+void Effect::StepWithApplies(EffectInstance& in, size_t from, uint32_t dirty)
+{
+    if (in.bindPending) in.BindPlayers();
+    const float t = in.time;
+    for (size_t i = from; i < in.players.size(); ++i) {
+        TrackPlayer& p = in.players[i];
+        p.Evaluate(t);
+        if (p.StoresPlainly()) {
+            *p.store = p.base + p.value;
+            dirty |= p.storeBits;
         } else if (p.apply) {
             p.apply(this, &p, in.target, &in.channelFlags, &in.camera);
         }
     }
-    auto* node = static_cast<RenderObject*>(in.target);
-    if (node && dirty) node->AddDirtyFlags(dirty);
-    if (size_t(in.nextTrigger) < triggers.size()) [[unlikely]]
-        FireTriggersUpTo(in, t);
+    MarkTarget(in, dirty);
+    if (size_t(in.nextTrigger) < triggers.size()) FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
     const bool idleRotation =
         in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);

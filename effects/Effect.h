@@ -121,6 +121,11 @@ private:
     void FireTriggersUpTo(EffectInstance& instance, float t);
     // The step reached the end of the pass: wraps or finishes it.
     void PassEnd(EffectInstance& instance);
+    // A step from player from on, dirty holding the bits of the players
+    // before it: binding, searches, applies and the end callback.
+    void StepWithApplies(EffectInstance& instance, size_t from, uint32_t dirty);
+    // Raises the gathered dirty bits on the target node.
+    static void MarkTarget(EffectInstance& instance, uint32_t dirty);
 
     float endTime = 0.0f;
     std::vector<KeyTrack*> tracks;

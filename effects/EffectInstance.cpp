@@ -10,31 +10,45 @@
 
 // --- TrackPlayer -----------------------------------------------------------
 
+namespace {
+// Where a plain store goes when its player has no target: the apply would
+// write nothing. Main thread only, like all playback.
+float g_NoTargetStore;
+}  // namespace
+
 TrackPlayer::TrackPlayer(KeyTrack* track_, float* target_, ChannelApplyFn apply_)
     : base(target_ ? *target_ : 0.0f), track(track_), target(target_), apply(apply_)
 {
-    if (g_EffectLibrary) g_EffectLibrary->AddPlayer(this);
+    if (g_EffectLibrary) {
+        g_EffectLibrary->AddPlayer(this);
+        RefreshSamples(false);
+    }
 }
 
 TrackPlayer::TrackPlayer(const TrackPlayer& s)
-    : sampleIndex(s.sampleIndex), fraction(s.fraction), value(s.value), base(s.base), track(s.track),
-      target(s.target), apply(s.apply), storeDirtyBits(s.storeDirtyBits), plainStore(s.plainStore)
+    : sampleIndex(s.sampleIndex), fraction(s.fraction), value(s.value), base(s.base), storeBits(s.storeBits),
+      store(s.store), track(s.track), target(s.target), apply(s.apply)
 {
-    if (g_EffectLibrary) g_EffectLibrary->AddPlayer(this);
+    if (g_EffectLibrary) {
+        g_EffectLibrary->AddPlayer(this);
+        RefreshSamples(false);
+    }
 }
 
 TrackPlayer& TrackPlayer::operator=(TrackPlayer&& s) noexcept
 {
     // Both places stay registered: only the state moves.
+    samples = s.samples;
+    sampleCount = s.sampleCount;
     sampleIndex = s.sampleIndex;
     fraction = s.fraction;
     value = s.value;
     base = s.base;
+    storeBits = s.storeBits;
+    store = s.store;
     track = s.track;
     target = s.target;
     apply = s.apply;
-    storeDirtyBits = s.storeDirtyBits;
-    plainStore = s.plainStore;
     return *this;
 }
 
@@ -43,11 +57,31 @@ TrackPlayer::~TrackPlayer()
     if (g_EffectLibrary) g_EffectLibrary->RemovePlayer(this);
 }
 
+void TrackPlayer::RefreshSamples(bool forget)
+{
+    if (forget || !track) {
+        samples = nullptr;
+        sampleCount = 0;
+    } else {
+        samples = track->samples.data();
+        sampleCount = uint32_t(track->samples.size());
+        track->samplesKept = true;
+    }
+}
+
+void TrackPlayer::EvaluateThroughTrack(float t) { track->Evaluate(t, sampleIndex, fraction, value); }
+
+void TrackPlayer::PointStore()
+{
+    store = target ? target : &g_NoTargetStore;
+    const uint32_t targeted = (storeBits >> kTargetedBitsShift) & kStoreBitsMask;
+    storeBits = (storeBits & ~kStoreBitsMask) | (target ? targeted : 0u);
+}
+
 void TrackPlayer::SetTarget(float* newTarget, bool captureBase)
 {
     target = newTarget;
-    // The apply decides again until the instance binds the player anew.
-    plainStore = false;
+    if (StoresPlainly()) PointStore();
     if (captureBase) base = target ? *target : 0.0f;
 }
 
@@ -71,6 +105,13 @@ void KeyTrack::EvaluateForPlayer(float t, TrackPlayer& player) const
     Evaluate(t, player.sampleIndex, player.fraction, player.value);
 }
 
+void KeyTrack::SamplesChanged()
+{
+    if (!samplesKept || !g_EffectLibrary) return;
+    for (TrackPlayer* p : g_EffectLibrary->GetPlayers())
+        if (p->GetTrack() == this) p->RefreshSamples(false);
+}
+
 // --- EffectInstance --------------------------------------------------------
 
 EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERNION& baseOrientation,
@@ -83,7 +124,8 @@ EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERN
 
 EffectInstance::EffectInstance(const EffectInstance& s)
     : effect(s.effect), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger), channelFlags(s.channelFlags),
-      playing(s.playing), bindPending(s.bindPending), endCallback(s.endCallback), target(s.target)
+      playing(s.playing), bindPending(s.bindPending), storesOnly(s.storesOnly), endCallback(s.endCallback),
+      target(s.target)
 {
     // The angle pointers are the source players'; the copy's own players
     // set them when they next apply.
@@ -106,6 +148,7 @@ void EffectInstance::Rebind(void* newTarget)
     for (TrackPlayer& p : players)
         if (p.apply == ApplyChannelValue) p.SetTarget(nullptr, false);
     bindPending = true;
+    storesOnly = false;
 }
 
 void EffectInstance::BindPlayers()
@@ -119,15 +162,27 @@ void EffectInstance::BindPlayers()
 
 void EffectInstance::ResolvePlayers()
 {
+    bool plain = !bindPending;
     for (TrackPlayer& p : players) {
-        p.storeDirtyBits = 0;
-        if (!p.target) p.plainStore = false;
-        else if (p.apply == ApplyRelativeChannelValue) p.plainStore = true;
+        // The dirty bits a store raises once the player has a target.
+        uint32_t bits = 0;
+        bool stores = false;
+        if (p.apply == ApplyRelativeChannelValue) stores = true;
         else if (p.apply == ApplyChannelValue)
-            p.plainStore =
-                GetChannelStoreBits(p.track->GetChannel(), static_cast<RenderObject*>(target), &p.storeDirtyBits);
-        else p.plainStore = false;
+            stores = GetChannelStoreBits(p.track->GetChannel(), static_cast<RenderObject*>(target), &bits);
+        if (stores) {
+            p.storeBits = (bits & TrackPlayer::kStoreBitsMask) << TrackPlayer::kTargetedBitsShift;
+            p.PointStore();
+        } else {
+            p.storeBits = TrackPlayer::kApplyCall;
+            plain = false;
+        }
     }
+    // The rotation callback has nothing to do until a rotation channel
+    // applied, and only rotation players (which call their apply) apply one.
+    const bool endIdle =
+        !endCallback || (endCallback == ApplyEffectRotation && !(channelFlags & kChannelFlagRotation));
+    storesOnly = plain && endIdle;
 }
 
 void EffectInstance::Restart()
@@ -177,6 +232,9 @@ int EffectInstance::DetachTrack(const KeyTrack* track, bool restore)
         ++removed;
     }
     // An angle pointer may have named a removed or moved player; the rest set theirs again.
-    if (removed) camera.yaw = camera.pitch = camera.roll = nullptr;
+    if (removed) {
+        camera.yaw = camera.pitch = camera.roll = nullptr;
+        ResolvePlayers();
+    }
     return removed;
 }

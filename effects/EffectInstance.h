@@ -59,7 +59,25 @@ public:
     void Restore(void* object, int32_t* channelFlags);
     // Takes the target's current value as the new base.
     void Rebase(void* object, int32_t* channelFlags);
+    // Takes the track's samples again (the track calls it when they change);
+    // with forget the player reads them through the track from now on.
+    void RefreshSamples(bool forget);
+    // Evaluates the track at t into the player's index, fraction and value.
+    void Evaluate(float t)
+    {
+        if (!KeyTrack::StepForward(samples, sampleCount, t, sampleIndex, fraction, value)) [[unlikely]]
+            EvaluateThroughTrack(t);
+    }
 
+    // What a step reads comes first (40 bytes), the rest after (64 in all).
+private:
+    // The track's samples as of its last change, or none (count 0): the
+    // step then evaluates through the track itself. Only a player in the
+    // effect library's registry holds them, so every change reaches it.
+    const KeyTrackSample* samples = nullptr;
+    uint32_t sampleCount = 0;
+
+public:
     uint32_t sampleIndex = 0;
     float fraction = 0.0f;
     float value = 0.0f;
@@ -69,14 +87,25 @@ private:
     friend class Effect;
     friend class EffectInstance;
 
+    // The step's short form of the apply: store base + value into store and
+    // raise the low 16 bits of storeBits on the node. store is the target,
+    // or a scratch float when there is none (the apply then writes and marks
+    // nothing), so changing the target keeps the short form valid without
+    // asking the instance. The next bits keep what the store raises once it
+    // has a target; kApplyCall marks a player that must call its apply.
+    static constexpr uint32_t kStoreBitsMask = 0xFFFF;
+    static constexpr int kTargetedBitsShift = 16;
+    static constexpr uint32_t kApplyCall = 0x80000000u;
+    bool StoresPlainly() const { return !(storeBits & kApplyCall); }
+    // Sets store and the low bits for the current target.
+    void PointStore();
+    void EvaluateThroughTrack(float t);
+    uint32_t storeBits = kApplyCall;
+    float* store = nullptr;
+
     KeyTrack* track;
     float* target;
     ChannelApplyFn apply;
-    // Resolved when the instance binds the player: its apply amounts to
-    // storing base + value into target and raising these dirty bits on the
-    // node, so the update does that itself. Anything else goes through apply.
-    uint32_t storeDirtyBits = 0;
-    bool plainStore = false;
 };
 
 class EffectInstance {
@@ -131,7 +160,8 @@ private:
         if (bindPending) BindPlayers();
     }
     void BindPlayers();
-    // Works out which players' applies are plain stores (see TrackPlayer).
+    // Works out which players' applies are plain stores (see TrackPlayer) and
+    // whether a step is only those stores.
     void ResolvePlayers();
 
     // What an update reads comes first, within one cache line.
@@ -142,6 +172,9 @@ private:
     int32_t channelFlags = 0;
     bool playing = true;
     bool bindPending = false;
+    // Every player stores plainly, no bind waits and the end callback has
+    // nothing to do: the step is the players' stores alone.
+    bool storesOnly = false;
     EffectEndFn endCallback;
     void* target;
     std::vector<TrackPlayer> players;

@@ -48,6 +48,16 @@ KeyTrack::KeyTrack(int channelIndex, const std::vector<KeyTrackKey>& source, int
     Bake(end);
 }
 
+KeyTrack& KeyTrack::operator=(const KeyTrack& other)
+{
+    channel = other.channel;
+    keys = other.keys;
+    samples = other.samples;
+    rate = other.rate;
+    SamplesChanged();
+    return *this;
+}
+
 void KeyTrack::SetFlat(float value, float end)
 {
     KeyTrackKey k;
@@ -125,6 +135,7 @@ void KeyTrack::Bake(float end)
         for (const KeyTrackKey& k : keys) baked.push_back({k.value, k.time});
     }
     samples.swap(baked);
+    SamplesChanged();
 }
 
 bool KeyTrack::IsFlat(float value, float epsilon) const
@@ -136,6 +147,13 @@ bool KeyTrack::IsFlat(float value, float epsilon) const
 }
 
 bool KeyTrack::Read(MemoryFile& file)
+{
+    const bool ok = ReadBlock(file);
+    SamplesChanged();
+    return ok;
+}
+
+bool KeyTrack::ReadBlock(MemoryFile& file)
 {
     channel = 0;
     keys.clear();

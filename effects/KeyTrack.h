@@ -48,7 +48,7 @@ public:
     KeyTrack(int channel, float value, float end);
     KeyTrack(int channel, const std::vector<KeyTrackKey>& keys, int rate, float end);
     KeyTrack(const KeyTrack&) = default;
-    KeyTrack& operator=(const KeyTrack&) = default;
+    KeyTrack& operator=(const KeyTrack& other);
 
     // Reads a "$keys" block whose key the caller has consumed. False when a
     // count asks for more bytes than the data holds; the track is then left
@@ -77,6 +77,11 @@ public:
     // out keeps what it held.
     void Evaluate(float t, uint32_t& index, float& fraction, float& out) const;
     void EvaluateForPlayer(float t, TrackPlayer& player) const;
+    // The common case of Evaluate over a sample array: the walk forward from
+    // the cached index. False, changing nothing, when it does not apply (no
+    // samples, an index past them, a time before the cached sample or NaN).
+    static bool StepForward(const KeyTrackSample* samples, uint32_t count, float t, uint32_t& index,
+                            float& fraction, float& out);
 
     // Every key's value and both handle heights lie within epsilon of value.
     bool IsFlat(float value, float epsilon) const;
@@ -98,27 +103,29 @@ public:
 private:
     // Evaluate from the first sample, with every guard.
     void Search(float t, uint32_t& index, float& fraction, float& out) const;
+    bool ReadBlock(MemoryFile& file);
+    // Brings the players that keep the sample array up to date; called
+    // after every change of it.
+    void SamplesChanged();
+    friend class TrackPlayer;
 
     int32_t channel = 0;
     std::vector<KeyTrackKey> keys;
     std::vector<KeyTrackSample> samples;
     int32_t rate = 0;
+    // Some player took the sample array (so a change must look for them).
+    bool samplesKept = false;
 };
 
-// Inline: it runs for every player on every frame. The common case walks
-// forward from the cached index; the rest (time gone back, a stale index
-// after a re-bake, no samples, a NaN time) takes the full search, so the
-// forward path needs no guard on the span: t lies inside it.
-inline void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float& out) const
+inline bool KeyTrack::StepForward(const KeyTrackSample* s, uint32_t count, float t, uint32_t& index,
+                                  float& fraction, float& out)
 {
-    const uint32_t count = uint32_t(samples.size());
-    const KeyTrackSample* s = samples.data();
     uint32_t i = index;
-    if (i >= count || !(t >= s[i].time)) [[unlikely]] {
-        Search(t, index, fraction, out);
-        return;
-    }
-    while (i + 1 < count && t >= s[i + 1].time) ++i;
+    if (i >= count || !(t >= s[i].time)) [[unlikely]]
+        return false;
+    // Steps are short next to the sample spacing: most stay in their segment.
+    while (i + 1 < count && t >= s[i + 1].time) [[unlikely]]
+        ++i;
     index = i;
     if (i + 1 < count) {
         // s[i].time <= t < s[i + 1].time, so the span is positive.
@@ -129,4 +136,14 @@ inline void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float&
         // At or after the end the curve has reached its last sample.
         out = s[i].value;
     }
+    return true;
+}
+
+// Inline: it runs for every player on every frame. The rest (time gone
+// back, a stale index after a re-bake, no samples, a NaN time) takes the
+// full search, so the forward path needs no guard on the span.
+inline void KeyTrack::Evaluate(float t, uint32_t& index, float& fraction, float& out) const
+{
+    if (!StepForward(samples.data(), uint32_t(samples.size()), t, index, fraction, out)) [[unlikely]]
+        Search(t, index, fraction, out);
 }

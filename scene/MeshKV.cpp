@@ -26,6 +26,7 @@
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
+#include "scene/SceneImports.h"
 
 MeshKV::MeshKV(Scene* scene_, const char* file, const char* folder, MediaArchive* archive, bool unique)
     : RenderObject(scene_, kTypeMesh)
@@ -145,7 +146,7 @@ void MeshKV::Load(const char* file, const char* folder, MediaArchive* archive, b
 void MeshKV::CloneFrom(const MeshKV& source)
 {
     CopyFrom(source);
-    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    if (source.effect && g_SceneImports.effects.restoreTargets) g_SceneImports.effects.restoreTargets(source.effect);
     position = source.position;
     orientation = source.orientation;
     scale = source.scale;
@@ -291,7 +292,8 @@ void MeshKV::Update(float dt)
     if (skin) skin->Update(dt);
     // Camera-view and mirror stages are filled by the drawing side while in view.
     for (int i = 0; i < 4 && shared->stages[i].texture; ++i)
-        if (g_MeshStageUpdate && shared->stages[i].texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
+        if (g_SceneImports.updateMeshStage && shared->stages[i].texture->GetViewMode() != kViewNone)
+            g_SceneImports.updateMeshStage(this, i);
     for (MeshProjector* p : projectors) p->Update(dt);
     UpdateEffect(dt);
 }
@@ -458,8 +460,8 @@ void MeshKV::AddProjector(MeshProjector* projector)
 {
     if (!projector) return;
     projectors.push_back(projector);
-    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
-        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), true);
+    if (projector->GetSensor() && g_SceneImports.projectorPhysics.fileSensor)
+        g_SceneImports.projectorPhysics.fileSensor(projector->GetSensor(), true);
     if (g_MeshManager) g_MeshManager->AddProjector(projector);
 }
 
@@ -467,8 +469,8 @@ void MeshKV::RemoveProjector(int i)
 {
     if (i < 0 || i >= int(projectors.size())) return;
     MeshProjector* projector = projectors[size_t(i)];
-    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
-        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), false);
+    if (projector->GetSensor() && g_SceneImports.projectorPhysics.fileSensor)
+        g_SceneImports.projectorPhysics.fileSensor(projector->GetSensor(), false);
     if (g_MeshManager && !g_MeshManager->IsClearing()) g_MeshManager->RemoveProjector(projector);
     delete projector;
     projectors.erase(projectors.begin() + i);

@@ -16,6 +16,7 @@
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 #include "scene/SplineList.h"
 
 static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(float) == 4, "spline arrays are stored as they lie in memory");
@@ -24,8 +25,6 @@ namespace {
 constexpr int kHeaderSize = int(sizeof(SplineFileHeader));
 constexpr int kFixedSize = kHeaderSize + int(BoundingVolume::kStoredSize);
 constexpr char kEndMarker[] = "\nend_file\n";
-
-Spline::PointerSource g_pointerSource = nullptr;
 
 // The shader manager's "Collision" format: position only.
 int PositionOnlyFormat()
@@ -52,8 +51,6 @@ void AppendArray(std::vector<uint8_t>& out, const T* data, int count)
     out.insert(out.end(), bytes, bytes + sizeof(T) * size_t(count));
 }
 }  // namespace
-
-void Spline::SetPointerSource(PointerSource source) { g_pointerSource = source; }
 
 Spline::Spline(Scene* scene_, const char* fileName, const char* folder, MediaArchive* archive)
     : RenderObject(scene_, kTypeSpline)
@@ -391,7 +388,7 @@ bool Spline::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, 
     CameraKV* camera = scene ? scene->GetCamera() : nullptr;
     D3DXVECTOR2 mouse(0, 0);
     IntSize layout{0, 0};
-    if (!camera || !g_pointerSource || !g_pointerSource(mouse, layout)) return false;
+    if (!camera || !g_SceneImports.pointer || !g_SceneImports.pointer(mouse, layout)) return false;
 
     const D3DXMATRIX inverse = MatrixInverse(world);
     const D3DXVECTOR3 a = VectorTransformCoord(origin, inverse);

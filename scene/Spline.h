@@ -45,11 +45,6 @@ struct SplineArrays {
 
 class Spline : public RenderObject {
 public:
-    // The editor's pointer, for precise picks: the mouse position in
-    // back-buffer pixels and the layout size. The program shell installs it;
-    // without one a precise pick finds nothing.
-    using PointerSource = bool (*)(D3DXVECTOR2& mouse, IntSize& layout);
-    static void SetPointerSource(PointerSource source);
     // A pick counts when the drawn line passes closer than this to the mouse.
     static constexpr float kPickPixels = 5.5f;
     // Each Bezier segment is drawn as this many lines.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/Math.h"
+#include "core/MemoryFile.h"
 #include "effects/AnimatedChannels.h"
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
@@ -284,4 +286,91 @@ TEST_F(EffectInstanceTest, PlayersAddedOrRetargetedLaterDriveTheirNewFloats)
     const D3DXQUATERNION q = mesh->GetOrientationValue(false);
     EXPECT_NEAR(q.x, 0.0f, 1e-6f);
     EXPECT_NEAR(q.w, 1.0f, 1e-6f);
+}
+
+TEST_F(EffectInstanceTest, PlayersFollowTheirTrackWhenItsSamplesChange)
+{
+    // Each change makes the 0 -> 1 scale ramp a 0 -> 3 one (end 1) after the
+    // players have stepped on the old samples, which are freed by then.
+    struct Change {
+        const char* what;
+        bool libraryGoesFirst;
+        void (*apply)(KeyTrack& track);
+    };
+    const Change changes[] = {
+        {"baked again", false, [](KeyTrack& t) { t.GetKeys().back().value = 3, t.Bake(1); }},
+        {"assigned", false,
+         [](KeyTrack& t) {
+             std::unique_ptr<KeyTrack> steeper(Ramp(6, 0, 3, 1));
+             t = *steeper;
+         }},
+        {"read from a block", false,
+         [](KeyTrack& t) {
+             std::string block;
+             std::unique_ptr<KeyTrack>(Ramp(6, 0, 3, 1))->Write(block);
+             block.erase(0, 6);  // the reader starts after "$keys "
+             auto* bytes = new uint8_t[block.size()];
+             std::memcpy(bytes, block.data(), block.size());
+             MemoryFile f(bytes, int(block.size()));
+             ASSERT_TRUE(t.Read(f));
+         }},
+        // Players left over after the library read their track directly.
+        {"baked after the library went", true, [](KeyTrack& t) { t.GetKeys().back().value = 3, t.Bake(1); }},
+    };
+    for (const Change& c : changes) {
+        auto mesh = Mesh();
+        auto fx = RampEffect(1.0f, {{6, 0, 1}});
+        mesh->SetEffect(fx->CreateInstance(mesh.get()), true);
+        mesh->Update(0.25f);
+        ASSERT_FLOAT_EQ(mesh->GetScale().x, 2.25f) << c.what;
+        if (c.libraryGoesFirst) {
+            effectLibrary.reset();
+            effectLibrary.emplace(g_EffectLibrary);
+        }
+        c.apply(*fx->GetTrack(0));
+        mesh->Update(0.25f);
+        EXPECT_FLOAT_EQ(mesh->GetScale().x, 3.5f) << c.what;
+        mesh->Update(0.25f);  // and onwards from the new cached place
+        EXPECT_FLOAT_EQ(mesh->GetScale().x, 4.25f) << c.what;
+        mesh->SetEffect(nullptr, true);
+    }
+}
+
+TEST_F(EffectInstanceTest, APlayerWithoutATargetWritesAndMarksNothing)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{0, 0, 1}, {6, 0, 1}});
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.25f);
+    const float x0 = mesh->GetPositionValue(false).x;
+    in->GetPlayer(0)->SetTarget(nullptr, false);
+    mesh->UpdateWorldMatrix(nullptr);
+    mesh->Update(0.25f);
+    EXPECT_EQ(mesh->GetPositionValue(false).x, x0);
+    EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyScale));
+    // Pointed at a float again, it drives it and marks the position.
+    float x = 1.0f;
+    in->GetPlayer(0)->SetTarget(&x, true);
+    mesh->UpdateWorldMatrix(nullptr);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(x, 1.75f);
+    EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyPosition | kDirtyScale));
+}
+
+TEST_F(EffectInstanceTest, ATimeSetBackReachesEveryPlayerWithItsBits)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{0, 0, 1}, {6, 0, 1}, {7, 0, 1}});
+    fx->GetTrack(1)->SetRate(10, 1.0f);  // only the middle player has passed many samples
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    mesh->Update(0.75f);
+    in->SetTime(0.0f);
+    mesh->UpdateWorldMatrix(nullptr);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetPositionValue(false).x, 0.25f);
+    EXPECT_NEAR(mesh->GetScale().x, 2.25f, 0.02f);
+    EXPECT_FLOAT_EQ(mesh->GetScale().y, 2.25f);
+    EXPECT_EQ(mesh->GetDirtyFlags(), uint32_t(kDirtyPosition | kDirtyScale));
 }

@@ -450,7 +450,6 @@ TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
 
     SceneManager scenes;
     g_SceneManager = &scenes;
-    InstallSceneFile();
     std::mutex* updateLock = new std::mutex();
     AsyncLoader loader(&updateLock);
     static Scene* loaded = nullptr;

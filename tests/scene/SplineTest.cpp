@@ -14,6 +14,7 @@
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 #include "scene/SplineList.h"
 #include "tests/core/MediaFixture.h"
 #include "tests/render/RenderFixture.h"
@@ -81,7 +82,7 @@ protected:
     {
         splineList.reset();
         missingFileLog.reset();
-        Spline::SetPointerSource(nullptr);
+        g_SceneImports.pointer = nullptr;
         scene.reset();
         camera.reset();
         MediaFolderTest::TearDown();
@@ -250,7 +251,7 @@ TEST_F(SplineTest, PreciseHitNeedsTheDrawnLineWithinFivePixelsOfTheMouse)
     f.fractions = {0, 0.3f, 0.7f, 1};
     f.position = {0, 0, 10};
     WriteFile("Path.kph", f.Bytes());
-    Spline::SetPointerSource(FakePointer);
+    g_SceneImports.pointer = FakePointer;
     std::unique_ptr<Spline> s(Load("Path.kph"));
     s->ComputeBounds();
     s->UpdateWorldMatrix(nullptr);
