@@ -160,9 +160,8 @@ void BM_FlatArraysTick(benchmark::State& state)
             const int p = parent[n];
             stale[n] = uint8_t(moved[n] | (p >= 0 ? stale[size_t(p)] : 0));
             if (stale[n]) {
-                D3DXMATRIX m = MatrixFromPositionOrientation(&position[n], &orientation[n]);
-                if (p >= 0) m = m * world[size_t(p)];
-                world[n] = m;
+                world[n] = p >= 0 ? MatrixFromPoseTimes(position[n], orientation[n], world[size_t(p)])
+                                  : MatrixFromPositionOrientation(&position[n], &orientation[n]);
                 moved[n] = 0;
                 ++rebuilt;
             }

@@ -43,28 +43,28 @@ void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSel
         if (child) child->GetHierarchy(out, true);
 }
 
-void RenderObject::MarkDescendants(uint32_t bits)
+void RenderObject::MarkSubtree()
 {
-    // Same set as GetHierarchy without self, without building the list: this
-    // runs for every moved node and every rebuilt matrix on every tick. A
-    // child whose subtree is marked already is skipped, so each node is walked
-    // once between two rebuilds however deep it lies and however many of its
-    // ancestors move.
-    const bool parentOnly = (bits & ~uint32_t(kDirtyParent)) == 0;
-    for (RenderObject* child : children) {
-        if (!child) continue;
-        if (parentOnly && child->subtreeMarked) continue;
-        child->dirty |= bits;
-        child->MarkDescendants(bits);
-        if (bits & kDirtyParent) child->subtreeMarked = true;
+    // Same set as GetHierarchy without self, without building the list and
+    // without recursing along the last child, so a long chain needs no deep
+    // stack. A child whose descendants are marked already is not entered.
+    RenderObject* node = this;
+    while (node && !node->descendantsMarked) {
+        node->descendantsMarked = true;
+        RenderObject* last = nullptr;
+        for (RenderObject* child : node->children) {
+            if (!child) continue;
+            child->dirty |= kDirtyParent;
+            if (last) last->MarkDescendants();
+            last = child;
+        }
+        node = last;
     }
 }
 
-void RenderObject::ForgetMarkedSubtree()
+void RenderObject::ForgetMarks(RenderObject* node)
 {
-    // Marked ancestors form a chain upwards from here: none of them covers a
-    // clean node.
-    for (RenderObject* a = this; a && a->subtreeMarked; a = a->parent) a->subtreeMarked = false;
+    for (; node && node->descendantsMarked; node = node->parent) node->descendantsMarked = false;
 }
 
 void AttachToParent(RenderObject* parent, RenderObject* child)
@@ -78,7 +78,7 @@ void AttachToParent(RenderObject* parent, RenderObject* child)
     child->parent = parent;
     if (parent) {
         // The new subtree is not known to be marked.
-        parent->ForgetMarkedSubtree();
+        RenderObject::ForgetMarks(parent);
         parent->children.push_back(child);
     }
 }
@@ -116,7 +116,6 @@ void RenderObject::CopyFrom(const RenderObject& source)
     sortDistance = source.sortDistance;
     world = source.world;
     dirty = source.dirty;
-    ForgetMarkedSubtree();
     cloneIndex = source.cloneIndex;
     AttachToParent(source.parent, this);
     if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
@@ -124,31 +123,19 @@ void RenderObject::CopyFrom(const RenderObject& source)
     if (source.effect && g_EffectOps.copy) effect = g_EffectOps.copy(source.effect, this);
 }
 
-bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
+void RenderObject::RefreshDirtyAncestors()
 {
-    if (parent) {
-        if (parent->dirty) {
-            // Collect the dirty chain above this node and bring it up to date
-            // from the top, so each ancestor is built on a current parent.
-            RenderObject* chain[64];
-            std::vector<RenderObject*> deep;
-            int count = 0;
-            for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
-                if (count < 64) chain[count++] = a;
-                else deep.push_back(a);
-            }
-            for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
-            for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
-        }
+    // Collect the dirty chain above this node and bring it up to date from
+    // the top, so each ancestor is built on a current parent.
+    RenderObject* chain[64];
+    std::vector<RenderObject*> deep;
+    int count = 0;
+    for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
+        if (count < 64) chain[count++] = a;
+        else deep.push_back(a);
     }
-    // Straight into its destination: this runs for every moved node.
-    D3DXMATRIX* target = out ? out : &world;
-    if (parent) D3DXMatrixMultiply(target, &local, &parent->world);
-    else *target = local;
-    if (!children.empty()) MarkDescendants(kDirtyParent);
-    if (out) return false;
-    MarkClean();
-    return true;
+    for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
+    for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
 }
 
 D3DXVECTOR3* PlacedObject::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
@@ -165,7 +152,11 @@ D3DXQUATERNION* PlacedObject::GetOrientation(D3DXQUATERNION* out, bool worldSpac
 
 bool PlacedObject::FinishPlacedMatrix(D3DXMATRIX* out)
 {
-    return FinishWorldMatrix(MatrixFromPositionOrientation(&position, &orientation), out);
+    const D3DXMATRIX* parentWorld = CurrentParentWorld();
+    D3DXMATRIX* target = out ? out : &world;
+    *target = parentWorld ? MatrixFromPoseTimes(position, orientation, *parentWorld)
+                          : MatrixFromPositionOrientation(&position, &orientation);
+    return FinishStored(out);
 }
 
 void PlacedObject::CloneBaseFrom(const PlacedObject& source)
