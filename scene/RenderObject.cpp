@@ -70,11 +70,7 @@ void RenderObject::ForgetMarks(RenderObject* node)
 void AttachToParent(RenderObject* parent, RenderObject* child)
 {
     if (!child) return;
-    if (child->parent) {
-        auto& siblings = child->parent->children;
-        auto it = std::find(siblings.begin(), siblings.end(), child);
-        if (it != siblings.end()) siblings.erase(it);
-    }
+    if (child->parent) child->parent->children.Remove(child);
     child->parent = parent;
     if (parent) {
         // The new subtree is not known to be marked.
@@ -86,8 +82,7 @@ void AttachToParent(RenderObject* parent, RenderObject* child)
 void RenderObject::RemoveFromParent()
 {
     if (!parent) return;
-    auto it = std::find(parent->children.begin(), parent->children.end(), this);
-    if (it != parent->children.end()) parent->children.erase(it);
+    parent->children.Remove(this);
     // Cleared in either case: a node the parent does not list would otherwise
     // keep pointing at it after the parent is gone.
     parent = nullptr;
@@ -96,8 +91,8 @@ void RenderObject::RemoveFromParent()
 void RenderObject::DetachChildren()
 {
     // Take the list first: SetPosition and SetOrientation walk the children.
-    std::vector<RenderObject*> list;
-    list.swap(children);
+    ChildList list;
+    children.MoveTo(list);
     for (RenderObject* child : list) {
         if (!child) continue;
         const D3DXVECTOR3 p = child->GetPositionValue(true);

@@ -12,6 +12,7 @@
 
 #include "core/MathTypes.h"
 #include "core/ShareGroup.h"
+#include "scene/ChildList.h"
 
 class Scene;
 class EffectInstance;
@@ -226,7 +227,7 @@ protected:
     Scene* scene;
     RenderObject* parent = nullptr;
     EffectInstance* effect = nullptr;
-    std::vector<RenderObject*> children;
+    ChildList children;
     uint32_t dirty = kDirtyPosition;
     uint8_t visible = 1;
     uint8_t renderPass = 0;
