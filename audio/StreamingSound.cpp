@@ -13,57 +13,6 @@
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
 
-// ---------------------------------------------------------------------------
-// Decoder callbacks over the file in memory
-
-size_t VorbisRead(void* destination, size_t size, size_t count, void* source)
-{
-    auto* s = static_cast<VorbisMemorySource*>(source);
-    size_t n = size * count;
-    n = std::min<size_t>(n, s->size - s->position);
-    if (n) {
-        std::memcpy(destination, s->data + s->position, n);
-        s->position += uint32_t(n);
-    }
-    return n;
-}
-
-int VorbisSeek(void* source, ogg_int64_t offset, int whence)
-{
-    auto* s = static_cast<VorbisMemorySource*>(source);
-    int64_t size = s->size, pos = s->position, target;
-    switch (whence) {
-    case SEEK_SET:
-        target = std::min<int64_t>(offset, size);
-        break;
-    case SEEK_CUR:
-        target = pos + std::min<int64_t>(offset, size - pos);
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
-    default:
-        // The decoder must not take an unknown request as done.
-        std::printf("*** ERROR *** Unknown seek command in VorbisSeek\n");
-        return -1;
-    }
-    s->position = uint32_t(std::clamp<int64_t>(target, 0, size));
-    return 0;
-}
-
-int VorbisClose(void*)
-{
-    // The memory file belongs to the stream and is freed by its destructor.
-    return 1;
-}
-
-long VorbisTell(void* source)
-{
-    return long(static_cast<VorbisMemorySource*>(source)->position);
-}
-
-// ---------------------------------------------------------------------------
-
 int StreamingSound::GetLiveThreadCount() { return StreamRefillThread::LiveCount(); }
 
 StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaArchive* archive)
@@ -82,29 +31,27 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     if (!m_data)
         return;
 
-    m_source = {m_data->GetData(), uint32_t(m_data->GetSize()), 0};
-    ov_callbacks callbacks{VorbisRead, VorbisSeek, VorbisClose, VorbisTell};
-    if (ov_open_callbacks(&m_source, &m_decoder, nullptr, 0, callbacks) != 0) {
+    if (!m_decoder.Open(m_data->GetData(), uint32_t(m_data->GetSize()))) {
         m_data.reset();
         return;
     }
-    m_decoderOpen = true;
 
-    vorbis_info* info = ov_info(&m_decoder, -1);
-    if (!info || info->channels < 1 || info->channels > 2 || info->rate < 100 || info->rate > 200000) {
+    int channels = 0;
+    long rate = 0;
+    if (!m_decoder.GetFormat(channels, rate) || channels < 1 || channels > 2 || rate < 100 || rate > 200000) {
         m_data.reset();
         return;
     }
     m_format = new WAVEFORMATEX{};
     m_format->wFormatTag = WAVE_FORMAT_PCM;
-    m_format->nChannels = WORD(info->channels);
-    m_format->nSamplesPerSec = DWORD(info->rate);
+    m_format->nChannels = WORD(channels);
+    m_format->nSamplesPerSec = DWORD(rate);
     m_format->wBitsPerSample = 16;
-    m_format->nBlockAlign = WORD(info->channels * 2);
-    m_format->nAvgBytesPerSec = DWORD(info->rate) * info->channels * 2;
+    m_format->nBlockAlign = WORD(channels * 2);
+    m_format->nAvgBytesPerSec = DWORD(rate) * channels * 2;
     m_format->cbSize = 0;
-    ogg_int64_t samples = ov_pcm_total(&m_decoder, -1);
-    m_totalBytes = DWORD(uint64_t(std::max<ogg_int64_t>(samples, 0)) * 16 / 8 * DWORD(info->channels));
+    const int64_t samples = m_decoder.GetPcmLength();
+    m_totalBytes = DWORD(uint64_t(std::max<int64_t>(samples, 0)) * 16 / 8 * DWORD(channels));
 
     DWORD align = m_format->nBlockAlign;
     DWORD block = (m_format->nSamplesPerSec * 3 * align) / 16;
@@ -145,9 +92,7 @@ StreamingSound::~StreamingSound()
     m_event->PostQuit();
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_decoderOpen)
-            ov_clear(&m_decoder);
-        m_decoderOpen = false;
+        m_decoder.Close();
     }
     if (m_buffer)
         m_buffer->Release();
@@ -184,8 +129,7 @@ HRESULT StreamingSound::ReadPcm(uint8_t* area, DWORD bytes, DWORD* done)
     DWORD count = 0;
     HRESULT hr = S_OK;
     while (count < bytes) {
-        int bitstream = 0;
-        long r = ov_read(&m_decoder, reinterpret_cast<char*>(area + count), int(bytes - count), 0, 2, 1, &bitstream);
+        long r = m_decoder.Read(area + count, int(bytes - count));
         if (r > 0) {
             count += DWORD(r);
         } else {
@@ -219,8 +163,8 @@ HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
     hr = buffer->Lock(0, m_bufferSize, &p, &locked, nullptr, nullptr, 0);
     if (FAILED(hr))
         return hr;
-    if (ov_seekable(&m_decoder))
-        ov_pcm_seek(&m_decoder, 0);
+    if (m_decoder.IsSeekable())
+        m_decoder.SeekPcm(0);
     m_decodedBytes = 0;
     auto* area = static_cast<uint8_t*>(p);
     DWORD done = 0;
@@ -232,7 +176,7 @@ HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
     } else if (done < locked) {
         while (repeat && SUCCEEDED(hr) && done < locked) {
             DWORD more = 0;
-            ov_pcm_seek(&m_decoder, 0);
+            m_decoder.SeekPcm(0);
             hr = ReadPcm(area + done, locked - done, &more);
             if (more == 0)
                 break;
@@ -285,7 +229,7 @@ HRESULT StreamingSound::HandleNotification(bool loop)
         if (loop && !m_finished) {
             while (written < n1) {
                 DWORD more = 0;
-                ov_pcm_seek(&m_decoder, 0);
+                m_decoder.SeekPcm(0);
                 m_decodedBytes = 0;
                 if (FAILED(ReadPcm(area + written, n1 - written, &more)) || more == 0)
                     break;
@@ -324,8 +268,8 @@ HRESULT StreamingSound::Reset()
     bool restored = false;
     if (SUCCEEDED(RestoreBuffer(&restored)) && restored)
         FillBuffer(m_buffer, false);
-    if (ov_seekable(&m_decoder))
-        ov_pcm_seek(&m_decoder, 0);
+    if (m_decoder.IsSeekable())
+        m_decoder.SeekPcm(0);
     m_decodedBytes = 0;
     m_buffer->SetCurrentPosition(0);
     return S_OK;
@@ -381,24 +325,25 @@ bool StreamingSound::IsPlaying()
 double StreamingSound::GetPosition()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_data || !m_decoderOpen)
+    if (!m_data || !m_decoder.IsOpen())
         return 0.0;
     // vorbisfile's own time query indexes its link table with -1 when a
     // damaged stream's granule positions put the read position before its
     // first link; the same figure from the PCM position cannot.
-    const ogg_int64_t pcm = ov_pcm_tell(&m_decoder);
-    const vorbis_info* info = ov_info(&m_decoder, -1);
-    if (pcm < 0 || !info || info->rate <= 0)
+    const int64_t pcm = m_decoder.GetPcmPosition();
+    int channels = 0;
+    long rate = 0;
+    if (pcm < 0 || !m_decoder.GetFormat(channels, rate) || rate <= 0)
         return 0.0;
-    return double(pcm) / double(info->rate);
+    return double(pcm) / double(rate);
 }
 
 double StreamingSound::GetLength()
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_data || !m_decoderOpen)
+    if (!m_data || !m_decoder.IsOpen())
         return 0.0;
-    return ov_time_total(&m_decoder, -1);
+    return m_decoder.GetTimeLength();
 }
 
 HRESULT StreamingSound::FillWithSilence()

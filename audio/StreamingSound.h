@@ -10,24 +10,11 @@
 #include <mutex>
 #include <thread>
 
-#include <vorbis/vorbisfile.h>
-
 #include "platform/AudioDevice.h"
+#include "platform/OggVorbisDecoder.h"
 
 class MediaArchive;
 class MemoryFile;
-
-// The decoder's view of the file held in memory.
-struct VorbisMemorySource {
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-    uint32_t position = 0;
-};
-
-size_t VorbisRead(void* destination, size_t size, size_t count, void* source);
-int VorbisSeek(void* source, ogg_int64_t offset, int whence);
-int VorbisClose(void* source);
-long VorbisTell(void* source);
 
 class StreamingSound {
 public:
@@ -84,11 +71,9 @@ private:
     float m_volume = 1.0f;
     AudioBuffer* m_buffer = nullptr;
     DWORD m_bufferSize = 0;
-    VorbisMemorySource m_source;
     std::unique_ptr<MemoryFile> m_data;
     WAVEFORMATEX* m_format = nullptr;
-    OggVorbis_File m_decoder{};
-    bool m_decoderOpen = false;
+    OggVorbisDecoder m_decoder;  // reads m_data
     DWORD m_decodedBytes = 0;  // since the decoder last started from the beginning
     std::atomic<bool> m_threadDone{false};
     std::shared_ptr<AudioNotifyEvent> m_event;

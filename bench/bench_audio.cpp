@@ -16,16 +16,19 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/MusicPlayer.h"
-#include "audio/OggWriter.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "audio/SoundManager.h"
 #include "audio/StreamingSound.h"
 #include "audio/WaveFile.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OggVorbisDecoder.h"
+#include "platform/OggVorbisEncoder.h"
 
 namespace {
 
@@ -48,12 +51,13 @@ std::vector<uint8_t> EncodeTrack(double hz)
 struct Media {
     std::string folder;
     std::vector<std::vector<uint8_t>> tracks;
+    std::optional<ScopedSingleton<SoundManager>> soundManager;
 
     Media()
     {
         AudioSetOpenMode(AudioOpenMode::Loopback);
         EnsureSoundDevice();
-        g_SoundManager = new SoundManager;
+        soundManager.emplace(g_SoundManager);
         folder = (std::filesystem::temp_directory_path() / ("vt_bench_audio_" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);
         for (int i = 0; i < kTracks; ++i) {

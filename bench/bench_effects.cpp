@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/support/CountingAllocator.h"
+#include "core/ScopedSingleton.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
@@ -102,7 +103,7 @@ void UpdateFlat(std::vector<FlatNode>& flat, float dt)
 
 void EffectInstancesUpdate(benchmark::State& state)
 {
-    g_EffectLibrary = new EffectLibrary();
+    const ScopedSingleton<EffectLibrary> effectLibrary(g_EffectLibrary);
     {
         Playfield field;
         for (int i = 0; i < 60; ++i)  // warm up
@@ -115,13 +116,11 @@ void EffectInstancesUpdate(benchmark::State& state)
         state.counters["allocs/update"] = double(HeapAllocationCount() - before) / double(state.iterations());
         benchmark::DoNotOptimize(field.nodes.front()->GetScale());
     }
-    delete g_EffectLibrary;
-    g_EffectLibrary = nullptr;
 }
 
 void FlatLoopBaseline(benchmark::State& state)
 {
-    g_EffectLibrary = new EffectLibrary();
+    const ScopedSingleton<EffectLibrary> effectLibrary(g_EffectLibrary);
     {
         Playfield field;
         std::vector<FlatNode> flat(kNodes);
@@ -147,8 +146,6 @@ void FlatLoopBaseline(benchmark::State& state)
         state.counters["allocs/update"] = double(HeapAllocationCount() - before) / double(state.iterations());
         benchmark::DoNotOptimize(field.nodes.front()->GetScale());
     }
-    delete g_EffectLibrary;
-    g_EffectLibrary = nullptr;
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include "bench/support/Bench2D.h"
 #include "bench/support/CountingAllocator.h"
 #include "core/MediaArchive.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/Texture.h"
 #include "ui/UIFormManager.h"
@@ -63,22 +64,22 @@ void BM_FormsUpdateAndDraw(benchmark::State& state)
 {
     FormScene scene;
     scene.LoadForms();
-    Render2D& r = *g_Render2D;
+    FrameControl frame(scene.screen.Device());
     uint64_t updateAllocations = 0;
-    const auto frame = [&] {
+    const auto drawFrame = [&] {
         const uint64_t beforeUpdate = HeapAllocationCount();
         g_UIFormManager->Update(kStep);
         updateAllocations += HeapAllocationCount() - beforeUpdate;
-        r.Clear();
-        r.BeginScene();
+        frame.Clear();
+        frame.BeginScene();
         g_UIFormManager->DrawAll();
-        r.EndScene();
-        r.Present();
+        frame.EndScene();
+        frame.Present();
     };
-    for (int i = 0; i < 10; ++i) frame();  // warm: scratch lists and device buffers grown
+    for (int i = 0; i < 10; ++i) drawFrame();  // warm: scratch lists and device buffers grown
     updateAllocations = 0;
     const uint64_t before = HeapAllocationCount();
-    for (auto _ : state) frame();
+    for (auto _ : state) drawFrame();
     // The device's driver allocates per draw call in both benchmarks alike;
     // the forms' own share is the difference, and all of the update's.
     state.counters["allocs/frame"] = double(HeapAllocationCount() - before) / double(state.iterations());
@@ -93,9 +94,10 @@ void BM_Render2DSameQuadsAndGlyphs(benchmark::State& state)
     Render2D& r = *g_Render2D;
     Sprite& sprite = *scene.sprite;
     Font& font = *scene.font;
-    const auto frame = [&] {
-        r.Clear();
-        r.BeginScene();
+    FrameControl frame(scene.screen.Device());
+    const auto drawFrame = [&] {
+        frame.Clear();
+        frame.BeginScene();
         for (int f = 0; f < kForms; ++f) {
             r.SetScreenMode(true);
             for (int i = 0; i < kPerForm; ++i) {
@@ -110,12 +112,12 @@ void BM_Render2DSameQuadsAndGlyphs(benchmark::State& state)
             }
             r.SetScreenMode(false);
         }
-        r.EndScene();
-        r.Present();
+        frame.EndScene();
+        frame.Present();
     };
-    for (int i = 0; i < 10; ++i) frame();
+    for (int i = 0; i < 10; ++i) drawFrame();
     const uint64_t before = HeapAllocationCount();
-    for (auto _ : state) frame();
+    for (auto _ : state) drawFrame();
     state.counters["allocs/frame"] = double(HeapAllocationCount() - before) / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * kForms * kPerForm);
 }

@@ -32,6 +32,7 @@
 #include "app/FrameTimer.h"
 #include "app/WinMain.h"
 #include "core/RegistrySettings.h"
+#include "core/ScopedSingleton.h"
 #include "platform/Window.h"
 #include "support/CountingAllocator.h"
 
@@ -178,7 +179,8 @@ void BM_EngineIdlePass(benchmark::State& state)
     }
     StartupEngine();
     ShowWindow(window, SW_SHOW);
-    g_FrameTimer = new FrameTimer();
+    // ShutdownGraphics deletes it, as it does the program's; the scope then has nothing left to delete.
+    const ScopedSingleton<FrameTimer> frameTimer(g_FrameTimer);
     MSG msg;
     for (auto _ : state) {
         while (PeekMessage(msg)) DispatchMessage(msg);

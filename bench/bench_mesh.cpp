@@ -18,7 +18,8 @@
 
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
@@ -89,19 +90,15 @@ Media& GetMedia()
 void BM_LoadMeshes(benchmark::State& state)
 {
     Media& media = GetMedia();
-    g_TextureEffectsManager = new TextureEffectsManager(false);
+    const ScopedSingleton<TextureEffectsManager> textureEffectsManager(g_TextureEffectsManager, false);
     int triangles = 0;
     for (auto _ : state) {
-        g_MeshManager = new MeshManager();
+        const ScopedSingleton<MeshManager> meshManager(g_MeshManager);  // deletes the meshes
         for (int m = 0; m < kMeshes; ++m) {
             auto* mesh = new MeshKV(nullptr, EntryName(m).c_str(), nullptr, media.archive.get(), false);
             triangles = mesh->GetGeometry()->GetTriangleCount();
         }
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
     }
-    delete g_TextureEffectsManager;
-    g_TextureEffectsManager = nullptr;
     if (triangles < 1800) state.SkipWithError("meshes did not load");
     state.counters["triangles"] = triangles;
 }
@@ -129,15 +126,11 @@ BENCHMARK(BM_PlainEntryCopy)->Unit(benchmark::kMillisecond);
 void BM_LoadClones(benchmark::State& state)
 {
     Media& media = GetMedia();
-    g_TextureEffectsManager = new TextureEffectsManager(false);
+    const ScopedSingleton<TextureEffectsManager> textureEffectsManager(g_TextureEffectsManager, false);
     for (auto _ : state) {
-        g_MeshManager = new MeshManager();
+        const ScopedSingleton<MeshManager> meshManager(g_MeshManager);  // deletes the meshes
         for (int m = 0; m < kMeshes; ++m) new MeshKV(nullptr, EntryName(0).c_str(), nullptr, media.archive.get(), false);
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
     }
-    delete g_TextureEffectsManager;
-    g_TextureEffectsManager = nullptr;
 }
 BENCHMARK(BM_LoadClones)->Unit(benchmark::kMillisecond);
 
@@ -145,12 +138,11 @@ constexpr int kInstances = 1000;
 
 // A device, a camera looking at a field of 1,000 small grids, all clones of one mesh.
 struct DrawSetup {
-    DrawSetup() : screen(320, 240), camera(nullptr, 4.0f / 3.0f), scene(&camera)
+    DrawSetup()
+        : screen(320, 240), camera(nullptr, 4.0f / 3.0f), scene(&camera),
+          renderStateCache(g_RenderStateCache, screen.Device()), shaderManager(g_ShaderManager),
+          textureEffectsManager(g_TextureEffectsManager, false), meshManager(g_MeshManager)
     {
-        g_RenderStateCache = new RenderStateCache(screen.Device());
-        g_ShaderManager = new ShaderManager();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
-        g_MeshManager = new MeshManager();
         Media& media = GetMedia();
         camera.SetPosition({0, 40, -60});
         camera.SetOrientation(QuaternionFromAxisAngle({1, 0, 0}, 0.6f));
@@ -168,18 +160,15 @@ struct DrawSetup {
             scene.RemoveObject(o);
             delete o;
         }
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
     }
     OffscreenDevice screen;
     CameraKV camera;
     Scene scene;
+    // Deleted in reverse after the scene is emptied, before the scene goes.
+    ScopedSingleton<RenderStateCache> renderStateCache;
+    ScopedSingleton<ShaderManager> shaderManager;
+    ScopedSingleton<TextureEffectsManager> textureEffectsManager;
+    ScopedSingleton<MeshManager> meshManager;
 };
 
 constexpr int kWarmUpFrames = 3;

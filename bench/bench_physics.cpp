@@ -15,6 +15,7 @@
 
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsObject.h"
+#include "core/ScopedSingleton.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
 
@@ -46,8 +47,8 @@ void ResetBodies(const std::vector<dBodyID>& bodies)
 
 void BM_PhysicsWorldStep(benchmark::State& state)
 {
-    auto* world = new PhysicsWorld();
-    g_PhysicsWorld = world;
+    const ScopedSingleton<PhysicsWorld> made(g_PhysicsWorld);
+    PhysicsWorld* world = g_PhysicsWorld;
     std::vector<std::unique_ptr<MeshKV>> nodes;
     std::vector<dBodyID> bodies;
     for (int i = 0; i < kBodies; ++i) {
@@ -75,9 +76,7 @@ void BM_PhysicsWorldStep(benchmark::State& state)
         for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
     }
     state.counters["contacts_per_step"] = benchmark::Counter(double(contacts) / 2, benchmark::Counter::kAvgIterations);
-    nodes.clear();
-    delete world;
-    g_PhysicsWorld = nullptr;
+    nodes.clear();  // before the world goes
 }
 
 struct RawScene {

@@ -14,7 +14,7 @@
 #include "app/EngineServices.h"
 #include "bench/support/Bench2D.h"
 #include "core/MediaArchive.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/FrameControl.h"
 #include "render/Render2D.h"

@@ -12,7 +12,8 @@
 
 #include "core/D3DXMath.h"
 #include "core/Math.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshBuilder.h"
@@ -61,10 +62,6 @@ SkinVertexWeights WeightsOf(int v)
 struct Scene {
     Scene()
     {
-        renderState = std::make_unique<RenderStateCache>(screen.Device());
-        g_RenderStateCache = renderState.get();
-        shaders = std::make_unique<ShaderManager>();
-        g_ShaderManager = shaders.get();
         MeshBuilder b;
         b.SetVertexColours(false);
         for (int v = 0; v < kVertices; ++v)
@@ -94,16 +91,10 @@ struct Scene {
             skin->SetTime(0.01 * m);
         }
     }
-    ~Scene()
-    {
-        meshes.clear();
-        g_ShaderManager = nullptr;
-        g_RenderStateCache = nullptr;
-    }
     OffscreenDevice screen{64, 64};
-    std::unique_ptr<RenderStateCache> renderState;
-    std::unique_ptr<ShaderManager> shaders;
-    std::vector<std::unique_ptr<MeshKV>> meshes;
+    ScopedSingleton<RenderStateCache> renderStateCache{g_RenderStateCache, screen.Device()};
+    ScopedSingleton<ShaderManager> shaderManager{g_ShaderManager};
+    std::vector<std::unique_ptr<MeshKV>> meshes;  // destroyed first, while the singletons exist
 };
 
 void BM_SkinOnCpu(benchmark::State& state)

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/MessageBox.h"
-#include "platform/PlatformWindow.h"
+#include "platform/Window.h"
 
 void ShowLoadError(const char* path)
 {

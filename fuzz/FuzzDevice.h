@@ -4,15 +4,31 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
 
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
 #include "platform/MessageBox.h"
+#include "platform/OffscreenDevice.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "render/TextureEffectsManager.h"
 #include "render/TextureManager.h"
+
+// Made in this order after the device, and deleted in reverse at exit, before it.
+struct FuzzRenderSingletons {
+    explicit FuzzRenderSingletons(GraphicsDevice* d)
+        : renderStateCache(g_RenderStateCache, d), shaderManager(g_ShaderManager), textureManager(g_TextureManager),
+          textureEffectsManager(g_TextureEffectsManager, true), render2D(g_Render2D, d)
+    {
+    }
+    ScopedSingleton<RenderStateCache> renderStateCache;
+    ScopedSingleton<ShaderManager> shaderManager;
+    ScopedSingleton<TextureManager> textureManager;
+    ScopedSingleton<TextureEffectsManager> textureEffectsManager;
+    ScopedSingleton<Render2D> render2D;
+};
 
 inline GraphicsDevice* FuzzDevice()
 {
@@ -22,11 +38,7 @@ inline GraphicsDevice* FuzzDevice()
         static OffscreenDevice screen(64, 64);
         GraphicsDevice* d = screen.Device();
         if (!d) std::abort();  // no headless GL here: nothing would be fuzzed
-        g_RenderStateCache = new RenderStateCache(d);
-        g_ShaderManager = new ShaderManager();
-        g_TextureManager = new TextureManager();
-        g_TextureEffectsManager = new TextureEffectsManager(true);
-        g_Render2D = new Render2D(d);
+        static FuzzRenderSingletons singletons(d);
         return d;
     }();
     return device;
@@ -35,6 +47,6 @@ inline GraphicsDevice* FuzzDevice()
 // A fresh missing-file log for each input, so the log of a long run does not grow.
 inline void FuzzFreshMissingFileLog()
 {
-    delete g_MissingFileLog;
-    g_MissingFileLog = new MissingFileLog();
+    static std::optional<ScopedSingleton<MissingFileLog>> log;
+    log.emplace(g_MissingFileLog);  // the previous one goes first
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/MemoryFile.h"
+#include "core/ScopedSingleton.h"
 #include "physics/CollisionData.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
@@ -31,10 +32,11 @@ bool ReadSection(const uint8_t* data, size_t size, CollisionData& out)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
-    static PhysicsWorld* world = [] {
+    static const ScopedSingleton<PhysicsWorld> made = [] {
         InstallPhysicsHooks();
-        return g_PhysicsWorld = new PhysicsWorld();
+        return ScopedSingleton<PhysicsWorld>(g_PhysicsWorld);
     }();
+    PhysicsWorld* world = g_PhysicsWorld;
     CollisionData read;
     if (!ReadSection(data, size, read)) return 0;
     std::vector<uint8_t> written;

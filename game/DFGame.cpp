@@ -2,7 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
-#include "platform/PlatformWindow.h"
+#include "platform/Window.h"
 
 namespace {
 int g_saves = 0;

@@ -6,7 +6,7 @@
 
 #include "platform/DrawableSize.h"
 #include "platform/Letterbox.h"
-#include "platform/PlatformWindow.h"
+#include "platform/Window.h"
 
 namespace {
 

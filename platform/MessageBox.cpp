@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/PlatformWindow.h"
+#include "platform/Window.h"
 
 namespace {
 MessageBoxHandler g_handler = nullptr;

@@ -5,11 +5,10 @@
 #include <deque>
 
 #include "platform/Input.h"
-#include "platform/PlatformWindow.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
-#include "platform/WindowRegistry.h"
+#include "platform/WindowEvents.h"
 
 namespace {
 std::deque<MSG> g_queue;

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "platform/DrawableSize.h"
-#include "platform/GLWindow.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Input.h"
-#include "platform/PlatformWindow.h"
-#include "platform/WindowRegistry.h"
+#include "platform/OffscreenDevice.h"
+#include "platform/WindowEvents.h"
 
 namespace {
 struct Binding {
@@ -19,6 +18,7 @@ struct Binding {
     WNDPROC proc;
 };
 std::vector<Binding> g_windows;
+SDL_Window* g_mainWindow = nullptr;
 std::string g_videoError;
 
 // Activation as a system reports it: the application first, then the focus.
@@ -141,6 +141,15 @@ void PlatformQuitVideo()
 {
     if (!g_windows.empty()) return;
     SDL_Quit();
+}
+
+void PlatformSetMainWindow(SDL_Window* window) { g_mainWindow = window; }
+
+SDL_Window* PlatformMainWindow() { return g_mainWindow; }
+
+void PlatformSetWindowTitle(const char* title)
+{
+    if (g_mainWindow) SDL_SetWindowTitle(g_mainWindow, title ? title : "");
 }
 
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)

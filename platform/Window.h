@@ -1,6 +1,7 @@
 // The application window over SDL: creation with a GL-capable surface, show
-// and minimise, placement, and the window procedure each window is bound to.
-// Sizes are client sizes: SDL windows have no frame we size ourselves.
+// and minimise, placement, the window procedure each window is bound to, and
+// the program's main window. Sizes are client sizes: SDL windows have no
+// frame we size ourselves.
 #pragma once
 
 #include "platform/MessageQueue.h"
@@ -19,6 +20,13 @@ void PlatformQuitVideo();
 // Creates the hidden window with the given client size (the desktop when
 // full screen), binds the procedure and sends it WM_CREATE. Null on failure.
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc);
+// The program's main window (the first one made, until it is released), as
+// far as code outside the window layer needs it: message-box owner, title,
+// mouse. Tests that make their own window set it.
+void PlatformSetMainWindow(SDL_Window* window);
+SDL_Window* PlatformMainWindow();
+void PlatformSetWindowTitle(const char* title);
+
 // Sends WM_DESTROY, then destroys the window.
 void DestroyWindow(HWND window);
 // Destroys the window without any message (process end).

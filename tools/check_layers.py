@@ -31,15 +31,12 @@ SYSTEM_HEADER = re.compile(r"^\s*#\s*include\s*<(SDL|GL/|GLES|EGL/|AL/|ogg/|vorb
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/')
 
 # Outside platform/, these files may include the system headers: tests and
-# benchmarks that drive the libraries directly, and the Ogg Vorbis coder,
-# which is still to move under platform/.
+# benchmarks that drive the libraries directly.
 SYSTEM_HEADER_ALLOWED = {
     "tests/app/InputEvents.h",          # feeds SDL input events to the program
     "tests/audio/AudioTestSupport.h",   # decodes what the engine wrote
     "bench/bench_audio.cpp",            # plain vorbisfile baseline
     "bench/bench_frame.cpp",            # plain OpenGL baseline
-    "audio/StreamingSound.h",
-    "audio/OggWriter.cpp",
 }
 
 SUBSYSTEM_CALL = re.compile(r"kv_subsystem\(\s*kv_(\w+)\s+\S+\s+DEPS([^)]*)\)", re.S)

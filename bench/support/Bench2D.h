@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
 #include "bench/support/BenchMedia.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
 #include "render/Texture.h"
@@ -20,6 +22,7 @@
 struct Bench2D {
     OffscreenDevice screen;
     std::unique_ptr<EngineServices> services;
+    std::optional<ScopedSingleton<Render2D>> render2D;
     std::filesystem::path folder;
     Sprite* sprite = nullptr;
     Font* font = nullptr;
@@ -35,7 +38,7 @@ struct Bench2D {
         WriteBenchFont(fontPath);
         g_GraphicsDevice = screen.Device();
         services = std::make_unique<EngineServices>();
-        g_Render2D = new Render2D(screen.Device());
+        render2D.emplace(g_Render2D, screen.Device());
         sprite = new Sprite(image.c_str(), nullptr, nullptr, 1, 0, centred ? 1 : 0);
         font = g_FontManager->GetFont(fontPath.c_str(), nullptr, nullptr);
     }
@@ -43,8 +46,7 @@ struct Bench2D {
     {
         delete sprite;
         services.reset();
-        delete g_Render2D;
-        g_Render2D = nullptr;
+        render2D.reset();  // after the services, as the program deletes them
         g_GraphicsDevice = nullptr;
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

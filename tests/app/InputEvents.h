@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Input.h"
-#include "platform/PlatformWindow.h"
+#include "platform/Window.h"
 
 namespace input_test {
 

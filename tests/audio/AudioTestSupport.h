@@ -12,14 +12,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "audio/OggWriter.h"
 #include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "platform/AudioDevice.h"
+#include "platform/OggVorbisEncoder.h"
 
 namespace audiotest {
 
@@ -141,19 +143,14 @@ protected:
     void SetUp() override
     {
         AudioSetOpenMode(AudioOpenMode::Loopback);
-        g_SoundManager = new SoundManager;
-        g_MissingFileLog = new MissingFileLog;
+        soundManager.emplace(g_SoundManager);
+        missingFileLog.emplace(g_MissingFileLog);
         folder = MakeTempFolder();
     }
-    void TearDown() override
-    {
-        delete g_SoundManager;
-        g_SoundManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     std::string folder;
+    std::optional<ScopedSingleton<SoundManager>> soundManager;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
 };
 
 }  // namespace audiotest

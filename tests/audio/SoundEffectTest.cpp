@@ -181,7 +181,7 @@ TEST_F(SoundEffectTest, PitchIsRelativeToTheSoundsOwnRate)
 TEST(SoundWithoutDevice, EverySoundExistsSilently)
 {
     AudioSetOpenMode(AudioOpenMode::Fail);
-    g_SoundManager = new SoundManager;
+    ScopedSingleton<SoundManager> soundManager(g_SoundManager);
     std::string folder = MakeTempFolder();
     WriteFile(folder + "/tone.wav", WaveImage(Tone(1000, 0.1), PcmFormat(1, 22050, 16)));
     {
@@ -200,8 +200,7 @@ TEST(SoundWithoutDevice, EverySoundExistsSilently)
         EXPECT_FALSE(s.IsPlaying());
         EXPECT_FALSE(s3.IsPlaying());
     }
-    delete g_SoundManager;
-    g_SoundManager = nullptr;
+    soundManager.Reset();
     std::filesystem::remove_all(folder);
 }
 

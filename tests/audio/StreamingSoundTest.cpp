@@ -137,24 +137,3 @@ TEST_F(StreamingSoundTest, DecodeErrorEndsTheStreamInsteadOfLooping)
     RenderUntilStopped(s, 22050 * 40);
     EXPECT_FALSE(s.IsPlaying());
 }
-
-TEST(VorbisCallbacks, SeekTellAndReadStayInsideTheData)
-{
-    uint8_t data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    VorbisMemorySource src{data, 10, 0};
-    uint8_t out[16] = {};
-    EXPECT_EQ(VorbisSeek(&src, 0, SEEK_END), 0);
-    EXPECT_EQ(VorbisTell(&src), 10);
-    EXPECT_EQ(VorbisRead(out, 1, 4, &src), 0u);
-    EXPECT_EQ(VorbisSeek(&src, -4, SEEK_END), 0);
-    EXPECT_EQ(VorbisRead(out, 2, 8, &src), 4u);
-    EXPECT_EQ(out[0], 6);
-    EXPECT_EQ(VorbisSeek(&src, 100, SEEK_SET), 0);
-    EXPECT_EQ(VorbisTell(&src), 10);
-    EXPECT_EQ(VorbisSeek(&src, -100, SEEK_CUR), 0);
-    EXPECT_EQ(VorbisTell(&src), 0);
-    EXPECT_EQ(VorbisSeek(&src, 3, SEEK_CUR), 0);
-    // An unknown request fails and leaves the position.
-    EXPECT_EQ(VorbisSeek(&src, 5, 7), -1);
-    EXPECT_EQ(VorbisTell(&src), 3);
-}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "MediaFixture.h"
@@ -7,6 +8,7 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 
 TEST(FilePath, SplitsTheFileNamePart)
 {
@@ -64,19 +66,19 @@ protected:
     void SetUp() override
     {
         MediaFolderTest::SetUp();
-        g_MissingFileLog = new MissingFileLog;
+        missingFileLog.emplace(g_MissingFileLog);
         // Built the way the program entry builds it: start-up folder, backslash, name.
         std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s\\%s", dir.c_str(), "Data.kzf");
     }
     void TearDown() override
     {
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        delete g_MediaArchiveList;
+        missingFileLog.reset();
+        delete g_MediaArchiveList;  // made by the archives the test opened
         g_MediaArchiveList = nullptr;
         DataArchivePath[0] = '\0';
         MediaFolderTest::TearDown();
     }
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
 };
 
 }  // namespace

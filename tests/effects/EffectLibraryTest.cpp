@@ -70,8 +70,7 @@ TEST_F(EffectLibraryTest, EffectSetsAreListedOnceAndDeletedOnce)
     g_EffectLibrary->GetUIEffectSet("b.kfx", nullptr, nullptr);
     g_EffectLibrary->GetUIEffectSet("c.kfx", nullptr, nullptr);
     EXPECT_EQ(g_EffectLibrary->GetUIEffectSetCount(), 3);
-    delete g_EffectLibrary;
-    g_EffectLibrary = nullptr;
+    effectLibrary.reset();
     EXPECT_EQ(g_deletedSets, (std::multiset<std::string>{"ui\\a.kfx", "b.kfx", "c.kfx"}));
 }
 

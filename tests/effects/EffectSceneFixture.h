@@ -15,14 +15,13 @@ protected:
     void SetUp() override
     {
         SceneFileFixture::SetUp();
-        g_EffectLibrary = new EffectLibrary();
+        effectLibrary.emplace(g_EffectLibrary);
         InstallEffectsHooks();
     }
     void TearDown() override
     {
         scenes.DeleteAll();  // the nodes' instances and the scenes' sets go before the library
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        effectLibrary.reset();
         SceneFileFixture::TearDown();
     }
     static std::string Bytes(const std::string& path)
@@ -30,4 +29,5 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
 };

@@ -20,16 +20,11 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
-        g_EffectLibrary = new EffectLibrary();
+        effectLibrary.emplace(g_EffectLibrary);
         InstallEffectsHooks();
         WriteFile(folder + "/tone.wav", WaveImage(Tone(440, 0.1), PcmFormat(1, 22050, 16)));
     }
-    void TearDown() override
-    {
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
-        AudioFixture::TearDown();
-    }
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
 };
 
 }  // namespace

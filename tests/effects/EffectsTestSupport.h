@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
@@ -58,16 +60,16 @@ protected:
               ("kv_fx_" + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        g_MissingFileLog = new MissingFileLog();
-        g_EffectLibrary = new EffectLibrary();
+        missingFileLog.emplace(g_MissingFileLog);
+        effectLibrary.emplace(g_EffectLibrary);
         InstallEffectsHooks();
     }
     void TearDown() override
     {
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
+        // Here rather than with the fixture: a derived fixture's tear-down
+        // puts back the set hooks the library's destructor calls.
+        effectLibrary.reset();
+        missingFileLog.reset();
         std::filesystem::remove_all(dir);
     }
 
@@ -91,6 +93,8 @@ protected:
     }
 
     std::filesystem::path dir;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
 };
 
 }  // namespace fxtest

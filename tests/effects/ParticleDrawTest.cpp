@@ -26,25 +26,18 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
-        g_MeshManager = new MeshManager();
-        g_ParticlesManager = new ParticlesManager();
+        textureEffectsManager.emplace(g_TextureEffectsManager, false);
+        meshManager.emplace(g_MeshManager);
+        particlesManager.emplace(g_ParticlesManager);
         std::vector<Rgba> px(64 * 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) px[size_t(y * 64 + x)] = kCells[(y / 32) * 2 + x / 32];
         WriteFile("atlas.tga", MakeTga(64, 64, px));
         WriteFile("cells.kps", "$tex \"atlas.tga\"\n$texgrid 1\n$space 1\n$emit 2\n$max 4\nend_file\n");
     }
-    void TearDown() override
-    {
-        delete g_ParticlesManager;
-        g_ParticlesManager = nullptr;
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        RenderTest::TearDown();
-    }
+    std::optional<ScopedSingleton<TextureEffectsManager>> textureEffectsManager;
+    std::optional<ScopedSingleton<MeshManager>> meshManager;
+    std::optional<ScopedSingleton<ParticlesManager>> particlesManager;
 
     // Four particles in a row, one per cell, stepped once so they are live.
     Particles* MakeRow()

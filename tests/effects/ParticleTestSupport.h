@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "core/Utilities.h"
 #include "effects/ParticleHooks.h"
 #include "effects/Particles.h"
@@ -52,20 +54,10 @@ protected:
     {
         MediaFolderTest::SetUp();
         SetRandomSeed(7);
-        g_MissingFileLog = new MissingFileLog();
-        g_SceneManager = new SceneManager();
-        g_ParticlesManager = new ParticlesManager();
+        missingFileLog.emplace(g_MissingFileLog);
+        sceneManager.emplace(g_SceneManager);
+        particlesManager.emplace(g_ParticlesManager);
         InstallParticleHooks();
-    }
-    void TearDown() override
-    {
-        delete g_ParticlesManager;
-        g_ParticlesManager = nullptr;
-        delete g_SceneManager;
-        g_SceneManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        MediaFolderTest::TearDown();
     }
 
     // A node read from the text in memory, registered with the manager.
@@ -82,4 +74,8 @@ protected:
     {
         return "$max " + std::to_string(max) + "\n" + extra + "end_file\n";
     }
+
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<SceneManager>> sceneManager;
+    std::optional<ScopedSingleton<ParticlesManager>> particlesManager;
 };

@@ -3,7 +3,7 @@
 #include "PhysicsFixture.h"
 #include "core/D3DXMath.h"
 #include "physics/TriMeshRenderer.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "tools/physicsdebugmedia.h"
 
 namespace {
@@ -25,7 +25,7 @@ protected:
     {
         PhysicsFixture::SetUp();
         ASSERT_NE(device, nullptr);
-        StartLitView(device, {10, 1, -10}, {10, 1, 0});
+        litView.emplace(device, D3DXVECTOR3{10, 1, -10}, D3DXVECTOR3{10, 1, 0});
         ASSERT_TRUE(WritePhysicsDebugMeshes(dir / "KVMeshes"));
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
@@ -34,9 +34,8 @@ protected:
     {
         std::filesystem::current_path(previous);
         nodes.clear();
-        delete g_PhysicsWorld;  // before the device goes: it owns the meshes and buffers
-        g_PhysicsWorld = nullptr;
-        EndLitView();
+        physicsWorld.reset();  // before the device goes: it owns the meshes and buffers
+        litView.reset();
         PhysicsFixture::TearDown();
     }
 
@@ -77,6 +76,7 @@ protected:
     GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> pixels;
     std::filesystem::path previous;
+    std::optional<LitView> litView;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "../scene/MeshTestSupport.h"
@@ -18,13 +19,12 @@ protected:
     {
         MeshFixture::SetUp();
         InstallPhysicsHooks();
-        g_PhysicsWorld = new PhysicsWorld();
+        physicsWorld.emplace(g_PhysicsWorld);
     }
     void TearDown() override
     {
         nodes.clear();
-        delete g_PhysicsWorld;
-        g_PhysicsWorld = nullptr;
+        physicsWorld.reset();
         PhysicsWorld::ClearPairCallbacks();
         g_ProjectorHooks = ProjectorHooks();
         MeshFixture::TearDown();
@@ -85,6 +85,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<MeshKV>> nodes;
+    std::optional<ScopedSingleton<PhysicsWorld>> physicsWorld;
 };
 
 // A ground of two triangles at y = 0, from -size to size in x and z, faces up.

@@ -6,7 +6,7 @@
 #include "PhysicsFixture.h"
 #include "core/D3DXMath.h"
 #include "physics/TriMeshData.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
@@ -58,8 +58,8 @@ protected:
     {
         PhysicsFixture::SetUp();
         ASSERT_NE(device, nullptr);
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
+        renderStateCache.emplace(g_RenderStateCache, device);
+        shaderManager.emplace(g_ShaderManager);
         // The camera space is the world (identity view); the projection looks
         // straight down on the ground from 10 units up.
         D3DXMATRIX look, lens;
@@ -82,10 +82,8 @@ protected:
     void TearDown() override
     {
         nodes.clear();
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
+        shaderManager.reset();
+        renderStateCache.reset();
         PhysicsFixture::TearDown();
     }
 
@@ -146,6 +144,8 @@ protected:
     GraphicsDevice* device = screen.Device();
     D3DXMATRIX screenMatrix;
     MeshKV* ground = nullptr;
+    std::optional<ScopedSingleton<RenderStateCache>> renderStateCache;
+    std::optional<ScopedSingleton<ShaderManager>> shaderManager;
     std::vector<uint8_t> pixels;
 };
 

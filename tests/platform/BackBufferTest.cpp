@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "platform/GLRenderTarget.h"
-#include "platform/GLWindow.h"
 #include "platform/Input.h"
-#include "platform/PlatformWindow.h"
+#include "platform/OffscreenDevice.h"
+#include "platform/Window.h"
 
 namespace {
 

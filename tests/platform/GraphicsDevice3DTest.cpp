@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 
 namespace {
 

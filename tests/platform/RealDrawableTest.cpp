@@ -16,7 +16,6 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
-#include "platform/PlatformWindow.h"
 #include "platform/Window.h"
 
 namespace {

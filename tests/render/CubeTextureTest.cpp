@@ -34,15 +34,10 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_CubeTextureManager = new CubeTextureManager();
-    }
-    void TearDown() override
-    {
-        delete g_CubeTextureManager;
-        g_CubeTextureManager = nullptr;
-        RenderTest::TearDown();
+        cubeTextureManager.emplace(g_CubeTextureManager);
     }
     static constexpr uint32_t kFaces[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    std::optional<ScopedSingleton<CubeTextureManager>> cubeTextureManager;
 };
 
 TEST_F(CubeTextureTest, SixFacesLandOnTheirCubeSidesInTheDevice)

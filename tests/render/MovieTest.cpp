@@ -51,15 +51,15 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_MovieManager = new MovieManager();
+        movieManager.emplace(g_MovieManager);
     }
     void TearDown() override
     {
         VideoStream::SetTestClock(nullptr);
-        delete g_MovieManager;
-        g_MovieManager = nullptr;
+        movieManager.reset();  // its streams still read their files: before the folder goes
         RenderTest::TearDown();
     }
+    std::optional<ScopedSingleton<MovieManager>> movieManager;
     void WriteClip(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         WriteFile(name, std::string(bytes.begin(), bytes.end()));
@@ -214,8 +214,7 @@ TEST_F(MovieTest, MoviesDestroyedWhileTheirStreamsDecodeAreClean)
         if (i % 2) DrawAndRead(*movie);
         if (i % 3) delete movie;  // the rest go with the manager
     }
-    delete g_MovieManager;
-    g_MovieManager = nullptr;
+    movieManager.reset();
 }
 
 TEST_F(MovieTest, TheManagerFindsMoviesByFileNameInAnyCase)

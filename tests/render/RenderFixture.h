@@ -8,13 +8,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/MediaArchive.h"
 #include "tests/core/MediaFixture.h"
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
 #include "render/FrameControl.h"
 #include "render/Render2D.h"
@@ -47,31 +49,13 @@ protected:
     {
         MediaFolderTest::SetUp();
         ASSERT_NE(device, nullptr);
-        g_MissingFileLog = new MissingFileLog();
-        g_RenderStateCache = new RenderStateCache(device);
-        g_ShaderManager = new ShaderManager();
-        g_TextureManager = new TextureManager();
-        g_FontManager = new FontManager();
-        g_Render2D = new Render2D(device);
-        g_FrameControl = new FrameControl(device);
-    }
-    void TearDown() override
-    {
-        delete g_FontManager;
-        g_FontManager = nullptr;
-        delete g_TextureManager;
-        g_TextureManager = nullptr;
-        delete g_FrameControl;
-        g_FrameControl = nullptr;
-        delete g_Render2D;
-        g_Render2D = nullptr;
-        delete g_ShaderManager;
-        g_ShaderManager = nullptr;
-        delete g_RenderStateCache;
-        g_RenderStateCache = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
-        MediaFolderTest::TearDown();
+        missingFileLog.emplace(g_MissingFileLog);
+        renderStateCache.emplace(g_RenderStateCache, device);
+        shaderManager.emplace(g_ShaderManager);
+        textureManager.emplace(g_TextureManager);
+        fontManager.emplace(g_FontManager);
+        render2D.emplace(g_Render2D, device);
+        frameControl.emplace(g_FrameControl, device);
     }
     static void WriteKft(const std::string& path, const std::string& glyphText, const std::string& image,
                          const std::string& imageName = "glyphs.tga")
@@ -102,6 +86,15 @@ protected:
     OffscreenDevice screen{kWidth, kHeight};
     GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> frame;
+    // Made in SetUp, in this order, once the folder is current; they go in
+    // reverse after the test, before the device.
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<RenderStateCache>> renderStateCache;
+    std::optional<ScopedSingleton<ShaderManager>> shaderManager;
+    std::optional<ScopedSingleton<TextureManager>> textureManager;
+    std::optional<ScopedSingleton<FontManager>> fontManager;
+    std::optional<ScopedSingleton<Render2D>> render2D;
+    std::optional<ScopedSingleton<FrameControl>> frameControl;
 };
 
 // Colour channels equal within one step of 8-bit rounding.

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
@@ -46,20 +48,20 @@ protected:
         std::ofstream(dir / "other" / "ROCK.TGA") << "other image bytes";
         std::ofstream(dir / "sky.tga") << "sky";
         FakeDevice::Install();
-        g_MissingFileLog = new MissingFileLog();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
+        missingFileLog.emplace(g_MissingFileLog);
+        textureEffectsManager.emplace(g_TextureEffectsManager, false);
     }
     void TearDown() override
     {
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
+        textureEffectsManager.reset();  // while the fake device still frees its surfaces
+        missingFileLog.reset();
         g_RenderTextureDevice = RenderTextureDevice();
         std::filesystem::remove_all(dir);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
     std::filesystem::path dir;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<TextureEffectsManager>> textureEffectsManager;
 };
 
 TEST_F(TextureEffectsTest, FileTexturesShareByNamePartAndReleaseOnce)

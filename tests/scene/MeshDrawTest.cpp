@@ -8,7 +8,7 @@
 #include "core/AsyncLoader.h"
 #include "core/D3DXMath.h"
 #include "platform/GLRenderTarget.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderTexture.h"
 #include "render/TextureEffectsManager.h"
@@ -133,8 +133,7 @@ protected:
     void SetUp() override
     {
         MeshDrawTest::SetUp();
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = new TextureEffectsManager(true);
+        textureEffectsManager.emplace(g_TextureEffectsManager, true);  // replaces the fixture's, with surfaces
         ASSERT_NE(g_TextureEffectsManager->GetSurface(2, true), nullptr);
         camera = std::make_unique<CameraKV>(nullptr, 1.0f);
         camera->SetFar(100.0f);

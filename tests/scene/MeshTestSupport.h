@@ -7,13 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "core/D3DXMath.h"
 #include "core/MissingFileLog.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "render/TextureEffectsManager.h"
@@ -29,18 +31,17 @@ protected:
               ("kv_mesh_" + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
-        g_MissingFileLog = new MissingFileLog();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
-        g_MeshManager = new MeshManager();
+        missingFileLog.emplace(g_MissingFileLog);
+        textureEffectsManager.emplace(g_TextureEffectsManager, false);
+        meshManager.emplace(g_MeshManager);
     }
     void TearDown() override
     {
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
+        // Here rather than with the fixture: derived fixtures call this after
+        // their own clean-up and before their members (scenes, nodes) go.
+        meshManager.reset();
+        textureEffectsManager.reset();
+        missingFileLog.reset();
         std::filesystem::remove_all(dir);
     }
 
@@ -81,15 +82,26 @@ protected:
     }
 
     std::filesystem::path dir;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<TextureEffectsManager>> textureEffectsManager;
+    std::optional<ScopedSingleton<MeshManager>> meshManager;
 };
 
 // The render-state cache and vertex-format table on a device, a camera at
 // `eye` looking at `at` through a 45-degree lens of aspect 1, no ambient
-// light and one white directional light shining along +z.
-inline void StartLitView(GraphicsDevice* device, const D3DXVECTOR3& eye, const D3DXVECTOR3& at)
+// light and one white directional light shining along +z; the two
+// singletons go with it.
+class LitView {
+public:
+    LitView(GraphicsDevice* device, const D3DXVECTOR3& eye, const D3DXVECTOR3& at);
+
+private:
+    ScopedSingleton<RenderStateCache> renderStateCache;
+    ScopedSingleton<ShaderManager> shaderManager;
+};
+inline LitView::LitView(GraphicsDevice* device, const D3DXVECTOR3& eye, const D3DXVECTOR3& at)
+    : renderStateCache(g_RenderStateCache, device), shaderManager(g_ShaderManager)
 {
-    g_RenderStateCache = new RenderStateCache(device);
-    g_ShaderManager = new ShaderManager();
     D3DXMATRIX view, projection;
     const D3DXVECTOR3 up{0, 1, 0};
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -103,13 +115,6 @@ inline void StartLitView(GraphicsDevice* device, const D3DXVECTOR3& eye, const D
     light.Direction = {0, 0, 1};
     device->SetLight(0, &light);
     device->LightEnable(0, 1);
-}
-inline void EndLitView()
-{
-    delete g_ShaderManager;
-    g_ShaderManager = nullptr;
-    delete g_RenderStateCache;
-    g_RenderStateCache = nullptr;
 }
 
 // Clears to a colour, draws one frame and reads it back (RGBA rows, top first).
@@ -131,16 +136,17 @@ protected:
     {
         MeshFixture::SetUp();
         ASSERT_NE(device, nullptr);
-        StartLitView(device, {0, 0, -3}, {0, 0, 0});
+        litView.emplace(device, D3DXVECTOR3{0, 0, -3}, D3DXVECTOR3{0, 0, 0});
     }
     void TearDown() override
     {
-        EndLitView();
+        litView.reset();
         MeshFixture::TearDown();
     }
 
     static constexpr int kSize = 128;
     OffscreenDevice screen{kSize, kSize};
     GraphicsDevice* device = screen.Device();
+    std::optional<LitView> litView;
 };
 

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/Math.h"
-#include "platform/GLWindow.h"
+#include "core/ScopedSingleton.h"
+#include "platform/OffscreenDevice.h"
 #include "render/RenderStateCache.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
@@ -44,10 +46,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(screen.Device(), nullptr);
-        cache = std::make_unique<RenderStateCache>(screen.Device());
-        g_RenderStateCache = cache.get();
-        shaders = std::make_unique<ShaderManager>();
-        g_ShaderManager = shaders.get();
+        renderStateCache.emplace(g_RenderStateCache, screen.Device());
+        shaderManager.emplace(g_ShaderManager);
         g_SceneManager = &scenes;
         g_LightList = &lights;
     }
@@ -57,9 +57,8 @@ protected:
         lights.DeleteAll();
         g_SceneManager = nullptr;
         g_LightList = nullptr;
-        g_ShaderManager = nullptr;
-        shaders.reset();
-        g_RenderStateCache = nullptr;
+        shaderManager.reset();
+        renderStateCache.reset();
     }
     IDirect3DDevice8* Device() const { return screen.Device(); }
     LightKV* AddLight(Scene* scene, const char* name, bool on)
@@ -75,8 +74,8 @@ protected:
         return on != 0;
     }
     OffscreenDevice screen{64, 64};
-    std::unique_ptr<RenderStateCache> cache;
-    std::unique_ptr<ShaderManager> shaders;
+    std::optional<ScopedSingleton<RenderStateCache>> renderStateCache;
+    std::optional<ScopedSingleton<ShaderManager>> shaderManager;
     SceneManager scenes;
     LightList lights;
 };

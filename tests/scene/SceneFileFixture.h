@@ -4,8 +4,10 @@
 #pragma once
 
 #include <fstream>
+#include <optional>
 #include <string>
 
+#include "core/ScopedSingleton.h"
 #include "scene/CameraNodeList.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
@@ -21,8 +23,8 @@ protected:
         MeshFixture::SetUp();
         g_SceneManager = &scenes;
         g_LightList = &lights;
-        g_SplineList = new SplineList();
-        g_CameraNodeList = new CameraNodeList();
+        splineList.emplace(g_SplineList);
+        cameraNodeList.emplace(g_CameraNodeList);
         InstallSceneFile();
         g_SceneViewState = SceneViewState();
         SaveCube("hull.kmf");
@@ -30,10 +32,8 @@ protected:
     void TearDown() override
     {
         scenes.DeleteAll();
-        delete g_CameraNodeList;
-        g_CameraNodeList = nullptr;
-        delete g_SplineList;
-        g_SplineList = nullptr;
+        cameraNodeList.reset();
+        splineList.reset();
         lights.DeleteAll();
         g_LightList = nullptr;
         g_SceneManager = nullptr;
@@ -55,4 +55,6 @@ protected:
 
     SceneManager scenes;
     LightList lights;
+    std::optional<ScopedSingleton<SplineList>> splineList;
+    std::optional<ScopedSingleton<CameraNodeList>> cameraNodeList;
 };

@@ -1,6 +1,6 @@
 #include "MeshTestSupport.h"
 #include "core/D3DXMath.h"
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 #include "render/CubeTexture.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"

@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
@@ -69,18 +71,16 @@ protected:
     void SetUp() override
     {
         MediaFolderTest::SetUp();
-        g_MissingFileLog = new MissingFileLog();
-        g_SplineList = new SplineList();
+        missingFileLog.emplace(g_MissingFileLog);
+        splineList.emplace(g_SplineList);
         camera = std::make_unique<CameraKV>(nullptr, 800.0f / 600.0f);
         camera->Update(0);
         scene = std::make_unique<Scene>(camera.get());
     }
     void TearDown() override
     {
-        delete g_SplineList;
-        g_SplineList = nullptr;
-        delete g_MissingFileLog;
-        g_MissingFileLog = nullptr;
+        splineList.reset();
+        missingFileLog.reset();
         Spline::SetPointerSource(nullptr);
         scene.reset();
         camera.reset();
@@ -90,6 +90,8 @@ protected:
 
     std::unique_ptr<CameraKV> camera;
     std::unique_ptr<Scene> scene;
+    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
+    std::optional<ScopedSingleton<SplineList>> splineList;
 };
 
 SplineFile CurvedFile()

@@ -73,8 +73,9 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        uiFormManager.emplace(g_UIFormManager);
+        manager = g_UIFormManager;
         FakeInput::Reset();
         FakeInput::MoveTo(250, 125);
         FakeInput::EndStep();
@@ -95,10 +96,9 @@ protected:
     }
     void TearDown() override
     {
-        delete manager;
-        g_UIFormManager = manager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        uiFormManager.reset();
+        manager = nullptr;
+        effectLibrary.reset();
         InstallUIHooks();
         RenderTest::TearDown();
     }
@@ -163,5 +163,7 @@ protected:
         return n;
     }
 
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<UIFormManager>> uiFormManager;
     UIFormManager* manager = nullptr;
 };

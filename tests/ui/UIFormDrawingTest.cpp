@@ -48,15 +48,14 @@ protected:
         RenderTest::SetUp();
         FakeInput::Reset();
         InstallUIHooks({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        uiFormManager.emplace(g_UIFormManager);
+        manager = g_UIFormManager;
     }
     void TearDown() override
     {
-        delete manager;
-        g_UIFormManager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        uiFormManager.reset();
+        effectLibrary.reset();
         InstallUIHooks();
         RenderTest::TearDown();
     }
@@ -93,6 +92,8 @@ protected:
         for (int y = t; y < b; ++y)
             for (int x = l; x < r; ++x) image[size_t(y) * kWidth + x] = c;
     }
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<UIFormManager>> uiFormManager;
     UIFormManager* manager = nullptr;
 };
 

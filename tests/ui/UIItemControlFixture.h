@@ -62,17 +62,16 @@ protected:
         g_fired.clear();
         const auto size = [](int) { return IntSize{kWidth, kHeight}; };
         InstallUIHooks({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        uiFormManager.emplace(g_UIFormManager);
+        manager = g_UIFormManager;
         WriteFile("skin.tga", Skin());
         WriteKft("font.kft", BlockFont(), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
     }
     void TearDown() override
     {
-        delete manager;
-        g_UIFormManager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        uiFormManager.reset();
+        effectLibrary.reset();
         InstallUIHooks();
         RenderTest::TearDown();
     }
@@ -118,6 +117,8 @@ protected:
         manager->DrawAll();
         frame.clear();
     }
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<UIFormManager>> uiFormManager;
     UIFormManager* manager = nullptr;
 };
 }  // namespace itemtest

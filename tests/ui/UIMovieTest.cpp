@@ -28,8 +28,8 @@ protected:
         RenderTest::SetUp();
         VideoStream::SetTestClock(&clock);
         InstallUIHooks();
-        g_EffectLibrary = new EffectLibrary;
-        g_MovieManager = new MovieManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        movieManager.emplace(g_MovieManager);
         form = new UIForm();
         const std::vector<uint8_t> bytes = MakeClip();
         WriteFile("clip.ogv", std::string(bytes.begin(), bytes.end()));
@@ -38,10 +38,8 @@ protected:
     {
         delete form;
         form = nullptr;
-        delete g_MovieManager;
-        g_MovieManager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        movieManager.reset();
+        effectLibrary.reset();
         VideoStream::SetTestClock(nullptr);
         RenderTest::TearDown();
     }
@@ -65,6 +63,8 @@ protected:
 
     VideoTestClock clock;
     UIForm* form = nullptr;
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<MovieManager>> movieManager;
 };
 
 TEST_F(UIMovieTest, TheFrameIsDrawnWhereTheFormPutsItAtTheControlsSize)

@@ -20,20 +20,13 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        g_TextureEffectsManager = new TextureEffectsManager(false);
-        g_MeshManager = new MeshManager();
-        g_ParticlesManager = new ParticlesManager();
+        textureEffectsManager.emplace(g_TextureEffectsManager, false);
+        meshManager.emplace(g_MeshManager);
+        particlesManager.emplace(g_ParticlesManager);
     }
-    void TearDown() override
-    {
-        delete g_ParticlesManager;
-        g_ParticlesManager = nullptr;
-        delete g_MeshManager;
-        g_MeshManager = nullptr;
-        delete g_TextureEffectsManager;
-        g_TextureEffectsManager = nullptr;
-        RenderTest::TearDown();
-    }
+    std::optional<ScopedSingleton<TextureEffectsManager>> textureEffectsManager;
+    std::optional<ScopedSingleton<MeshManager>> meshManager;
+    std::optional<ScopedSingleton<ParticlesManager>> particlesManager;
 };
 
 TEST_F(ParticleControlDrawingTest, ModelUpIsScreenUp)

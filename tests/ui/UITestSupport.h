@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/ScopedSingleton.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlKinds.h"
 #include "ui/UIFileText.h"
@@ -56,18 +58,18 @@ protected:
         std::filesystem::create_directories(folder);
         g_MissingFileLog = &log;
         InstallUIHooks();
-        g_EffectLibrary = new EffectLibrary;
-        g_UIFormManager = manager = new UIFormManager;
+        effectLibrary.emplace(g_EffectLibrary);
+        uiFormManager.emplace(g_UIFormManager);
+        manager = g_UIFormManager;
         ProbeControl::onUpdate = nullptr;
         ProbeControl::destroyed = 0;
         previousKind = SetControlKind(kUIButton, {"$button", ReadProbe, WriteProbe, DeleteProbe});
     }
     void TearDown() override
     {
-        delete manager;
-        g_UIFormManager = manager = nullptr;
-        delete g_EffectLibrary;
-        g_EffectLibrary = nullptr;
+        uiFormManager.reset();
+        manager = nullptr;
+        effectLibrary.reset();
         g_MissingFileLog = nullptr;
         SetControlKind(kUIButton, previousKind);
         ProbeControl::onUpdate = nullptr;
@@ -113,6 +115,8 @@ protected:
 
     std::filesystem::path folder;
     MissingFileLog log;
+    std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;
+    std::optional<ScopedSingleton<UIFormManager>> uiFormManager;
     UIFormManager* manager = nullptr;
     UIControlKind previousKind{};
 };

@@ -31,8 +31,8 @@ protected:
     void TearDown() override
     {
         // The forms go first: a viewport deletes its own scene.
-        delete manager;
-        g_UIFormManager = manager = nullptr;
+        uiFormManager.reset();
+        manager = nullptr;
         scenes.DeleteAll();
         lights.DeleteAll();
         g_SceneManager = nullptr;
@@ -136,8 +136,8 @@ TEST_F(ViewportDrawingTest, ItsSceneCoversEarlier3DContentThroughItsNearDepthRan
         EXPECT_LT(int(inside.r), 50);
         EXPECT_GT(int(Pixel(20, 100).r), 200) << "outside its rectangle the earlier content stays";
         scene->RemoveRenderObject(blue.get());
-        delete manager;
-        g_UIFormManager = manager = nullptr;
+        uiFormManager.reset();  // the forms go while the meshes above exist
+        manager = nullptr;
     }
     g_MeshManager = nullptr;
     g_TextureEffectsManager = nullptr;

@@ -1,4 +1,4 @@
-#include "audio/OggWriter.h"
+#include "platform/OggVorbisEncoder.h"
 
 #include <vorbis/vorbisenc.h>
 

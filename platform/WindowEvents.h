@@ -1,5 +1,6 @@
-// Internal to the window layer: which procedure each live window is bound to,
-// and the translation of one SDL event into window messages.
+// Internal to the window layer, what the message pump needs of the windows:
+// which procedure each live window's messages go to, and the translation of
+// one SDL event into window messages. Defined in platform/Window.cpp.
 #pragma once
 
 #include "platform/MessageQueue.h"

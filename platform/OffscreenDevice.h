@@ -1,5 +1,7 @@
-// A window with a GL surface the graphics device can take, for tools, tests
-// and benchmarks that draw without the program's main window.
+// OffscreenDevice: a graphics device on its own hidden GL window, for tools,
+// tests and benchmarks that draw without the program's main window; with it
+// the hidden GL window alone, and the plain GL quad loop the 2-D benchmarks
+// measure the renderer against.
 #pragma once
 
 #include "platform/GraphicsDevice.h"

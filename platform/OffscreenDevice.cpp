@@ -1,4 +1,4 @@
-#include "platform/GLWindow.h"
+#include "platform/OffscreenDevice.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <SDL.h>

@@ -1,0 +1,115 @@
+#include "platform/OggVorbisDecoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+// ---------------------------------------------------------------------------
+// Decoder callbacks over the file in memory
+
+size_t VorbisRead(void* destination, size_t size, size_t count, void* source)
+{
+    auto* s = static_cast<VorbisMemorySource*>(source);
+    size_t n = size * count;
+    n = std::min<size_t>(n, s->size - s->position);
+    if (n) {
+        std::memcpy(destination, s->data + s->position, n);
+        s->position += uint32_t(n);
+    }
+    return n;
+}
+
+int VorbisSeek(void* source, int64_t offset, int whence)
+{
+    auto* s = static_cast<VorbisMemorySource*>(source);
+    int64_t size = s->size, pos = s->position, target;
+    switch (whence) {
+    case SEEK_SET:
+        target = std::min<int64_t>(offset, size);
+        break;
+    case SEEK_CUR:
+        target = pos + std::min<int64_t>(offset, size - pos);
+        break;
+    case SEEK_END:
+        target = size + offset;
+        break;
+    default:
+        // The decoder must not take an unknown request as done.
+        std::printf("*** ERROR *** Unknown seek command in VorbisSeek\n");
+        return -1;
+    }
+    s->position = uint32_t(std::clamp<int64_t>(target, 0, size));
+    return 0;
+}
+
+int VorbisClose(void*)
+{
+    // The memory belongs to the decoder's owner, which frees it.
+    return 1;
+}
+
+long VorbisTell(void* source)
+{
+    return long(static_cast<VorbisMemorySource*>(source)->position);
+}
+
+// ---------------------------------------------------------------------------
+
+struct OggVorbisDecoder::State {
+    VorbisMemorySource source;
+    OggVorbis_File file{};
+};
+
+OggVorbisDecoder::OggVorbisDecoder() = default;
+
+OggVorbisDecoder::~OggVorbisDecoder() { Close(); }
+
+bool OggVorbisDecoder::Open(const uint8_t* data, uint32_t size)
+{
+    Close();
+    auto state = std::make_unique<State>();
+    state->source = {data, size, 0};
+    const ov_callbacks callbacks{VorbisRead, VorbisSeek, VorbisClose, VorbisTell};
+    // A failed open leaves nothing to clear.
+    if (ov_open_callbacks(&state->source, &state->file, nullptr, 0, callbacks) != 0)
+        return false;
+    m_state = std::move(state);
+    return true;
+}
+
+void OggVorbisDecoder::Close()
+{
+    if (m_state)
+        ov_clear(&m_state->file);
+    m_state.reset();
+}
+
+bool OggVorbisDecoder::GetFormat(int& channels, long& rate) const
+{
+    const vorbis_info* info = m_state ? ov_info(&m_state->file, -1) : nullptr;
+    if (!info)
+        return false;
+    channels = info->channels;
+    rate = info->rate;
+    return true;
+}
+
+int64_t OggVorbisDecoder::GetPcmLength() const { return m_state ? ov_pcm_total(&m_state->file, -1) : -1; }
+
+double OggVorbisDecoder::GetTimeLength() const { return m_state ? ov_time_total(&m_state->file, -1) : -1.0; }
+
+int64_t OggVorbisDecoder::GetPcmPosition() const { return m_state ? ov_pcm_tell(&m_state->file) : -1; }
+
+bool OggVorbisDecoder::IsSeekable() const { return m_state && ov_seekable(&m_state->file); }
+
+bool OggVorbisDecoder::SeekPcm(int64_t frame) { return m_state && ov_pcm_seek(&m_state->file, frame) == 0; }
+
+long OggVorbisDecoder::Read(uint8_t* destination, int bytes)
+{
+    if (!m_state)
+        return -1;
+    int bitstream = 0;
+    return ov_read(&m_state->file, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &bitstream);
+}
