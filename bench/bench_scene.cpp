@@ -3,9 +3,10 @@
 // moved into the world and tested against the camera's frustum.
 //
 // The baseline is a flat loop over arrays in parent order doing the same
-// work: it rebuilds exactly the world matrices the engine has to (the moved
-// nodes and everything below them, a stale flag passed down), transforms
-// every node's sphere and makes the same frustum test. Both run for trees of
+// work with the same math (pose times parent, point transform, sphere test):
+// it rebuilds exactly the world matrices the engine has to (the moved nodes
+// and everything below them, a stale flag passed down), transforms every
+// node's sphere and makes the same frustum test. Both run for trees of
 // depth 4 (each node with two children) and for chains of 1,000 nodes, so the
 // engine's cost per node can be read off against the depth.
 #include <benchmark/benchmark.h>

@@ -22,20 +22,6 @@ RenderObject::~RenderObject()
     RemoveFromParent();
 }
 
-D3DXVECTOR3 RenderObject::GetPositionValue(bool worldSpace) const
-{
-    D3DXVECTOR3 v;
-    GetPosition(&v, worldSpace);
-    return v;
-}
-
-D3DXQUATERNION RenderObject::GetOrientationValue(bool worldSpace) const
-{
-    D3DXQUATERNION q;
-    GetOrientation(&q, worldSpace);
-    return q;
-}
-
 void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf)
 {
     if (includeSelf) out.push_back(this);

@@ -107,8 +107,18 @@ public:
     virtual float* GetChannelFloat(int channel);
 
     // By-value forms of the pose getters.
-    D3DXVECTOR3 GetPositionValue(bool world) const;
-    D3DXQUATERNION GetOrientationValue(bool world) const;
+    D3DXVECTOR3 GetPositionValue(bool world) const
+    {
+        D3DXVECTOR3 v;
+        GetPosition(&v, world);
+        return v;
+    }
+    D3DXQUATERNION GetOrientationValue(bool world) const
+    {
+        D3DXQUATERNION q;
+        GetOrientation(&q, world);
+        return q;
+    }
 
     // Depth-first pre-order, parents before descendants; out is not cleared.
     void GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf);
