@@ -4,56 +4,79 @@
 #include "app/FormInput.h"
 #include "app/FrameTimer.h"
 #include "app/Mouse.h"
-#include "effects/EffectsHooks.h"
-#include "effects/ParticleHooks.h"
+#include "audio/AudioImports.h"
+#include "core/CoreImports.h"
+#include "effects/CutScene.h"
+#include "effects/EffectsExports.h"
+#include "effects/EffectsImports.h"
+#include "effects/ParticleExports.h"
 #include "effects/ParticlesManager.h"
+#include "physics/PhysicsExports.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/ProjectorSensor.h"
 #include "render/FrameControl.h"
+#include "render/RenderImports.h"
 #include "render/RenderStateCache.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
+#include "scene/RenderTexturePasses.h"
 #include "scene/SceneFile.h"
+#include "scene/SceneImports.h"
+#include "scene/SceneLoadRequest.h"
 #include "scene/SoundNode.h"
-#include "scene/Spline.h"
+#include "ui/UIControlKinds.h"
 #include "ui/UIHooks.h"
+#include "ui/UIImports.h"
 
-void InstallMeshTextureHooks();
+namespace {
+// app -> scene: precise spline picks measure against the cursor in
+// back-buffer pixels.
+bool PointerInLayout(D3DXVECTOR2& mouse, IntSize& layout)
+{
+    if (!g_Mouse) return false;
+    g_Mouse->GetPosition(mouse.x, mouse.y);
+    layout = g_AppWindow.GetLayoutSize();
+    return true;
+}
+}  // namespace
 
 void InstallEngineHooks()
 {
-    // scene -> core, render: scene files for Scene::Load, scene requests for
-    // the background loader, the scene's cube for the meshes' reflection pass.
-    InstallSceneFile();
-    // scene -> audio: the sound manager pauses, resumes and counts sound nodes.
-    InstallSoundNodeCalls();
-    // scene -> render: the texture-effects manager asks meshes and the host's
-    // scene for live views; scene copies clone their meshes; mesh stages of
-    // camera views and mirrors are filled each update.
-    InstallMeshTextureHooks();
-    // scene -> physics: mesh nodes read, copy, write, build and delete their
-    // physics objects.
-    InstallPhysicsHooks();
-    // scene -> effects: scene files make particle-system nodes from their
-    // lines and scene copies clone them.
-    InstallParticleHooks();
-    // scene -> effects: keyframe effects on nodes (updates, clones, deletion,
-    // the scene file's "$effects" section).
-    InstallEffectsHooks();
-    // app -> scene: precise spline picks measure against the cursor in
-    // back-buffer pixels.
-    Spline::SetPointerSource([](D3DXVECTOR2& mouse, IntSize& layout) {
-        if (!g_Mouse) return false;
-        g_Mouse->GetPosition(mouse.x, mouse.y);
-        layout = g_AppWindow.GetLayoutSize();
-        return true;
-    });
-    // app -> ui: forms scale to the window's layout and read the program's
-    // keyboard, mouse and pad; ui -> effects: the effect library holds the
-    // forms' effect sets and drives their controls.
-    InstallUIHooks({[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
-                    LayoutSizeFromIndex},
-                   FormInputHooks());
+    // core <- scene: the background loader's requests are scene files.
+    g_CoreImports.makeLoadRequest = MakeSceneLoadRequest;
+
+    // render <- scene: the texture-effects manager's live views.
+    g_RenderImports = SceneRenderImports();
+
+    // audio <- scene: the sound manager pauses, resumes, groups and deletes
+    // sound nodes.
+    g_AudioImports.soundNodes = SceneSoundNodeCalls();
+
+    // scene <- scene, effects, physics, app.
+    SceneImports& scene = g_SceneImports;
+    scene.loadSceneFile = LoadSceneFile;
+    scene.cloneMesh = CloneMeshNode;
+    scene.updateMeshStage = UpdateMeshStage;
+    scene.pointer = PointerInLayout;
+    scene.effects = KeyframeEffectOps();
+    scene.cutScenes = CutSceneSetOps();
+    scene.particles = ParticleSystemNodeOps();
+    scene.meshPhysics = PhysicsMeshOps();
+    scene.projectorPhysics = PhysicsProjectorOps();
+
+    // effects <- ui: the effect library holds the forms' effect sets, and
+    // relative channels drive the controls' offsets.
+    g_EffectsImports.uiEffectSets = FormEffectSetOps();
+    g_EffectsImports.relativeChannel = UIControlChannel;
+
+    // ui <- app: forms scale to the window's layouts and read the program's
+    // keyboard, mouse and pad.
+    g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
+                          LayoutSizeFromIndex};
+    g_UIImports.input = FormInputHooks();
+    // Not an import: the forms' own table of the operations some kinds offer.
+    InstallControlKindOps();
 }
 
 void WireRenderStateCache(RenderStateCache& cache)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/AudioImports.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 
@@ -26,14 +27,7 @@ void EraseFirst(std::vector<T*>& list, T* item)
         list.erase(it);
 }
 
-SoundNodeCalls g_nodeCalls;
-
 }  // namespace
-
-void SoundManager::SetSoundNodeCalls(const SoundNodeCalls& calls)
-{
-    g_nodeCalls = calls;
-}
 
 SoundManager::~SoundManager()
 {
@@ -95,19 +89,19 @@ void SoundManager::RemoveSoundNode(SoundNode* node, bool deleteIt)
 {
     EraseFirst(m_nodes, node);
     std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 2 && r.sound == node; });
-    if (deleteIt && node && g_nodeCalls.destroy)
-        g_nodeCalls.destroy(node);
+    if (deleteIt && node && g_AudioImports.soundNodes.destroy)
+        g_AudioImports.soundNodes.destroy(node);
 }
 
 void SoundManager::CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const
 {
     if (includeSelf)
         out.push_back(node);
-    if (!node || !g_nodeCalls.cloneCounter)
+    if (!node || !g_AudioImports.soundNodes.cloneCounter)
         return;
-    const void* counter = g_nodeCalls.cloneCounter(node);
+    const void* counter = g_AudioImports.soundNodes.cloneCounter(node);
     for (SoundNode* n : m_nodes)
-        if (n != node && counter && g_nodeCalls.cloneCounter(n) == counter)
+        if (n != node && counter && g_AudioImports.soundNodes.cloneCounter(n) == counter)
             out.push_back(n);
 }
 
@@ -167,12 +161,13 @@ void SoundManager::PauseAll(bool pause)
         }
         // A node whose sound stopped above is no longer playing here, so no
         // sound is recorded twice.
-        if (g_nodeCalls.isPlaying && g_nodeCalls.stop) {
+        const SoundNodeCalls& calls = g_AudioImports.soundNodes;
+        if (calls.isPlaying && calls.stop) {
             for (SoundNode* n : m_nodes) {
-                if (!g_nodeCalls.isPlaying(n))
+                if (!calls.isPlaying(n))
                     continue;
-                m_pauseRecords.push_back({n, 2, g_nodeCalls.isLooping && g_nodeCalls.isLooping(n)});
-                g_nodeCalls.stop(n);
+                m_pauseRecords.push_back({n, 2, calls.isLooping && calls.isLooping(n)});
+                calls.stop(n);
             }
         }
         return;
@@ -186,8 +181,8 @@ void SoundManager::PauseAll(bool pause)
             static_cast<SoundEffect*>(r.sound)->Play(r.loop, nullptr);
         else if (r.kind == 1)
             static_cast<SoundEffect3D*>(r.sound)->Play(r.loop);
-        else if (r.kind == 2 && g_nodeCalls.play)
-            g_nodeCalls.play(static_cast<SoundNode*>(r.sound), r.loop);
+        else if (r.kind == 2 && g_AudioImports.soundNodes.play)
+            g_AudioImports.soundNodes.play(static_cast<SoundNode*>(r.sound), r.loop);
     }
 }
 

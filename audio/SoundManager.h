@@ -12,19 +12,7 @@
 class SoundEffect;
 class SoundEffect3D;
 class AudioListener;
-class SoundNode;  // the scene's node that plays a 3-D sound; defined above this layer
-
-// How the manager reaches sound nodes, which belong to the scene layer above
-// it: the scene installs these once (SoundManager::SetSoundNodeCalls).
-struct SoundNodeCalls {
-    bool (*isPlaying)(const SoundNode*) = nullptr;
-    bool (*isLooping)(const SoundNode*) = nullptr;
-    void (*stop)(SoundNode*) = nullptr;
-    void (*play)(SoundNode*, bool loop) = nullptr;
-    // The counter a node shares with its clones.
-    const void* (*cloneCounter)(const SoundNode*) = nullptr;
-    void (*destroy)(SoundNode*) = nullptr;
-};
+class SoundNode;  // the scene's node that plays a 3-D sound; reached through AudioImports
 
 // Where the 3-D listener stands and faces; the caller hands it down each update.
 struct ListenerPose {
@@ -60,7 +48,6 @@ public:
     // The node itself when asked, then every other registered node sharing
     // its clone counter, in registration order.
     void CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const;
-    static void SetSoundNodeCalls(const SoundNodeCalls& calls);
 
     // Moves the listener to the pose (the frame's camera); dt is not used.
     // Without a pose the listener stays where it is.

@@ -1,5 +1,7 @@
 #include "core/AsyncLoader.h"
 
+#include "core/CoreImports.h"
+
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -7,8 +9,6 @@
 AsyncLoader* g_AsyncLoader = nullptr;
 
 namespace {
-AsyncLoader::RequestBuilder g_requestBuilder = nullptr;
-
 void CopyName(char (&out)[260], const char* text)
 {
     out[0] = 0;
@@ -16,15 +16,13 @@ void CopyName(char (&out)[260], const char* text)
 }
 }  // namespace
 
-void AsyncLoader::SetRequestBuilder(RequestBuilder builder) { g_requestBuilder = builder; }
-
 AsyncLoader::AsyncLoader(std::mutex* const* updateLock) : updateLock(updateLock) {}
 
 AsyncLoader::~AsyncLoader() { WaitUntilIdle(); }
 
 void AsyncLoader::Prepare(LoadNode& node)
 {
-    if (!node.skip && g_requestBuilder) node.request = g_requestBuilder(node.name, node.folder);
+    if (!node.skip && g_CoreImports.makeLoadRequest) node.request = g_CoreImports.makeLoadRequest(node.name, node.folder);
 }
 
 void AsyncLoader::Finish(LoadNode& node)

@@ -1,7 +1,7 @@
 // AsyncLoader: loads requests in the background while the main loop keeps
 // running. The loader knows nothing of what it loads: each request is an
-// opaque LoadRequest made by the request builder that the loaded kind's own
-// layer installs (the scene file code, for scenes). A request is loaded in two
+// opaque LoadRequest made by the request builder the loaded kind's own layer
+// provides (the scene file code, for scenes; g_CoreImports.makeLoadRequest). A request is loaded in two
 // halves. Read runs on the worker thread, inside the update lock, and does CPU
 // work only (reading and decoding files into memory); Complete runs on the
 // main thread in Poll, where the device exists, and makes the device objects
@@ -54,11 +54,6 @@ struct LoadNode {
 
 class AsyncLoader {
 public:
-    // Makes the request for one file; installed by the layer whose kind is
-    // loaded. Without one a request completes with no result.
-    using RequestBuilder = std::unique_ptr<LoadRequest> (*)(const char* fileName, const char* folder);
-    static void SetRequestBuilder(RequestBuilder builder);
-
     // updateLock points at the program's update-lock pointer, which may be
     // made after the loader; the worker takes *updateLock per request.
     explicit AsyncLoader(std::mutex* const* updateLock = nullptr);

@@ -1,7 +1,9 @@
-// ShareGroup: the set of objects sharing one loaded asset's parts (a mesh and
-// its clones, the sounds or textures of one file). Owned together by its
-// members through a shared_ptr and freed with the last of them; its address
-// tells sets apart, and the number of other members says who frees the parts.
+// ShareGroup: the set of objects made from one original that share nothing
+// to free but their identity (a light, camera node or sound node and its
+// clones; the sounds of one file, whose samples their voices share). Owned
+// together by its members through a shared_ptr; its address tells sets
+// apart and gives clone indices their scope. Parts that must be freed go in
+// a record held by a shared_ptr instead (MeshSharedParts, SplineArrays).
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "effects/AnimatedChannels.h"
 
 #include "core/Math.h"
+#include "effects/EffectsImports.h"
 #include "effects/KeyTrack.h"
 #include "scene/LightKV.h"
 #include "scene/RenderObject.h"
@@ -20,7 +21,6 @@ constexpr uint8_t kDirty[kChannelCount] = {
 
 }  // namespace
 
-float* (*g_RelativeChannelResolver)(UIBaseControl* control, int channel) = nullptr;
 
 float* GetAnimatedChannel(RenderObject* object, int channel)
 {
@@ -30,8 +30,8 @@ float* GetAnimatedChannel(RenderObject* object, int channel)
 
 float* GetRelativeChannel(UIBaseControl* control, int channel)
 {
-    if (!control || !g_RelativeChannelResolver) return nullptr;
-    return g_RelativeChannelResolver(control, channel);
+    if (!control || !g_EffectsImports.relativeChannel) return nullptr;
+    return g_EffectsImports.relativeChannel(control, channel);
 }
 
 bool GetChannelStoreBits(int channel, const RenderObject* node, uint32_t* bits)

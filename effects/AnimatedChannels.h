@@ -2,7 +2,8 @@
 // material and light colours, texture offsets, range, field of view, volume):
 // which float of a scene node each drives, and the apply callbacks that write
 // them and raise the node's dirty bits. User-interface controls answer their
-// own relative channels through a resolver the interface layer installs.
+// own relative channels through a resolver the interface layer provides
+// (EffectsImports.relativeChannel).
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,6 @@ enum AnimatedChannel : int {
 float* GetAnimatedChannel(RenderObject* object, int channel);
 // The control's effect offset a relative channel drives, or null.
 float* GetRelativeChannel(UIBaseControl* control, int channel);
-// Installed by the user-interface layer.
-extern float* (*g_RelativeChannelResolver)(UIBaseControl* control, int channel);
 
 void ApplyChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_t* channelFlags,
                        CameraState* camera);

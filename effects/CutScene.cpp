@@ -12,6 +12,7 @@
 #include "effects/KeyTrack.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 
 namespace {
 
@@ -397,9 +398,9 @@ void CutSceneSet::RemoveSequenceEntry(int i)
 
 // ---------------------------------------------------------------------------
 
-void InstallCutSceneHooks()
+CutSceneOps CutSceneSetOps()
 {
-    CutSceneOps& ops = g_CutSceneOps;
+    CutSceneOps ops;
     ops.getState = [](CutSceneSet* set) { return int(set->GetState()); };
     ops.update = [](CutSceneSet* set, float dt) { set->Update(dt); };
     ops.destroy = [](CutSceneSet* set) { delete set; };
@@ -409,4 +410,5 @@ void InstallCutSceneHooks()
     ops.getLoop = [](CutSceneSet* set) { return set->GetLoop(); };
     ops.setLoop = [](CutSceneSet* set, bool on) { set->SetLoop(on); };
     ops.getFileName = [](CutSceneSet* set) { return set->GetFileName(); };
+    return ops;
 }

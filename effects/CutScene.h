@@ -13,6 +13,7 @@
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
 #include "effects/EffectInstance.h"
+#include "scene/SceneImports.h"
 
 class CameraKV;
 class KeyTrack;
@@ -140,6 +141,7 @@ private:
     FilePath file;
 };
 
-// Plugs cut-scene sets into the scene graph below (the scene file's
-// "$cutscene" entry, updates while playing, deletion with the scene).
-void InstallCutSceneHooks();
+// What cut-scene sets give the scene graph below (the scene file's
+// "$cutscene" entry, updates while playing, deletion with the scene); the
+// program shell puts it in SceneImports.cutScenes.
+CutSceneOps CutSceneSetOps();

@@ -6,9 +6,9 @@
 #include "core/Utilities.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
+#include "effects/EffectsImports.h"
 
 EffectLibrary* g_EffectLibrary = nullptr;
-UIEffectSetOps g_UIEffectSetOps;
 
 namespace {
 
@@ -37,7 +37,7 @@ EffectLibrary::~EffectLibrary()
         e = nullptr;
     }
     for (UIEffectSet*& s : effectSets) {
-        if (s && g_UIEffectSetOps.destroy) g_UIEffectSetOps.destroy(s);
+        if (s && g_EffectsImports.uiEffectSets.destroy) g_EffectsImports.uiEffectSets.destroy(s);
         s = nullptr;
     }
     clearing = false;
@@ -66,10 +66,10 @@ Effect* EffectLibrary::CreateEffect(float endTime, const char* file)
 
 UIEffectSet* EffectLibrary::FindUIEffectSet(const char* file) const
 {
-    if (!g_UIEffectSetOps.fileName) return nullptr;
+    if (!g_EffectsImports.uiEffectSets.fileName) return nullptr;
     const EngineString part = NamePart(file);
     for (UIEffectSet* s : effectSets) {
-        const char* name = s ? g_UIEffectSetOps.fileName(s) : nullptr;
+        const char* name = s ? g_EffectsImports.uiEffectSets.fileName(s) : nullptr;
         if (name && EqualsNoCase(NamePart(name).CStr(), part.CStr())) return s;
     }
     return nullptr;
@@ -78,8 +78,8 @@ UIEffectSet* EffectLibrary::FindUIEffectSet(const char* file) const
 UIEffectSet* EffectLibrary::GetUIEffectSet(const char* file, const char* folder, MediaArchive* archive)
 {
     if (UIEffectSet* found = FindUIEffectSet(file)) return found;
-    if (!g_UIEffectSetOps.load) return nullptr;
-    UIEffectSet* set = g_UIEffectSetOps.load(file, folder, archive);
+    if (!g_EffectsImports.uiEffectSets.load) return nullptr;
+    UIEffectSet* set = g_EffectsImports.uiEffectSets.load(file, folder, archive);
     AddUIEffectSet(set);
     return set;
 }

@@ -14,16 +14,6 @@ class MediaArchive;
 class TrackPlayer;
 class UIEffectSet;
 
-// The interface layer's effect sets, which this layer only holds: how to
-// make one from its file, delete one, and name one. Installed by the
-// interface layer; without them no effect set is made.
-struct UIEffectSetOps {
-    UIEffectSet* (*load)(const char* file, const char* folder, MediaArchive* archive) = nullptr;
-    void (*destroy)(UIEffectSet* set) = nullptr;
-    const char* (*fileName)(const UIEffectSet* set) = nullptr;
-};
-extern UIEffectSetOps g_UIEffectSetOps;
-
 class EffectLibrary {
 public:
     EffectLibrary() = default;

@@ -19,6 +19,7 @@
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshKV.h"
+#include "scene/SceneImports.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ void Particles::DefaultBounds()
 void Particles::CopyFrom(const Particles& source)
 {
     RenderObject::CopyFrom(source);
-    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    if (source.effect && g_SceneImports.effects.restoreTargets) g_SceneImports.effects.restoreTargets(source.effect);
     position = source.position;
     orientation = source.orientation;
     scale = source.scale;

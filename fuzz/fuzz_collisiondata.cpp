@@ -11,8 +11,10 @@
 #include "core/MemoryFile.h"
 #include "core/ScopedSingleton.h"
 #include "physics/CollisionData.h"
+#include "physics/PhysicsExports.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
+#include "physics/ProjectorSensor.h"
 #include "scene/MeshKV.h"
 
 namespace {
@@ -33,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20)) return 0;
     static const ScopedSingleton<PhysicsWorld> made = [] {
-        InstallPhysicsHooks();
+        g_SceneImports.meshPhysics = PhysicsMeshOps();
+        g_SceneImports.projectorPhysics = PhysicsProjectorOps();
         return ScopedSingleton<PhysicsWorld>(g_PhysicsWorld);
     }();
     PhysicsWorld* world = g_PhysicsWorld;

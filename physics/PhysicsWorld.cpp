@@ -14,7 +14,6 @@
 #include "scene/SceneHost.h"
 
 PhysicsWorld* g_PhysicsWorld = nullptr;
-ProjectorHooks g_ProjectorHooks;
 
 namespace {
 struct ColPairCallback {

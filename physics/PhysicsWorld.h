@@ -38,8 +38,9 @@ D3DXVECTOR3 GetContactNormal(const dContact& contact);
 // Boxes of six floats, maximum corner first; touching counts.
 bool BoxesOverlap(const BoundingBox& a, const BoundingBox& b);
 
-// What the world asks of mesh projectors, installed by them: empty their
-// contacts before each step, and take the triangles a sensor touches.
+// What the world asks of mesh projectors: empty their contacts before each
+// step, and take the triangles a sensor touches. The sensor code's functions
+// unless a test puts its own in place (ProjectorSensorHooks gives them back).
 struct ProjectorHooks {
     void (*clearContacts)() = nullptr;
     void (*onContact)(void* projector, PhysicsObject* triMeshObject, const int* triangles, int count) = nullptr;
@@ -188,8 +189,3 @@ private:
 // (an object destroyed with its mesh) tests it first.
 extern PhysicsWorld* g_PhysicsWorld;
 
-// Gives the scene graph its physics seam (reading, copying, writing and
-// deleting a mesh node's physics object, building it into the world) and
-// ODE its fault handlers. Called by the program shell at start-up and by
-// tests' fixtures.
-void InstallPhysicsHooks();

@@ -8,6 +8,7 @@
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
 #include "scene/MeshProjector.h"
+#include "scene/SceneImports.h"
 
 namespace {
 
@@ -106,11 +107,13 @@ void SetCapsule(PhysicsObject* sensor, float radius, float length) { sensor->Set
 
 }  // namespace
 
-void InstallProjectorHooks()
+ProjectorHooks g_ProjectorHooks{ClearAll, OnTriangles};
+
+ProjectorHooks ProjectorSensorHooks() { return {ClearAll, OnTriangles}; }
+
+ProjectorPhysicsOps PhysicsProjectorOps()
 {
-    g_ProjectorHooks.clearContacts = ClearAll;
-    g_ProjectorHooks.onContact = OnTriangles;
-    ProjectorPhysicsOps& ops = g_ProjectorPhysicsOps;
+    ProjectorPhysicsOps ops;
     ops.createSensor = CreateSensor;
     ops.destroySensor = DestroySensor;
     ops.fileSensor = FileSensor;
@@ -118,4 +121,5 @@ void InstallProjectorHooks()
     ops.placeBody = PlaceBody;
     ops.placeShape = PlaceShape;
     ops.setCapsule = SetCapsule;
+    return ops;
 }

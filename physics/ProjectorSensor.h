@@ -3,5 +3,10 @@
 // triangles a sensor touched in a step).
 #pragma once
 
-// Installs both directions of the seam; InstallPhysicsHooks calls it.
-void InstallProjectorHooks();
+#include "physics/PhysicsWorld.h"
+#include "scene/SceneImports.h"
+
+// What the scene graph's projectors ask of the world (SceneImports.projectorPhysics).
+ProjectorPhysicsOps PhysicsProjectorOps();
+// What the world hands the projectors, the default of g_ProjectorHooks.
+ProjectorHooks ProjectorSensorHooks();

@@ -72,6 +72,8 @@ static void ReleaseDeviceTexture(DeviceTexture*& texture)
     texture = nullptr;
 }
 
+SharedFileTexture::~SharedFileTexture() { ReleaseDeviceTexture(texture); }
+
 RenderTexture::RenderTexture(const char* file, const char* folder, MediaArchive* archive, D3DCOLOR key, int mode,
                              int view)
 {
@@ -83,7 +85,7 @@ RenderTexture::RenderTexture(const char* file, const char* folder, MediaArchive*
             return;
         }
     }
-    shareGroup = ShareGroup::Make();
+    fileImage = std::make_shared<SharedFileTexture>();
     viewMode = view;
     colourKey = key;
     if (mode == 4) {
@@ -113,12 +115,8 @@ RenderTexture::RenderTexture(const RenderTexture& source)
 
 RenderTexture::~RenderTexture()
 {
-    if (shareGroup) {
-        if (shareGroup.Others() == 0) ReleaseDeviceTexture(d3dTexture);
-        shareGroup.Leave();
-    } else if (kind != kTextureFile) {
-        ReleaseDeviceTexture(d3dTexture);
-    }
+    // A file texture goes with the last holder of fileImage.
+    if (kind != kTextureFile) ReleaseDeviceTexture(d3dTexture);
     if (g_TextureEffectsManager && !g_TextureEffectsManager->IsClearing()) g_TextureEffectsManager->RemoveTexture(this);
 }
 
@@ -135,7 +133,7 @@ void RenderTexture::CopyFrom(const RenderTexture& source)
     colourKey = source.colourKey;
     if (kind == kTextureFile) {
         d3dTexture = source.d3dTexture;
-        shareGroup = source.shareGroup;
+        fileImage = source.fileImage;
     } else {
         Create(nullptr);
     }
@@ -147,8 +145,11 @@ void RenderTexture::Create(MemoryFile* file)
     const RenderTextureDevice& device = g_RenderTextureDevice;
     switch (kind) {
     case kTextureFile:
-        if (file && device.createFromFile)
-            d3dTexture = device.createFromFile(file->GetData(), file->GetSize(), colourKey, 0, &imageInfo);
+        if (file && fileImage && device.createFromFile) {
+            ReleaseDeviceTexture(fileImage->texture);
+            fileImage->texture =
+                device.createFromFile(file->GetData(), file->GetSize(), colourKey, 0, &fileImage->info);
+        }
         return;
     case kTextureTarget:
     case kTextureTargetWithDepth:
@@ -167,7 +168,7 @@ void RenderTexture::Create(MemoryFile* file)
 
 bool RenderTexture::Load(int mipLevels)
 {
-    if (kind != kTextureFile || !g_RenderTextureDevice.createFromFile) return false;
+    if (kind != kTextureFile || !fileImage || !g_RenderTextureDevice.createFromFile) return false;
     MediaLookup lookup;
     lookup.kindFolder = MediaKindFolder(kMissingRenderTexture);
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
@@ -176,9 +177,10 @@ bool RenderTexture::Load(int mipLevels)
     TextureImageInfo info;
     DeviceTexture* fresh = g_RenderTextureDevice.createFromFile(file->GetData(), file->GetSize(), 0, mipLevels, &info);
     if (!fresh) return false;
-    ReleaseDeviceTexture(d3dTexture);
-    d3dTexture = fresh;
-    imageInfo = info;
+    // Every holder of the file sees the new texture.
+    ReleaseDeviceTexture(fileImage->texture);
+    fileImage->texture = fresh;
+    fileImage->info = info;
     return true;
 }
 
@@ -202,8 +204,9 @@ HRESULT RenderTexture::BeginRender(const D3DXMATRIX& view, const D3DXMATRIX& pro
 {
     TextureEffectsManager* manager = g_TextureEffectsManager;
     RenderSurface* surface = manager ? manager->GetSurface(sizeIndex, hasDepth) : nullptr;
-    if (!d3dTexture || !surface || !g_RenderStateCache || !g_TextureEffectsOps.surfaceBegin) return E_FAIL;
-    g_TextureEffectsOps.surfaceBegin(surface, d3dTexture);
+    DeviceTexture* target = GetD3DTexture();
+    if (!target || !surface || !g_RenderStateCache || !g_TextureEffectsOps.surfaceBegin) return E_FAIL;
+    g_TextureEffectsOps.surfaceBegin(surface, target);
     manager->savedView = g_RenderStateCache->GetViewMatrix();
     manager->savedProjection = g_RenderStateCache->GetProjectionMatrix();
     g_RenderStateCache->SetViewTransform(&view);

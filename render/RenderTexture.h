@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/FilePath.h"
-#include "core/ShareGroup.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/WinTypes.h"
 
@@ -66,6 +66,18 @@ enum RenderTextureViewMode : int32_t {
     kViewLive = 3,
 };
 
+// The device texture of one image file and what its decoder reported, held
+// by every holder of the file and released with the last of them; a reload
+// replaces the texture for all of them at once.
+struct SharedFileTexture {
+    SharedFileTexture() = default;
+    SharedFileTexture(const SharedFileTexture&) = delete;
+    SharedFileTexture& operator=(const SharedFileTexture&) = delete;
+    ~SharedFileTexture();
+    DeviceTexture* texture = nullptr;
+    TextureImageInfo info;
+};
+
 class RenderTexture {
 public:
     // A file texture by the loading idiom ("KVTextures", log kind 2). Mode 4
@@ -82,30 +94,28 @@ public:
     void CopyFrom(const RenderTexture& source);
     void Create(MemoryFile* file);
     // Re-reads the file by its stored path; the old texture goes only when
-    // the new one was made.
+    // the new one was made, and every holder of the file takes the new one.
     bool Load(int mipLevels);
     void ReleaseTexture();
     // After a device reset a program-made texture holds no image until it is
     // drawn into again; file textures keep theirs.
     void ForgetImage();
 
-    DeviceTexture* GetD3DTexture() const { return d3dTexture; }
-    // Points a sharing holder at the texture a reload made.
-    void SetD3DTexture(DeviceTexture* t) { d3dTexture = t; }
-    int GetImageWidth() const { return int(imageInfo.width); }
-    int GetImageHeight() const { return int(imageInfo.height); }
+    DeviceTexture* GetD3DTexture() const { return fileImage ? fileImage->texture : d3dTexture; }
+    int GetImageWidth() const { return int(GetImageInfo().width); }
+    int GetImageHeight() const { return int(GetImageInfo().height); }
     int GetViewMode() const { return viewMode; }
     int GetKind() const { return kind; }
     int GetSizeIndex() const { return sizeIndex; }
     bool HasDepth() const { return hasDepth; }
     const FilePath& GetFilePath() const { return filePath; }
-    const TextureImageInfo& GetImageInfo() const { return imageInfo; }
+    const TextureImageInfo& GetImageInfo() const { return fileImage ? fileImage->info : imageInfo; }
     // Holders of the same file besides this one.
-    int GetShareCount() const { return shareGroup.Others(); }
+    int GetShareCount() const { return fileImage ? int(fileImage.use_count()) - 1 : 0; }
     // Equal for every holder of one file texture. Reloads group by it rather
     // than by device texture, so files whose creation failed (no texture)
     // are never taken for one another.
-    const void* GetShareKey() const { return shareGroup.Id(); }
+    const void* GetShareKey() const { return fileImage.get(); }
 
     static int SizeFromIndex(int index);
     static int SizeIndexFromSize(int size);
@@ -134,9 +144,19 @@ protected:
     // A holder of a texture someone else owns (2-D code and tests): never
     // registered, never released here.
     RenderTexture() = default;
-    DeviceTexture* d3dTexture = nullptr;
+    // Points the holder at a texture someone else owns; it leaves the file
+    // it shared, and never releases the texture.
+    void SetD3DTexture(DeviceTexture* t)
+    {
+        fileImage.reset();
+        d3dTexture = t;
+    }
 
 private:
+    // A program-made texture (owned), or a bare holder's (not owned); file
+    // textures live in `fileImage`.
+    DeviceTexture* d3dTexture = nullptr;
+    std::shared_ptr<SharedFileTexture> fileImage;
     TextureImageInfo imageInfo;
     int32_t viewMode = 0;
     int32_t kind = kTextureFile;
@@ -146,5 +166,4 @@ private:
     bool fullMipChain = true;
     uint32_t colourKey = 0;
     FilePath filePath;
-    ShareGroup shareGroup;
 };

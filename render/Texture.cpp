@@ -61,7 +61,6 @@ Texture::Texture(const char* file, const char* folder, MediaArchive* archive, in
             return;
         }
     }
-    shareGroup = ShareGroup::Make();
     std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingTexture, &filePath);
     if (!data) return;  // logged as missing; not registered
     Load(data.get(), mipLevels, colourKey);
@@ -80,7 +79,6 @@ Texture::Texture(const char* name, MemoryFile* file, int mipLevels, int colourKe
             return;
         }
     }
-    shareGroup = ShareGroup::Make();
     if (file) Load(file, mipLevels, colourKey);
     filePath.Set(name, nullptr);
     if (d3dTexture && g_TextureManager) g_TextureManager->Add(this);
@@ -96,9 +94,6 @@ Texture::Texture(const Texture& other)
 
 Texture::~Texture()
 {
-    // The last user of the device texture frees it.
-    if (shareGroup.Others() == 0 && d3dTexture) d3dTexture->Release();
-    shareGroup.Leave();
     if (g_TextureManager) g_TextureManager->Remove(this);
 }
 
@@ -109,7 +104,6 @@ void Texture::CopyShared(const Texture& other)
     textureSize[1] = other.textureSize[1];
     SyncSize();
     d3dTexture = other.d3dTexture;
-    shareGroup = other.shareGroup;
 }
 
 void Texture::SetColorARGB(D3DCOLOR c)
@@ -167,7 +161,7 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
     tex->UnlockRect(0);
     tex->GenerateMipSubLevels();
 
-    d3dTexture = tex;
+    d3dTexture.reset(tex, [](IDirect3DTexture8* t) { t->Release(); });
     imageInfo.Width = UINT(img.width);
     imageInfo.Height = UINT(img.height);
     imageInfo.Depth = 1;

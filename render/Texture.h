@@ -1,12 +1,14 @@
 // Texture and Sprite: 2-D images for screen-space drawing (user interface,
 // game screens, font glyph images) with the attributes Render2D draws them
 // with: position, colour, alpha, and for a sprite rotation, scale and pivot.
-// Textures of one image file share one device texture through a count.
+// Textures of one image file share one device texture, released with the
+// last of them.
 #pragma once
+
+#include <memory>
 
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
-#include "core/ShareGroup.h"
 #include "platform/D3DTypes.h"
 #include "platform/GraphicsDevice.h"
 
@@ -21,7 +23,7 @@ public:
     Texture& operator=(const Texture&) = delete;
     virtual ~Texture();
 
-    IDirect3DTexture8* GetD3DTexture() const { return d3dTexture; }
+    IDirect3DTexture8* GetD3DTexture() const { return d3dTexture.get(); }
     const int* GetSize() const { return imageSize; }
     D3DXVECTOR2 GetSizeAsVector() const { return {float(imageSize[0]), float(imageSize[1])}; }
     D3DXVECTOR2 GetTextureSize() const { return {float(textureSize[0]), float(textureSize[1])}; }
@@ -49,10 +51,10 @@ protected:
     float alpha = 1.0f;
     D3DXIMAGE_INFO imageInfo;
     int textureSize[2] = {0, 0};
-    IDirect3DTexture8* d3dTexture = nullptr;
+    // Shared by the textures of one file; the last one's reference releases it.
+    std::shared_ptr<IDirect3DTexture8> d3dTexture;
     D3DXVECTOR3 color{1, 1, 1};
     FilePath filePath;
-    ShareGroup shareGroup;
 
 private:
     int imageSize[2] = {0, 0};  // mirrors imageInfo's width and height for GetSize

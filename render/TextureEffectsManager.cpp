@@ -6,6 +6,7 @@
 #include "core/Math.h"
 #include "core/FileNames.h"
 #include "platform/GLRenderTarget.h"
+#include "render/RenderImports.h"
 #include "render/RenderStateCache.h"
 #include "render/BoundingVolume.h"
 #include "render/MeshTextureStage.h"
@@ -62,7 +63,7 @@ TextureEffectsManager::~TextureEffectsManager()
 
 const LiveViewRecord* TextureEffectsManager::FindNearestLiveView() const
 {
-    const TextureEffectsOps& ops = g_TextureEffectsOps;
+    const RenderImports& ops = g_RenderImports;
     if (liveViews.empty() || !ops.meshInView || !ops.meshPosition || !ops.cameraFar) return nullptr;
     const LiveViewRecord* best = nullptr;
     // Whole units: a tie within one unit goes to the earlier record.
@@ -81,9 +82,9 @@ const LiveViewRecord* TextureEffectsManager::FindNearestLiveView() const
 void TextureEffectsManager::Update(float dt)
 {
     if (const LiveViewRecord* best = FindNearestLiveView()) {
-        RenderTexture* t = g_TextureEffectsOps.meshStageTexture ? g_TextureEffectsOps.meshStageTexture(best->mesh, best->stage)
-                                                                : nullptr;
-        if (t && g_TextureEffectsOps.renderView) g_TextureEffectsOps.renderView(t, cameraPosition, cameraDirection);
+        const RenderImports& ops = g_RenderImports;
+        RenderTexture* t = ops.meshStageTexture ? ops.meshStageTexture(best->mesh, best->stage) : nullptr;
+        if (t && ops.renderView) ops.renderView(t, cameraPosition, cameraDirection);
     }
     for (MeshTextureStage* s : stages) s->Scroll(dt);
 }
@@ -165,16 +166,12 @@ void TextureEffectsManager::OnResetDevice()
 
 void TextureEffectsManager::ReloadAll()
 {
-    std::vector<std::vector<RenderTexture*>> groups;
+    // Holders of one file share its texture record: one load serves them all.
+    std::vector<const void*> loaded;
     for (RenderTexture* t : textures) {
         if (t->GetKind() != kTextureFile) continue;
-        auto g = std::find_if(groups.begin(), groups.end(),
-                              [t](const auto& group) { return group.front()->GetShareKey() == t->GetShareKey(); });
-        if (g == groups.end()) groups.push_back({t});
-        else g->push_back(t);
-    }
-    for (auto& group : groups) {
-        group.front()->Load(0);
-        for (size_t i = 1; i < group.size(); ++i) group[i]->SetD3DTexture(group.front()->GetD3DTexture());
+        if (std::find(loaded.begin(), loaded.end(), t->GetShareKey()) != loaded.end()) continue;
+        loaded.push_back(t->GetShareKey());
+        t->Load(0);
     }
 }

@@ -31,16 +31,9 @@ void DeviceReleaseSurface(RenderSurface* surface);
 void DeviceSurfaceBegin(RenderSurface* surface, DeviceTexture* texture);
 void DeviceSurfaceEnd(RenderSurface* surface);
 
-// What the manager asks of the scene graph and the device, which live above
-// or beside it. Unset entries: no live view is chosen.
+// The device's surfaces as the manager reaches them; tests replace them. What
+// the manager asks of the scene graph above it is in RenderImports.
 struct TextureEffectsOps {
-    bool (*meshInView)(MeshKV* mesh) = nullptr;
-    D3DXVECTOR3 (*meshPosition)(MeshKV* mesh) = nullptr;
-    RenderTexture* (*meshStageTexture)(MeshKV* mesh, int stage) = nullptr;
-    // The current camera's far distance.
-    float (*cameraFar)() = nullptr;
-    // Draws the host's current scene into the texture from eye along direction.
-    void (*renderView)(RenderTexture* texture, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) = nullptr;
     RenderSurface* (*createSurface)(int size, bool withDepth) = DeviceCreateSurface;
     void (*releaseSurface)(RenderSurface* surface) = DeviceReleaseSurface;
     void (*surfaceLost)(RenderSurface* surface) = nullptr;

@@ -1,6 +1,8 @@
 #include "scene/MeshDraw.h"
 
 #include "core/Math.h"
+#include "platform/GLCubeTexture.h"
+#include "render/CubeTexture.h"
 #include "render/MeshMaterial.h"
 #include "render/MeshTextureStage.h"
 #include "render/RenderStateCache.h"
@@ -12,8 +14,6 @@
 #include "scene/Scene.h"
 
 void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags) = DrawMeshOnDevice;
-void (*g_MeshStageUpdate)(MeshKV* mesh, int stage) = nullptr;
-IDirect3DBaseTexture8* (*g_CubeTextureOf)(CubeTexture* cube) = nullptr;
 
 namespace {
 
@@ -188,7 +188,7 @@ void DrawDepthPrepass(MeshKV* mesh)
 
 void DrawReflectionPass(MeshKV* mesh, CubeTexture* cube, const MeshMaterial& material, RenderTexture* mask)
 {
-    IDirect3DBaseTexture8* texture = cube && g_CubeTextureOf ? g_CubeTextureOf(cube) : nullptr;
+    IDirect3DBaseTexture8* texture = cube ? cube->GetTexture() : nullptr;
     if (!texture) return;
     RenderStateCache& c = *g_RenderStateCache;
     c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);

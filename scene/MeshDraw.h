@@ -17,10 +17,6 @@ class RenderTexture;
 
 void DrawMeshOnDevice(MeshKV* mesh, uint32_t flags);
 extern void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags);
-// Fills the camera-view and mirror textures of a stage; set by the render-target code.
-extern void (*g_MeshStageUpdate)(MeshKV* mesh, int stage);
-// The device texture of a scene's reflection cube; unset, no reflection pass is drawn.
-extern IDirect3DBaseTexture8* (*g_CubeTextureOf)(CubeTexture* cube);
 
 namespace meshdraw {
 // Triangles [start, start + count) of the mesh's index list (or of its plain

@@ -96,6 +96,9 @@ void AppendRaw(std::vector<uint8_t>& out, const T* data, size_t count)
 
 int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive, bool skipMatrix, bool unique)
 {
+    MeshGeometry& geometry = shared->geometry;
+    MeshRenderState& renderState = shared->renderState;
+    MeshTextureStage(&stages)[4] = shared->stages;
     char token[256];
     while (file.HasData()) {
         file.ReadToken(token, sizeof token);
@@ -103,12 +106,13 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         if (std::strncmp(token, "end_file", 8) == 0) break;
         if (std::strcmp(token, "mesh_data") == 0) {
             file.SkipPast('{', true);
-            geometry->ReadHeader(file);
-            geometry->formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(geometry->header.elements, 0) : -1;
-            renderState->Read(file);
-            renderPass = uint8_t(renderState->transparent & 0xFF);
+            geometry.ReadHeader(file);
+            geometry.formatIndex =
+                g_ShaderManager ? g_ShaderManager->FindVertexFormat(geometry.header.elements, 0) : -1;
+            renderState.Read(file);
+            renderPass = uint8_t(renderState.transparent & 0xFF);
             bounds->Read(file);
-            for (MeshTextureStage* s : stages) s->Read(file);
+            for (MeshTextureStage& s : stages) s.Read(file);
             file.Skip(20);
             file.SkipPast('}', true);
         } else if (std::strcmp(token, "material_data") == 0) {
@@ -135,21 +139,21 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (std::strcmp(token, "texture_data") == 0) {
             if (!ReadTextureSection(file, folder, archive)) return kMeshReadBadData;
         } else if (std::strcmp(token, "vertex_data") == 0) {
-            const int64_t bytes = int64_t(geometry->header.vertexCount) * geometry->header.stride;
+            const int64_t bytes = int64_t(geometry.header.vertexCount) * geometry.header.stride;
             file.SkipPast('{', true);
-            if (geometry->header.vertexCount < 0 || geometry->header.stride < 12 || bytes > Remaining(file))
+            if (geometry.header.vertexCount < 0 || geometry.header.stride < 12 || bytes > Remaining(file))
                 return kMeshReadBadData;
-            geometry->vertices.assign(file.GetCursor(), file.GetCursor() + bytes);
-            geometry->hasVertexBuffer = true;
+            geometry.vertices.assign(file.GetCursor(), file.GetCursor() + bytes);
+            geometry.hasVertexBuffer = true;
             file.Skip(int(bytes));
             file.SkipPast('}', true);
         } else if (std::strcmp(token, "index_data") == 0) {
-            const int64_t count = int64_t(geometry->header.triangleCount) * 3;
+            const int64_t count = int64_t(geometry.header.triangleCount) * 3;
             file.SkipPast('{', true);
             if (count < 0 || count * 2 > Remaining(file)) return kMeshReadBadData;
-            geometry->indices.resize(size_t(count));
-            file.Read(geometry->indices.data(), int(count * 2));
-            geometry->hasIndexBuffer = true;
+            geometry.indices.resize(size_t(count));
+            file.Read(geometry.indices.data(), int(count * 2));
+            geometry.hasIndexBuffer = true;
             file.SkipPast('}', true);
         } else if (std::strcmp(token, "shadow_vol_data") == 0) {
             ReadShadowVolume(file, folder, archive, unique);
@@ -181,17 +185,18 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
 // Counts that the sections read must agree on before anything draws from them.
 bool MeshKV::ValidateLoadedData() const
 {
-    const MeshGeometryHeader& h = geometry->header;
+    const MeshGeometry& geometry = shared->geometry;
+    const MeshGeometryHeader& h = geometry.header;
     if (h.vertexCount < 0 || h.triangleCount < 0) return false;
-    if (geometry->hasVertexBuffer && geometry->vertices.size() != size_t(int64_t(h.vertexCount) * h.stride))
+    if (geometry.hasVertexBuffer && geometry.vertices.size() != size_t(int64_t(h.vertexCount) * h.stride))
         return false;
-    if (geometry->hasIndexBuffer) {
-        if (geometry->indices.size() != size_t(h.triangleCount) * 3) return false;
-        for (uint16_t i : geometry->indices)
+    if (geometry.hasIndexBuffer) {
+        if (geometry.indices.size() != size_t(h.triangleCount) * 3) return false;
+        for (uint16_t i : geometry.indices)
             if (i >= h.vertexCount) return false;
         for (const MeshMaterial& m : materials)
-            if (uint64_t(m.startIndex) + uint64_t(m.primitiveCount) * 3 > geometry->indices.size()) return false;
-    } else if (geometry->hasVertexBuffer) {
+            if (uint64_t(m.startIndex) + uint64_t(m.primitiveCount) * 3 > geometry.indices.size()) return false;
+    } else if (geometry.hasVertexBuffer) {
         if (int64_t(h.triangleCount) * 3 > h.vertexCount) return false;
     }
     return true;
@@ -199,6 +204,7 @@ bool MeshKV::ValidateLoadedData() const
 
 bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
+    MeshTextureStage(&stages)[4] = shared->stages;
     char token[256];
     file.ReadToken(token, sizeof token);
     const long count = std::strtol(token, nullptr, 10);
@@ -231,15 +237,15 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
         }
         if (stage >= 1 && stage <= 3) {
             // A texture read over one already there replaces it and frees it.
-            if (stages[stage]->texture != texture) delete stages[stage]->texture;
-            stages[stage]->texture = texture;
-            stages[stage]->record.source = channel;
+            if (stages[stage].texture != texture) delete stages[stage].texture;
+            stages[stage].texture = texture;
+            stages[stage].record.source = channel;
         } else if (stage == 0) {
-            if (stages[0]->texture) {
+            if (stages[0].texture) {
                 extraTextures.push_back(texture);
             } else {
-                stages[0]->texture = texture;
-                stages[0]->record.source = channel;
+                stages[0].texture = texture;
+                stages[0].record.source = channel;
             }
         } else {
             delete texture;
@@ -281,13 +287,16 @@ void MeshKV::ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive
 
 void MeshKV::Write(std::vector<uint8_t>& out) const
 {
+    const MeshGeometry& geometry = shared->geometry;
+    const MeshRenderState& renderState = shared->renderState;
+    const MeshTextureStage(&stages)[4] = shared->stages;
     AppendText(out, "mesh_data {\r\n");
-    geometry->WriteHeader(out);
-    MeshRenderState state = *renderState;
+    geometry.WriteHeader(out);
+    MeshRenderState state = renderState;
     state.transparent = renderPass;
     state.Write(out);
     bounds->AppendTo(out);
-    for (const MeshTextureStage* s : stages) s->Write(out);
+    for (const MeshTextureStage& s : stages) s.Write(out);
     const int32_t zeros[5] = {};
     AppendRaw(out, zeros, 5);
     AppendText(out, "\r\n}\r\n");
@@ -312,9 +321,9 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
         ++entries;
     };
     for (int i = 0; i < 4; ++i)
-        if (stages[i]->texture) line(i, stages[i]->record.source, stages[i]->texture);
+        if (stages[i].texture) line(i, stages[i].record.source, stages[i].texture);
     for (const RenderTexture* t : extraTextures)
-        if (t) line(0, stages[0]->record.source, t);
+        if (t) line(0, stages[0].record.source, t);
     if (entries) {
         char header[64];
         std::snprintf(header, sizeof header, "texture_data %d {\r\n", entries);
@@ -324,11 +333,11 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
     }
 
     AppendText(out, "vertex_data {\r\n");
-    if (geometry->hasVertexBuffer) AppendRaw(out, geometry->vertices.data(), geometry->vertices.size());
+    if (geometry.hasVertexBuffer) AppendRaw(out, geometry.vertices.data(), geometry.vertices.size());
     AppendText(out, "\r\n}\r\n");
-    if (geometry->hasIndexBuffer) {
+    if (geometry.hasIndexBuffer) {
         AppendText(out, "index_data {\r\n");
-        AppendRaw(out, geometry->indices.data(), geometry->indices.size());
+        AppendRaw(out, geometry.indices.data(), geometry.indices.size());
         AppendText(out, "\r\n}\r\n");
     }
     if (shadowVolume) {

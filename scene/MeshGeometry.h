@@ -111,7 +111,7 @@ public:
     bool hasVertexBuffer = false;
     bool hasIndexBuffer = false;
     int32_t formatIndex = -1;
-    MeshKV* owner;
+    MeshKV* owner;  // the node that made it; never read, as it may go before its clones
 
 private:
     IDirect3DVertexBuffer8* deviceVertices = nullptr;

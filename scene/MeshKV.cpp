@@ -26,6 +26,7 @@
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
+#include "scene/SceneImports.h"
 
 MeshKV::MeshKV(Scene* scene_, const char* file, const char* folder, MediaArchive* archive, bool unique)
     : RenderObject(scene_, kTypeMesh)
@@ -58,11 +59,8 @@ MeshKV::~MeshKV()
 
 void MeshKV::CreateDefaultParts()
 {
-    geometry = new MeshGeometry(this);
-    renderState = new MeshRenderState();
+    shared = std::make_shared<MeshSharedParts>(this);
     bounds = new BoundingVolume();
-    for (MeshTextureStage*& s : stages) s = new MeshTextureStage();
-    cloneGroup = ShareGroup::Make();
 }
 
 void MeshKV::ReleaseParts()
@@ -80,18 +78,8 @@ void MeshKV::ReleaseParts()
     extraTextures.clear();
     materials.clear();
     raw = MeshRawSections();
-    if (cloneGroup && cloneGroup.Others() == 0) {
-        delete geometry;
-        delete renderState;
-        for (MeshTextureStage*& s : stages) {
-            delete s->texture;
-            delete s;
-        }
-    }
-    cloneGroup.Leave();
-    geometry = nullptr;
-    renderState = nullptr;
-    for (MeshTextureStage*& s : stages) s = nullptr;
+    // The last node of the load frees the geometry, render state and stages.
+    shared.reset();
     if (shadowVolume) {
         MeshKV* owned = shadowVolume;
         shadowVolume = nullptr;
@@ -158,18 +146,16 @@ void MeshKV::Load(const char* file, const char* folder, MediaArchive* archive, b
 void MeshKV::CloneFrom(const MeshKV& source)
 {
     CopyFrom(source);
-    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    if (source.effect && g_SceneImports.effects.restoreTargets) g_SceneImports.effects.restoreTargets(source.effect);
     position = source.position;
     orientation = source.orientation;
     scale = source.scale;
     kind = source.kind;
-    geometry = source.geometry;
-    renderState = source.renderState;
+    shared = source.shared;
     materials = source.materials;
     bounds = new BoundingVolume(*source.bounds);
     world = source.world;
     filePath = source.filePath;
-    cloneGroup = source.cloneGroup;
     cloneIndex = LowestFreeCloneIndex();
     // The skin first: the copied tag points attach to its bones.
     if (source.skin) skin = new MeshSkin(*source.skin, this);
@@ -181,7 +167,6 @@ void MeshKV::CloneFrom(const MeshKV& source)
         shadowVolume = new MeshKV(*source.shadowVolume);
         shadowVolume->SetParent(this);
     }
-    for (int i = 0; i < 4; ++i) stages[i] = source.stages[i];
     for (RenderTexture* t : source.extraTextures) extraTextures.push_back(t ? new RenderTexture(*t) : nullptr);
     BuildMeshPhysics(this);
 }
@@ -248,16 +233,17 @@ bool MeshKV::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, 
 {
     const bool boxHit = IntersectBounds(origin, direction, hit);
     if (!boxHit || !precise) return boxHit;
-    if (!geometry->HasVertexBuffer()) return false;
+    const MeshGeometry& g = shared->geometry;
+    if (!g.HasVertexBuffer()) return false;
     const D3DXMATRIX inverse = MatrixInverse(world);
     const D3DXVECTOR3 localOrigin = VectorTransformCoord(origin, inverse);
     const D3DXVECTOR3 localDirection = VectorTransformNormal(direction, inverse);
     float nearest = std::numeric_limits<float>::max();
     D3DXVECTOR3 kept{0, 0, 0};
     bool any = false;
-    for (int i = 0; i < geometry->GetTriangleCount(); ++i) {
+    for (int i = 0; i < g.GetTriangleCount(); ++i) {
         D3DXVECTOR3 tri[3];
-        geometry->GetTriangle(i, tri);
+        g.GetTriangle(i, tri);
         D3DXVECTOR3 point;
         if (!RayTriangleIntersectFront(tri[0], tri[1], tri[2], localOrigin, localDirection, &point)) continue;
         const float d = VectorLength(point - localOrigin);
@@ -286,27 +272,28 @@ void MeshKV::Render(uint32_t flags)
 
 void MeshKV::Draw(uint32_t flags)
 {
-    if (GetAlpha() <= 0.0f || !geometry->HasVertexBuffer()) return;
+    if (GetAlpha() <= 0.0f || !shared->geometry.HasVertexBuffer()) return;
     if (g_MeshDrawer) g_MeshDrawer(this, flags);
 }
 
 void MeshKV::DrawWithStageTexture(RenderTexture* texture, float alpha)
 {
-    RenderTexture* old = stages[0]->texture;
+    RenderTexture* old = shared->stages[0].texture;
     const float oldAlpha = GetAlpha();
-    stages[0]->texture = texture;
+    shared->stages[0].texture = texture;
     SetAlpha(alpha);
     Draw(0);
     SetAlpha(oldAlpha);
-    stages[0]->texture = old;
+    shared->stages[0].texture = old;
 }
 
 void MeshKV::Update(float dt)
 {
     if (skin) skin->Update(dt);
     // Camera-view and mirror stages are filled by the drawing side while in view.
-    for (int i = 0; i < 4 && stages[i]->texture; ++i)
-        if (g_MeshStageUpdate && stages[i]->texture->GetViewMode() != kViewNone) g_MeshStageUpdate(this, i);
+    for (int i = 0; i < 4 && shared->stages[i].texture; ++i)
+        if (g_SceneImports.updateMeshStage && shared->stages[i].texture->GetViewMode() != kViewNone)
+            g_SceneImports.updateMeshStage(this, i);
     for (MeshProjector* p : projectors) p->Update(dt);
     UpdateEffect(dt);
 }
@@ -326,15 +313,15 @@ void MeshKV::SetScale(const D3DXVECTOR3& s)
 void MeshKV::SetStageTexture(int i, RenderTexture* texture, bool deleteOld)
 {
     if (i < 0 || i > 3) return;
-    if (deleteOld && stages[i]->texture != texture) delete stages[i]->texture;
-    stages[i]->texture = texture;
+    if (deleteOld && shared->stages[i].texture != texture) delete shared->stages[i].texture;
+    shared->stages[i].texture = texture;
 }
 
 void MeshKV::AddStageTexture(RenderTexture* texture)
 {
-    for (MeshTextureStage* s : stages)
-        if (!s->texture) {
-            s->texture = texture;
+    for (MeshTextureStage& s : shared->stages)
+        if (!s.texture) {
+            s.texture = texture;
             return;
         }
 }
@@ -342,7 +329,7 @@ void MeshKV::AddStageTexture(RenderTexture* texture)
 int MeshKV::CountStageTextures() const
 {
     int n = 0;
-    while (n < 4 && stages[n]->texture) ++n;
+    while (n < 4 && shared->stages[n].texture) ++n;
     return n;
 }
 
@@ -368,17 +355,18 @@ float MeshKV::GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth
 void MeshKV::FlipTextureCoordinates(bool flipU, bool flipV, int channel)
 {
     if (!flipU && !flipV) return;
-    const VertexElement* e = geometry->FindElement(DECLUSAGE_TEXCOORD, channel);
-    if (!e || e->offset + 8 > geometry->GetVertexStride()) return;
-    const size_t stride = size_t(geometry->GetVertexStride());
-    for (size_t at = e->offset; at + 8 <= geometry->vertices.size(); at += stride) {
+    MeshGeometry& g = shared->geometry;
+    const VertexElement* e = g.FindElement(DECLUSAGE_TEXCOORD, channel);
+    if (!e || e->offset + 8 > g.GetVertexStride()) return;
+    const size_t stride = size_t(g.GetVertexStride());
+    for (size_t at = e->offset; at + 8 <= g.vertices.size(); at += stride) {
         float uv[2];
-        std::memcpy(uv, &geometry->vertices[at], 8);
+        std::memcpy(uv, &g.vertices[at], 8);
         if (flipU) uv[0] = 1.0f - uv[0];
         if (flipV) uv[1] = 1.0f - uv[1];
-        std::memcpy(&geometry->vertices[at], uv, 8);
+        std::memcpy(&g.vertices[at], uv, 8);
     }
-    geometry->MarkVerticesChanged();
+    g.MarkVerticesChanged();
 }
 
 void MeshKV::SetShadowVolume(MeshKV* mesh)
@@ -464,7 +452,7 @@ float* MeshKV::GetChannelFloat(int channel)
         const int i = (channel - 10) % 3;
         return i == 0 ? &c.r : i == 1 ? &c.g : &c.b;
     }
-    if ((channel == 19 || channel == 20) && stages[0]) return &stages[0]->offset[channel - 19];
+    if (channel == 19 || channel == 20) return &shared->stages[0].offset[channel - 19];
     return nullptr;
 }
 
@@ -472,8 +460,8 @@ void MeshKV::AddProjector(MeshProjector* projector)
 {
     if (!projector) return;
     projectors.push_back(projector);
-    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
-        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), true);
+    if (projector->GetSensor() && g_SceneImports.projectorPhysics.fileSensor)
+        g_SceneImports.projectorPhysics.fileSensor(projector->GetSensor(), true);
     if (g_MeshManager) g_MeshManager->AddProjector(projector);
 }
 
@@ -481,8 +469,8 @@ void MeshKV::RemoveProjector(int i)
 {
     if (i < 0 || i >= int(projectors.size())) return;
     MeshProjector* projector = projectors[size_t(i)];
-    if (projector->GetSensor() && g_ProjectorPhysicsOps.fileSensor)
-        g_ProjectorPhysicsOps.fileSensor(projector->GetSensor(), false);
+    if (projector->GetSensor() && g_SceneImports.projectorPhysics.fileSensor)
+        g_SceneImports.projectorPhysics.fileSensor(projector->GetSensor(), false);
     if (g_MeshManager && !g_MeshManager->IsClearing()) g_MeshManager->RemoveProjector(projector);
     delete projector;
     projectors.erase(projectors.begin() + i);

@@ -2,17 +2,19 @@
 // mesh file (.kmf), placed with a position, orientation and scale, drawn
 // material by material with up to four texture stages. A second load of a
 // file already loaded becomes a clone that shares the geometry, the render
-// state and the texture stages through a counter, so the game's many bullets
-// and asteroids of one mesh cost one copy of the data.
+// state and the texture stages (one record held through a shared_ptr), so the
+// game's many bullets and asteroids of one mesh cost one copy of the data.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/FilePath.h"
 #include "render/BoundingVolume.h"
 #include "render/MeshMaterial.h"
 #include "scene/MeshGeometry.h"
+#include "scene/MeshSharedParts.h"
 #include "scene/RenderObject.h"
 
 class MediaArchive;
@@ -20,7 +22,6 @@ class MemoryFile;
 class MeshProjector;
 class MeshSkin;
 class MeshTagPoints;
-class MeshTextureStage;
 class PhysicsObject;
 class RenderTexture;
 
@@ -122,16 +123,16 @@ public:
     MeshSkin* GetSkin() const { return skin; }
     // Takes the skin (or none), deleting the one held.
     void SetSkin(MeshSkin* newSkin);
-    MeshGeometry* GetGeometry() const { return geometry; }
-    MeshRenderState* GetRenderState() const { return renderState; }
-    MeshTextureStage* GetTextureStage(int i) const { return stages[i]; }
+    MeshGeometry* GetGeometry() const { return &shared->geometry; }
+    MeshRenderState* GetRenderState() const { return &shared->renderState; }
+    MeshTextureStage* GetTextureStage(int i) const { return &shared->stages[i]; }
     MeshKV* GetShadowVolume() const { return shadowVolume; }
     const FilePath& GetAssetName() const { return filePath; }
     FilePath& GetAssetName() { return filePath; }
     // Equal for a node and its clones, different for any other.
-    const void* GetCloneCounter() const { return cloneGroup.Id(); }
-    // How many clones share this node's parts.
-    int GetCloneSharers() const { return cloneGroup.Others(); }
+    const void* GetCloneCounter() const { return shared.get(); }
+    // How many other nodes share this node's parts.
+    int GetCloneSharers() const { return shared ? int(shared.use_count()) - 1 : 0; }
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t k) { kind = k; }
     const MeshRawSections& GetRawSections() const { return raw; }
@@ -160,20 +161,19 @@ private:
     D3DXQUATERNION orientation{0, 0, 0, 1};
     D3DXVECTOR3 scale{1, 1, 1};
     int32_t kind = 0;  // 0 ordinary; 1 shadow volume
-    MeshGeometry* geometry = nullptr;
-    MeshRenderState* renderState = nullptr;
     std::vector<MeshMaterial> materials;
     std::vector<RenderTexture*> extraTextures;
     MeshTagPoints* tagPoints = nullptr;
     MeshSkin* skin = nullptr;
     BoundingVolume* bounds = nullptr;
-    MeshTextureStage* stages[4] = {};
     MeshKV* shadowVolume = nullptr;
     MeshRawSections raw;
     PhysicsObject* physics = nullptr;
     std::vector<MeshProjector*> projectors;
     FilePath filePath;
-    ShareGroup cloneGroup;
+    // Geometry, render state and stages of this node's load; only nodes hold
+    // references, so the use count is the number of sharers.
+    std::shared_ptr<MeshSharedParts> shared;
 };
 
 // Whether two meshes' bounding spheres touch: each centre is the mesh's local

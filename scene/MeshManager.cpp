@@ -7,9 +7,7 @@
 
 MeshManager* g_MeshManager = nullptr;
 
-void InstallMeshTextureHooks();
-
-MeshManager::MeshManager() { InstallMeshTextureHooks(); }
+MeshManager::MeshManager() = default;
 
 MeshManager::~MeshManager()
 {

@@ -2,32 +2,32 @@
 
 #include "core/MissingFileLog.h"
 #include "scene/MeshKV.h"
+#include "scene/SceneImports.h"
 
-MeshPhysicsOps g_MeshPhysicsOps;
 
 PhysicsObject* CopyMeshPhysics(MeshKV* node, const PhysicsObject* source)
 {
-    return source && g_MeshPhysicsOps.copy ? g_MeshPhysicsOps.copy(node, source) : nullptr;
+    return source && g_SceneImports.meshPhysics.copy ? g_SceneImports.meshPhysics.copy(node, source) : nullptr;
 }
 
 void ReleaseMeshPhysics(MeshKV* node, PhysicsObject*& physics)
 {
-    if (g_MeshPhysicsOps.forgetNode) g_MeshPhysicsOps.forgetNode(node);
-    if (physics && g_MeshPhysicsOps.destroy) g_MeshPhysicsOps.destroy(physics);
+    if (g_SceneImports.meshPhysics.forgetNode) g_SceneImports.meshPhysics.forgetNode(node);
+    if (physics && g_SceneImports.meshPhysics.destroy) g_SceneImports.meshPhysics.destroy(physics);
     physics = nullptr;
 }
 
 void BuildMeshPhysics(MeshKV* node)
 {
-    if (node->GetPhysicsObject() && !node->GetParent() && g_MeshPhysicsOps.buildHierarchy)
-        g_MeshPhysicsOps.buildHierarchy(node);
+    if (node->GetPhysicsObject() && !node->GetParent() && g_SceneImports.meshPhysics.buildHierarchy)
+        g_SceneImports.meshPhysics.buildHierarchy(node);
 }
 
 bool ReadMeshPhysics(MeshKV* node, MemoryFile& file, PhysicsObject*& physics)
 {
-    if (!g_MeshPhysicsOps.read) return false;
-    if (physics && g_MeshPhysicsOps.destroy) g_MeshPhysicsOps.destroy(physics);
-    physics = g_MeshPhysicsOps.read(node, file);
+    if (!g_SceneImports.meshPhysics.read) return false;
+    if (physics && g_SceneImports.meshPhysics.destroy) g_SceneImports.meshPhysics.destroy(physics);
+    physics = g_SceneImports.meshPhysics.read(node, file);
     // A damaged section leaves the mesh without physics, and says so.
     if (!physics && g_MissingFileLog) g_MissingFileLog->Add(kMissingCollisionData, node->GetAssetName().GetFileName());
     return true;
@@ -35,12 +35,12 @@ bool ReadMeshPhysics(MeshKV* node, MemoryFile& file, PhysicsObject*& physics)
 
 void WriteMeshPhysics(const PhysicsObject* physics, std::vector<uint8_t>& out)
 {
-    if (physics && g_MeshPhysicsOps.write) g_MeshPhysicsOps.write(physics, out);
+    if (physics && g_SceneImports.meshPhysics.write) g_SceneImports.meshPhysics.write(physics, out);
 }
 
 void MeshKV::SetPhysicsObject(PhysicsObject* object)
 {
     if (physics == object) return;
-    if (physics && g_MeshPhysicsOps.destroy) g_MeshPhysicsOps.destroy(physics);
+    if (physics && g_SceneImports.meshPhysics.destroy) g_SceneImports.meshPhysics.destroy(physics);
     physics = object;
 }

@@ -14,8 +14,8 @@
 #include "scene/MeshKV.h"
 #include "scene/RenderTexturePasses.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 
-ProjectorPhysicsOps g_ProjectorPhysicsOps;
 
 namespace {
 
@@ -121,7 +121,7 @@ MeshProjector::~MeshProjector()
 {
     delete texture;
     delete fadeTexture;
-    if (sensor && g_ProjectorPhysicsOps.destroySensor) g_ProjectorPhysicsOps.destroySensor(sensor);
+    if (sensor && g_SceneImports.projectorPhysics.destroySensor) g_SceneImports.projectorPhysics.destroySensor(sensor);
 }
 
 float MeshProjector::BoundingRadius() const
@@ -180,15 +180,15 @@ void MeshProjector::ComputeFrame()
 
 void MeshProjector::CreateSensor()
 {
-    if (sensor || !mesh || !g_ProjectorPhysicsOps.createSensor) return;
-    sensor = g_ProjectorPhysicsOps.createSensor(mesh, this, mode == 2 ? offset : BoundsCentre(), radius, length);
+    if (sensor || !mesh || !g_SceneImports.projectorPhysics.createSensor) return;
+    sensor = g_SceneImports.projectorPhysics.createSensor(mesh, this, mode == 2 ? offset : BoundsCentre(), radius, length);
 }
 
 void MeshProjector::PlaceSensor()
 {
     if (!mesh) return;
     if (mesh->GetDirtyFlags() & (kDirtyOrientation | kDirtyParent)) dirty |= 2;
-    const ProjectorPhysicsOps& ops = g_ProjectorPhysicsOps;
+    const ProjectorPhysicsOps& ops = g_SceneImports.projectorPhysics;
     if (!sensor || !ops.hasBody || !ops.hasBody(sensor)) return;
     ComputeFrame();
     if (mode == 2) {
@@ -412,13 +412,13 @@ void MeshProjector::RenderOnObjects(const std::vector<RenderObject*>& nodes, con
 void MeshProjector::SetRadius(float r)
 {
     radius = r;
-    if (sensor && g_ProjectorPhysicsOps.setCapsule) g_ProjectorPhysicsOps.setCapsule(sensor, radius, length);
+    if (sensor && g_SceneImports.projectorPhysics.setCapsule) g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
 }
 
 void MeshProjector::SetLength(float l)
 {
     length = l;
-    if (sensor && g_ProjectorPhysicsOps.setCapsule) g_ProjectorPhysicsOps.setCapsule(sensor, radius, length);
+    if (sensor && g_SceneImports.projectorPhysics.setCapsule) g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
 }
 
 void MeshProjector::SetTextureKind(int kind, RenderTexture* given)

@@ -7,7 +7,7 @@
 //
 // The physics library sits above the scene graph: the projector holds its
 // sensor as an opaque pointer and reaches it through ProjectorPhysicsOps,
-// which the physics library installs (InstallPhysicsHooks). Without them a
+// which the physics library provides (SceneImports.projectorPhysics). Without them a
 // projector reads, writes and clones but gathers nothing.
 #pragma once
 
@@ -54,21 +54,6 @@ struct ProjectorClipBuffer {
     int32_t maxIndex = 0;
 };
 
-struct ProjectorPhysicsOps {
-    // A sensor (capsule of radius and length at offset) whose contacts reach
-    // the projector; null when there is no world.
-    PhysicsObject* (*createSensor)(MeshKV* mesh, MeshProjector* projector, const D3DXVECTOR3& offset, float radius,
-                                   float length) = nullptr;
-    void (*destroySensor)(PhysicsObject* sensor) = nullptr;
-    // Files or unfiles the sensor with the world, when there is one.
-    void (*fileSensor)(PhysicsObject* sensor, bool on) = nullptr;
-    bool (*hasBody)(const PhysicsObject* sensor) = nullptr;
-    void (*placeBody)(PhysicsObject* sensor, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation) = nullptr;
-    // Shape 0's offset and orientation relative to the body, kept in its record too.
-    void (*placeShape)(PhysicsObject* sensor, const D3DXVECTOR3& offset, const D3DXQUATERNION& orientation) = nullptr;
-    void (*setCapsule)(PhysicsObject* sensor, float radius, float length) = nullptr;
-};
-extern ProjectorPhysicsOps g_ProjectorPhysicsOps;
 
 class MeshProjector {
 public:

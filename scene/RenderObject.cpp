@@ -5,8 +5,8 @@
 #include "core/Geometry.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "scene/SceneImports.h"
 
-EffectOps g_EffectOps;
 
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
@@ -16,7 +16,7 @@ RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), type
 RenderObject::~RenderObject()
 {
     // The node owns its instance; the effect library only lists it.
-    if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    if (effect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
     effect = nullptr;
     DetachChildren();
     RemoveFromParent();
@@ -99,9 +99,9 @@ void RenderObject::CopyFrom(const RenderObject& source)
     dirty = source.dirty;
     cloneIndex = source.cloneIndex;
     AttachToParent(source.parent, this);
-    if (effect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    if (effect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
     effect = nullptr;
-    if (source.effect && g_EffectOps.copy) effect = g_EffectOps.copy(source.effect, this);
+    if (source.effect && g_SceneImports.effects.copy) effect = g_SceneImports.effects.copy(source.effect, this);
 }
 
 void RenderObject::RefreshDirtyAncestors()
@@ -142,7 +142,7 @@ bool PlacedObject::FinishPlacedMatrix(D3DXMATRIX* out)
 
 void PlacedObject::CloneBaseFrom(const PlacedObject& source)
 {
-    if (source.effect && g_EffectOps.restoreTargets) g_EffectOps.restoreTargets(source.effect);
+    if (source.effect && g_SceneImports.effects.restoreTargets) g_SceneImports.effects.restoreTargets(source.effect);
     CopyFrom(source);
     position = source.position;
     orientation = source.orientation;
@@ -188,14 +188,14 @@ bool RenderObject::IntersectBounds(const D3DXVECTOR3& origin, const D3DXVECTOR3&
 
 void RenderObject::SetEffect(EffectInstance* newEffect, bool deleteOld)
 {
-    if (deleteOld && effect && effect != newEffect && g_EffectOps.destroy) g_EffectOps.destroy(effect);
+    if (deleteOld && effect && effect != newEffect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
     effect = newEffect;
 }
 
 void RenderObject::AttachEffectByFile(const char* file, const char* folder, MediaArchive* archive, void*, bool loop)
 {
     EffectInstance* instance =
-        g_EffectOps.createFromFile ? g_EffectOps.createFromFile(this, file, folder, archive, loop) : nullptr;
+        g_SceneImports.effects.createFromFile ? g_SceneImports.effects.createFromFile(this, file, folder, archive, loop) : nullptr;
     if (!instance) {
         if (g_MissingFileLog) g_MissingFileLog->Add(kMissingEffect, file);
         return;

@@ -13,6 +13,7 @@
 #include "core/MathTypes.h"
 #include "core/ShareGroup.h"
 #include "scene/ChildList.h"
+#include "scene/SceneImports.h"
 
 class Scene;
 class EffectInstance;
@@ -50,25 +51,6 @@ enum DirtyBits : uint32_t {
     kDirtyFov = 0x80,
 };
 
-// Keyframe effects live in a library above the scene graph; it plugs in the
-// few operations nodes need. Unset operations do nothing.
-struct EffectOps {
-    void (*update)(EffectInstance* instance, float dt) = nullptr;
-    // A copy of source driving the floats of target (the node being made).
-    EffectInstance* (*copy)(const EffectInstance* source, RenderObject* target) = nullptr;
-    void (*destroy)(EffectInstance* instance) = nullptr;
-    void (*restoreTargets)(EffectInstance* instance) = nullptr;
-    // A new instance of the effect of that file bound to the node, or null
-    // when the file did not load.
-    EffectInstance* (*createFromFile)(RenderObject* target, const char* file, const char* folder,
-                                      MediaArchive* archive, bool loop) = nullptr;
-    // What the scene file stores of an instance: its loop mode (1 loops) and
-    // the file-name part of its effect.
-    int (*getLoopMode)(const EffectInstance* instance) = nullptr;
-    void (*setLoopMode)(EffectInstance* instance, int mode) = nullptr;
-    const char* (*getFileName)(const EffectInstance* instance) = nullptr;
-};
-extern EffectOps g_EffectOps;
 
 class RenderObject {
 public:
@@ -210,7 +192,7 @@ protected:
     // as it runs for every node on every tick and most have no effect.
     void UpdateEffect(float dt)
     {
-        if (effect && g_EffectOps.update) g_EffectOps.update(effect, dt);
+        if (effect && g_SceneImports.effects.update) g_SceneImports.effects.update(effect, dt);
     }
     // Sets kDirtyParent on every descendant. A subtree known to be marked is
     // not walked again, so moving and rebuilding stay linear in the nodes

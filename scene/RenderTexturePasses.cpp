@@ -37,6 +37,8 @@ void DrawInto(RenderTexture* t, Scene* scene, const D3DXMATRIX& view, const D3DX
     t->EndRender();
 }
 
+}  // namespace
+
 // A camera-view or mirror stage of a mesh in view gets this update's image.
 void UpdateMeshStage(MeshKV* mesh, int stage)
 {
@@ -60,8 +62,6 @@ void UpdateMeshStage(MeshKV* mesh, int stage)
         RenderMirror(t, scene, camera->GetPositionValue(false), camera->GetLook(), centre, normal, corners);
     }
 }
-
-}  // namespace
 
 void RenderView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction, float)
 {
@@ -145,16 +145,14 @@ void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction,
     target->EndRender();
 }
 
-// The scene graph's answers to the texture-effects manager, and the clones a
-// copy of a scene makes of its meshes (particle systems join this cloner
-// when they exist).
-void InstallMeshTextureHooks()
+RenderObject* CloneMeshNode(Scene* target, const RenderObject* source)
 {
-    Scene::SetCloner([](Scene* target, const RenderObject* source) -> RenderObject* {
-        return source->GetType() == kTypeMesh ? new MeshKV(*static_cast<const MeshKV*>(source), target) : nullptr;
-    });
-    g_MeshStageUpdate = UpdateMeshStage;
-    TextureEffectsOps& ops = g_TextureEffectsOps;
+    return source->GetType() == kTypeMesh ? new MeshKV(*static_cast<const MeshKV*>(source), target) : nullptr;
+}
+
+RenderImports SceneRenderImports()
+{
+    RenderImports ops;
     ops.meshInView = [](MeshKV* m) { return m->GetBoundingVolume()->IsInView(); };
     ops.meshPosition = [](MeshKV* m) { return m->GetPositionValue(false); };
     ops.meshStageTexture = [](MeshKV* m, int stage) {
@@ -164,4 +162,5 @@ void InstallMeshTextureHooks()
     ops.renderView = [](RenderTexture* t, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction) {
         if (g_SceneHost && g_SceneHost->GetScene()) RenderView(t, g_SceneHost->GetScene(), eye, direction, 0);
     };
+    return ops;
 }

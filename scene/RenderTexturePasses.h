@@ -4,8 +4,10 @@
 #pragma once
 
 #include "core/MathTypes.h"
+#include "render/RenderImports.h"
 
 class MeshKV;
+class RenderObject;
 class RenderTexture;
 class Scene;
 
@@ -18,6 +20,15 @@ void RenderCameraView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& ey
 void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition,
                   const D3DXVECTOR3& cameraLook, const D3DXVECTOR3& centre, const D3DXVECTOR3& normal,
                   const BoundingBox& bounds);
+// A camera-view or mirror stage of a mesh in view gets this update's image
+// (SceneImports.updateMeshStage).
+void UpdateMeshStage(MeshKV* mesh, int stage);
+// The copy of a mesh node that a scene copy carries; null for other kinds
+// (SceneImports.cloneMesh).
+RenderObject* CloneMeshNode(Scene* target, const RenderObject* source);
+// The scene graph's answers to the texture-effects manager's live views
+// (the whole of RenderImports).
+RenderImports SceneRenderImports();
 // The mesh's silhouette in one colour, seen along direction.
 void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up,
               const D3DXVECTOR3& colour, int unused);

@@ -13,7 +13,7 @@
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
 #include "scene/MeshProjector.h"
-#include "scene/ParticleNodeOps.h"
+#include "scene/SceneImports.h"
 #include "scene/RenderObject.h"
 #include "scene/SceneDevice.h"
 #include "scene/SceneHost.h"
@@ -21,13 +21,9 @@
 #include "scene/SoundNode.h"
 #include "scene/UndoRecord.h"
 
-CutSceneOps g_CutSceneOps;
-ParticleNodeOps g_ParticleNodeOps;
 
 namespace {
 
-Scene::LoadFunction s_loader = nullptr;
-Scene::CloneFunction s_cloner = nullptr;
 uint64_t s_updatePass = 0;
 uint64_t s_renderPass = 0;
 
@@ -82,12 +78,12 @@ Scene::Scene(const Scene& source)
     beforeHook = source.beforeHook;
     midHook = source.midHook;
     afterHook = source.afterHook;
-    // Particle systems are cloned by their own library, every other kind
-    // by the plugged-in cloner.
+    // Particle systems are cloned by their own library, meshes by the scene's
+    // mesh cloner; other kinds are not carried.
     auto clone = [this](const RenderObject* node) -> RenderObject* {
         if (node->GetType() == kTypeParticles)
-            return g_ParticleNodeOps.clone ? g_ParticleNodeOps.clone(this, node) : nullptr;
-        return s_cloner ? s_cloner(this, node) : nullptr;
+            return g_SceneImports.particles.clone ? g_SceneImports.particles.clone(this, node) : nullptr;
+        return g_SceneImports.cloneMesh ? g_SceneImports.cloneMesh(this, node) : nullptr;
     };
     for (RenderObject* node : source.opaqueObjects)
         if (RenderObject* copy = clone(node)) opaqueObjects.push_back(copy);
@@ -124,7 +120,7 @@ Scene::~Scene()
     shadowVolumes.clear();
     shadowInView.clear();
     visibleShadowVolumes.clear();
-    if (cutScenes && g_CutSceneOps.destroy) g_CutSceneOps.destroy(cutScenes);
+    if (cutScenes && g_SceneImports.cutScenes.destroy) g_SceneImports.cutScenes.destroy(cutScenes);
     cutScenes = nullptr;
     if (ownsCamera) delete camera;
     camera = nullptr;
@@ -240,8 +236,6 @@ bool Scene::ContainsTransparent(const RenderObject* node) const
 void Scene::StartUpdatePass() { ++s_updatePass; }
 void Scene::StartRenderPass() { ++s_renderPass; }
 void Scene::EndPasses() { s_updatePass = s_renderPass = 0; }
-void Scene::SetLoader(LoadFunction loader) { s_loader = loader; }
-void Scene::SetCloner(CloneFunction cloner) { s_cloner = cloner; }
 
 void Scene::SetHooks(SceneCallback before, SceneCallback mid, SceneCallback after)
 {
@@ -281,8 +275,8 @@ void Scene::Update(float dt)
 
     if (!transparentObjects.empty()) SortTransparent();
 
-    if (cutScenes && g_CutSceneOps.getState && g_CutSceneOps.getState(cutScenes) == 2 && g_CutSceneOps.update)
-        g_CutSceneOps.update(cutScenes, dt);
+    if (cutScenes && g_SceneImports.cutScenes.getState && g_SceneImports.cutScenes.getState(cutScenes) == 2 && g_SceneImports.cutScenes.update)
+        g_SceneImports.cutScenes.update(cutScenes, dt);
 }
 
 void Scene::SortTransparent()
@@ -396,8 +390,8 @@ void Scene::ApplyEnvironmentIfActive()
 
 bool Scene::Load(const char* file, const char* folder, CameraKV* camera_, MediaArchive* archive, LoadProgress* progress)
 {
-    if (!s_loader) return false;
-    return s_loader(this, file, folder, camera_, archive, progress);
+    if (!g_SceneImports.loadSceneFile) return false;
+    return g_SceneImports.loadSceneFile(this, file, folder, camera_, archive, progress);
 }
 
 void Scene::SetIndex(uint32_t n)
@@ -442,7 +436,7 @@ void Scene::SetSoundVolume(float v)
 
 void Scene::SetCutScene(CutSceneSet* set, bool deleteOld)
 {
-    if (deleteOld && cutScenes && cutScenes != set && g_CutSceneOps.destroy) g_CutSceneOps.destroy(cutScenes);
+    if (deleteOld && cutScenes && cutScenes != set && g_SceneImports.cutScenes.destroy) g_SceneImports.cutScenes.destroy(cutScenes);
     cutScenes = set;
 }
 

@@ -48,20 +48,6 @@ struct SceneSettings {
 
 using SceneCallback = void (*)(class Scene*);
 
-// Cut scenes live above the scene graph; their library plugs in what a scene
-// does with its set. Unset operations do nothing.
-struct CutSceneOps {
-    int (*getState)(CutSceneSet* set) = nullptr;  // 2 while playing
-    void (*update)(CutSceneSet* set, float dt) = nullptr;
-    void (*destroy)(CutSceneSet* set) = nullptr;
-    // The scene file's "$cutscene" entry: the set of a file (never null once
-    // installed; a missing file gives an empty set), its loop flag and name.
-    CutSceneSet* (*load)(const char* file, const char* folder, MediaArchive* archive) = nullptr;
-    bool (*getLoop)(CutSceneSet* set) = nullptr;
-    void (*setLoop)(CutSceneSet* set, bool on) = nullptr;
-    const char* (*getFileName)(CutSceneSet* set) = nullptr;
-};
-extern CutSceneOps g_CutSceneOps;
 
 class Scene {
 public:
@@ -146,14 +132,6 @@ public:
     static void StartRenderPass();
     static void EndPasses();
 
-    // Scene-file hooks: a reader of scene files plugs itself in here.
-    using LoadFunction = bool (*)(Scene* scene, const char* file, const char* folder, CameraKV* camera,
-                                  MediaArchive* archive, LoadProgress* progress);
-    static void SetLoader(LoadFunction loader);
-    // Clones of the kinds a scene copy carries (meshes, particle systems);
-    // null for any other kind or while no cloner is plugged in.
-    using CloneFunction = RenderObject* (*)(Scene* target, const RenderObject* source);
-    static void SetCloner(CloneFunction cloner);
 
 private:
     friend class SceneManager;

@@ -11,7 +11,6 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
-#include "platform/GLCubeTexture.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
@@ -19,7 +18,7 @@
 #include "scene/LightKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
-#include "scene/ParticleNodeOps.h"
+#include "scene/SceneImports.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneLoadRequest.h"
@@ -189,8 +188,8 @@ void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
     NodeCommon c;
     ReadCommon(in, c);
     bool loaded = false;
-    RenderObject* node = g_ParticleNodeOps.create
-                             ? g_ParticleNodeOps.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
+    RenderObject* node = g_SceneImports.particles.create
+                             ? g_SceneImports.particles.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
                              : nullptr;
     if (node) FinishCommon(node, c, true);
     PlaceNode(in, ctx.scene, node, loaded, true);
@@ -266,15 +265,15 @@ void ReadEffects(SceneReader& in, const LoadContext& ctx)
         const int clone = in.Int();
         RenderObject* node = ctx.scene->FindRenderObject(objectName.c_str(), clone);
         EffectInstance* attached = nullptr;
-        if (node && g_EffectOps.createFromFile) {
-            attached = g_EffectOps.createFromFile(node, effectFile.c_str(), ctx.folder, ctx.archive, false);
+        if (node && g_SceneImports.effects.createFromFile) {
+            attached = g_SceneImports.effects.createFromFile(node, effectFile.c_str(), ctx.folder, ctx.archive, false);
             if (attached) node->SetEffect(attached, true);
         }
         while (!in.AtLineEnd()) {
             // "$play" n is the instance's loop mode (1 loops, else it plays once).
             if (std::strcmp(in.Token(), "$play") != 0) continue;
             const int play = in.Int();
-            if (attached && g_EffectOps.setLoopMode) g_EffectOps.setLoopMode(attached, play);
+            if (attached && g_SceneImports.effects.setLoopMode) g_SceneImports.effects.setLoopMode(attached, play);
         }
     }
     in.SkipPast('}');
@@ -382,10 +381,10 @@ void ReadCutScene(SceneReader& in, const LoadContext& ctx)
 {
     const std::string file = in.Quoted();
     const int loop = in.Int();
-    if (!g_CutSceneOps.load) return;  // no cut-scene library: the entry is dropped
-    CutSceneSet* set = g_CutSceneOps.load(file.c_str(), ctx.folder, ctx.archive);
+    if (!g_SceneImports.cutScenes.load) return;  // no cut-scene library: the entry is dropped
+    CutSceneSet* set = g_SceneImports.cutScenes.load(file.c_str(), ctx.folder, ctx.archive);
     if (!set) return;
-    if (loop && g_CutSceneOps.setLoop) g_CutSceneOps.setLoop(set, true);
+    if (loop && g_SceneImports.cutScenes.setLoop) g_SceneImports.cutScenes.setLoop(set, true);
     // A further load replaces the set; the one it replaces is deleted, not leaked.
     ctx.scene->SetCutScene(set, true);
 }
@@ -395,10 +394,10 @@ void ReadCutScene(SceneReader& in, const LoadContext& ctx)
 void WriteCutScene(std::string& out, Scene* scene)
 {
     CutSceneSet* set = scene->GetCutScene();
-    if (!set || !g_CutSceneOps.getFileName) return;
-    const bool loop = g_CutSceneOps.getLoop && g_CutSceneOps.getLoop(set);
+    if (!set || !g_SceneImports.cutScenes.getFileName) return;
+    const bool loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
     out += "$cutscene \"";
-    out += g_CutSceneOps.getFileName(set);
+    out += g_SceneImports.cutScenes.getFileName(set);
     out += loop ? "\" 1\r\n" : "\" 0\r\n";
 }
 
@@ -512,7 +511,7 @@ void WriteRenderObjects(std::string& out, Scene* scene)
 
 void WriteEffects(std::string& out, Scene* scene)
 {
-    if (!g_EffectOps.getFileName || !g_EffectOps.getLoopMode) return;
+    if (!g_SceneImports.effects.getFileName || !g_SceneImports.effects.getLoopMode) return;
     std::vector<RenderObject*> nodes;
     for (int i = 0; i < scene->GetOpaqueCount(); ++i) nodes.push_back(scene->GetOpaqueObject(i));
     for (int i = 0; i < scene->GetTransparentCount(); ++i) nodes.push_back(scene->GetTransparentObject(i));
@@ -521,12 +520,12 @@ void WriteEffects(std::string& out, Scene* scene)
     out += "$effects " + std::to_string(nodes.size()) + " {\r\n";
     for (RenderObject* node : nodes) {
         out += '\t';
-        AppendQuoted(out, g_EffectOps.getFileName(node->GetEffect()));
+        AppendQuoted(out, g_SceneImports.effects.getFileName(node->GetEffect()));
         out += ' ';
         AppendQuoted(out, node->GetName());
         AppendInt(out, node->GetCloneIndex());
         out += " $play";
-        AppendInt(out, g_EffectOps.getLoopMode(node->GetEffect()));
+        AppendInt(out, g_SceneImports.effects.getLoopMode(node->GetEffect()));
         out += "\r\n";
     }
     out += "}\r\n";
@@ -632,14 +631,6 @@ std::string FormatSceneFloat(float v)
     for (char* p = buf; *p; ++p)
         if (*p == ',') *p = '.';
     return buf;
-}
-
-void InstallSceneFile()
-{
-    // Meshes draw their reflection pass with the scene's cube.
-    g_CubeTextureOf = [](CubeTexture* cube) -> IDirect3DBaseTexture8* { return cube ? cube->GetTexture() : nullptr; };
-    Scene::SetLoader(LoadSceneFile);
-    AsyncLoader::SetRequestBuilder(MakeSceneLoadRequest);
 }
 
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress)

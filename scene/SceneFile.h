@@ -1,8 +1,9 @@
 // SceneFile: reads and writes the text scene file (.ksf) that fills a Scene:
 // its nodes with their hierarchy, attached effects, the camera and view, the
 // environment, named selection sets and the cut-scene set. Loading appends to
-// what the scene already holds. InstallSceneFile plugs the reader into
-// Scene::Load and the background loader.
+// what the scene already holds. The program shell plugs LoadSceneFile into
+// Scene::Load (SceneImports) and MakeSceneLoadRequest into the background
+// loader (CoreImports).
 #pragma once
 
 #include <memory>
@@ -35,10 +36,6 @@ struct SceneViewState {
     std::vector<SelectionSet> selectionSets;
 };
 extern SceneViewState g_SceneViewState;
-
-// Scene::Load and the background loader's scene requests read scene files
-// from here on. Safe to call more than once.
-void InstallSceneFile();
 
 // Reads a scene file into the scene; false when the file could not be read
 // (the scene keeps what it had).

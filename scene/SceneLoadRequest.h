@@ -27,5 +27,5 @@ private:
     FilePath where;
 };
 
-// The loader's request builder for scene files (installed by InstallSceneFile).
+// The loader's request builder for scene files (CoreImports.makeLoadRequest).
 std::unique_ptr<LoadRequest> MakeSceneLoadRequest(const char* fileName, const char* folder);

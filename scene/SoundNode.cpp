@@ -11,7 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 
-void InstallSoundNodeCalls()
+SoundNodeCalls SceneSoundNodeCalls()
 {
     SoundNodeCalls calls;
     calls.isPlaying = [](const SoundNode* n) { return n->IsPlaying(); };
@@ -24,7 +24,7 @@ void InstallSoundNodeCalls()
         if (Scene* s = n->GetScene()) s->RemoveObject(n);
         delete n;
     };
-    SoundManager::SetSoundNodeCalls(calls);
+    return calls;
 }
 
 SoundNode::SoundNode(Scene* scene_, const char* file, const char* folder, MediaArchive* archive, int32_t type_,
@@ -67,7 +67,6 @@ SoundNode::SoundNode(const SoundNode& source)
 
 void SoundNode::Register()
 {
-    InstallSoundNodeCalls();
     if (g_SoundManager) g_SoundManager->AddSoundNode(this);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "audio/AudioImports.h"
 #include "scene/RenderObject.h"
 
 class SoundEffect;
@@ -89,7 +90,6 @@ private:
     ShareGroup cloneGroup;
 };
 
-// Gives the SoundManager its way to pause, resume, delete and group sound
-// nodes. Sound nodes install it when they are made; calling it again is
-// harmless.
-void InstallSoundNodeCalls();
+// The sound manager's way to pause, resume, delete and group sound nodes
+// (AudioImports.soundNodes, filled by the program shell).
+SoundNodeCalls SceneSoundNodeCalls();

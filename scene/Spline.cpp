@@ -16,6 +16,7 @@
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 #include "scene/SplineList.h"
 
 static_assert(sizeof(D3DXVECTOR3) == 12 && sizeof(float) == 4, "spline arrays are stored as they lie in memory");
@@ -24,8 +25,6 @@ namespace {
 constexpr int kHeaderSize = int(sizeof(SplineFileHeader));
 constexpr int kFixedSize = kHeaderSize + int(BoundingVolume::kStoredSize);
 constexpr char kEndMarker[] = "\nend_file\n";
-
-Spline::PointerSource g_pointerSource = nullptr;
 
 // The shader manager's "Collision" format: position only.
 int PositionOnlyFormat()
@@ -36,12 +35,11 @@ int PositionOnlyFormat()
 }
 
 template <class T>
-T* CopyArray(const uint8_t*& cursor, int count)
+std::vector<T> CopyArray(const uint8_t*& cursor, int count)
 {
-    if (count <= 0) return nullptr;
-    T* out = new T[size_t(count)];
-    std::memcpy(out, cursor, sizeof(T) * size_t(count));
-    cursor += sizeof(T) * size_t(count);
+    std::vector<T> out(size_t(std::max(count, 0)));
+    if (!out.empty()) std::memcpy(out.data(), cursor, sizeof(T) * out.size());
+    cursor += sizeof(T) * out.size();
     return out;
 }
 
@@ -54,8 +52,6 @@ void AppendArray(std::vector<uint8_t>& out, const T* data, int count)
 }
 }  // namespace
 
-void Spline::SetPointerSource(PointerSource source) { g_pointerSource = source; }
-
 Spline::Spline(Scene* scene_, const char* fileName, const char* folder, MediaArchive* archive)
     : RenderObject(scene_, kTypeSpline)
 {
@@ -63,7 +59,6 @@ Spline::Spline(Scene* scene_, const char* fileName, const char* folder, MediaArc
         CopyFrom(*loaded);
     } else {
         const bool read = Read(fileName, folder, archive);
-        if (!shareGroup) shareGroup = ShareGroup::Make();
         Tessellate();
         if (read) file.SetLoaded(1);
     }
@@ -106,69 +101,35 @@ void Spline::InitFromPoints(const std::vector<D3DXVECTOR3>& pts, const std::vect
     // Without matching fractions there is nothing to walk: the spline stays
     // empty rather than claiming points it does not hold.
     if (!pts.empty() && fracs && fracs->size() == pts.size()) {
-        pointCount = int32_t(pts.size());
-        points = new D3DXVECTOR3[pts.size()];
-        std::copy(pts.begin(), pts.end(), points);
-        fractions = new float[pts.size()];
-        std::copy(fracs->begin(), fracs->end(), fractions);
+        arrays->points = pts;
+        arrays->fractions = *fracs;
     }
     ComputeBounds();
-    shareGroup = ShareGroup::Make();
     if (g_SplineList) g_SplineList->Add(this);
 }
 
 Spline::~Spline()
 {
-    FreeArrays();
     delete bounds;
     bounds = nullptr;
     if (g_SplineList && !g_SplineList->IsClearing()) g_SplineList->Remove(this);
 }
 
-void Spline::FreeArrays()
-{
-    // The last of the sharers frees the arrays.
-    if (!shareGroup || shareGroup.Others() == 0) {
-        delete[] points;
-        delete[] fractions;
-        delete[] inTangents;
-        delete[] outTangents;
-        delete[] curve;
-    }
-    shareGroup.Leave();
-    points = nullptr;
-    fractions = nullptr;
-    inTangents = nullptr;
-    outTangents = nullptr;
-    curve = nullptr;
-    pointCount = 0;
-    curveCount = 0;
-    hasTangents = 0;
-}
-
 void Spline::CopyFrom(const Spline& source)
 {
-    FreeArrays();
     RenderObject::CopyFrom(source);
     position = source.position;
     orientation = source.orientation;
     colour = source.colour;
     alpha = source.alpha;
-    pointCount = source.pointCount;
     length = source.length;
     value = source.value;
     closed = source.closed;
     hasTangents = source.hasTangents;
-    curveCount = source.curveCount;
-    points = source.points;
-    fractions = source.fractions;
-    inTangents = source.inTangents;
-    outTangents = source.outTangents;
-    curve = source.curve;
+    arrays = source.arrays;
     delete bounds;
     bounds = source.bounds ? new BoundingVolume(*source.bounds) : nullptr;
     file = source.file;
-    shareGroup = source.shareGroup;
     cloneIndex = LowestFreeCloneIndex();
 }
 
@@ -192,7 +153,9 @@ bool Spline::Read(const char* fileName, const char* folder, MediaArchive* archiv
 
 bool Spline::ReadFrom(const uint8_t* data, int size)
 {
-    FreeArrays();
+    // Arrays of its own from here on: the old ones stay with their other sharers.
+    arrays = std::make_shared<SplineArrays>();
+    hasTangents = 0;
     delete bounds;
     bounds = nullptr;
     if (!data || size < kFixedSize) return false;
@@ -204,7 +167,6 @@ bool Spline::ReadFrom(const uint8_t* data, int size)
     const int64_t perPoint = header.hasTangents ? 40 : 16;
     if (n < 0 || kFixedSize + n * perPoint > int64_t(size)) return false;
 
-    pointCount = header.pointCount;
     length = header.length;
     value = header.value;
     closed = header.closed;
@@ -216,20 +178,21 @@ bool Spline::ReadFrom(const uint8_t* data, int size)
     bounds = new BoundingVolume();
     bounds->Read(data + kHeaderSize, BoundingVolume::kStoredSize);
     const uint8_t* cursor = data + kFixedSize;
-    points = CopyArray<D3DXVECTOR3>(cursor, pointCount);
-    fractions = CopyArray<float>(cursor, pointCount);
+    SplineArrays& a = *arrays;
+    a.points = CopyArray<D3DXVECTOR3>(cursor, header.pointCount);
+    a.fractions = CopyArray<float>(cursor, header.pointCount);
     if (hasTangents) {
-        inTangents = CopyArray<D3DXVECTOR3>(cursor, pointCount);
-        outTangents = CopyArray<D3DXVECTOR3>(cursor, pointCount);
+        a.inTangents = CopyArray<D3DXVECTOR3>(cursor, header.pointCount);
+        a.outTangents = CopyArray<D3DXVECTOR3>(cursor, header.pointCount);
     }
-    if (!shareGroup) shareGroup = ShareGroup::Make();
     return true;
 }
 
 void Spline::AppendFileBytes(std::vector<uint8_t>& out) const
 {
     SplineFileHeader header{};
-    header.pointCount = pointCount;
+    const SplineArrays& a = *arrays;
+    header.pointCount = GetPointCount();
     header.length = length;
     header.value = value;
     header.closed = closed;
@@ -241,11 +204,12 @@ void Spline::AppendFileBytes(std::vector<uint8_t>& out) const
     const auto* bytes = reinterpret_cast<const uint8_t*>(&header);
     out.insert(out.end(), bytes, bytes + sizeof header);
     (bounds ? *bounds : BoundingVolume()).AppendTo(out);
-    AppendArray(out, points, pointCount);
-    AppendArray(out, fractions, pointCount);
-    if (hasTangents && inTangents && outTangents) {
-        AppendArray(out, inTangents, pointCount);
-        AppendArray(out, outTangents, pointCount);
+    const int n = GetPointCount();
+    AppendArray(out, GetPoints(), n);
+    AppendArray(out, GetFractions(), n);
+    if (hasTangents && HasTangentArrays()) {
+        AppendArray(out, a.inTangents.data(), n);
+        AppendArray(out, a.outTangents.data(), n);
     }
     out.insert(out.end(), kEndMarker, kEndMarker + sizeof kEndMarker - 1);
 }
@@ -264,30 +228,32 @@ void Spline::Save() { SaveAs(file.GetFullPath()); }
 
 void Spline::Tessellate()
 {
-    if (!hasTangents || pointCount < 1 || !points || !inTangents || !outTangents) return;
-    delete[] curve;
-    const int n = pointCount;
-    curveCount = kSamplesPerSegment * (n - 1) + 1;
-    curve = new D3DXVECTOR3[size_t(curveCount)];
+    if (!hasTangents || GetPointCount() < 1 || !HasTangentArrays()) return;
+    // The curve follows from the shared points and tangents, so every
+    // sharer may keep the one made here.
+    SplineArrays& a = *arrays;
+    const std::vector<D3DXVECTOR3>& points = a.points;
+    const int n = int(points.size());
+    a.curve.resize(size_t(kSamplesPerSegment * (n - 1) + 1));
     for (int i = 0; i + 1 < n; ++i)
         for (int j = 0; j < kSamplesPerSegment; ++j)
-            curve[kSamplesPerSegment * i + j] =
-                Bezier3D(points[i], points[i + 1], points[i] + outTangents[i], points[i + 1] + inTangents[i + 1],
+            a.curve[size_t(kSamplesPerSegment * i + j)] =
+                Bezier3D(points[i], points[i + 1], points[i] + a.outTangents[i], points[i + 1] + a.inTangents[i + 1],
                          float(j) / float(kSamplesPerSegment));
-    curve[curveCount - 1] = points[n - 1];
+    a.curve.back() = points[size_t(n - 1)];
 }
 
 void Spline::ComputeBounds()
 {
     delete bounds;
     bounds = nullptr;
-    if (pointCount < 1 || !points) return;
+    const std::vector<D3DXVECTOR3>& points = arrays->points;
+    if (points.empty()) return;
     bounds = new BoundingVolume();
     D3DXVECTOR3& hi = bounds->box.maximum;
     D3DXVECTOR3& lo = bounds->box.minimum;
     hi = lo = points[0];
-    for (int i = 1; i < pointCount; ++i) {
-        const D3DXVECTOR3& p = points[i];
+    for (const D3DXVECTOR3& p : points) {
         hi = D3DXVECTOR3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
         lo = D3DXVECTOR3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
     }
@@ -297,8 +263,10 @@ void Spline::ComputeBounds()
 
 void Spline::GetPoint(D3DXVECTOR3& out, float f, int& hint) const
 {
-    const int n = pointCount;
-    if (n < 1 || !points || !fractions) {
+    const std::vector<D3DXVECTOR3>& points = arrays->points;
+    const std::vector<float>& fractions = arrays->fractions;
+    const int n = int(points.size());
+    if (n < 1 || fractions.size() != points.size()) {
         out = D3DXVECTOR3(0, 0, 0);
         return;
     }
@@ -312,8 +280,9 @@ void Spline::GetPoint(D3DXVECTOR3& out, float f, int& hint) const
     const int h = hint;
     const float span = fractions[h + 1] - fractions[h];
     const float u = span != 0 ? (f - fractions[h]) / span : 0.0f;
-    if (hasTangents && inTangents && outTangents)
-        out = Bezier3D(points[h], points[h + 1], points[h] + outTangents[h], points[h + 1] + inTangents[h + 1], u);
+    if (hasTangents && HasTangentArrays())
+        out = Bezier3D(points[h], points[h + 1], points[h] + arrays->outTangents[h],
+                       points[h + 1] + arrays->inTangents[h + 1], u);
     else
         out = points[h] + (points[h + 1] - points[h]) * u;
 }
@@ -321,20 +290,25 @@ void Spline::GetPoint(D3DXVECTOR3& out, float f, int& hint) const
 void Spline::GetSegmentDirection(D3DXVECTOR3& out, int i, bool normalise) const
 {
     // A single point has no direction.
-    if (pointCount < 2 || !points) {
+    const std::vector<D3DXVECTOR3>& points = arrays->points;
+    const int n = int(points.size());
+    if (n < 2) {
         out = D3DXVECTOR3(0, 0, 0);
         return;
     }
-    i = std::clamp(i, 0, pointCount - 1);
-    out = i + 1 < pointCount ? points[i + 1] - points[i] : points[i] - points[i - 1];
+    i = std::clamp(i, 0, n - 1);
+    out = i + 1 < n ? points[i + 1] - points[i] : points[i] - points[i - 1];
     if (normalise) out = VectorNormalize(out);
 }
 
-void Spline::GetFirstPoint(D3DXVECTOR3& out) const { out = pointCount > 0 && points ? points[0] : D3DXVECTOR3(0, 0, 0); }
+void Spline::GetFirstPoint(D3DXVECTOR3& out) const
+{
+    out = arrays->points.empty() ? D3DXVECTOR3(0, 0, 0) : arrays->points.front();
+}
 
 void Spline::GetLastPoint(D3DXVECTOR3& out) const
 {
-    out = pointCount > 0 && points ? points[pointCount - 1] : D3DXVECTOR3(0, 0, 0);
+    out = arrays->points.empty() ? D3DXVECTOR3(0, 0, 0) : arrays->points.back();
 }
 
 D3DXVECTOR3* Spline::GetPosition(D3DXVECTOR3* out, bool) const
@@ -375,17 +349,14 @@ void Spline::Render(uint32_t)
 
 const D3DXVECTOR3* Spline::Polyline(int& count) const
 {
-    if (curve && curveCount > 0) {
-        count = curveCount;
-        return curve;
-    }
-    count = points ? pointCount : 0;
-    return points;
+    const std::vector<D3DXVECTOR3>& line = arrays->curve.empty() ? arrays->points : arrays->curve;
+    count = int(line.size());
+    return DataOrNull(line);
 }
 
 void Spline::Draw()
 {
-    if (pointCount < 2) return;
+    if (GetPointCount() < 2) return;
     int count = 0;
     const D3DXVECTOR3* line = Polyline(count);
     if (!line || count < 2 || !g_RenderStateCache) return;
@@ -410,14 +381,14 @@ bool Spline::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, 
 {
     // Without bounds or a line there is nothing to pick; an empty box at the
     // origin must not catch rays.
-    if (!bounds || pointCount < 2) return false;
+    if (!bounds || GetPointCount() < 2) return false;
     bool found = IntersectBounds(origin, direction, hit);
     if (!found || !precise) return found;
 
     CameraKV* camera = scene ? scene->GetCamera() : nullptr;
     D3DXVECTOR2 mouse(0, 0);
     IntSize layout{0, 0};
-    if (!camera || !g_pointerSource || !g_pointerSource(mouse, layout)) return false;
+    if (!camera || !g_SceneImports.pointer || !g_SceneImports.pointer(mouse, layout)) return false;
 
     const D3DXMATRIX inverse = MatrixInverse(world);
     const D3DXVECTOR3 a = VectorTransformCoord(origin, inverse);

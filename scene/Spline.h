@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -31,13 +32,19 @@ struct SplineFileHeader {
 };
 static_assert(sizeof(SplineFileHeader) == 60, "spline file header is 60 bytes");
 
+// The arrays of one spline load, shared by every spline made from it and
+// freed with the last of them. Tangents are empty without tangents, the
+// curve empty until tessellated.
+struct SplineArrays {
+    std::vector<D3DXVECTOR3> points;
+    std::vector<float> fractions;
+    std::vector<D3DXVECTOR3> inTangents;
+    std::vector<D3DXVECTOR3> outTangents;
+    std::vector<D3DXVECTOR3> curve;
+};
+
 class Spline : public RenderObject {
 public:
-    // The editor's pointer, for precise picks: the mouse position in
-    // back-buffer pixels and the layout size. The program shell installs it;
-    // without one a precise pick finds nothing.
-    using PointerSource = bool (*)(D3DXVECTOR2& mouse, IntSize& layout);
-    static void SetPointerSource(PointerSource source);
     // A pick counts when the drawn line passes closer than this to the mouse.
     static constexpr float kPickPixels = 5.5f;
     // Each Bezier segment is drawn as this many lines.
@@ -93,17 +100,17 @@ public:
     void GetLastPoint(D3DXVECTOR3& out) const;
 
     const FilePath& GetFilePath() const { return file; }
-    int32_t GetPointCount() const { return pointCount; }
-    int32_t GetCurveCount() const { return curveCount; }
-    const D3DXVECTOR3* GetPoints() const { return points; }
-    const D3DXVECTOR3* GetCurve() const { return curve; }
-    const float* GetFractions() const { return fractions; }
+    int32_t GetPointCount() const { return int32_t(arrays->points.size()); }
+    int32_t GetCurveCount() const { return int32_t(arrays->curve.size()); }
+    const D3DXVECTOR3* GetPoints() const { return DataOrNull(arrays->points); }
+    const D3DXVECTOR3* GetCurve() const { return DataOrNull(arrays->curve); }
+    const float* GetFractions() const { return DataOrNull(arrays->fractions); }
     bool HasTangents() const { return hasTangents != 0; }
     bool IsClosed() const { return closed != 0; }
     float GetLength() const { return length; }
     int32_t GetValue() const { return value; }
     const BoundingVolume* GetBounds() const { return bounds; }
-    const void* GetShareCounter() const { return shareGroup.Id(); }
+    const void* GetShareCounter() const { return arrays.get(); }
     // The bytes SaveAs writes.
     void AppendFileBytes(std::vector<uint8_t>& out) const;
     // Writes the spline file; false when it could not be written.
@@ -112,7 +119,13 @@ public:
 private:
     void InitFromPoints(const std::vector<D3DXVECTOR3>& pts, const std::vector<float>* fracs, float total,
                         int32_t storedValue);
-    void FreeArrays();
+    bool HasTangentArrays() const
+    {
+        const size_t n = arrays->points.size();
+        return arrays->inTangents.size() == n && arrays->outTangents.size() == n;
+    }
+    template <class T>
+    static const T* DataOrNull(const std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
     // The polyline that is drawn and picked: the curve, else the points.
     const D3DXVECTOR3* Polyline(int& count) const;
 
@@ -120,18 +133,12 @@ private:
     D3DXQUATERNION orientation{0, 0, 0, 1};
     D3DXVECTOR3 colour{1, 1, 1};
     float alpha = 1.0f;
-    int32_t pointCount = 0;
     float length = 0.0f;
     int32_t value = 0;
     uint8_t closed = 0;
     uint8_t hasTangents = 0;
-    D3DXVECTOR3* points = nullptr;
-    float* fractions = nullptr;
-    D3DXVECTOR3* inTangents = nullptr;
-    D3DXVECTOR3* outTangents = nullptr;
-    D3DXVECTOR3* curve = nullptr;
-    int32_t curveCount = 0;
     BoundingVolume* bounds = nullptr;
     FilePath file;
-    ShareGroup shareGroup;
+    // Never null: a spline without points holds an empty record.
+    std::shared_ptr<SplineArrays> arrays = std::make_shared<SplineArrays>();
 };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/EngineServices.h"
+#include "app/EngineWiring.h"
 #include "core/D3DXMath.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
@@ -314,7 +315,7 @@ bool WriteGround(const fs::path& path)
     material.SetAmbientRGB(0.35f, 0.42f, 0.3f);
     b.EndMaterial(material);
     std::unique_ptr<MeshKV> mesh = b.Build(path.filename().string().c_str());
-    InstallPhysicsHooks();
+    InstallEngineHooks();
     auto triangles = std::make_shared<TriMeshData>();
     if (!triangles->BuildFromMesh(*mesh)) return false;
     auto* object = new PhysicsObject(mesh.get());

@@ -81,4 +81,5 @@ void InstallControlKindOps()
     SetUIKindOps(kUIButton, ButtonKindOps());
     SetUIKindOps(kUIOptionBox, OptionBoxKindOps());
     SetUIKindOps(kUISlider, SliderKindOps());
+    InstallComboBoxOps();
 }

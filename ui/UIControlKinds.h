@@ -47,7 +47,9 @@ int32_t ControlTypeFromKeyword(const char* keyword);
 // Deletes through the kind's deleter; a control of an unknown code is left
 // alone, as no kind can free it.
 void DeleteControl(UIBaseControl* control);
-// Gives the form the group and reset operations of the kinds that have them
-// (radio buttons, option boxes, sliders); part of installing the UI hooks.
+// Gives the form the group, reset and drop-list operations of the kinds that
+// have them (radio buttons, option boxes, sliders, combo boxes). The forms'
+// own set-up, not an import: the program shell calls it once at start-up
+// (with the imports), tests in their fixtures.
 void InstallControlKindOps();
 void WriteControl(const UIBaseControl& control, std::ostream& out);

@@ -1,22 +1,13 @@
-// UIHooks: what the forms need of the program's window, which lives above
-// them: the current layout index and size, and the size of a layout index.
-// The program shell installs them once at start-up with the input hooks
-// (UIInput.h; tests install their own); until then the forms see layout 1,
-// 800 x 600, and no input. Installing also gives the
-// effects layer below the forms' effect sets and control channels.
+// UIHooks: what the forms know of the program's window, which lives above
+// them (UIImports.window): the current layout index and size, and the size of
+// a layout index. Until the program shell fills it the forms see layout 1,
+// 800 x 600.
 #pragma once
 
 #include "core/MathTypes.h"
+#include "effects/EffectsImports.h"
+#include "ui/UIImports.h"
 #include "ui/UIInput.h"
-
-struct UIWindowHooks {
-    int (*layoutIndex)() = nullptr;
-    IntSize (*layoutSize)() = nullptr;
-    // 0 x 0 for an index without a size.
-    IntSize (*sizeFromIndex)(int index) = nullptr;
-};
-
-void InstallUIHooks(const UIWindowHooks& hooks = {}, const UIInputHooks& input = {});
 
 int UILayoutIndex();
 IntSize UILayoutSize();
@@ -24,3 +15,9 @@ IntSize UILayoutSize();
 // other) would give 0 x 0 and divide by zero when scaling: it counts as the
 // default layout 1.
 IntSize UIDesignLayoutSize(int index);
+
+// What the forms give the effects layer below them: their effect sets
+// (EffectsImports.uiEffectSets) and the offsets their relative channels drive
+// (EffectsImports.relativeChannel).
+UIEffectSetOps FormEffectSetOps();
+float* UIControlChannel(UIBaseControl* control, int channel);

@@ -1,38 +1,38 @@
 #include "ui/UIInput.h"
 
+#include "ui/UIImports.h"
+
 namespace {
-UIInputHooks g_input;
-}
+const UIInputHooks& Input() { return g_UIImports.input; }
+}  // namespace
 
-void SetUIInputHooks(const UIInputHooks& hooks) { g_input = hooks; }
-
-bool UIKeyDown(int key, bool once) { return g_input.keyDown && g_input.keyDown(key, once); }
+bool UIKeyDown(int key, bool once) { return Input().keyDown && Input().keyDown(key, once); }
 void UIConsumeKey(int key)
 {
-    if (g_input.consumeKey) g_input.consumeKey(key);
+    if (Input().consumeKey) Input().consumeKey(key);
 }
-bool UIShiftDown() { return g_input.shiftDown && g_input.shiftDown(); }
-bool UICtrlDown() { return g_input.ctrlDown && g_input.ctrlDown(); }
-int UIMouseWheel() { return g_input.wheel ? g_input.wheel() : 0; }
-bool UIAnyKeyDown() { return g_input.anyKeyDown && g_input.anyKeyDown(); }
-bool UIMouseDown(int button) { return g_input.mouseDown && g_input.mouseDown(button); }
-bool UIMouseNewPress(int button) { return g_input.mouseNewPress && g_input.mouseNewPress(button); }
+bool UIShiftDown() { return Input().shiftDown && Input().shiftDown(); }
+bool UICtrlDown() { return Input().ctrlDown && Input().ctrlDown(); }
+int UIMouseWheel() { return Input().wheel ? Input().wheel() : 0; }
+bool UIAnyKeyDown() { return Input().anyKeyDown && Input().anyKeyDown(); }
+bool UIMouseDown(int button) { return Input().mouseDown && Input().mouseDown(button); }
+bool UIMouseNewPress(int button) { return Input().mouseNewPress && Input().mouseNewPress(button); }
 void UIConsumeMouse(int button)
 {
-    if (g_input.consumeMouse) g_input.consumeMouse(button);
+    if (Input().consumeMouse) Input().consumeMouse(button);
 }
 
 D3DXVECTOR2 UICursor()
 {
     int x = 0, y = 0;
-    if (g_input.cursor) g_input.cursor(x, y);
+    if (Input().cursor) Input().cursor(x, y);
     return {float(x), float(y)};
 }
 
 D3DXVECTOR2 UIMouseDelta()
 {
     int dx = 0, dy = 0;
-    if (g_input.mouseDelta) g_input.mouseDelta(dx, dy);
+    if (Input().mouseDelta) Input().mouseDelta(dx, dy);
     return {float(dx), float(dy)};
 }
 
@@ -45,13 +45,13 @@ bool UIMouseMoved()
 bool UICursorInRect(const IntRect& rect)
 {
     int x = 0, y = 0;
-    if (g_input.cursor) g_input.cursor(x, y);
+    if (Input().cursor) Input().cursor(x, y);
     return x > rect.left && x < rect.right && y > rect.top && y < rect.bottom;
 }
 
-bool UIPadConnected() { return g_input.padConnected && g_input.padConnected(); }
-bool UIPadDown(int button, bool consume) { return g_input.padDown && g_input.padDown(button, consume); }
+bool UIPadConnected() { return Input().padConnected && Input().padConnected(); }
+bool UIPadDown(int button, bool consume) { return Input().padDown && Input().padDown(button, consume); }
 
-char UIGetChar() { return g_input.getChar ? g_input.getChar() : 0; }
-bool UIGetClipboard(std::string& text) { return g_input.getClipboard && g_input.getClipboard(text); }
-bool UISetClipboard(const char* text) { return g_input.setClipboard && g_input.setClipboard(text); }
+char UIGetChar() { return Input().getChar ? Input().getChar() : 0; }
+bool UIGetClipboard(std::string& text) { return Input().getClipboard && Input().getClipboard(text); }
+bool UISetClipboard(const char* text) { return Input().setClipboard && Input().setClipboard(text); }

@@ -1,41 +1,14 @@
 // UIInput: what the forms read of the keyboard, the mouse and the game pad,
-// which live above them in the program shell. The shell installs the hooks
-// once at start-up (InstallUIHooks); tests install their own. Until then no
-// key or button is held, the cursor rests at (0, 0) and no pad is connected.
+// which live above them in the program shell (UIImports.input). Until the
+// shell fills it no key or button is held, the cursor rests at (0, 0) and no
+// pad is connected.
 // Keys are the engine's key codes (the classic PC scan-code set).
 #pragma once
 
 #include <string>
 
 #include "core/MathTypes.h"
-
-struct UIInputHooks {
-    // Held and not consumed; with once, also consumes the key.
-    bool (*keyDown)(int key, bool once) = nullptr;
-    void (*consumeKey)(int key) = nullptr;
-    bool (*shiftDown)() = nullptr;
-    bool (*anyKeyDown)() = nullptr;
-    bool (*mouseDown)(int button) = nullptr;
-    bool (*mouseNewPress)(int button) = nullptr;
-    // The button counts as not held until it is released.
-    void (*consumeMouse)(int button) = nullptr;
-    // Cursor in back-buffer pixels and its movement this step.
-    void (*cursor)(int& x, int& y) = nullptr;
-    void (*mouseDelta)(int& dx, int& dy) = nullptr;
-    bool (*padConnected)() = nullptr;
-    // Logical pad buttons 0-15; with consume, taking one consumes it.
-    bool (*padDown)(int button, bool consume) = nullptr;
-    bool (*ctrlDown)() = nullptr;
-    // Wheel movement this step, 120 a notch.
-    int (*wheel)() = nullptr;
-    // The character of a new key press, once per press; 0 when none.
-    char (*getChar)() = nullptr;
-    // The system's text clipboard; false when it cannot be read or written.
-    bool (*getClipboard)(std::string& text) = nullptr;
-    bool (*setClipboard)(const char* text) = nullptr;
-};
-
-void SetUIInputHooks(const UIInputHooks& hooks);
+#include "ui/UIImports.h"
 
 // Engine key codes and pad buttons the forms and controls use.
 enum UIKey : int {

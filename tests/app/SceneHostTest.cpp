@@ -6,6 +6,7 @@
 
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
+#include "app/EngineWiring.h"
 #include "app/SceneEditor.h"
 #include "scene/TestEditor.h"
 #include "physics/PhysicsObject.h"
@@ -218,7 +219,7 @@ TEST(SceneHostProgram, AltEnterTwiceReturnsToTheSameWindow)
 // dynamic bodies back where they started when the test ends.
 TEST_F(HostTest, ATestModeRunsThePhysicsAndPutsDynamicBodiesBack)
 {
-    InstallPhysicsHooks();
+    InstallEngineHooks();
     auto node = std::make_unique<MeshKV>();
     node->GetBoundingVolume()->radius = 0.5f;
     node->GetBoundingVolume()->box = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}};

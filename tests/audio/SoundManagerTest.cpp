@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioTestSupport.h"
+#include "audio/AudioImports.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 
@@ -149,7 +150,7 @@ TEST_F(SoundManagerTest, SoundNodesPauseResumeAndFindTheirClones)
         ++Fake(n)->plays;
     };
     calls.cloneCounter = [](const SoundNode* n) { return static_cast<const void*>(Fake(n)->counter); };
-    SoundManager::SetSoundNodeCalls(calls);
+    g_AudioImports.soundNodes = calls;
 
     int sharedA = 0, sharedB = 0;
     FakeNode a{true, true, &sharedA}, aClone{false, false, &sharedA}, b{true, false, &sharedB}, gone{true, false, &sharedB};
@@ -169,5 +170,5 @@ TEST_F(SoundManagerTest, SoundNodesPauseResumeAndFindTheirClones)
     EXPECT_TRUE(b.playing && !b.looping);
     EXPECT_EQ(aClone.plays, 0);
     EXPECT_EQ(gone.plays, 0);
-    SoundManager::SetSoundNodeCalls({});
+    g_AudioImports.soundNodes = {};
 }

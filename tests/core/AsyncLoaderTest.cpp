@@ -1,4 +1,5 @@
 #include "core/AsyncLoader.h"
+#include "core/CoreImports.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ protected:
     void SetUp() override
     {
         g_build = &build;
-        AsyncLoader::SetRequestBuilder(BuildScene);
+        g_CoreImports.makeLoadRequest = BuildScene;
         updateLock = new std::mutex();
         loader = std::make_unique<AsyncLoader>(&updateLock);
     }
@@ -77,7 +78,7 @@ protected:
     {
         loader.reset();
         delete updateLock;
-        AsyncLoader::SetRequestBuilder(nullptr);
+        g_CoreImports.makeLoadRequest = nullptr;
         g_build = nullptr;
     }
     void WaitIdle()
@@ -223,7 +224,7 @@ TEST_F(AsyncLoaderTest, ShutdownWaitsForTheRunningWorker)
 
 TEST_F(AsyncLoaderTest, WithoutASceneBuilderARequestCompletesWithoutScene)
 {
-    AsyncLoader::SetRequestBuilder(nullptr);
+    g_CoreImports.makeLoadRequest = nullptr;
     loader->Request("Any.ksf", nullptr, nullptr, Record, 3);
     WaitIdle();
     loader->Poll();

@@ -13,7 +13,7 @@
 #include "effects/AnimatedChannels.h"
 #include "effects/CutScene.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "effects/KeyTrack.h"
 #include "scene/CameraKV.h"
 #include "tests/effects/EffectSceneFixture.h"

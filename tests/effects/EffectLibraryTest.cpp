@@ -4,6 +4,7 @@
 #include <string>
 
 #include "scene/MeshKV.h"
+#include "effects/EffectsImports.h"
 #include "tests/effects/EffectsTestSupport.h"
 
 using namespace fxtest;
@@ -22,22 +23,22 @@ protected:
     {
         EffectsFixture::SetUp();
         g_deletedSets.clear();
-        g_UIEffectSetOps.load = [](const char* file, const char*, MediaArchive*) {
+        g_EffectsImports.uiEffectSets.load = [](const char* file, const char*, MediaArchive*) {
             return reinterpret_cast<UIEffectSet*>(new FakeSet{file});
         };
-        g_UIEffectSetOps.destroy = [](UIEffectSet* set) {
+        g_EffectsImports.uiEffectSets.destroy = [](UIEffectSet* set) {
             auto* fake = reinterpret_cast<FakeSet*>(set);
             g_deletedSets.insert(fake->name);
             delete fake;
         };
-        g_UIEffectSetOps.fileName = [](const UIEffectSet* set) {
+        g_EffectsImports.uiEffectSets.fileName = [](const UIEffectSet* set) {
             return reinterpret_cast<const FakeSet*>(set)->name.c_str();
         };
     }
     void TearDown() override
     {
         EffectsFixture::TearDown();
-        g_UIEffectSetOps = UIEffectSetOps();
+        g_EffectsImports.uiEffectSets = UIEffectSetOps();
     }
 };
 

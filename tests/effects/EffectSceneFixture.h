@@ -7,7 +7,8 @@
 #include <string>
 
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
+#include "tests/effects/EffectsTestImports.h"
 #include "tests/scene/SceneFileFixture.h"
 
 class EffectSceneFixture : public SceneFileFixture {
@@ -16,7 +17,7 @@ protected:
     {
         SceneFileFixture::SetUp();
         effectLibrary.emplace(g_EffectLibrary);
-        InstallEffectsHooks();
+        FillEffectsTestImports();
     }
     void TearDown() override
     {

@@ -6,8 +6,9 @@
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "scene/SoundNode.h"
+#include "tests/effects/EffectsTestImports.h"
 #include "tests/effects/EffectsTestSupport.h"
 
 using namespace audiotest;
@@ -21,7 +22,7 @@ protected:
     {
         AudioFixture::SetUp();
         effectLibrary.emplace(g_EffectLibrary);
-        InstallEffectsHooks();
+        FillEffectsTestImports();
         WriteFile(folder + "/tone.wav", WaveImage(Tone(440, 0.1), PcmFormat(1, 22050, 16)));
     }
     std::optional<ScopedSingleton<EffectLibrary>> effectLibrary;

@@ -19,8 +19,9 @@
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "effects/KeyTrack.h"
+#include "tests/effects/EffectsTestImports.h"
 
 namespace fxtest {
 
@@ -62,7 +63,7 @@ protected:
         std::filesystem::create_directories(dir);
         missingFileLog.emplace(g_MissingFileLog);
         effectLibrary.emplace(g_EffectLibrary);
-        InstallEffectsHooks();
+        FillEffectsTestImports();
     }
     void TearDown() override
     {

@@ -15,11 +15,12 @@
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
 #include "core/Utilities.h"
-#include "effects/ParticleHooks.h"
+#include "effects/ParticleExports.h"
 #include "effects/Particles.h"
 #include "effects/ParticlesManager.h"
 #include "scene/SceneManager.h"
 #include "tests/core/MediaFixture.h"
+#include "tests/effects/EffectsTestImports.h"
 
 // A reader over a copy of the bytes.
 inline std::unique_ptr<MemoryFile> ParticleFileOf(const std::string& bytes)
@@ -57,7 +58,7 @@ protected:
         missingFileLog.emplace(g_MissingFileLog);
         sceneManager.emplace(g_SceneManager);
         particlesManager.emplace(g_ParticlesManager);
-        InstallParticleHooks();
+        FillEffectsTestImports();
     }
 
     // A node read from the text in memory, registered with the manager.

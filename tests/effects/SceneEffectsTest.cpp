@@ -6,7 +6,7 @@
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 #include "scene/LightKV.h"
 #include "tests/effects/EffectsTestSupport.h"
 #include "tests/effects/EffectSceneFixture.h"

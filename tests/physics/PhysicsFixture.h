@@ -12,13 +12,14 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
+#include "tests/physics/PhysicsTestImports.h"
 
 class PhysicsFixture : public MeshFixture {
 protected:
     void SetUp() override
     {
         MeshFixture::SetUp();
-        InstallPhysicsHooks();
+        FillPhysicsTestImports();
         physicsWorld.emplace(g_PhysicsWorld);
     }
     void TearDown() override

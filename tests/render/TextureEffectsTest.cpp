@@ -123,6 +123,16 @@ TEST_F(TextureEffectsTest, ReloadAllReadsEachSharedFileOncePointingEveryHolderAt
     EXPECT_EQ(FakeDevice::released.size(), 2u);
 }
 
+TEST_F(TextureEffectsTest, OneHolderReloadingMovesEveryHolderOfTheFileToTheNewTexture)
+{
+    RenderTexture a(Path("rock.tga").c_str(), nullptr, nullptr, 0, 0, 0);
+    RenderTexture b(Path("rock.tga").c_str(), nullptr, nullptr, 0, 0, 0);
+    ASSERT_TRUE(b.Load(0));
+    EXPECT_EQ(FakeDevice::released, std::vector<intptr_t>{1});
+    EXPECT_EQ(a.GetD3DTexture(), reinterpret_cast<DeviceTexture*>(intptr_t(2))) << "a holder kept the released texture";
+    EXPECT_EQ(a.GetShareCount(), 1);
+}
+
 TEST_F(TextureEffectsTest, FilesWithoutDeviceTexturesAreNotTakenForOneAnother)
 {
     g_RenderTextureDevice.createFromFile = [](const void*, int, uint32_t, int, TextureImageInfo*) {

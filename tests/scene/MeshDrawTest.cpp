@@ -398,6 +398,42 @@ TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
     EXPECT_RGB(At(77, 64), 255, 0, 0);
 }
 
+// The shared parts belong to no node in particular: the first-loaded node can
+// go first, and the last node to go releases the device buffers.
+TEST_F(MeshDrawTest, ClonesDrawAndSaveAfterTheFirstNodeGoesAndTheLastReleasesTheBuffers)
+{
+    WriteStrip(Path("strip.tga"));
+    const MeshBuilder b = TexturedQuad();
+    auto quad = b.Build("quad.kmf");
+    quad->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
+    auto clone = std::make_unique<MeshKV>(*quad);
+    auto second = std::make_unique<MeshKV>(*clone);
+    EXPECT_EQ(quad->GetCloneSharers(), 2);
+    Frame([&] { quad->Draw(0); });
+    IDirect3DVertexBuffer8* vertices = quad->GetGeometry()->GetDeviceVertexBuffer();
+    ASSERT_NE(vertices, nullptr);
+    // Ours, the geometry's and the device's binding from the draw.
+    const ULONG held = vertices->AddRef();
+    std::vector<uint8_t> saved;
+    quad->Write(saved);
+
+    quad.reset();
+    EXPECT_EQ(clone->GetCloneSharers(), 1);
+    Frame([&] { clone->Draw(0); });
+    EXPECT_RGB(At(51, 64), 255, 0, 0);
+    EXPECT_RGB(At(77, 64), 0, 255, 0);
+    std::vector<uint8_t> fromClone;
+    clone->Write(fromClone);
+    EXPECT_EQ(fromClone, saved);
+
+    clone.reset();
+    EXPECT_EQ(second->GetCloneSharers(), 0);
+    EXPECT_EQ(vertices->AddRef(), held + 1) << "a clone's going released the shared buffer";
+    vertices->Release();
+    second.reset();
+    EXPECT_EQ(vertices->Release(), held - 2) << "the last node kept the shared buffer";
+}
+
 // The background loader reads the scene file on its worker and builds the
 // scene, its mesh and the mesh's texture on this thread, where the device is.
 TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
@@ -414,7 +450,6 @@ TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
 
     SceneManager scenes;
     g_SceneManager = &scenes;
-    InstallSceneFile();
     std::mutex* updateLock = new std::mutex();
     AsyncLoader loader(&updateLock);
     static Scene* loaded = nullptr;

@@ -22,11 +22,13 @@
 #include "scene/MeshBuilder.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "tests/scene/SceneTestImports.h"
 
 class MeshFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        FillSceneTestImports();
         dir = std::filesystem::temp_directory_path() /
               ("kv_mesh_" + std::to_string(getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

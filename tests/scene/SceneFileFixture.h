@@ -25,7 +25,6 @@ protected:
         g_LightList = &lights;
         splineList.emplace(g_SplineList);
         cameraNodeList.emplace(g_CameraNodeList);
-        InstallSceneFile();
         g_SceneViewState = SceneViewState();
         SaveCube("hull.kmf");
     }

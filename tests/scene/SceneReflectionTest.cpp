@@ -19,11 +19,6 @@ struct Rgb {
 // reflecting the scene's cube map over its green material.
 class SceneReflectionTest : public LitViewFixture {
 protected:
-    void SetUp() override
-    {
-        LitViewFixture::SetUp();
-        InstallSceneFile();
-    }
     Rgb At(int x, int y) const
     {
         const size_t i = (size_t(y) * kSize + size_t(x)) * 4;

@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "tests/scene/SceneTestImports.h"
 
 using namespace audiotest;
 
@@ -23,6 +24,7 @@ protected:
     void SetUp() override
     {
         AudioFixture::SetUp();
+        FillSceneTestImports();
         WriteFile(folder + "/hum.wav", WaveImage(Tone(800, 1.0), PcmFormat(1, 22050, 16)));
         WriteFile(folder + "/blip.wav", WaveImage(Tone(800, 0.05), PcmFormat(1, 22050, 16)));
         g_SceneManager = &manager;
@@ -256,7 +258,6 @@ TEST_F(SoundNodeTest, DeletedThroughTheManagerItLeavesItsSceneFirst)
 
 TEST_F(SoundNodeTest, SceneFileSoundLinesLoadPlayAndWriteBack)
 {
-    InstallSceneFile();
     const std::string text = "$render_objects 2 {\r\n"
                              "\t0 $sound\t\"hum.wav\"\t3 1 5 0 7 0 0 0 1 0 1 0.5 250 0\r\n"
                              "\t1 $sound\t\"gone.wav\"\t0 1 0 0 0 0 0 0 1 0 0 1 100 0\r\n"

@@ -14,6 +14,7 @@
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneImports.h"
 #include "scene/SplineList.h"
 #include "tests/core/MediaFixture.h"
 #include "tests/render/RenderFixture.h"
@@ -81,7 +82,7 @@ protected:
     {
         splineList.reset();
         missingFileLog.reset();
-        Spline::SetPointerSource(nullptr);
+        g_SceneImports.pointer = nullptr;
         scene.reset();
         camera.reset();
         MediaFolderTest::TearDown();
@@ -250,7 +251,7 @@ TEST_F(SplineTest, PreciseHitNeedsTheDrawnLineWithinFivePixelsOfTheMouse)
     f.fractions = {0, 0.3f, 0.7f, 1};
     f.position = {0, 0, 10};
     WriteFile("Path.kph", f.Bytes());
-    Spline::SetPointerSource(FakePointer);
+    g_SceneImports.pointer = FakePointer;
     std::unique_ptr<Spline> s(Load("Path.kph"));
     s->ComputeBounds();
     s->UpdateWorldMatrix(nullptr);
@@ -293,6 +294,10 @@ TEST_F(SplineTest, SecondLoadSharesTheFirstAndShutdownDeletesEachOnce)
     Spline* fourth = new Spline(*third);
     EXPECT_EQ(fourth->GetCloneIndex(), 0) << "the lowest free index";
     ExpectNear(fourth->GetCurve()[12], {4, 4, 2});  // the shared arrays outlive the first owner
+    // Tessellating one sharer again leaves the curve the others read whole.
+    third->Tessellate();
+    ExpectNear(second->GetCurve()[12], {4, 4, 2});
+    EXPECT_EQ(second->GetCurve(), third->GetCurve());
     EXPECT_EQ(g_SplineList->GetCount(), 3);
     g_SplineList->DeleteAll();  // deletes the three left; a double delete trips the sanitizer
     EXPECT_EQ(g_SplineList->GetCount(), 0);

@@ -36,7 +36,7 @@ TEST_F(UITest, HidingTheFocusedControlMovesTheFocusOn)
 
 TEST_F(UITest, ScaledFormsMapRectanglesAndAnUnknownDesignLayoutCountsAsTheDefault)
 {
-    InstallUIHooks({[] { return 4; }, Layout4, nullptr});
+    FillUITestImports({[] { return 4; }, Layout4, nullptr});
     for (const char* size : {"1", "6", "-3"}) {
         WriteText("s.kfr", std::string("$form { $size ") + size +
                                " $scale 1 }\r\n$button { $name \"bn\" $pos 100 50 $area 200 40 }\r\n");
@@ -49,5 +49,5 @@ TEST_F(UITest, ScaledFormsMapRectanglesAndAnUnknownDesignLayoutCountsAsTheDefaul
         EXPECT_EQ(r.right, 480);
         EXPECT_EQ(r.bottom, 144);
     }
-    InstallUIHooks();
+    FillUITestImports();
 }

@@ -10,6 +10,7 @@
 #include "UIInputFake.h"
 #include "effects/EffectLibrary.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -79,7 +80,7 @@ protected:
         FakeInput::Reset();
         FakeInput::MoveTo(250, 125);
         FakeInput::EndStep();
-        InstallUIHooks({}, FakeInput::Hooks());
+        FillUITestImports({}, FakeInput::Hooks());
         using namespace uitest;
         WriteKft("ui.kft", GlyphText(12), GlyphImage(), "ui.tga");
         WriteKft("tall.kft", GlyphText(21), GlyphImage(), "tall.tga");
@@ -99,7 +100,7 @@ protected:
         uiFormManager.reset();
         manager = nullptr;
         effectLibrary.reset();
-        InstallUIHooks();
+        FillUITestImports();
         RenderTest::TearDown();
     }
 

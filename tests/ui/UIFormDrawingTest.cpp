@@ -10,6 +10,7 @@
 #include "effects/EffectLibrary.h"
 #include "effects/KeyTrack.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIEffectSet.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -47,7 +48,7 @@ protected:
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        InstallUIHooks({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -56,7 +57,7 @@ protected:
     {
         uiFormManager.reset();
         effectLibrary.reset();
-        InstallUIHooks();
+        FillUITestImports();
         RenderTest::TearDown();
     }
     UIForm* Show(const std::string& text)

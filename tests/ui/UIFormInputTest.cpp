@@ -42,7 +42,7 @@ protected:
         FakeInput::Reset();
         FakeInput::MoveTo(790, 590);
         FakeInput::EndStep();
-        InstallUIHooks({}, FakeInput::Hooks());
+        FillUITestImports({}, FakeInput::Hooks());
         trace.clear();
     }
     void Step(int n = 1)
@@ -146,7 +146,7 @@ TEST_F(FormInputTest, ADelayedShowHappensOnTheThirtyFirstUpdate)
 TEST_F(FormInputTest, AScaledFormHitTestsItsControlsWhereTheyAreDrawn)
 {
     static int index = 2;
-    InstallUIHooks({[] { return index; }, [] { return SizeOf(index); }, SizeOf}, FakeInput::Hooks());
+    FillUITestImports({[] { return index; }, [] { return SizeOf(index); }, SizeOf}, FakeInput::Hooks());
     UIForm* form = Show("scaled.kfr",
                         Form("scaled", "\t$scale\t1\r\n\t$size\t1\r\n",
                              Block("$button", "B", 700, 500, 50, 50) + Block("$button", "A", 100, 50, 200, 40)));

@@ -12,6 +12,7 @@
 #include "UIInputFake.h"
 #include "effects/EffectLibrary.h"
 #include "tests/render/RenderFixture.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -61,7 +62,7 @@ protected:
         FakeInput::Reset();
         g_fired.clear();
         const auto size = [](int) { return IntSize{kWidth, kHeight}; };
-        InstallUIHooks({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
+        FillUITestImports({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -72,7 +73,7 @@ protected:
     {
         uiFormManager.reset();
         effectLibrary.reset();
-        InstallUIHooks();
+        FillUITestImports();
         RenderTest::TearDown();
     }
     // A shown form of the given control blocks.

@@ -12,6 +12,7 @@
 #include "render/Movie.h"
 #include "render/MovieManager.h"
 #include "tests/render/MovieClip.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIControlKinds.h"
 #include "ui/UIForm.h"
 #include "ui/UIHooks.h"
@@ -27,7 +28,7 @@ protected:
     {
         RenderTest::SetUp();
         VideoStream::SetTestClock(&clock);
-        InstallUIHooks();
+        FillUITestImports();
         effectLibrary.emplace(g_EffectLibrary);
         movieManager.emplace(g_MovieManager);
         form = new UIForm();

@@ -150,7 +150,7 @@ TEST_F(SpinnerTest, TheFocusMarkIsScaledWithTheForm)
     window.layoutIndex = [] { return 2; };
     window.layoutSize = [] { return IntSize{256, 128}; };
     window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
-    InstallUIHooks(window, FakeInput::Hooks());
+    FillUITestImports(window, FakeInput::Hooks());
     Load("\t$init\t5\r\n", "\t$size\t1\r\n\t$scale\t1\r\n");
     Draw();
     // Unscaled the mark's top edge is row 13 from x 12; scaled, row 26 from 24.

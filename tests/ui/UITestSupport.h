@@ -17,6 +17,7 @@
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "core/ScopedSingleton.h"
+#include "tests/ui/UITestImports.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlKinds.h"
 #include "ui/UIFileText.h"
@@ -57,7 +58,7 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         g_MissingFileLog = &log;
-        InstallUIHooks();
+        FillUITestImports();
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;

@@ -1,11 +1,10 @@
-// The seam the scene graph reaches its mesh nodes' physics objects through.
+#include "physics/PhysicsExports.h"
+
 #include "core/MemoryFile.h"
 #include "physics/CollisionData.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
-#include "physics/ProjectorSensor.h"
 #include "scene/MeshKV.h"
-#include "scene/MeshPhysics.h"
 
 namespace {
 PhysicsObject* ReadObject(MeshKV* owner, MemoryFile& file)
@@ -32,13 +31,14 @@ void ForgetNode(MeshKV* node)
 }
 }  // namespace
 
-void InstallPhysicsHooks()
+MeshPhysicsOps PhysicsMeshOps()
 {
-    g_MeshPhysicsOps.read = ReadObject;
-    g_MeshPhysicsOps.copy = CopyObject;
-    g_MeshPhysicsOps.destroy = DestroyObject;
-    g_MeshPhysicsOps.write = WriteObject;
-    g_MeshPhysicsOps.buildHierarchy = BuildObject;
-    g_MeshPhysicsOps.forgetNode = ForgetNode;
-    InstallProjectorHooks();
+    MeshPhysicsOps ops;
+    ops.read = ReadObject;
+    ops.copy = CopyObject;
+    ops.destroy = DestroyObject;
+    ops.write = WriteObject;
+    ops.buildHierarchy = BuildObject;
+    ops.forgetNode = ForgetNode;
+    return ops;
 }

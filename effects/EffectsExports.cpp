@@ -1,15 +1,15 @@
-#include "effects/EffectsHooks.h"
+#include "effects/EffectsExports.h"
 
 #include "effects/CutScene.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
 #include "scene/RenderObject.h"
+#include "scene/SceneImports.h"
 
-void InstallEffectsHooks()
+EffectOps KeyframeEffectOps()
 {
-    InstallCutSceneHooks();
-    EffectOps& ops = g_EffectOps;
+    EffectOps ops;
     ops.update = [](EffectInstance* in, float dt) {
         if (in->GetEffect()) in->GetEffect()->Update(*in, dt);
     };
@@ -34,4 +34,5 @@ void InstallEffectsHooks()
     ops.getFileName = [](const EffectInstance* in) {
         return in->GetEffect() ? in->GetEffect()->GetFileName() : "";
     };
+    return ops;
 }

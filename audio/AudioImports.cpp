@@ -1,0 +1,3 @@
+#include "audio/AudioImports.h"
+
+AudioImports g_AudioImports;

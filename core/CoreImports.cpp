@@ -1,0 +1,3 @@
+#include "core/CoreImports.h"
+
+CoreImports g_CoreImports;

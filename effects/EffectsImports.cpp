@@ -1,0 +1,3 @@
+#include "effects/EffectsImports.h"
+
+EffectsImports g_EffectsImports;

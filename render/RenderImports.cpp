@@ -1,0 +1,3 @@
+#include "render/RenderImports.h"
+
+RenderImports g_RenderImports;

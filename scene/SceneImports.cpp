@@ -1,0 +1,3 @@
+#include "scene/SceneImports.h"
+
+SceneImports g_SceneImports;

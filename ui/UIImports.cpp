@@ -1,0 +1,3 @@
+#include "ui/UIImports.h"
+
+UIImports g_UIImports;
