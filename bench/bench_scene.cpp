@@ -3,9 +3,10 @@
 // moved into the world and tested against the camera's frustum.
 //
 // The baseline is a flat loop over arrays in parent order doing the same
-// work: it rebuilds exactly the world matrices the engine has to (the moved
-// nodes and everything below them, a stale flag passed down), transforms
-// every node's sphere and makes the same frustum test. Both run for trees of
+// work with the same math (pose times parent, point transform, sphere test):
+// it rebuilds exactly the world matrices the engine has to (the moved nodes
+// and everything below them, a stale flag passed down), transforms every
+// node's sphere and makes the same frustum test. Both run for trees of
 // depth 4 (each node with two children) and for chains of 1,000 nodes, so the
 // engine's cost per node can be read off against the depth.
 #include <benchmark/benchmark.h>
@@ -160,9 +161,8 @@ void BM_FlatArraysTick(benchmark::State& state)
             const int p = parent[n];
             stale[n] = uint8_t(moved[n] | (p >= 0 ? stale[size_t(p)] : 0));
             if (stale[n]) {
-                D3DXMATRIX m = MatrixFromPositionOrientation(&position[n], &orientation[n]);
-                if (p >= 0) m = m * world[size_t(p)];
-                world[n] = m;
+                world[n] = p >= 0 ? MatrixFromPoseTimes(position[n], orientation[n], world[size_t(p)])
+                                  : MatrixFromPositionOrientation(&position[n], &orientation[n]);
                 moved[n] = 0;
                 ++rebuilt;
             }

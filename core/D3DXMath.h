@@ -41,7 +41,16 @@ D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* p0, const D
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // (x, y, z, 1) * m divided by the resulting w (a point in the eye plane of a
 // projection has w = 0 and comes out infinite).
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
+// Inline, like the matrix multiply: bounds and culling run it per node per frame.
+inline D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m)
+{
+    const float x = v->x, y = v->y, z = v->z;
+    const float w = x * m->_14 + y * m->_24 + z * m->_34 + m->_44;
+    const float inv = 1.0f / w;
+    *out = {(x * m->_11 + y * m->_21 + z * m->_31 + m->_41) * inv, (x * m->_12 + y * m->_22 + z * m->_32 + m->_42) * inv,
+            (x * m->_13 + y * m->_23 + z * m->_33 + m->_43) * inv};
+    return out;
+}
 // (x, y, z, 0) * m: no translation.
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // Array forms; strides are in bytes, so the points may sit inside vertices.
@@ -73,7 +82,15 @@ D3DXMATRIX* D3DXMatrixRotationX(D3DXMATRIX* out, float angle);
 D3DXMATRIX* D3DXMatrixRotationY(D3DXMATRIX* out, float angle);
 D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle);
 D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, float angle);
-D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* q);
+// Inline: every node's world matrix starts here.
+inline D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* q)
+{
+    const float x = q->x, y = q->y, z = q->z, w = q->w;
+    *out = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
+                      2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
+                      2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
+    return out;
+}
 // Roll about Z first, then pitch about X, then yaw about Y.
 D3DXMATRIX* D3DXMatrixRotationYawPitchRoll(D3DXMATRIX* out, float yaw, float pitch, float roll);
 D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3DXVECTOR3* at, const D3DXVECTOR3* up);

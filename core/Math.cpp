@@ -130,12 +130,6 @@ D3DXVECTOR3 Bezier3D(const D3DXVECTOR3& start, const D3DXVECTOR3& end, const D3D
     return Bezier(start, end, control1, control2, t);
 }
 
-D3DXVECTOR3 VectorTransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m)
-{
-    D3DXVECTOR3 r;
-    return *D3DXVec3TransformCoord(&r, &v, &m);
-}
-
 D3DXVECTOR3 VectorTransformNormal(const D3DXVECTOR3& v, const D3DXMATRIX& m)
 {
     D3DXVECTOR3 r;
@@ -239,12 +233,6 @@ D3DXMATRIX IdentityMatrix()
     return *D3DXMatrixIdentity(&m);
 }
 
-D3DXMATRIX MatrixFromQuaternion(const D3DXQUATERNION& q)
-{
-    D3DXMATRIX m;
-    return *D3DXMatrixRotationQuaternion(&m, &q);
-}
-
 D3DXMATRIX MatrixInverse(const D3DXMATRIX& m)
 {
     D3DXMATRIX r;
@@ -256,22 +244,6 @@ D3DXMATRIX MatrixTranspose(const D3DXMATRIX& m)
 {
     D3DXMATRIX r;
     return *D3DXMatrixTranspose(&r, &m);
-}
-
-D3DXVECTOR3 MatrixGetTranslation(const D3DXMATRIX& m) { return {m._41, m._42, m._43}; }
-
-void MatrixSetTranslation(D3DXMATRIX& m, const D3DXVECTOR3& v)
-{
-    m._41 = v.x;
-    m._42 = v.y;
-    m._43 = v.z;
-}
-
-D3DXMATRIX MatrixFromPositionOrientation(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation)
-{
-    D3DXMATRIX m = orientation ? MatrixFromQuaternion(*orientation) : IdentityMatrix();
-    if (position) MatrixSetTranslation(m, *position);
-    return m;
 }
 
 D3DXMATRIX MatrixFromPositionOrientationScale(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation,

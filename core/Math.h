@@ -57,7 +57,11 @@ D3DXVECTOR3 VectorCatmullRom(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const
 D3DXVECTOR3 Bezier3D(const D3DXVECTOR3& start, const D3DXVECTOR3& end, const D3DXVECTOR3& control1,
                      const D3DXVECTOR3& control2, float t);
 // With the divide by w.
-D3DXVECTOR3 VectorTransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m);
+inline D3DXVECTOR3 VectorTransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m)
+{
+    D3DXVECTOR3 r;
+    return *D3DXVec3TransformCoord(&r, &v, &m);
+}
 // Upper 3x3 only: no translation.
 D3DXVECTOR3 VectorTransformNormal(const D3DXVECTOR3& v, const D3DXMATRIX& m);
 // Transforms every point of the array in place.
@@ -84,15 +88,49 @@ D3DXVECTOR3 VectorFromColor(D3DCOLOR argb);
 // --- matrices ---
 void MatrixIdentity(D3DXMATRIX& m);
 D3DXMATRIX IdentityMatrix();
-D3DXMATRIX MatrixFromQuaternion(const D3DXQUATERNION& q);
+inline D3DXMATRIX MatrixFromQuaternion(const D3DXQUATERNION& q)
+{
+    D3DXMATRIX m;
+    return *D3DXMatrixRotationQuaternion(&m, &q);
+}
 // The identity when m is singular.
 D3DXMATRIX MatrixInverse(const D3DXMATRIX& m);
 D3DXMATRIX MatrixTranspose(const D3DXMATRIX& m);
-D3DXVECTOR3 MatrixGetTranslation(const D3DXMATRIX& m);
-void MatrixSetTranslation(D3DXMATRIX& m, const D3DXVECTOR3& v);
+inline D3DXVECTOR3 MatrixGetTranslation(const D3DXMATRIX& m) { return {m._41, m._42, m._43}; }
+inline void MatrixSetTranslation(D3DXMATRIX& m, const D3DXVECTOR3& v)
+{
+    m._41 = v.x;
+    m._42 = v.y;
+    m._43 = v.z;
+}
 // Rotation of the quaternion (identity when null), translation when given.
-D3DXMATRIX MatrixFromPositionOrientation(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation);
+// Inline with the pieces above: every placed node's world matrix starts here.
+inline D3DXMATRIX MatrixFromPositionOrientation(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation)
+{
+    D3DXMATRIX m;
+    if (orientation) D3DXMatrixRotationQuaternion(&m, orientation);
+    else D3DXMatrixIdentity(&m);
+    if (position) MatrixSetTranslation(m, *position);
+    return m;
+}
 // Rotate first, then scale along the world axes, then translate.
+// MatrixFromPositionOrientation(position, orientation) * parent without
+// building the local matrix or multiplying by its zero column (the same
+// values but for the sign of a zero): every child node's world matrix.
+inline D3DXMATRIX MatrixFromPoseTimes(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation,
+                                      const D3DXMATRIX& parent)
+{
+    D3DXMATRIX rotation;
+    D3DXMatrixRotationQuaternion(&rotation, &orientation);
+    const float* rows[4] = {rotation.m[0], rotation.m[1], rotation.m[2], &position.x};
+    D3DXMATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = rows[i][0] * parent.m[0][j] + rows[i][1] * parent.m[1][j] + rows[i][2] * parent.m[2][j];
+    for (int j = 0; j < 4; ++j) r.m[3][j] += parent.m[3][j];
+    return r;
+}
+
 D3DXMATRIX MatrixFromPositionOrientationScale(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation,
                                               const D3DXVECTOR3* scale);
 D3DXMATRIX MatrixLerp(const D3DXMATRIX& a, const D3DXMATRIX& b, float t);

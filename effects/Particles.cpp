@@ -201,7 +201,7 @@ void Particles::UpdateWorldMatrix(D3DXMATRIX* out)
         return;
     }
     world = m;
-    dirty = 0;
+    MarkClean();
 }
 
 void Particles::Save() { SaveTo(filePath.GetFullPath()); }

@@ -22,20 +22,6 @@ RenderObject::~RenderObject()
     RemoveFromParent();
 }
 
-D3DXVECTOR3 RenderObject::GetPositionValue(bool worldSpace) const
-{
-    D3DXVECTOR3 v;
-    GetPosition(&v, worldSpace);
-    return v;
-}
-
-D3DXQUATERNION RenderObject::GetOrientationValue(bool worldSpace) const
-{
-    D3DXQUATERNION q;
-    GetOrientation(&q, worldSpace);
-    return q;
-}
-
 void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf)
 {
     if (includeSelf) out.push_back(this);
@@ -43,42 +29,38 @@ void RenderObject::GetHierarchy(std::vector<RenderObject*>& out, bool includeSel
         if (child) child->GetHierarchy(out, true);
 }
 
-void RenderObject::MarkDescendants(uint32_t bits)
+void RenderObject::MarkSubtree()
 {
-    // Same set as GetHierarchy without self, without building the list: this
-    // runs for every moved node and every rebuilt matrix on every tick. A
-    // child whose subtree is marked already is skipped, so each node is walked
-    // once between two rebuilds however deep it lies and however many of its
-    // ancestors move.
-    const bool parentOnly = (bits & ~uint32_t(kDirtyParent)) == 0;
-    for (RenderObject* child : children) {
-        if (!child) continue;
-        if (parentOnly && child->subtreeMarked) continue;
-        child->dirty |= bits;
-        child->MarkDescendants(bits);
-        if (bits & kDirtyParent) child->subtreeMarked = true;
+    // Same set as GetHierarchy without self, without building the list and
+    // without recursing along the last child, so a long chain needs no deep
+    // stack. A child whose descendants are marked already is not entered.
+    RenderObject* node = this;
+    while (node && !node->descendantsMarked) {
+        node->descendantsMarked = true;
+        RenderObject* last = nullptr;
+        for (RenderObject* child : node->children) {
+            if (!child) continue;
+            child->dirty |= kDirtyParent;
+            if (last) last->MarkDescendants();
+            last = child;
+        }
+        node = last;
     }
 }
 
-void RenderObject::ForgetMarkedSubtree()
+void RenderObject::ForgetMarks(RenderObject* node)
 {
-    // Marked ancestors form a chain upwards from here: none of them covers a
-    // clean node.
-    for (RenderObject* a = this; a && a->subtreeMarked; a = a->parent) a->subtreeMarked = false;
+    for (; node && node->descendantsMarked; node = node->parent) node->descendantsMarked = false;
 }
 
 void AttachToParent(RenderObject* parent, RenderObject* child)
 {
     if (!child) return;
-    if (child->parent) {
-        auto& siblings = child->parent->children;
-        auto it = std::find(siblings.begin(), siblings.end(), child);
-        if (it != siblings.end()) siblings.erase(it);
-    }
+    if (child->parent) child->parent->children.Remove(child);
     child->parent = parent;
     if (parent) {
         // The new subtree is not known to be marked.
-        parent->ForgetMarkedSubtree();
+        RenderObject::ForgetMarks(parent);
         parent->children.push_back(child);
     }
 }
@@ -86,8 +68,7 @@ void AttachToParent(RenderObject* parent, RenderObject* child)
 void RenderObject::RemoveFromParent()
 {
     if (!parent) return;
-    auto it = std::find(parent->children.begin(), parent->children.end(), this);
-    if (it != parent->children.end()) parent->children.erase(it);
+    parent->children.Remove(this);
     // Cleared in either case: a node the parent does not list would otherwise
     // keep pointing at it after the parent is gone.
     parent = nullptr;
@@ -96,8 +77,8 @@ void RenderObject::RemoveFromParent()
 void RenderObject::DetachChildren()
 {
     // Take the list first: SetPosition and SetOrientation walk the children.
-    std::vector<RenderObject*> list;
-    list.swap(children);
+    ChildList list;
+    children.MoveTo(list);
     for (RenderObject* child : list) {
         if (!child) continue;
         const D3DXVECTOR3 p = child->GetPositionValue(true);
@@ -116,7 +97,6 @@ void RenderObject::CopyFrom(const RenderObject& source)
     sortDistance = source.sortDistance;
     world = source.world;
     dirty = source.dirty;
-    ForgetMarkedSubtree();
     cloneIndex = source.cloneIndex;
     AttachToParent(source.parent, this);
     if (effect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
@@ -124,31 +104,19 @@ void RenderObject::CopyFrom(const RenderObject& source)
     if (source.effect && g_SceneImports.effects.copy) effect = g_SceneImports.effects.copy(source.effect, this);
 }
 
-bool RenderObject::FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out)
+void RenderObject::RefreshDirtyAncestors()
 {
-    if (parent) {
-        if (parent->dirty) {
-            // Collect the dirty chain above this node and bring it up to date
-            // from the top, so each ancestor is built on a current parent.
-            RenderObject* chain[64];
-            std::vector<RenderObject*> deep;
-            int count = 0;
-            for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
-                if (count < 64) chain[count++] = a;
-                else deep.push_back(a);
-            }
-            for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
-            for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
-        }
+    // Collect the dirty chain above this node and bring it up to date from
+    // the top, so each ancestor is built on a current parent.
+    RenderObject* chain[64];
+    std::vector<RenderObject*> deep;
+    int count = 0;
+    for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
+        if (count < 64) chain[count++] = a;
+        else deep.push_back(a);
     }
-    // Straight into its destination: this runs for every moved node.
-    D3DXMATRIX* target = out ? out : &world;
-    if (parent) D3DXMatrixMultiply(target, &local, &parent->world);
-    else *target = local;
-    if (!children.empty()) MarkDescendants(kDirtyParent);
-    if (out) return false;
-    MarkClean();
-    return true;
+    for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
+    for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
 }
 
 D3DXVECTOR3* PlacedObject::GetPosition(D3DXVECTOR3* out, bool worldSpace) const
@@ -165,7 +133,11 @@ D3DXQUATERNION* PlacedObject::GetOrientation(D3DXQUATERNION* out, bool worldSpac
 
 bool PlacedObject::FinishPlacedMatrix(D3DXMATRIX* out)
 {
-    return FinishWorldMatrix(MatrixFromPositionOrientation(&position, &orientation), out);
+    const D3DXMATRIX* parentWorld = CurrentParentWorld();
+    D3DXMATRIX* target = out ? out : &world;
+    *target = parentWorld ? MatrixFromPoseTimes(position, orientation, *parentWorld)
+                          : MatrixFromPositionOrientation(&position, &orientation);
+    return FinishStored(out);
 }
 
 void PlacedObject::CloneBaseFrom(const PlacedObject& source)

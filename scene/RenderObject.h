@@ -12,6 +12,7 @@
 
 #include "core/MathTypes.h"
 #include "core/ShareGroup.h"
+#include "scene/ChildList.h"
 #include "scene/SceneImports.h"
 
 class Scene;
@@ -88,8 +89,18 @@ public:
     virtual float* GetChannelFloat(int channel);
 
     // By-value forms of the pose getters.
-    D3DXVECTOR3 GetPositionValue(bool world) const;
-    D3DXQUATERNION GetOrientationValue(bool world) const;
+    D3DXVECTOR3 GetPositionValue(bool world) const
+    {
+        D3DXVECTOR3 v;
+        GetPosition(&v, world);
+        return v;
+    }
+    D3DXQUATERNION GetOrientationValue(bool world) const
+    {
+        D3DXQUATERNION q;
+        GetOrientation(&q, world);
+        return q;
+    }
 
     // Depth-first pre-order, parents before descendants; out is not cleared.
     void GetHierarchy(std::vector<RenderObject*>& out, bool includeSelf);
@@ -136,21 +147,45 @@ public:
 
 protected:
     // The common setter rule: nothing when equal; else store, set the bit and
-    // mark every descendant with kDirtyParent (a subtree already marked is
-    // not walked again, so a tick stays linear in the nodes).
+    // mark every descendant with kDirtyParent.
     template <typename T>
     void SetLocal(T& stored, const T& value, uint32_t bit)
     {
         if (stored == value) return;
         stored = value;
         dirty |= bit;
-        MarkDescendants(kDirtyParent);
+        MarkDescendants();
     }
     // The common world-matrix rule for a local matrix (S x R x T): brings
     // dirty ancestors up to date outermost first, multiplies by the parent's
     // world, marks the descendants, and stores or hands out the result.
-    // Returns true when the matrix was stored.
-    bool FinishWorldMatrix(D3DXMATRIX local, D3DXMATRIX* out);
+    // Returns true when the matrix was stored. Inline, with the rare stale
+    // ancestors out of line: it runs for every moved node on every tick.
+    bool FinishWorldMatrix(const D3DXMATRIX& local, D3DXMATRIX* out)
+    {
+        const D3DXMATRIX* parentWorld = CurrentParentWorld();
+        // Straight into its destination.
+        D3DXMATRIX* target = out ? out : &world;
+        if (parentWorld) D3DXMatrixMultiply(target, &local, parentWorld);
+        else *target = local;
+        return FinishStored(out);
+    }
+    // The parent's world matrix brought up to date, or null without a parent.
+    const D3DXMATRIX* CurrentParentWorld()
+    {
+        if (!parent) return nullptr;
+        if (parent->dirty) RefreshDirtyAncestors();
+        return &parent->world;
+    }
+    // The rule's end once the matrix is in world or out.
+    bool FinishStored(D3DXMATRIX* out)
+    {
+        MarkDescendants();
+        if (out) return false;
+        MarkClean();
+        return true;
+    }
+    void RefreshDirtyAncestors();
     // Component i (0 x, 1 y, 2 z) of a vector, for the channel floats.
     static float* Component(D3DXVECTOR3& v, int i) { return i == 0 ? &v.x : i == 1 ? &v.y : &v.z; }
     // The advance every kind's Update makes for its attached effect; inline,
@@ -159,29 +194,41 @@ protected:
     {
         if (effect && g_SceneImports.effects.update) g_SceneImports.effects.update(effect, dt);
     }
-    void MarkDescendants(uint32_t bits);
-    // Every write of dirty that may take kDirtyParent away goes through here.
+    // Sets kDirtyParent on every descendant. A subtree known to be marked is
+    // not walked again, so moving and rebuilding stay linear in the nodes
+    // however deep the hierarchy and however many ancestors move.
+    void MarkDescendants()
+    {
+        if (!descendantsMarked && !children.empty()) MarkSubtree();
+    }
+    void MarkSubtree();
+    // Every write of dirty that may take kDirtyParent away goes through here:
+    // the ancestors no longer have all their descendants marked.
     void MarkClean()
     {
         dirty = 0;
-        if (subtreeMarked) ForgetMarkedSubtree();
+        if (parent && parent->descendantsMarked) ForgetMarks(parent);
     }
-    void ForgetMarkedSubtree();
+    // Clears the flag on node and on its flagged ancestors; the flag of a node
+    // is only ever set with those of all its descendants, so the walk stops at
+    // the first node without it.
+    static void ForgetMarks(RenderObject* node);
 
+    // What every node reads on every tick comes first, so that a node with
+    // nothing to do touches one cache line besides its world matrix.
     Scene* scene;
-    int32_t typeId;
+    RenderObject* parent = nullptr;
+    EffectInstance* effect = nullptr;
+    ChildList children;
+    uint32_t dirty = kDirtyPosition;
     uint8_t visible = 1;
     uint8_t renderPass = 0;
-    float sortDistance = 0.0f;
+    // Every descendant carries kDirtyParent and has this flag set too.
+    bool descendantsMarked = false;
     D3DXMATRIX world;
-    uint32_t dirty = kDirtyPosition;
-    // This node and all its descendants carry kDirtyParent; whenever it is set
-    // so are the flags of all descendants.
-    bool subtreeMarked = false;
-    RenderObject* parent = nullptr;
-    std::vector<RenderObject*> children;
+    int32_t typeId;
+    float sortDistance = 0.0f;
     int32_t cloneIndex = 0;
-    EffectInstance* effect = nullptr;
 
     friend void AttachToParent(RenderObject* parent, RenderObject* child);
 };

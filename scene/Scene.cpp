@@ -135,9 +135,23 @@ Scene::~Scene()
         g_SceneManager->RenumberAfter(index);
 }
 
-bool Scene::RemoveRenderObject(RenderObject* node) { return EraseFirst(opaqueObjects, node); }
+bool Scene::RemoveRenderObject(RenderObject* node)
+{
+    BeforeListChange(opaqueObjects);
+    return EraseFirst(opaqueObjects, node);
+}
 
-bool Scene::RemoveTransparentObject(RenderObject* node) { return EraseFirst(transparentObjects, node); }
+bool Scene::RemoveTransparentObject(RenderObject* node)
+{
+    BeforeListChange(transparentObjects);
+    return EraseFirst(transparentObjects, node);
+}
+
+void Scene::KeepRestOfWalk()
+{
+    updateSnapshot.assign(walkedList->begin() + std::ptrdiff_t(walkIndex + 1), walkedList->end());
+    walkedList = nullptr;
+}
 
 void Scene::AddShadowVolume(RenderObject* mesh)
 {
@@ -191,12 +205,16 @@ void Scene::CollectByType(int type, std::vector<RenderObject*>& out) const
 void Scene::RemoveByType(int type)
 {
     auto ofType = [type](const RenderObject* n) { return n->GetType() == type; };
+    BeforeListChange(opaqueObjects);
+    BeforeListChange(transparentObjects);
     std::erase_if(opaqueObjects, ofType);
     std::erase_if(transparentObjects, ofType);
 }
 
 void Scene::Clear(bool deleteNodes)
 {
+    BeforeListChange(opaqueObjects);
+    BeforeListChange(transparentObjects);
     std::vector<RenderObject*> all;
     all.swap(opaqueObjects);
     all.insert(all.end(), transparentObjects.begin(), transparentObjects.end());
@@ -233,14 +251,18 @@ void Scene::Update(float dt)
         lastUpdatePass = s_updatePass;
     }
     const float scaled = dt * settings.timeScale;
-    // Over a snapshot: a node may take itself off its list (and queue itself
-    // for deletion) inside its own update, and the node after it must not
-    // miss its turn. Nothing is deleted before the pass ends.
+    // Every node listed when the pass begins is updated once, in order, even
+    // when a node takes itself off its list (and queues itself for deletion)
+    // inside its own update. The list is walked in place; a change to it
+    // during the walk first keeps the rest of it (KeepRestOfWalk), and the
+    // walk goes on over that copy. Nothing is deleted before the pass ends.
     for (const auto* list : {&opaqueObjects, &transparentObjects}) {
-        updateSnapshot.assign(list->begin(), list->end());
-        for (RenderObject* node : updateSnapshot) node->Update(scaled);
+        walkedList = list;
+        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex) (*list)[walkIndex]->Update(scaled);
+        walkedList = nullptr;
+        for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->Update(scaled);
+        updateSnapshot.clear();
     }
-    updateSnapshot.clear();
 
     if (!pendingDeletions.empty()) {
         std::vector<RenderObject*> list;

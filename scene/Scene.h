@@ -60,8 +60,16 @@ public:
     ~Scene();
 
     // Lists; none of these deletes a node.
-    void AddRenderObject(RenderObject* node) { opaqueObjects.push_back(node); }
-    void AddTransparentObject(RenderObject* node) { transparentObjects.push_back(node); }
+    void AddRenderObject(RenderObject* node)
+    {
+        BeforeListChange(opaqueObjects);
+        opaqueObjects.push_back(node);
+    }
+    void AddTransparentObject(RenderObject* node)
+    {
+        BeforeListChange(transparentObjects);
+        transparentObjects.push_back(node);
+    }
     // Shadow volumes belong to their meshes; the list only draws them. A mesh
     // removes its volume before deleting it; the removal finds the volume in
     // whichever registered scene lists it.
@@ -133,6 +141,13 @@ private:
     void PrepareShadowVolumes();
     void RenderShadowVolumes();
     void SortTransparent();
+    // Every change to a node list goes through here first: while Update walks
+    // that list, the part not yet walked is kept for the walk to go on over.
+    void BeforeListChange(const std::vector<RenderObject*>& list)
+    {
+        if (&list == walkedList) KeepRestOfWalk();
+    }
+    void KeepRestOfWalk();
 
     std::vector<RenderObject*> opaqueObjects;
     std::vector<RenderObject*> transparentObjects;
@@ -149,7 +164,10 @@ private:
     uint32_t index = 0;
     SceneSettings settings;
     std::vector<RenderObject*> visibleShadowVolumes;
-    std::vector<RenderObject*> updateSnapshot;
+    // The list Update is walking and the walk's position in it.
+    const std::vector<RenderObject*>* walkedList = nullptr;
+    size_t walkIndex = 0;
+    std::vector<RenderObject*> updateSnapshot;  // the rest of a walked list that changed
     uint64_t lastUpdatePass = 0;
     uint64_t lastRenderPass = 0;
 };

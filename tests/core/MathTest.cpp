@@ -378,6 +378,21 @@ TEST(Math, MatrixFromPositionOrientationScaleRotatesThenScales)
     EXPECT_EQ(MatrixGetTranslation(MatrixFromPositionOrientation(&pos, nullptr)), pos);
 }
 
+// The shortcut child nodes use must give what the full product gives, for a
+// parent with a turn, a scale, a translation and a projective column.
+TEST(Math, PoseTimesParentEqualsTheFullProduct)
+{
+    const D3DXVECTOR3 pos(1.5f, -2.0f, 0.25f);
+    const D3DXQUATERNION turn = QuaternionNormalize({0.3f, -0.5f, 0.2f, 0.8f});
+    D3DXMATRIX parent = MatrixFromPositionOrientationScale(&pos, &turn, nullptr);
+    for (int i = 0; i < 16; ++i) (&parent._11)[i] += 0.125f * float(i % 5);
+    const D3DXQUATERNION local = QuaternionFromYawPitchRoll(0.7f, -0.3f, 1.1f);
+    const D3DXVECTOR3 offset(-3, 4, 0.5f);
+    const D3DXMATRIX expected = MatrixFromPositionOrientation(&offset, &local) * parent;
+    const D3DXMATRIX got = MatrixFromPoseTimes(offset, local, parent);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ((&got._11)[i], (&expected._11)[i]) << i;
+}
+
 TEST(Math, CurvesPassThroughTheirEnds)
 {
     const D3DXVECTOR3 p0(0, 0, 0), p1(4, 0, 0), c1(0, 4, 0), c2(4, 4, 0);

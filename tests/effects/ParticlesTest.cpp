@@ -395,4 +395,26 @@ TEST_F(ParticlesTest, AParentMovesTheSystemAndItsSpawnPoint)
     child->RemoveFromParent();
 }
 
+// A system under a parent under a root, made current each time: every move
+// of the root must reach it again, however often it was rebuilt between.
+TEST_F(ParticlesTest, EveryMoveOfAGrandparentReachesTheSystem)
+{
+    std::unique_ptr<Particles> root(FromText(SystemText(1, "$emit 2\n")));
+    std::unique_ptr<Particles> mid(FromText(SystemText(1, "$emit 2\n")));
+    std::unique_ptr<Particles> leaf(FromText(SystemText(1, "$emit 2\n")));
+    AttachToParent(root.get(), mid.get());
+    AttachToParent(mid.get(), leaf.get());
+    leaf->SetPosition({0, 0, 1});
+    for (float x : {10.0f, 20.0f, 30.0f}) {
+        root->SetPosition({x, 0, 0});
+        EXPECT_NE(leaf->GetDirtyFlags(), 0u) << x;
+        // Parents first, as a scene list in file order draws them.
+        for (Particles* p : {root.get(), mid.get(), leaf.get()})
+            if (p->GetDirtyFlags()) p->UpdateWorldMatrix(nullptr);
+        EXPECT_EQ(leaf->GetPositionValue(true), D3DXVECTOR3(x, 0, 1));
+    }
+    leaf->RemoveFromParent();
+    mid->RemoveFromParent();
+}
+
 }  // namespace

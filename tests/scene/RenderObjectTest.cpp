@@ -198,6 +198,36 @@ TEST(RenderObject, ReattachingLeavesTheOldParentsList)
     EXPECT_EQ(second.GetChildCount(), 1);
 }
 
+// More children than a node keeps inside itself: order, removal, marking
+// and detaching must treat them all alike.
+TEST(RenderObject, ManyChildrenKeepTheirOrderThroughRemovalAndDetach)
+{
+    std::vector<std::string> log;
+    auto* parent = new LoggedNode("parent", &log, {10, 0, 0});
+    std::vector<std::unique_ptr<LoggedNode>> kids;
+    for (int i = 0; i < 6; ++i) {
+        kids.push_back(std::make_unique<LoggedNode>(("k" + std::to_string(i)).c_str(), &log,
+                                                    D3DXVECTOR3(0, float(i), 0)));
+        AttachToParent(parent, kids.back().get());
+    }
+    kids[2]->RemoveFromParent();
+    kids[0]->RemoveFromParent();
+    ASSERT_EQ(parent->GetChildCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(parent->GetChild(i), kids[size_t(i < 1 ? 1 : i + 2)].get()) << i;
+
+    parent->Render(0);
+    for (auto& k : kids) k->Render(0);
+    parent->SetPosition({20, 0, 0});
+    for (int i : {1, 3, 4, 5}) EXPECT_EQ(kids[size_t(i)]->GetDirtyFlags(), uint32_t(kDirtyParent)) << i;
+    EXPECT_EQ(kids[0]->GetDirtyFlags(), 0u);
+
+    parent->Render(0);
+    kids[5]->Render(0);
+    delete parent;
+    for (int i : {1, 3, 4, 5}) EXPECT_EQ(kids[size_t(i)]->GetParent(), nullptr) << i;
+    ExpectNear(kids[5]->GetPositionValue(false), {20, 5, 0});
+}
+
 TEST(RenderObject, BoxPickReportsWhereTheRayLeavesTheBox)
 {
     LoggedNode node("node", nullptr, {10, 0, 0});

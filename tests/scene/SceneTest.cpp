@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 struct Journal {
     std::vector<std::string> events;
     std::vector<float> steps;
+    std::vector<std::string> updated;
     int deleted = 0;
 };
 
@@ -30,6 +32,8 @@ public:
     void Update(float dt) override
     {
         m_journal->steps.push_back(dt);
+        m_journal->updated.push_back(GetName());
+        if (m_onUpdate) m_onUpdate();
         if (m_finishOnUpdate) {
             // A finished node leaves its list and queues itself, as particle systems do.
             GetScene()->RemoveTransparentObject(this);
@@ -42,6 +46,7 @@ public:
         m_journal->events.push_back(std::string(GetName()) + (flags & kRenderStencilLit ? "+lit" : ""));
     }
     bool m_finishOnUpdate = false;
+    std::function<void()> m_onUpdate;
 
 private:
     Journal* m_journal;
@@ -113,6 +118,31 @@ TEST_F(SceneTest, AFinishedNodeIsDeletedAfterEveryNodeWasUpdated)
     EXPECT_EQ(TransparentNames(*scene), (std::vector<std::string>{"after"}));
     // The node after the finished one still got its update.
     EXPECT_EQ(journal.steps.size(), 2u);
+}
+
+// Lists changed by a node's own update: every node listed when the pass
+// began is updated once, in order; a node added meanwhile waits for the next.
+TEST_F(SceneTest, ListsChangedDuringUpdateStillUpdateWhatWasListed)
+{
+    auto* scene = new Scene(nullptr);
+    auto* a = new Probe(scene, "a", &journal);
+    auto* b = new Probe(scene, "b", &journal);
+    auto* c = new Probe(scene, "c", &journal);
+    auto* d = new Probe(scene, "d", &journal);
+    for (Probe* p : {a, b, c}) scene->AddRenderObject(p);
+    b->m_onUpdate = [&] {
+        scene->RemoveRenderObject(c);
+        scene->AddRenderObject(d);
+        scene->RemoveRenderObject(a);
+    };
+    scene->Update(0.1f);
+    EXPECT_EQ(journal.updated, (std::vector<std::string>{"a", "b", "c"}));
+    b->m_onUpdate = nullptr;
+    journal.updated.clear();
+    scene->Update(0.1f);
+    EXPECT_EQ(journal.updated, (std::vector<std::string>{"b", "d"}));
+    delete a;
+    delete c;
 }
 
 TEST_F(SceneTest, TimeScaleSlowsTheNodes)
