@@ -144,14 +144,21 @@ int Font::DrawText(float x, float y, const char* text, int length, int selection
 {
     if (!text) return 0;
     if (length < 0) length = int(std::strlen(text));
+    Render2D* r = GetRender2D();
     float offset = 0;
     for (int i = 0; i < length; ++i) {
         const char c = text[i];
-        if (!Glyph(c)) continue;
+        const IntRect* g = Glyph(c);
+        if (!g) continue;
+        // A highlight draws at once, after the glyphs queued before it.
         if (i >= selectionStart && i < selectionEnd) DrawHighlight(x + offset, y, c, 0.3f);
-        DrawChar(x + offset, y, c);
+        if (image && r) {
+            image->SetPosition(x + offset, y);
+            r->QueueSpriteSourceTransformed(image, *g);
+        }
         offset += fixedAdvance == 0 ? GetScaledCharWidth(c) : fixedAdvance;
     }
+    if (r) r->FlushQuads();
     return length;
 }
 

@@ -1,5 +1,6 @@
 // Font: draws text from a glyph image. Each printable character (codes 32 up)
-// is one rectangle of the picture, drawn as a sprite piece through Render2D;
+// is one rectangle of the picture, drawn as a sprite piece through Render2D
+// (a line's glyphs together, as one draw);
 // the text's colour, alpha and scale are those of the image sprite. Fonts come
 // from `.kft` files: a two-entry packed archive of glyph text and image.
 #pragma once

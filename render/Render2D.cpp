@@ -42,6 +42,12 @@ Render2D::Render2D(IDirect3DDevice8* device_) : device(device_)
     stateApplied = 0;
     quadFormat = -1;
     ResetQuadUV();
+    // Two triangles per quad in the order a strip of its corners gives.
+    for (int i = 0; i < kQueueQuads; ++i) {
+        const uint16_t k = uint16_t(4 * i);
+        const uint16_t six[6] = {k, uint16_t(k + 1), uint16_t(k + 2), uint16_t(k + 2), uint16_t(k + 1), uint16_t(k + 3)};
+        std::memcpy(queueIndices + 6 * i, six, sizeof(six));
+    }
     D3DXMatrixIdentity(&world);
     D3DXMatrixIdentity(&view);
     view._43 = 1500.0f;
@@ -143,14 +149,21 @@ void Render2D::ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3
     c.SetStageStates(kQuadStages);
 }
 
-void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
+void Render2D::SubmitQuads(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha,
+                           const QuadVertex* vertices, int quads)
 {
     RenderStateCache* c = g_RenderStateCache;
-    if (!c) return;
+    const auto draw = [&] {
+        if (quads == 1)
+            c->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(QuadVertex));
+        else
+            c->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(4 * quads), UINT(2 * quads), queueIndices,
+                                      D3DFMT_INDEX16, vertices, sizeof(QuadVertex));
+    };
     if (screenMode && stateApplied) {
         c->SetMaterialEmissiveVec(colour, alpha);
         c->SetTextureRaw(0, texture);
-        c->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+        draw();
         return;
     }
     ++stateApplied;
@@ -163,11 +176,39 @@ void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colou
     c->SetViewTransform(&view);
     c->SetProjectionTransform(&projection);
     if (g_ShaderManager) g_ShaderManager->SetVertexFormat(quadFormat);
-    c->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+    draw();
     if (!screenMode) {
         c->SetViewTransform(&saved3DView);
         c->SetProjectionTransform(&saved3DProjection);
     }
+}
+
+void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
+{
+    if (!g_RenderStateCache) return;
+    FlushQuads();
+    SubmitQuads(texture, colour, alpha, quad, 1);
+}
+
+void Render2D::QueueQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
+{
+    if (!g_RenderStateCache) return;
+    if (queuedQuads == kQueueQuads ||
+        (queuedQuads > 0 && (texture != queuedTexture || colour != queuedColour || alpha != queuedAlpha)))
+        FlushQuads();
+    queuedTexture = texture;
+    queuedColour = colour;
+    queuedAlpha = alpha;
+    std::memcpy(queued + 4 * queuedQuads, quad, sizeof(quad));
+    ++queuedQuads;
+}
+
+void Render2D::FlushQuads()
+{
+    if (queuedQuads == 0 || !g_RenderStateCache) return;
+    const int quads = queuedQuads;
+    queuedQuads = 0;
+    SubmitQuads(queuedTexture, queuedColour, queuedAlpha, queued, quads);
 }
 
 void Render2D::PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bool place)
@@ -269,12 +310,22 @@ void Render2D::DrawSpriteTransformed(Sprite* sp)
     DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
-void Render2D::DrawSpriteSourceTransformed(Sprite* sp, const IntRect& s)
+bool Render2D::SetQuadSpriteSource(Sprite* sp, const IntRect& s)
 {
-    if (!sp || !sp->GetD3DTexture() || sp->GetAlpha() <= 0) return;
+    if (!sp || !sp->GetD3DTexture() || sp->GetAlpha() <= 0) return false;
     SetQuadTransformed(sp, sp->GetPosition() + D3DXVECTOR2(float(s.right - s.left), float(s.bottom - s.top)));
     SetQuadUVFromRect(s, sp->GetTextureSize());
-    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+    return true;
+}
+
+void Render2D::DrawSpriteSourceTransformed(Sprite* sp, const IntRect& s)
+{
+    if (SetQuadSpriteSource(sp, s)) DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::QueueSpriteSourceTransformed(Sprite* sp, const IntRect& s)
+{
+    if (SetQuadSpriteSource(sp, s)) QueueQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
 void Render2D::DrawSpriteRect(Texture* sp, const IntRect& s, const D3DXVECTOR2& position)

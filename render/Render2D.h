@@ -4,6 +4,8 @@
 // and resets, screenshots) is FrameControl's.
 #pragma once
 
+#include <cstdint>
+
 #include "core/MathTypes.h"
 #include "platform/D3DTypes.h"
 #include "platform/GraphicsDevice.h"
@@ -30,8 +32,8 @@ public:
     void SetViewportClamped(const IntRect& rect);
     const D3DXMATRIX& GetProjection() const { return projection; }
     const D3DXMATRIX& GetView() const { return view; }
-    // Quads drawn since the screen mode was switched on or the states were
-    // invalidated; at 0 the next quad puts all its states and transforms.
+    // Draws since the screen mode was switched on or the states were
+    // invalidated; at 0 the next draw puts all its states and transforms.
     int GetQuadCount() const { return stateApplied; }
     // Someone else used the device: the next quad sets everything again.
     void InvalidateStates() { stateApplied = 0; }
@@ -48,6 +50,8 @@ public:
     void DrawSpriteSource(Texture* texture, const IntRect& source);
     void DrawSpriteTransformed(Sprite* sprite);
     void DrawSpriteSourceTransformed(Sprite* sprite, const IntRect& source);
+    // As DrawSpriteSourceTransformed, but queued (see QueueQuad).
+    void QueueSpriteSourceTransformed(Sprite* sprite, const IntRect& source);
     void DrawSpriteRect(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position);
     void DrawSpriteScaled(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
     void DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha);
@@ -59,6 +63,15 @@ public:
     void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha);
     void DrawFrame(Texture* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
     void DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+
+    // Runs of quads with one texture and tint (a line of glyphs) go out as
+    // one indexed draw: QueueQuad keeps the set-up quad, and what is queued
+    // is drawn, in order, before a quad of another texture or tint, when the
+    // queue is full, before DrawQuad draws, and at FlushQuads. Whoever
+    // queues flushes before changing the projection, viewport or screen mode.
+    static constexpr int kQueueQuads = 64;
+    void QueueQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+    void FlushQuads();
 
     // Quad set-up.
     void PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bool place);
@@ -77,8 +90,20 @@ public:
 
 private:
     void ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+    bool SetQuadSpriteSource(Sprite* sprite, const IntRect& source);
+    // Draws quads (four corners each, in the single quad's order) with the
+    // quad states, putting all states and transforms first where needed.
+    void SubmitQuads(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha,
+                     const QuadVertex* vertices, int quads);
 
     QuadVertex quad[4];
+    // The queue: fixed storage, so queued text never allocates.
+    QuadVertex queued[4 * kQueueQuads];
+    uint16_t queueIndices[6 * kQueueQuads];
+    int queuedQuads = 0;
+    IDirect3DBaseTexture8* queuedTexture = nullptr;
+    D3DXVECTOR3 queuedColour{0, 0, 0};
+    float queuedAlpha = 0;
     D3DVIEWPORT8 viewport;
     D3DXMATRIX world, view, projection;
     BYTE screenMode = 0;

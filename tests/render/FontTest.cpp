@@ -101,6 +101,94 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     ExpectSpan(42, 26, 28, 255, 0, 0);
 }
 
+// Glyphs drawn as one run must look exactly as drawn one by one: a noisy
+// glyph image with glyphs cut from all over it, so a wrong corner or UV shows.
+TEST_F(FontTest, ALineLooksExactlyAsItsGlyphsDrawnOneByOne)
+{
+    std::vector<Rgba> px(32 * 32);
+    uint32_t seed = 12345;
+    for (Rgba& p : px) {
+        seed = seed * 1664525u + 1013904223u;
+        p = {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), uint8_t(seed >> 1 | 0x40)};
+    }
+    std::string glyphText = "8 0.5\r\n";
+    for (int i = 0; i < 95; ++i) {
+        const int left = i * 5 % 24, top = i * 3 % 20;
+        glyphText += std::to_string(top) + " " + std::to_string(left) + " " + std::to_string(top + 5 + i % 4) + " " +
+            std::to_string(left + 3 + i % 5) + "\r\n";
+    }
+    WriteKft("noisy.kft", glyphText + "end_file\r\n", MakeTga(32, 32, px), "noisy.tga");
+    Font* font = g_FontManager->GetFont("noisy.kft", nullptr, nullptr);
+    ASSERT_EQ(font->GetGlyphCount(), 95);
+    Sprite* image = font->GetImage();
+
+    // Longer than the queue, so it goes out in pieces.
+    std::string longLine;
+    for (int i = 0; i < Render2D::kQueueQuads + 20; ++i) longLine += char('!' + i % 94);
+    struct Case {
+        const char* name;
+        std::string text;
+        float scaleX, scaleY, rotation, alpha, advance;
+        int selectionStart, selectionEnd;
+        bool screenMode;
+    };
+    const Case cases[] = {
+        {"plain", "Hello, World!", 1, 1, 0, 1, 0, 0, 0, false},
+        {"scaled, half clear", "Scaled {text} ~", 1.5f, 0.75f, 0, 0.5f, 0, 0, 0, true},
+        {"rotated about the centre", "Rotated", 1, 1, 0.3f, 0.8f, 0, 0, 0, false},
+        {"selection in the middle", "Select me please", 1, 1, 0, 0.9f, 0, 3, 9, true},
+        {"long, overlapping", longLine, 1, 1, 0, 0.7f, 2.5f, 0, 0, false},
+        {"long, selected across the queue's end", longLine, 1, 1, 0, 0.7f, 2.5f, Render2D::kQueueQuads - 3,
+         Render2D::kQueueQuads + 4, true},
+    };
+    const auto draw = [&](const Case& c, bool oneByOne) {
+        frame.clear();
+        ClearTo(D3DCOLOR_XRGB(20, 40, 60));
+        font->SetColor(0.9f, 0.7f, 0.5f);
+        font->SetAlpha(c.alpha);
+        font->SetScale(c.scaleX, c.scaleY);
+        image->SetRotation(c.rotation);
+        image->SetCentre(2, 3);
+        const float x = 3.25f, y = 20.5f;
+        if (c.screenMode) g_Render2D->SetScreenMode(true);
+        if (oneByOne) {
+            float offset = 0;
+            for (int i = 0; i < int(c.text.size()); ++i) {
+                const char ch = c.text[size_t(i)];
+                if (i >= c.selectionStart && i < c.selectionEnd) font->DrawHighlight(x + offset, y, ch, 0.3f);
+                font->DrawChar(x + offset, y, ch);
+                offset += c.advance == 0 ? font->GetScaledCharWidth(ch) : c.advance;
+            }
+        } else {
+            font->DrawText(x, y, c.text.c_str(), -1, c.selectionStart, c.selectionEnd, c.advance);
+        }
+        if (c.screenMode) g_Render2D->SetScreenMode(false);
+        Grab();
+        return frame;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> reference = draw(c, true);
+        const uint64_t draws = device->Calls().draw;
+        const std::vector<uint8_t> batched = draw(c, false);
+        const uint64_t textDraws = device->Calls().draw - draws;
+        ASSERT_EQ(batched.size(), reference.size());
+        size_t differing = 0, lit = 0;
+        for (size_t i = 0; i < batched.size(); i += 4) {
+            differing += std::memcmp(&batched[i], &reference[i], 3) != 0 ? 1 : 0;
+            lit += reference[i] != 20 || reference[i + 1] != 40 || reference[i + 2] != 60 ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(lit, 100u);  // the text drew at all
+        if (c.selectionStart == c.selectionEnd) {
+            // A line goes out in one draw per queue-full of glyphs.
+            const size_t q = Render2D::kQueueQuads;
+            EXPECT_EQ(textDraws, (c.text.size() + q - 1) / q);
+        }
+    }
+    image->SetRotation(0);
+}
+
 TEST_F(FontTest, ManagerFindsFontsByFileNameWithoutRegardToCase)
 {
     Font* a = g_FontManager->GetFont("Fonts\\Test.kft", nullptr, nullptr);
