@@ -22,31 +22,31 @@ public:
     };
 
     FrameTimer();  // steady clock
-    explicit FrameTimer(const Clock& clock);
+    explicit FrameTimer(const Clock& clock_);
 
     bool Update();
-    bool IsTick() const { return m_tick; }
-    int GetFps() const { return m_fps; }
-    int GetFpsSum10() const { return m_sum10; }
-    int GetFpsSum30() const { return m_sum30; }
-    int GetFpsSum60() const { return m_sum60; }
-    bool HasPerformanceCounter() const { return m_frequency != 0; }
+    bool IsTick() const { return tick; }
+    int GetFps() const { return fps; }
+    int GetFpsSum10() const { return sum10; }
+    int GetFpsSum30() const { return sum30; }
+    int GetFpsSum60() const { return sum60; }
+    bool HasPerformanceCounter() const { return counterFrequency != 0; }
     // Time still to run, as of the last Update, before a step is due.
     double SecondsToNextTick() const;
 
 private:
     int64_t Read() const;
 
-    Clock m_clock;
-    int64_t m_frequency = 0;
-    int64_t m_current = 0;
-    int64_t m_previous = 0;
-    double m_accumulator = 0.0;
-    bool m_tick = false;
-    int32_t m_fps = 0;
-    int32_t m_sum10 = 0, m_sum30 = 0, m_sum60 = 0;
-    int32_t m_index10 = 0, m_index30 = 0, m_index60 = 0;
-    int32_t m_ring10[10] = {}, m_ring30[30] = {}, m_ring60[60] = {};
+    Clock clock;
+    int64_t counterFrequency = 0;
+    int64_t current = 0;
+    int64_t previous = 0;
+    double accumulator = 0.0;
+    bool tick = false;
+    int32_t fps = 0;
+    int32_t sum10 = 0, sum30 = 0, sum60 = 0;
+    int32_t index10 = 0, index30 = 0, index60 = 0;
+    int32_t ring10[10] = {}, ring30[30] = {}, ring60[60] = {};
 };
 
 // Created by WinMain after the window is shown, deleted by ShutdownGraphics.
