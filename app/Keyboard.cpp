@@ -45,29 +45,29 @@ const FixedTable& Table()
 
 }  // namespace
 
-Keyboard::Keyboard(bool exclusive, bool textMode) : m_exclusive(exclusive), m_textMode(textMode) {}
+Keyboard::Keyboard(bool exclusive_, bool textMode_) : exclusive(exclusive_), textMode(textMode_) {}
 
 Keyboard::~Keyboard() = default;
 
 void Keyboard::Poll()
 {
-    PlatformReadKeyboard(m_state);
+    PlatformReadKeyboard(state);
     for (int k = 0; k < 256; ++k) {
-        if (m_reported[k]) m_reported[k] = m_state[k] ? 2 : 0;
-        if (m_consumed[k] && !Held(k)) m_consumed[k] = 0;
+        if (reported[k]) reported[k] = state[k] ? 2 : 0;
+        if (consumed[k] && !Held(k)) consumed[k] = 0;
     }
 }
 
 bool Keyboard::IsKeyDown(int key, bool once)
 {
-    if (!InRange(key) || !Held(key) || m_consumed[key]) return false;
-    if (once) m_consumed[key] = 1;
+    if (!InRange(key) || !Held(key) || consumed[key]) return false;
+    if (once) consumed[key] = 1;
     return true;
 }
 
 void Keyboard::Consume(int key)
 {
-    if (InRange(key)) m_consumed[key] = 1;
+    if (InRange(key)) consumed[key] = 1;
 }
 
 bool Keyboard::IsShiftDown() const { return Held(KEY_LEFT_SHIFT) || Held(KEY_RIGHT_SHIFT); }
@@ -83,17 +83,17 @@ bool Keyboard::IsAnyKeyDown() const
 
 int Keyboard::FixedTableChar(int key) const
 {
-    const bool shifted = m_state[KEY_LEFT_SHIFT] || m_state[KEY_RIGHT_SHIFT];
+    const bool shifted = state[KEY_LEFT_SHIFT] || state[KEY_RIGHT_SHIFT];
     return shifted ? Table().shifted[key] : Table().plain[key];
 }
 
 char Keyboard::GetChar()
 {
     int key = 0;
-    while (key < 256 && !(m_state[key] && !m_reported[key] && !m_consumed[key])) ++key;
+    while (key < 256 && !(state[key] && !reported[key] && !consumed[key])) ++key;
     if (key == 256) return 0;
-    m_reported[key] = 1;
-    if (!m_textMode) return char(FixedTableChar(key));
+    reported[key] = 1;
+    if (!textMode) return char(FixedTableChar(key));
     if (key == KEY_ENTER || key == KEY_KEYPAD_ENTER) return '\n';
     const int c = PlatformKeyCharacter(key);
     return char(c < 0 ? FixedTableChar(key) : c);

@@ -38,7 +38,7 @@ public:
     // exclusive is kept for the callers' sake (the keyboard is never grabbed);
     // textMode translates characters through the user's keyboard layout
     // instead of the fixed US table.
-    Keyboard(bool exclusive, bool textMode);
+    Keyboard(bool exclusive_, bool textMode_);
     ~Keyboard();
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
@@ -57,14 +57,14 @@ public:
     char GetChar();
 
 private:
-    bool Held(int key) const { return (m_state[key] & 0x80) != 0; }
+    bool Held(int key) const { return (state[key] & 0x80) != 0; }
     int FixedTableChar(int key) const;
 
-    uint8_t m_state[256] = {};
-    uint8_t m_reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
-    uint8_t m_consumed[256] = {};
-    [[maybe_unused]] bool m_exclusive;  // the keyboard is never grabbed; kept as asked
-    bool m_textMode;
+    uint8_t state[256] = {};
+    uint8_t reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
+    uint8_t consumed[256] = {};
+    [[maybe_unused]] bool exclusive;  // the keyboard is never grabbed; kept as asked
+    bool textMode;
 };
 
 // Created at engine start-up, deleted at shutdown.
