@@ -30,13 +30,13 @@ bool CurrentPickCamera(PickCamera& out)
 
 }  // namespace
 
-Mouse::Mouse(int layoutWidth, int layoutHeight)
-    : m_clamp{0, 0, layoutWidth, layoutHeight}, m_layoutWidth(layoutWidth), m_layoutHeight(layoutHeight)
+Mouse::Mouse(int layoutWidth_, int layoutHeight_)
+    : clamp{0, 0, layoutWidth_, layoutHeight_}, layoutWidth(layoutWidth_), layoutHeight(layoutHeight_)
 {
     // Until the first update the position is the cursor's screen position.
-    if (!PlatformGetCursorScreenPosition(m_x, m_y)) m_x = m_y = 0;
-    m_lastX = m_x;
-    m_lastY = m_y;
+    if (!PlatformGetCursorScreenPosition(cursorX, cursorY)) cursorX = cursorY = 0;
+    lastX = cursorX;
+    lastY = cursorY;
 }
 
 Mouse::~Mouse() = default;
@@ -48,77 +48,77 @@ void Mouse::Update(bool tick)
     PlatformReadMouse(device);
 
     int x = 0, y = 0;
-    if (PlatformGetCursorPosition(m_layoutWidth, m_layoutHeight, x, y)) {
-        m_x = x;
-        m_y = y;
-        if (m_deltaMode == 0) {
-            m_dx = m_x - m_lastX;
-            m_dy = m_y - m_lastY;
+    if (PlatformGetCursorPosition(layoutWidth, layoutHeight, x, y)) {
+        cursorX = x;
+        cursorY = y;
+        if (deltaMode == 0) {
+            deltaX = cursorX - lastX;
+            deltaY = cursorY - lastY;
         }
-        m_lastX = m_x;
-        m_lastY = m_y;
+        lastX = cursorX;
+        lastY = cursorY;
     }
-    if (m_clampOn) {
-        if (m_x < m_clamp.left) m_x = 0;
-        if (m_y < m_clamp.top) m_y = 0;
-        if (m_x > m_clamp.right) m_x = m_clamp.right;
-        if (m_y > m_clamp.bottom) m_y = m_clamp.bottom;
+    if (clampOn) {
+        if (cursorX < clamp.left) cursorX = 0;
+        if (cursorY < clamp.top) cursorY = 0;
+        if (cursorX > clamp.right) cursorX = clamp.right;
+        if (cursorY > clamp.bottom) cursorY = clamp.bottom;
     }
-    if (m_deltaMode == 1) {
-        m_dx = device.dx;
-        m_dy = device.dy;
+    if (deltaMode == 1) {
+        deltaX = device.dx;
+        deltaY = device.dy;
     }
-    m_wheel = device.wheel;
+    wheelDelta = device.wheel;
     for (int i = 0; i < 4; ++i) {
-        m_previous[i] = m_down[i];
-        m_down[i] = (device.buttons[i] & 0x80) ? 1 : 0;
-        if (!m_down[i]) m_consumed[i] = 0;
+        previous[i] = down[i];
+        down[i] = (device.buttons[i] & 0x80) ? 1 : 0;
+        if (!down[i]) consumed[i] = 0;
     }
 }
 
-bool Mouse::IsDown(int button) const { return ValidButton(button) && m_down[button] && !m_consumed[button]; }
+bool Mouse::IsDown(int button) const { return ValidButton(button) && down[button] && !consumed[button]; }
 
-bool Mouse::IsNewPress(int button) const { return IsDown(button) && !m_previous[button]; }
+bool Mouse::IsNewPress(int button) const { return IsDown(button) && !previous[button]; }
 
 void Mouse::Consume(int button)
 {
-    if (ValidButton(button)) m_consumed[button] = 1;
+    if (ValidButton(button)) consumed[button] = 1;
 }
 
 void Mouse::SetClampSize(int width, int height)
 {
-    m_clamp.right = width;
-    m_clamp.bottom = height;
+    clamp.right = width;
+    clamp.bottom = height;
     // The back buffer always has the layout size; the rays follow it.
-    m_layoutWidth = width;
-    m_layoutHeight = height;
+    layoutWidth = width;
+    layoutHeight = height;
 }
 
 bool Mouse::IsInRect(const IntRect& r) const
 {
-    return r.left < m_x && m_x < r.right && r.top < m_y && m_y < r.bottom;
+    return r.left < cursorX && cursorX < r.right && r.top < cursorY && cursorY < r.bottom;
 }
 
 void Mouse::ShowCursor(bool show)
 {
-    if (show == m_cursorShown) return;
+    if (show == cursorShown) return;
     PlatformShowCursor(show);
-    m_cursorShown = show;
+    cursorShown = show;
 }
 
-void Mouse::SavePosition() { PlatformGetCursorScreenPosition(m_savedX, m_savedY); }
+void Mouse::SavePosition() { PlatformGetCursorScreenPosition(savedX, savedY); }
 
 void Mouse::RestorePosition()
 {
-    m_x = m_savedX;
-    m_y = m_savedY;
-    PlatformSetCursorScreenPosition(m_savedX, m_savedY);
+    cursorX = savedX;
+    cursorY = savedY;
+    PlatformSetCursorScreenPosition(savedX, savedY);
 }
 
 void Mouse::SetPosition(int x, int y, bool clientRelative)
 {
-    m_x = x;
-    m_y = y;
+    cursorX = x;
+    cursorY = y;
     if (clientRelative) {
         int ox = 0, oy = 0;
         PlatformGetClientOrigin(ox, oy);
@@ -132,14 +132,14 @@ D3DXVECTOR3 Mouse::GetPickRayOrigin() const
 {
     PickCamera camera;
     if (!CurrentPickCamera(camera)) return {0, 0, 0};
-    return PickRayOrigin(Cursor(), camera, {m_layoutWidth, m_layoutHeight});
+    return PickRayOrigin(Cursor(), camera, {layoutWidth, layoutHeight});
 }
 
 D3DXVECTOR3 Mouse::GetPickRayDirection() const
 {
     PickCamera camera;
     if (!CurrentPickCamera(camera)) return {0, 0, 0};
-    const D3DXVECTOR3 d = PickRayDirection(Cursor(), camera, {m_layoutWidth, m_layoutHeight});
+    const D3DXVECTOR3 d = PickRayDirection(Cursor(), camera, {layoutWidth, layoutHeight});
     return camera.orthographic ? d : VectorNormalize(d);
 }
 
@@ -152,8 +152,8 @@ D3DXVECTOR3 Mouse::GetOrthoOffset() const
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!camera) return {0, 0, 0};
-    const float ox = float(m_x) / float(m_layoutWidth) - 0.5f;
-    const float oy = float(m_y) / float(m_layoutHeight) - 0.5f;
+    const float ox = float(cursorX) / float(layoutWidth) - 0.5f;
+    const float oy = float(cursorY) / float(layoutHeight) - 0.5f;
     const D3DXVECTOR2 size = camera->GetOrthoSize();
     switch (camera->GetOrthoType()) {
     case 0: return {ox * size.x, 0, -oy * size.y};

@@ -11,7 +11,7 @@
 class Mouse {
 public:
     // The back buffer's (layout) size: the clamp rectangle and the pick rays use it.
-    Mouse(int layoutWidth, int layoutHeight);
+    Mouse(int layoutWidth_, int layoutHeight_);
     ~Mouse();
     Mouse(const Mouse&) = delete;
     Mouse& operator=(const Mouse&) = delete;
@@ -30,14 +30,14 @@ public:
     // After a device reset: the new back-buffer size bounds the cursor.
     void SetClampSize(int width, int height);
 
-    int GetX() const { return m_x; }
-    int GetY() const { return m_y; }
-    void GetPosition(float& x, float& y) const { x = float(m_x); y = float(m_y); }
-    int GetDeltaX() const { return m_dx; }
-    int GetDeltaY() const { return m_dy; }
-    void GetDelta(float& x, float& y) const { x = float(m_dx); y = float(m_dy); }
-    int GetWheel() const { return m_wheel; }
-    bool IsCursorShown() const { return m_cursorShown; }
+    int GetX() const { return cursorX; }
+    int GetY() const { return cursorY; }
+    void GetPosition(float& x, float& y) const { x = float(cursorX); y = float(cursorY); }
+    int GetDeltaX() const { return deltaX; }
+    int GetDeltaY() const { return deltaY; }
+    void GetDelta(float& x, float& y) const { x = float(deltaX); y = float(deltaY); }
+    int GetWheel() const { return wheelDelta; }
+    bool IsCursorShown() const { return cursorShown; }
     // Strictly inside: a cursor on an edge is outside.
     bool IsInRect(const IntRect& rect) const;
 
@@ -58,21 +58,21 @@ public:
     D3DXVECTOR3 GetOrthoOffset() const;
 
 private:
-    uint8_t m_down[4] = {};
-    uint8_t m_previous[4] = {};
-    uint8_t m_consumed[4] = {};
-    int m_x = 0, m_y = 0;
-    int m_dx = 0, m_dy = 0;
-    int m_wheel = 0;
-    IntRect m_clamp;
-    int m_lastX = 0, m_lastY = 0;
-    int m_savedX = 0, m_savedY = 0;
-    bool m_cursorShown = true;
-    int m_deltaMode = 0;  // 0: movement from the cursor; 1: from the device's relative motion
-    bool m_clampOn = true;
-    int m_layoutWidth, m_layoutHeight;
+    uint8_t down[4] = {};
+    uint8_t previous[4] = {};
+    uint8_t consumed[4] = {};
+    int cursorX = 0, cursorY = 0;
+    int deltaX = 0, deltaY = 0;
+    int wheelDelta = 0;
+    IntRect clamp;
+    int lastX = 0, lastY = 0;
+    int savedX = 0, savedY = 0;
+    bool cursorShown = true;
+    int deltaMode = 0;  // 0: movement from the cursor; 1: from the device's relative motion
+    bool clampOn = true;
+    int layoutWidth, layoutHeight;
 
-    D3DXVECTOR2 Cursor() const { return {float(m_x), float(m_y)}; }
+    D3DXVECTOR2 Cursor() const { return {float(cursorX), float(cursorY)}; }
 };
 
 // Created at engine start-up, deleted at shutdown.
