@@ -27,35 +27,35 @@ float RightAxis(int16_t v)
 
 GamePad::GamePad()
 {
-    m_padsOpen = PlatformOpenPads();
-    m_joystickPresent = m_padsOpen && PlatformOpenJoystick();
+    padsOpen = PlatformOpenPads();
+    joystickPresent = padsOpen && PlatformOpenJoystick();
 }
 
 GamePad::~GamePad()
 {
-    if (m_joystickPresent) PlatformCloseJoystick();
-    if (m_padsOpen) PlatformClosePads();
+    if (joystickPresent) PlatformCloseJoystick();
+    if (padsOpen) PlatformClosePads();
 }
 
 void GamePad::LatchButtons(const uint8_t held[16])
 {
     for (int i = 0; i < 16; ++i) {
-        m_previous[i] = m_down[i];
-        m_down[i] = held[i];
-        if (!m_down[i]) m_consumed[i] = 0;
+        previous[i] = down[i];
+        down[i] = held[i];
+        if (!down[i]) consumed[i] = 0;
     }
 }
 
 void GamePad::Poll()
 {
     uint8_t held[16] = {};
-    if (m_padsOpen && PlatformReadPad(m_pad)) {
-        m_padConnected = true;
-        const uint16_t b = m_pad.buttons;
+    if (padsOpen && PlatformReadPad(pad)) {
+        padConnected = true;
+        const uint16_t b = pad.buttons;
         const uint16_t bits[8] = {PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB, PAD_A, PAD_B, PAD_X, PAD_Y};
         for (int i = 0; i < 8; ++i) held[i] = (b & bits[i]) ? 1 : 0;
-        held[PAD_BUTTON_LEFT_TRIGGER] = m_pad.leftTrigger >= kTriggerThreshold;
-        held[PAD_BUTTON_RIGHT_TRIGGER] = m_pad.rightTrigger >= kTriggerThreshold;
+        held[PAD_BUTTON_LEFT_TRIGGER] = pad.leftTrigger >= kTriggerThreshold;
+        held[PAD_BUTTON_RIGHT_TRIGGER] = pad.rightTrigger >= kTriggerThreshold;
         held[PAD_BUTTON_DPAD_LEFT] = (b & PAD_DPAD_LEFT) ? 1 : 0;
         held[PAD_BUTTON_DPAD_RIGHT] = (b & PAD_DPAD_RIGHT) ? 1 : 0;
         held[PAD_BUTTON_DPAD_UP] = (b & PAD_DPAD_UP) ? 1 : 0;
@@ -63,16 +63,16 @@ void GamePad::Poll()
         LatchButtons(held);
         return;
     }
-    m_padConnected = false;
-    m_pad = PlatformPadState();
-    if (!m_joystickPresent) return;
+    padConnected = false;
+    pad = PlatformPadState();
+    if (!joystickPresent) return;
     // A joystick that went away reads as released, so nothing stays held.
-    PlatformReadJoystick(m_joystick);
-    for (int i = 0; i < 12; ++i) held[i] = (m_joystick.buttons[i] & 0x80) ? 1 : 0;
+    PlatformReadJoystick(joystick);
+    for (int i = 0; i < 12; ++i) held[i] = (joystick.buttons[i] & 0x80) ? 1 : 0;
     // The hat is the d-pad. Its buttons are released (and lose their consumed
     // state) by the hat alone, so a consumed direction stays consumed while
     // the hat is held rather than firing again on every other poll.
-    const uint32_t hat = m_joystick.pov[0];
+    const uint32_t hat = joystick.pov[0];
     held[PAD_BUTTON_DPAD_LEFT] = HatLeft(hat);
     held[PAD_BUTTON_DPAD_RIGHT] = HatRight(hat);
     held[PAD_BUTTON_DPAD_UP] = HatUp(hat);
@@ -82,26 +82,26 @@ void GamePad::Poll()
 
 bool GamePad::IsDown(int button, bool consume)
 {
-    if (!ValidButton(button) || !m_down[button] || m_consumed[button]) return false;
-    if (consume) m_consumed[button] = 1;
+    if (!ValidButton(button) || !down[button] || consumed[button]) return false;
+    if (consume) consumed[button] = 1;
     return true;
 }
 
 bool GamePad::IsNewPress(int button) const
 {
-    return ValidButton(button) && m_down[button] && !m_previous[button] && !m_consumed[button];
+    return ValidButton(button) && down[button] && !previous[button] && !consumed[button];
 }
 
 void GamePad::Consume(int button)
 {
-    if (ValidButton(button)) m_consumed[button] = 1;
+    if (ValidButton(button)) consumed[button] = 1;
 }
 
 D3DXVECTOR2 GamePad::JoystickStick(int32_t x, int32_t y, bool deadZone, bool rescale) const
 {
     float v[2] = {float(x) / 1000.0f, -float(y) / 1000.0f};
     if (deadZone) {
-        const float dz = m_deadZone;
+        const float dz = deadZoneSize;
         for (float& c : v) {
             if (c > -dz && c < dz) c = 0;
             if (rescale) {
@@ -115,18 +115,18 @@ D3DXVECTOR2 GamePad::JoystickStick(int32_t x, int32_t y, bool deadZone, bool res
 
 D3DXVECTOR2 GamePad::GetLeftStick(bool deadZone, bool rescale) const
 {
-    if (m_padConnected) {
-        const int16_t x = m_pad.thumbLX, y = m_pad.thumbLY;
+    if (padConnected) {
+        const int16_t x = pad.thumbLX, y = pad.thumbLY;
         if (x > 7849 || x < -7849 || y > 7849 || y < -7849) return {LeftAxis(x), LeftAxis(y)};
         return {0, 0};
     }
-    if (m_joystickPresent) return JoystickStick(m_joystick.lX, m_joystick.lY, deadZone, rescale);
+    if (joystickPresent) return JoystickStick(joystick.lX, joystick.lY, deadZone, rescale);
     return {0, 0};
 }
 
 D3DXVECTOR2 GamePad::GetRightStick(bool deadZone, bool rescale) const
 {
-    if (m_padConnected) return {RightAxis(m_pad.thumbRX), RightAxis(m_pad.thumbRY)};
-    if (m_joystickPresent) return JoystickStick(m_joystick.lRx, m_joystick.lRy, deadZone, rescale);
+    if (padConnected) return {RightAxis(pad.thumbRX), RightAxis(pad.thumbRY)};
+    if (joystickPresent) return JoystickStick(joystick.lRx, joystick.lRy, deadZone, rescale);
     return {0, 0};
 }

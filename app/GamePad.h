@@ -38,7 +38,7 @@ public:
 
     void Poll();
     // A joystick was set up, or a game controller answered the last poll.
-    bool IsConnected() const { return m_joystickPresent || m_padConnected; }
+    bool IsConnected() const { return joystickPresent || padConnected; }
     // Buttons 0-15; with consume, taking the button consumes it until release.
     bool IsDown(int button, bool consume = false);
     bool IsNewPress(int button) const;
@@ -52,15 +52,15 @@ private:
     D3DXVECTOR2 JoystickStick(int32_t x, int32_t y, bool deadZone, bool rescale) const;
     void LatchButtons(const uint8_t held[16]);
 
-    bool m_joystickPresent = false;
-    uint8_t m_down[16] = {};
-    uint8_t m_previous[16] = {};
-    uint8_t m_consumed[16] = {};
-    float m_deadZone = 0.25f;
-    PlatformJoystickState m_joystick;
-    bool m_padConnected = false;
-    PlatformPadState m_pad;
-    bool m_padsOpen = false;
+    bool joystickPresent = false;
+    uint8_t down[16] = {};
+    uint8_t previous[16] = {};
+    uint8_t consumed[16] = {};
+    float deadZoneSize = 0.25f;
+    PlatformJoystickState joystick;
+    bool padConnected = false;
+    PlatformPadState pad;
+    bool padsOpen = false;
 };
 
 // Created at engine start-up, deleted at shutdown.
