@@ -89,40 +89,40 @@ void AppWindow::SetStyleFlag(int kind, bool on)
     static constexpr uint32_t bits[] = {WS_BORDER, WS_BORDER, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME};
     if (kind < 0 || kind > 5) return;
     if (on)
-        m_windowedStyle |= bits[kind] | WS_POPUP;
+        windowedStyle |= bits[kind] | WS_POPUP;
     else
-        m_windowedStyle &= ~bits[kind];
+        windowedStyle &= ~bits[kind];
 }
 
 void AppWindow::SetLayoutSize(int index)
 {
-    m_layoutIndex = index;
+    layoutIndex = index;
     const IntSize size = LayoutSizeFromIndex(index);
-    m_layoutWidth = size.width;
-    m_layoutHeight = size.height;
+    layoutWidth = size.width;
+    layoutHeight = size.height;
 }
 
-void AppWindow::SetTitle(const char* title) { CopyText(m_title, title); }
-void AppWindow::SetName(const char* name) { CopyText(m_className, name); }
+void AppWindow::SetTitle(const char* title_) { CopyText(title, title_); }
+void AppWindow::SetName(const char* name) { CopyText(className, name); }
 
 D3DFORMAT AppWindow::GetBackBufferFormat(int i) const
 {
-    return i >= 0 && size_t(i) < m_backBufferFormats.size() ? m_backBufferFormats[size_t(i)] : D3DFMT_UNKNOWN;
+    return i >= 0 && size_t(i) < backBufferFormats.size() ? backBufferFormats[size_t(i)] : D3DFMT_UNKNOWN;
 }
 
 D3DFORMAT AppWindow::GetDepthFormat(int i) const
 {
-    return i >= 0 && size_t(i) < m_depthFormats.size() ? m_depthFormats[size_t(i)] : D3DFMT_UNKNOWN;
+    return i >= 0 && size_t(i) < depthFormats.size() ? depthFormats[size_t(i)] : D3DFMT_UNKNOWN;
 }
 
 int AppWindow::GetSupportedLayout(int i) const
 {
-    return i >= 0 && size_t(i) < m_supportedLayouts.size() ? m_supportedLayouts[size_t(i)] : -1;
+    return i >= 0 && size_t(i) < supportedLayouts.size() ? supportedLayouts[size_t(i)] : -1;
 }
 
 bool AppWindow::HasListedValue(int value) const
 {
-    return std::find(m_supportedLayouts.begin(), m_supportedLayouts.end(), value) != m_supportedLayouts.end();
+    return std::find(supportedLayouts.begin(), supportedLayouts.end(), value) != supportedLayouts.end();
 }
 
 namespace {
@@ -152,12 +152,12 @@ bool InitGraphics()
     app.SetDesktopMode({UINT(desktopWidth), UINT(desktopHeight), 0, D3DFMT_X8R8G8B8});
 
     // Our GL surfaces come in one format with a 24-bit depth and 8-bit stencil.
-    app.m_backBufferFormats = {D3DFMT_X8R8G8B8};
-    app.m_depthFormats = {D3DFMT_D24S8};
-    app.m_supportedLayouts.clear();
+    app.backBufferFormats = {D3DFMT_X8R8G8B8};
+    app.depthFormats = {D3DFMT_D24S8};
+    app.supportedLayouts.clear();
     for (int i = 0; i <= 4; ++i) {
         const IntSize s = LayoutSizeFromIndex(i);
-        if (s.width <= desktopWidth && s.height <= desktopHeight) app.m_supportedLayouts.push_back(i);
+        if (s.width <= desktopWidth && s.height <= desktopHeight) app.supportedLayouts.push_back(i);
     }
 
     if (app.IsAntialiased()) {

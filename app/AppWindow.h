@@ -40,79 +40,79 @@ int LayoutIndexFromSize(const IntSize& size);
 
 class AppWindow {
 public:
-    bool IsAntialiased() const { return m_antialias; }
-    void SetAntialiased(bool on) { m_antialias = on; }
-    bool IsHardwareVertexProcessing() const { return m_hardwareVertexProcessing; }
-    void SetHardwareVertexProcessing(bool on) { m_hardwareVertexProcessing = on; }
-    bool IsFullscreen() const { return m_fullscreen; }
-    void SetFullscreen(bool on) { m_fullscreen = on; }
-    bool IsActive() const { return m_active; }
-    void SetActive(bool on) { m_active = on; }
-    int32_t GetWindowState() const { return m_windowState; }
-    void SetWindowState(int32_t state) { m_windowState = state; }
-    bool IsRefreshCapped() const { return m_refreshCap; }
-    void SetRefreshCapped(bool on) { m_refreshCap = on; }
-    uint32_t GetWindowedStyle() const { return m_windowedStyle; }
-    uint32_t GetFullscreenStyle() const { return m_fullscreenStyle; }
+    bool IsAntialiased() const { return antialias; }
+    void SetAntialiased(bool on) { antialias = on; }
+    bool IsHardwareVertexProcessing() const { return hardwareVertexProcessing; }
+    void SetHardwareVertexProcessing(bool on) { hardwareVertexProcessing = on; }
+    bool IsFullscreen() const { return fullscreen; }
+    void SetFullscreen(bool on) { fullscreen = on; }
+    bool IsActive() const { return active; }
+    void SetActive(bool on) { active = on; }
+    int32_t GetWindowState() const { return windowState; }
+    void SetWindowState(int32_t state) { windowState = state; }
+    bool IsRefreshCapped() const { return refreshCap; }
+    void SetRefreshCapped(bool on) { refreshCap = on; }
+    uint32_t GetWindowedStyle() const { return windowedStyle; }
+    uint32_t GetFullscreenStyle() const { return fullscreenStyle; }
     void SetStyleFlag(int kind, bool on);
 
-    int32_t GetLayoutIndex() const { return m_layoutIndex; }
+    int32_t GetLayoutIndex() const { return layoutIndex; }
     void SetLayoutSize(int index);
-    int32_t GetRestoreLayoutIndex() const { return m_restoreLayoutIndex; }
-    void SetRestoreLayoutIndex(int index) { m_restoreLayoutIndex = index; }
-    int32_t GetLayoutWidth() const { return m_layoutWidth; }
-    int32_t GetLayoutHeight() const { return m_layoutHeight; }
-    IntSize GetLayoutSize() const { return {m_layoutWidth, m_layoutHeight}; }
+    int32_t GetRestoreLayoutIndex() const { return restoreLayoutIndex; }
+    void SetRestoreLayoutIndex(int index) { restoreLayoutIndex = index; }
+    int32_t GetLayoutWidth() const { return layoutWidth; }
+    int32_t GetLayoutHeight() const { return layoutHeight; }
+    IntSize GetLayoutSize() const { return {layoutWidth, layoutHeight}; }
 
-    const char* GetTitle() const { return m_title; }
-    void SetTitle(const char* title);
-    const char* GetName() const { return m_className; }
+    const char* GetTitle() const { return title; }
+    void SetTitle(const char* title_);
+    const char* GetName() const { return className; }
     void SetName(const char* name);
 
-    HWND GetHwnd() const { return m_window; }
-    void SetHwnd(HWND window) { m_window = window; }
-    void* GetInstance() const { return m_instance; }
-    void SetInstance(void* instance) { m_instance = instance; }
+    HWND GetHwnd() const { return windowHandle; }
+    void SetHwnd(HWND window) { windowHandle = window; }
+    void* GetInstance() const { return instance; }
+    void SetInstance(void* instance_) { instance = instance_; }
 
-    bool IsRepaintPending() const { return m_repaintPending; }
-    bool IsRedrawForced() const { return m_redrawForced; }
-    void SetRepaint(bool pending, bool forced) { m_repaintPending = pending, m_redrawForced = forced; }
+    bool IsRepaintPending() const { return repaintPending; }
+    bool IsRedrawForced() const { return redrawForced; }
+    void SetRepaint(bool pending, bool forced) { repaintPending = pending, redrawForced = forced; }
 
-    D3DPRESENT_PARAMETERS GetPresentParameters() const { return m_presentParameters; }
-    void SetPresentParameters(const D3DPRESENT_PARAMETERS& pp) { m_presentParameters = pp; }
-    DisplayMode GetDesktopMode() const { return m_desktopMode; }
-    void SetDesktopMode(const DisplayMode& mode) { m_desktopMode = mode; }
+    D3DPRESENT_PARAMETERS GetPresentParameters() const { return presentParameters; }
+    void SetPresentParameters(const D3DPRESENT_PARAMETERS& pp) { presentParameters = pp; }
+    DisplayMode GetDesktopMode() const { return desktopMode; }
+    void SetDesktopMode(const DisplayMode& mode) { desktopMode = mode; }
     D3DFORMAT GetBackBufferFormat(int i) const;
     D3DFORMAT GetDepthFormat(int i) const;
     int GetSupportedLayout(int i) const;
     bool HasListedValue(int value) const;
 
     // Filled by the graphics start.
-    std::vector<D3DFORMAT> m_backBufferFormats;
-    std::vector<D3DFORMAT> m_depthFormats;
-    std::vector<int> m_supportedLayouts;
+    std::vector<D3DFORMAT> backBufferFormats;
+    std::vector<D3DFORMAT> depthFormats;
+    std::vector<int> supportedLayouts;
 
 private:
-    bool m_antialias = false;
-    bool m_hardwareVertexProcessing = true;
-    bool m_fullscreen = false;
-    bool m_active = false;
-    int32_t m_windowState = WINDOW_RESTORED;
-    bool m_refreshCap = false;
-    uint32_t m_windowedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    uint32_t m_fullscreenStyle = 8;
-    int32_t m_layoutIndex = 1;
-    int32_t m_restoreLayoutIndex = 1;
-    int32_t m_layoutWidth = 800;
-    int32_t m_layoutHeight = 600;
-    char m_title[128] = "Default Title";
-    char m_className[128] = "Kestrav Game Engine Sample";
-    HWND m_window = nullptr;
-    void* m_instance = nullptr;
-    bool m_repaintPending = false;
-    bool m_redrawForced = false;
-    D3DPRESENT_PARAMETERS m_presentParameters{};
-    DisplayMode m_desktopMode;
+    bool antialias = false;
+    bool hardwareVertexProcessing = true;
+    bool fullscreen = false;
+    bool active = false;
+    int32_t windowState = WINDOW_RESTORED;
+    bool refreshCap = false;
+    uint32_t windowedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    uint32_t fullscreenStyle = 8;
+    int32_t layoutIndex = 1;
+    int32_t restoreLayoutIndex = 1;
+    int32_t layoutWidth = 800;
+    int32_t layoutHeight = 600;
+    char title[128] = "Default Title";
+    char className[128] = "Kestrav Game Engine Sample";
+    HWND windowHandle = nullptr;
+    void* instance = nullptr;
+    bool repaintPending = false;
+    bool redrawForced = false;
+    D3DPRESENT_PARAMETERS presentParameters{};
+    DisplayMode desktopMode;
 };
 
 extern AppWindow g_AppWindow;
