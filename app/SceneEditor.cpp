@@ -32,30 +32,30 @@ constexpr float kWalkSpeeds[3] = {5.0f, 15.5f, 50.0f};
 
 }  // namespace
 
-SceneEditor::SceneEditor(bool gameMode) : m_gameMode(gameMode)
+SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
 {
     const AppWindow& app = g_AppWindow;
     if (g_CurrentCamera) g_CurrentCamera->SetPosition(D3DXVECTOR3{0.0f, 0.0f, -5.0f});
-    m_viewPositions[0] = g_CurrentCamera ? g_CurrentCamera->GetPosition() : D3DXVECTOR3{0, 0, -5};
-    m_viewPositions[1] = {0, 5, 0};
-    m_viewPositions[2] = {-5, 0, 0};
-    m_viewPositions[3] = {0, 0, -5};
+    viewPositions[0] = g_CurrentCamera ? g_CurrentCamera->GetPosition() : D3DXVECTOR3{0, 0, -5};
+    viewPositions[1] = {0, 5, 0};
+    viewPositions[2] = {-5, 0, 0};
+    viewPositions[3] = {0, 0, -5};
     for (int i = 0; i < 4; ++i) {
-        m_viewOrientations[i] = {0, 0, 0, 1};
-        m_viewTargets[i] = {0, 0, 0};
+        viewOrientations[i] = {0, 0, 0, 1};
+        viewTargets[i] = {0, 0, 0};
     }
-    m_viewportRect = IntRect{1, 29, app.GetLayoutWidth() - 207, app.GetLayoutHeight() - 29};
-    m_panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
+    viewportRect = IntRect{1, 29, app.GetLayoutWidth() - 207, app.GetLayoutHeight() - 29};
+    panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
     g_SceneHost = this;
-    m_scene = new Scene(g_CurrentCamera);
+    currentScene = new Scene(g_CurrentCamera);
 }
 
 SceneEditor::~SceneEditor()
 {
-    delete m_test;
-    m_test = nullptr;
-    delete m_scene;
-    m_scene = nullptr;
+    delete test;
+    test = nullptr;
+    delete currentScene;
+    currentScene = nullptr;
     if (g_SceneHost == this) g_SceneHost = nullptr;
     Scene::EndPasses();
 }
@@ -71,24 +71,24 @@ void SceneEditor::Update(float dt)
     // One pass: a scene that the game also holds is stepped once.
     Scene::StartUpdatePass();
     const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
-    if (!m_gameMode && !m_test && !modal && m_tool == kToolWalkThrough) UpdateWalkThru(dt, 1.0f, 1.0f);
-    if (m_scene) m_scene->Update(dt);
-    if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * m_timeScale);
-    if (m_test) {
+    if (!gameMode && !test && !modal && tool == kToolWalkThrough) UpdateWalkThru(dt, 1.0f, 1.0f);
+    if (currentScene) currentScene->Update(dt);
+    if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale);
+    if (test) {
         UpdateTest(dt);
-        if (m_test) return;
+        if (test) return;
     }
 }
 
 void SceneEditor::UpdateTest(float dt)
 {
     // In game mode Escape never leaves the test.
-    if (!m_gameMode && g_Keyboard && g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) {
+    if (!gameMode && g_Keyboard && g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) {
         EnterTest(false);
         if (g_Mouse && !g_Mouse->IsCursorShown()) g_Mouse->RestorePosition();
         return;
     }
-    if (m_test) m_test->Update(dt);
+    if (test) test->Update(dt);
 }
 
 void SceneEditor::Render()
@@ -96,18 +96,18 @@ void SceneEditor::Render()
     Scene::StartRenderPass();
     if (g_CurrentCamera)
         SceneDeviceSetCameraTransforms(*g_CurrentCamera->GetViewMatrix(), *g_CurrentCamera->GetProjectionMatrix());
-    if (m_scene) {
-        m_scene->Render(0, &SceneEditor::DrawGridCallback, nullptr, nullptr);
-        m_scene->RenderProjectors();
+    if (currentScene) {
+        currentScene->Render(0, &SceneEditor::DrawGridCallback, nullptr, nullptr);
+        currentScene->RenderProjectors();
     }
-    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
-    if (m_test) m_test->Render();
+    if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
+    if (test) test->Render();
     SceneDeviceFinishSceneDraw();
 }
 
 void SceneEditor::RenderAfterUI()
 {
-    if (m_test) m_test->RenderAfterUI();
+    if (test) test->RenderAfterUI();
 }
 
 void SceneEditor::DrawGridCallback(Scene*)
@@ -117,53 +117,53 @@ void SceneEditor::DrawGridCallback(Scene*)
 
 int SceneEditor::FindTestKind(int kind) const
 {
-    const auto it = std::find(m_testKinds.begin(), m_testKinds.end(), kind);
-    return it == m_testKinds.end() ? -1 : int(it - m_testKinds.begin());
+    const auto it = std::find(testKinds.begin(), testKinds.end(), kind);
+    return it == testKinds.end() ? -1 : int(it - testKinds.begin());
 }
 
 void SceneEditor::EnterTest(bool enter)
 {
-    if (m_testIndex < 0 || size_t(m_testIndex) >= m_testKinds.size()) return;
+    if (testIndex < 0 || size_t(testIndex) >= testKinds.size()) return;
     if (enter) {
-        m_savedView = m_view;
+        savedView = view;
         if (g_CurrentCamera) {
-            m_savedCameraPosition = g_CurrentCamera->GetPosition();
-            m_savedCameraOrientation = g_CurrentCamera->GetOrientation();
+            savedCameraPosition = g_CurrentCamera->GetPosition();
+            savedCameraOrientation = g_CurrentCamera->GetOrientation();
         }
-        m_hiddenForms.clear();
+        hiddenForms.clear();
         if (g_UIFormManager) {
             for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
                 UIForm* form = g_UIFormManager->GetForm(i);
                 if (form && form->GetState() == 2) {
                     form->Show(false, false, false);
-                    m_hiddenForms.push_back(form);
+                    hiddenForms.push_back(form);
                 }
             }
         }
         // Stored before anything else runs: the game reaches itself through the host.
-        if (m_testKinds[size_t(m_testIndex)] == 2) m_test = new TestDriftfold();
-        if (m_test) m_test->Start();
+        if (testKinds[size_t(testIndex)] == 2) test = new TestDriftfold();
+        if (test) test->Start();
         SetPhysicsRunning(true);
     } else {
         SetPhysicsRunning(false);
-        delete m_test;
-        m_test = nullptr;
-        SetView(m_savedView);
+        delete test;
+        test = nullptr;
+        SetView(savedView);
         if (g_CurrentCamera) {
-            g_CurrentCamera->SetPosition(m_savedCameraPosition);
-            g_CurrentCamera->SetOrientation(m_savedCameraOrientation);
+            g_CurrentCamera->SetPosition(savedCameraPosition);
+            g_CurrentCamera->SetOrientation(savedCameraOrientation);
         }
-        for (UIForm* form : m_hiddenForms) form->Show(true, false, false);
-        m_hiddenForms.clear();
+        for (UIForm* form : hiddenForms) form->Show(true, false, false);
+        hiddenForms.clear();
     }
 }
 
 void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
-    if (deleteOld && m_scene && m_scene != scene) delete m_scene;
-    m_scene = scene;
+    if (deleteOld && currentScene && currentScene != scene) delete currentScene;
+    currentScene = scene;
     // The debug meshes and triangle-mesh renderers follow the new scene.
-    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
+    if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
     if (scene) {
         scene->SetIndex(0);
         g_CurrentCamera = scene->GetCamera();
@@ -173,28 +173,28 @@ void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 
 void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* archive)
 {
-    if (!m_scene || !file) return;
+    if (!currentScene || !file) return;
     char directory[kPathBufferSize] = {};
     char name[kPathBufferSize] = {};
     GetDirectoryPart(directory, file);
     GetFileNamePart(name, file);
-    m_scene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
+    currentScene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
 }
 
 void SceneEditor::CyclePhysicsDisplay()
 {
-    SetPhysicsDisplay((m_physicsDisplay + 1) % 3);
+    SetPhysicsDisplay((physicsDisplayMode + 1) % 3);
 }
 
 void SceneEditor::SetPhysicsDisplay(int mode)
 {
-    m_physicsDisplay = mode >= 0 && mode < 3 ? mode : 0;
-    if (m_physicsDisplay != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(m_scene);
+    physicsDisplayMode = mode >= 0 && mode < 3 ? mode : 0;
+    if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(currentScene);
 }
 
 void SceneEditor::SetPhysicsRunning(bool on)
 {
-    m_physicsRunning = on;
+    physicsRunning = on;
     if (!g_PhysicsWorld) return;
     if (on)
         g_PhysicsWorld->CaptureStartState();
@@ -205,9 +205,9 @@ void SceneEditor::SetPhysicsRunning(bool on)
 
 bool SceneEditor::RemoveFromSelection(RenderObject* node, bool)
 {
-    auto it = std::find(m_selection.begin(), m_selection.end(), node);
-    if (it == m_selection.end()) return false;
-    m_selection.erase(it);
+    auto it = std::find(selection.begin(), selection.end(), node);
+    if (it == selection.end()) return false;
+    selection.erase(it);
     return true;
 }
 
@@ -218,22 +218,22 @@ void SceneEditor::InvalidateProjectors()
     for (int i = 0; i < g_MeshManager->GetProjectorCount(); ++i) g_MeshManager->GetProjector(i)->AddDirtyFlags(1);
 }
 
-void SceneEditor::SetView(int view)
+void SceneEditor::SetView(int view_)
 {
     CameraKV* camera = g_CurrentCamera;
-    if (!camera || view < 0 || view > 3) return;
-    m_viewPositions[m_view] = camera->GetPosition();
-    m_viewOrientations[m_view] = camera->GetOrientation();
-    m_viewTargets[m_view] = m_orbitTarget;
-    m_view = view;
-    if (view == 0) {
+    if (!camera || view_ < 0 || view_ > 3) return;
+    viewPositions[view] = camera->GetPosition();
+    viewOrientations[view] = camera->GetOrientation();
+    viewTargets[view] = orbitTarget;
+    view = view_;
+    if (view_ == 0) {
         if (camera->IsOrthographic())
-            camera->SetPerspective(m_viewPositions[0], m_viewOrientations[0], 0.0f, 0.0f, 0.0f);
+            camera->SetPerspective(viewPositions[0], viewOrientations[0], 0.0f, 0.0f, 0.0f);
         return;
     }
-    if (camera->IsOrthographic() && camera->GetOrthoType() == view - 1) return;
-    const float d = VectorLength(m_viewPositions[view] - m_viewTargets[view]);
-    camera->SetOrthographic(m_viewPositions[view], view - 1, camera->GetAspect() * d, d);
+    if (camera->IsOrthographic() && camera->GetOrthoType() == view_ - 1) return;
+    const float d = VectorLength(viewPositions[view_] - viewTargets[view_]);
+    camera->SetOrthographic(viewPositions[view_], view_ - 1, camera->GetAspect() * d, d);
 }
 
 void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
@@ -241,21 +241,21 @@ void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
     CameraKV* camera = g_CurrentCamera;
     if (!camera) return;
     if (g_Mouse && g_Mouse->IsDown(0)) {
-        m_lookVelocity.x += float(g_Mouse->GetDeltaX()) * 0.004f;
-        m_lookVelocity.y += float(g_Mouse->GetDeltaY()) * 0.004f;
+        lookVelocity.x += float(g_Mouse->GetDeltaX()) * 0.004f;
+        lookVelocity.y += float(g_Mouse->GetDeltaY()) * 0.004f;
     }
-    for (float* v : {&m_lookVelocity.x, &m_lookVelocity.y}) {
+    for (float* v : {&lookVelocity.x, &lookVelocity.y}) {
         if (*v == 0.0f) continue;
         *v *= 0.5f;
         if (std::fabs(*v) <= 0.0001f) *v = 0.0f;
     }
-    if ((m_lookVelocity.x != 0.0f || m_lookVelocity.y != 0.0f) && m_view == 0)
-        camera->Rotate(lookScale * m_lookVelocity.x, lookScale * m_lookVelocity.y, &m_orbitTarget);
+    if ((lookVelocity.x != 0.0f || lookVelocity.y != 0.0f) && view == 0)
+        camera->Rotate(lookScale * lookVelocity.x, lookScale * lookVelocity.y, &orbitTarget);
     const bool pad = g_GamePad && g_GamePad->IsConnected();
     if (pad) {
         const D3DXVECTOR2 look = g_GamePad->GetRightStick(true, true);
-        if ((look.x != 0.0f || look.y != 0.0f) && m_view == 0)
-            camera->Rotate(2 * dt * lookScale * look.x, -(2 * dt * lookScale * look.y), &m_orbitTarget);
+        if ((look.x != 0.0f || look.y != 0.0f) && view == 0)
+            camera->Rotate(2 * dt * lookScale * look.x, -(2 * dt * lookScale * look.y), &orbitTarget);
     }
     D3DXVECTOR3 m(0, 0, 0);
     if (g_Keyboard) {
@@ -275,16 +275,16 @@ void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
         if (g_GamePad->IsDown(PAD_BUTTON_RIGHT_TRIGGER)) m -= camera->GetUp();
     }
     if (m.x != 0.0f || m.y != 0.0f || m.z != 0.0f) {
-        m = m * (kWalkSpeeds[m_walkSpeedLevel] * dt * speedScale);
-        m_orbitTarget += m;
+        m = m * (kWalkSpeeds[walkSpeedLevel] * dt * speedScale);
+        orbitTarget += m;
         camera->SetPosition(camera->GetPosition() + m);
     }
     if ((g_Keyboard && g_Keyboard->IsKeyDown(KEY_Q, true)) || (pad && g_GamePad->IsDown(PAD_BUTTON_Y, true)))
-        m_walkSpeedLevel = m_walkSpeedLevel == 2 ? 1 : 2;
+        walkSpeedLevel = walkSpeedLevel == 2 ? 1 : 2;
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_Z, true))
-        m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
+        walkSpeedLevel = walkSpeedLevel == 0 ? 1 : 0;
     else if (pad && g_GamePad->IsDown(PAD_BUTTON_A, true))
-        m_walkSpeedLevel = m_walkSpeedLevel == 0 ? 1 : 0;
+        walkSpeedLevel = walkSpeedLevel == 0 ? 1 : 0;
 }
 
 void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
@@ -295,7 +295,7 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
         fullscreen == app.IsFullscreen() && refreshCap == app.IsRefreshCapped())
         return;
 
-    m_viewportRect = IntRect{1, 29, size.width - 207, size.height - 29};
+    viewportRect = IntRect{1, 29, size.width - 207, size.height - 29};
     const int previousLayout = app.GetLayoutIndex();
     const bool wasFullscreen = app.IsFullscreen();
     app.SetLayoutSize(layout);
@@ -324,8 +324,8 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
     pp.FullScreen_RefreshRateInHz = 0;
     pp.FullScreen_PresentationInterval = 0;
 
-    if (m_scene && m_scene->GetCamera()) {
-        CameraKV* camera = m_scene->GetCamera();
+    if (currentScene && currentScene->GetCamera()) {
+        CameraKV* camera = currentScene->GetCamera();
         const float aspect = size.height > 0 ? float(size.width) / float(size.height) : camera->GetAspect();
         camera->SetAspect(aspect);
         if (g_CurrentCamera && g_CurrentCamera->IsOrthographic())
@@ -339,9 +339,9 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
 void SceneEditor::OnWindowResized(bool layoutChanged)
 {
     const AppWindow& app = g_AppWindow;
-    if (m_scene) m_scene->ApplyEnvironmentIfActive();
-    if (m_test) m_test->OnResize();
-    m_panelPosition.x = float(app.GetLayoutWidth() - 202);
+    if (currentScene) currentScene->ApplyEnvironmentIfActive();
+    if (test) test->OnResize();
+    panelPosition.x = float(app.GetLayoutWidth() - 202);
     if (layoutChanged && g_UIFormManager) {
         for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
             UIForm* form = g_UIFormManager->GetForm(i);

@@ -23,7 +23,7 @@ enum EditorTool : int { kToolWalkThrough = 6 };
 
 class SceneEditor : public SceneHost {
 public:
-    explicit SceneEditor(bool gameMode);
+    explicit SceneEditor(bool gameMode_);
     ~SceneEditor() override;
     SceneEditor(const SceneEditor&) = delete;
     SceneEditor& operator=(const SceneEditor&) = delete;
@@ -36,52 +36,52 @@ public:
     void EnterTest(bool enter);
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
-    void SetTestIndex(int index) { m_testIndex = index; }
-    TestEditor* GetTest() const { return m_test; }
+    void SetTestIndex(int index) { testIndex = index; }
+    TestEditor* GetTest() const { return test; }
 
     // Installs the scene as the active one with its camera and lights; a null
     // scene keeps the camera and switches every device light off.
     void SetScene(Scene* scene, bool deleteOld);
-    Scene* GetScene() const override { return m_scene; }
+    Scene* GetScene() const override { return currentScene; }
     // A scene file that cannot be read leaves the scene as it was.
     void LoadScene(const char* file, const char* folder, MediaArchive* archive);
     void SetPhysicsRunning(bool on);
-    bool IsPhysicsRunning() const { return m_physicsRunning; }
+    bool IsPhysicsRunning() const { return physicsRunning; }
 
     // Does nothing, not even a device reset, when nothing changes.
     void ChangeWindowSize(int layout, bool fullscreen, bool refreshCap);
     void OnWindowResized(bool layoutChanged);
-    bool IsGameMode() const { return m_gameMode; }
+    bool IsGameMode() const { return gameMode; }
 
     // 0 perspective, 1 top, 2 left, 3 front; each view keeps its own pose.
-    void SetView(int view);
-    int GetView() const { return m_view; }
+    void SetView(int view_);
+    int GetView() const { return view; }
     // The free-flying camera: mouse or right stick looks, WASD/EC or the left
     // stick move the camera and the orbit target together.
     void UpdateWalkThru(float dt, float speedScale, float lookScale);
     void InvalidateProjectors() override;
     static void DrawGridCallback(Scene* scene);
 
-    int GetTool() const { return m_tool; }
-    RenderObject* GetFirstSelected() const { return m_selection.empty() ? nullptr : m_selection.front(); }
-    int GetSelectionCount() const override { return int(m_selection.size()); }
+    int GetTool() const { return tool; }
+    RenderObject* GetFirstSelected() const { return selection.empty() ? nullptr : selection.front(); }
+    int GetSelectionCount() const override { return int(selection.size()); }
     bool RemoveFromSelection(RenderObject* node, bool silent) override;
-    void SetGizmoPivot(float x, float y, float z) { m_pivot = {x, y, z}; }
-    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) { return m_orbitTarget = {x, y, z}; }
-    D3DXVECTOR3 GetOrbitTarget() const { return m_orbitTarget; }
-    void SetViewportRect(int left, int top, int right, int bottom) { m_viewportRect = {left, top, right, bottom}; }
+    void SetGizmoPivot(float x, float y, float z) { pivot = {x, y, z}; }
+    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) { return orbitTarget = {x, y, z}; }
+    D3DXVECTOR3 GetOrbitTarget() const { return orbitTarget; }
+    void SetViewportRect(int left, int top, int right, int bottom) { viewportRect = {left, top, right, bottom}; }
     bool IsRubberBandActive() const { return false; }
-    bool IsGridShown() const { return m_gridShown; }
-    void SetGridShown(bool on) { m_gridShown = on; }
+    bool IsGridShown() const { return gridShown; }
+    void SetGridShown(bool on) { gridShown = on; }
     UndoStack* GetUndoStack() const { return nullptr; }
-    bool IsPhysicsDisplayOn() const { return m_physicsDisplay != 0; }
-    int GetPhysicsDisplay() const { return m_physicsDisplay; }
+    bool IsPhysicsDisplayOn() const { return physicsDisplayMode != 0; }
+    int GetPhysicsDisplay() const { return physicsDisplayMode; }
     // The display toggle: off, then two modes that draw every collision
     // shape over the scene; switching on loads the shapes' debug meshes.
     void CyclePhysicsDisplay();
     void SetPhysicsDisplay(int mode);
-    bool AreEffectsOn() const override { return m_effectsOn; }
-    int GetWalkSpeedLevel() const { return m_walkSpeedLevel; }
+    bool AreEffectsOn() const override { return effectsOn; }
+    int GetWalkSpeedLevel() const { return walkSpeedLevel; }
 
     void DrawCameraIcon(RenderObject*) override {}
     void DrawLightIcon(RenderObject*) override {}
@@ -89,32 +89,32 @@ public:
     float GetLayoutAspect() const override;
 
 private:
-    bool m_gameMode;
-    int m_tool = 0;
-    int m_view = 0;
-    D3DXVECTOR3 m_viewPositions[4];
-    D3DXQUATERNION m_viewOrientations[4];
-    D3DXVECTOR3 m_viewTargets[4];
-    bool m_gridShown = true;
-    Scene* m_scene = nullptr;
-    int m_walkSpeedLevel = 1;
-    D3DXVECTOR2 m_lookVelocity{0, 0};
-    D3DXVECTOR3 m_orbitTarget{0, 0, 0};
-    IntRect m_viewportRect;
-    std::vector<RenderObject*> m_selection;
-    D3DXVECTOR3 m_pivot{0, 0, 0};
-    D3DXVECTOR2 m_panelPosition;
-    TestEditor* m_test = nullptr;
-    int m_testIndex = 0;
-    std::vector<int> m_testKinds{2};
-    int m_savedView = 0;
-    D3DXVECTOR3 m_savedCameraPosition{};
-    D3DXQUATERNION m_savedCameraOrientation{0, 0, 0, 1};
-    std::vector<UIForm*> m_hiddenForms;
-    float m_timeScale = 1.0f;
-    bool m_physicsRunning = false;
-    int m_physicsDisplay = 0;
-    bool m_effectsOn = true;
+    bool gameMode;
+    int tool = 0;
+    int view = 0;
+    D3DXVECTOR3 viewPositions[4];
+    D3DXQUATERNION viewOrientations[4];
+    D3DXVECTOR3 viewTargets[4];
+    bool gridShown = true;
+    Scene* currentScene = nullptr;
+    int walkSpeedLevel = 1;
+    D3DXVECTOR2 lookVelocity{0, 0};
+    D3DXVECTOR3 orbitTarget{0, 0, 0};
+    IntRect viewportRect;
+    std::vector<RenderObject*> selection;
+    D3DXVECTOR3 pivot{0, 0, 0};
+    D3DXVECTOR2 panelPosition;
+    TestEditor* test = nullptr;
+    int testIndex = 0;
+    std::vector<int> testKinds{2};
+    int savedView = 0;
+    D3DXVECTOR3 savedCameraPosition{};
+    D3DXQUATERNION savedCameraOrientation{0, 0, 0, 1};
+    std::vector<UIForm*> hiddenForms;
+    float timeScale = 1.0f;
+    bool physicsRunning = false;
+    int physicsDisplayMode = 0;
+    bool effectsOn = true;
 };
 
 // The host, from start-up stage 1 to ShutdownEngine.
