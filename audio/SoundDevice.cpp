@@ -47,8 +47,8 @@ HRESULT SoundDevice::Initialize(void* window, DWORD cooperativeLevel, DWORD chan
     hr = SetPrimaryFormat(channels, samplesPerSecond, bitsPerSample);
     if (FAILED(hr))
         return hr;
-    m_caps.dwSize = sizeof(SoundCaps);
-    g_AudioDevice->GetCaps(&m_caps);
+    caps.dwSize = sizeof(SoundCaps);
+    g_AudioDevice->GetCaps(&caps);
     return S_OK;
 }
 
@@ -133,39 +133,40 @@ HRESULT SoundDevice::CreateFromWave(CSound** out, std::shared_ptr<WaveFile> wave
 
 // ---------------------------------------------------------------------------
 
-CSound::CSound(AudioBuffer** voices, DWORD bufferSize, DWORD voiceCount, std::shared_ptr<WaveFile> wave)
-    : m_voices(voices, voices + voiceCount), m_bufferSize(bufferSize), m_wave(std::move(wave)), m_voiceCount(voiceCount)
+CSound::CSound(AudioBuffer** voices_, DWORD bufferSize_, DWORD voiceCount_, std::shared_ptr<WaveFile> wave_)
+    : voices(voices_, voices_ + voiceCount_), bufferSize(bufferSize_), wave(std::move(wave_)),
+      voiceCount(voiceCount_)
 {
-    FillVoice(m_voices[0], false);
-    for (AudioBuffer* v : m_voices)
+    FillVoice(voices[0], false);
+    for (AudioBuffer* v : voices)
         v->SetCurrentPosition(0);
 }
 
 CSound::CSound(const CSound& source)
-    : m_bufferSize(source.m_bufferSize), m_wave(source.m_wave), m_voiceCount(source.m_voiceCount)
+    : bufferSize(source.bufferSize), wave(source.wave), voiceCount(source.voiceCount)
 {
-    m_voices.assign(m_voiceCount, nullptr);
-    for (DWORD i = 0; i < m_voiceCount; ++i)
+    voices.assign(voiceCount, nullptr);
+    for (DWORD i = 0; i < voiceCount; ++i)
         if (g_AudioDevice)
-            g_AudioDevice->DuplicateSoundBuffer(source.m_voices[i], &m_voices[i]);
+            g_AudioDevice->DuplicateSoundBuffer(source.voices[i], &voices[i]);
 }
 
 CSound::~CSound()
 {
-    for (AudioBuffer* v : m_voices)
+    for (AudioBuffer* v : voices)
         if (v)
             v->Release();
 }
 
 DWORD CSound::GetSampleRate() const
 {
-    const WAVEFORMATEX* f = m_wave ? m_wave->GetFormat() : nullptr;
+    const WAVEFORMATEX* f = wave ? wave->GetFormat() : nullptr;
     return f ? f->nSamplesPerSec : 22050;
 }
 
 AudioBuffer* CSound::GetVoice(DWORD index) const
 {
-    return index < m_voices.size() ? m_voices[index] : nullptr;
+    return index < voices.size() ? voices[index] : nullptr;
 }
 
 HRESULT CSound::GetVoice3D(DWORD index, AudioBuffer3D** out) const
@@ -178,23 +179,23 @@ HRESULT CSound::GetVoice3D(DWORD index, AudioBuffer3D** out) const
 
 AudioBuffer* CSound::PickFreeVoice(DWORD* indexOut) const
 {
-    if (m_voices.empty())
+    if (voices.empty())
         return nullptr;
-    for (DWORD i = 0; i < m_voiceCount; ++i) {
+    for (DWORD i = 0; i < voiceCount; ++i) {
         DWORD status = 0;
-        if (m_voices[i])
-            m_voices[i]->GetStatus(&status);
+        if (voices[i])
+            voices[i]->GetStatus(&status);
         if (!(status & DSBSTATUS_PLAYING)) {
             if (indexOut)
                 *indexOut = i;
-            return m_voices[i];
+            return voices[i];
         }
     }
     // Every voice is busy: one of them at random takes the request.
-    DWORD i = DWORD(RandomNext()) % m_voiceCount;
+    DWORD i = DWORD(RandomNext()) % voiceCount;
     if (indexOut)
         *indexOut = i;
-    return m_voices[i];
+    return voices[i];
 }
 
 HRESULT RestoreLostBuffer(AudioBuffer* buffer, bool* restored)
@@ -238,27 +239,27 @@ HRESULT CSound::FillVoice(AudioBuffer* buffer, bool repeat)
         return hr;
     void* p = nullptr;
     DWORD locked = 0;
-    hr = buffer->Lock(0, m_bufferSize, &p, &locked, nullptr, nullptr, 0);
+    hr = buffer->Lock(0, bufferSize, &p, &locked, nullptr, nullptr, 0);
     if (FAILED(hr))
         return hr;
     auto* area = static_cast<uint8_t*>(p);
-    const WAVEFORMATEX* format = m_wave ? m_wave->GetFormat() : nullptr;
+    const WAVEFORMATEX* format = wave ? wave->GetFormat() : nullptr;
     DWORD read = 0;
     HRESULT result = S_OK;
-    if (m_wave) {
-        m_wave->Rewind();
-        result = m_wave->Read(area, locked, &read);
+    if (wave) {
+        wave->Rewind();
+        result = wave->Read(area, locked, &read);
         if (FAILED(result))
             read = 0;
     }
     if (read == 0) {
         FillSilence(area, locked, format);
     } else if (read < locked) {
-        if (repeat && m_wave) {
+        if (repeat && wave) {
             while (read < locked) {
                 DWORD more = 0;
-                m_wave->Rewind();
-                if (FAILED(m_wave->Read(area + read, locked - read, &more)) || more == 0)
+                wave->Rewind();
+                if (FAILED(wave->Read(area + read, locked - read, &more)) || more == 0)
                     break;
                 read += more;
             }
@@ -272,7 +273,7 @@ HRESULT CSound::FillVoice(AudioBuffer* buffer, bool repeat)
 
 HRESULT CSound::Play(DWORD priority, DWORD flags, DWORD* voiceOut)
 {
-    if (m_voices.empty())
+    if (voices.empty())
         return CO_E_NOTINITIALIZED;
     AudioBuffer* voice = PickFreeVoice(voiceOut);
     if (!voice)
@@ -285,17 +286,17 @@ HRESULT CSound::Play(DWORD priority, DWORD flags, DWORD* voiceOut)
         FillVoice(voice, false);
         Rewind();
     }
-    m_looping = flags == DSBPLAY_LOOPING;
+    looping = flags == DSBPLAY_LOOPING;
     return voice->Play(0, priority, flags);
 }
 
 HRESULT CSound::Stop(int voice, bool rewind)
 {
-    if (m_voices.empty())
+    if (voices.empty())
         return CO_E_NOTINITIALIZED;
     if (voice == -1) {
         HRESULT hr = S_OK;
-        for (AudioBuffer* v : m_voices) {
+        for (AudioBuffer* v : voices) {
             if (!v)
                 continue;
             hr |= v->Stop();
@@ -304,17 +305,17 @@ HRESULT CSound::Stop(int voice, bool rewind)
         }
         return hr;
     }
-    if (voice < 0 || DWORD(voice) >= m_voiceCount || !m_voices[size_t(voice)])
+    if (voice < 0 || DWORD(voice) >= voiceCount || !voices[size_t(voice)])
         return S_OK;
-    HRESULT hr = m_voices[size_t(voice)]->Stop();
+    HRESULT hr = voices[size_t(voice)]->Stop();
     if (rewind)
-        m_voices[size_t(voice)]->SetCurrentPosition(0);
+        voices[size_t(voice)]->SetCurrentPosition(0);
     return hr;
 }
 
 HRESULT CSound::Rewind()
 {
-    for (AudioBuffer* v : m_voices)
+    for (AudioBuffer* v : voices)
         if (v)
             v->SetCurrentPosition(0);
     return S_OK;
@@ -322,7 +323,7 @@ HRESULT CSound::Rewind()
 
 bool CSound::IsPlaying() const
 {
-    for (AudioBuffer* v : m_voices) {
+    for (AudioBuffer* v : voices) {
         DWORD status = 0;
         if (v && SUCCEEDED(v->GetStatus(&status)) && (status & DSBSTATUS_PLAYING))
             return true;

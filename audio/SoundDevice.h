@@ -26,7 +26,7 @@ public:
 private:
     HRESULT CreateFromWave(CSound** out, std::shared_ptr<WaveFile> wave, DWORD bytes, const WAVEFORMATEX* format,
                            DWORD creationFlags, DWORD voiceCount);
-    SoundCaps m_caps{};
+    SoundCaps caps{};
 };
 
 // Null until the first sound object starts the device; the interface stays
@@ -44,7 +44,7 @@ HRESULT RestoreLostBuffer(AudioBuffer* buffer, bool* restored);
 
 class CSound {
 public:
-    CSound(AudioBuffer** voices, DWORD bufferSize, DWORD voiceCount, std::shared_ptr<WaveFile> wave);
+    CSound(AudioBuffer** voices_, DWORD bufferSize_, DWORD voiceCount_, std::shared_ptr<WaveFile> wave_);
     // New voices duplicated from the source's, sharing its samples and wave.
     CSound(const CSound& source);
     CSound& operator=(const CSound&) = delete;
@@ -54,22 +54,22 @@ public:
     HRESULT Stop(int voice, bool rewind);
     HRESULT Rewind();
     bool IsPlaying() const;
-    bool IsLooping() const { return m_looping; }
+    bool IsLooping() const { return looping; }
     AudioBuffer* GetVoice(DWORD index) const;
     HRESULT GetVoice3D(DWORD index, AudioBuffer3D** out) const;
-    DWORD GetVoiceCount() const { return m_voiceCount; }
+    DWORD GetVoiceCount() const { return voiceCount; }
     AudioBuffer* PickFreeVoice(DWORD* indexOut) const;
     HRESULT RestoreVoice(AudioBuffer* buffer, bool* restored) const;
     HRESULT FillVoice(AudioBuffer* buffer, bool repeat);
-    DWORD GetBufferSize() const { return m_bufferSize; }
+    DWORD GetBufferSize() const { return bufferSize; }
     // The rate the samples were recorded at.
     DWORD GetSampleRate() const;
 
 private:
-    std::vector<AudioBuffer*> m_voices;
-    DWORD m_bufferSize = 0;
+    std::vector<AudioBuffer*> voices;
+    DWORD bufferSize = 0;
     // Shared with copies, so a copy's restored voice refills from it too.
-    std::shared_ptr<WaveFile> m_wave;
-    DWORD m_voiceCount = 0;
-    bool m_looping = false;
+    std::shared_ptr<WaveFile> wave;
+    DWORD voiceCount = 0;
+    bool looping = false;
 };
