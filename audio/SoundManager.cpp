@@ -31,64 +31,64 @@ void EraseFirst(std::vector<T*>& list, T* item)
 
 SoundManager::~SoundManager()
 {
-    if (m_listener)
-        m_listener->Release();
+    if (listener)
+        listener->Release();
 }
 
 SoundEffect* SoundManager::FindSoundEffect(const char* name) const
 {
-    return FindByName(m_effects, name);
+    return FindByName(effects, name);
 }
 
 SoundEffect3D* SoundManager::FindSoundEffect3D(const char* name) const
 {
-    return FindByName(m_effects3D, name);
+    return FindByName(effects3D, name);
 }
 
 void SoundManager::AddSoundEffect(SoundEffect* sound)
 {
-    m_effects.push_back(sound);
+    effects.push_back(sound);
 }
 
 void SoundManager::AddSoundEffect3D(SoundEffect3D* sound)
 {
-    if (!m_listener)
+    if (!listener)
         CreateListener();
-    m_effects3D.push_back(sound);
+    effects3D.push_back(sound);
 }
 
 void SoundManager::RemoveSoundEffect(SoundEffect* sound)
 {
-    EraseFirst(m_effects, sound);
-    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 0 && r.sound == sound; });
+    EraseFirst(effects, sound);
+    std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 0 && r.sound == sound; });
 }
 
 void SoundManager::RemoveSoundEffect3D(SoundEffect3D* sound)
 {
-    EraseFirst(m_effects3D, sound);
-    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
+    EraseFirst(effects3D, sound);
+    std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
 }
 
 void SoundManager::RemoveSoundEffect3DAt(int index, bool deleteIt)
 {
-    if (index < 0 || size_t(index) >= m_effects3D.size())
+    if (index < 0 || size_t(index) >= effects3D.size())
         return;
-    SoundEffect3D* sound = m_effects3D[size_t(index)];
-    m_effects3D.erase(m_effects3D.begin() + index);
-    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
+    SoundEffect3D* sound = effects3D[size_t(index)];
+    effects3D.erase(effects3D.begin() + index);
+    std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
     if (deleteIt)
         delete sound;
 }
 
 void SoundManager::AddSoundNode(SoundNode* node)
 {
-    m_nodes.push_back(node);
+    nodes.push_back(node);
 }
 
 void SoundManager::RemoveSoundNode(SoundNode* node, bool deleteIt)
 {
-    EraseFirst(m_nodes, node);
-    std::erase_if(m_pauseRecords, [&](const PauseRecord& r) { return r.kind == 2 && r.sound == node; });
+    EraseFirst(nodes, node);
+    std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 2 && r.sound == node; });
     if (deleteIt && node && g_AudioImports.soundNodes.destroy)
         g_AudioImports.soundNodes.destroy(node);
 }
@@ -100,7 +100,7 @@ void SoundManager::CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode
     if (!node || !g_AudioImports.soundNodes.cloneCounter)
         return;
     const void* counter = g_AudioImports.soundNodes.cloneCounter(node);
-    for (SoundNode* n : m_nodes)
+    for (SoundNode* n : nodes)
         if (n != node && counter && g_AudioImports.soundNodes.cloneCounter(n) == counter)
             out.push_back(n);
 }
@@ -114,10 +114,10 @@ void SoundManager::CreateListener()
     AudioBuffer* primary = nullptr;
     if (FAILED(g_AudioDevice->CreateSoundBuffer(&desc, &primary)))
         return;
-    primary->QueryListener(&m_listener);
+    primary->QueryListener(&listener);
     primary->Release();
-    if (m_listener && m_hasPose)
-        PlaceListener(m_pose);
+    if (listener && hasPose)
+        PlaceListener(listenerPose);
 }
 
 void SoundManager::PlaceListener(const ListenerPose& pose)
@@ -127,46 +127,46 @@ void SoundManager::PlaceListener(const ListenerPose& pose)
 
 void SoundManager::Update(float, const ListenerPose& pose)
 {
-    m_pose = pose;
-    m_hasPose = true;
+    listenerPose = pose;
+    hasPose = true;
     PlaceListener(pose);
 }
 
 void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top)
 {
-    if (!m_listener)
+    if (!listener)
         return;
-    m_listener->SetPosition(position.x, position.y, position.z, DS3D_DEFERRED);
-    m_listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, DS3D_DEFERRED);
-    m_listener->CommitDeferredSettings();
+    listener->SetPosition(position.x, position.y, position.z, DS3D_DEFERRED);
+    listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, DS3D_DEFERRED);
+    listener->CommitDeferredSettings();
 }
 
 void SoundManager::PauseAll(bool pause)
 {
-    m_paused = pause;
+    paused = pause;
     if (pause) {
         // A second pause (focus lost, then minimised) finds nothing playing;
         // it adds to the records instead of forgetting what the first paused.
-        for (SoundEffect* s : m_effects) {
+        for (SoundEffect* s : effects) {
             if (!s->IsPlaying())
                 continue;
-            m_pauseRecords.push_back({s, 0, s->IsLooping()});
+            pauseRecords.push_back({s, 0, s->IsLooping()});
             s->Stop(-1, true);
         }
-        for (SoundEffect3D* s : m_effects3D) {
+        for (SoundEffect3D* s : effects3D) {
             if (!s->IsPlaying())
                 continue;
-            m_pauseRecords.push_back({s, 1, s->IsLooping()});
+            pauseRecords.push_back({s, 1, s->IsLooping()});
             s->Stop();
         }
         // A node whose sound stopped above is no longer playing here, so no
         // sound is recorded twice.
         const SoundNodeCalls& calls = g_AudioImports.soundNodes;
         if (calls.isPlaying && calls.stop) {
-            for (SoundNode* n : m_nodes) {
+            for (SoundNode* n : nodes) {
                 if (!calls.isPlaying(n))
                     continue;
-                m_pauseRecords.push_back({n, 2, calls.isLooping && calls.isLooping(n)});
+                pauseRecords.push_back({n, 2, calls.isLooping && calls.isLooping(n)});
                 calls.stop(n);
             }
         }
@@ -175,7 +175,7 @@ void SoundManager::PauseAll(bool pause)
     // Taken out first: a resume plays each record once, and a second resume
     // in a row plays nothing again.
     std::vector<PauseRecord> records;
-    records.swap(m_pauseRecords);
+    records.swap(pauseRecords);
     for (const PauseRecord& r : records) {
         if (r.kind == 0)
             static_cast<SoundEffect*>(r.sound)->Play(r.loop, nullptr);
@@ -188,24 +188,24 @@ void SoundManager::PauseAll(bool pause)
 
 void SoundManager::SetRolloffFactor(float factor, bool applyNow)
 {
-    if (m_listener)
-        m_listener->SetRolloffFactor(std::clamp(factor, 0.0f, 10.0f), applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener)
+        listener->SetRolloffFactor(std::clamp(factor, 0.0f, 10.0f), applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundManager::SetDistanceFactor(float factor, bool applyNow)
 {
-    if (m_listener)
-        m_listener->SetDistanceFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener)
+        listener->SetDistanceFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundManager::SetDopplerFactor(float factor, bool applyNow)
 {
-    if (m_listener)
-        m_listener->SetDopplerFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener)
+        listener->SetDopplerFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundManager::SetListenerVelocity(const D3DXVECTOR3& v, bool applyNow)
 {
-    if (m_listener)
-        m_listener->SetVelocity(v.x, v.y, v.z, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener)
+        listener->SetVelocity(v.x, v.y, v.z, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }

@@ -62,26 +62,26 @@ public:
     void SetListenerVelocity(const D3DXVECTOR3& velocity, bool applyNow);
 
     // Between PauseAll (true) and PauseAll (false).
-    bool IsPaused() const { return m_paused; }
-    AudioListener* GetListener() const { return m_listener; }
-    int GetSoundEffectCount() const { return int(m_effects.size()); }
-    int GetSoundEffect3DCount() const { return int(m_effects3D.size()); }
-    int GetSoundNodeCount() const { return int(m_nodes.size()); }
-    const std::vector<PauseRecord>& GetPauseRecords() const { return m_pauseRecords; }
+    bool IsPaused() const { return paused; }
+    AudioListener* GetListener() const { return listener; }
+    int GetSoundEffectCount() const { return int(effects.size()); }
+    int GetSoundEffect3DCount() const { return int(effects3D.size()); }
+    int GetSoundNodeCount() const { return int(nodes.size()); }
+    const std::vector<PauseRecord>& GetPauseRecords() const { return pauseRecords; }
 
 private:
     void CreateListener();
     void PlaceListener(const ListenerPose& pose);
 
-    std::vector<SoundEffect*> m_effects;
-    std::vector<SoundEffect3D*> m_effects3D;
-    std::vector<SoundNode*> m_nodes;
-    std::vector<PauseRecord> m_pauseRecords;
-    AudioListener* m_listener = nullptr;
+    std::vector<SoundEffect*> effects;
+    std::vector<SoundEffect3D*> effects3D;
+    std::vector<SoundNode*> nodes;
+    std::vector<PauseRecord> pauseRecords;
+    AudioListener* listener = nullptr;
     // The last pose handed down: a listener made later starts there.
-    ListenerPose m_pose;
-    bool m_hasPose = false;
-    bool m_paused = false;
+    ListenerPose listenerPose;
+    bool hasPose = false;
+    bool paused = false;
 };
 
 inline SoundManager* g_SoundManager = nullptr;
