@@ -38,11 +38,11 @@ long VolumeToAttenuation(float volume, float master)
 void SoundEffectBase::Load(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount,
                            DWORD flags)
 {
-    m_shared = ShareGroup::Make();
+    shared = ShareGroup::Make();
     EnsureSoundDevice();
     if (!g_AudioDevice)
         return;
-    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingSound, &m_file);
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingSound, &file);
     if (!data)
         return;
     CSound* sound = nullptr;
@@ -50,45 +50,45 @@ void SoundEffectBase::Load(const char* fileName, const char* folder, MediaArchiv
                                             data->GetData(), DWORD(data->GetSize()));
     if (FAILED(hr))
         return;
-    m_file.SetLoaded(1);
-    m_sound = sound;
+    file.SetLoaded(1);
+    soundObject = sound;
 }
 
 void SoundEffectBase::ShareFrom(const SoundEffectBase& source)
 {
-    m_volume = source.m_volume;
-    m_commandFlags = source.m_commandFlags;
-    m_file = source.m_file;
-    m_shared = source.m_shared;
-    if (source.m_sound)
-        m_sound = new CSound(*source.m_sound);
+    ownVolume = source.ownVolume;
+    commandFlags = source.commandFlags;
+    file = source.file;
+    shared = source.shared;
+    if (source.soundObject)
+        soundObject = new CSound(*source.soundObject);
 }
 
-SoundEffectBase::~SoundEffectBase() { delete m_sound; }
+SoundEffectBase::~SoundEffectBase() { delete soundObject; }
 
 HRESULT SoundEffectBase::Reset()
 {
     if (!IsReady())
         return S_FALSE;
-    return m_sound->Rewind();
+    return soundObject->Rewind();
 }
 
 bool SoundEffectBase::IsPlaying() const
 {
-    return IsReady() && m_sound->IsPlaying();
+    return IsReady() && soundObject->IsPlaying();
 }
 
 bool SoundEffectBase::IsLooping() const
 {
-    return IsReady() && m_sound->IsLooping();
+    return IsReady() && soundObject->IsLooping();
 }
 
 void SoundEffectBase::SetVolume(float volume, float master)
 {
     if (!IsReady())
         return;
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    ApplyVolume(m_sound, m_volume, master);
+    ownVolume = std::clamp(volume, 0.0f, 1.0f);
+    ApplyVolume(soundObject, ownVolume, master);
 }
 
 // ---------------------------------------------------------------------------
@@ -104,7 +104,7 @@ SoundEffect::SoundEffect(const char* fileName, const char* folder, MediaArchive*
         }
     }
     Load(fileName, folder, archive, voiceCount, kFlags2D);
-    if (m_sound && g_SoundManager)
+    if (soundObject && g_SoundManager)
         g_SoundManager->AddSoundEffect(this);
 }
 
@@ -125,21 +125,21 @@ HRESULT SoundEffect::Play(bool loop, DWORD* voiceOut)
 {
     if (!IsReady())
         return S_FALSE;
-    return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, voiceOut);
+    return soundObject->Play(0, loop ? DSBPLAY_LOOPING : 0, voiceOut);
 }
 
 HRESULT SoundEffect::Stop(int voice, bool rewind)
 {
     if (!IsReady())
         return S_FALSE;
-    return m_sound->Stop(voice, rewind);
+    return soundObject->Stop(voice, rewind);
 }
 
 void SoundEffect::SetPan(float pan, int voice)
 {
     if (!IsReady() || voice < 0)
         return;
-    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
+    if (AudioBuffer* v = soundObject->GetVoice(DWORD(voice)))
         v->SetPan(long(std::clamp(pan, -1.0f, 1.0f) * 10000.0f));
 }
 
@@ -148,7 +148,7 @@ float SoundEffect::GetPan(int voice) const
     long pan = 0;
     if (!IsReady() || voice < 0)
         return 0.0f;
-    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
+    if (AudioBuffer* v = soundObject->GetVoice(DWORD(voice)))
         v->GetPan(&pan);
     return float(pan) / 10000.0f;
 }
@@ -157,8 +157,8 @@ void SoundEffect::SetPitch(float pitch, int voice)
 {
     if (!IsReady() || voice < 0)
         return;
-    if (AudioBuffer* v = m_sound->GetVoice(DWORD(voice)))
-        v->SetFrequency(DWORD(long(float(m_sound->GetSampleRate()) + std::clamp(pitch, -1.0f, 1.0f) * 10000.0f)));
+    if (AudioBuffer* v = soundObject->GetVoice(DWORD(voice)))
+        v->SetFrequency(DWORD(long(float(soundObject->GetSampleRate()) + std::clamp(pitch, -1.0f, 1.0f) * 10000.0f)));
 }
 
 float SoundEffect::GetPitch(int voice) const
@@ -166,10 +166,10 @@ float SoundEffect::GetPitch(int voice) const
     DWORD frequency = 0;
     if (!IsReady() || voice < 0)
         return 0.0f;
-    AudioBuffer* v = m_sound->GetVoice(DWORD(voice));
+    AudioBuffer* v = soundObject->GetVoice(DWORD(voice));
     if (!v || FAILED(v->GetFrequency(&frequency)))
         return 0.0f;
-    return (float(frequency) - float(m_sound->GetSampleRate())) / 10000.0f;
+    return (float(frequency) - float(soundObject->GetSampleRate())) / 10000.0f;
 }
 
 // ---------------------------------------------------------------------------
@@ -185,9 +185,9 @@ SoundEffect3D::SoundEffect3D(const char* fileName, const char* folder, MediaArch
         }
     }
     Load(fileName, folder, archive, voiceCount, kFlags3D);
-    if (!m_sound)
+    if (!soundObject)
         return;
-    m_voice3DCount = std::min(voiceCount, kMax3DVoices);
+    voice3DCount = std::min(voiceCount, kMax3DVoices);
     Query3DVoices();
     if (g_SoundManager)
         g_SoundManager->AddSoundEffect3D(this);
@@ -201,25 +201,25 @@ SoundEffect3D::SoundEffect3D(const SoundEffect3D& source) : SoundEffectBase()
 void SoundEffect3D::Share3DFrom(const SoundEffect3D& source)
 {
     ShareFrom(source);
-    m_voice3DCount = source.m_voice3DCount;
+    voice3DCount = source.voice3DCount;
     Query3DVoices();
 }
 
 void SoundEffect3D::Query3DVoices()
 {
-    std::fill(std::begin(m_voices3D), std::end(m_voices3D), nullptr);
-    if (!m_sound)
+    std::fill(std::begin(voices3D), std::end(voices3D), nullptr);
+    if (!soundObject)
         return;
-    m_voice3DCount = std::clamp(m_voice3DCount, 0, int(std::min<DWORD>(m_sound->GetVoiceCount(), kMax3DVoices)));
-    for (int i = 0; i < m_voice3DCount; ++i)
-        m_sound->GetVoice3D(DWORD(i), &m_voices3D[i]);
+    voice3DCount = std::clamp(voice3DCount, 0, int(std::min<DWORD>(soundObject->GetVoiceCount(), kMax3DVoices)));
+    for (int i = 0; i < voice3DCount; ++i)
+        soundObject->GetVoice3D(DWORD(i), &voices3D[i]);
 }
 
 SoundEffect3D::~SoundEffect3D()
 {
     if (g_SoundManager)
         g_SoundManager->RemoveSoundEffect3D(this);
-    for (AudioBuffer3D*& v : m_voices3D) {
+    for (AudioBuffer3D*& v : voices3D) {
         if (v)
             v->Release();
         v = nullptr;
@@ -230,14 +230,14 @@ HRESULT SoundEffect3D::Play(bool loop)
 {
     if (!IsReady())
         return S_FALSE;
-    return m_sound->Play(0, loop ? DSBPLAY_LOOPING : 0, nullptr);
+    return soundObject->Play(0, loop ? DSBPLAY_LOOPING : 0, nullptr);
 }
 
 HRESULT SoundEffect3D::Stop(bool)
 {
     if (!IsReady())
         return S_FALSE;
-    return m_sound->Stop(-1, false);
+    return soundObject->Stop(-1, false);
 }
 
 void SoundEffect3D::SetPosition(const D3DXVECTOR3& p)
@@ -247,18 +247,18 @@ void SoundEffect3D::SetPosition(const D3DXVECTOR3& p)
 
 void SoundEffect3D::SetPositionXYZ(float x, float y, float z)
 {
-    if (!m_file.IsLoaded())
+    if (!file.IsLoaded())
         return;
-    for (int i = 0; i < m_voice3DCount; ++i)
-        if (m_voices3D[i])
-            m_voices3D[i]->SetPosition(x, y, z, DS3D_IMMEDIATE);
+    for (int i = 0; i < voice3DCount; ++i)
+        if (voices3D[i])
+            voices3D[i]->SetPosition(x, y, z, DS3D_IMMEDIATE);
 }
 
 D3DXVECTOR3 SoundEffect3D::GetPosition() const
 {
     SoundVector v{0, 0, 0};
-    if (m_file.IsLoaded() && m_voices3D[0])
-        m_voices3D[0]->GetPosition(&v);
+    if (file.IsLoaded() && voices3D[0])
+        voices3D[0]->GetPosition(&v);
     return D3DXVECTOR3(v.x, v.y, v.z);
 }
 
@@ -269,51 +269,51 @@ void SoundEffect3D::SetVelocity(const D3DXVECTOR3& v)
 
 void SoundEffect3D::SetVelocityXYZ(float x, float y, float z)
 {
-    if (!m_file.IsLoaded())
+    if (!file.IsLoaded())
         return;
-    for (int i = 0; i < m_voice3DCount; ++i)
-        if (m_voices3D[i])
-            m_voices3D[i]->SetVelocity(x, y, z, DS3D_IMMEDIATE);
+    for (int i = 0; i < voice3DCount; ++i)
+        if (voices3D[i])
+            voices3D[i]->SetVelocity(x, y, z, DS3D_IMMEDIATE);
 }
 
 D3DXVECTOR3 SoundEffect3D::GetVelocity() const
 {
     SoundVector v{0, 0, 0};
-    if (m_file.IsLoaded() && m_voices3D[0])
-        m_voices3D[0]->GetVelocity(&v);
+    if (file.IsLoaded() && voices3D[0])
+        voices3D[0]->GetVelocity(&v);
     return D3DXVECTOR3(v.x, v.y, v.z);
 }
 
 void SoundEffect3D::SetMinDistance(float distance, bool applyNow)
 {
-    if (!m_file.IsLoaded())
+    if (!file.IsLoaded())
         return;
-    for (int i = 0; i < m_voice3DCount; ++i)
-        if (m_voices3D[i])
-            m_voices3D[i]->SetMinDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    for (int i = 0; i < voice3DCount; ++i)
+        if (voices3D[i])
+            voices3D[i]->SetMinDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundEffect3D::SetMaxDistance(float distance, bool applyNow)
 {
-    if (!m_file.IsLoaded())
+    if (!file.IsLoaded())
         return;
-    for (int i = 0; i < m_voice3DCount; ++i)
-        if (m_voices3D[i])
-            m_voices3D[i]->SetMaxDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    for (int i = 0; i < voice3DCount; ++i)
+        if (voices3D[i])
+            voices3D[i]->SetMaxDistance(distance, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 float SoundEffect3D::GetMinDistance() const
 {
     float d = 0.0f;
-    if (m_file.IsLoaded() && m_voices3D[0])
-        m_voices3D[0]->GetMinDistance(&d);
+    if (file.IsLoaded() && voices3D[0])
+        voices3D[0]->GetMinDistance(&d);
     return d;
 }
 
 float SoundEffect3D::GetMaxDistance() const
 {
     float d = 0.0f;
-    if (m_file.IsLoaded() && m_voices3D[0])
-        m_voices3D[0]->GetMaxDistance(&d);
+    if (file.IsLoaded() && voices3D[0])
+        voices3D[0]->GetMaxDistance(&d);
     return d;
 }

@@ -41,13 +41,13 @@ public:
     bool IsPlaying() const;
     bool IsLooping() const;
     void SetVolume(float volume, float master);
-    float GetVolume() const { return m_volume; }
-    const FilePath& GetFilePath() const { return m_file; }
-    uint32_t GetCommandFlags() const { return m_commandFlags; }
-    void SetCommandFlags(uint32_t flags) { m_commandFlags = flags; }
-    CSound* GetSound() const { return m_sound; }
+    float GetVolume() const { return ownVolume; }
+    const FilePath& GetFilePath() const { return file; }
+    uint32_t GetCommandFlags() const { return commandFlags; }
+    void SetCommandFlags(uint32_t flags) { commandFlags = flags; }
+    CSound* GetSound() const { return soundObject; }
     // How many other sounds share this one's samples.
-    int GetSharedCount() const { return m_shared.Others(); }
+    int GetSharedCount() const { return shared.Others(); }
 
 protected:
     SoundEffectBase() = default;
@@ -57,16 +57,16 @@ protected:
     void Load(const char* fileName, const char* folder, MediaArchive* archive, int voiceCount, DWORD flags);
     // A later sound of the name: its own voices over the source's samples.
     void ShareFrom(const SoundEffectBase& source);
-    bool IsReady() const { return m_file.IsLoaded() && m_sound; }
+    bool IsReady() const { return file.IsLoaded() && soundObject; }
 
-    float m_volume = 1.0f;
-    CSound* m_sound = nullptr;
-    uint32_t m_commandFlags = 0;
-    FilePath m_file;
+    float ownVolume = 1.0f;
+    CSound* soundObject = nullptr;
+    uint32_t commandFlags = 0;
+    FilePath file;
 
 private:
     // The sounds sharing these samples.
-    ShareGroup m_shared;
+    ShareGroup shared;
 };
 
 class SoundEffect : public SoundEffectBase {
@@ -108,14 +108,14 @@ public:
     void SetMaxDistance(float distance, bool applyNow);
     float GetMinDistance() const;
     float GetMaxDistance() const;
-    int Get3DVoiceCount() const { return m_voice3DCount; }
+    int Get3DVoiceCount() const { return voice3DCount; }
     // The stored volume itself, for animation channels that read their base from it.
-    float* GetVolumeField() { return &m_volume; }
+    float* GetVolumeField() { return &ownVolume; }
 
 private:
     void Share3DFrom(const SoundEffect3D& source);
     void Query3DVoices();
 
-    int m_voice3DCount = 0;
-    AudioBuffer3D* m_voices3D[kMax3DVoices] = {};
+    int voice3DCount = 0;
+    AudioBuffer3D* voices3D[kMax3DVoices] = {};
 };
