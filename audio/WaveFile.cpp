@@ -46,38 +46,38 @@ void Set32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 WaveFile::~WaveFile()
 {
     Close();
-    if (!m_rawMemory)
+    if (!rawMemory)
         FreeFormat();
 }
 
 void WaveFile::FreeFormat()
 {
-    delete[] reinterpret_cast<uint8_t*>(m_format);
-    m_format = nullptr;
+    delete[] reinterpret_cast<uint8_t*>(waveFormat);
+    waveFormat = nullptr;
 }
 
 HRESULT WaveFile::Open(const char* fileName, const WAVEFORMATEX*, DWORD mode, const uint8_t* image, DWORD imageSize)
 {
-    m_mode = mode;
-    m_rawMemory = false;
+    openMode = mode;
+    rawMemory = false;
     if (!fileName && !image)
         return E_INVALIDARG;
     if (mode != kRead)
         return E_INVALIDARG;
     FreeFormat();
-    m_image.clear();
+    ownImage.clear();
     if (image) {
-        m_image.assign(image, image + imageSize);
+        ownImage.assign(image, image + imageSize);
     } else {
         int size = 0;
         uint8_t* bytes = ReadWholeFile(fileName, &size);
         if (!bytes)
             return E_FAIL;
-        m_image.assign(bytes, bytes + size);
+        ownImage.assign(bytes, bytes + size);
         delete[] bytes;
     }
-    m_open = true;
-    m_position = 0;
+    isOpen = true;
+    readPosition = 0;
     HRESULT hr = ParseHeader();
     if (FAILED(hr)) {
         Close();
@@ -88,7 +88,7 @@ HRESULT WaveFile::Open(const char* fileName, const WAVEFORMATEX*, DWORD mode, co
         Close();
         return hr;
     }
-    m_dataSize = m_data.size;
+    dataSize = dataChunk.size;
     return S_OK;
 }
 
@@ -96,14 +96,14 @@ HRESULT WaveFile::OpenMemory(const uint8_t* data, DWORD size, WAVEFORMATEX* form
 {
     if (mode != kRead)
         return E_NOTIMPL;
-    if (!m_rawMemory)
+    if (!rawMemory)
         FreeFormat();
-    m_mode = mode;
-    m_rawMemory = true;
-    m_format = format;
-    m_rawStart = m_rawPosition = data;
-    m_rawSize = size;
-    m_dataSize = size;
+    openMode = mode;
+    rawMemory = true;
+    waveFormat = format;
+    rawStart = rawPosition = data;
+    rawSize = size;
+    dataSize = size;
     return S_OK;
 }
 
@@ -111,20 +111,20 @@ HRESULT WaveFile::CreateImage()
 {
     Close();
     FreeFormat();
-    m_rawMemory = false;
-    m_mode = kWrite;
-    m_image.clear();
-    m_open = true;
+    rawMemory = false;
+    openMode = kWrite;
+    ownImage.clear();
+    isOpen = true;
     return S_OK;
 }
 
 bool WaveFile::FindChunk(uint32_t id, uint32_t from, uint32_t end, Chunk* out) const
 {
-    end = std::min<uint64_t>(end, m_image.size());
+    end = std::min<uint64_t>(end, ownImage.size());
     uint64_t at = from;
     while (at + 8 <= end) {
-        uint32_t cid = Get32(&m_image[at]);
-        uint32_t size = Get32(&m_image[at + 4]);
+        uint32_t cid = Get32(&ownImage[at]);
+        uint32_t size = Get32(&ownImage[at + 4]);
         if (cid == id) {
             out->id = cid;
             out->size = size;
@@ -138,18 +138,18 @@ bool WaveFile::FindChunk(uint32_t id, uint32_t from, uint32_t end, Chunk* out) c
 
 HRESULT WaveFile::ParseHeader()
 {
-    if (m_image.size() < 12 || Get32(&m_image[0]) != kRiff || Get32(&m_image[8]) != kWave)
+    if (ownImage.size() < 12 || Get32(&ownImage[0]) != kRiff || Get32(&ownImage[8]) != kWave)
         return E_FAIL;
-    m_riff.id = kRiff;
-    m_riff.size = Get32(&m_image[4]);
-    m_riff.dataOffset = 8;
-    m_riff.formType = kWave;
-    uint32_t riffEnd = uint32_t(std::min<uint64_t>(uint64_t(m_riff.size) + 8, m_image.size()));
+    riffChunk.id = kRiff;
+    riffChunk.size = Get32(&ownImage[4]);
+    riffChunk.dataOffset = 8;
+    riffChunk.formType = kWave;
+    uint32_t riffEnd = uint32_t(std::min<uint64_t>(uint64_t(riffChunk.size) + 8, ownImage.size()));
 
     Chunk fmt;
-    if (!FindChunk(kFmt, 12, riffEnd, &fmt) || fmt.size < 16 || uint64_t(fmt.dataOffset) + 16 > m_image.size())
+    if (!FindChunk(kFmt, 12, riffEnd, &fmt) || fmt.size < 16 || uint64_t(fmt.dataOffset) + 16 > ownImage.size())
         return E_FAIL;
-    const uint8_t* p = &m_image[fmt.dataOffset];
+    const uint8_t* p = &ownImage[fmt.dataOffset];
     WAVEFORMATEX pcm{};
     pcm.wFormatTag = Get16(p);
     pcm.nChannels = Get16(p + 2);
@@ -161,138 +161,138 @@ HRESULT WaveFile::ParseHeader()
         auto* f = reinterpret_cast<WAVEFORMATEX*>(new uint8_t[sizeof(WAVEFORMATEX)]);
         *f = pcm;
         f->cbSize = 0;
-        m_format = f;
+        waveFormat = f;
     } else {
         // Other formats carry a count of extra bytes inside the chunk.
-        if (fmt.size < 18 || uint64_t(fmt.dataOffset) + 18 > m_image.size())
+        if (fmt.size < 18 || uint64_t(fmt.dataOffset) + 18 > ownImage.size())
             return E_FAIL;
         uint16_t extra = Get16(p + 16);
-        if (uint64_t(extra) + 18 > fmt.size || uint64_t(fmt.dataOffset) + 18 + extra > m_image.size())
+        if (uint64_t(extra) + 18 > fmt.size || uint64_t(fmt.dataOffset) + 18 + extra > ownImage.size())
             return E_FAIL;
         auto* bytes = new uint8_t[sizeof(WAVEFORMATEX) + extra];
         auto* f = reinterpret_cast<WAVEFORMATEX*>(bytes);
         *f = pcm;
         f->cbSize = extra;
         std::memcpy(bytes + sizeof(WAVEFORMATEX), p + 18, extra);
-        m_format = f;
+        waveFormat = f;
     }
     return S_OK;
 }
 
 HRESULT WaveFile::Rewind()
 {
-    if (m_rawMemory) {
-        m_rawPosition = m_rawStart;
+    if (rawMemory) {
+        rawPosition = rawStart;
         return S_OK;
     }
-    if (!m_open)
+    if (!isOpen)
         return CO_E_NOTINITIALIZED;
-    if (m_mode == kWrite) {
-        m_image.insert(m_image.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
-        m_data.id = kData;
-        m_data.size = 0;
-        m_data.dataOffset = uint32_t(m_image.size());
+    if (openMode == kWrite) {
+        ownImage.insert(ownImage.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
+        dataChunk.id = kData;
+        dataChunk.size = 0;
+        dataChunk.dataOffset = uint32_t(ownImage.size());
         return S_OK;
     }
-    uint32_t riffEnd = uint32_t(std::min<uint64_t>(uint64_t(m_riff.size) + 8, m_image.size()));
-    if (!FindChunk(kData, m_riff.dataOffset + 4, riffEnd, &m_data))
+    uint32_t riffEnd = uint32_t(std::min<uint64_t>(uint64_t(riffChunk.size) + 8, ownImage.size()));
+    if (!FindChunk(kData, riffChunk.dataOffset + 4, riffEnd, &dataChunk))
         return E_FAIL;
     // A "data" chunk that claims more than the image holds is taken as
     // damaged: its size cannot be trusted for allocating a buffer.
-    if (uint64_t(m_data.dataOffset) + m_data.size > m_image.size())
+    if (uint64_t(dataChunk.dataOffset) + dataChunk.size > ownImage.size())
         return E_FAIL;
-    m_position = m_data.dataOffset;
+    readPosition = dataChunk.dataOffset;
     return S_OK;
 }
 
 HRESULT WaveFile::Read(uint8_t* buffer, DWORD count, DWORD* read)
 {
-    if (m_rawMemory) {
-        if (!m_rawPosition)
+    if (rawMemory) {
+        if (!rawPosition)
             return CO_E_NOTINITIALIZED;
-        DWORD left = DWORD(m_rawStart + m_rawSize - m_rawPosition);
+        DWORD left = DWORD(rawStart + rawSize - rawPosition);
         DWORD n = std::min(count, left);
         if (n && buffer)
-            std::memcpy(buffer, m_rawPosition, n);
-        m_rawPosition += n;
+            std::memcpy(buffer, rawPosition, n);
+        rawPosition += n;
         if (read)
             *read = n;
         return S_OK;
     }
     if (!buffer || !read)
         return E_INVALIDARG;
-    if (!m_open || m_mode != kRead)
+    if (!isOpen || openMode != kRead)
         return CO_E_NOTINITIALIZED;
-    DWORD n = std::min(count, m_data.size);
-    if (uint64_t(m_position) + n > m_image.size())
+    DWORD n = std::min(count, dataChunk.size);
+    if (uint64_t(readPosition) + n > ownImage.size())
         return E_FAIL;
-    std::memcpy(buffer, &m_image[m_position], n);
-    m_position += n;
-    m_data.size -= n;
+    std::memcpy(buffer, &ownImage[readPosition], n);
+    readPosition += n;
+    dataChunk.size -= n;
     *read = n;
     return S_OK;
 }
 
 HRESULT WaveFile::Close()
 {
-    if (!m_open)
+    if (!isOpen)
         return S_OK;
-    if (m_mode == kWrite) {
+    if (openMode == kWrite) {
         // Sizes of "data" and "RIFF", and the sample count of "fact", are
         // known only now.
-        if (m_data.dataOffset >= 8) {
-            if (m_data.size & 1)
-                m_image.push_back(0);
-            Set32(m_image, m_data.dataOffset - 4, m_data.size);
+        if (dataChunk.dataOffset >= 8) {
+            if (dataChunk.size & 1)
+                ownImage.push_back(0);
+            Set32(ownImage, dataChunk.dataOffset - 4, dataChunk.size);
         }
-        if (m_image.size() >= 8)
-            Set32(m_image, 4, uint32_t(m_image.size() - 8));
+        if (ownImage.size() >= 8)
+            Set32(ownImage, 4, uint32_t(ownImage.size() - 8));
         Chunk fact;
-        if (m_image.size() >= 12 && FindChunk(kFact, 12, uint32_t(m_image.size()), &fact) && fact.size >= 4)
-            Set32(m_image, fact.dataOffset, 0);
+        if (ownImage.size() >= 12 && FindChunk(kFact, 12, uint32_t(ownImage.size()), &fact) && fact.size >= 4)
+            Set32(ownImage, fact.dataOffset, 0);
     } else {
-        m_image.clear();
-        m_image.shrink_to_fit();
+        ownImage.clear();
+        ownImage.shrink_to_fit();
     }
-    m_open = false;
+    isOpen = false;
     return S_OK;
 }
 
 HRESULT WaveFile::WriteHeader(const WAVEFORMATEX* format)
 {
-    if (!m_open || m_mode != kWrite)
+    if (!isOpen || openMode != kWrite)
         return CO_E_NOTINITIALIZED;
     if (!format)
         return E_INVALIDARG;
-    m_image.clear();
-    Put32(m_image, kRiff);
-    Put32(m_image, 0);
-    Put32(m_image, kWave);
+    ownImage.clear();
+    Put32(ownImage, kRiff);
+    Put32(ownImage, 0);
+    Put32(ownImage, kWave);
     uint32_t fmtBytes = format->wFormatTag == WAVE_FORMAT_PCM ? 16 : 18u + format->cbSize;
-    Put32(m_image, kFmt);
-    Put32(m_image, fmtBytes);
+    Put32(ownImage, kFmt);
+    Put32(ownImage, fmtBytes);
     const auto* f = reinterpret_cast<const uint8_t*>(format);
-    m_image.insert(m_image.end(), f, f + std::min<uint32_t>(fmtBytes, 18));
+    ownImage.insert(ownImage.end(), f, f + std::min<uint32_t>(fmtBytes, 18));
     if (fmtBytes > 18)
-        m_image.insert(m_image.end(), f + 18, f + fmtBytes);
+        ownImage.insert(ownImage.end(), f + 18, f + fmtBytes);
     if (fmtBytes & 1)
-        m_image.push_back(0);
-    Put32(m_image, kFact);
-    Put32(m_image, 4);
-    Put32(m_image, 0xFFFFFFFFu);
+        ownImage.push_back(0);
+    Put32(ownImage, kFact);
+    Put32(ownImage, 4);
+    Put32(ownImage, 0xFFFFFFFFu);
     return Rewind();
 }
 
 HRESULT WaveFile::Write(DWORD count, const uint8_t* data, DWORD* written)
 {
-    if (m_rawMemory)
+    if (rawMemory)
         return E_NOTIMPL;
-    if (!m_open || m_mode != kWrite)
+    if (!isOpen || openMode != kWrite)
         return CO_E_NOTINITIALIZED;
     if (!data || !written)
         return E_INVALIDARG;
-    m_image.insert(m_image.end(), data, data + count);
-    m_data.size += count;
+    ownImage.insert(ownImage.end(), data, data + count);
+    dataChunk.size += count;
     *written = count;
     return S_OK;
 }

@@ -27,14 +27,14 @@ public:
 
     HRESULT Rewind();
     HRESULT Read(uint8_t* buffer, DWORD count, DWORD* read);
-    DWORD GetDataSize() const { return m_dataSize; }
-    WAVEFORMATEX* GetFormat() const { return m_format; }
+    DWORD GetDataSize() const { return dataSize; }
+    WAVEFORMATEX* GetFormat() const { return waveFormat; }
     HRESULT Close();
 
     HRESULT WriteHeader(const WAVEFORMATEX* format);
     HRESULT Write(DWORD count, const uint8_t* data, DWORD* written);
     // The image made by the writer, complete after Close.
-    const std::vector<uint8_t>& GetImage() const { return m_image; }
+    const std::vector<uint8_t>& GetImage() const { return ownImage; }
 
 private:
     struct Chunk {
@@ -47,16 +47,16 @@ private:
     bool FindChunk(uint32_t id, uint32_t from, uint32_t end, Chunk* out) const;
     void FreeFormat();
 
-    WAVEFORMATEX* m_format = nullptr;
-    bool m_open = false;         // the image is open for reading or writing
-    Chunk m_data;                // "data"; size counts down while reading
-    Chunk m_riff;
-    DWORD m_dataSize = 0;
-    DWORD m_mode = 0;
-    bool m_rawMemory = false;
-    const uint8_t* m_rawStart = nullptr;
-    const uint8_t* m_rawPosition = nullptr;
-    DWORD m_rawSize = 0;
-    std::vector<uint8_t> m_image;  // own copy read from, or the image written
-    uint32_t m_position = 0;       // read position in the image
+    WAVEFORMATEX* waveFormat = nullptr;
+    bool isOpen = false;         // the image is open for reading or writing
+    Chunk dataChunk;                // "data"; size counts down while reading
+    Chunk riffChunk;
+    DWORD dataSize = 0;
+    DWORD openMode = 0;
+    bool rawMemory = false;
+    const uint8_t* rawStart = nullptr;
+    const uint8_t* rawPosition = nullptr;
+    DWORD rawSize = 0;
+    std::vector<uint8_t> ownImage;  // own copy read from, or the image written
+    uint32_t readPosition = 0;       // read position in the image
 };
