@@ -39,13 +39,13 @@ bool EndsWithNoCase(const char* name, const char* extension)
 
 MusicPlayer::~MusicPlayer()
 {
-    delete m_stream;
+    delete stream;
 }
 
 void MusicPlayer::Append(const char* path, MediaArchive* archive, int group)
 {
-    m_tracks.emplace_back(path, archive);
-    m_trackGroups.push_back(group);
+    tracks.emplace_back(path, archive);
+    trackGroups.push_back(group);
 }
 
 bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchive* archive, int group)
@@ -119,58 +119,58 @@ bool MusicPlayer::AddArchiveTracks(MediaArchive* archive, const char* extension,
 
 void MusicPlayer::RemoveTrack(int index)
 {
-    if (index < 0 || size_t(index) >= m_tracks.size())
+    if (index < 0 || size_t(index) >= tracks.size())
         return;
-    m_tracks.erase(m_tracks.begin() + index);
-    m_trackGroups.erase(m_trackGroups.begin() + index);
+    tracks.erase(tracks.begin() + index);
+    trackGroups.erase(trackGroups.begin() + index);
 }
 
 void MusicPlayer::ClearTracks()
 {
-    m_tracks.clear();
-    m_trackGroups.clear();
+    tracks.clear();
+    trackGroups.clear();
 }
 
 const FilePath* MusicPlayer::GetTrack(int index) const
 {
-    return index >= 0 && size_t(index) < m_tracks.size() ? &m_tracks[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < tracks.size() ? &tracks[size_t(index)] : nullptr;
 }
 
 int MusicPlayer::GetTrackGroup(int index) const
 {
-    return index >= 0 && size_t(index) < m_trackGroups.size() ? m_trackGroups[size_t(index)] : 0;
+    return index >= 0 && size_t(index) < trackGroups.size() ? trackGroups[size_t(index)] : 0;
 }
 
 void MusicPlayer::OpenAndPlay(const FilePath& track)
 {
-    delete m_stream;
-    m_stream = nullptr;
+    delete stream;
+    stream = nullptr;
     char name[kPathBufferSize] = {};
     char directory[kPathBufferSize] = {};
     GetFileNamePart(name, track.GetFullPath());
     GetDirectoryPart(directory, track.GetFullPath());
-    m_stream = new StreamingSound(name, directory[0] ? directory : nullptr, track.GetArchive());
-    m_stream->SetVolume(m_volume);
-    m_stream->Play(0, DSBPLAY_LOOPING);
-    m_state = kPlaying;
+    stream = new StreamingSound(name, directory[0] ? directory : nullptr, track.GetArchive());
+    stream->SetVolume(volume);
+    stream->Play(0, DSBPLAY_LOOPING);
+    state = kPlaying;
 }
 
 HRESULT MusicPlayer::PlayIndex(int index)
 {
-    if (m_tracks.empty())
+    if (tracks.empty())
         return E_FAIL;
-    m_index = int(std::min<unsigned>(unsigned(index), unsigned(m_tracks.size() - 1)));
-    OpenAndPlay(m_tracks[size_t(m_index)]);
+    currentIndex = int(std::min<unsigned>(unsigned(index), unsigned(tracks.size() - 1)));
+    OpenAndPlay(tracks[size_t(currentIndex)]);
     return S_OK;
 }
 
 int MusicPlayer::PickRandomInGroup(int current, int group) const
 {
-    if (m_tracks.size() < 2)
+    if (tracks.size() < 2)
         return current;
     std::vector<int> candidates;
-    for (size_t i = 0; i < m_tracks.size(); ++i)
-        if (int(i) != current && m_trackGroups[i] == group)
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (int(i) != current && trackGroups[i] == group)
             candidates.push_back(int(i));
     if (candidates.empty())
         return current;
@@ -181,26 +181,26 @@ int MusicPlayer::PickRandomInGroup(int current, int group) const
 
 void MusicPlayer::BeginFade(int target, float fade)
 {
-    m_fading = true;
-    m_fadeDuration = m_fadeRemaining = fade;
-    m_pending = target;
+    fading = true;
+    fadeDuration = fadeRemaining = fade;
+    pending = target;
 }
 
 HRESULT MusicPlayer::Next(float fade)
 {
-    if (m_tracks.empty())
+    if (tracks.empty())
         return E_FAIL;
-    int count = int(m_tracks.size());
-    int candidate = m_index;
-    if (m_shuffle) {
-        candidate = PickRandomInGroup(m_index, m_group);
+    int count = int(tracks.size());
+    int candidate = currentIndex;
+    if (shuffle) {
+        candidate = PickRandomInGroup(currentIndex, currentGroup);
     } else {
         bool found = false;
-        for (int i = m_index + 1; i < count && !found; ++i)
-            if (m_trackGroups[size_t(i)] == m_group)
+        for (int i = currentIndex + 1; i < count && !found; ++i)
+            if (trackGroups[size_t(i)] == currentGroup)
                 candidate = i, found = true;
-        for (int i = 0; m_wrap && !found && i < m_index && i < count; ++i)
-            if (m_trackGroups[size_t(i)] == m_group)
+        for (int i = 0; wrap && !found && i < currentIndex && i < count; ++i)
+            if (trackGroups[size_t(i)] == currentGroup)
                 candidate = i, found = true;
     }
     if (fade > 0.0f) {
@@ -212,18 +212,18 @@ HRESULT MusicPlayer::Next(float fade)
 
 HRESULT MusicPlayer::Previous(float fade)
 {
-    if (m_tracks.empty())
+    if (tracks.empty())
         return E_FAIL;
-    int count = int(m_tracks.size());
+    int count = int(tracks.size());
     int candidate = -1;
-    if (m_shuffle) {
-        candidate = PickRandomInGroup(m_index, m_group);
+    if (shuffle) {
+        candidate = PickRandomInGroup(currentIndex, currentGroup);
     } else {
-        for (int i = std::min(m_index - 1, count - 1); i >= 0 && candidate < 0; --i)
-            if (m_trackGroups[size_t(i)] == m_group)
+        for (int i = std::min(currentIndex - 1, count - 1); i >= 0 && candidate < 0; --i)
+            if (trackGroups[size_t(i)] == currentGroup)
                 candidate = i;
-        for (int i = count - 1; m_wrap && candidate < 0 && i > m_index; --i)
-            if (m_trackGroups[size_t(i)] == m_group)
+        for (int i = count - 1; wrap && candidate < 0 && i > currentIndex; --i)
+            if (trackGroups[size_t(i)] == currentGroup)
                 candidate = i;
     }
     if (fade > 0.0f) {
@@ -235,8 +235,8 @@ HRESULT MusicPlayer::Previous(float fade)
 
 void MusicPlayer::SetGroupAndNext(int group, float fade)
 {
-    m_group = group;
-    m_index = -1;
+    currentGroup = group;
+    currentIndex = -1;
     Next(fade);
 }
 
@@ -255,57 +255,57 @@ void MusicPlayer::StopWithFade(float fade)
 
 void MusicPlayer::Stop()
 {
-    if (!m_stream)
+    if (!stream)
         return;
-    m_stream->Stop();
-    m_state = kStopped;
+    stream->Stop();
+    state = kStopped;
 }
 
 void MusicPlayer::Pause(bool pause)
 {
-    if (!m_stream)
+    if (!stream)
         return;
-    if (pause && m_state == kPlaying) {
-        m_state = kPaused;
-        m_stream->Stop();
-    } else if (!pause && m_state == kPaused) {
-        m_state = kPlaying;
-        if (AudioBuffer* buffer = m_stream->GetBuffer())
+    if (pause && state == kPlaying) {
+        state = kPaused;
+        stream->Stop();
+    } else if (!pause && state == kPaused) {
+        state = kPlaying;
+        if (AudioBuffer* buffer = stream->GetBuffer())
             buffer->Play(0, 0, DSBPLAY_LOOPING);
     }
 }
 
-void MusicPlayer::SetVolume(float volume)
+void MusicPlayer::SetVolume(float volume_)
 {
-    m_volume = std::clamp(volume, 0.0f, 1.0f);
-    if (m_stream)
-        m_stream->SetVolume(m_volume);
+    volume = std::clamp(volume_, 0.0f, 1.0f);
+    if (stream)
+        stream->SetVolume(volume);
 }
 
 void MusicPlayer::Update(float dt)
 {
-    if (m_state == kPlaying && m_stream) {
+    if (state == kPlaying && stream) {
         // A track that could not be opened counts as ended, so the player
         // moves on instead of staying silent for good.
         DWORD status = 0;
-        AudioBuffer* buffer = m_stream->GetBuffer();
+        AudioBuffer* buffer = stream->GetBuffer();
         if (!buffer || (SUCCEEDED(buffer->GetStatus(&status)) && !(status & DSBSTATUS_PLAYING))) {
-            m_stream->SetVolume(m_volume);
+            stream->SetVolume(volume);
             Next(0.0f);
         }
     }
-    if (m_fading) {
-        m_fadeRemaining -= dt;
-        if (m_fadeDuration != 0.0f && m_stream)
-            m_stream->SetVolume(std::clamp(m_fadeRemaining / m_fadeDuration * m_volume, 0.0f, 1.0f));
-        if (m_fadeRemaining <= 0.0f) {
-            m_fadeRemaining = 0.0f;
-            m_fading = false;
-            SetVolume(m_volume);
-            if (m_pending == -1)
+    if (fading) {
+        fadeRemaining -= dt;
+        if (fadeDuration != 0.0f && stream)
+            stream->SetVolume(std::clamp(fadeRemaining / fadeDuration * volume, 0.0f, 1.0f));
+        if (fadeRemaining <= 0.0f) {
+            fadeRemaining = 0.0f;
+            fading = false;
+            SetVolume(volume);
+            if (pending == -1)
                 Stop();
             else
-                PlayIndex(m_pending);
+                PlayIndex(pending);
         }
     }
 }

@@ -30,13 +30,13 @@ public:
     void ClearTracks();
     const FilePath* GetTrack(int index) const;
     int GetTrackGroup(int index) const;
-    int GetTrackCount() const { return int(m_tracks.size()); }
-    int GetCurrentIndex() const { return m_index; }
+    int GetTrackCount() const { return int(tracks.size()); }
+    int GetCurrentIndex() const { return currentIndex; }
 
-    void SetGroup(int group) { m_group = group; }
-    int GetGroup() const { return m_group; }
-    void SetShuffle(bool shuffle) { m_shuffle = shuffle; }
-    void SetWrap(bool wrap) { m_wrap = wrap; }
+    void SetGroup(int group) { currentGroup = group; }
+    int GetGroup() const { return currentGroup; }
+    void SetShuffle(bool shuffle_) { shuffle = shuffle_; }
+    void SetWrap(bool wrap_) { wrap = wrap_; }
     void SetGroupAndNext(int group, float fade);
     HRESULT Next(float fade);
     HRESULT Previous(float fade);
@@ -45,13 +45,13 @@ public:
     void Stop();
     void StopWithFade(float fade);
     void Pause(bool pause);
-    void SetVolume(float volume);
-    float GetVolume() const { return m_volume; }
+    void SetVolume(float volume_);
+    float GetVolume() const { return volume; }
     void Update(float dt);
 
-    int GetState() const { return m_state; }
-    bool IsFading() const { return m_fading; }
-    StreamingSound* GetStream() const { return m_stream; }
+    int GetState() const { return state; }
+    bool IsFading() const { return fading; }
+    StreamingSound* GetStream() const { return stream; }
 
 private:
     void OpenAndPlay(const FilePath& track);
@@ -59,19 +59,19 @@ private:
     void BeginFade(int target, float fade);
     void Append(const char* path, MediaArchive* archive, int group);
 
-    int32_t m_state = kStopped;
-    bool m_shuffle = false;
-    bool m_wrap = true;
-    float m_volume = 1.0f;
-    int32_t m_group = 0;
-    std::vector<FilePath> m_tracks;
-    std::vector<int32_t> m_trackGroups;
-    int32_t m_index = 0;
-    bool m_fading = false;
-    float m_fadeDuration = 0.0f;
-    float m_fadeRemaining = 0.0f;
-    int32_t m_pending = -1;
-    StreamingSound* m_stream = nullptr;
+    int32_t state = kStopped;
+    bool shuffle = false;
+    bool wrap = true;
+    float volume = 1.0f;
+    int32_t currentGroup = 0;
+    std::vector<FilePath> tracks;
+    std::vector<int32_t> trackGroups;
+    int32_t currentIndex = 0;
+    bool fading = false;
+    float fadeDuration = 0.0f;
+    float fadeRemaining = 0.0f;
+    int32_t pending = -1;
+    StreamingSound* stream = nullptr;
 };
 
 inline MusicPlayer* g_MusicPlayer = nullptr;
