@@ -28,9 +28,9 @@ public:
     HRESULT Play(DWORD priority, DWORD flags);
     HRESULT Stop();
     HRESULT Reset();
-    HRESULT SetVolume(float volume);
-    float GetVolume() const { return m_volume; }
-    AudioBuffer* GetBuffer() const { return m_buffer; }
+    HRESULT SetVolume(float volume_);
+    float GetVolume() const { return volume; }
+    AudioBuffer* GetBuffer() const { return soundBuffer; }
     HRESULT GetStatus(DWORD* status);
     bool IsPlaying();
     // Seconds, at the decoder (which runs up to a ring ahead of the ears).
@@ -43,14 +43,14 @@ public:
     // On the refill thread: one step when a block is due; false when none
     // was. A failed step ends the stream's refilling.
     bool RefillStep();
-    AudioNotifyEvent* GetEvent() const { return m_event.get(); }
+    AudioNotifyEvent* GetEvent() const { return event.get(); }
 
-    DWORD GetBlockSize() const { return m_blockSize; }
-    DWORD GetBufferSize() const { return m_bufferSize; }
-    DWORD GetTotalBytes() const { return m_totalBytes; }
-    const WAVEFORMATEX* GetFormat() const { return m_format; }
+    DWORD GetBlockSize() const { return blockSize; }
+    DWORD GetBufferSize() const { return bufferSize; }
+    DWORD GetTotalBytes() const { return totalBytes; }
+    const WAVEFORMATEX* GetFormat() const { return format; }
     // True once refilling has ended (the stream ran out or failed).
-    bool IsThreadDone() const { return m_threadDone; }
+    bool IsThreadDone() const { return threadDone; }
     // Refill threads running in the process (one for all streams).
     static int GetLiveThreadCount();
 
@@ -62,20 +62,20 @@ private:
     HRESULT RestoreBuffer(bool* restored);
     void Silence(uint8_t* p, DWORD n) const;
 
-    DWORD m_lastPlayPosition = 0;
-    DWORD m_playedBytes = 0;
-    DWORD m_totalBytes = 0;
-    DWORD m_blockSize = 0;
-    DWORD m_nextWriteOffset = 0;
-    bool m_finished = false;
-    float m_volume = 1.0f;
-    AudioBuffer* m_buffer = nullptr;
-    DWORD m_bufferSize = 0;
-    std::unique_ptr<MemoryFile> m_data;
-    WAVEFORMATEX* m_format = nullptr;
-    OggVorbisDecoder m_decoder;  // reads m_data
-    DWORD m_decodedBytes = 0;  // since the decoder last started from the beginning
-    std::atomic<bool> m_threadDone{false};
-    std::shared_ptr<AudioNotifyEvent> m_event;
-    std::mutex m_lock;
+    DWORD lastPlayPosition = 0;
+    DWORD playedBytes = 0;
+    DWORD totalBytes = 0;
+    DWORD blockSize = 0;
+    DWORD nextWriteOffset = 0;
+    bool finished = false;
+    float volume = 1.0f;
+    AudioBuffer* soundBuffer = nullptr;
+    DWORD bufferSize = 0;
+    std::unique_ptr<MemoryFile> data;
+    WAVEFORMATEX* format = nullptr;
+    OggVorbisDecoder decoder;  // reads data
+    DWORD decodedBytes = 0;  // since the decoder last started from the beginning
+    std::atomic<bool> threadDone{false};
+    std::shared_ptr<AudioNotifyEvent> event;
+    std::mutex streamLock;
 };
