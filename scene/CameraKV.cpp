@@ -5,186 +5,186 @@
 #include "scene/CameraNode.h"
 #include "scene/SceneDevice.h"
 
-CameraKV::CameraKV(Scene* scene_, float aspect) : RenderObject(scene_, kTypeCamera), m_aspect(aspect)
+CameraKV::CameraKV(Scene* scene_, float aspect_) : RenderObject(scene_, kTypeCamera), aspect(aspect_)
 {
-    m_startPosition = m_position;
-    m_startOrientation = m_orientation;
-    D3DXMatrixIdentity(&m_view);
+    startPosition = position;
+    startOrientation = orientation;
+    D3DXMatrixIdentity(&view);
     BuildPerspective();
-    m_viewProjection = m_projection;
+    viewProjection = projection;
 }
 
 void CameraKV::BuildPerspective()
 {
-    const float h = std::cos(m_fov / 2) / std::sin(m_fov / 2);
-    m_projection = D3DXMATRIX();
-    m_projection._11 = h / m_aspect;
-    m_projection._22 = h;
-    m_projection._33 = m_far / (m_far - m_near);
-    m_projection._34 = 1;
-    m_projection._43 = -m_near * m_projection._33;
+    const float h = std::cos(fov / 2) / std::sin(fov / 2);
+    projection = D3DXMATRIX();
+    projection._11 = h / aspect;
+    projection._22 = h;
+    projection._33 = far / (far - near);
+    projection._34 = 1;
+    projection._43 = -near * projection._33;
 }
 
 void CameraKV::Update(float)
 {
-    if (dirty & kDirtyFov) SetFOV(m_fov);
-    if (m_followTarget) {
-        m_followTarget->GetPosition(&m_position, true);
-        m_followTarget->GetOrientation(&m_orientation, true);
-        if (m_followTarget->GetType() == kTypeCameraNode)
-            SetFOV(static_cast<CameraNode*>(m_followTarget)->GetFOV());
-        m_viewChanged = 1;
+    if (dirty & kDirtyFov) SetFOV(fov);
+    if (followTarget) {
+        followTarget->GetPosition(&position, true);
+        followTarget->GetOrientation(&orientation, true);
+        if (followTarget->GetType() == kTypeCameraNode)
+            SetFOV(static_cast<CameraNode*>(followTarget)->GetFOV());
+        viewChanged = 1;
     }
     // Orthographic eyes stand back along the view axis so the whole depth
     // range in front of and behind the centre is visible.
-    D3DXVECTOR3 eye = m_position;
-    if (m_orthographic) {
-        const float back = m_far * 0.5f;
-        if (m_orthoType == 0) eye.y += back;
-        else if (m_orthoType == 1) eye.x -= back;
+    D3DXVECTOR3 eye = position;
+    if (orthographic) {
+        const float back = far * 0.5f;
+        if (orthoType == 0) eye.y += back;
+        else if (orthoType == 1) eye.x -= back;
         else eye.z -= back;
     }
-    m_view = MatrixInverse(MatrixFromPositionOrientation(&eye, &m_orientation));
-    if (m_viewChanged) {
-        m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
-        m_up = RotateVectorByQuaternion({0, 1, 0}, m_orientation);
-        m_right = RotateVectorByQuaternion({-1, 0, 0}, m_orientation);
-        m_viewProjection = m_view * m_projection;
-        FrustumFromMatrix(m_frustum, m_viewProjection, true);
+    view = MatrixInverse(MatrixFromPositionOrientation(&eye, &orientation));
+    if (viewChanged) {
+        look = RotateVectorByQuaternion({0, 0, 1}, orientation);
+        up = RotateVectorByQuaternion({0, 1, 0}, orientation);
+        right = RotateVectorByQuaternion({-1, 0, 0}, orientation);
+        viewProjection = view * projection;
+        FrustumFromMatrix(frustum, viewProjection, true);
     }
     MarkClean();
-    SceneDeviceSetCameraTransforms(m_view, m_projection);
+    SceneDeviceSetCameraTransforms(view, projection);
 }
 
-void CameraKV::SetPosition(const D3DXVECTOR3& position)
+void CameraKV::SetPosition(const D3DXVECTOR3& position_)
 {
-    if (position == m_position) return;
-    m_position = position;
-    m_viewChanged = 1;
+    if (position_ == position) return;
+    position = position_;
+    viewChanged = 1;
 }
 
-void CameraKV::SetOrientation(const D3DXQUATERNION& orientation)
+void CameraKV::SetOrientation(const D3DXQUATERNION& orientation_)
 {
-    if (orientation == m_orientation) return;
-    m_orientation = orientation;
-    m_look = RotateVectorByQuaternion({0, 0, 1}, m_orientation);
-    m_viewChanged = 1;
+    if (orientation_ == orientation) return;
+    orientation = orientation_;
+    look = RotateVectorByQuaternion({0, 0, 1}, orientation);
+    viewChanged = 1;
 }
 
 void CameraKV::SetProjectionValue(float& field, float value)
 {
     field = value;
-    if (m_orthographic) return;
+    if (orthographic) return;
     BuildPerspective();
-    m_viewChanged = 1;
+    viewChanged = 1;
 }
 
-void CameraKV::SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov,
+void CameraKV::SetPerspective(const D3DXVECTOR3& position_, const D3DXQUATERNION& orientation_, float fov_,
                               float nearDistance, float farDistance)
 {
-    m_orthographic = 0;
-    if (fov != 0.0f) m_fov = fov;
-    if (nearDistance != 0.0f) m_near = nearDistance;
-    if (farDistance != 0.0f) m_far = farDistance;
-    if (m_near < 0.25f) m_near = 0.25f;
+    orthographic = 0;
+    if (fov_ != 0.0f) fov = fov_;
+    if (nearDistance != 0.0f) near = nearDistance;
+    if (farDistance != 0.0f) far = farDistance;
+    if (near < 0.25f) near = 0.25f;
     BuildPerspective();
-    m_position = position;
-    m_orientation = orientation;
-    m_viewChanged = 1;
+    position = position_;
+    orientation = orientation_;
+    viewChanged = 1;
     Update(0);
 }
 
 void CameraKV::SetOrthographic(const D3DXVECTOR3& centre, int type, float width, float height)
 {
-    m_orthographic = 1;
-    m_orthoType = type;
-    m_orthoSize = {width, height};
+    orthographic = 1;
+    orthoType = type;
+    orthoSize = {width, height};
     float cx = 0, cy = 0;
     // An unknown type (a scene file may carry one) looks along +Z like the
     // front view, so the camera always has a defined pose.
-    D3DXQUATERNION orientation(0, 0, 0, 1);
+    D3DXQUATERNION facing(0, 0, 0, 1);
     if (type == 0) {
         cx = centre.x;
         cy = centre.z;
-        orientation = QuaternionFromYawPitchRoll(0, kPi / 2, 0);
+        facing = QuaternionFromYawPitchRoll(0, kPi / 2, 0);
     } else if (type == 1) {
         cx = -centre.z;
         cy = centre.y;
-        orientation = QuaternionFromYawPitchRoll(kPi / 2, 0, 0);
+        facing = QuaternionFromYawPitchRoll(kPi / 2, 0, 0);
     } else if (type == 2) {
         cx = centre.x;
         cy = centre.y;
     }
-    D3DXMatrixOrthoOffCenterLH(&m_projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2,
-                               m_near, m_far);
-    m_position = centre;
-    m_orientation = orientation;
-    m_viewChanged = 1;
+    D3DXMatrixOrthoOffCenterLH(&projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2,
+                               near, far);
+    position = centre;
+    orientation = facing;
+    viewChanged = 1;
     Update(0);
 }
 
 void CameraKV::SetOrthoSize(float width, float height)
 {
-    if (!m_orthographic) return;
-    SetOrthographic(m_position, m_orthoType, width, height);
-    m_viewChanged = 1;
+    if (!orthographic) return;
+    SetOrthographic(position, orthoType, width, height);
+    viewChanged = 1;
 }
 
 void CameraKV::LookAt(const D3DXVECTOR3& point, bool storeTarget)
 {
-    const D3DXVECTOR3 dir = VectorNormalize(point - m_position);
-    D3DXVECTOR3 up = m_up;
-    if (m_up.y > 0.1f) up = {0, 1, 0};
-    else if (m_up.y < -0.1f) up = {0, -1, 0};
-    m_orientation = QuaternionLookAt(dir, up);
-    m_viewChanged = 1;
-    if (storeTarget) m_lookAtTarget = point;
+    const D3DXVECTOR3 dir = VectorNormalize(point - position);
+    D3DXVECTOR3 upHint = up;
+    if (up.y > 0.1f) upHint = {0, 1, 0};
+    else if (up.y < -0.1f) upHint = {0, -1, 0};
+    orientation = QuaternionLookAt(dir, upHint);
+    viewChanged = 1;
+    if (storeTarget) lookAtTarget = point;
 }
 
 void CameraKV::Orbit(const D3DXVECTOR3& point, float yaw, float pitch)
 {
-    if (m_orthographic) return;
+    if (orthographic) return;
     // Pitch about the camera's own X axis, expressed in world space.
     const D3DXQUATERNION p = QuaternionFromYawPitchRoll(0, pitch, 0);
-    const D3DXQUATERNION w = QuaternionConjugate(m_orientation) * p * m_orientation;
-    m_position = point + RotateVectorByQuaternion(m_position - point, w);
-    m_orientation = p * m_orientation;
+    const D3DXQUATERNION w = QuaternionConjugate(orientation) * p * orientation;
+    position = point + RotateVectorByQuaternion(position - point, w);
+    orientation = p * orientation;
     // Then yaw about the world Y axis.
     const D3DXQUATERNION y = QuaternionFromYawPitchRoll(yaw, 0, 0);
-    m_position = point + RotateVectorByQuaternion(m_position - point, y);
-    m_orientation = m_orientation * y;
-    m_viewChanged = 1;
+    position = point + RotateVectorByQuaternion(position - point, y);
+    orientation = orientation * y;
+    viewChanged = 1;
 }
 
 void CameraKV::Rotate(float yaw, float pitch, D3DXVECTOR3* pivot)
 {
-    if (m_orthographic) return;
-    const D3DXQUATERNION old = m_orientation;
-    m_orientation = QuaternionFromYawPitchRoll(0, pitch, 0) * m_orientation;
-    m_orientation = m_orientation * QuaternionFromYawPitchRoll(yaw, 0, 0);
+    if (orthographic) return;
+    const D3DXQUATERNION old = orientation;
+    orientation = QuaternionFromYawPitchRoll(0, pitch, 0) * orientation;
+    orientation = orientation * QuaternionFromYawPitchRoll(yaw, 0, 0);
     if (pivot) {
-        D3DXVECTOR3 d = *pivot - m_position;
+        D3DXVECTOR3 d = *pivot - position;
         d = RotateVectorByQuaternion(d, QuaternionConjugate(old));
-        d = RotateVectorByQuaternion(d, m_orientation);
-        *pivot = m_position + d;
+        d = RotateVectorByQuaternion(d, orientation);
+        *pivot = position + d;
     }
-    m_viewChanged = 1;
+    viewChanged = 1;
 }
 
-void CameraKV::OrbitY(const D3DXVECTOR3& point, float angle, bool look)
+void CameraKV::OrbitY(const D3DXVECTOR3& point, float angle, bool look_)
 {
-    if (!m_orthographic) {
+    if (!orthographic) {
         const D3DXQUATERNION y = QuaternionFromYawPitchRoll(angle, 0, 0);
-        m_position = point + RotateVectorByQuaternion(m_position - point, y);
-        m_viewChanged = 1;
+        position = point + RotateVectorByQuaternion(position - point, y);
+        viewChanged = 1;
     }
-    if (look) LookAt(point, false);
+    if (look_) LookAt(point, false);
 }
 
 float* CameraKV::GetChannelFloat(int channel)
 {
-    if (channel >= 0 && channel <= 2) return Component(m_position, channel);
-    if (channel >= 3 && channel <= 5) return &m_orientation.x;
-    if (channel == 22) return &m_fov;
+    if (channel >= 0 && channel <= 2) return Component(position, channel);
+    if (channel >= 3 && channel <= 5) return &orientation.x;
+    if (channel == 22) return &fov;
     return nullptr;
 }

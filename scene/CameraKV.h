@@ -14,7 +14,7 @@
 
 class CameraKV : public RenderObject {
 public:
-    CameraKV(Scene* scene, float aspect);
+    CameraKV(Scene* scene, float aspect_);
     ~CameraKV() override = default;
 
     // Rebuilds the view matrix every call (and, while the view changed, the
@@ -27,28 +27,28 @@ public:
     // A camera has no hierarchy: local and world values are the same.
     D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool) const override
     {
-        *out = m_position;
+        *out = position;
         return out;
     }
     D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool) const override
     {
-        *out = m_orientation;
+        *out = orientation;
         return out;
     }
     const D3DXVECTOR3& GetPosition(bool world = false) const
     {
         (void)world;
-        return m_position;
+        return position;
     }
     const D3DXQUATERNION& GetOrientation(bool world = false) const
     {
         (void)world;
-        return m_orientation;
+        return orientation;
     }
     // Both store and flag a change only when the value differs, so setting
     // the same pose every frame does not force meshes to re-cull.
-    void SetPosition(const D3DXVECTOR3& position) override;
-    void SetOrientation(const D3DXQUATERNION& orientation) override;
+    void SetPosition(const D3DXVECTOR3& position_) override;
+    void SetOrientation(const D3DXQUATERNION& orientation_) override;
     void UpdateWorldMatrix(D3DXMATRIX*) override {}
     void Save() override {}
     void SaveAs(const char*) override {}
@@ -62,13 +62,13 @@ public:
     float* GetChannelFloat(int channel) override;
 
     // In orthographic mode these only store the value.
-    void SetFOV(float fov) { SetProjectionValue(m_fov, fov); }
-    void SetAspect(float aspect) { SetProjectionValue(m_aspect, aspect); }
-    void SetNear(float nearDistance) { SetProjectionValue(m_near, nearDistance); }
-    void SetFar(float farDistance) { SetProjectionValue(m_far, farDistance); }
+    void SetFOV(float fov_) { SetProjectionValue(fov, fov_); }
+    void SetAspect(float aspect_) { SetProjectionValue(aspect, aspect_); }
+    void SetNear(float nearDistance) { SetProjectionValue(near, nearDistance); }
+    void SetFar(float farDistance) { SetProjectionValue(far, farDistance); }
     // Zero for fov, near or far keeps the stored value; near is raised to 0.25.
-    void SetPerspective(const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, float fov, float nearDistance,
-                        float farDistance);
+    void SetPerspective(const D3DXVECTOR3& position_, const D3DXQUATERNION& orientation_, float fov_,
+                        float nearDistance, float farDistance);
     // type 0 top, 1 side, 2 front. The visible window ends up centred on twice
     // the centre's view-plane coordinates; the mouse's pick rays match that.
     // Any other type is drawn as a front view centred on (0, 0).
@@ -80,62 +80,62 @@ public:
     void Orbit(const D3DXVECTOR3& point, float yaw, float pitch);
     // With a pivot, the pivot turns with the camera; the position stays.
     void Rotate(float yaw, float pitch, D3DXVECTOR3* pivot);
-    void OrbitY(const D3DXVECTOR3& point, float angle, bool look);
-    void SetLookAtTarget(const D3DXVECTOR3& point) { m_lookAtTarget = point; }
-    const D3DXVECTOR3& GetLookAtTarget() const { return m_lookAtTarget; }
+    void OrbitY(const D3DXVECTOR3& point, float angle, bool look_);
+    void SetLookAtTarget(const D3DXVECTOR3& point) { lookAtTarget = point; }
+    const D3DXVECTOR3& GetLookAtTarget() const { return lookAtTarget; }
     // The camera copies the target's world pose (and a camera node's field of
     // view) on each update; null stops following.
-    void SetFollowTarget(RenderObject* target) { m_followTarget = target; }
-    RenderObject* GetFollowTarget() const { return m_followTarget; }
+    void SetFollowTarget(RenderObject* target) { followTarget = target; }
+    RenderObject* GetFollowTarget() const { return followTarget; }
 
-    void ClearDirty() { m_viewChanged = 0; }
-    bool IsViewChanged() const { return m_viewChanged != 0; }
+    void ClearDirty() { viewChanged = 0; }
+    bool IsViewChanged() const { return viewChanged != 0; }
 
-    const D3DXMATRIX* GetViewMatrix() const { return &m_view; }
-    const D3DXMATRIX* GetProjectionMatrix() const { return &m_projection; }
-    D3DXMATRIX GetView() const { return m_view; }
-    D3DXMATRIX GetProjection() const { return m_projection; }
-    const D3DXMATRIX& GetViewProjection() const { return m_viewProjection; }
-    const Frustum& GetFrustum() const { return m_frustum; }
-    const D3DXVECTOR3& GetLook() const { return m_look; }
+    const D3DXMATRIX* GetViewMatrix() const { return &view; }
+    const D3DXMATRIX* GetProjectionMatrix() const { return &projection; }
+    D3DXMATRIX GetView() const { return view; }
+    D3DXMATRIX GetProjection() const { return projection; }
+    const D3DXMATRIX& GetViewProjection() const { return viewProjection; }
+    const Frustum& GetFrustum() const { return frustum; }
+    const D3DXVECTOR3& GetLook() const { return look; }
     // Points to the camera's left: the orientation applied to (-1, 0, 0).
-    const D3DXVECTOR3& GetRight() const { return m_right; }
-    const D3DXVECTOR3& GetUp() const { return m_up; }
+    const D3DXVECTOR3& GetRight() const { return right; }
+    const D3DXVECTOR3& GetUp() const { return up; }
     // Where the sound listener stands when this camera is the frame's.
-    ListenerPose GetListenerPose() const { return {GetPosition(), m_look, m_up}; }
-    float GetFOV() const { return m_fov; }
-    float GetNear() const { return m_near; }
-    float GetFar() const { return m_far; }
-    float GetAspect() const { return m_aspect; }
-    bool IsOrthographic() const { return m_orthographic != 0; }
-    int GetOrthoType() const { return m_orthoType; }
-    const D3DXVECTOR2& GetOrthoSize() const { return m_orthoSize; }
+    ListenerPose GetListenerPose() const { return {GetPosition(), look, up}; }
+    float GetFOV() const { return fov; }
+    float GetNear() const { return near; }
+    float GetFar() const { return far; }
+    float GetAspect() const { return aspect; }
+    bool IsOrthographic() const { return orthographic != 0; }
+    int GetOrthoType() const { return orthoType; }
+    const D3DXVECTOR2& GetOrthoSize() const { return orthoSize; }
 
 private:
     void BuildPerspective();
     void SetProjectionValue(float& field, float value);
 
-    D3DXVECTOR3 m_position{0, 0, 0};
-    D3DXQUATERNION m_orientation{0, 0, 0, 1};
-    Frustum m_frustum;
-    D3DXVECTOR3 m_look{0, 0, 1};
-    D3DXVECTOR3 m_right{-1, 0, 0};
-    D3DXVECTOR3 m_up{0, 1, 0};
-    D3DXVECTOR3 m_lookAtTarget{0, 0, 0};
-    D3DXVECTOR3 m_startPosition{0, 0, 0};
-    D3DXQUATERNION m_startOrientation{0, 0, 0, 1};
-    D3DXMATRIX m_view;
-    D3DXMATRIX m_projection;
-    D3DXMATRIX m_viewProjection;
-    float m_fov = 0.9f;
-    float m_aspect = 1.0f;
-    float m_near = 1.0f;
-    float m_far = 3000.0f;
-    int m_orthoType = 0;
-    D3DXVECTOR2 m_orthoSize{0, 0};
-    int m_orthographic = 0;
-    RenderObject* m_followTarget = nullptr;
-    uint8_t m_viewChanged = 1;
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXQUATERNION orientation{0, 0, 0, 1};
+    Frustum frustum;
+    D3DXVECTOR3 look{0, 0, 1};
+    D3DXVECTOR3 right{-1, 0, 0};
+    D3DXVECTOR3 up{0, 1, 0};
+    D3DXVECTOR3 lookAtTarget{0, 0, 0};
+    D3DXVECTOR3 startPosition{0, 0, 0};
+    D3DXQUATERNION startOrientation{0, 0, 0, 1};
+    D3DXMATRIX view;
+    D3DXMATRIX projection;
+    D3DXMATRIX viewProjection;
+    float fov = 0.9f;
+    float aspect = 1.0f;
+    float near = 1.0f;
+    float far = 3000.0f;
+    int orthoType = 0;
+    D3DXVECTOR2 orthoSize{0, 0};
+    int orthographic = 0;
+    RenderObject* followTarget = nullptr;
+    uint8_t viewChanged = 1;
 };
 
 // The main camera, created with the engine singletons; null outside their lifetime.
