@@ -6,23 +6,23 @@
 
 TestDriftfold::TestDriftfold()
 {
-    m_game = new DFGame();
-    m_world = new DFWorld();
+    game = new DFGame();
+    world = new DFWorld();
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
 }
 
 TestDriftfold::~TestDriftfold()
 {
-    delete m_world;
-    delete m_game;  // saves the profiles and settings
+    delete world;
+    delete game;  // saves the profiles and settings
 }
 
 void TestDriftfold::Update(float dt)
 {
-    m_world->Update(dt);
-    m_game->UpdateCooldowns(dt);
+    world->Update(dt);
+    game->UpdateCooldowns(dt);
 }
 
-void TestDriftfold::Render() { m_world->Render(); }
+void TestDriftfold::Render() { world->Render(); }
 
-void TestDriftfold::OnResize() { m_world->OnResize(); }
+void TestDriftfold::OnResize() { world->OnResize(); }

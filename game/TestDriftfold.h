@@ -21,10 +21,10 @@ public:
     void Reserved() override {}
     void OnResize() override;
 
-    DFWorld* GetWorld() const { return m_world; }
-    DFGame* GetGame() const { return m_game; }
+    DFWorld* GetWorld() const { return world; }
+    DFGame* GetGame() const { return game; }
 
 private:
-    DFGame* m_game = nullptr;
-    DFWorld* m_world = nullptr;
+    DFGame* game = nullptr;
+    DFWorld* world = nullptr;
 };
