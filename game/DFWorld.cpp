@@ -2,11 +2,11 @@
 
 void DFWorld::Update(float dt)
 {
-    ++m_updates;
-    m_lastStep = dt;
+    ++updates;
+    lastStep = dt;
     // A lowered time scale climbs back to 1 at 0.4 per second.
-    if (m_timeScale < 1.0f) {
-        m_timeScale += 0.4f * dt;
-        if (m_timeScale > 1.0f) m_timeScale = 1.0f;
+    if (timeScale < 1.0f) {
+        timeScale += 0.4f * dt;
+        if (timeScale > 1.0f) timeScale = 1.0f;
     }
 }

@@ -15,15 +15,15 @@ public:
     void Render() {}
     void OnResize() {}
 
-    DFShip* GetShip() const { return m_ship; }
-    float GetTimeScale() const { return m_timeScale; }
-    void SetTimeScale(float scale) { m_timeScale = scale; }
-    int GetUpdateCount() const { return m_updates; }
-    float GetLastStep() const { return m_lastStep; }
+    DFShip* GetShip() const { return ship; }
+    float GetTimeScale() const { return timeScale; }
+    void SetTimeScale(float scale) { timeScale = scale; }
+    int GetUpdateCount() const { return updates; }
+    float GetLastStep() const { return lastStep; }
 
 private:
-    DFShip* m_ship = nullptr;
-    float m_timeScale = 1.0f;
-    int m_updates = 0;
-    float m_lastStep = 0.0f;
+    DFShip* ship = nullptr;
+    float timeScale = 1.0f;
+    int updates = 0;
+    float lastStep = 0.0f;
 };
