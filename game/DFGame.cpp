@@ -17,7 +17,7 @@ int DFGame::GetSaveCount() { return g_saves; }
 
 UIForm* DFGame::GetForm(int i) const
 {
-    return i >= 0 && size_t(i) < m_forms.size() ? m_forms[size_t(i)] : nullptr;
+    return i >= 0 && size_t(i) < forms.size() ? forms[size_t(i)] : nullptr;
 }
 
 void ShowQuitPrompt(UIForm*, bool)

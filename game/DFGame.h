@@ -23,7 +23,7 @@ public:
     static int GetSaveCount();
 
 private:
-    std::vector<UIForm*> m_forms;
+    std::vector<UIForm*> forms;
 };
 
 // Opens the yes/no quit prompt; on yes the application window receives
