@@ -18,8 +18,8 @@ protected:
     }
     void TearDown() override
     {
-        if (m_device) SDL_JoystickClose(m_device);
-        if (m_index >= 0) SDL_JoystickDetachVirtual(m_index);
+        if (device) SDL_JoystickClose(device);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SdlFixture::TearDown();
     }
@@ -32,28 +32,28 @@ protected:
         desc.nbuttons = controller ? SDL_CONTROLLER_BUTTON_MAX : 16;
         desc.nhats = controller ? 0 : 1;
         desc.name = "virtual pad";
-        m_index = SDL_JoystickAttachVirtualEx(&desc);
-        ASSERT_GE(m_index, 0) << SDL_GetError();
-        ASSERT_EQ(SDL_IsGameController(m_index) == SDL_TRUE, controller);
-        m_device = SDL_JoystickOpen(m_index);
-        ASSERT_NE(m_device, nullptr) << SDL_GetError();
-        if (!controller) SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_CENTERED);
+        index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        ASSERT_EQ(SDL_IsGameController(index) == SDL_TRUE, controller);
+        device = SDL_JoystickOpen(index);
+        ASSERT_NE(device, nullptr) << SDL_GetError();
+        if (!controller) SDL_JoystickSetVirtualHat(device, 0, SDL_HAT_CENTERED);
         Pump();
     }
     // Raw axis value for a trigger reading of this byte (0..255) on the pad.
     static Sint16 TriggerRaw(int byte) { return Sint16((byte * 128 + 64) * 2 - 32768); }
     // Raw axis value for a joystick reading (-1000..1000).
     static Sint16 JoystickRaw(int value) { return Sint16(((value + 1000) * 65535 + 1999) / 2000 - 32768); }
-    void Axis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(m_device, axis, value); }
-    void Press(int button, bool down) { SDL_JoystickSetVirtualButton(m_device, button, down ? 1 : 0); }
+    void Axis(int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(device, axis, value); }
+    void Press(int button, bool down) { SDL_JoystickSetVirtualButton(device, button, down ? 1 : 0); }
     void PollAfterEvents(GamePad& pad)
     {
         Pump();
         pad.Poll();
     }
 
-    int m_index = -1;
-    SDL_Joystick* m_device = nullptr;
+    int index = -1;
+    SDL_Joystick* device = nullptr;
 };
 
 TEST_F(GamePadTest, NothingAttachedReadsAsNoPad)
@@ -177,7 +177,7 @@ TEST_F(GamePadTest, JoystickFallbackWithItsHat)
         {SDL_HAT_CENTERED, false, false, false, false},
     };
     for (const auto& h : hats) {
-        SDL_JoystickSetVirtualHat(m_device, 0, h.hat);
+        SDL_JoystickSetVirtualHat(device, 0, h.hat);
         PollAfterEvents(pad);
         EXPECT_EQ(pad.IsDown(12), h.left) << int(h.hat);
         EXPECT_EQ(pad.IsDown(13), h.right) << int(h.hat);
@@ -189,16 +189,16 @@ TEST_F(GamePadTest, JoystickFallbackWithItsHat)
     EXPECT_TRUE(pad.IsNewPress(9));
 
     // A direction taken once stays taken while the hat is held.
-    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_UP);
+    SDL_JoystickSetVirtualHat(device, 0, SDL_HAT_UP);
     PollAfterEvents(pad);
     EXPECT_TRUE(pad.IsDown(14, true));
     for (int poll = 0; poll < 3; ++poll) {
         PollAfterEvents(pad);
         EXPECT_FALSE(pad.IsDown(14, true)) << poll;
     }
-    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_CENTERED);
+    SDL_JoystickSetVirtualHat(device, 0, SDL_HAT_CENTERED);
     PollAfterEvents(pad);
-    SDL_JoystickSetVirtualHat(m_device, 0, SDL_HAT_UP);
+    SDL_JoystickSetVirtualHat(device, 0, SDL_HAT_UP);
     PollAfterEvents(pad);
     EXPECT_TRUE(pad.IsDown(14, true));
 }
@@ -233,10 +233,10 @@ TEST_F(GamePadTest, UnpluggedJoystickReleasesItsButtons)
     Press(4, true);
     PollAfterEvents(pad);
     ASSERT_TRUE(pad.IsDown(4));
-    SDL_JoystickClose(m_device);
-    m_device = nullptr;
-    SDL_JoystickDetachVirtual(m_index);
-    m_index = -1;
+    SDL_JoystickClose(device);
+    device = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    index = -1;
     PollAfterEvents(pad);
     EXPECT_FALSE(pad.IsDown(4));
 }

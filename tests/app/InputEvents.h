@@ -88,17 +88,17 @@ protected:
     void TearDown() override
     {
         PlatformSetMainWindow(nullptr);
-        if (m_window) SDL_DestroyWindow(m_window);
+        if (window) SDL_DestroyWindow(window);
         SDL_Quit();
     }
     void OpenWindow(int width, int height)
     {
-        m_window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
-        PlatformSetMainWindow(m_window);
+        window = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        PlatformSetMainWindow(window);
         Pump();
     }
-    SDL_Window* m_window = nullptr;
+    SDL_Window* window = nullptr;
 };
 
 }  // namespace input_test

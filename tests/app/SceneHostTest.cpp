@@ -61,13 +61,14 @@ protected:
 // A node that counts its updates.
 class Counter : public CameraNode {
 public:
-    Counter(Scene* scene, int* updates) : CameraNode(scene, {0, 0, 0}, {0, 0, 0, 1}, 0.9f, "counter"), m_updates(updates)
+    Counter(Scene* scene, int* updates)
+        : CameraNode(scene, {0, 0, 0}, {0, 0, 0, 1}, 0.9f, "counter"), updateCount(updates)
     {
     }
-    void Update(float) override { ++*m_updates; }
+    void Update(float) override { ++*updateCount; }
 
 private:
-    int* m_updates;
+    int* updateCount;
 };
 
 }  // namespace

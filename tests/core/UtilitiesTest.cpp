@@ -200,11 +200,11 @@ protected:
     {
         char pattern[] = "/tmp/vantrel-settings-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_folder = pattern;
-        setenv("XDG_CONFIG_HOME", m_folder.c_str(), 1);
+        folder = pattern;
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::string m_folder;
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string folder;
 };
 
 constexpr const char* kKey = "Software\\Quenmire\\Vantrel";
@@ -256,7 +256,7 @@ TEST_F(SettingsTest, WrittenValuesReadBack)
 
 TEST_F(SettingsTest, ValueOfAnotherKindCountsAsMissing)
 {
-    std::filesystem::create_directories(m_folder + "/Vantrel");
+    std::filesystem::create_directories(folder + "/Vantrel");
     std::ofstream(SettingsFilePath()) << "[" << kKey << "]\r\nLayoutSize=sz:3\r\nFullscreen=dword:123\r\n"
                                       << "Ok=dword:0000000A\r\n";
     DWORD value = 5;
@@ -283,12 +283,12 @@ TEST_F(SettingsTest, ValueOfAnotherKindCountsAsMissing)
 // program runs on its defaults.
 TEST_F(SettingsTest, UnreadableFileIsLeftAloneAndDefaultsApply)
 {
-    std::filesystem::create_directories(m_folder + "/Vantrel");
+    std::filesystem::create_directories(folder + "/Vantrel");
     const std::string saved = std::string("[") + kKey + "]\nLayoutSize=dword:00000003\nFullscreen=dword:00000000\n";
     std::ofstream(SettingsFilePath()) << saved;
-    ::chmod(m_folder.c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
     // The folder stays writable, so only the file itself is out of reach.
-    ::chmod((m_folder + "/Vantrel").c_str(), 0777);
+    ::chmod((folder + "/Vantrel").c_str(), 0777);
     ::chmod(SettingsFilePath().c_str(), 0);
     // Root reads any file: check from an unprivileged child process then.
     const pid_t child = ::fork();

@@ -14,17 +14,17 @@ namespace {
 class LoggedNode : public CameraNode {
 public:
     LoggedNode(const char* name, std::vector<std::string>* log, const D3DXVECTOR3& p = {0, 0, 0})
-        : CameraNode(nullptr, p, {0, 0, 0, 1}, 0.9f, name), m_log(log)
+        : CameraNode(nullptr, p, {0, 0, 0, 1}, 0.9f, name), nameLog(log)
     {
     }
     void UpdateWorldMatrix(D3DXMATRIX* out) override
     {
         CameraNode::UpdateWorldMatrix(out);
-        if (!out && m_log) m_log->push_back(GetName());
+        if (!out && nameLog) nameLog->push_back(GetName());
     }
 
 private:
-    std::vector<std::string>* m_log;
+    std::vector<std::string>* nameLog;
 };
 
 void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b)

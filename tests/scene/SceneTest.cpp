@@ -25,16 +25,16 @@ struct Journal {
 class Probe : public CameraNode {
 public:
     Probe(Scene* scene, const char* name, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
-        : CameraNode(scene, p, {0, 0, 0, 1}, 0.9f, name), m_journal(journal)
+        : CameraNode(scene, p, {0, 0, 0, 1}, 0.9f, name), sharedJournal(journal)
     {
     }
-    ~Probe() override { ++m_journal->deleted; }
+    ~Probe() override { ++sharedJournal->deleted; }
     void Update(float dt) override
     {
-        m_journal->steps.push_back(dt);
-        m_journal->updated.push_back(GetName());
-        if (m_onUpdate) m_onUpdate();
-        if (m_finishOnUpdate) {
+        sharedJournal->steps.push_back(dt);
+        sharedJournal->updated.push_back(GetName());
+        if (onUpdate) onUpdate();
+        if (finishOnUpdate) {
             // A finished node leaves its list and queues itself, as particle systems do.
             GetScene()->RemoveTransparentObject(this);
             GetScene()->QueueDelete(this);
@@ -43,13 +43,13 @@ public:
     void Render(uint32_t flags) override
     {
         CameraNode::Render(flags);
-        m_journal->events.push_back(std::string(GetName()) + (flags & kRenderStencilLit ? "+lit" : ""));
+        sharedJournal->events.push_back(std::string(GetName()) + (flags & kRenderStencilLit ? "+lit" : ""));
     }
-    bool m_finishOnUpdate = false;
-    std::function<void()> m_onUpdate;
+    bool finishOnUpdate = false;
+    std::function<void()> onUpdate;
 
 private:
-    Journal* m_journal;
+    Journal* sharedJournal;
 };
 
 class SceneTest : public ::testing::Test {
@@ -110,7 +110,7 @@ TEST_F(SceneTest, AFinishedNodeIsDeletedAfterEveryNodeWasUpdated)
 {
     auto* scene = new Scene(nullptr);
     auto* finishing = new Probe(scene, "fx", &journal);
-    finishing->m_finishOnUpdate = true;
+    finishing->finishOnUpdate = true;
     scene->AddTransparentObject(finishing);
     scene->AddTransparentObject(new Probe(scene, "after", &journal));
     scene->Update(0.5f);
@@ -130,14 +130,14 @@ TEST_F(SceneTest, ListsChangedDuringUpdateStillUpdateWhatWasListed)
     auto* c = new Probe(scene, "c", &journal);
     auto* d = new Probe(scene, "d", &journal);
     for (Probe* p : {a, b, c}) scene->AddRenderObject(p);
-    b->m_onUpdate = [&] {
+    b->onUpdate = [&] {
         scene->RemoveRenderObject(c);
         scene->AddRenderObject(d);
         scene->RemoveRenderObject(a);
     };
     scene->Update(0.1f);
     EXPECT_EQ(journal.updated, (std::vector<std::string>{"a", "b", "c"}));
-    b->m_onUpdate = nullptr;
+    b->onUpdate = nullptr;
     journal.updated.clear();
     scene->Update(0.1f);
     EXPECT_EQ(journal.updated, (std::vector<std::string>{"b", "d"}));
