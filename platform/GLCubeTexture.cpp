@@ -10,7 +10,7 @@ constexpr UINT kMaxEdge = 4096;
 
 GraphicsCubeTexture::~GraphicsCubeTexture()
 {
-    if (m_glName) glDeleteTextures(1, &m_glName);
+    if (glName) glDeleteTextures(1, &glName);
 }
 
 HRESULT GraphicsCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
@@ -45,7 +45,7 @@ void GraphicsCubeTexture::Upload(UINT face)
     // The unit's binding is put back: the device leaves stages it did not change alone.
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), GLsizei(edgeLength), GLsizei(edgeLength), 0,
                  GL_BGRA, GL_UNSIGNED_BYTE, faces[face].data());
@@ -55,11 +55,11 @@ void GraphicsCubeTexture::Upload(UINT face)
 std::vector<uint8_t> GraphicsCubeTexture::ReadFaceFromGL(D3DCUBEMAP_FACES face) const
 {
     std::vector<uint8_t> out;
-    if (face > 5 || !m_glName) return out;
+    if (face > 5 || !glName) return out;
     out.resize(size_t(edgeLength) * edgeLength * 4);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, glName);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
     glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
@@ -77,10 +77,10 @@ HRESULT CreateCubeTexture(GraphicsDevice* device, UINT edge, UINT, DWORD usage, 
     cube->pixelFormat = format == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
     cube->memoryPool = pool;
     cube->usageFlags = usage;
-    glGenTextures(1, &cube->m_glName);
+    glGenTextures(1, &cube->glName);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
