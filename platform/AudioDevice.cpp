@@ -141,11 +141,11 @@ void AudioNotifyEvent::Set(int count)
     void (*wake)(void*) = nullptr;
     void* context = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pending += count;
-        m_cv.notify_all();
-        wake = m_wake;
-        context = m_wakeContext;
+        std::lock_guard<std::mutex> lock(eventMutex);
+        pending += count;
+        cv.notify_all();
+        wake = wakeCallback;
+        context = wakeContext;
     }
     if (wake)
         wake(context);
@@ -153,61 +153,60 @@ void AudioNotifyEvent::Set(int count)
 
 bool AudioNotifyEvent::TryTake()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_quit || m_pending == 0)
+    std::lock_guard<std::mutex> lock(eventMutex);
+    if (quit || pending == 0)
         return false;
-    --m_pending;
-    m_handling = true;
+    --pending;
+    handling = true;
     return true;
 }
 
 void AudioNotifyEvent::Done()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_handling = false;
-    m_cv.notify_all();
+    std::lock_guard<std::mutex> lock(eventMutex);
+    handling = false;
+    cv.notify_all();
 }
 
 void AudioNotifyEvent::SetWake(void (*wake)(void*), void* context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_wake = wake;
-    m_wakeContext = context;
+    std::lock_guard<std::mutex> lock(eventMutex);
+    wakeCallback = wake;
+    wakeContext = context;
 }
 
 void AudioNotifyEvent::PostQuit()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_quit = true;
-    m_cv.notify_all();
+    std::lock_guard<std::mutex> lock(eventMutex);
+    quit = true;
+    cv.notify_all();
 }
 
 AudioNotifyEvent::WaitResult AudioNotifyEvent::Wait()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_handling = false;
-    m_cv.notify_all();
-    m_cv.wait(lock, [&] { return m_pending > 0 || m_quit; });
-    if (m_quit)
+    std::unique_lock<std::mutex> lock(eventMutex);
+    handling = false;
+    cv.notify_all();
+    cv.wait(lock, [&] { return pending > 0 || quit; });
+    if (quit)
         return Quit;
-    --m_pending;
-    m_handling = true;
+    --pending;
+    handling = true;
     return Signalled;
 }
 
 void AudioNotifyEvent::Detach()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_detached = true;
-    m_handling = false;
-    m_cv.notify_all();
+    std::lock_guard<std::mutex> lock(eventMutex);
+    detached = true;
+    handling = false;
+    cv.notify_all();
 }
 
 void AudioNotifyEvent::WaitIdle()
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait_for(lock, std::chrono::seconds(5),
-                  [&] { return m_detached || m_quit || (m_pending == 0 && !m_handling); });
+    std::unique_lock<std::mutex> lock(eventMutex);
+    cv.wait_for(lock, std::chrono::seconds(5), [&] { return detached || quit || (pending == 0 && !handling); });
 }
 
 // ---------------------------------------------------------------------------
@@ -639,11 +638,11 @@ void AudioLoopbackRender(float* out, int frames)
 // ---------------------------------------------------------------------------
 // Buffer
 
-AudioBuffer::AudioBuffer(State* state) : m_state(state) {}
+AudioBuffer::AudioBuffer(State* state_) : state(state_) {}
 
 AudioBuffer::~AudioBuffer()
 {
-    State* s = m_state;
+    State* s = state;
     if (s->source) {
         alSourceStop(s->source);
         alSourcei(s->source, AL_BUFFER, 0);
@@ -661,12 +660,12 @@ AudioBuffer::~AudioBuffer()
 
 void AudioBuffer::AddRef()
 {
-    ++m_state->refs;
+    ++state->refs;
 }
 
 void AudioBuffer::Release()
 {
-    if (--m_state->refs == 0) {
+    if (--state->refs == 0) {
         Unregister(this);
         delete this;
     }
@@ -674,7 +673,7 @@ void AudioBuffer::Release()
 
 HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -697,7 +696,7 @@ HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
 
 HRESULT AudioBuffer::Stop()
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -714,7 +713,7 @@ HRESULT AudioBuffer::GetStatus(DWORD* status)
 {
     if (!status)
         return E_INVALIDARG;
-    State* s = m_state;
+    State* s = state;
     *status = 0;
     if (s->primary)
         return S_OK;
@@ -739,7 +738,7 @@ HRESULT AudioBuffer::Restore()
 
 HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return DSERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -761,7 +760,7 @@ HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
 
 HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return DSERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -785,7 +784,7 @@ HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
 
 HRESULT AudioBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2, DWORD flags)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary || !ptr1 || !bytes1)
         return E_INVALIDARG;
     DWORD size = s->Size();
@@ -810,7 +809,7 @@ HRESULT AudioBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1,
 
 HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -834,7 +833,7 @@ HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
 
 HRESULT AudioBuffer::SetVolume(long volume)
 {
-    State* s = m_state;
+    State* s = state;
     if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
         return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -848,14 +847,14 @@ HRESULT AudioBuffer::GetVolume(long* volume)
 {
     if (!volume)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    *volume = m_state->volume;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    *volume = state->volume;
     return S_OK;
 }
 
 HRESULT AudioBuffer::SetPan(long pan)
 {
-    State* s = m_state;
+    State* s = state;
     if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
         return E_INVALIDARG;
     if (s->primary || s->Is3D())
@@ -870,14 +869,14 @@ HRESULT AudioBuffer::GetPan(long* pan)
 {
     if (!pan)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    *pan = m_state->pan;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    *pan = state->pan;
     return S_OK;
 }
 
 HRESULT AudioBuffer::SetFrequency(DWORD frequency)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary)
         return DSERR_CONTROLUNAVAIL;
     if (frequency != 0 && (frequency < 100 || frequency > 200000))
@@ -892,14 +891,14 @@ HRESULT AudioBuffer::GetFrequency(DWORD* frequency)
 {
     if (!frequency)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    *frequency = m_state->frequency ? m_state->frequency : m_state->samples->format.nSamplesPerSec;
+    std::lock_guard<std::mutex> lock(state->mutex);
+    *frequency = state->frequency ? state->frequency : state->samples->format.nSamplesPerSec;
     return S_OK;
 }
 
 HRESULT AudioBuffer::SetFormat(const WAVEFORMATEX* format)
 {
-    if (!m_state->primary)
+    if (!state->primary)
         return DSERR_INVALIDCALL;
     if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nSamplesPerSec < 100)
         return E_INVALIDARG;
@@ -913,7 +912,7 @@ HRESULT AudioBuffer::Query3D(AudioBuffer3D** out)
     if (!out)
         return E_INVALIDARG;
     *out = nullptr;
-    if (m_state->primary || !m_state->Is3D())
+    if (state->primary || !state->Is3D())
         return E_NOINTERFACE;
     AddRef();
     *out = new AudioBuffer3D(this);
@@ -925,7 +924,7 @@ HRESULT AudioBuffer::QueryListener(AudioListener** out)
     if (!out)
         return E_INVALIDARG;
     *out = nullptr;
-    if (!m_state->primary || !(m_state->flags & DSBCAPS_CTRL3D))
+    if (!state->primary || !(state->flags & DSBCAPS_CTRL3D))
         return E_NOINTERFACE;
     {
         std::lock_guard<std::mutex> lock(G().mutex);
@@ -940,7 +939,7 @@ HRESULT AudioBuffer::QueryListener(AudioListener** out)
 HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNotify* positions,
                                               std::shared_ptr<AudioNotifyEvent> event)
 {
-    State* s = m_state;
+    State* s = state;
     if (s->primary || !(s->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || s->Is3D())
         return DSERR_CONTROLUNAVAIL;
     if (count == 0 || count > 64 || !positions || !event)
@@ -990,17 +989,17 @@ HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNo
 // ---------------------------------------------------------------------------
 // 3-D controls
 
-AudioBuffer3D::AudioBuffer3D(AudioBuffer* owner) : m_owner(owner) {}
+AudioBuffer3D::AudioBuffer3D(AudioBuffer* owner_) : owner(owner_) {}
 
 void AudioBuffer3D::Release()
 {
-    m_owner->Release();
+    owner->Release();
     delete this;
 }
 
 HRESULT AudioBuffer3D::SetPosition(float x, float y, float z, DWORD)
 {
-    AudioBuffer::State* s = m_owner->GetState();
+    AudioBuffer::State* s = owner->GetState();
     std::lock_guard<std::mutex> lock(s->mutex);
     s->position = {x, y, z};
     alSource3f(s->source, AL_POSITION, x, y, -z);
@@ -1012,14 +1011,14 @@ HRESULT AudioBuffer3D::GetPosition(SoundVector* out)
 {
     if (!out)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
-    *out = m_owner->GetState()->position;
+    std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
+    *out = owner->GetState()->position;
     return S_OK;
 }
 
 HRESULT AudioBuffer3D::SetVelocity(float x, float y, float z, DWORD)
 {
-    AudioBuffer::State* s = m_owner->GetState();
+    AudioBuffer::State* s = owner->GetState();
     std::lock_guard<std::mutex> lock(s->mutex);
     s->velocity = {x, y, z};
     alSource3f(s->source, AL_VELOCITY, x, y, -z);
@@ -1030,14 +1029,14 @@ HRESULT AudioBuffer3D::GetVelocity(SoundVector* out)
 {
     if (!out)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
-    *out = m_owner->GetState()->velocity;
+    std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
+    *out = owner->GetState()->velocity;
     return S_OK;
 }
 
 HRESULT AudioBuffer3D::SetMinDistance(float distance, DWORD)
 {
-    AudioBuffer::State* s = m_owner->GetState();
+    AudioBuffer::State* s = owner->GetState();
     if (!(distance > 0.0f))
         return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -1050,14 +1049,14 @@ HRESULT AudioBuffer3D::GetMinDistance(float* out)
 {
     if (!out)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
-    *out = m_owner->GetState()->minDistance;
+    std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
+    *out = owner->GetState()->minDistance;
     return S_OK;
 }
 
 HRESULT AudioBuffer3D::SetMaxDistance(float distance, DWORD)
 {
-    AudioBuffer::State* s = m_owner->GetState();
+    AudioBuffer::State* s = owner->GetState();
     if (!(distance > 0.0f))
         return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
@@ -1071,8 +1070,8 @@ HRESULT AudioBuffer3D::GetMaxDistance(float* out)
 {
     if (!out)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_owner->GetState()->mutex);
-    *out = m_owner->GetState()->maxDistance;
+    std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
+    *out = owner->GetState()->maxDistance;
     return S_OK;
 }
 

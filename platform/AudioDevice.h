@@ -54,14 +54,14 @@ public:
     void SetWake(void (*wake)(void*), void* context);
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_pending = 0;
-    bool m_quit = false;
-    bool m_handling = false;
-    bool m_detached = false;
-    void (*m_wake)(void*) = nullptr;
-    void* m_wakeContext = nullptr;
+    std::mutex eventMutex;
+    std::condition_variable cv;
+    int pending = 0;
+    bool quit = false;
+    bool handling = false;
+    bool detached = false;
+    void (*wakeCallback)(void*) = nullptr;
+    void* wakeContext = nullptr;
 };
 
 class AudioBuffer;
@@ -116,12 +116,12 @@ public:
                                      std::shared_ptr<AudioNotifyEvent> event);
 
     struct State;
-    explicit AudioBuffer(State* state);
-    State* GetState() { return m_state; }
+    explicit AudioBuffer(State* state_);
+    State* GetState() { return state; }
 
 private:
     ~AudioBuffer();
-    State* m_state;
+    State* state;
 };
 
 class AudioBuffer3D {
@@ -136,11 +136,11 @@ public:
     HRESULT SetMaxDistance(float distance, DWORD apply);
     HRESULT GetMaxDistance(float* out);
 
-    explicit AudioBuffer3D(AudioBuffer* owner);
+    explicit AudioBuffer3D(AudioBuffer* owner_);
 
 private:
     ~AudioBuffer3D() = default;
-    AudioBuffer* m_owner;
+    AudioBuffer* owner;
 };
 
 class AudioListener {

@@ -32,7 +32,7 @@ public:
     GLBufferStore(const GLBufferStore&) = delete;
     GLBufferStore& operator=(const GLBufferStore&) = delete;
 
-    void Allocate(size_t length, bool dynamic) { m_data.assign(length, 0), m_dynamic = dynamic; }
+    void Allocate(size_t length, bool dynamic_) { bytes.assign(length, 0), dynamic = dynamic_; }
     // Direct3D's lock rule: a size of 0 means to the end. False when the range
     // lies outside the buffer.
     bool Lock(size_t offset, size_t size, uint8_t** data);
@@ -48,25 +48,25 @@ public:
     size_t Stream(unsigned target, GLStreamRing& ring, size_t align, bool& written);
     // Bytes Stream would copy for this draw (0 when the copy in the ring serves).
     size_t StreamNeed(const GLStreamRing& ring, size_t align) const;
-    bool Dynamic() const { return m_dynamic; }
+    bool Dynamic() const { return dynamic; }
 
-    size_t Size() const { return m_data.size(); }
-    const uint8_t* Data() const { return m_data.data(); }
-    unsigned GLName() const { return m_glName; }
+    size_t Size() const { return bytes.size(); }
+    const uint8_t* Data() const { return bytes.data(); }
+    unsigned GLName() const { return glName; }
 
 private:
     bool Upload(unsigned target);
 
-    std::vector<uint8_t> m_data;
-    unsigned m_glName = 0;
-    size_t m_dirtyFrom = 0, m_dirtyTo = 0;  // written since the last upload
-    int m_locks = 0;
-    bool m_dynamic = false;
-    bool m_created = false;
+    std::vector<uint8_t> bytes;
+    unsigned glName = 0;
+    size_t dirtyFrom = 0, dirtyTo = 0;  // written since the last upload
+    int locks = 0;
+    bool dynamic = false;
+    bool created = false;
     // A dynamic buffer's copy in the ring.
-    size_t m_ringOffset = 0;
-    uint64_t m_ringEpoch = 0;
-    bool m_ringCopy = false;
+    size_t ringOffset = 0;
+    uint64_t ringEpoch = 0;
+    bool ringCopy = false;
 };
 
 class GLStreamRing {
@@ -82,10 +82,10 @@ public:
     // Makes sure the next writes of up to length bytes in all (alignment
     // included) land in the same storage, in the same epoch.
     void Reserve(unsigned target, size_t length);
-    unsigned GLName() const { return m_glName; }
+    unsigned GLName() const { return glName; }
     // Changes whenever what was written before may be overwritten before a
     // draw issued from now on reads it: such a draw must write its data again.
-    uint64_t Epoch() const { return m_epoch; }
+    uint64_t Epoch() const { return epoch; }
     // Whether rings made from now on may use buffer storage where GL has it
     // (tests turn it off to run the orphaning path).
     static void AllowBufferStorage(bool allowed);
@@ -99,16 +99,16 @@ private:
     void Orphan(unsigned target, size_t length);
     void DropFences();
 
-    unsigned m_glName = 0;
-    size_t m_size = 0;
-    size_t m_used = 0;
-    uint64_t m_epoch = 1;
+    unsigned glName = 0;
+    size_t ringSize = 0;
+    size_t used = 0;
+    uint64_t epoch = 1;
     // Persistently mapped storage, where GL has buffer storage.
-    bool m_checked = false, m_persistent = false;
-    uint8_t* m_map = nullptr;
-    size_t m_segment = 0;
-    int m_current = 0;
-    __GLsync* m_fences[kSegments] = {};
+    bool checked = false, persistent = false;
+    uint8_t* map = nullptr;
+    size_t segmentSize = 0;
+    int current = 0;
+    __GLsync* fences[kSegments] = {};
 };
 
 // Bumped whenever a GL buffer object is deleted: GL reuses names, so a name

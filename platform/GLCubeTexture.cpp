@@ -10,25 +10,25 @@ constexpr UINT kMaxEdge = 4096;
 
 GraphicsCubeTexture::~GraphicsCubeTexture()
 {
-    if (m_glName) glDeleteTextures(1, &m_glName);
+    if (glName) glDeleteTextures(1, &glName);
 }
 
 HRESULT GraphicsCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
 {
     if (!desc || level != 0) return D3DERR_INVALIDCALL;
-    desc->Format = m_format;
-    desc->Usage = m_usage;
-    desc->Pool = m_pool;
-    desc->Width = m_edge;
-    desc->Height = m_edge;
+    desc->Format = pixelFormat;
+    desc->Usage = usageFlags;
+    desc->Pool = memoryPool;
+    desc->Width = edgeLength;
+    desc->Height = edgeLength;
     return S_OK;
 }
 
 HRESULT GraphicsCubeTexture::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const void*, DWORD)
 {
     if (!locked || level != 0 || face > 5) return D3DERR_INVALIDCALL;
-    locked->Pitch = int(m_edge * 4);
-    locked->pBits = m_faces[face].data();
+    locked->Pitch = int(edgeLength * 4);
+    locked->pBits = faces[face].data();
     return S_OK;
 }
 
@@ -41,25 +41,25 @@ HRESULT GraphicsCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
 
 void GraphicsCubeTexture::Upload(UINT face)
 {
-    const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    const GLenum internal = pixelFormat == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
     // The unit's binding is put back: the device leaves stages it did not change alone.
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), GLsizei(m_edge), GLsizei(m_edge), 0,
-                 GL_BGRA, GL_UNSIGNED_BYTE, m_faces[face].data());
+    glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(internal), GLsizei(edgeLength), GLsizei(edgeLength), 0,
+                 GL_BGRA, GL_UNSIGNED_BYTE, faces[face].data());
     glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
 }
 
 std::vector<uint8_t> GraphicsCubeTexture::ReadFaceFromGL(D3DCUBEMAP_FACES face) const
 {
     std::vector<uint8_t> out;
-    if (face > 5 || !m_glName) return out;
-    out.resize(size_t(m_edge) * m_edge * 4);
+    if (face > 5 || !glName) return out;
+    out.resize(size_t(edgeLength) * edgeLength * 4);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, glName);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
     glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
@@ -73,21 +73,21 @@ HRESULT CreateCubeTexture(GraphicsDevice* device, UINT edge, UINT, DWORD usage, 
     *out = nullptr;
     if (!device || edge == 0 || edge > kMaxEdge) return D3DERR_INVALIDCALL;
     auto* cube = new GraphicsCubeTexture;
-    cube->m_edge = edge;
-    cube->m_format = format == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
-    cube->m_pool = pool;
-    cube->m_usage = usage;
-    glGenTextures(1, &cube->m_glName);
+    cube->edgeLength = edge;
+    cube->pixelFormat = format == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
+    cube->memoryPool = pool;
+    cube->usageFlags = usage;
+    glGenTextures(1, &cube->glName);
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->m_glName);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
     for (UINT f = 0; f < 6; ++f) {
-        cube->m_faces[f].assign(size_t(edge) * edge * 4, 0);
+        cube->faces[f].assign(size_t(edge) * edge * 4, 0);
         cube->Upload(f);
     }
     *out = cube;

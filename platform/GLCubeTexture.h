@@ -35,11 +35,11 @@ private:
     ~GraphicsCubeTexture() override;
     void Upload(UINT face);
 
-    UINT m_edge = 0;
-    std::vector<uint8_t> m_faces[6];
-    D3DFORMAT m_format = D3DFMT_A8R8G8B8;
-    D3DPOOL m_pool = D3DPOOL_MANAGED;
-    DWORD m_usage = 0;
+    UINT edgeLength = 0;
+    std::vector<uint8_t> faces[6];
+    D3DFORMAT pixelFormat = D3DFMT_A8R8G8B8;
+    D3DPOOL memoryPool = D3DPOOL_MANAGED;
+    DWORD usageFlags = 0;
 };
 
 using IDirect3DCubeTexture8 = GraphicsCubeTexture;

@@ -145,51 +145,51 @@ UINT HighestIndex(const void* indices, size_t count, D3DFORMAT format)
 
 ULONG GraphicsResource::Release()
 {
-    const ULONG left = --m_refs;
+    const ULONG left = --refs;
     if (left == 0) delete this;
     return left;
 }
 
 GraphicsTexture::~GraphicsTexture()
 {
-    if (m_glName) glDeleteTextures(1, &m_glName);
+    if (glName) glDeleteTextures(1, &glName);
 }
 
 HRESULT GraphicsTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
 {
-    if (!desc || level >= m_levels.size()) return D3DERR_INVALIDCALL;
-    desc->Format = m_format;
-    desc->Usage = m_usage;
-    desc->Pool = m_pool;
-    desc->Width = m_levels[level].width;
-    desc->Height = m_levels[level].height;
+    if (!desc || level >= mipLevels.size()) return D3DERR_INVALIDCALL;
+    desc->Format = pixelFormat;
+    desc->Usage = usageFlags;
+    desc->Pool = memoryPool;
+    desc->Width = mipLevels[level].width;
+    desc->Height = mipLevels[level].height;
     return S_OK;
 }
 
 HRESULT GraphicsTexture::LockRect(UINT level, D3DLOCKED_RECT* locked, const void*, DWORD)
 {
-    if (!locked || level >= m_levels.size()) return D3DERR_INVALIDCALL;
-    locked->Pitch = int(m_levels[level].width * 4);
-    locked->pBits = m_levels[level].bgra.data();
+    if (!locked || level >= mipLevels.size()) return D3DERR_INVALIDCALL;
+    locked->Pitch = int(mipLevels[level].width * 4);
+    locked->pBits = mipLevels[level].bgra.data();
     return S_OK;
 }
 
 HRESULT GraphicsTexture::UnlockRect(UINT level)
 {
-    if (level >= m_levels.size()) return D3DERR_INVALIDCALL;
+    if (level >= mipLevels.size()) return D3DERR_INVALIDCALL;
     Upload(level);
     return S_OK;
 }
 
 void GraphicsTexture::Upload(UINT level)
 {
-    const Level& l = m_levels[level];
-    const GLenum internal = m_format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    const Level& l = mipLevels[level];
+    const GLenum internal = pixelFormat == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
     glActiveTexture(GL_TEXTURE0);
     // The unit's binding is put back: the device leaves stages it did not change alone.
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glBindTexture(GL_TEXTURE_2D, m_glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, l.bgra.data());
@@ -198,9 +198,9 @@ void GraphicsTexture::Upload(UINT level)
 
 void GraphicsTexture::GenerateMipSubLevels()
 {
-    for (size_t i = 1; i < m_levels.size(); ++i) {
-        const Level& src = m_levels[i - 1];
-        Level& dst = m_levels[i];
+    for (size_t i = 1; i < mipLevels.size(); ++i) {
+        const Level& src = mipLevels[i - 1];
+        Level& dst = mipLevels[i];
         for (UINT y = 0; y < dst.height; ++y)
             for (UINT x = 0; x < dst.width; ++x)
                 for (UINT c = 0; c < 4; ++c) {
@@ -216,34 +216,34 @@ void GraphicsTexture::GenerateMipSubLevels()
 
 HRESULT GraphicsVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {
-    return m_store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
+    return store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT GraphicsVertexBuffer::Unlock()
 {
-    m_store.Unlock(GL_ARRAY_BUFFER);
+    store.Unlock(GL_ARRAY_BUFFER);
     return S_OK;
 }
 
 HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 {
-    return m_store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
+    return store.Lock(offset, size, data) ? S_OK : D3DERR_INVALIDCALL;
 }
 
 HRESULT GraphicsIndexBuffer::Unlock()
 {
-    if (m_store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
+    if (store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
     return S_OK;
 }
 
 void GraphicsIndexBuffer::Sync()
 {
-    if (m_store.Sync(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
+    if (store.Sync(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
 }
 
 void GraphicsIndexBuffer::FindHighest()
 {
-    m_highest = HighestIndex(m_store.Data(), m_store.Size() / IndexSize(m_format), m_format);
+    highestUploaded = HighestIndex(store.Data(), store.Size() / IndexSize(elementFormat), elementFormat);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,15 +268,15 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return nullptr;
     GraphicsDevice* device = new GraphicsDevice();
-    device->m_window = window;
-    device->m_context = context;
-    device->m_pp = pp;
+    device->deviceWindow = window;
+    device->glContext = context;
+    device->presentParams = pp;
     SDL_GL_MakeCurrent(window, context);
     // Direct3D's default presentation interval waits for the vertical blank:
     // adaptive sync where the driver offers it (a late frame is not held
     // back a whole refresh), else plain sync.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    device->m_presentPaced = SDL_GL_GetSwapInterval() != 0;
+    device->presentPaced = SDL_GL_GetSwapInterval() != 0;
 
     glGenTextures(1, &g_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
@@ -295,16 +295,16 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
 
 GraphicsDevice::~GraphicsDevice()
 {
-    for (GraphicsBaseTexture*& t : m_textures)
+    for (GraphicsBaseTexture*& t : textures)
         if (t) { t->Release(); t = nullptr; }
-    if (m_stream) m_stream->Release();
-    if (m_indices) m_indices->Release();
-    m_programs.reset();
-    m_ring.reset();  // its buffer and fences are deleted while the context is current
+    if (currentStream) currentStream->Release();
+    if (currentIndices) currentIndices->Release();
+    programs.reset();
+    streamRing.reset();  // its buffer and fences are deleted while the context is current
     DropBackBuffer();
     DropKeptFrame();
     if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
-    if (m_context) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
 ULONG GraphicsDevice::Release()
@@ -316,9 +316,9 @@ ULONG GraphicsDevice::Release()
 // Direct3D 8's initial state of a new or reset device.
 void GraphicsDevice::SetInitialStates()
 {
-    std::fill(std::begin(m_renderStates), std::end(m_renderStates), 0u);
-    DWORD* rs = m_renderStates;
-    rs[D3DRS_ZENABLE] = m_pp.EnableAutoDepthStencil ? 1 : 0;
+    std::fill(std::begin(renderStates), std::end(renderStates), 0u);
+    DWORD* rs = renderStates;
+    rs[D3DRS_ZENABLE] = presentParams.EnableAutoDepthStencil ? 1 : 0;
     rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
     rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
     rs[D3DRS_ZWRITEENABLE] = 1;
@@ -350,7 +350,7 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-        DWORD* ts = m_stageStates[s];
+        DWORD* ts = stageStates[s];
         std::fill(ts, ts + D3D_STAGESTATE_COUNT, 0u);
         ts[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
         ts[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
@@ -362,38 +362,39 @@ void GraphicsDevice::SetInitialStates()
         ts[D3DTSS_MAGFILTER] = ts[D3DTSS_MINFILTER] = D3DTEXF_POINT;
         ts[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
         ts[D3DTSS_MAXANISOTROPY] = 1;
-        D3DXMatrixIdentity(&m_textureMatrices[s]);
-        if (m_textures[s]) { m_textures[s]->Release(); m_textures[s] = nullptr; }
+        D3DXMatrixIdentity(&textureMatrices[s]);
+        if (textures[s]) { textures[s]->Release(); textures[s] = nullptr; }
     }
-    D3DXMatrixIdentity(&m_world);
-    D3DXMatrixIdentity(&m_view);
-    D3DXMatrixIdentity(&m_projection);
-    m_material = D3DMATERIAL8();
-    m_lights.clear();
-    m_viewport = D3DVIEWPORT8{0, 0, m_pp.BackBufferWidth, m_pp.BackBufferHeight, 0.0f, 1.0f};
-    m_fvf = 0;
-    m_pixelShader = 0;
-    if (m_stream) { m_stream->Release(); m_stream = nullptr; }
-    if (m_indices) { m_indices->Release(); m_indices = nullptr; }
-    m_streamStride = 0;
-    m_baseVertex = 0;
-    m_dirtyRenderStates = m_dirtyTransforms = m_dirtyLights = m_dirtyMaterial = m_dirtyStages = m_dirtyViewport = true;
-    m_dirtyStageMask = 0xFF;
-    m_dirtyArrays = true;
-    m_appliedFvf = ~0u;
-    m_dirtyTextureMatrices = true;
-    m_loadedTextureMatricesValid = false;
+    D3DXMatrixIdentity(&worldMatrix);
+    D3DXMatrixIdentity(&viewMatrix);
+    D3DXMatrixIdentity(&projectionMatrix);
+    currentMaterial = D3DMATERIAL8();
+    lights.clear();
+    currentViewport = D3DVIEWPORT8{0, 0, presentParams.BackBufferWidth, presentParams.BackBufferHeight, 0.0f, 1.0f};
+    currentFvf = 0;
+    pixelShader = 0;
+    if (currentStream) { currentStream->Release(); currentStream = nullptr; }
+    if (currentIndices) { currentIndices->Release(); currentIndices = nullptr; }
+    streamStride = 0;
+    indexBaseVertex = 0;
+    dirtyRenderStates = dirtyTransforms = dirtyLights = dirtyMaterial = dirtyStages = dirtyViewport = true;
+    dirtyStageMask = 0xFF;
+    dirtyArrays = true;
+    appliedFvf = ~0u;
+    dirtyTextureMatrices = true;
+    loadedTextureMatricesValid = false;
 }
 
 HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    ++m_calls.clear;
-    m_kept = false;
-    if (m_dirtyViewport) ApplyState(m_fvf);
+    ++calls.clear;
+    kept = false;
+    if (dirtyViewport) ApplyState(currentFvf);
     // A clear fills the viewport whatever the write masks say.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(GLint(m_viewport.X), GLint(m_pp.BackBufferHeight) - GLint(m_viewport.Y + m_viewport.Height),
-              GLsizei(m_viewport.Width), GLsizei(m_viewport.Height));
+    glScissor(GLint(currentViewport.X),
+              GLint(presentParams.BackBufferHeight) - GLint(currentViewport.Y + currentViewport.Height),
+              GLsizei(currentViewport.Width), GLsizei(currentViewport.Height));
     GLbitfield mask = 0;
     if (flags & D3DCLEAR_TARGET) {
         float c[4];
@@ -414,51 +415,51 @@ HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color
     }
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
-    m_dirtyRenderStates = true;
+    dirtyRenderStates = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::BeginScene()
 {
-    if (m_inScene) return D3DERR_INVALIDCALL;
-    m_inScene = true;
-    m_kept = false;
+    if (inScene) return D3DERR_INVALIDCALL;
+    inScene = true;
+    kept = false;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::EndScene()
 {
-    if (!m_inScene) return D3DERR_INVALIDCALL;
-    m_inScene = false;
+    if (!inScene) return D3DERR_INVALIDCALL;
+    inScene = false;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::Present()
 {
-    if (m_presentResult != S_OK) {
-        const HRESULT hr = m_presentResult;
-        m_presentResult = S_OK;
+    if (presentResult != S_OK) {
+        const HRESULT hr = presentResult;
+        presentResult = S_OK;
         return hr;
     }
-    if (m_cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
-    if (m_backFramebuffer) {
+    if (cooperativeLevel != S_OK) return D3DERR_DEVICELOST;
+    if (backFramebuffer) {
         int w = 0, h = 0;
-        PlatformGetRealDrawableSize(m_window, w, h);
-        const LetterboxRect r = FitLetterbox(w, h, m_backWidth, m_backHeight);
+        PlatformGetRealDrawableSize(deviceWindow, w, h);
+        const LetterboxRect r = FitLetterbox(w, h, backWidth, backHeight);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backFramebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
         glDisable(GL_SCISSOR_TEST);
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         // The rectangle counts rows from the top, GL from the bottom.
-        glBlitFramebuffer(0, 0, m_backWidth, m_backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
+        glBlitFramebuffer(0, 0, backWidth, backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        m_dirtyRenderStates = true;
+        dirtyRenderStates = true;
     }
-    if (m_keepNext && !m_backFramebuffer) KeepPresentedFrame();
-    m_keepNext = false;
-    SDL_GL_SwapWindow(m_window);
+    if (keepNext && !backFramebuffer) KeepPresentedFrame();
+    keepNext = false;
+    SDL_GL_SwapWindow(deviceWindow);
     NotePresentPacing();
     SyncBackBuffer();
     return S_OK;
@@ -466,86 +467,86 @@ HRESULT GraphicsDevice::Present()
 
 void GraphicsDevice::NotePresentPacing()
 {
-    if (!m_presentPaced) return;
+    if (!presentPaced) return;
     // Ten presents in a row under 2 ms apart: no display paces them.
     const uint64_t now = SDL_GetPerformanceCounter();
     const uint64_t quick = SDL_GetPerformanceFrequency() / 500;
-    if (m_lastPresent && now - m_lastPresent < quick) {
-        if (++m_quickPresents >= 10) m_presentPaced = false;
+    if (lastPresent && now - lastPresent < quick) {
+        if (++quickPresents >= 10) presentPaced = false;
     } else {
-        m_quickPresents = 0;
+        quickPresents = 0;
     }
-    m_lastPresent = now;
+    lastPresent = now;
 }
 
 void GraphicsDevice::KeepPresentedFrame()
 {
-    const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
+    const int bw = int(presentParams.BackBufferWidth), bh = int(presentParams.BackBufferHeight);
     if (bw <= 0 || bh <= 0) return;
-    if (!m_keptFramebuffer || m_keptWidth != bw || m_keptHeight != bh) {
+    if (!keptFramebuffer || keptWidth != bw || keptHeight != bh) {
         DropKeptFrame();
-        glGenFramebuffers(1, &m_keptFramebuffer);
-        glGenRenderbuffers(1, &m_keptColour);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_keptColour);
+        glGenFramebuffers(1, &keptFramebuffer);
+        glGenRenderbuffers(1, &keptColour);
+        glBindRenderbuffer(GL_RENDERBUFFER, keptColour);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
-        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_keptColour);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFramebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, keptColour);
         const bool complete = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         if (!complete) {
             DropKeptFrame();
             return;
         }
-        m_keptWidth = bw;
-        m_keptHeight = bh;
+        keptWidth = bw;
+        keptHeight = bh;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, keptFramebuffer);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_dirtyRenderStates = true;
-    m_kept = true;
+    dirtyRenderStates = true;
+    kept = true;
 }
 
 void GraphicsDevice::DropKeptFrame()
 {
-    if (m_keptFramebuffer) glDeleteFramebuffers(1, &m_keptFramebuffer);
-    if (m_keptColour) glDeleteRenderbuffers(1, &m_keptColour);
-    m_keptFramebuffer = m_keptColour = 0;
-    m_keptWidth = m_keptHeight = 0;
-    m_kept = false;
+    if (keptFramebuffer) glDeleteFramebuffers(1, &keptFramebuffer);
+    if (keptColour) glDeleteRenderbuffers(1, &keptColour);
+    keptFramebuffer = keptColour = 0;
+    keptWidth = keptHeight = 0;
+    kept = false;
 }
 
 void GraphicsDevice::SyncBackBuffer()
 {
     int w = 0, h = 0;
-    PlatformGetRealDrawableSize(m_window, w, h);
-    const int bw = int(m_pp.BackBufferWidth), bh = int(m_pp.BackBufferHeight);
+    PlatformGetRealDrawableSize(deviceWindow, w, h);
+    const int bw = int(presentParams.BackBufferWidth), bh = int(presentParams.BackBufferHeight);
     const bool offscreen = bw > 0 && bh > 0 && (w != bw || h != bh);
-    const bool sized = m_backFramebuffer && m_backWidth == bw && m_backHeight == bh;
+    const bool sized = backFramebuffer && backWidth == bw && backHeight == bh;
     // A minimised window has no drawable: keep the back buffer as it is.
     const bool minimised = w <= 0 || h <= 0;
-    const bool current = minimised ? !m_backFramebuffer || sized : offscreen ? sized : !m_backFramebuffer;
+    const bool current = minimised ? !backFramebuffer || sized : offscreen ? sized : !backFramebuffer;
     if (!current) {
         DropBackBuffer();
         if (offscreen) {
-            glGenFramebuffers(1, &m_backFramebuffer);
-            glGenRenderbuffers(1, &m_backColour);
-            glGenRenderbuffers(1, &m_backDepth);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_backColour);
+            glGenFramebuffers(1, &backFramebuffer);
+            glGenRenderbuffers(1, &backColour);
+            glGenRenderbuffers(1, &backDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, backColour);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
-            glBindRenderbuffer(GL_RENDERBUFFER, m_backDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, backDepth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bw, bh);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
-            glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_backColour);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+            glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
-                m_backWidth = bw;
-                m_backHeight = bh;
+                backWidth = bw;
+                backHeight = bh;
                 // A new back buffer starts black with depth and stencil cleared.
                 glDisable(GL_SCISSOR_TEST);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -555,48 +556,48 @@ void GraphicsDevice::SyncBackBuffer()
                 glClearDepth(1);
                 glClearStencil(0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                m_dirtyRenderStates = true;
+                dirtyRenderStates = true;
             } else {
                 // Without an offscreen buffer the frame still draws, unscaled, into the window.
                 DropBackBuffer();
             }
         }
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, m_backFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
 }
 
 void GraphicsDevice::DropBackBuffer()
 {
-    if (!m_backFramebuffer) return;
+    if (!backFramebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &m_backFramebuffer);
-    glDeleteRenderbuffers(1, &m_backColour);
-    glDeleteRenderbuffers(1, &m_backDepth);
-    m_backFramebuffer = m_backColour = m_backDepth = 0;
-    m_backWidth = m_backHeight = 0;
+    glDeleteFramebuffers(1, &backFramebuffer);
+    glDeleteRenderbuffers(1, &backColour);
+    glDeleteRenderbuffers(1, &backDepth);
+    backFramebuffer = backColour = backDepth = 0;
+    backWidth = backHeight = 0;
 }
 
-HRESULT GraphicsDevice::TestCooperativeLevel() { return m_cooperativeLevel; }
+HRESULT GraphicsDevice::TestCooperativeLevel() { return cooperativeLevel; }
 
 void GraphicsDevice::SimulateCooperativeLevel(HRESULT state, bool failReset)
 {
-    m_cooperativeLevel = state;
-    m_failNextReset = failReset;
+    cooperativeLevel = state;
+    failNextReset = failReset;
 }
 
 HRESULT GraphicsDevice::Reset(const D3DPRESENT_PARAMETERS& pp)
 {
-    ++m_calls.reset;
-    if (m_failNextReset) {
-        m_failNextReset = false;
+    ++calls.reset;
+    if (failNextReset) {
+        failNextReset = false;
         return D3DERR_DEVICELOST;
     }
-    if (m_cooperativeLevel == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
-    m_cooperativeLevel = S_OK;
-    SDL_Window* window = m_pp.hDeviceWindow;
-    m_pp = pp;
-    if (!m_pp.hDeviceWindow) m_pp.hDeviceWindow = window;
-    m_inScene = false;
+    if (cooperativeLevel == D3DERR_DEVICELOST) return D3DERR_DEVICELOST;
+    cooperativeLevel = S_OK;
+    SDL_Window* window = presentParams.hDeviceWindow;
+    presentParams = pp;
+    if (!presentParams.hDeviceWindow) presentParams.hDeviceWindow = window;
+    inScene = false;
     SetInitialStates();
     SyncBackBuffer();
     return S_OK;
@@ -604,16 +605,16 @@ HRESULT GraphicsDevice::Reset(const D3DPRESENT_PARAMETERS& pp)
 
 bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height)
 {
-    width = int(m_pp.BackBufferWidth);
-    height = int(m_pp.BackBufferHeight);
+    width = int(presentParams.BackBufferWidth);
+    height = int(presentParams.BackBufferHeight);
     if (width <= 0 || height <= 0) return false;
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
     std::vector<uint8_t> rows(rgba.size());
     // The back buffer, whatever framebuffer is being drawn into now.
     GLint bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
-    const bool fromKept = !m_backFramebuffer && m_kept && m_keptFramebuffer;
-    const GLuint source = fromKept ? m_keptFramebuffer : m_backFramebuffer;
+    const bool fromKept = !backFramebuffer && kept && keptFramebuffer;
+    const GLuint source = fromKept ? keptFramebuffer : backFramebuffer;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glReadBuffer(source ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -631,68 +632,68 @@ bool GraphicsDevice::ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int&
 HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if (state >= D3D_RENDERSTATE_COUNT) return D3DERR_INVALIDCALL;
-    ++m_calls.renderState;
+    ++calls.renderState;
     // Setting what is set already sends nothing: GL would re-validate for it.
-    if (m_renderStates[state] == value) return S_OK;
-    m_renderStates[state] = value;
-    m_dirtyRenderStates = true;
+    if (renderStates[state] == value) return S_OK;
+    renderStates[state] = value;
+    dirtyRenderStates = true;
     if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
                                                                     state <= D3DRS_EMISSIVEMATERIALSOURCE))
-        m_dirtyMaterial = true;
-    if (state == D3DRS_SPECULARENABLE) m_dirtyArrays = true;
+        dirtyMaterial = true;
+    if (state == D3DRS_SPECULARENABLE) dirtyArrays = true;
     if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_FOGTABLEMODE || state == D3DRS_FOGVERTEXMODE)
-        m_dirtyStages = true;
+        dirtyStages = true;
     // Every unit holds the factor.
-    if (state == D3DRS_TEXTUREFACTOR) m_dirtyStageMask = 0xFF;
+    if (state == D3DRS_TEXTUREFACTOR) dirtyStageMask = 0xFF;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const
 {
     if (state >= D3D_RENDERSTATE_COUNT || !value) return D3DERR_INVALIDCALL;
-    *value = m_renderStates[state];
+    *value = renderStates[state];
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
     if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
-    ++m_calls.stageState;
-    if (m_stageStates[stage][type] == value) return S_OK;
-    m_stageStates[stage][type] = value;
-    m_dirtyStages = true;
-    m_dirtyStageMask |= type == D3DTSS_COLOROP ? (0xFFu << stage) & 0xFFu : 1u << stage;
-    if (type == D3DTSS_TEXTURETRANSFORMFLAGS || type == D3DTSS_TEXCOORDINDEX) m_dirtyTextureMatrices = true;
-    if (type == D3DTSS_TEXCOORDINDEX) m_dirtyArrays = true;
+    ++calls.stageState;
+    if (stageStates[stage][type] == value) return S_OK;
+    stageStates[stage][type] = value;
+    dirtyStages = true;
+    dirtyStageMask |= type == D3DTSS_COLOROP ? (0xFFu << stage) & 0xFFu : 1u << stage;
+    if (type == D3DTSS_TEXTURETRANSFORMFLAGS || type == D3DTSS_TEXCOORDINDEX) dirtyTextureMatrices = true;
+    if (type == D3DTSS_TEXCOORDINDEX) dirtyArrays = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const
 {
     if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT || !value) return D3DERR_INVALIDCALL;
-    *value = m_stageStates[stage][type];
+    *value = stageStates[stage][type];
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix)
 {
     if (!matrix) return D3DERR_INVALIDCALL;
-    ++m_calls.transform;
+    ++calls.transform;
     switch (type) {
-    case D3DTS_WORLD: m_world = *matrix; break;
-    case D3DTS_VIEW: m_view = *matrix; m_dirtyLights = true; break;
-    case D3DTS_PROJECTION: m_projection = *matrix; break;
+    case D3DTS_WORLD: worldMatrix = *matrix; break;
+    case D3DTS_VIEW: viewMatrix = *matrix; dirtyLights = true; break;
+    case D3DTS_PROJECTION: projectionMatrix = *matrix; break;
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
-            m_textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
-            m_dirtyTextureMatrices = true;
+            textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
+            dirtyTextureMatrices = true;
             return S_OK;
         }
         return D3DERR_INVALIDCALL;
     }
-    m_dirtyTransforms = true;
+    dirtyTransforms = true;
     return S_OK;
 }
 
@@ -700,12 +701,12 @@ HRESULT GraphicsDevice::GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX* mat
 {
     if (!matrix) return D3DERR_INVALIDCALL;
     switch (type) {
-    case D3DTS_WORLD: *matrix = m_world; return S_OK;
-    case D3DTS_VIEW: *matrix = m_view; return S_OK;
-    case D3DTS_PROJECTION: *matrix = m_projection; return S_OK;
+    case D3DTS_WORLD: *matrix = worldMatrix; return S_OK;
+    case D3DTS_VIEW: *matrix = viewMatrix; return S_OK;
+    case D3DTS_PROJECTION: *matrix = projectionMatrix; return S_OK;
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
-            *matrix = m_textureMatrices[type - D3DTS_TEXTURE0];
+            *matrix = textureMatrices[type - D3DTS_TEXTURE0];
             return S_OK;
         }
         return D3DERR_INVALIDCALL;
@@ -715,44 +716,44 @@ HRESULT GraphicsDevice::GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX* mat
 HRESULT GraphicsDevice::SetMaterial(const D3DMATERIAL8* material)
 {
     if (!material) return D3DERR_INVALIDCALL;
-    ++m_calls.material;
-    if (std::memcmp(&m_material, material, sizeof m_material) == 0) return S_OK;
-    m_material = *material;
-    m_dirtyMaterial = true;
+    ++calls.material;
+    if (std::memcmp(&currentMaterial, material, sizeof currentMaterial) == 0) return S_OK;
+    currentMaterial = *material;
+    dirtyMaterial = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetMaterial(D3DMATERIAL8* material) const
 {
     if (!material) return D3DERR_INVALIDCALL;
-    *material = m_material;
+    *material = currentMaterial;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetLight(DWORD index, const D3DLIGHT8* light)
 {
     if (!light || index > 0xFFFF) return D3DERR_INVALIDCALL;
-    ++m_calls.light;
-    if (index >= m_lights.size()) m_lights.resize(index + 1);
-    m_lights[index].light = *light;
-    m_lights[index].set = true;
-    m_dirtyLights = true;
+    ++calls.light;
+    if (index >= lights.size()) lights.resize(index + 1);
+    lights[index].light = *light;
+    lights[index].set = true;
+    dirtyLights = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetLight(DWORD index, D3DLIGHT8* light) const
 {
-    if (!light || index >= m_lights.size() || !m_lights[index].set) return D3DERR_INVALIDCALL;
-    *light = m_lights[index].light;
+    if (!light || index >= lights.size() || !lights[index].set) return D3DERR_INVALIDCALL;
+    *light = lights[index].light;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::LightEnable(DWORD index, BOOL enable)
 {
     if (index > 0xFFFF) return D3DERR_INVALIDCALL;
-    ++m_calls.light;
-    if (index >= m_lights.size()) m_lights.resize(index + 1);
-    LightSlot& slot = m_lights[index];
+    ++calls.light;
+    if (index >= lights.size()) lights.resize(index + 1);
+    LightSlot& slot = lights[index];
     if (!slot.set) {
         // Direct3D enables a default white directional light for an index never set.
         slot.light = D3DLIGHT8();
@@ -762,50 +763,50 @@ HRESULT GraphicsDevice::LightEnable(DWORD index, BOOL enable)
         slot.set = true;
     }
     slot.enabled = enable != 0;
-    m_dirtyLights = true;
+    dirtyLights = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetLightEnable(DWORD index, BOOL* enable) const
 {
-    if (!enable || index >= m_lights.size() || !m_lights[index].set) return D3DERR_INVALIDCALL;
-    *enable = m_lights[index].enabled ? 1 : 0;
+    if (!enable || index >= lights.size() || !lights[index].set) return D3DERR_INVALIDCALL;
+    *enable = lights[index].enabled ? 1 : 0;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetTexture(DWORD stage, GraphicsBaseTexture* texture)
 {
     if (stage >= D3D_STAGE_COUNT) return D3DERR_INVALIDCALL;
-    ++m_calls.texture;
+    ++calls.texture;
     // The stage holds a reference, so the same pointer is the same texture, still bound.
-    if (m_textures[stage] == texture) return S_OK;
+    if (textures[stage] == texture) return S_OK;
     if (texture) texture->AddRef();
-    if (m_textures[stage]) m_textures[stage]->Release();
-    m_textures[stage] = texture;
-    m_dirtyStages = true;
-    m_dirtyStageMask |= 1u << stage;
+    if (textures[stage]) textures[stage]->Release();
+    textures[stage] = texture;
+    dirtyStages = true;
+    dirtyStageMask |= 1u << stage;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetTexture(DWORD stage, GraphicsBaseTexture** texture) const
 {
     if (stage >= D3D_STAGE_COUNT || !texture) return D3DERR_INVALIDCALL;
-    *texture = m_textures[stage];
+    *texture = textures[stage];
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetViewport(const D3DVIEWPORT8* viewport)
 {
     if (!viewport) return D3DERR_INVALIDCALL;
-    m_viewport = *viewport;
-    m_dirtyViewport = m_dirtyTransforms = true;
+    currentViewport = *viewport;
+    dirtyViewport = dirtyTransforms = true;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetViewport(D3DVIEWPORT8* viewport) const
 {
     if (!viewport) return D3DERR_INVALIDCALL;
-    *viewport = m_viewport;
+    *viewport = currentViewport;
     return S_OK;
 }
 
@@ -814,21 +815,21 @@ HRESULT GraphicsDevice::GetViewport(D3DVIEWPORT8* viewport) const
 
 HRESULT GraphicsDevice::SetVertexShader(DWORD fvf)
 {
-    ++m_calls.vertexShader;
-    m_fvf = fvf;
+    ++calls.vertexShader;
+    currentFvf = fvf;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::GetVertexShader(DWORD* fvf) const
 {
     if (!fvf) return D3DERR_INVALIDCALL;
-    *fvf = m_fvf;
+    *fvf = currentFvf;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetPixelShader(DWORD handle)
 {
-    m_pixelShader = handle;
+    pixelShader = handle;
     return S_OK;
 }
 
@@ -836,18 +837,18 @@ HRESULT GraphicsDevice::SetStreamSource(UINT stream, GraphicsVertexBuffer* buffe
 {
     if (stream != 0) return D3DERR_INVALIDCALL;
     if (buffer) buffer->AddRef();
-    if (m_stream) m_stream->Release();
-    m_stream = buffer;
-    m_streamStride = stride;
+    if (currentStream) currentStream->Release();
+    currentStream = buffer;
+    streamStride = stride;
     return S_OK;
 }
 
 HRESULT GraphicsDevice::SetIndices(GraphicsIndexBuffer* buffer, UINT baseVertex)
 {
     if (buffer) buffer->AddRef();
-    if (m_indices) m_indices->Release();
-    m_indices = buffer;
-    m_baseVertex = baseVertex;
+    if (currentIndices) currentIndices->Release();
+    currentIndices = buffer;
+    indexBaseVertex = baseVertex;
     return S_OK;
 }
 
@@ -857,8 +858,8 @@ HRESULT GraphicsDevice::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, 
     *out = nullptr;
     if (length == 0 || length > (1u << 30)) return D3DERR_INVALIDCALL;
     auto* vb = new GraphicsVertexBuffer();
-    vb->m_store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
-    vb->m_fvf = fvf;
+    vb->store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
+    vb->vertexFormat = fvf;
     *out = vb;
     return S_OK;
 }
@@ -871,8 +872,8 @@ HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT fo
     if (length == 0 || length > (1u << 30) || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     auto* ib = new GraphicsIndexBuffer();
-    ib->m_store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
-    ib->m_format = format;
+    ib->store.Allocate(length, (usage & D3DUSAGE_DYNAMIC) != 0);
+    ib->elementFormat = format;
     *out = ib;
     return S_OK;
 }
@@ -901,25 +902,25 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
     if (levels == 0 || levels > full) levels = full;
     auto* t = new GraphicsTexture();
-    t->m_format = format;
-    t->m_pool = pool;
-    t->m_usage = usage;
-    glGenTextures(1, &t->m_glName);
+    t->pixelFormat = format;
+    t->memoryPool = pool;
+    t->usageFlags = usage;
+    glGenTextures(1, &t->glName);
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
         GraphicsTexture::Level level;
         level.width = w;
         level.height = h;
         level.bgra.assign(size_t(w) * h * 4, 0);
-        t->m_levels.push_back(std::move(level));
+        t->mipLevels.push_back(std::move(level));
         t->Upload(i);
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
-    glBindTexture(GL_TEXTURE_2D, t->m_glName);
+    glBindTexture(GL_TEXTURE_2D, t->glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    m_dirtyStages = true;
-    m_dirtyStageMask |= 1u;  // unit 0's binding changed
+    dirtyStages = true;
+    dirtyStageMask |= 1u;  // unit 0's binding changed
     *out = t;
     return S_OK;
 }
@@ -929,7 +930,7 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
 
 void GraphicsDevice::ApplyRenderStates()
 {
-    const DWORD* rs = m_renderStates;
+    const DWORD* rs = renderStates;
     if (rs[D3DRS_ZENABLE]) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -1004,21 +1005,23 @@ void GraphicsDevice::ApplyRenderStates()
 
 void GraphicsDevice::ApplyTransforms()
 {
-    if (m_dirtyViewport) {
-        glViewport(GLint(m_viewport.X), GLint(m_pp.BackBufferHeight) - GLint(m_viewport.Y + m_viewport.Height),
-                   GLsizei(m_viewport.Width), GLsizei(m_viewport.Height));
-        glDepthRange(m_viewport.MinZ, m_viewport.MaxZ);
-        m_dirtyViewport = false;
+    if (dirtyViewport) {
+        glViewport(GLint(currentViewport.X),
+                   GLint(presentParams.BackBufferHeight) - GLint(currentViewport.Y + currentViewport.Height),
+                   GLsizei(currentViewport.Width), GLsizei(currentViewport.Height));
+        glDepthRange(currentViewport.MinZ, currentViewport.MaxZ);
+        dirtyViewport = false;
     }
     // Direct3D puts pixel centres on integer coordinates and clips depth to
     // 0..w; GL puts them half a pixel further and clips depth to -w..w.
-    const float w = float(std::max<DWORD>(1, m_viewport.Width)), h = float(std::max<DWORD>(1, m_viewport.Height));
+    const float w = float(std::max<DWORD>(1, currentViewport.Width)),
+                h = float(std::max<DWORD>(1, currentViewport.Height));
     D3DXMATRIX fix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1);
-    const D3DXMATRIX projection = m_projection * fix;
+    const D3DXMATRIX projection = projectionMatrix * fix;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(projection);
     glMatrixMode(GL_MODELVIEW);
-    const D3DXMATRIX worldView = m_world * m_view;
+    const D3DXMATRIX worldView = worldMatrix * viewMatrix;
     glLoadMatrixf(worldView);
 }
 
@@ -1029,18 +1032,18 @@ void GraphicsDevice::ApplyTextureMatrices()
     // rasteriser state for the next draw.
     bool switched = false;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-        const DWORD flags = m_stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
+        const DWORD flags = stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
         D3DXMATRIX t;
         if ((flags & 0xFF) == D3DTTFF_DISABLE) D3DXMatrixIdentity(&t);
         else t = TextureMatrixFor(s, flags);
-        if (m_loadedTextureMatricesValid && std::memcmp(&t, &m_loadedTextureMatrices[s], sizeof t) == 0) continue;
-        m_loadedTextureMatrices[s] = t;
+        if (loadedTextureMatricesValid && std::memcmp(&t, &loadedTextureMatrices[s], sizeof t) == 0) continue;
+        loadedTextureMatrices[s] = t;
         if (!switched) glMatrixMode(GL_TEXTURE);
         switched = true;
         glActiveTexture(GL_TEXTURE0 + s);
         glLoadMatrixf(t);
     }
-    m_loadedTextureMatricesValid = true;
+    loadedTextureMatricesValid = true;
     if (!switched) return;
     glActiveTexture(GL_TEXTURE0);
     glMatrixMode(GL_MODELVIEW);
@@ -1048,10 +1051,10 @@ void GraphicsDevice::ApplyTextureMatrices()
 
 D3DXMATRIX GraphicsDevice::TextureMatrixFor(DWORD s, DWORD flags) const
 {
-    D3DXMATRIX t = m_textureMatrices[s];
-    const DWORD gen = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
-    const VertexLayout layout = LayoutOf(m_fvf);
-    const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    D3DXMATRIX t = textureMatrices[s];
+    const DWORD gen = stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+    const VertexLayout layout = LayoutOf(currentFvf);
+    const DWORD set = stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
     // Two-component coordinates: Direct3D reads (u, v, 1), GL (s, t, 0, 1).
     if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
         t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
@@ -1073,11 +1076,11 @@ void GraphicsDevice::ApplyLights()
     // Light positions and directions are in world space: GL transforms them
     // by the modelview current when they are given, so send them under the view alone.
     glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(m_view);
+    glLoadMatrixf(viewMatrix);
     GLint glLights = 8;
     glGetIntegerv(GL_MAX_LIGHTS, &glLights);
     int used = 0;
-    for (const LightSlot& slot : m_lights) {
+    for (const LightSlot& slot : lights) {
         if (!slot.enabled || used >= glLights) continue;
         const GLenum id = GL_LIGHT0 + GLenum(used++);
         const D3DLIGHT8& l = slot.light;
@@ -1108,19 +1111,19 @@ void GraphicsDevice::ApplyLights()
         }
     }
     for (int i = used; i < glLights; ++i) glDisable(GL_LIGHT0 + GLenum(i));
-    m_dirtyTransforms = true;  // the modelview must get the world back
+    dirtyTransforms = true;  // the modelview must get the world back
 }
 
 void GraphicsDevice::ApplyMaterial(DWORD fvf)
 {
-    const DWORD* rs = m_renderStates;
+    const DWORD* rs = renderStates;
     const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
-    const D3DCOLORVALUE none{0, 0, 0, m_material.Specular.a};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &m_material.Ambient.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &m_material.Diffuse.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &m_material.Specular.r : &none.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &m_material.Emissive.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(m_material.Power, 0.0f, 128.0f));
+    const D3DCOLORVALUE none{0, 0, 0, currentMaterial.Specular.a};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &currentMaterial.Ambient.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &currentMaterial.Diffuse.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &currentMaterial.Specular.r : &none.r);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &currentMaterial.Emissive.r);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(currentMaterial.Power, 0.0f, 128.0f));
     float ambient[4];
     ColorToFloats(rs[D3DRS_AMBIENT], ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
@@ -1233,12 +1236,12 @@ GLenum MinFilter(DWORD min, DWORD mip, bool hasMips)
 void GraphicsDevice::ApplyStages(DWORD fvf)
 {
     float factor[4];
-    ColorToFloats(m_renderStates[D3DRS_TEXTUREFACTOR], factor);
+    ColorToFloats(renderStates[D3DRS_TEXTUREFACTOR], factor);
     bool ended = false;
-    const uint32_t changed = m_dirtyStageMask;
-    m_dirtyStageMask = 0;
+    const uint32_t changed = dirtyStageMask;
+    dirtyStageMask = 0;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-        const DWORD* ts = m_stageStates[s];
+        const DWORD* ts = stageStates[s];
         // A stage set nothing since it was last sent keeps its GL state; a
         // change of COLOROP marks the stages after it too (the cascade end).
         if (!(changed & (1u << s))) {
@@ -1257,35 +1260,35 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             continue;
         }
         glEnable(GL_TEXTURE_2D);
-        GraphicsBaseTexture* tex = m_textures[s];
+        GraphicsBaseTexture* tex = textures[s];
         // A cube texture (platform/GLCubeTexture.h) takes over the stage: GL
         // samples the cube map while it is enabled, whatever 2-D texture is bound.
         if (tex && tex->GetType() == D3DRTYPE_CUBETEXTURE) {
-            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->m_glName);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->glName);
             glEnable(GL_TEXTURE_CUBE_MAP);
         } else {
             glDisable(GL_TEXTURE_CUBE_MAP);
         }
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
-            glBindTexture(GL_TEXTURE_2D, tex->m_glName);
+            glBindTexture(GL_TEXTURE_2D, tex->glName);
             const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;
             const DWORD min = ts[D3DTSS_MINFILTER], mag = ts[D3DTSS_MAGFILTER], mip = ts[D3DTSS_MIPFILTER];
-            if (tex->m_appliedMin != min || tex->m_appliedMip != mip) {
+            if (tex->appliedMin != min || tex->appliedMip != mip) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(MinFilter(min, mip, mips)));
-                tex->m_appliedMin = min;
-                tex->m_appliedMip = mip;
+                tex->appliedMin = min;
+                tex->appliedMip = mip;
             }
-            if (tex->m_appliedMag != mag) {
+            if (tex->appliedMag != mag) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-                tex->m_appliedMag = mag;
+                tex->appliedMag = mag;
             }
-            if (tex->m_appliedU != ts[D3DTSS_ADDRESSU]) {
+            if (tex->appliedU != ts[D3DTSS_ADDRESSU]) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GLint(AddressMode(ts[D3DTSS_ADDRESSU])));
-                tex->m_appliedU = ts[D3DTSS_ADDRESSU];
+                tex->appliedU = ts[D3DTSS_ADDRESSU];
             }
-            if (tex->m_appliedV != ts[D3DTSS_ADDRESSV]) {
+            if (tex->appliedV != ts[D3DTSS_ADDRESSV]) {
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GLint(AddressMode(ts[D3DTSS_ADDRESSV])));
-                tex->m_appliedV = ts[D3DTSS_ADDRESSV];
+                tex->appliedV = ts[D3DTSS_ADDRESSV];
             }
         } else {
             // An empty stage samples opaque white, so TEXTURE arguments leave colours as they are.
@@ -1325,12 +1328,12 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     }
     glActiveTexture(GL_TEXTURE0);
     (void)fvf;
-    if (GLStagePrograms::NeedsProgram(m_stageStates)) {
-        if (!m_programs) m_programs = std::make_unique<GLStagePrograms>();
-        const DWORD fogMode = m_renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? m_renderStates[D3DRS_FOGTABLEMODE]
-                                                                                : m_renderStates[D3DRS_FOGVERTEXMODE];
-        m_programs->Use(m_stageStates, m_renderStates[D3DRS_TEXTUREFACTOR], m_renderStates[D3DRS_SPECULARENABLE] != 0,
-                        m_renderStates[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE);
+    if (GLStagePrograms::NeedsProgram(stageStates)) {
+        if (!programs) programs = std::make_unique<GLStagePrograms>();
+        const DWORD fogMode = renderStates[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? renderStates[D3DRS_FOGTABLEMODE]
+                                                                              : renderStates[D3DRS_FOGVERTEXMODE];
+        programs->Use(stageStates, renderStates[D3DRS_TEXTUREFACTOR], renderStates[D3DRS_SPECULARENABLE] != 0,
+                      renderStates[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE);
     } else {
         GLStagePrograms::UseNone();
     }
@@ -1338,17 +1341,17 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
 
 void GraphicsDevice::ApplyState(DWORD fvf)
 {
-    if (m_dirtyRenderStates) { ApplyRenderStates(); m_dirtyRenderStates = false; }
-    if (m_appliedFvf != fvf) {
+    if (dirtyRenderStates) { ApplyRenderStates(); dirtyRenderStates = false; }
+    if (appliedFvf != fvf) {
         // Texture matrices depend on the coordinate sizes, colour tracking on the diffuse part.
-        m_dirtyTextureMatrices = m_dirtyMaterial = true;
-        m_appliedFvf = fvf;
+        dirtyTextureMatrices = dirtyMaterial = true;
+        appliedFvf = fvf;
     }
-    if (m_dirtyMaterial) { ApplyMaterial(fvf); m_dirtyMaterial = false; }
-    if (m_dirtyLights) { ApplyLights(); m_dirtyLights = false; }
-    if (m_dirtyTransforms || m_dirtyViewport) { ApplyTransforms(); m_dirtyTransforms = false; }
-    if (m_dirtyTextureMatrices) { ApplyTextureMatrices(); m_dirtyTextureMatrices = false; }
-    if (m_dirtyStages) { ApplyStages(fvf); m_dirtyStages = false; }
+    if (dirtyMaterial) { ApplyMaterial(fvf); dirtyMaterial = false; }
+    if (dirtyLights) { ApplyLights(); dirtyLights = false; }
+    if (dirtyTransforms || dirtyViewport) { ApplyTransforms(); dirtyTransforms = false; }
+    if (dirtyTextureMatrices) { ApplyTextureMatrices(); dirtyTextureMatrices = false; }
+    if (dirtyStages) { ApplyStages(fvf); dirtyStages = false; }
 }
 
 void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
@@ -1356,14 +1359,14 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
     // The arrays keep the buffer they were pointed into (new storage for it
     // included): the same buffer bound the same way needs no new pointers,
     // unless a deleted buffer's name may have been given out again.
-    if (!m_dirtyArrays && fvf == m_boundFvf && buffer == m_boundVertices && stride == m_boundStride &&
-        m_boundGeneration == GLBufferGeneration())
+    if (!dirtyArrays && fvf == boundFvf && buffer == boundVertices && stride == boundStride &&
+        boundGeneration == GLBufferGeneration())
         return;
-    m_dirtyArrays = false;
-    m_boundFvf = fvf;
-    m_boundVertices = buffer;
-    m_boundStride = stride;
-    m_boundGeneration = GLBufferGeneration();
+    dirtyArrays = false;
+    boundFvf = fvf;
+    boundVertices = buffer;
+    boundStride = stride;
+    boundGeneration = GLBufferGeneration();
     const VertexLayout l = LayoutOf(fvf);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     // Offsets into the bound buffer.
@@ -1384,7 +1387,7 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
         glDisableClientState(GL_COLOR_ARRAY);
         glColor4f(1, 1, 1, 1);
     }
-    if (l.hasSpecular && m_renderStates[D3DRS_SPECULARENABLE]) {
+    if (l.hasSpecular && renderStates[D3DRS_SPECULARENABLE]) {
         glEnable(GL_COLOR_SUM);
         glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
         glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.specular));
@@ -1394,7 +1397,7 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
     }
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
         glClientActiveTexture(GL_TEXTURE0 + s);
-        const DWORD set = m_stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        const DWORD set = stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         if (set < l.texCount) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(GLint(l.texDim[set]), GL_FLOAT, GLsizei(stride), v(l.texOffset[set]));
@@ -1417,15 +1420,16 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
     // the vertices given. The buffer's highest index settles most draws.
     if (indices && highestIndex >= vertexLimit && HighestIndex(indices, count, indexFormat) >= vertexLimit)
         return D3DERR_INVALIDCALL;
-    if ((m_fvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
-    ++m_calls.draw;
-    ApplyState(m_fvf);
-    const bool pretransformed = (m_fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    if ((currentFvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
+    ++calls.draw;
+    ApplyState(currentFvf);
+    const bool pretransformed = (currentFvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
     if (pretransformed) {
         // Screen-space vertices: no transforms and no lighting; (x, y) are
         // back-buffer pixels with Direct3D's pixel centres, z the final depth.
-        const float vx = float(m_viewport.X), vy = float(m_viewport.Y);
-        const float vw = float(std::max<DWORD>(1, m_viewport.Width)), vh = float(std::max<DWORD>(1, m_viewport.Height));
+        const float vx = float(currentViewport.X), vy = float(currentViewport.Y);
+        const float vw = float(std::max<DWORD>(1, currentViewport.Width)),
+                    vh = float(std::max<DWORD>(1, currentViewport.Height));
         const D3DXMATRIX screen(2 / vw, 0, 0, 0, 0, -2 / vh, 0, 0, 0, 0, 2, 0, 2 * (0.5f - vx) / vw - 1,
                                 2 * (vy + vh - 0.5f) / vh - 1, -1, 1);
         glMatrixMode(GL_PROJECTION);
@@ -1433,9 +1437,9 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_LIGHTING);
-        m_dirtyTransforms = m_dirtyMaterial = true;
+        dirtyTransforms = dirtyMaterial = true;
     }
-    BindVertexArrays(m_fvf, vertexBuffer, stride);
+    BindVertexArrays(currentFvf, vertexBuffer, stride);
     if (indices) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
         glDrawElementsBaseVertex(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
@@ -1448,54 +1452,56 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
 
 HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {
-    if (!m_stream) return D3DERR_INVALIDCALL;
+    if (!currentStream) return D3DERR_INVALIDCALL;
     UINT count = 0;
     PrimitiveMode(type, primitiveCount, count);
-    const uint64_t end = (uint64_t(startVertex) + count) * m_streamStride;
-    if (end > m_stream->GetSize()) return D3DERR_INVALIDCALL;
-    if (count == 0 || m_streamStride == 0) return D3DERR_INVALIDCALL;
-    GLBufferStore& vertices = m_stream->m_store;
+    const uint64_t end = (uint64_t(startVertex) + count) * streamStride;
+    if (end > currentStream->GetSize()) return D3DERR_INVALIDCALL;
+    if (count == 0 || streamStride == 0) return D3DERR_INVALIDCALL;
+    GLBufferStore& vertices = currentStream->store;
     if (!vertices.Dynamic()) {
         vertices.Sync(GL_ARRAY_BUFFER);
-        return Draw(type, primitiveCount, vertices.GLName(), m_streamStride, startVertex, nullptr, D3DFMT_INDEX16, 0, 0,
+        return Draw(type, primitiveCount, vertices.GLName(), streamStride, startVertex, nullptr, D3DFMT_INDEX16, 0, 0,
                     0, 0, 0);
     }
     bool written = false;
-    const size_t offset = vertices.Stream(GL_ARRAY_BUFFER, Ring(), m_streamStride, written);
-    return Draw(type, primitiveCount, Ring().GLName(), m_streamStride, startVertex + UINT(offset / m_streamStride),
+    const size_t offset = vertices.Stream(GL_ARRAY_BUFFER, Ring(), streamStride, written);
+    return Draw(type, primitiveCount, Ring().GLName(), streamStride, startVertex + UINT(offset / streamStride),
                 nullptr, D3DFMT_INDEX16, 0, 0, 0, 0, 0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
                                              UINT startIndex, UINT primitiveCount)
 {
-    if (!m_stream || !m_indices) return D3DERR_INVALIDCALL;
+    if (!currentStream || !currentIndices) return D3DERR_INVALIDCALL;
     UINT count = 0;
     PrimitiveMode(type, primitiveCount, count);
-    const UINT indexSize = IndexSize(m_indices->GetFormat());
-    if ((uint64_t(startIndex) + count) * indexSize > m_indices->GetSize()) return D3DERR_INVALIDCALL;
-    if (m_streamStride == 0 || uint64_t(m_baseVertex) * m_streamStride > m_stream->GetSize()) return D3DERR_INVALIDCALL;
+    const UINT indexSize = IndexSize(currentIndices->GetFormat());
+    if ((uint64_t(startIndex) + count) * indexSize > currentIndices->GetSize()) return D3DERR_INVALIDCALL;
+    if (streamStride == 0 || uint64_t(indexBaseVertex) * streamStride > currentStream->GetSize())
+        return D3DERR_INVALIDCALL;
     if (count == 0) return D3DERR_INVALIDCALL;
     (void)minIndex;
     (void)vertexCount;
-    const UINT available = m_stream->GetSize() / m_streamStride - m_baseVertex;
-    GLBufferStore& vertices = m_stream->m_store;
-    GLBufferStore& indices = m_indices->m_store;
+    const UINT available = currentStream->GetSize() / streamStride - indexBaseVertex;
+    GLBufferStore& vertices = currentStream->store;
+    GLBufferStore& indices = currentIndices->store;
     if (vertices.Dynamic() || indices.Dynamic()) {
         // Both copies in one epoch of the ring: a copy left behind when the
         // ring moves on may be overwritten while this draw reads it.
         GLStreamRing& ring = Ring();
-        const size_t vertexAlign = vertices.Dynamic() ? m_streamStride : 0, indexAlign = indices.Dynamic() ? indexSize : 0;
+        const size_t vertexAlign = vertices.Dynamic() ? streamStride : 0,
+                     indexAlign = indices.Dynamic() ? indexSize : 0;
         if ((vertexAlign && vertices.StreamNeed(ring, vertexAlign)) || (indexAlign && indices.StreamNeed(ring, indexAlign)))
             ring.Reserve(GL_ARRAY_BUFFER, (vertexAlign ? vertices.Size() + vertexAlign : 0) +
                                               (indexAlign ? indices.Size() + indexAlign : 0));
     }
     unsigned vertexName = 0, indexName = 0;
-    UINT baseVertex = m_baseVertex;
+    UINT baseVertex = indexBaseVertex;
     size_t indexBase = 0;
     if (vertices.Dynamic()) {
         bool written = false;
-        baseVertex += UINT(vertices.Stream(GL_ARRAY_BUFFER, Ring(), m_streamStride, written) / m_streamStride);
+        baseVertex += UINT(vertices.Stream(GL_ARRAY_BUFFER, Ring(), streamStride, written) / streamStride);
         vertexName = Ring().GLName();
     } else {
         vertices.Sync(GL_ARRAY_BUFFER);
@@ -1504,21 +1510,21 @@ HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInde
     if (indices.Dynamic()) {
         bool written = false;
         indexBase = indices.Stream(GL_ELEMENT_ARRAY_BUFFER, Ring(), indexSize, written);
-        if (written) m_indices->FindHighest();
+        if (written) currentIndices->FindHighest();
         indexName = Ring().GLName();
     } else {
-        m_indices->Sync();
+        currentIndices->Sync();
         indexName = indices.GLName();
     }
-    return Draw(type, primitiveCount, vertexName, m_streamStride, 0, m_indices->Data() + size_t(startIndex) * indexSize,
-                m_indices->GetFormat(), available, m_indices->m_highest, indexName,
-                indexBase + size_t(startIndex) * indexSize, baseVertex);
+    return Draw(type, primitiveCount, vertexName, streamStride, 0,
+                currentIndices->Data() + size_t(startIndex) * indexSize, currentIndices->GetFormat(), available,
+                currentIndices->highestUploaded, indexName, indexBase + size_t(startIndex) * indexSize, baseVertex);
 }
 
 GLStreamRing& GraphicsDevice::Ring()
 {
-    if (!m_ring) m_ring = std::make_unique<GLStreamRing>();
-    return *m_ring;
+    if (!streamRing) streamRing = std::make_unique<GLStreamRing>();
+    return *streamRing;
 }
 
 HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,

@@ -83,32 +83,32 @@ public:
     GraphicsResource() = default;
     GraphicsResource(const GraphicsResource&) = delete;
     GraphicsResource& operator=(const GraphicsResource&) = delete;
-    ULONG AddRef() { return ++m_refs; }
+    ULONG AddRef() { return ++refs; }
     ULONG Release();
 
 protected:
     virtual ~GraphicsResource() = default;
 
 private:
-    ULONG m_refs = 1;
+    ULONG refs = 1;
 };
 
 class GraphicsBaseTexture : public GraphicsResource {
 public:
     virtual D3DRESOURCETYPE GetType() const = 0;
-    unsigned GLName() const { return m_glName; }
+    unsigned GLName() const { return glName; }
 
 protected:
     friend class GraphicsDevice;
-    unsigned m_glName = 0;
+    unsigned glName = 0;
     // GL sampler parameters last copied onto this texture (stage states are per stage in D3D).
-    DWORD m_appliedMin = ~0u, m_appliedMag = ~0u, m_appliedMip = ~0u, m_appliedU = ~0u, m_appliedV = ~0u;
+    DWORD appliedMin = ~0u, appliedMag = ~0u, appliedMip = ~0u, appliedU = ~0u, appliedV = ~0u;
 };
 
 class GraphicsTexture : public GraphicsBaseTexture {
 public:
     D3DRESOURCETYPE GetType() const override { return D3DRTYPE_TEXTURE; }
-    UINT GetLevelCount() const { return UINT(m_levels.size()); }
+    UINT GetLevelCount() const { return UINT(mipLevels.size()); }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const;
     // The rectangle argument is ignored: the whole level is handed out.
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const void* rect, DWORD flags);
@@ -125,34 +125,34 @@ private:
         UINT width = 0, height = 0;
         std::vector<uint8_t> bgra;
     };
-    std::vector<Level> m_levels;
-    D3DFORMAT m_format = D3DFMT_A8R8G8B8;
-    D3DPOOL m_pool = D3DPOOL_MANAGED;
-    DWORD m_usage = 0;
+    std::vector<Level> mipLevels;
+    D3DFORMAT pixelFormat = D3DFMT_A8R8G8B8;
+    D3DPOOL memoryPool = D3DPOOL_MANAGED;
+    DWORD usageFlags = 0;
 };
 
 class GraphicsVertexBuffer : public GraphicsResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
-    UINT GetSize() const { return UINT(m_store.Size()); }
-    DWORD GetFVF() const { return m_fvf; }
-    const uint8_t* Data() const { return m_store.Data(); }
+    UINT GetSize() const { return UINT(store.Size()); }
+    DWORD GetFVF() const { return vertexFormat; }
+    const uint8_t* Data() const { return store.Data(); }
 
 private:
     friend class GraphicsDevice;
     GraphicsVertexBuffer() = default;
-    GLBufferStore m_store;
-    DWORD m_fvf = 0;
+    GLBufferStore store;
+    DWORD vertexFormat = 0;
 };
 
 class GraphicsIndexBuffer : public GraphicsResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
-    UINT GetSize() const { return UINT(m_store.Size()); }
-    D3DFORMAT GetFormat() const { return m_format; }
-    const uint8_t* Data() const { return m_store.Data(); }
+    UINT GetSize() const { return UINT(store.Size()); }
+    D3DFORMAT GetFormat() const { return elementFormat; }
+    const uint8_t* Data() const { return store.Data(); }
 
 private:
     friend class GraphicsDevice;
@@ -160,9 +160,9 @@ private:
     // Uploads what was written and finds the highest index again.
     void Sync();
     void FindHighest();
-    GLBufferStore m_store;
-    D3DFORMAT m_format = D3DFMT_INDEX16;
-    UINT m_highest = 0;  // over the whole buffer, as of the last upload
+    GLBufferStore store;
+    D3DFORMAT elementFormat = D3DFMT_INDEX16;
+    UINT highestUploaded = 0;  // over the whole buffer, as of the last upload
 };
 
 // The names the engine's code reads like.
@@ -190,30 +190,30 @@ public:
     // Loss and reset.
     HRESULT TestCooperativeLevel();
     HRESULT Reset(const D3DPRESENT_PARAMETERS& pp);
-    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_pp; }
+    const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return presentParams; }
     // Tests only: the answer TestCooperativeLevel gives until the next successful Reset;
     // with failReset, Reset itself fails once with D3DERR_DEVICELOST.
     void SimulateCooperativeLevel(HRESULT state, bool failReset = false);
     // Tests only: the next Present answers this instead of presenting.
-    void SimulatePresentResult(HRESULT result) { m_presentResult = result; }
+    void SimulatePresentResult(HRESULT result) { presentResult = result; }
 
     // Back-buffer pixels as 8-bit RGBA, top row first.
     bool ReadBackBuffer(std::vector<uint8_t>& rgba, int& width, int& height);
     // The GL framebuffer the back buffer lives in (0: the window's own); what
     // drawing into another framebuffer binds again when it ends.
-    unsigned BackBufferFramebuffer() const { return m_backFramebuffer; }
+    unsigned BackBufferFramebuffer() const { return backFramebuffer; }
     // Drawing straight into the window leaves the back buffer undefined after
     // the swap: a caller that will read the frame after Present (a screenshot)
     // asks for it first, and Present copies that frame aside for
     // ReadBackBuffer. The copy lasts until the next frame begins.
-    void KeepNextPresentedFrame() { m_keepNext = true; }
+    void KeepNextPresentedFrame() { keepNext = true; }
     // Whether Present waits for the display: a swap interval the driver
     // accepted, until presents are seen to follow each other faster than any
     // display refreshes (virtual and offscreen displays accept the interval
     // and ignore it). Without pacing, a loop that presents at will spins.
-    bool IsPresentPaced() const { return m_presentPaced; }
+    bool IsPresentPaced() const { return presentPaced; }
     // Tests only: presents taken as paced or not from here on.
-    void SimulatePresentPacing(bool paced) { m_presentPaced = paced; }
+    void SimulatePresentPacing(bool paced) { presentPaced = paced; }
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
@@ -262,7 +262,7 @@ public:
         uint64_t renderState = 0, stageState = 0, transform = 0, material = 0, texture = 0, vertexShader = 0,
                  light = 0, draw = 0, clear = 0, reset = 0;
     };
-    const CallCounts& Calls() const { return m_calls; }
+    const CallCounts& Calls() const { return calls; }
 
 private:
     GraphicsDevice() = default;
@@ -289,60 +289,60 @@ private:
                  const void* indices, D3DFORMAT indexFormat, UINT vertexLimit, UINT highestIndex,
                  unsigned indexBuffer, size_t indexOffset, UINT baseVertex);
 
-    SDL_Window* m_window = nullptr;
-    void* m_context = nullptr;
-    D3DPRESENT_PARAMETERS m_pp;
-    bool m_inScene = false;
-    HRESULT m_cooperativeLevel = S_OK;
-    bool m_failNextReset = false;
-    HRESULT m_presentResult = S_OK;
+    SDL_Window* deviceWindow = nullptr;
+    void* glContext = nullptr;
+    D3DPRESENT_PARAMETERS presentParams;
+    bool inScene = false;
+    HRESULT cooperativeLevel = S_OK;
+    bool failNextReset = false;
+    HRESULT presentResult = S_OK;
 
-    DWORD m_renderStates[D3D_RENDERSTATE_COUNT] = {};
-    DWORD m_stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
-    D3DXMATRIX m_world, m_view, m_projection, m_textureMatrices[D3D_STAGE_COUNT];
-    D3DMATERIAL8 m_material;
+    DWORD renderStates[D3D_RENDERSTATE_COUNT] = {};
+    DWORD stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
+    D3DXMATRIX worldMatrix, viewMatrix, projectionMatrix, textureMatrices[D3D_STAGE_COUNT];
+    D3DMATERIAL8 currentMaterial;
     struct LightSlot {
         D3DLIGHT8 light;
         bool set = false, enabled = false;
     };
-    std::vector<LightSlot> m_lights;
-    GraphicsBaseTexture* m_textures[D3D_STAGE_COUNT] = {};
-    D3DVIEWPORT8 m_viewport;
-    DWORD m_fvf = 0;
-    DWORD m_pixelShader = 0;
-    GraphicsVertexBuffer* m_stream = nullptr;
-    UINT m_streamStride = 0;
-    GraphicsIndexBuffer* m_indices = nullptr;
-    UINT m_baseVertex = 0;
+    std::vector<LightSlot> lights;
+    GraphicsBaseTexture* textures[D3D_STAGE_COUNT] = {};
+    D3DVIEWPORT8 currentViewport;
+    DWORD currentFvf = 0;
+    DWORD pixelShader = 0;
+    GraphicsVertexBuffer* currentStream = nullptr;
+    UINT streamStride = 0;
+    GraphicsIndexBuffer* currentIndices = nullptr;
+    UINT indexBaseVertex = 0;
 
     // What GL needs re-sent at the next draw.
-    bool m_dirtyRenderStates = true, m_dirtyTransforms = true, m_dirtyLights = true, m_dirtyMaterial = true,
-         m_dirtyStages = true, m_dirtyViewport = true;
-    DWORD m_appliedFvf = ~0u;
-    bool m_dirtyArrays = true;
-    DWORD m_boundFvf = 0;
-    unsigned m_boundVertices = 0;
-    uint64_t m_boundGeneration = 0;
-    UINT m_boundStride = 0;
+    bool dirtyRenderStates = true, dirtyTransforms = true, dirtyLights = true, dirtyMaterial = true,
+         dirtyStages = true, dirtyViewport = true;
+    DWORD appliedFvf = ~0u;
+    bool dirtyArrays = true;
+    DWORD boundFvf = 0;
+    unsigned boundVertices = 0;
+    uint64_t boundGeneration = 0;
+    UINT boundStride = 0;
     // Only the stages set since the last draw are sent again.
-    uint32_t m_dirtyStageMask = 0xFF;
+    uint32_t dirtyStageMask = 0xFF;
     // The texture matrices as last loaded into GL, to load only those that change.
-    bool m_dirtyTextureMatrices = true, m_loadedTextureMatricesValid = false;
-    D3DXMATRIX m_loadedTextureMatrices[D3D_STAGE_COUNT];
+    bool dirtyTextureMatrices = true, loadedTextureMatricesValid = false;
+    D3DXMATRIX loadedTextureMatrices[D3D_STAGE_COUNT];
     // User-memory vertices and indices go through here.
-    std::unique_ptr<GLStreamRing> m_ring;
-    CallCounts m_calls;
-    std::unique_ptr<GLStagePrograms> m_programs;
+    std::unique_ptr<GLStreamRing> streamRing;
+    CallCounts calls;
+    std::unique_ptr<GLStagePrograms> programs;
     // The offscreen back buffer, while the window's drawable has another size.
-    unsigned m_backFramebuffer = 0, m_backColour = 0, m_backDepth = 0;
+    unsigned backFramebuffer = 0, backColour = 0, backDepth = 0;
     void KeepPresentedFrame();
     void DropKeptFrame();
-    bool m_keepNext = false, m_kept = false;
-    bool m_presentPaced = false;
-    uint64_t m_lastPresent = 0;
-    int m_quickPresents = 0;
+    bool keepNext = false, kept = false;
+    bool presentPaced = false;
+    uint64_t lastPresent = 0;
+    int quickPresents = 0;
     void NotePresentPacing();
-    unsigned m_keptFramebuffer = 0, m_keptColour = 0;
-    int m_keptWidth = 0, m_keptHeight = 0;
-    int m_backWidth = 0, m_backHeight = 0;
+    unsigned keptFramebuffer = 0, keptColour = 0;
+    int keptWidth = 0, keptHeight = 0;
+    int backWidth = 0, backHeight = 0;
 };

@@ -37,24 +37,24 @@ void DestroyGLWindow(SDL_Window* window)
 
 OffscreenDevice::OffscreenDevice(int width, int height)
 {
-    m_window = CreateGLWindow("Vantrel", width, height);
-    if (!m_window) return;
+    hiddenWindow = CreateGLWindow("Vantrel", width, height);
+    if (!hiddenWindow) return;
     D3DPRESENT_PARAMETERS pp;
     pp.BackBufferWidth = UINT(width);
     pp.BackBufferHeight = UINT(height);
-    pp.hDeviceWindow = m_window;
-    m_device = GraphicsDevice::Create(m_window, pp);
+    pp.hDeviceWindow = hiddenWindow;
+    ownDevice = GraphicsDevice::Create(hiddenWindow, pp);
 }
 
 OffscreenDevice::~OffscreenDevice()
 {
-    delete m_device;
-    DestroyGLWindow(m_window);
+    delete ownDevice;
+    DestroyGLWindow(hiddenWindow);
 }
 
 D3DPRESENT_PARAMETERS OffscreenDevice::Parameters() const
 {
-    return m_device ? m_device->GetPresentParameters() : D3DPRESENT_PARAMETERS();
+    return ownDevice ? ownDevice->GetPresentParameters() : D3DPRESENT_PARAMETERS();
 }
 
 void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, int count)

@@ -24,12 +24,12 @@ public:
     ~OffscreenDevice();
     OffscreenDevice(const OffscreenDevice&) = delete;
     OffscreenDevice& operator=(const OffscreenDevice&) = delete;
-    GraphicsDevice* Device() const { return m_device; }
+    GraphicsDevice* Device() const { return ownDevice; }
     D3DPRESENT_PARAMETERS Parameters() const;
 
 private:
-    SDL_Window* m_window = nullptr;
-    GraphicsDevice* m_device = nullptr;
+    SDL_Window* hiddenWindow = nullptr;
+    GraphicsDevice* ownDevice = nullptr;
 };
 
 // A plain GL loop drawing textured quads (x, y, width, height in back-buffer

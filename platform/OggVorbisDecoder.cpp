@@ -75,20 +75,20 @@ bool OggVorbisDecoder::Open(const uint8_t* data, uint32_t size)
     // A failed open leaves nothing to clear.
     if (ov_open_callbacks(&state->source, &state->file, nullptr, 0, callbacks) != 0)
         return false;
-    m_state = std::move(state);
+    openStream = std::move(state);
     return true;
 }
 
 void OggVorbisDecoder::Close()
 {
-    if (m_state)
-        ov_clear(&m_state->file);
-    m_state.reset();
+    if (openStream)
+        ov_clear(&openStream->file);
+    openStream.reset();
 }
 
 bool OggVorbisDecoder::GetFormat(int& channels, long& rate) const
 {
-    const vorbis_info* info = m_state ? ov_info(&m_state->file, -1) : nullptr;
+    const vorbis_info* info = openStream ? ov_info(&openStream->file, -1) : nullptr;
     if (!info)
         return false;
     channels = info->channels;
@@ -96,20 +96,20 @@ bool OggVorbisDecoder::GetFormat(int& channels, long& rate) const
     return true;
 }
 
-int64_t OggVorbisDecoder::GetPcmLength() const { return m_state ? ov_pcm_total(&m_state->file, -1) : -1; }
+int64_t OggVorbisDecoder::GetPcmLength() const { return openStream ? ov_pcm_total(&openStream->file, -1) : -1; }
 
-double OggVorbisDecoder::GetTimeLength() const { return m_state ? ov_time_total(&m_state->file, -1) : -1.0; }
+double OggVorbisDecoder::GetTimeLength() const { return openStream ? ov_time_total(&openStream->file, -1) : -1.0; }
 
-int64_t OggVorbisDecoder::GetPcmPosition() const { return m_state ? ov_pcm_tell(&m_state->file) : -1; }
+int64_t OggVorbisDecoder::GetPcmPosition() const { return openStream ? ov_pcm_tell(&openStream->file) : -1; }
 
-bool OggVorbisDecoder::IsSeekable() const { return m_state && ov_seekable(&m_state->file); }
+bool OggVorbisDecoder::IsSeekable() const { return openStream && ov_seekable(&openStream->file); }
 
-bool OggVorbisDecoder::SeekPcm(int64_t frame) { return m_state && ov_pcm_seek(&m_state->file, frame) == 0; }
+bool OggVorbisDecoder::SeekPcm(int64_t frame) { return openStream && ov_pcm_seek(&openStream->file, frame) == 0; }
 
 long OggVorbisDecoder::Read(uint8_t* destination, int bytes)
 {
-    if (!m_state)
+    if (!openStream)
         return -1;
     int bitstream = 0;
-    return ov_read(&m_state->file, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &bitstream);
+    return ov_read(&openStream->file, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &bitstream);
 }

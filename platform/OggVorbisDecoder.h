@@ -31,7 +31,7 @@ public:
     // when they hold no Ogg Vorbis stream (the decoder stays closed).
     bool Open(const uint8_t* data, uint32_t size);
     void Close();
-    bool IsOpen() const { return m_state != nullptr; }
+    bool IsOpen() const { return openStream != nullptr; }
 
     // The current link's channels and sample rate; false when it has none.
     bool GetFormat(int& channels, long& rate) const;
@@ -49,5 +49,5 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<State> openStream;
 };

@@ -47,33 +47,33 @@ SingleInstanceLock::SingleInstanceLock(const char* name)
     action.sa_flags = SA_RESTART;
     sigaction(SIGUSR1, &action, nullptr);
 
-    m_path = std::string(SingleInstanceFolder()) + "/" + (name ? name : "instance") + ".lock";
-    m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    path = std::string(SingleInstanceFolder()) + "/" + (name ? name : "instance") + ".lock";
+    lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     // Without a lock file we cannot tell; run rather than refuse to start.
-    if (m_fd < 0) return;
+    if (lockFd < 0) return;
     int rc;
     do {
-        rc = ::flock(m_fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(lockFd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        m_alreadyExists = (errno == EWOULDBLOCK);
-        ::close(m_fd);
-        m_fd = -1;
+        alreadyExists = (errno == EWOULDBLOCK);
+        ::close(lockFd);
+        lockFd = -1;
         return;
     }
     char pid[32];
     const int length = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
     // Without the id a second start can only leave; the lock holds either way.
-    if (::ftruncate(m_fd, 0) == 0) {
-        const ssize_t written = ::pwrite(m_fd, pid, size_t(length), 0);
+    if (::ftruncate(lockFd, 0) == 0) {
+        const ssize_t written = ::pwrite(lockFd, pid, size_t(length), 0);
         (void)written;
     }
 }
 
 bool SingleInstanceLock::ActivateOwner() const
 {
-    if (!m_alreadyExists) return false;
-    const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!alreadyExists) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char text[32] = {};
     const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
@@ -86,5 +86,5 @@ bool SingleInstanceLock::ActivateOwner() const
 
 SingleInstanceLock::~SingleInstanceLock()
 {
-    if (m_fd >= 0) ::close(m_fd);
+    if (lockFd >= 0) ::close(lockFd);
 }

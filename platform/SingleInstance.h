@@ -16,14 +16,14 @@ public:
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
     // True when another process held the lock when this object was made.
-    bool AlreadyExists() const { return m_alreadyExists; }
+    bool AlreadyExists() const { return alreadyExists; }
     // Asks the holder to show its window again; false when it cannot be reached.
     bool ActivateOwner() const;
 
 private:
-    std::string m_path;
-    int m_fd = -1;
-    bool m_alreadyExists = false;
+    std::string path;
+    int lockFd = -1;
+    bool alreadyExists = false;
 };
 
 // The folder lock files go into.
