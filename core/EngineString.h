@@ -41,6 +41,9 @@ public:
 
     bool operator==(const EngineString& s) const { return compare(s) == 0; }
     bool operator==(const char* s) const { return Equals(s); }
+    // Against a plain std::string: without it std's operator== matches as well
+    // and stricter compilers refuse the comparison as ambiguous.
+    bool operator==(const std::string& s) const { return compare(s) == 0; }
     bool Equals(const char* s) const;
     bool EqualsNoCase(const EngineString& s) const;
     bool EqualsNoCase(const char* s) const;

@@ -155,7 +155,7 @@ protected:
     template <int Slot>
     static void Record(UIForm*, UIBaseControl* c)
     {
-        fired.push_back(c->GetName() + ":" + std::to_string(Slot));
+        fired.push_back(std::string(c->GetName()) + ":" + std::to_string(Slot));
     }
     static int Count(const std::string& what)
     {
