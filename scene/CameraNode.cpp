@@ -11,6 +11,7 @@ CameraNode::CameraNode(Scene* scene_, const D3DXVECTOR3& position_, const D3DXQU
                        const char* name_)
     : PlacedObject(scene_, kTypeCameraNode, position_, orientation_), name(name_), fov(fov_)
 {
+    SetUpdatesEffectOnly();
     cloneGroup = ShareGroup::Make();
     if (g_CameraNodeList) g_CameraNodeList->Add(this);
 }
@@ -18,6 +19,7 @@ CameraNode::CameraNode(Scene* scene_, const D3DXVECTOR3& position_, const D3DXQU
 CameraNode::CameraNode(const CameraNode& source)
     : PlacedObject(source.scene, kTypeCameraNode, source.position, source.orientation)
 {
+    SetUpdatesEffectOnly();
     CloneBaseFrom(source);
     fov = source.fov;
     name = source.name;

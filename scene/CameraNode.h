@@ -17,7 +17,9 @@ public:
     ~CameraNode() override;
 
     void Render(uint32_t flags) override;
-    void Update(float dt) override { UpdateEffect(dt); }
+    // Only the effect: the scene's update pass makes this advance without the
+    // call (UpdateForTick), so no kind below may add to it.
+    void Update(float dt) final { UpdateEffect(dt); }
     const char* GetName() const override { return name.c_str(); }
     void UpdateEditorLabel() override;
     void Apply(void*) override {}

@@ -13,6 +13,7 @@ LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& 
                  const D3DXQUATERNION& orientation_, const D3DXVECTOR3& diffuse, bool enabled_)
     : PlacedObject(scene_, kTypeLight, position_, orientation_), name(name_), enabled(enabled_)
 {
+    SetUpdatesEffectOnly();
     light.Type = type == 1 ? D3DLIGHT_POINT : D3DLIGHT_DIRECTIONAL;
     light.Diffuse = {diffuse.x, diffuse.y, diffuse.z, 1.0f};
     light.Position = position_;
@@ -31,6 +32,7 @@ LightKV::LightKV(Scene* scene_, const char* name_, int type, const D3DXVECTOR3& 
 
 LightKV::LightKV(const LightKV& source) : PlacedObject(source.scene, kTypeLight, source.position, source.orientation)
 {
+    SetUpdatesEffectOnly();
     CloneBaseFrom(source);
     name = source.name;
     enabled = source.enabled;
@@ -71,8 +73,6 @@ void LightKV::Render(uint32_t)
     if (dirty) UpdateWorldMatrix(nullptr);
     if (visible && g_SceneHost) g_SceneHost->DrawLightIcon(this);
 }
-
-void LightKV::Update(float dt) { UpdateEffect(dt); }
 
 void LightKV::UpdateWorldMatrix(D3DXMATRIX* out)
 {

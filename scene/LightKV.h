@@ -20,7 +20,8 @@ public:
     ~LightKV() override;
 
     void Render(uint32_t flags) override;
-    void Update(float dt) override;
+    // Only the effect, made without the call by the scene (UpdateForTick).
+    void Update(float dt) final { UpdateEffect(dt); }
     const char* GetName() const override { return name.c_str(); }
     void UpdateWorldMatrix(D3DXMATRIX* out) override;
     void UpdateEditorLabel() override;

@@ -88,6 +88,16 @@ public:
     // orientation's first component, which effects only read as a base.
     virtual float* GetChannelFloat(int channel);
 
+    // What the scene's update pass calls for every node. A kind whose Update
+    // only advances the attached effect says so (SetUpdatesEffectOnly) and
+    // declares its Update final; the advance is then made here without the
+    // call, in the same place and with the same dt.
+    void UpdateForTick(float dt)
+    {
+        if (updatesEffectOnly) UpdateEffect(dt);
+        else Update(dt);
+    }
+
     // By-value forms of the pose getters.
     D3DXVECTOR3 GetPositionValue(bool world) const
     {
@@ -186,6 +196,8 @@ protected:
         return true;
     }
     void RefreshDirtyAncestors();
+    // For the constructors of kinds whose final Update is UpdateEffect alone.
+    void SetUpdatesEffectOnly() { updatesEffectOnly = true; }
     // Component i (0 x, 1 y, 2 z) of a vector, for the channel floats.
     static float* Component(D3DXVECTOR3& v, int i) { return i == 0 ? &v.x : i == 1 ? &v.y : &v.z; }
     // The advance every kind's Update makes for its attached effect; inline,
@@ -225,6 +237,8 @@ protected:
     uint8_t renderPass = 0;
     // Every descendant carries kDirtyParent and has this flag set too.
     bool descendantsMarked = false;
+    // Set by the kind's constructor; see UpdateForTick.
+    bool updatesEffectOnly = false;
     D3DXMATRIX world;
     int32_t typeId;
     float sortDistance = 0.0f;

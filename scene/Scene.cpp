@@ -258,9 +258,9 @@ void Scene::Update(float dt)
     // walk goes on over that copy. Nothing is deleted before the pass ends.
     for (const auto* list : {&opaqueObjects, &transparentObjects}) {
         walkedList = list;
-        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex) (*list)[walkIndex]->Update(scaled);
+        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex) (*list)[walkIndex]->UpdateForTick(scaled);
         walkedList = nullptr;
-        for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->Update(scaled);
+        for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->UpdateForTick(scaled);
         updateSnapshot.clear();
     }
 

@@ -58,14 +58,20 @@ protected:
     std::unique_ptr<SceneEditor> host;
 };
 
+// A kind code no engine kind uses, so nothing casts a test node by it.
+constexpr int32_t kTypeTestNode = 100;
+
 // A node that counts its updates.
-class Counter : public CameraNode {
+class Counter : public PlacedObject {
 public:
-    Counter(Scene* scene, int* updates)
-        : CameraNode(scene, {0, 0, 0}, {0, 0, 0, 1}, 0.9f, "counter"), updateCount(updates)
+    Counter(Scene* scene, int* updates) : PlacedObject(scene, kTypeTestNode, {0, 0, 0}, {0, 0, 0, 1}), updateCount(updates)
     {
     }
     void Update(float) override { ++*updateCount; }
+    void Render(uint32_t) override {}
+    const char* GetName() const override { return "counter"; }
+    void UpdateEditorLabel() override {}
+    void Apply(void*) override {}
 
 private:
     int* updateCount;

@@ -10,6 +10,7 @@
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
 #include "scene/MeshKV.h"
+#include "scene/Scene.h"
 #include "tests/effects/EffectsTestSupport.h"
 
 using namespace fxtest;
@@ -149,6 +150,37 @@ TEST_F(EffectInstanceTest, ChannelsReachTheFloatsOfEachKind)
     mesh->SetEffect(fovFx->CreateInstance(mesh.get()), true);
     mesh->Update(0.5f);
     EXPECT_EQ(mesh->GetDirtyFlags(), 0u);
+}
+
+// Camera nodes and lights have their effects advanced by the scene's update
+// pass without a call to their Update: clones included, by the scaled step,
+// and a node without an effect is passed over.
+TEST_F(EffectInstanceTest, TheScenesUpdateAdvancesTheEffectsOfCameraNodesAndLights)
+{
+    Scene scene(nullptr);
+    scene.GetSettings()->SetTimeScale(0.5f);
+    auto fovFx = RampEffect(1.0f, {{22, 0, 0.2f}});
+    auto* cam = new CameraNode(&scene, {0, 0, 0}, {0, 0, 0, 1}, 0.8f, "Cam");
+    cam->SetEffect(fovFx->CreateInstance(cam), true);
+    auto* clone = new CameraNode(*cam);
+    auto* plain = new CameraNode(&scene, {0, 0, 0}, {0, 0, 0, 1}, 0.7f, "Plain");
+    auto* light = new LightKV(&scene, "Lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {0.5f, 0.5f, 0.5f}, true);
+    auto lightFx = RampEffect(1.0f, {{10, 0, 0.5f}});
+    light->SetEffect(lightFx->CreateInstance(light), true);
+    scene.AddRenderObject(cam);
+    scene.AddTransparentObject(clone);
+    scene.AddRenderObject(plain);
+    scene.AddRenderObject(light);
+
+    scene.Update(1.0f);
+    EXPECT_NEAR(cam->GetEffect()->GetTime(), 0.5f, 1e-6f);
+    EXPECT_NEAR(cam->GetFOV(), 0.9f, 1e-6f);
+    ASSERT_NE(clone->GetEffect(), nullptr);
+    EXPECT_NEAR(clone->GetFOV(), 0.9f, 1e-6f);
+    EXPECT_FLOAT_EQ(plain->GetFOV(), 0.7f);
+    EXPECT_NEAR(light->GetDiffuseColor().x, 0.75f, 1e-6f);
+    scene.Update(1.0f);
+    EXPECT_NEAR(cam->GetFOV(), 1.0f, 1e-6f);
 }
 
 TEST_F(EffectInstanceTest, LoopingWrapsFiringTheRestOfThePassOnce)

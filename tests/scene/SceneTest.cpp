@@ -21,11 +21,15 @@ struct Journal {
     int deleted = 0;
 };
 
-// A plain node that writes what happens to it into a journal.
-class Probe : public CameraNode {
+// A kind code no engine kind uses, so nothing casts a test node by it.
+constexpr int32_t kTypeTestNode = 100;
+
+// A plain placed node that writes what happens to it into a journal. Camera
+// nodes and lights cannot stand in: their Update is final.
+class Probe : public PlacedObject {
 public:
-    Probe(Scene* scene, const char* name, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
-        : CameraNode(scene, p, {0, 0, 0, 1}, 0.9f, name), sharedJournal(journal)
+    Probe(Scene* scene, const char* name_, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
+        : PlacedObject(scene, kTypeTestNode, p, {0, 0, 0, 1}), name(name_), sharedJournal(journal)
     {
     }
     ~Probe() override { ++sharedJournal->deleted; }
@@ -42,13 +46,17 @@ public:
     }
     void Render(uint32_t flags) override
     {
-        CameraNode::Render(flags);
-        sharedJournal->events.push_back(std::string(GetName()) + (flags & kRenderStencilLit ? "+lit" : ""));
+        if (GetDirtyFlags()) UpdateWorldMatrix(nullptr);
+        sharedJournal->events.push_back(name + (flags & kRenderStencilLit ? "+lit" : ""));
     }
+    const char* GetName() const override { return name.c_str(); }
+    void UpdateEditorLabel() override {}
+    void Apply(void*) override {}
     bool finishOnUpdate = false;
     std::function<void()> onUpdate;
 
 private:
+    std::string name;
     Journal* sharedJournal;
 };
 
@@ -259,7 +267,7 @@ TEST_F(SceneTest, ASceneHeldTwiceIsUpdatedAndDrawnOncePerPass)
 TEST_F(SceneTest, LookupsByNameAndKind)
 {
     auto* scene = new Scene(nullptr);
-    auto* node = new Probe(scene, "Gate", &journal);
+    auto* node = new CameraNode(scene, {0, 0, 0}, {0, 0, 0, 1}, 0.9f, "Gate");
     auto* clone = new CameraNode(*node);
     clone->SetCloneIndex(3);
     scene->AddRenderObject(node);
