@@ -227,11 +227,11 @@ protected:
     static void ForgetMarks(RenderObject* node);
 
     // What every node reads on every tick comes first, so that a node with
-    // nothing to do touches one cache line besides its world matrix.
+    // nothing to do touches one cache line besides its world matrix. The
+    // update pass reads effect and updatesEffectOnly only: they share one
+    // 16-byte block, which never straddles two lines.
     Scene* scene;
-    RenderObject* parent = nullptr;
     EffectInstance* effect = nullptr;
-    ChildList children;
     uint32_t dirty = kDirtyPosition;
     uint8_t visible = 1;
     uint8_t renderPass = 0;
@@ -239,6 +239,8 @@ protected:
     bool descendantsMarked = false;
     // Set by the kind's constructor; see UpdateForTick.
     bool updatesEffectOnly = false;
+    RenderObject* parent = nullptr;
+    ChildList children;
     D3DXMATRIX world;
     int32_t typeId;
     float sortDistance = 0.0f;
