@@ -22,6 +22,7 @@
 #include "scene/MeshProjector.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
+#include "tests/scene/TestNode.h"
 #include "ui/UIFormManager.h"
 
 namespace {
@@ -58,20 +59,11 @@ protected:
     std::unique_ptr<SceneEditor> host;
 };
 
-// A kind code no engine kind uses, so nothing casts a test node by it.
-constexpr int32_t kTypeTestNode = 100;
-
 // A node that counts its updates.
-class Counter : public PlacedObject {
+class Counter : public TestNode {
 public:
-    Counter(Scene* scene, int* updates) : PlacedObject(scene, kTypeTestNode, {0, 0, 0}, {0, 0, 0, 1}), updateCount(updates)
-    {
-    }
+    Counter(Scene* scene, int* updates) : TestNode(scene, "counter"), updateCount(updates) {}
     void Update(float) override { ++*updateCount; }
-    void Render(uint32_t) override {}
-    const char* GetName() const override { return "counter"; }
-    void UpdateEditorLabel() override {}
-    void Apply(void*) override {}
 
 private:
     int* updateCount;

@@ -11,6 +11,7 @@
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
+#include "tests/scene/TestNode.h"
 
 namespace {
 
@@ -21,15 +22,11 @@ struct Journal {
     int deleted = 0;
 };
 
-// A kind code no engine kind uses, so nothing casts a test node by it.
-constexpr int32_t kTypeTestNode = 100;
-
-// A plain placed node that writes what happens to it into a journal. Camera
-// nodes and lights cannot stand in: their Update is final.
-class Probe : public PlacedObject {
+// A node that writes what happens to it into a journal.
+class Probe : public TestNode {
 public:
-    Probe(Scene* scene, const char* name_, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
-        : PlacedObject(scene, kTypeTestNode, p, {0, 0, 0, 1}), name(name_), sharedJournal(journal)
+    Probe(Scene* scene, const char* name, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
+        : TestNode(scene, name, p), sharedJournal(journal)
     {
     }
     ~Probe() override { ++sharedJournal->deleted; }
@@ -46,17 +43,13 @@ public:
     }
     void Render(uint32_t flags) override
     {
-        if (GetDirtyFlags()) UpdateWorldMatrix(nullptr);
-        sharedJournal->events.push_back(name + (flags & kRenderStencilLit ? "+lit" : ""));
+        TestNode::Render(flags);
+        sharedJournal->events.push_back(std::string(GetName()) + (flags & kRenderStencilLit ? "+lit" : ""));
     }
-    const char* GetName() const override { return name.c_str(); }
-    void UpdateEditorLabel() override {}
-    void Apply(void*) override {}
     bool finishOnUpdate = false;
     std::function<void()> onUpdate;
 
 private:
-    std::string name;
     Journal* sharedJournal;
 };
 
