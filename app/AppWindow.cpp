@@ -86,7 +86,8 @@ int LayoutIndexFromSize(const IntSize& size)
 
 void AppWindow::SetStyleFlag(int kind, bool on)
 {
-    static constexpr uint32_t bits[] = {WS_BORDER, WS_BORDER, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME};
+    static constexpr uint32_t bits[] = {WS_BORDER,      WS_BORDER,      WS_SYSMENU,
+                                        WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_THICKFRAME};
     if (kind < 0 || kind > 5) return;
     if (on)
         windowedStyle |= bits[kind] | WS_POPUP;
@@ -162,7 +163,8 @@ bool InitGraphics()
 
     if (app.IsAntialiased()) {
         app.SetAntialiased(false);
-        PlatformMessageBox("Antialiasing not supported at this mode on this device!", "ERROR", MB_OK | MB_ICONEXCLAMATION);
+        PlatformMessageBox("Antialiasing not supported at this mode on this device!", "ERROR",
+                           MB_OK | MB_ICONEXCLAMATION);
     }
 
     D3DPRESENT_PARAMETERS pp{};
@@ -208,9 +210,10 @@ std::string GraphicsErrorText()
 
 void ShowGraphicsErrorDialog(HWND)
 {
-    const std::string text = "Your computer system is not able to run this application due to:\n"
-                             "Graphics Software or Hardware\n\n" +
-                             GraphicsErrorText();
+    const std::string text =
+        "Your computer system is not able to run this application due to:\n"
+        "Graphics Software or Hardware\n\n" +
+        GraphicsErrorText();
     PlatformMessageBox(text.c_str(), "Application Error", MB_OK | MB_ICONERROR);
 }
 
@@ -227,9 +230,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         MoveWindow(window, desktopWidth / 2 - width / 2, desktopHeight / 2 - height / 2);
         return 0;
     }
-    case WM_DESTROY:
-        RequestShutdown();
-        return 0;
+    case WM_DESTROY: RequestShutdown(); return 0;
     case WM_SIZE: {
         const int32_t before = app.GetWindowState();
         if (wParam == SIZE_MAXIMIZED) {
@@ -247,12 +248,8 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_SETFOCUS: PauseAudio(false); return 0;
     case WM_KILLFOCUS: PauseAudio(true); return 0;
-    case WM_PAINT:
-        app.SetRepaint(true, app.IsRedrawForced());
-        return DefWindowProc(window, message, wParam, lParam);
-    case WM_SYSCOLORCHANGE:
-        app.SetRepaint(true, true);
-        return DefWindowProc(window, message, wParam, lParam);
+    case WM_PAINT: app.SetRepaint(true, app.IsRedrawForced()); return DefWindowProc(window, message, wParam, lParam);
+    case WM_SYSCOLORCHANGE: app.SetRepaint(true, true); return DefWindowProc(window, message, wParam, lParam);
     case WM_ACTIVATEAPP:
         if (wParam == 1) {
             app.SetActive(true);

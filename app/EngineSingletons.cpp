@@ -55,8 +55,7 @@ void CreateEngineSingletons()
 {
     const AppWindow& app = g_AppWindow;
     // An index without a listed size has no aspect; keep the camera finite.
-    const float aspect =
-        app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 1.0f;
+    const float aspect = app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 1.0f;
     Create(g_CameraKV, static_cast<Scene*>(nullptr), aspect);
     Create(g_MissingFileLog);
     // The loader keeps the address of the lock; StartupEngine makes the lock later.

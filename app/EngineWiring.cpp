@@ -111,9 +111,19 @@ void WireFrameControl(FrameControl& frame)
     // render -> scene, effects: device objects of meshes and particle systems
     // are let go before a reset and made again after it.
     frame.SetDeviceOwner(
-        FrameControl::kMeshes, [] { if (g_MeshManager) g_MeshManager->OnLostDevice(); },
-        [] { if (g_MeshManager) g_MeshManager->OnResetDevice(); });
+        FrameControl::kMeshes,
+        [] {
+            if (g_MeshManager) g_MeshManager->OnLostDevice();
+        },
+        [] {
+            if (g_MeshManager) g_MeshManager->OnResetDevice();
+        });
     frame.SetDeviceOwner(
-        FrameControl::kParticles, [] { if (g_ParticlesManager) g_ParticlesManager->OnLostDevice(); },
-        [] { if (g_ParticlesManager) g_ParticlesManager->OnResetDevice(); });
+        FrameControl::kParticles,
+        [] {
+            if (g_ParticlesManager) g_ParticlesManager->OnLostDevice();
+        },
+        [] {
+            if (g_ParticlesManager) g_ParticlesManager->OnResetDevice();
+        });
 }

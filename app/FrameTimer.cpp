@@ -44,7 +44,7 @@ bool FrameTimer::Update()
     previous = current;
     current = Read();
     const double elapsed = counterFrequency != 0 ? double(current - previous) / double(counterFrequency)
-                                            : double(current - previous) / 1000.0;
+                                                 : double(current - previous) / 1000.0;
     // A pass with no measurable time reports 0 rather than dividing by zero.
     const double rate = elapsed > 0.0 ? 1.0 / elapsed : 0.0;
     fps = rate < 2147483647.0 ? int32_t(rate) : 2147483647;

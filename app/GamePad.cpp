@@ -105,8 +105,10 @@ D3DXVECTOR2 GamePad::JoystickStick(int32_t x, int32_t y, bool deadZone, bool res
         for (float& c : v) {
             if (c > -dz && c < dz) c = 0;
             if (rescale) {
-                if (c > 0) c = (c - dz) / (1 - dz);
-                else if (c < 0) c = (c + dz) / (1 - dz);
+                if (c > 0)
+                    c = (c - dz) / (1 - dz);
+                else if (c < 0)
+                    c = (c + dz) / (1 - dz);
             }
         }
     }

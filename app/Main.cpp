@@ -6,10 +6,7 @@
 #include "platform/Window.h"
 
 namespace {
-int ConfirmEveryBox(const char*, const char*, unsigned type)
-{
-    return (type & 0xF) == MB_YESNO ? IDYES : IDOK;
-}
+int ConfirmEveryBox(const char*, const char*, unsigned type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
 }  // namespace
 
 int main(int, char**)

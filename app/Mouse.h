@@ -32,10 +32,18 @@ public:
 
     int GetX() const { return cursorX; }
     int GetY() const { return cursorY; }
-    void GetPosition(float& x, float& y) const { x = float(cursorX); y = float(cursorY); }
+    void GetPosition(float& x, float& y) const
+    {
+        x = float(cursorX);
+        y = float(cursorY);
+    }
     int GetDeltaX() const { return deltaX; }
     int GetDeltaY() const { return deltaY; }
-    void GetDelta(float& x, float& y) const { x = float(deltaX); y = float(deltaY); }
+    void GetDelta(float& x, float& y) const
+    {
+        x = float(deltaX);
+        y = float(deltaY);
+    }
     int GetWheel() const { return wheelDelta; }
     bool IsCursorShown() const { return cursorShown; }
     // Strictly inside: a cursor on an edge is outside.

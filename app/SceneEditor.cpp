@@ -181,10 +181,7 @@ void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* 
     currentScene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
 }
 
-void SceneEditor::CyclePhysicsDisplay()
-{
-    SetPhysicsDisplay((physicsDisplayMode + 1) % 3);
-}
+void SceneEditor::CyclePhysicsDisplay() { SetPhysicsDisplay((physicsDisplayMode + 1) % 3); }
 
 void SceneEditor::SetPhysicsDisplay(int mode)
 {
@@ -227,8 +224,7 @@ void SceneEditor::SetView(int view_)
     viewTargets[view] = orbitTarget;
     view = view_;
     if (view_ == 0) {
-        if (camera->IsOrthographic())
-            camera->SetPerspective(viewPositions[0], viewOrientations[0], 0.0f, 0.0f, 0.0f);
+        if (camera->IsOrthographic()) camera->SetPerspective(viewPositions[0], viewOrientations[0], 0.0f, 0.0f, 0.0f);
         return;
     }
     if (camera->IsOrthographic() && camera->GetOrthoType() == view_ - 1) return;
@@ -329,7 +325,8 @@ void SceneEditor::ChangeWindowSize(int layout, bool fullscreen, bool refreshCap)
         const float aspect = size.height > 0 ? float(size.width) / float(size.height) : camera->GetAspect();
         camera->SetAspect(aspect);
         if (g_CurrentCamera && g_CurrentCamera->IsOrthographic())
-            g_CurrentCamera->SetOrthoSize(aspect * g_CurrentCamera->GetOrthoSize().y, g_CurrentCamera->GetOrthoSize().y);
+            g_CurrentCamera->SetOrthoSize(aspect * g_CurrentCamera->GetOrthoSize().y,
+                                          g_CurrentCamera->GetOrthoSize().y);
     }
 
     if (g_FrameControl) g_FrameControl->ResetDevice(pp);

@@ -78,8 +78,8 @@ void SleepUntilNextTick()
 void RunStartupStage()
 {
     if (g_startupStage == 0) {
-        g_LoadScreenForm =
-            g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true, false, false, true);
+        g_LoadScreenForm = g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true,
+                                                     false, false, true);
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
         g_SceneEditor = new SceneEditor(true);
@@ -106,7 +106,8 @@ bool HandleSystemKeys()
     AppWindow& app = g_AppWindow;
     Keyboard* keyboard = g_Keyboard;
     if (!keyboard) return false;
-    if (keyboard->IsAltDown() && (keyboard->IsKeyDown(KEY_ENTER, true) || keyboard->IsKeyDown(KEY_KEYPAD_ENTER, true))) {
+    if (keyboard->IsAltDown() &&
+        (keyboard->IsKeyDown(KEY_ENTER, true) || keyboard->IsKeyDown(KEY_KEYPAD_ENTER, true))) {
         if (g_SceneEditor)
             g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
     }
@@ -147,8 +148,10 @@ void DrawFrame()
     FrameControl* render = g_FrameControl;
     if (!render) return;
     Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
-    if (scene) render->ClearColor(scene->GetSettings()->backgroundColor);
-    else render->Clear();
+    if (scene)
+        render->ClearColor(scene->GetSettings()->backgroundColor);
+    else
+        render->Clear();
     if (render->BeginScene()) {
         if (g_SceneEditor) g_SceneEditor->Render();
         g_UIFormManager->DrawAll();
@@ -219,7 +222,7 @@ bool RunFrame(bool tick, float)
     // where they are not, a pass without either would spin drawing the same
     // frame: it is skipped and the loop waits for the next step instead.
     g_passSkipped = !update && !tick && !app.IsRepaintPending() && g_pictureCurrent && g_GraphicsDevice &&
-                    !g_GraphicsDevice->IsPresentPaced();
+        !g_GraphicsDevice->IsPresentPaced();
     if (g_passSkipped) return false;
     if (update) {
         RunStartupStage();

@@ -18,14 +18,10 @@ namespace {
 
 bool WildcardMatch(const char* pattern, const char* name)
 {
-    if (*pattern == 0)
-        return *name == 0;
-    if (*pattern == '*')
-        return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
-    if (*name == 0)
-        return false;
-    if (*pattern != '?' && FoldCase(*pattern) != FoldCase(*name))
-        return false;
+    if (*pattern == 0) return *name == 0;
+    if (*pattern == '*') return WildcardMatch(pattern + 1, name) || (*name && WildcardMatch(pattern, name + 1));
+    if (*name == 0) return false;
+    if (*pattern != '?' && FoldCase(*pattern) != FoldCase(*name)) return false;
     return WildcardMatch(pattern + 1, name + 1);
 }
 
@@ -37,10 +33,7 @@ bool EndsWithNoCase(const char* name, const char* extension)
 
 }  // namespace
 
-MusicPlayer::~MusicPlayer()
-{
-    delete stream;
-}
+MusicPlayer::~MusicPlayer() { delete stream; }
 
 void MusicPlayer::Append(const char* path, MediaArchive* archive, int group)
 {
@@ -50,8 +43,7 @@ void MusicPlayer::Append(const char* path, MediaArchive* archive, int group)
 
 bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchive* archive, int group)
 {
-    if (!fileName)
-        return false;
+    if (!fileName) return false;
     if (archive && archive->HasEntry(fileName)) {
         Append(fileName, archive, group);
         return true;
@@ -68,15 +60,13 @@ bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchiv
         Append(path, nullptr, group);
         return true;
     }
-    if (g_MissingFileLog)
-        g_MissingFileLog->Add(kMissingMusic, fileName);
+    if (g_MissingFileLog) g_MissingFileLog->Add(kMissingMusic, fileName);
     return false;
 }
 
 bool MusicPlayer::AddFolder(const char* folder, const char* pattern, int group)
 {
-    if (!folder || !pattern)
-        return false;
+    if (!folder || !pattern) return false;
     size_t n = std::strlen(folder);
     bool hasSeparator = n > 0 && (folder[n - 1] == '\\' || folder[n - 1] == '/');
     std::string patternPath = std::string(folder) + (hasSeparator ? "" : "/") + pattern;
@@ -86,26 +76,21 @@ bool MusicPlayer::AddFolder(const char* folder, const char* pattern, int group)
     GetFileNamePart(filePattern, patternPath.c_str());
     std::error_code ec;
     std::filesystem::directory_iterator it(ResolvePathForReading(directory), ec);
-    if (ec)
-        return false;
+    if (ec) return false;
     std::vector<std::string> found;
     for (const auto& entry : it) {
-        if (entry.is_directory(ec))
-            continue;
+        if (entry.is_directory(ec)) continue;
         std::string name = entry.path().filename().string();
-        if (WildcardMatch(filePattern, name.c_str()))
-            found.push_back(name);
+        if (WildcardMatch(filePattern, name.c_str())) found.push_back(name);
     }
     std::sort(found.begin(), found.end());
-    for (const std::string& name : found)
-        Append((std::string(directory) + "\\" + name).c_str(), nullptr, group);
+    for (const std::string& name : found) Append((std::string(directory) + "\\" + name).c_str(), nullptr, group);
     return !found.empty();
 }
 
 bool MusicPlayer::AddArchiveTracks(MediaArchive* archive, const char* extension, int group)
 {
-    if (!archive || !extension)
-        return false;
+    if (!archive || !extension) return false;
     bool added = false;
     for (int i = 0; i < archive->GetEntryCount(); ++i) {
         const char* name = archive->GetHeader(i).name;
@@ -119,8 +104,7 @@ bool MusicPlayer::AddArchiveTracks(MediaArchive* archive, const char* extension,
 
 void MusicPlayer::RemoveTrack(int index)
 {
-    if (index < 0 || size_t(index) >= tracks.size())
-        return;
+    if (index < 0 || size_t(index) >= tracks.size()) return;
     tracks.erase(tracks.begin() + index);
     trackGroups.erase(trackGroups.begin() + index);
 }
@@ -157,8 +141,7 @@ void MusicPlayer::OpenAndPlay(const FilePath& track)
 
 HRESULT MusicPlayer::PlayIndex(int index)
 {
-    if (tracks.empty())
-        return E_FAIL;
+    if (tracks.empty()) return E_FAIL;
     currentIndex = int(std::min<unsigned>(unsigned(index), unsigned(tracks.size() - 1)));
     OpenAndPlay(tracks[size_t(currentIndex)]);
     return S_OK;
@@ -166,16 +149,12 @@ HRESULT MusicPlayer::PlayIndex(int index)
 
 int MusicPlayer::PickRandomInGroup(int current, int group) const
 {
-    if (tracks.size() < 2)
-        return current;
+    if (tracks.size() < 2) return current;
     std::vector<int> candidates;
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (int(i) != current && trackGroups[i] == group)
-            candidates.push_back(int(i));
-    if (candidates.empty())
-        return current;
-    if (candidates.size() == 1)
-        return candidates[0];
+        if (int(i) != current && trackGroups[i] == group) candidates.push_back(int(i));
+    if (candidates.empty()) return current;
+    if (candidates.size() == 1) return candidates[0];
     return candidates[size_t(RandomInt(0, int(candidates.size()) - 1))];
 }
 
@@ -188,8 +167,7 @@ void MusicPlayer::BeginFade(int target, float fade)
 
 HRESULT MusicPlayer::Next(float fade)
 {
-    if (tracks.empty())
-        return E_FAIL;
+    if (tracks.empty()) return E_FAIL;
     int count = int(tracks.size());
     int candidate = currentIndex;
     if (shuffle) {
@@ -197,11 +175,9 @@ HRESULT MusicPlayer::Next(float fade)
     } else {
         bool found = false;
         for (int i = currentIndex + 1; i < count && !found; ++i)
-            if (trackGroups[size_t(i)] == currentGroup)
-                candidate = i, found = true;
+            if (trackGroups[size_t(i)] == currentGroup) candidate = i, found = true;
         for (int i = 0; wrap && !found && i < currentIndex && i < count; ++i)
-            if (trackGroups[size_t(i)] == currentGroup)
-                candidate = i, found = true;
+            if (trackGroups[size_t(i)] == currentGroup) candidate = i, found = true;
     }
     if (fade > 0.0f) {
         BeginFade(candidate, fade);
@@ -212,19 +188,16 @@ HRESULT MusicPlayer::Next(float fade)
 
 HRESULT MusicPlayer::Previous(float fade)
 {
-    if (tracks.empty())
-        return E_FAIL;
+    if (tracks.empty()) return E_FAIL;
     int count = int(tracks.size());
     int candidate = -1;
     if (shuffle) {
         candidate = PickRandomInGroup(currentIndex, currentGroup);
     } else {
         for (int i = std::min(currentIndex - 1, count - 1); i >= 0 && candidate < 0; --i)
-            if (trackGroups[size_t(i)] == currentGroup)
-                candidate = i;
+            if (trackGroups[size_t(i)] == currentGroup) candidate = i;
         for (int i = count - 1; wrap && candidate < 0 && i > currentIndex; --i)
-            if (trackGroups[size_t(i)] == currentGroup)
-                candidate = i;
+            if (trackGroups[size_t(i)] == currentGroup) candidate = i;
     }
     if (fade > 0.0f) {
         BeginFade(candidate, fade);
@@ -240,10 +213,7 @@ void MusicPlayer::SetGroupAndNext(int group, float fade)
     Next(fade);
 }
 
-void MusicPlayer::FadeToIndex(int index, float fade)
-{
-    BeginFade(index, fade);
-}
+void MusicPlayer::FadeToIndex(int index, float fade) { BeginFade(index, fade); }
 
 void MusicPlayer::StopWithFade(float fade)
 {
@@ -255,31 +225,27 @@ void MusicPlayer::StopWithFade(float fade)
 
 void MusicPlayer::Stop()
 {
-    if (!stream)
-        return;
+    if (!stream) return;
     stream->Stop();
     state = kStopped;
 }
 
 void MusicPlayer::Pause(bool pause)
 {
-    if (!stream)
-        return;
+    if (!stream) return;
     if (pause && state == kPlaying) {
         state = kPaused;
         stream->Stop();
     } else if (!pause && state == kPaused) {
         state = kPlaying;
-        if (AudioBuffer* buffer = stream->GetBuffer())
-            buffer->Play(0, 0, DSBPLAY_LOOPING);
+        if (AudioBuffer* buffer = stream->GetBuffer()) buffer->Play(0, 0, DSBPLAY_LOOPING);
     }
 }
 
 void MusicPlayer::SetVolume(float volume_)
 {
     volume = std::clamp(volume_, 0.0f, 1.0f);
-    if (stream)
-        stream->SetVolume(volume);
+    if (stream) stream->SetVolume(volume);
 }
 
 void MusicPlayer::Update(float dt)

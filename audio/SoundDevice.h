@@ -20,8 +20,8 @@ public:
     // image: a whole WAVE file in memory.
     HRESULT CreateSound(CSound** out, const char* fileName, DWORD creationFlags, const void* algorithm,
                         DWORD voiceCount, const uint8_t* image, DWORD imageSize);
-    HRESULT CreateSoundFromPcm(CSound** out, const uint8_t* pcm, DWORD bytes, WAVEFORMATEX* format,
-                               DWORD creationFlags, const void* algorithm, DWORD voiceCount);
+    HRESULT CreateSoundFromPcm(CSound** out, const uint8_t* pcm, DWORD bytes, WAVEFORMATEX* format, DWORD creationFlags,
+                               const void* algorithm, DWORD voiceCount);
 
 private:
     HRESULT CreateFromWave(CSound** out, std::shared_ptr<WaveFile> wave, DWORD bytes, const WAVEFORMATEX* format,

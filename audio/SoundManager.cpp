@@ -11,11 +11,9 @@ namespace {
 template <class T>
 T* FindByName(const std::vector<T*>& list, const char* name)
 {
-    if (!name)
-        return nullptr;
+    if (!name) return nullptr;
     for (T* s : list)
-        if (s->GetFilePath().IsNamed(name))
-            return s;
+        if (s->GetFilePath().IsNamed(name)) return s;
     return nullptr;
 }
 
@@ -23,37 +21,25 @@ template <class T>
 void EraseFirst(std::vector<T*>& list, T* item)
 {
     auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end())
-        list.erase(it);
+    if (it != list.end()) list.erase(it);
 }
 
 }  // namespace
 
 SoundManager::~SoundManager()
 {
-    if (listener)
-        listener->Release();
+    if (listener) listener->Release();
 }
 
-SoundEffect* SoundManager::FindSoundEffect(const char* name) const
-{
-    return FindByName(effects, name);
-}
+SoundEffect* SoundManager::FindSoundEffect(const char* name) const { return FindByName(effects, name); }
 
-SoundEffect3D* SoundManager::FindSoundEffect3D(const char* name) const
-{
-    return FindByName(effects3D, name);
-}
+SoundEffect3D* SoundManager::FindSoundEffect3D(const char* name) const { return FindByName(effects3D, name); }
 
-void SoundManager::AddSoundEffect(SoundEffect* sound)
-{
-    effects.push_back(sound);
-}
+void SoundManager::AddSoundEffect(SoundEffect* sound) { effects.push_back(sound); }
 
 void SoundManager::AddSoundEffect3D(SoundEffect3D* sound)
 {
-    if (!listener)
-        CreateListener();
+    if (!listener) CreateListener();
     effects3D.push_back(sound);
 }
 
@@ -71,59 +57,44 @@ void SoundManager::RemoveSoundEffect3D(SoundEffect3D* sound)
 
 void SoundManager::RemoveSoundEffect3DAt(int index, bool deleteIt)
 {
-    if (index < 0 || size_t(index) >= effects3D.size())
-        return;
+    if (index < 0 || size_t(index) >= effects3D.size()) return;
     SoundEffect3D* sound = effects3D[size_t(index)];
     effects3D.erase(effects3D.begin() + index);
     std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 1 && r.sound == sound; });
-    if (deleteIt)
-        delete sound;
+    if (deleteIt) delete sound;
 }
 
-void SoundManager::AddSoundNode(SoundNode* node)
-{
-    nodes.push_back(node);
-}
+void SoundManager::AddSoundNode(SoundNode* node) { nodes.push_back(node); }
 
 void SoundManager::RemoveSoundNode(SoundNode* node, bool deleteIt)
 {
     EraseFirst(nodes, node);
     std::erase_if(pauseRecords, [&](const PauseRecord& r) { return r.kind == 2 && r.sound == node; });
-    if (deleteIt && node && g_AudioImports.soundNodes.destroy)
-        g_AudioImports.soundNodes.destroy(node);
+    if (deleteIt && node && g_AudioImports.soundNodes.destroy) g_AudioImports.soundNodes.destroy(node);
 }
 
 void SoundManager::CollectSoundNodeClones(SoundNode* node, std::vector<SoundNode*>& out, bool includeSelf) const
 {
-    if (includeSelf)
-        out.push_back(node);
-    if (!node || !g_AudioImports.soundNodes.cloneCounter)
-        return;
+    if (includeSelf) out.push_back(node);
+    if (!node || !g_AudioImports.soundNodes.cloneCounter) return;
     const void* counter = g_AudioImports.soundNodes.cloneCounter(node);
     for (SoundNode* n : nodes)
-        if (n != node && counter && g_AudioImports.soundNodes.cloneCounter(n) == counter)
-            out.push_back(n);
+        if (n != node && counter && g_AudioImports.soundNodes.cloneCounter(n) == counter) out.push_back(n);
 }
 
 void SoundManager::CreateListener()
 {
-    if (!g_AudioDevice)
-        return;
+    if (!g_AudioDevice) return;
     SoundBufferDesc desc;
     desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
     AudioBuffer* primary = nullptr;
-    if (FAILED(g_AudioDevice->CreateSoundBuffer(&desc, &primary)))
-        return;
+    if (FAILED(g_AudioDevice->CreateSoundBuffer(&desc, &primary))) return;
     primary->QueryListener(&listener);
     primary->Release();
-    if (listener && hasPose)
-        PlaceListener(listenerPose);
+    if (listener && hasPose) PlaceListener(listenerPose);
 }
 
-void SoundManager::PlaceListener(const ListenerPose& pose)
-{
-    SetListener(pose.position, pose.front, pose.top);
-}
+void SoundManager::PlaceListener(const ListenerPose& pose) { SetListener(pose.position, pose.front, pose.top); }
 
 void SoundManager::Update(float, const ListenerPose& pose)
 {
@@ -134,8 +105,7 @@ void SoundManager::Update(float, const ListenerPose& pose)
 
 void SoundManager::SetListener(const D3DXVECTOR3& position, const D3DXVECTOR3& front, const D3DXVECTOR3& top)
 {
-    if (!listener)
-        return;
+    if (!listener) return;
     listener->SetPosition(position.x, position.y, position.z, DS3D_DEFERRED);
     listener->SetOrientation(front.x, front.y, front.z, top.x, top.y, top.z, DS3D_DEFERRED);
     listener->CommitDeferredSettings();
@@ -148,14 +118,12 @@ void SoundManager::PauseAll(bool pause)
         // A second pause (focus lost, then minimised) finds nothing playing;
         // it adds to the records instead of forgetting what the first paused.
         for (SoundEffect* s : effects) {
-            if (!s->IsPlaying())
-                continue;
+            if (!s->IsPlaying()) continue;
             pauseRecords.push_back({s, 0, s->IsLooping()});
             s->Stop(-1, true);
         }
         for (SoundEffect3D* s : effects3D) {
-            if (!s->IsPlaying())
-                continue;
+            if (!s->IsPlaying()) continue;
             pauseRecords.push_back({s, 1, s->IsLooping()});
             s->Stop();
         }
@@ -164,8 +132,7 @@ void SoundManager::PauseAll(bool pause)
         const SoundNodeCalls& calls = g_AudioImports.soundNodes;
         if (calls.isPlaying && calls.stop) {
             for (SoundNode* n : nodes) {
-                if (!calls.isPlaying(n))
-                    continue;
+                if (!calls.isPlaying(n)) continue;
                 pauseRecords.push_back({n, 2, calls.isLooping && calls.isLooping(n)});
                 calls.stop(n);
             }
@@ -194,18 +161,15 @@ void SoundManager::SetRolloffFactor(float factor, bool applyNow)
 
 void SoundManager::SetDistanceFactor(float factor, bool applyNow)
 {
-    if (listener)
-        listener->SetDistanceFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener) listener->SetDistanceFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundManager::SetDopplerFactor(float factor, bool applyNow)
 {
-    if (listener)
-        listener->SetDopplerFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener) listener->SetDopplerFactor(factor, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }
 
 void SoundManager::SetListenerVelocity(const D3DXVECTOR3& v, bool applyNow)
 {
-    if (listener)
-        listener->SetVelocity(v.x, v.y, v.z, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
+    if (listener) listener->SetVelocity(v.x, v.y, v.z, applyNow ? DS3D_IMMEDIATE : DS3D_DEFERRED);
 }

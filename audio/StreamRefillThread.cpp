@@ -12,7 +12,7 @@
 namespace {
 
 struct Refill {
-    std::mutex life;     // Add and Remove, start and stop of the thread
+    std::mutex life;  // Add and Remove, start and stop of the thread
     std::mutex streams;  // the list, held while a stream is served
     std::vector<StreamingSound*> list;
     std::mutex wakeLock;

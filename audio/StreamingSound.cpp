@@ -21,15 +21,13 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     StreamRefillThread::Add(this);
 
     EnsureSoundDevice();
-    if (!g_AudioDevice)
-        return;
+    if (!g_AudioDevice) return;
 
     MediaLookup lookup;
     lookup.folder = folder;
     lookup.archive = archive;
     data = OpenMediaFile(fileName, lookup, nullptr);
-    if (!data)
-        return;
+    if (!data) return;
 
     if (!decoder.Open(data->GetData(), uint32_t(data->GetSize()))) {
         data.reset();
@@ -58,8 +56,8 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     block -= block % align;
 
     SoundBufferDesc desc;
-    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY |
-                   DSBCAPS_CTRLVOLUME | DSBCAPS_LOCSOFTWARE;
+    desc.dwFlags = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_CTRLPOSITIONNOTIFY | DSBCAPS_CTRLVOLUME |
+        DSBCAPS_LOCSOFTWARE;
     desc.dwBufferBytes = kBlocks * block;
     desc.lpwfxFormat = format;
     AudioBuffer* buffer = nullptr;
@@ -70,8 +68,7 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
         return;
     }
     SoundPositionNotify positions[kBlocks];
-    for (int i = 0; i < kBlocks; ++i)
-        positions[i].dwOffset = DWORD(i + 1) * block - 1;
+    for (int i = 0; i < kBlocks; ++i) positions[i].dwOffset = DWORD(i + 1) * block - 1;
     if (FAILED(buffer->SetNotificationPositions(kBlocks, positions, event))) {
         buffer->Release();
         return;
@@ -94,8 +91,7 @@ StreamingSound::~StreamingSound()
         std::lock_guard<std::mutex> lock(streamLock);
         decoder.Close();
     }
-    if (soundBuffer)
-        soundBuffer->Release();
+    if (soundBuffer) soundBuffer->Release();
     soundBuffer = nullptr;
     data.reset();
     delete format;
@@ -103,8 +99,7 @@ StreamingSound::~StreamingSound()
 
 bool StreamingSound::RefillStep()
 {
-    if (threadDone || !event->TryTake())
-        return false;
+    if (threadDone || !event->TryTake()) return false;
     if (FAILED(HandleNotification(false))) {
         threadDone = true;
         event->Detach();
@@ -119,10 +114,7 @@ void StreamingSound::Silence(uint8_t* p, DWORD n) const
     std::memset(p, format && format->wBitsPerSample == 8 ? 0x80 : 0, n);
 }
 
-HRESULT StreamingSound::RestoreBuffer(bool* restored)
-{
-    return RestoreLostBuffer(soundBuffer, restored);
-}
+HRESULT StreamingSound::RestoreBuffer(bool* restored) { return RestoreLostBuffer(soundBuffer, restored); }
 
 HRESULT StreamingSound::ReadPcm(uint8_t* area, DWORD bytes, DWORD* done)
 {
@@ -133,8 +125,7 @@ HRESULT StreamingSound::ReadPcm(uint8_t* area, DWORD bytes, DWORD* done)
         if (r > 0) {
             count += DWORD(r);
         } else {
-            if (r < 0)
-                hr = E_FAIL;
+            if (r < 0) hr = E_FAIL;
             break;
         }
     }
@@ -151,26 +142,21 @@ void StreamingSound::EndAtError()
 
 HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
 {
-    if (!buffer)
-        return CO_E_NOTINITIALIZED;
+    if (!buffer) return CO_E_NOTINITIALIZED;
     bool restored = false;
     HRESULT hr = RestoreBuffer(&restored);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     SetVolume(volume);
     void* p = nullptr;
     DWORD locked = 0;
     hr = buffer->Lock(0, bufferSize, &p, &locked, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return hr;
-    if (decoder.IsSeekable())
-        decoder.SeekPcm(0);
+    if (FAILED(hr)) return hr;
+    if (decoder.IsSeekable()) decoder.SeekPcm(0);
     decodedBytes = 0;
     auto* area = static_cast<uint8_t*>(p);
     DWORD done = 0;
     hr = ReadPcm(area, locked, &done);
-    if (FAILED(hr))
-        EndAtError();
+    if (FAILED(hr)) EndAtError();
     if (done == 0) {
         Silence(area, locked);
     } else if (done < locked) {
@@ -178,12 +164,10 @@ HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
             DWORD more = 0;
             decoder.SeekPcm(0);
             hr = ReadPcm(area + done, locked - done, &more);
-            if (more == 0)
-                break;
+            if (more == 0) break;
             done += more;
         }
-        if (done < locked)
-            Silence(area + done, locked - done);
+        if (done < locked) Silence(area + done, locked - done);
     }
     buffer->Unlock(p, locked, nullptr, 0);
     return hr;
@@ -192,21 +176,17 @@ HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
 HRESULT StreamingSound::HandleNotification(bool loop)
 {
     std::lock_guard<std::mutex> lock(streamLock);
-    if (!soundBuffer)
-        return CO_E_NOTINITIALIZED;
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
     bool restored = false;
     HRESULT hr = RestoreBuffer(&restored);
-    if (FAILED(hr))
-        return hr;
-    if (restored)
-        return FillBuffer(soundBuffer, false), S_OK;
+    if (FAILED(hr)) return hr;
+    if (restored) return FillBuffer(soundBuffer, false), S_OK;
 
     void* p1 = nullptr;
     void* p2 = nullptr;
     DWORD n1 = 0, n2 = 0;
     hr = soundBuffer->Lock(nextWriteOffset, blockSize, &p1, &n1, &p2, &n2, 0);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     if (p2) {
         soundBuffer->Unlock(p1, n1, p2, n2);
         return E_UNEXPECTED;
@@ -231,8 +211,7 @@ HRESULT StreamingSound::HandleNotification(bool loop)
                 DWORD more = 0;
                 decoder.SeekPcm(0);
                 decodedBytes = 0;
-                if (FAILED(ReadPcm(area + written, n1 - written, &more)) || more == 0)
-                    break;
+                if (FAILED(ReadPcm(area + written, n1 - written, &more)) || more == 0) break;
                 written += more;
             }
         }
@@ -248,8 +227,7 @@ HRESULT StreamingSound::HandleNotification(bool loop)
     DWORD delta = play < lastPlayPosition ? bufferSize - lastPlayPosition + play : play - lastPlayPosition;
     playedBytes += delta;
     lastPlayPosition = play;
-    if (finished && playedBytes >= totalBytes)
-        soundBuffer->Stop();
+    if (finished && playedBytes >= totalBytes) soundBuffer->Stop();
 
     nextWriteOffset = (nextWriteOffset + n1) % bufferSize;
     soundBuffer->GetCurrentPosition(&play, &write);
@@ -261,15 +239,12 @@ HRESULT StreamingSound::HandleNotification(bool loop)
 HRESULT StreamingSound::Reset()
 {
     std::lock_guard<std::mutex> lock(streamLock);
-    if (!soundBuffer)
-        return CO_E_NOTINITIALIZED;
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
     lastPlayPosition = playedBytes = nextWriteOffset = 0;
     finished = false;
     bool restored = false;
-    if (SUCCEEDED(RestoreBuffer(&restored)) && restored)
-        FillBuffer(soundBuffer, false);
-    if (decoder.IsSeekable())
-        decoder.SeekPcm(0);
+    if (SUCCEEDED(RestoreBuffer(&restored)) && restored) FillBuffer(soundBuffer, false);
+    if (decoder.IsSeekable()) decoder.SeekPcm(0);
     decodedBytes = 0;
     soundBuffer->SetCurrentPosition(0);
     return S_OK;
@@ -277,33 +252,27 @@ HRESULT StreamingSound::Reset()
 
 HRESULT StreamingSound::Play(DWORD priority, DWORD flags)
 {
-    if (!soundBuffer)
-        return CO_E_NOTINITIALIZED;
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
     bool restored = false;
     {
         std::lock_guard<std::mutex> lock(streamLock);
         HRESULT hr = RestoreBuffer(&restored);
-        if (FAILED(hr))
-            return hr;
-        if (restored)
-            FillBuffer(soundBuffer, false);
+        if (FAILED(hr)) return hr;
+        if (restored) FillBuffer(soundBuffer, false);
     }
-    if (restored)
-        Reset();
+    if (restored) Reset();
     return soundBuffer->Play(0, priority, flags);
 }
 
 HRESULT StreamingSound::Stop()
 {
-    if (soundBuffer)
-        return soundBuffer->Stop();
+    if (soundBuffer) return soundBuffer->Stop();
     return S_OK;
 }
 
 HRESULT StreamingSound::SetVolume(float volume_)
 {
-    if (!soundBuffer)
-        return E_FAIL;
+    if (!soundBuffer) return E_FAIL;
     volume = std::clamp(volume_, 0.0f, 1.0f);
     long mB = volume == 0.0f ? DSBVOLUME_MIN : long((std::sqrt(volume) - 1.0f) * 10000.0f);
     return soundBuffer->SetVolume(mB);
@@ -311,8 +280,7 @@ HRESULT StreamingSound::SetVolume(float volume_)
 
 HRESULT StreamingSound::GetStatus(DWORD* status)
 {
-    if (!soundBuffer)
-        return CO_E_NOTINITIALIZED;
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
     return soundBuffer->GetStatus(status);
 }
 
@@ -325,46 +293,39 @@ bool StreamingSound::IsPlaying()
 double StreamingSound::GetPosition()
 {
     std::lock_guard<std::mutex> lock(streamLock);
-    if (!data || !decoder.IsOpen())
-        return 0.0;
+    if (!data || !decoder.IsOpen()) return 0.0;
     // vorbisfile's own time query indexes its link table with -1 when a
     // damaged stream's granule positions put the read position before its
     // first link; the same figure from the PCM position cannot.
     const int64_t pcm = decoder.GetPcmPosition();
     int channels = 0;
     long rate = 0;
-    if (pcm < 0 || !decoder.GetFormat(channels, rate) || rate <= 0)
-        return 0.0;
+    if (pcm < 0 || !decoder.GetFormat(channels, rate) || rate <= 0) return 0.0;
     return double(pcm) / double(rate);
 }
 
 double StreamingSound::GetLength()
 {
     std::lock_guard<std::mutex> lock(streamLock);
-    if (!data || !decoder.IsOpen())
-        return 0.0;
+    if (!data || !decoder.IsOpen()) return 0.0;
     return decoder.GetTimeLength();
 }
 
 HRESULT StreamingSound::FillWithSilence()
 {
-    if (!soundBuffer)
-        return E_FAIL;
+    if (!soundBuffer) return E_FAIL;
     std::lock_guard<std::mutex> lock(streamLock);
     void* p = nullptr;
     DWORD n = 0;
     HRESULT hr = soundBuffer->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(hr)) return hr;
     Silence(static_cast<uint8_t*>(p), n);
     return soundBuffer->Unlock(p, n, nullptr, 0);
 }
 
 HRESULT StreamingSound::GetVoice3D(DWORD index, AudioBuffer3D** out)
 {
-    if (index != 0)
-        return E_INVALIDARG;
-    if (!soundBuffer)
-        return CO_E_NOTINITIALIZED;
+    if (index != 0) return E_INVALIDARG;
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
     return soundBuffer->Query3D(out);
 }

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t FourCC(const char (&s)[5])
 {
     return uint32_t(uint8_t(s[0])) | uint32_t(uint8_t(s[1])) << 8 | uint32_t(uint8_t(s[2])) << 16 |
-           uint32_t(uint8_t(s[3])) << 24;
+        uint32_t(uint8_t(s[3])) << 24;
 }
 
 constexpr uint32_t kRiff = FourCC("RIFF");
@@ -24,21 +24,16 @@ uint32_t Get32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t Get16(const uint8_t* p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
+uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 void Put32(std::vector<uint8_t>& v, uint32_t x)
 {
-    for (int i = 0; i < 4; ++i)
-        v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
 }
 
 void Set32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 {
-    for (int i = 0; i < 4; ++i)
-        v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
 }
 
 }  // namespace
@@ -46,8 +41,7 @@ void Set32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 WaveFile::~WaveFile()
 {
     Close();
-    if (!rawMemory)
-        FreeFormat();
+    if (!rawMemory) FreeFormat();
 }
 
 void WaveFile::FreeFormat()
@@ -60,10 +54,8 @@ HRESULT WaveFile::Open(const char* fileName, const WAVEFORMATEX*, DWORD mode, co
 {
     openMode = mode;
     rawMemory = false;
-    if (!fileName && !image)
-        return E_INVALIDARG;
-    if (mode != kRead)
-        return E_INVALIDARG;
+    if (!fileName && !image) return E_INVALIDARG;
+    if (mode != kRead) return E_INVALIDARG;
     FreeFormat();
     ownImage.clear();
     if (image) {
@@ -71,8 +63,7 @@ HRESULT WaveFile::Open(const char* fileName, const WAVEFORMATEX*, DWORD mode, co
     } else {
         int size = 0;
         uint8_t* bytes = ReadWholeFile(fileName, &size);
-        if (!bytes)
-            return E_FAIL;
+        if (!bytes) return E_FAIL;
         ownImage.assign(bytes, bytes + size);
         delete[] bytes;
     }
@@ -94,10 +85,8 @@ HRESULT WaveFile::Open(const char* fileName, const WAVEFORMATEX*, DWORD mode, co
 
 HRESULT WaveFile::OpenMemory(const uint8_t* data, DWORD size, WAVEFORMATEX* format, DWORD mode)
 {
-    if (mode != kRead)
-        return E_NOTIMPL;
-    if (!rawMemory)
-        FreeFormat();
+    if (mode != kRead) return E_NOTIMPL;
+    if (!rawMemory) FreeFormat();
     openMode = mode;
     rawMemory = true;
     waveFormat = format;
@@ -138,8 +127,7 @@ bool WaveFile::FindChunk(uint32_t id, uint32_t from, uint32_t end, Chunk* out) c
 
 HRESULT WaveFile::ParseHeader()
 {
-    if (ownImage.size() < 12 || Get32(&ownImage[0]) != kRiff || Get32(&ownImage[8]) != kWave)
-        return E_FAIL;
+    if (ownImage.size() < 12 || Get32(&ownImage[0]) != kRiff || Get32(&ownImage[8]) != kWave) return E_FAIL;
     riffChunk.id = kRiff;
     riffChunk.size = Get32(&ownImage[4]);
     riffChunk.dataOffset = 8;
@@ -164,11 +152,9 @@ HRESULT WaveFile::ParseHeader()
         waveFormat = f;
     } else {
         // Other formats carry a count of extra bytes inside the chunk.
-        if (fmt.size < 18 || uint64_t(fmt.dataOffset) + 18 > ownImage.size())
-            return E_FAIL;
+        if (fmt.size < 18 || uint64_t(fmt.dataOffset) + 18 > ownImage.size()) return E_FAIL;
         uint16_t extra = Get16(p + 16);
-        if (uint64_t(extra) + 18 > fmt.size || uint64_t(fmt.dataOffset) + 18 + extra > ownImage.size())
-            return E_FAIL;
+        if (uint64_t(extra) + 18 > fmt.size || uint64_t(fmt.dataOffset) + 18 + extra > ownImage.size()) return E_FAIL;
         auto* bytes = new uint8_t[sizeof(WAVEFORMATEX) + extra];
         auto* f = reinterpret_cast<WAVEFORMATEX*>(bytes);
         *f = pcm;
@@ -185,8 +171,7 @@ HRESULT WaveFile::Rewind()
         rawPosition = rawStart;
         return S_OK;
     }
-    if (!isOpen)
-        return CO_E_NOTINITIALIZED;
+    if (!isOpen) return CO_E_NOTINITIALIZED;
     if (openMode == kWrite) {
         ownImage.insert(ownImage.end(), {'d', 'a', 't', 'a', 0, 0, 0, 0});
         dataChunk.id = kData;
@@ -195,12 +180,10 @@ HRESULT WaveFile::Rewind()
         return S_OK;
     }
     uint32_t riffEnd = uint32_t(std::min<uint64_t>(uint64_t(riffChunk.size) + 8, ownImage.size()));
-    if (!FindChunk(kData, riffChunk.dataOffset + 4, riffEnd, &dataChunk))
-        return E_FAIL;
+    if (!FindChunk(kData, riffChunk.dataOffset + 4, riffEnd, &dataChunk)) return E_FAIL;
     // A "data" chunk that claims more than the image holds is taken as
     // damaged: its size cannot be trusted for allocating a buffer.
-    if (uint64_t(dataChunk.dataOffset) + dataChunk.size > ownImage.size())
-        return E_FAIL;
+    if (uint64_t(dataChunk.dataOffset) + dataChunk.size > ownImage.size()) return E_FAIL;
     readPosition = dataChunk.dataOffset;
     return S_OK;
 }
@@ -208,24 +191,18 @@ HRESULT WaveFile::Rewind()
 HRESULT WaveFile::Read(uint8_t* buffer, DWORD count, DWORD* read)
 {
     if (rawMemory) {
-        if (!rawPosition)
-            return CO_E_NOTINITIALIZED;
+        if (!rawPosition) return CO_E_NOTINITIALIZED;
         DWORD left = DWORD(rawStart + rawSize - rawPosition);
         DWORD n = std::min(count, left);
-        if (n && buffer)
-            std::memcpy(buffer, rawPosition, n);
+        if (n && buffer) std::memcpy(buffer, rawPosition, n);
         rawPosition += n;
-        if (read)
-            *read = n;
+        if (read) *read = n;
         return S_OK;
     }
-    if (!buffer || !read)
-        return E_INVALIDARG;
-    if (!isOpen || openMode != kRead)
-        return CO_E_NOTINITIALIZED;
+    if (!buffer || !read) return E_INVALIDARG;
+    if (!isOpen || openMode != kRead) return CO_E_NOTINITIALIZED;
     DWORD n = std::min(count, dataChunk.size);
-    if (uint64_t(readPosition) + n > ownImage.size())
-        return E_FAIL;
+    if (uint64_t(readPosition) + n > ownImage.size()) return E_FAIL;
     std::memcpy(buffer, &ownImage[readPosition], n);
     readPosition += n;
     dataChunk.size -= n;
@@ -235,18 +212,15 @@ HRESULT WaveFile::Read(uint8_t* buffer, DWORD count, DWORD* read)
 
 HRESULT WaveFile::Close()
 {
-    if (!isOpen)
-        return S_OK;
+    if (!isOpen) return S_OK;
     if (openMode == kWrite) {
         // Sizes of "data" and "RIFF", and the sample count of "fact", are
         // known only now.
         if (dataChunk.dataOffset >= 8) {
-            if (dataChunk.size & 1)
-                ownImage.push_back(0);
+            if (dataChunk.size & 1) ownImage.push_back(0);
             Set32(ownImage, dataChunk.dataOffset - 4, dataChunk.size);
         }
-        if (ownImage.size() >= 8)
-            Set32(ownImage, 4, uint32_t(ownImage.size() - 8));
+        if (ownImage.size() >= 8) Set32(ownImage, 4, uint32_t(ownImage.size() - 8));
         Chunk fact;
         if (ownImage.size() >= 12 && FindChunk(kFact, 12, uint32_t(ownImage.size()), &fact) && fact.size >= 4)
             Set32(ownImage, fact.dataOffset, 0);
@@ -260,10 +234,8 @@ HRESULT WaveFile::Close()
 
 HRESULT WaveFile::WriteHeader(const WAVEFORMATEX* format)
 {
-    if (!isOpen || openMode != kWrite)
-        return CO_E_NOTINITIALIZED;
-    if (!format)
-        return E_INVALIDARG;
+    if (!isOpen || openMode != kWrite) return CO_E_NOTINITIALIZED;
+    if (!format) return E_INVALIDARG;
     ownImage.clear();
     Put32(ownImage, kRiff);
     Put32(ownImage, 0);
@@ -273,10 +245,8 @@ HRESULT WaveFile::WriteHeader(const WAVEFORMATEX* format)
     Put32(ownImage, fmtBytes);
     const auto* f = reinterpret_cast<const uint8_t*>(format);
     ownImage.insert(ownImage.end(), f, f + std::min<uint32_t>(fmtBytes, 18));
-    if (fmtBytes > 18)
-        ownImage.insert(ownImage.end(), f + 18, f + fmtBytes);
-    if (fmtBytes & 1)
-        ownImage.push_back(0);
+    if (fmtBytes > 18) ownImage.insert(ownImage.end(), f + 18, f + fmtBytes);
+    if (fmtBytes & 1) ownImage.push_back(0);
     Put32(ownImage, kFact);
     Put32(ownImage, 4);
     Put32(ownImage, 0xFFFFFFFFu);
@@ -285,12 +255,9 @@ HRESULT WaveFile::WriteHeader(const WAVEFORMATEX* format)
 
 HRESULT WaveFile::Write(DWORD count, const uint8_t* data, DWORD* written)
 {
-    if (rawMemory)
-        return E_NOTIMPL;
-    if (!isOpen || openMode != kWrite)
-        return CO_E_NOTINITIALIZED;
-    if (!data || !written)
-        return E_INVALIDARG;
+    if (rawMemory) return E_NOTIMPL;
+    if (!isOpen || openMode != kWrite) return CO_E_NOTINITIALIZED;
+    if (!data || !written) return E_INVALIDARG;
     ownImage.insert(ownImage.end(), data, data + count);
     dataChunk.size += count;
     *written = count;

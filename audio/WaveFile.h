@@ -39,17 +39,17 @@ public:
 private:
     struct Chunk {
         uint32_t id = 0;
-        uint32_t size = 0;       // bytes of the chunk's data
-        uint32_t dataOffset = 0; // offset of its data in the image
-        uint32_t formType = 0;   // RIFF only
+        uint32_t size = 0;  // bytes of the chunk's data
+        uint32_t dataOffset = 0;  // offset of its data in the image
+        uint32_t formType = 0;  // RIFF only
     };
     HRESULT ParseHeader();
     bool FindChunk(uint32_t id, uint32_t from, uint32_t end, Chunk* out) const;
     void FreeFormat();
 
     WAVEFORMATEX* waveFormat = nullptr;
-    bool isOpen = false;         // the image is open for reading or writing
-    Chunk dataChunk;                // "data"; size counts down while reading
+    bool isOpen = false;  // the image is open for reading or writing
+    Chunk dataChunk;  // "data"; size counts down while reading
     Chunk riffChunk;
     DWORD dataSize = 0;
     DWORD openMode = 0;
@@ -58,5 +58,5 @@ private:
     const uint8_t* rawPosition = nullptr;
     DWORD rawSize = 0;
     std::vector<uint8_t> ownImage;  // own copy read from, or the image written
-    uint32_t readPosition = 0;       // read position in the image
+    uint32_t readPosition = 0;  // read position in the image
 };

@@ -45,14 +45,20 @@ struct Fixture {
         std::filesystem::create_directories(folder);
         archivePath = (folder / "Data.kzf").string();
         uint32_t x = 2463534242u;
-        auto next = [&] { x ^= x << 13; x ^= x >> 17; x ^= x << 5; return x; };
+        auto next = [&] {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            return x;
+        };
         uint64_t archiveBytes = 0;
         for (int i = 0; archiveBytes < (50u << 20); ++i) {
             const size_t size = 4096 + next() % (1536 * 1024);
             std::vector<uint8_t> data(size);
             switch (i % 4) {
             case 0:  // text: a scene file's tokens
-                for (size_t j = 0; j < size; ++j) data[j] = uint8_t("mesh_node {\r\n\t\"Hull.kmf\" 0.25 1.5\r\n}\r\n"[(j + next() % 3) % 38]);
+                for (size_t j = 0; j < size; ++j)
+                    data[j] = uint8_t("mesh_node {\r\n\t\"Hull.kmf\" 0.25 1.5\r\n}\r\n"[(j + next() % 3) % 38]);
                 break;
             case 1:  // floats of a mesh
                 for (size_t j = 0; j + 4 <= size; j += 4) {
@@ -142,13 +148,15 @@ void BM_MediaArchiveOpenEntry(benchmark::State& state)
 void BM_DiskLookupPerEntry(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("vantrel-bench-entries-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".kzf"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("vantrel-bench-entries-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".kzf"))
+            .string();
     std::vector<ArchiveSource> entries;
     for (int i = 0; i < n; ++i) {
         const std::string text = "mesh_node { \"Part" + std::to_string(i) + ".kmf\" 0.25 1.5 }\r\n";
-        entries.push_back({"Media\\Scene\\Node" + std::to_string(i) + ".txt", std::vector<uint8_t>(text.begin(), text.end())});
+        entries.push_back(
+            {"Media\\Scene\\Node" + std::to_string(i) + ".txt", std::vector<uint8_t>(text.begin(), text.end())});
     }
     WriteArchive(path.c_str(), entries);
     Settle(path);
@@ -160,8 +168,8 @@ void BM_DiskLookupPerEntry(benchmark::State& state)
         }
     }
     std::remove(path.c_str());
-    state.counters["us_per_entry"] =
-        benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_entry"] = benchmark::Counter(
+        double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 }  // namespace

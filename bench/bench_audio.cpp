@@ -97,10 +97,9 @@ std::vector<std::unique_ptr<SoundEffect>> StartVoices(const Media& m)
 {
     std::vector<std::unique_ptr<SoundEffect>> fx;
     for (int s = 0; s < 8; ++s) {
-        fx.push_back(std::make_unique<SoundEffect>(("fx" + std::to_string(s) + ".wav").c_str(), m.folder.c_str(),
-                                                   nullptr, 8));
-        for (int v = 0; v < 8; ++v)
-            fx.back()->Play(true, nullptr);
+        fx.push_back(
+            std::make_unique<SoundEffect>(("fx" + std::to_string(s) + ".wav").c_str(), m.folder.c_str(), nullptr, 8));
+        for (int v = 0; v < 8; ++v) fx.back()->Play(true, nullptr);
     }
     return fx;
 }
@@ -112,8 +111,7 @@ void RunTicks(MusicPlayer* player)
     for (int tick = 0; tick < int(kSeconds * 60); ++tick) {
         AudioLoopbackRender(out.data(), kRate / 60);
         g_SoundManager->Update(1.0f / 60.0f);
-        if (player)
-            player->Update(1.0f / 60.0f);
+        if (player) player->Update(1.0f / 60.0f);
     }
     benchmark::DoNotOptimize(out.data());
 }
@@ -125,7 +123,8 @@ void BM_PlainDecodeAndMix(benchmark::State& state)
     std::vector<std::vector<int16_t>> effects;
     for (int s = 0; s < 8; ++s) {
         std::vector<int16_t> pcm(static_cast<size_t>(kRate));
-        for (int i = 0; i < kRate; ++i) pcm[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * (300 + 50 * s) * i / kRate));
+        for (int i = 0; i < kRate; ++i)
+            pcm[size_t(i)] = int16_t(8000 * std::sin(2 * M_PI * (300 + 50 * s) * i / kRate));
         effects.push_back(std::move(pcm));
     }
     const size_t frames = size_t(kSeconds * kRate);

@@ -133,7 +133,13 @@ void FlatLoopBaseline(benchmark::State& state)
             for (int k = 0; k < f.playerCount; ++k) {
                 const TrackPlayer* p = in->GetPlayer(k);
                 const auto& s = p->GetTrack()->GetSamples();
-                f.players[k] = {s.data(), uint32_t(s.size()), 0, 0.0f, 0.0f, p->base, p->GetTarget(),
+                f.players[k] = {s.data(),
+                                uint32_t(s.size()),
+                                0,
+                                0.0f,
+                                0.0f,
+                                p->base,
+                                p->GetTarget(),
                                 kChannels[k] < 3 ? uint32_t(kDirtyPosition) : uint32_t(kDirtyScale)};
             }
         }

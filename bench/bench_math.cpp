@@ -115,8 +115,14 @@ void FrustumSphereBaseline(benchmark::State& state)
             int result = -1;
             for (const D3DXPLANE& p : f.planes) {
                 const float d = p.a * c.x + p.b * c.y + p.c * c.z + p.d;
-                if (d < -radius) { result = 1; break; }
-                if (d < radius && d > -radius) { result = 0; break; }
+                if (d < -radius) {
+                    result = 1;
+                    break;
+                }
+                if (d < radius && d > -radius) {
+                    result = 0;
+                    break;
+                }
             }
             sum += result;
         }
@@ -125,7 +131,7 @@ void FrustumSphereBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-} // namespace
+}  // namespace
 
 BENCHMARK(MatrixMultiply);
 BENCHMARK(MatrixMultiplyBaseline);

@@ -44,7 +44,8 @@ std::string EntryName(int i)
 struct Media {
     Media()
     {
-        path = (std::filesystem::temp_directory_path() / ("kv_bench_mesh_" + std::to_string(getpid()) + ".kzf")).string();
+        path =
+            (std::filesystem::temp_directory_path() / ("kv_bench_mesh_" + std::to_string(getpid()) + ".kzf")).string();
         std::vector<ArchiveSource> entries;
         const std::string file = path + ".kmf";
         for (int m = 0; m < kMeshes; ++m) {
@@ -129,7 +130,8 @@ void BM_LoadClones(benchmark::State& state)
     const ScopedSingleton<TextureEffectsManager> textureEffectsManager(g_TextureEffectsManager, false);
     for (auto _ : state) {
         const ScopedSingleton<MeshManager> meshManager(g_MeshManager);  // deletes the meshes
-        for (int m = 0; m < kMeshes; ++m) new MeshKV(nullptr, EntryName(0).c_str(), nullptr, media.archive.get(), false);
+        for (int m = 0; m < kMeshes; ++m)
+            new MeshKV(nullptr, EntryName(0).c_str(), nullptr, media.archive.get(), false);
     }
 }
 BENCHMARK(BM_LoadClones)->Unit(benchmark::kMillisecond);
@@ -139,9 +141,13 @@ constexpr int kInstances = 1000;
 // A device, a camera looking at a field of 1,000 small grids, all clones of one mesh.
 struct DrawSetup {
     DrawSetup()
-        : screen(320, 240), camera(nullptr, 4.0f / 3.0f), scene(&camera),
-          renderStateCache(g_RenderStateCache, screen.Device()), shaderManager(g_ShaderManager),
-          textureEffectsManager(g_TextureEffectsManager, false), meshManager(g_MeshManager)
+        : screen(320, 240),
+          camera(nullptr, 4.0f / 3.0f),
+          scene(&camera),
+          renderStateCache(g_RenderStateCache, screen.Device()),
+          shaderManager(g_ShaderManager),
+          textureEffectsManager(g_TextureEffectsManager, false),
+          meshManager(g_MeshManager)
     {
         Media& media = GetMedia();
         camera.SetPosition({0, 40, -60});

@@ -171,7 +171,7 @@ void BM_ParticlesNaiveLoop(benchmark::State& state)
                 const D3DXVECTOR3 sx = kSide * v[3], uy = kUp * v[4];
                 const D3DXVECTOR3 corners[4] = {at + sx - uy, at + sx + uy, at - sx + uy, at - sx - uy};
                 const uint32_t colour = (uint32_t(int(255 * v[2])) & 0xFF) << 24 | 0xFF0000u |
-                                        (uint32_t(int(255 * v[1])) & 0xFF) << 8 | 0xFFu;
+                    (uint32_t(int(255 * v[1])) & 0xFF) << 8 | 0xFFu;
                 ParticleVertex* out = &sys.vertices[size_t(quad) * 4];
                 for (int c = 0; c < 4; ++c) {
                     out[c].x = corners[c].x;

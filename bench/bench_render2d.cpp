@@ -35,7 +35,8 @@ struct Scene2D : Bench2D {
     {
         for (int i = 0; i < kGlyphs; ++i) text += char('A' + i % 26);
         for (int i = 0; i < kSprites; ++i)
-            spriteRects.insert(spriteRects.end(), {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
+            spriteRects.insert(spriteRects.end(),
+                               {float(i * 7 % (kWidth - 32)), float(i * 13 % (kHeight - 32)), 32, 32});
         for (int i = 0; i < kGlyphs; ++i)
             glyphRects.insert(glyphRects.end(), {float(i % 90 * 9), float(i / 90 * 15 % (kHeight - 14)), 8, 14});
     }
@@ -49,7 +50,7 @@ void BM_Render2DSpritesAndGlyphs(benchmark::State& state)
     const GraphicsDevice::CallCounts& calls = scene.screen.Device()->Calls();
     auto stateCalls = [&] {
         return calls.renderState + calls.stageState + calls.transform + calls.material + calls.texture +
-               calls.vertexShader;
+            calls.vertexShader;
     };
     const uint64_t asked0 = g_RenderStateCache->Requests(), reached0 = stateCalls();
     for (auto _ : state) {

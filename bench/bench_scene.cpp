@@ -74,7 +74,10 @@ D3DXVECTOR3 TreeOrigin(int t, bool chain)
     return {float(t % 20) * 12.0f - 120.0f, 0, float(t / 20) * 12.0f};
 }
 
-D3DXQUATERNION LocalTurn(int i, bool chain) { return QuaternionFromYawPitchRoll(chain ? 0.001f * (i % 7) : 0.1f * i, 0, 0); }
+D3DXQUATERNION LocalTurn(int i, bool chain)
+{
+    return QuaternionFromYawPitchRoll(chain ? 0.001f * (i % 7) : 0.1f * i, 0, 0);
+}
 
 void AimCamera(CameraKV& camera)
 {

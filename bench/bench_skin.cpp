@@ -84,7 +84,8 @@ struct Scene {
             meshes.push_back(b.Build("skinned.kmf"));
             auto* skin = new MeshSkin(meshes.back().get());
             meshes.back()->SetSkin(skin);
-            for (int bone = 0; bone < kBones; ++bone) skin->AddBone("bone", bone == 0 ? 0 : bone - 1, bind[size_t(bone)]);
+            for (int bone = 0; bone < kBones; ++bone)
+                skin->AddBone("bone", bone == 0 ? 0 : bone - 1, bind[size_t(bone)]);
             skin->SetWeights(weights);
             SkinAnimation wave;
             skin->AddAnimation(wave, keys);

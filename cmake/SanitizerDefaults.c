@@ -7,18 +7,18 @@
  * address = 16 (mod 4096), LeakSanitizer's final scan reads an allocation
  * header as a range and its tracer dies with SIGSEGV after the test passed.
  */
-const char *__asan_default_options(void);
-const char *__lsan_default_suppressions(void);
-const char *__ubsan_default_options(void);
+const char* __asan_default_options(void);
+const char* __lsan_default_suppressions(void);
+const char* __ubsan_default_options(void);
 
-const char *__asan_default_options(void) { return "intercept_tls_get_addr=0"; }
+const char* __asan_default_options(void) { return "intercept_tls_get_addr=0"; }
 
-const char *__ubsan_default_options(void) { return "print_stacktrace=1"; }
+const char* __ubsan_default_options(void) { return "print_stacktrace=1"; }
 
 /* Leaks inside the system's graphics, windowing and sound libraries; the
  * project's own code is never listed. tests/lsan.supp holds the same list
  * for runs that pass it explicitly. */
-const char *__lsan_default_suppressions(void)
+const char* __lsan_default_suppressions(void)
 {
     return "leak:libGLX_mesa.so\n"
            "leak:libEGL_mesa.so\n"

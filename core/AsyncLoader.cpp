@@ -22,7 +22,8 @@ AsyncLoader::~AsyncLoader() { WaitUntilIdle(); }
 
 void AsyncLoader::Prepare(LoadNode& node)
 {
-    if (!node.skip && g_CoreImports.makeLoadRequest) node.request = g_CoreImports.makeLoadRequest(node.name, node.folder);
+    if (!node.skip && g_CoreImports.makeLoadRequest)
+        node.request = g_CoreImports.makeLoadRequest(node.name, node.folder);
 }
 
 void AsyncLoader::Finish(LoadNode& node)

@@ -42,11 +42,11 @@ public:
 
 // One request as the caller made it; its callback receives it in Poll.
 struct LoadNode {
-    char name[260] = {};    // file name, without folder
+    char name[260] = {};  // file name, without folder
     char folder[260] = {};  // folder to look in before the kind's own folder
     void* owner = nullptr;  // passed through for the callback
-    int32_t skip = 0;       // set: passed on to the finished list unloaded
-    void* result = nullptr; // what the request made (a Scene* for scene files)
+    int32_t skip = 0;  // set: passed on to the finished list unloaded
+    void* result = nullptr;  // what the request made (a Scene* for scene files)
     void (*callback)(LoadNode*) = nullptr;
     uintptr_t user = 0;  // caller data, passed through
     std::shared_ptr<LoadRequest> request;  // made by the request builder
@@ -64,8 +64,7 @@ public:
     AsyncLoader& operator=(const AsyncLoader&) = delete;
 
     // Names longer than 259 characters keep their first 259.
-    void Request(const char* fileName, const char* folder, void* owner, void (*callback)(LoadNode*),
-                 uintptr_t user);
+    void Request(const char* fileName, const char* folder, void* owner, void (*callback)(LoadNode*), uintptr_t user);
     // On the main thread, outside the update lock, once per update tick:
     // completes the read requests and runs their callbacks, in completion
     // order. dt is not used.

@@ -17,8 +17,8 @@ float D3DXVec2Dot(const D3DXVECTOR2* a, const D3DXVECTOR2* b);
 D3DXVECTOR2* D3DXVec2Normalize(D3DXVECTOR2* out, const D3DXVECTOR2* v);
 D3DXVECTOR2* D3DXVec2Hermite(D3DXVECTOR2* out, const D3DXVECTOR2* position1, const D3DXVECTOR2* tangent1,
                              const D3DXVECTOR2* position2, const D3DXVECTOR2* tangent2, float s);
-D3DXVECTOR2* D3DXVec2CatmullRom(D3DXVECTOR2* out, const D3DXVECTOR2* p0, const D3DXVECTOR2* p1,
-                                const D3DXVECTOR2* p2, const D3DXVECTOR2* p3, float s);
+D3DXVECTOR2* D3DXVec2CatmullRom(D3DXVECTOR2* out, const D3DXVECTOR2* p0, const D3DXVECTOR2* p1, const D3DXVECTOR2* p2,
+                                const D3DXVECTOR2* p3, float s);
 // (x, y, 0, 1) * m, divided by the resulting w.
 D3DXVECTOR2* D3DXVec2TransformCoord(D3DXVECTOR2* out, const D3DXVECTOR2* v, const D3DXMATRIX* m);
 
@@ -35,8 +35,8 @@ D3DXVECTOR3* D3DXVec3Minimize(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DX
 D3DXVECTOR3* D3DXVec3Maximize(D3DXVECTOR3* out, const D3DXVECTOR3* a, const D3DXVECTOR3* b);
 D3DXVECTOR3* D3DXVec3Hermite(D3DXVECTOR3* out, const D3DXVECTOR3* position1, const D3DXVECTOR3* tangent1,
                              const D3DXVECTOR3* position2, const D3DXVECTOR3* tangent2, float s);
-D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* p0, const D3DXVECTOR3* p1,
-                                const D3DXVECTOR3* p2, const D3DXVECTOR3* p3, float s);
+D3DXVECTOR3* D3DXVec3CatmullRom(D3DXVECTOR3* out, const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
+                                const D3DXVECTOR3* p3, float s);
 // (x, y, z, 1) * m.
 D3DXVECTOR4* D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // (x, y, z, 1) * m divided by the resulting w (a point in the eye plane of a
@@ -47,17 +47,18 @@ inline D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* out, const D3DXVECTOR3* 
     const float x = v->x, y = v->y, z = v->z;
     const float w = x * m->_14 + y * m->_24 + z * m->_34 + m->_44;
     const float inv = 1.0f / w;
-    *out = {(x * m->_11 + y * m->_21 + z * m->_31 + m->_41) * inv, (x * m->_12 + y * m->_22 + z * m->_32 + m->_42) * inv,
+    *out = {(x * m->_11 + y * m->_21 + z * m->_31 + m->_41) * inv,
+            (x * m->_12 + y * m->_22 + z * m->_32 + m->_42) * inv,
             (x * m->_13 + y * m->_23 + z * m->_33 + m->_43) * inv};
     return out;
 }
 // (x, y, z, 0) * m: no translation.
 D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* out, const D3DXVECTOR3* v, const D3DXMATRIX* m);
 // Array forms; strides are in bytes, so the points may sit inside vertices.
-D3DXVECTOR3* D3DXVec3TransformCoordArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v,
-                                         unsigned vStride, const D3DXMATRIX* m, unsigned count);
-D3DXVECTOR3* D3DXVec3TransformNormalArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v,
-                                          unsigned vStride, const D3DXMATRIX* m, unsigned count);
+D3DXVECTOR3* D3DXVec3TransformCoordArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v, unsigned vStride,
+                                         const D3DXMATRIX* m, unsigned count);
+D3DXVECTOR3* D3DXVec3TransformNormalArray(D3DXVECTOR3* out, unsigned outStride, const D3DXVECTOR3* v, unsigned vStride,
+                                          const D3DXMATRIX* m, unsigned count);
 
 // Four-dimensional vectors.
 float D3DXVec4Dot(const D3DXVECTOR4* a, const D3DXVECTOR4* b);
@@ -66,8 +67,8 @@ D3DXVECTOR4* D3DXVec4Normalize(D3DXVECTOR4* out, const D3DXVECTOR4* v);
 D3DXVECTOR4* D3DXVec4Transform(D3DXVECTOR4* out, const D3DXVECTOR4* v, const D3DXMATRIX* m);
 D3DXVECTOR4* D3DXVec4Hermite(D3DXVECTOR4* out, const D3DXVECTOR4* position1, const D3DXVECTOR4* tangent1,
                              const D3DXVECTOR4* position2, const D3DXVECTOR4* tangent2, float s);
-D3DXVECTOR4* D3DXVec4CatmullRom(D3DXVECTOR4* out, const D3DXVECTOR4* p0, const D3DXVECTOR4* p1,
-                                const D3DXVECTOR4* p2, const D3DXVECTOR4* p3, float s);
+D3DXVECTOR4* D3DXVec4CatmullRom(D3DXVECTOR4* out, const D3DXVECTOR4* p0, const D3DXVECTOR4* p1, const D3DXVECTOR4* p2,
+                                const D3DXVECTOR4* p3, float s);
 
 // Matrices.
 bool D3DXMatrixIsIdentity(const D3DXMATRIX* m);
@@ -86,9 +87,9 @@ D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* out, const D3DXVECTOR3* axis, flo
 inline D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* out, const D3DXQUATERNION* q)
 {
     const float x = q->x, y = q->y, z = q->z, w = q->w;
-    *out = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
-                      2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
-                      2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
+    *out = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0, 2 * (x * y - z * w),
+                      1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0, 2 * (x * z + y * w), 2 * (y * z - x * w),
+                      1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
     return out;
 }
 // Roll about Z first, then pitch about X, then yaw about Y.
@@ -103,10 +104,10 @@ D3DXMATRIX* D3DXMatrixPerspectiveOffCenterLH(D3DXMATRIX* out, float left, float 
                                              float zNear, float zFar);
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float zNear, float zFar);
 D3DXMATRIX* D3DXMatrixOrthoRH(D3DXMATRIX* out, float width, float height, float zNear, float zFar);
-D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right, float bottom, float top,
-                                       float zNear, float zFar);
-D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, float left, float right, float bottom, float top,
-                                       float zNear, float zFar);
+D3DXMATRIX* D3DXMatrixOrthoOffCenterLH(D3DXMATRIX* out, float left, float right, float bottom, float top, float zNear,
+                                       float zFar);
+D3DXMATRIX* D3DXMatrixOrthoOffCenterRH(D3DXMATRIX* out, float left, float right, float bottom, float top, float zNear,
+                                       float zFar);
 // Mirror through the plane (normalised first).
 D3DXMATRIX* D3DXMatrixReflect(D3DXMATRIX* out, const D3DXPLANE* plane);
 

@@ -31,14 +31,15 @@ EngineString::EngineString(long value) : std::string(std::to_string(int(value)))
 
 EngineString::EngineString(float value, int precision) : std::string(JoinFixed(&value, 1, precision)) {}
 
-EngineString::EngineString(const D3DXVECTOR2& v, int precision)
-    : std::string("<" + JoinFixed(&v.x, 2, precision) + ">") {}
+EngineString::EngineString(const D3DXVECTOR2& v, int precision) : std::string("<" + JoinFixed(&v.x, 2, precision) + ">")
+{}
 
-EngineString::EngineString(const D3DXVECTOR3& v, int precision)
-    : std::string("<" + JoinFixed(&v.x, 3, precision) + ">") {}
+EngineString::EngineString(const D3DXVECTOR3& v, int precision) : std::string("<" + JoinFixed(&v.x, 3, precision) + ">")
+{}
 
 EngineString::EngineString(const D3DXQUATERNION& q, int precision)
-    : std::string("Q<" + JoinFixed(&q.x, 4, precision) + ">") {}
+    : std::string("Q<" + JoinFixed(&q.x, 4, precision) + ">")
+{}
 
 void EngineString::Erase(int position, int count)
 {

@@ -11,7 +11,6 @@ constexpr int kPathBufferSize = 260;
 // The current folder taken at start-up; the file dialogs return to it.
 extern char StartDirectory[kPathBufferSize];
 
-
 // The path up to its last separator (removed); empty when there is none.
 void GetDirectoryPart(char* out, const char* path);
 // The text after the last separator, or the whole path; an empty path leaves

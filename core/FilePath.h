@@ -61,9 +61,9 @@ const char* MediaKindFolder(int kind);
 // On success *path (when given) names where the data came from: the entry and
 // the archive, or the path that worked and no archive.
 struct MediaLookup {
-    const char* folder = nullptr;       // the caller's own folder
-    MediaArchive* archive = nullptr;    // asked first when given
-    const char* kindFolder = nullptr;   // the loader's per-kind folder
+    const char* folder = nullptr;  // the caller's own folder
+    MediaArchive* archive = nullptr;  // asked first when given
+    const char* kindFolder = nullptr;  // the loader's per-kind folder
     const char* dataArchive = nullptr;  // usually DataArchivePath
     int logKind = 0;
 };

@@ -28,7 +28,7 @@ void Report(const D3DXVECTOR3& point, const D3DXVECTOR3& n, D3DXVECTOR3* hit, D3
     if (normal) D3DXVec3Normalize(normal, &n);
 }
 
-} // namespace
+}  // namespace
 
 void BoxCorners(const BoundingBox& box, Box8& c)
 {
@@ -73,8 +73,8 @@ bool PointInsideEdge(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTO
     return Dot(Cross(b - a, p - a), normal) >= 0;
 }
 
-bool SegmentTriangleIntersect(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                              const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, D3DXVECTOR3* hit, D3DXVECTOR3* normal)
+bool SegmentTriangleIntersect(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& p0,
+                              const D3DXVECTOR3& p1, D3DXVECTOR3* hit, D3DXVECTOR3* normal)
 {
     const D3DXVECTOR3 d = p1 - p0;
     const D3DXVECTOR3 n = FaceNormal(a, b, c);
@@ -104,8 +104,8 @@ bool RayTriangleIntersectFront(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const
     return true;
 }
 
-bool TriangleBoxIntersect(const D3DXVECTOR3& t0, const D3DXVECTOR3& t1, const D3DXVECTOR3& t2,
-                          const BoundingBox& box, D3DXVECTOR3* hit, D3DXVECTOR3* normal)
+bool TriangleBoxIntersect(const D3DXVECTOR3& t0, const D3DXVECTOR3& t1, const D3DXVECTOR3& t2, const BoundingBox& box,
+                          D3DXVECTOR3* hit, D3DXVECTOR3* normal)
 {
     static const int kBoxTriangles[36] = {4, 0, 1, 1, 5, 4, 5, 1, 2, 2, 6, 5, 6, 2, 3, 3, 7, 6,
                                           7, 3, 0, 0, 4, 7, 0, 3, 2, 2, 1, 0, 7, 4, 5, 5, 6, 7};
@@ -171,7 +171,7 @@ struct LinePair {
 
 constexpr float kParallel = 1e-8f;
 
-} // namespace
+}  // namespace
 
 float LineLineDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0, const D3DXVECTOR3& q1)
 {
@@ -191,8 +191,8 @@ float LineLineDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXV
     return l.DistanceAt(s, t);
 }
 
-float SegmentSegmentDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0,
-                             const D3DXVECTOR3& q1, D3DXVECTOR3* closest)
+float SegmentSegmentDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0, const D3DXVECTOR3& q1,
+                             D3DXVECTOR3* closest)
 {
     const LinePair l(p0, p1, q0, q1);
     float sN, sD = l.D, tN, tD = l.D;
@@ -272,7 +272,7 @@ D3DXVECTOR3 Closest(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR
     return a + dir * t;
 }
 
-} // namespace
+}  // namespace
 
 float PointSegmentDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& p)
 {

@@ -20,17 +20,16 @@ void TriangleNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR
 bool PointInsideEdge(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& p, const D3DXVECTOR3& normal);
 
 // Either face; hit and normal may be null.
-bool SegmentTriangleIntersect(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
-                              const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, D3DXVECTOR3* hit,
-                              D3DXVECTOR3* normal = nullptr);
+bool SegmentTriangleIntersect(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c, const D3DXVECTOR3& p0,
+                              const D3DXVECTOR3& p1, D3DXVECTOR3* hit, D3DXVECTOR3* normal = nullptr);
 // Only rays meeting the front face, at or ahead of the origin.
 bool RayTriangleIntersectFront(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c,
                                const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, D3DXVECTOR3* hit,
                                D3DXVECTOR3* normal = nullptr);
 // A triangle edge crossing a box face. A triangle wholly inside the box, or
 // pierced by a box edge without any of its edges crossing a face, is missed.
-bool TriangleBoxIntersect(const D3DXVECTOR3& t0, const D3DXVECTOR3& t1, const D3DXVECTOR3& t2,
-                          const BoundingBox& box, D3DXVECTOR3* hit = nullptr, D3DXVECTOR3* normal = nullptr);
+bool TriangleBoxIntersect(const D3DXVECTOR3& t0, const D3DXVECTOR3& t1, const D3DXVECTOR3& t2, const BoundingBox& box,
+                          D3DXVECTOR3* hit = nullptr, D3DXVECTOR3* normal = nullptr);
 // The line through the ray meets the plane (on either side of the origin);
 // false only when parallel.
 bool RayPlaneIntersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, const D3DXPLANE& plane,
@@ -45,8 +44,8 @@ bool SpheresOverlap(const D3DXVECTOR3& centreA, float radiusA, const D3DXVECTOR3
 // Distance between the infinite lines through p0-p1 and q0-q1.
 float LineLineDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0, const D3DXVECTOR3& q1);
 // closest (when given) receives the nearest point on the first segment.
-float SegmentSegmentDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0,
-                             const D3DXVECTOR3& q1, D3DXVECTOR3* closest = nullptr);
+float SegmentSegmentDistance(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& q0, const D3DXVECTOR3& q1,
+                             D3DXVECTOR3* closest = nullptr);
 float SegmentLength(D3DXVECTOR3 a, D3DXVECTOR3 b);
 // A segment of zero length acts as the point a.
 float PointSegmentDistance(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& p);

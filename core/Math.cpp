@@ -64,7 +64,7 @@ V Bezier(const V& p0, const V& p1, const V& c1, const V& c2, float t)
     return p0 + ((c1 - p0) * 3 + ((p0 - c1 * 2 + c2) * 3 + ((c1 - c2) * 3 - p0 + p1) * t) * t) * t;
 }
 
-} // namespace
+}  // namespace
 
 D3DXVECTOR2 Bezier2D(const D3DXVECTOR2& start, const D3DXVECTOR2& end, const D3DXVECTOR2& control1,
                      const D3DXVECTOR2& control2, float t)
@@ -117,8 +117,8 @@ D3DXVECTOR3 VectorHermite(const D3DXVECTOR3& position1, const D3DXVECTOR3& tange
     return *D3DXVec3Hermite(&r, &position1, &tangent1, &position2, &tangent2, s);
 }
 
-D3DXVECTOR3 VectorCatmullRom(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
-                             const D3DXVECTOR3& p3, float s)
+D3DXVECTOR3 VectorCatmullRom(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& p3,
+                             float s)
 {
     D3DXVECTOR3 r;
     return *D3DXVec3CatmullRom(&r, &p0, &p1, &p2, &p3, s);
@@ -206,7 +206,7 @@ uint32_t ColourByte(float c)
     return uint32_t(c * 255);
 }
 
-} // namespace
+}  // namespace
 
 D3DCOLOR ColorFromVector(const D3DXVECTOR3& colour)
 {
@@ -281,7 +281,7 @@ D3DXMATRIX ByRows(const D3DXMATRIX& a, const D3DXMATRIX& b, const D3DXMATRIX& c,
     return r;
 }
 
-} // namespace
+}  // namespace
 
 D3DXMATRIX MatrixHermite(const D3DXMATRIX& position1, const D3DXMATRIX& tangent1, const D3DXMATRIX& position2,
                          const D3DXMATRIX& tangent2, float s)
@@ -464,17 +464,29 @@ void ColumnMatrixFromEuler(const EulerAngles& e, ColumnMatrix& M)
     const double si = std::sin(ti), sj = std::sin(tj), sh = std::sin(th);
     const double cc = ci * ch, cs = ci * sh, sc = si * ch, ss = si * sh;
     if (p.repeated) {
-        M[i][i] = cj;       M[i][j] = sj * si;           M[i][k] = sj * ci;
-        M[j][i] = sj * sh;  M[j][j] = -cj * ss + cc;     M[j][k] = -cj * cs - sc;
-        M[k][i] = -sj * ch; M[k][j] = cj * sc + cs;      M[k][k] = cj * cc - ss;
+        M[i][i] = cj;
+        M[i][j] = sj * si;
+        M[i][k] = sj * ci;
+        M[j][i] = sj * sh;
+        M[j][j] = -cj * ss + cc;
+        M[j][k] = -cj * cs - sc;
+        M[k][i] = -sj * ch;
+        M[k][j] = cj * sc + cs;
+        M[k][k] = cj * cc - ss;
     } else {
-        M[i][i] = cj * ch;  M[i][j] = sj * sc - cs;      M[i][k] = sj * cc + ss;
-        M[j][i] = cj * sh;  M[j][j] = sj * ss + cc;      M[j][k] = sj * cs - sc;
-        M[k][i] = -sj;      M[k][j] = cj * si;           M[k][k] = cj * ci;
+        M[i][i] = cj * ch;
+        M[i][j] = sj * sc - cs;
+        M[i][k] = sj * cc + ss;
+        M[j][i] = cj * sh;
+        M[j][j] = sj * ss + cc;
+        M[j][k] = sj * cs - sc;
+        M[k][i] = -sj;
+        M[k][j] = cj * si;
+        M[k][k] = cj * ci;
     }
 }
 
-} // namespace
+}  // namespace
 
 D3DXVECTOR3 EulerFromQuaternion(const D3DXQUATERNION& q)
 {
@@ -490,9 +502,8 @@ EulerAngles EulerFromQuaternionOrder(const D3DXQUATERNION& q, int order)
     const double wx = q.w * xs, wy = q.w * ys, wz = q.w * zs;
     const double xx = q.x * xs, xy = q.x * ys, xz = q.x * zs;
     const double yy = q.y * ys, yz = q.y * zs, zz = q.z * zs;
-    const ColumnMatrix M = {{1.0 - (yy + zz), xy - wz, xz + wy},
-                            {xy + wz, 1.0 - (xx + zz), yz - wx},
-                            {xz - wy, yz + wx, 1.0 - (xx + yy)}};
+    const ColumnMatrix M = {
+        {1.0 - (yy + zz), xy - wz, xz + wy}, {xy + wz, 1.0 - (xx + zz), yz - wx}, {xz - wy, yz + wx, 1.0 - (xx + yy)}};
     return EulerFromColumnMatrix(M, order);
 }
 
@@ -593,7 +604,9 @@ int Frustum::TestBox(const BoundingBox& box) const
 void FrustumFromMatrix(Frustum& out, const D3DXMATRIX& m, bool normalise)
 {
     auto column = [&m](int k) { return D3DXPLANE(m.m[0][k], m.m[1][k], m.m[2][k], m.m[3][k]); };
-    auto add = [](const D3DXPLANE& a, const D3DXPLANE& b) { return D3DXPLANE(a.a + b.a, a.b + b.b, a.c + b.c, a.d + b.d); };
+    auto add = [](const D3DXPLANE& a, const D3DXPLANE& b) {
+        return D3DXPLANE(a.a + b.a, a.b + b.b, a.c + b.c, a.d + b.d);
+    };
     const D3DXPLANE c1 = column(0), c2 = column(1), c3 = column(2), c4 = column(3);
     out.planes[Frustum::kLeft] = add(c4, c1);
     out.planes[Frustum::kRight] = add(c4, -c1);
@@ -643,7 +656,8 @@ D3DXVECTOR3 PickRayDirection(const D3DXVECTOR2& pixel, const PickCamera& camera,
     const float u = (2 * pixel.x / w - 1) / camera.projection._11;
     const float v = -(2 * pixel.y / h - 1) / camera.projection._22;
     const D3DXMATRIX inv = MatrixInverse(camera.view);
-    return {u * inv._11 + v * inv._21 + inv._31, u * inv._12 + v * inv._22 + inv._32, u * inv._13 + v * inv._23 + inv._33};
+    return {u * inv._11 + v * inv._21 + inv._31, u * inv._12 + v * inv._22 + inv._32,
+            u * inv._13 + v * inv._23 + inv._33};
 }
 
 D3DXVECTOR3 PickOnPlane(const D3DXVECTOR2& pixel, const D3DXVECTOR3& planePoint, const D3DXVECTOR3& planeNormal,

@@ -52,8 +52,8 @@ D3DXVECTOR3 VectorLerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float t);
 D3DXVECTOR3 VectorSmoothStep(const D3DXVECTOR3& start, const D3DXVECTOR3& end, float t);
 D3DXVECTOR3 VectorHermite(const D3DXVECTOR3& position1, const D3DXVECTOR3& tangent1, const D3DXVECTOR3& position2,
                           const D3DXVECTOR3& tangent2, float s);
-D3DXVECTOR3 VectorCatmullRom(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2,
-                             const D3DXVECTOR3& p3, float s);
+D3DXVECTOR3 VectorCatmullRom(const D3DXVECTOR3& p0, const D3DXVECTOR3& p1, const D3DXVECTOR3& p2, const D3DXVECTOR3& p3,
+                             float s);
 D3DXVECTOR3 Bezier3D(const D3DXVECTOR3& start, const D3DXVECTOR3& end, const D3DXVECTOR3& control1,
                      const D3DXVECTOR3& control2, float t);
 // With the divide by w.
@@ -108,8 +108,10 @@ inline void MatrixSetTranslation(D3DXMATRIX& m, const D3DXVECTOR3& v)
 inline D3DXMATRIX MatrixFromPositionOrientation(const D3DXVECTOR3* position, const D3DXQUATERNION* orientation)
 {
     D3DXMATRIX m;
-    if (orientation) D3DXMatrixRotationQuaternion(&m, orientation);
-    else D3DXMatrixIdentity(&m);
+    if (orientation)
+        D3DXMatrixRotationQuaternion(&m, orientation);
+    else
+        D3DXMatrixIdentity(&m);
     if (position) MatrixSetTranslation(m, *position);
     return m;
 }
@@ -164,7 +166,7 @@ float QuaternionLength(const D3DXQUATERNION& q);
 // Euler order codes: bit 0 rotating frame, bit 1 repeated first axis, bit 2
 // odd parity, bits 3-4 the first axis (0 X, 1 Y, 2 Z).
 enum EulerOrder : int {
-    kEulerXYZs = 0,   // static axes X, then Y, then Z
+    kEulerXYZs = 0,  // static axes X, then Y, then Z
     kEulerYXZr = 17,  // rotating axes Y, X, Z: yaw, pitch, roll
 };
 // (yaw, pitch, roll) of the rotation, by order code 17.
@@ -247,4 +249,3 @@ bool PointInTriangle2D(const D3DXVECTOR2& p, const D3DXVECTOR2 triangle[3]);
 // Parallel segments never cross.
 bool SegmentsIntersect2D(const D3DXVECTOR2& p1, const D3DXVECTOR2& p2, const D3DXVECTOR2& q1, const D3DXVECTOR2& q2);
 bool TriangleRectOverlap2D(const D3DXVECTOR2 triangle[3], const IntRect& rect);
-

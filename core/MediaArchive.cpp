@@ -74,16 +74,15 @@ std::vector<uint32_t> SortByName(const std::vector<MediaArchiveHeader>& headers)
 {
     std::vector<uint32_t> order(headers.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return CompareFolded(headers[a].name, headers[b].name) < 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return CompareFolded(headers[a].name, headers[b].name) < 0; });
     return order;
 }
 
 // The first header in directory order whose name begins with name (whole:
 // is name), or -1.
-int FindInIndex(const std::vector<MediaArchiveHeader>& headers, const std::vector<uint32_t>& byName,
-                const char* name, bool whole)
+int FindInIndex(const std::vector<MediaArchiveHeader>& headers, const std::vector<uint32_t>& byName, const char* name,
+                bool whole)
 {
     if (!name || std::strlen(name) >= sizeof(MediaArchiveHeader::name)) return -1;
     auto it = std::lower_bound(byName.begin(), byName.end(), name,
@@ -117,8 +116,8 @@ struct ArchiveDirectory {
     bool Describes(const struct stat& st) const
     {
         return device == st.st_dev && inode == st.st_ino && size == st.st_size &&
-               modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
-               changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
+            modified.tv_sec == st.st_mtim.tv_sec && modified.tv_nsec == st.st_mtim.tv_nsec &&
+            changed.tv_sec == st.st_ctim.tv_sec && changed.tv_nsec == st.st_ctim.tv_nsec;
     }
 };
 
@@ -139,8 +138,8 @@ std::shared_ptr<const ArchiveDirectory> ReadDirectory(int fd, const struct stat&
     const size_t bytes = size_t(count) * kHeaderSize;
     size_t got = 0;
     while (got < bytes) {
-        const ssize_t r = ::pread(fd, reinterpret_cast<char*>(dir->headers.data()) + got, bytes - got,
-                                  off_t(kDirectoryStart + got));
+        const ssize_t r =
+            ::pread(fd, reinterpret_cast<char*>(dir->headers.data()) + got, bytes - got, off_t(kDirectoryStart + got));
         if (r <= 0) break;
         got += size_t(r);
     }
@@ -411,8 +410,8 @@ bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::str
     std::vector<ArchiveSource> found;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::string name = byFileName ? it->path().filename().string()
-                                      : it->path().lexically_relative(root).generic_string();
+        std::string name =
+            byFileName ? it->path().filename().string() : it->path().lexically_relative(root).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
         int length = 0;
         std::unique_ptr<uint8_t[]> data(ReadWholeFile(it->path().c_str(), &length));

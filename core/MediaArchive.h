@@ -13,10 +13,10 @@ class MemoryFile;
 
 #pragma pack(push, 1)
 struct MediaArchiveHeader {
-    char name[256];        // NUL-terminated; bytes after the terminator are ignored
-    uint32_t start;        // absolute offset of the entry's zlib stream
-    uint32_t end;          // one past its last byte
-    uint32_t uncompressed; // size of the entry's data
+    char name[256];  // NUL-terminated; bytes after the terminator are ignored
+    uint32_t start;  // absolute offset of the entry's zlib stream
+    uint32_t end;  // one past its last byte
+    uint32_t uncompressed;  // size of the entry's data
 };
 #pragma pack(pop)
 static_assert(sizeof(MediaArchiveHeader) == 268, "directory entries are 268 bytes on disk");
@@ -96,8 +96,8 @@ extern MediaArchiveList* g_MediaArchiveList;
 // ---- packing (the archive tool and the build's media step)
 
 struct ArchiveSource {
-    std::string name;          // entry name as loaders request it ('\' separators)
-    std::vector<uint8_t> data; // uncompressed bytes
+    std::string name;  // entry name as loaders request it ('\' separators)
+    std::vector<uint8_t> data;  // uncompressed bytes
 };
 
 // Writes an archive of the entries in the given order; false on a name of

@@ -198,13 +198,11 @@ void MemoryFile::Free()
     buffer = nullptr;
 }
 
-void MemoryFile::SetName(const char* newName)
-{
-    std::snprintf(name, sizeof name, "%s", newName ? newName : "");
-}
+void MemoryFile::SetName(const char* newName) { std::snprintf(name, sizeof name, "%s", newName ? newName : ""); }
 
 // Applies a text primitive to this file's cursor. Freed data read as empty.
-template <class F> void MemoryFile::WithReadCursor(F f)
+template <class F>
+void MemoryFile::WithReadCursor(F f)
 {
     if (!buffer) remaining = 0;
     const uint8_t* c = cursor;

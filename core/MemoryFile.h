@@ -91,7 +91,8 @@ public:
     void UnwrapIfCompressed();
 
 private:
-    template <class F> void WithReadCursor(F f);
+    template <class F>
+    void WithReadCursor(F f);
     int BytesBeforeCursor() const { return int(cursor - buffer); }
 
     uint8_t* cursor = nullptr;

@@ -14,7 +14,7 @@ enum MissingFileKind : int {
     kMissingCubeTexture = 3,
     kMissingParticles = 4,  // particle systems and user-interface effect sets
     kMissingSpline = 5,
-    kMissingTexture = 6,    // textures and sprite images
+    kMissingTexture = 6,  // textures and sprite images
     kMissingMusic = 7,
     kMissingSound = 8,
     kMissingEffect = 9,

@@ -16,4 +16,3 @@ std::string ResolvePathForReading(const char* path);
 // For writers: the folders are resolved as for reading; the file name is kept
 // exactly as asked, so a writer creates the name it was given.
 std::string ResolvePathForWriting(const char* path);
-

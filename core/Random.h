@@ -6,9 +6,9 @@
 #include <cstdint>
 
 constexpr int kRandomMax = 32767;
-void SeedRandom();                 // from the current time in seconds
-void SetRandomSeed(uint32_t seed); // for tests and replays
-int RandomNext();                  // 0..kRandomMax
+void SeedRandom();  // from the current time in seconds
+void SetRandomSeed(uint32_t seed);  // for tests and replays
+int RandomNext();  // 0..kRandomMax
 // a + r / 32768 * (b - a): uniform in [a, b); a when a == b, drawing nothing.
 float RandomFloat(float a, float b);
 // RandomFloat(a, b + 0.99) truncated toward zero: a..b inclusive, b slightly

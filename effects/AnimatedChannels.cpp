@@ -11,16 +11,56 @@ namespace {
 
 // Per channel: the dirty bits of a float write, or what else it does.
 enum ChannelKind : uint8_t { kWrite, kWriteLightColour, kRotation, kSetter };
-constexpr uint8_t kKind[kChannelCount] = {
-    kWrite, kWrite, kWrite, kRotation, kRotation, kRotation, kWrite, kWrite, kWrite, kWrite,
-    kWriteLightColour, kWriteLightColour, kWriteLightColour, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite, kWrite,
-    kWrite, kSetter, kWrite, kSetter};
-constexpr uint8_t kDirty[kChannelCount] = {
-    kDirtyPosition, kDirtyPosition, kDirtyPosition, 0, 0, 0, kDirtyScale, kDirtyScale, kDirtyScale, 0,
-    kDirtyLightColour, kDirtyLightColour, kDirtyLightColour, 0, 0, 0, 0, 0, 0, 0, 0, 0, kDirtyFov, 0};
+constexpr uint8_t kKind[kChannelCount] = {kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kRotation,
+                                          kRotation,
+                                          kRotation,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWriteLightColour,
+                                          kWriteLightColour,
+                                          kWriteLightColour,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kWrite,
+                                          kSetter,
+                                          kWrite,
+                                          kSetter};
+constexpr uint8_t kDirty[kChannelCount] = {kDirtyPosition,
+                                           kDirtyPosition,
+                                           kDirtyPosition,
+                                           0,
+                                           0,
+                                           0,
+                                           kDirtyScale,
+                                           kDirtyScale,
+                                           kDirtyScale,
+                                           0,
+                                           kDirtyLightColour,
+                                           kDirtyLightColour,
+                                           kDirtyLightColour,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           kDirtyFov,
+                                           0};
 
 }  // namespace
-
 
 float* GetAnimatedChannel(RenderObject* object, int channel)
 {
@@ -56,8 +96,8 @@ void ApplyChannelValue(Effect*, TrackPlayer* player, void* object, int32_t* chan
     case kRotation:
         if (camera) {
             const float** angle = channel == kChannelYaw ? &camera->yaw
-                                  : channel == kChannelPitch ? &camera->pitch
-                                                             : &camera->roll;
+                : channel == kChannelPitch               ? &camera->pitch
+                                                         : &camera->roll;
             *angle = &player->value;
         }
         if (channelFlags) *channelFlags |= kChannelFlagRotation;
@@ -78,9 +118,12 @@ void ApplySetterChannel(int channel, RenderObject* node, float v)
 {
     const int type = node ? node->GetType() : 0;
     if (channel == kChannelRange) {
-        if (type == kTypeLight) static_cast<LightKV*>(node)->SetRange(v);
-        else if (type == kTypeSoundNode) static_cast<SoundNode*>(node)->SetRange(v);
-        else return;
+        if (type == kTypeLight)
+            static_cast<LightKV*>(node)->SetRange(v);
+        else if (type == kTypeSoundNode)
+            static_cast<SoundNode*>(node)->SetRange(v);
+        else
+            return;
         node->AddDirtyFlags(kDirtyRange);
     } else if (channel == kChannelVolume && type == kTypeSoundNode) {
         static_cast<SoundNode*>(node)->SetVolume(v);

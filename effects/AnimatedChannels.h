@@ -32,8 +32,7 @@ float* GetAnimatedChannel(RenderObject* object, int channel);
 // The control's effect offset a relative channel drives, or null.
 float* GetRelativeChannel(UIBaseControl* control, int channel);
 
-void ApplyChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_t* channelFlags,
-                       CameraState* camera);
+void ApplyChannelValue(Effect* effect, TrackPlayer* player, void* object, int32_t* channelFlags, CameraState* camera);
 // Range and volume go through their node's setters.
 void ApplySetterChannel(int channel, RenderObject* node, float value);
 

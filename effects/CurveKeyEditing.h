@@ -140,8 +140,7 @@ void Move(std::vector<Key>& keys, const std::vector<int>& indices, std::vector<D
         Key& k = keys[size_t(i)];
         if (kind == kMoveLeft) {
             A::SetLeft(k, vectors[n]);
-            if (A::Mode(k) == kSmooth)
-                Mirror(k, i < count - 1 ? A::Time(keys[size_t(i + 1)]) : end, kMoveRight);
+            if (A::Mode(k) == kSmooth) Mirror(k, i < count - 1 ? A::Time(keys[size_t(i + 1)]) : end, kMoveRight);
         } else if (kind == kMoveRight) {
             A::SetRight(k, vectors[n]);
             if (A::Mode(k) == kSmooth) Mirror(k, i > 0 ? A::Time(keys[size_t(i - 1)]) : 0.0f, kMoveLeft);

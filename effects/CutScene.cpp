@@ -18,8 +18,8 @@ namespace {
 
 // Slot order of the tracks and the camera channel each drives.
 constexpr int kSlotChannel[CutScene::kSlotCount] = {kChannelPositionX, kChannelPositionX + 1, kChannelPositionX + 2,
-                                                   kChannelYaw,       kChannelPitch,          kChannelRoll,
-                                                   kChannelFov};
+                                                    kChannelYaw,       kChannelPitch,         kChannelRoll,
+                                                    kChannelFov};
 // Players start and update pairing each position axis with its angle.
 constexpr int kPlayOrder[CutScene::kSlotCount] = {0, 3, 1, 4, 2, 5, 6};
 
@@ -83,10 +83,7 @@ void CutScene::SetName(const char* text)
     if (text) std::strncpy(name, text, kNameSize - 1);
 }
 
-KeyTrack* CutScene::GetTrack(int slot) const
-{
-    return slot >= 0 && slot < kSlotCount ? tracks[slot].get() : nullptr;
-}
+KeyTrack* CutScene::GetTrack(int slot) const { return slot >= 0 && slot < kSlotCount ? tracks[slot].get() : nullptr; }
 
 void CutScene::SetTrack(int slot, KeyTrack* track)
 {
@@ -199,8 +196,9 @@ bool CutSceneSet::Read(MemoryFile& data)
             const int count = ReadIntToken(data);
             data.Skip(3);
             // Each record needs its fixed bytes and a byte per track slot.
-            if (count < 0 || int64_t(count) * (CutScene::kRecordSize + CutScene::kSlotCount * kMinTrackBytes) >
-                                 data.GetRemaining()) {
+            if (count < 0 ||
+                int64_t(count) * (CutScene::kRecordSize + CutScene::kSlotCount * kMinTrackBytes) >
+                    data.GetRemaining()) {
                 Clear();
                 return false;
             }
@@ -279,8 +277,10 @@ void CutSceneSet::Play(CameraKV* cam, bool loopIt, uint32_t start)
     loop = loopIt;
     single = false;
     CutScene* scene = SceneOfEntry(index);
-    if (scene) scene->Start(camera, cameraState);
-    else state = kStopped;  // an empty sequence, or an entry naming no cut scene
+    if (scene)
+        scene->Start(camera, cameraState);
+    else
+        state = kStopped;  // an empty sequence, or an entry naming no cut scene
 }
 
 void CutSceneSet::PlayEntry(CameraKV* cam, uint32_t i)
@@ -292,8 +292,10 @@ void CutSceneSet::PlayEntry(CameraKV* cam, uint32_t i)
     state = kPlaying;
     single = true;
     CutScene* scene = SceneOfEntry(index);
-    if (scene) scene->Start(camera, cameraState);
-    else state = kStopped;
+    if (scene)
+        scene->Start(camera, cameraState);
+    else
+        state = kStopped;
 }
 
 void CutSceneSet::Reset(bool applyFirstPose)
@@ -330,8 +332,10 @@ void CutSceneSet::Update(float dt)
         ++index;
         if (!single && index < sequence.size()) {
             current = SceneOfEntry(index);
-            if (current) current->Start(camera, cameraState);
-            else state = kStopped, index = 0, time = total = 0;
+            if (current)
+                current->Start(camera, cameraState);
+            else
+                state = kStopped, index = 0, time = total = 0;
         } else if (!single && loop) {
             index = 0;
             time = total = 0;

@@ -35,16 +35,17 @@ float ClampRange(float v, float lo, float hi) { return std::min(std::max(v, lo),
 
 Trigger::Trigger(const Trigger& s)
     : type(s.type), time(s.time), first(s.first), second(s.second), link(s.link), flags(s.flags)
-{
-}
+{}
 
 Trigger::~Trigger() { DeleteSpawned(); }
 
 void Trigger::DeleteSpawned()
 {
     if (!spawned) return;
-    if (type == kTriggerParticles || type == kTriggerSound3D) delete static_cast<RenderObject*>(spawned);
-    else if (type == kTriggerSound2D) delete static_cast<SoundEffect*>(spawned);
+    if (type == kTriggerParticles || type == kTriggerSound3D)
+        delete static_cast<RenderObject*>(spawned);
+    else if (type == kTriggerSound2D)
+        delete static_cast<SoundEffect*>(spawned);
     spawned = nullptr;
 }
 
@@ -236,7 +237,8 @@ void Effect::SetModified(bool modified, bool force)
 
 void Effect::FireTriggersUpTo(EffectInstance& in, float t)
 {
-    while (in.nextTrigger >= 0 && in.nextTrigger < int(triggers.size()) && triggers[size_t(in.nextTrigger)]->time <= t) {
+    while (in.nextTrigger >= 0 && in.nextTrigger < int(triggers.size()) &&
+           triggers[size_t(in.nextTrigger)]->time <= t) {
         Trigger* trigger = triggers[size_t(in.nextTrigger)];
         ++in.nextTrigger;
         trigger->Fire();
@@ -308,8 +310,7 @@ void Effect::StepWithApplies(EffectInstance& in, size_t from, uint32_t dirty)
     MarkTarget(in, dirty);
     if (size_t(in.nextTrigger) < triggers.size()) FireTriggersUpTo(in, t);
     // The rotation callback has nothing to do until a rotation channel applied.
-    const bool idleRotation =
-        in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);
+    const bool idleRotation = in.endCallback == ApplyEffectRotation && !(in.channelFlags & kChannelFlagRotation);
     if (in.endCallback && !idleRotation) in.endCallback(this, &in, in.target, &in.channelFlags, &in.camera);
 }
 
@@ -421,8 +422,10 @@ void Effect::SetEndTime(float newEnd, bool scale)
                 for (size_t k = 0; k < keys.size(); ++k) {
                     keys[k].leftDt *= ratio;
                     keys[k].rightDt *= ratio;
-                    if (k + 1 == keys.size()) keys[k].time = newEnd;
-                    else if (k > 0) keys[k].time = ClampRange(keys[k].time * ratio, 0.001f, newEnd - 0.001f);
+                    if (k + 1 == keys.size())
+                        keys[k].time = newEnd;
+                    else if (k > 0)
+                        keys[k].time = ClampRange(keys[k].time * ratio, 0.001f, newEnd - 0.001f);
                 }
             }
             for (Trigger* tr : triggers) tr->time = ClampRange(tr->time * ratio, 0.0f, newEnd);

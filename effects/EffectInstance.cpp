@@ -26,8 +26,15 @@ TrackPlayer::TrackPlayer(KeyTrack* track_, float* target_, ChannelApplyFn apply_
 }
 
 TrackPlayer::TrackPlayer(const TrackPlayer& s)
-    : sampleIndex(s.sampleIndex), fraction(s.fraction), value(s.value), base(s.base), storeBits(s.storeBits),
-      store(s.store), track(s.track), target(s.target), apply(s.apply)
+    : sampleIndex(s.sampleIndex),
+      fraction(s.fraction),
+      value(s.value),
+      base(s.base),
+      storeBits(s.storeBits),
+      store(s.store),
+      track(s.track),
+      target(s.target),
+      apply(s.apply)
 {
     if (g_EffectLibrary) {
         g_EffectLibrary->AddPlayer(this);
@@ -123,8 +130,15 @@ EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERN
 }
 
 EffectInstance::EffectInstance(const EffectInstance& s)
-    : effect(s.effect), time(s.time), loopMode(s.loopMode), nextTrigger(s.nextTrigger), channelFlags(s.channelFlags),
-      playing(s.playing), bindPending(s.bindPending), storesOnly(s.storesOnly), endCallback(s.endCallback),
+    : effect(s.effect),
+      time(s.time),
+      loopMode(s.loopMode),
+      nextTrigger(s.nextTrigger),
+      channelFlags(s.channelFlags),
+      playing(s.playing),
+      bindPending(s.bindPending),
+      storesOnly(s.storesOnly),
+      endCallback(s.endCallback),
       target(s.target)
 {
     // The angle pointers are the source players'; the copy's own players
@@ -167,7 +181,8 @@ void EffectInstance::ResolvePlayers()
         // The dirty bits a store raises once the player has a target.
         uint32_t bits = 0;
         bool stores = false;
-        if (p.apply == ApplyRelativeChannelValue) stores = true;
+        if (p.apply == ApplyRelativeChannelValue)
+            stores = true;
         else if (p.apply == ApplyChannelValue)
             stores = GetChannelStoreBits(p.track->GetChannel(), static_cast<RenderObject*>(target), &bits);
         if (stores) {
@@ -180,8 +195,7 @@ void EffectInstance::ResolvePlayers()
     }
     // The rotation callback has nothing to do until a rotation channel
     // applied, and only rotation players (which call their apply) apply one.
-    const bool endIdle =
-        !endCallback || (endCallback == ApplyEffectRotation && !(channelFlags & kChannelFlagRotation));
+    const bool endIdle = !endCallback || (endCallback == ApplyEffectRotation && !(channelFlags & kChannelFlagRotation));
     storesOnly = plain && endIdle;
 }
 

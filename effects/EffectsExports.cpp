@@ -31,8 +31,6 @@ EffectOps KeyframeEffectOps()
     };
     ops.getLoopMode = [](const EffectInstance* in) { return int(in->GetLoopMode()); };
     ops.setLoopMode = [](EffectInstance* in, int mode) { in->SetLoopMode(mode); };
-    ops.getFileName = [](const EffectInstance* in) {
-        return in->GetEffect() ? in->GetEffect()->GetFileName() : "";
-    };
+    ops.getFileName = [](const EffectInstance* in) { return in->GetEffect() ? in->GetEffect()->GetFileName() : ""; };
     return ops;
 }

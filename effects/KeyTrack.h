@@ -17,12 +17,12 @@ class TrackPlayer;
 // from the key's own point (time, value).
 struct KeyTrackKey {
     float value = 0.0f;
-    float leftDt = 0.0f;   // incoming handle, normally negative
+    float leftDt = 0.0f;  // incoming handle, normally negative
     float leftDv = 0.0f;
     float rightDt = 0.0f;  // outgoing handle, normally positive
     float rightDv = 0.0f;
     float time = 0.0f;
-    int32_t mode = 0;      // 0 free, 1 smooth (handles mirror each other)
+    int32_t mode = 0;  // 0 free, 1 smooth (handles mirror each other)
 };
 static_assert(sizeof(KeyTrackKey) == 28);
 
@@ -80,8 +80,8 @@ public:
     // The common case of Evaluate over a sample array: the walk forward from
     // the cached index. False, changing nothing, when it does not apply (no
     // samples, an index past them, a time before the cached sample or NaN).
-    static bool StepForward(const KeyTrackSample* samples, uint32_t count, float t, uint32_t& index,
-                            float& fraction, float& out);
+    static bool StepForward(const KeyTrackSample* samples, uint32_t count, float t, uint32_t& index, float& fraction,
+                            float& out);
 
     // Every key's value and both handle heights lie within epsilon of value.
     bool IsFlat(float value, float epsilon) const;
@@ -117,15 +117,14 @@ private:
     bool samplesKept = false;
 };
 
-inline bool KeyTrack::StepForward(const KeyTrackSample* s, uint32_t count, float t, uint32_t& index,
-                                  float& fraction, float& out)
+inline bool KeyTrack::StepForward(const KeyTrackSample* s, uint32_t count, float t, uint32_t& index, float& fraction,
+                                  float& out)
 {
     uint32_t i = index;
     if (i >= count || !(t >= s[i].time)) [[unlikely]]
         return false;
     // Steps are short next to the sample spacing: most stay in their segment.
-    while (i + 1 < count && t >= s[i + 1].time) [[unlikely]]
-        ++i;
+    while (i + 1 < count && t >= s[i + 1].time) [[unlikely]]++ i;
     index = i;
     if (i + 1 < count) {
         // s[i].time <= t < s[i + 1].time, so the span is positive.

@@ -34,8 +34,10 @@ struct CurveKeyAccess<ParticleKey> {
     }
     static void ApplyValue(ParticleKey& k, int kind, float v)
     {
-        if (kind == 1) k.upper = v;
-        else if (kind == 2) k.lower = v;
+        if (kind == 1)
+            k.upper = v;
+        else if (kind == 2)
+            k.lower = v;
     }
     static bool BoundsNeighbour(const ParticleKey& k) { return k.tangentMode != CurveKeys::kFree; }
 };
@@ -196,8 +198,7 @@ void Particles::ResetSystemCurve(int i)
 
 int Particles::GetCurveRate(int i) const
 {
-    const ParticleCurve* curve =
-        group && i >= 0 && i < kParticleCurveCount ? group->particleCurves[i].get() : nullptr;
+    const ParticleCurve* curve = group && i >= 0 && i < kParticleCurveCount ? group->particleCurves[i].get() : nullptr;
     return curve ? curve->rate : KeyTrack::kDefaultRate;
 }
 
@@ -262,8 +263,7 @@ int Particles::DeleteSystemKeys(int i, const std::vector<int>& keys)
     return CurveKeys::Delete(group->systemCurves[i]->keys, keys);
 }
 
-void Particles::MoveParticleKeys(int i, const std::vector<int>& keys, const std::vector<D3DXVECTOR2>& points,
-                                 int kind)
+void Particles::MoveParticleKeys(int i, const std::vector<int>& keys, const std::vector<D3DXVECTOR2>& points, int kind)
 {
     if (!group || i < 0 || i >= kParticleCurveCount || !group->particleCurves[i] || kind < 0 ||
         kind > CurveKeys::kMoveRight)

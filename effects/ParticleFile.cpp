@@ -19,9 +19,9 @@
 namespace {
 
 constexpr const char* kSystemCurveKeys[kSystemCurveCount] = {"$sys_emit", "$sys_red", "$sys_green", "$sys_blue",
-                                                              "$sys_alpha"};
+                                                             "$sys_alpha"};
 constexpr const char* kParticleCurveKeys[kParticleCurveCount] = {
-    "$part_posX",   "$part_posY",   "$part_posZ",   "$part_colorR", "$part_colorG",
+    "$part_posX",   "$part_posY",  "$part_posZ",   "$part_colorR", "$part_colorG",
     "$part_colorB", "$part_alpha", "$part_scaleX", "$part_scaleY", "$part_rot"};
 constexpr int kRecordValues = 10;  // seeds, key indices and fractions per record
 // Longer than any particle life or system cycle worth baking; a longer time
@@ -93,16 +93,22 @@ void ReadRecord(TokenReader& in, Particle& p)
     while (in.file.HasData()) {
         const std::string key = in.Next();
         if (key == "$end") break;
-        if (key == "$active") p.state = in.Int();
-        else if (key == "$timer") p.timer = in.Float();
-        else if (key == "$tex") p.cell = in.Int();
+        if (key == "$active")
+            p.state = in.Int();
+        else if (key == "$timer")
+            p.timer = in.Float();
+        else if (key == "$tex")
+            p.cell = in.Int();
         else if (key == "$pos") {
             p.spawnPosition.x = in.Float();
             p.spawnPosition.y = in.Float();
             p.spawnPosition.z = in.Float();
-        } else if (key == "$path") ReadRecordValues(in, p.seeds);
-        else if (key == "$left") ReadRecordValues(in, p.keyIndex);
-        else if (key == "$interp") ReadRecordValues(in, p.fraction);
+        } else if (key == "$path")
+            ReadRecordValues(in, p.seeds);
+        else if (key == "$left")
+            ReadRecordValues(in, p.keyIndex);
+        else if (key == "$interp")
+            ReadRecordValues(in, p.fraction);
     }
 }
 
@@ -189,7 +195,8 @@ void Particles::ReadInitialState(MemoryFile& file)
     TokenReader in{file, {}};
     for (Particle& p : particles) ReadRecord(in, p);
     // Counted afresh: a second block reads over the same records.
-    liveCount = int32_t(std::count_if(particles.begin(), particles.end(), [](const Particle& p) { return p.state != 0; }));
+    liveCount =
+        int32_t(std::count_if(particles.begin(), particles.end(), [](const Particle& p) { return p.state != 0; }));
 }
 
 void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive)
@@ -246,7 +253,8 @@ void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
                 if (!s.mesh->GetAssetName().IsLoaded()) s.mesh.reset();
                 // Drawing sets the mesh's world matrix per particle: a pending
                 // update of its own must not replace the first one.
-                else s.mesh->UpdateWorldMatrix(nullptr);
+                else
+                    s.mesh->UpdateWorldMatrix(nullptr);
             }
         } else if (key == "$play") {
             s.play = in.Int();

@@ -133,8 +133,8 @@ void Particles::Update(float dt)
     }
 }
 
-void Particles::SpawnParticle(Particle& p, const D3DXVECTOR3* at, const D3DXQUATERNION* turn,
-                              const D3DXVECTOR3* colour, const float* alpha, int cell, const float* spin)
+void Particles::SpawnParticle(Particle& p, const D3DXVECTOR3* at, const D3DXQUATERNION* turn, const D3DXVECTOR3* colour,
+                              const float* alpha, int cell, const float* spin)
 {
     ++liveCount;
     p.state = 1;
@@ -171,8 +171,8 @@ void Particles::SpawnParticle(Particle& p, const D3DXVECTOR3* at, const D3DXQUAT
     }
 }
 
-void Particles::Emit(const D3DXVECTOR3* at, const D3DXQUATERNION* turn, const D3DXVECTOR3* colour,
-                     const float* alpha, int cell, const float* spin)
+void Particles::Emit(const D3DXVECTOR3* at, const D3DXQUATERNION* turn, const D3DXVECTOR3* colour, const float* alpha,
+                     int cell, const float* spin)
 {
     if (!group) return;
     for (Particle& p : particles)
@@ -391,7 +391,7 @@ void Particles::BuildBillboards(const D3DXVECTOR3& dir, const D3DXVECTOR3& side,
         const D3DXVECTOR3 corners[4] = {p.position + sx - uy, p.position + sx + uy, p.position - sx + uy,
                                         p.position - sx - uy};
         const uint32_t colour = (ColourByte(p.alpha * systemAlpha) << 24) | (ColourByte(p.red * systemRed) << 16) |
-                                (ColourByte(p.green * systemGreen) << 8) | ColourByte(p.blue * systemBlue);
+            (ColourByte(p.green * systemGreen) << 8) | ColourByte(p.blue * systemBlue);
         ParticleVertex* v = &vertices[quad * 4];
         for (int c = 0; c < 4; ++c) {
             v[c].x = corners[c].x;
@@ -426,8 +426,10 @@ void Particles::RenderBillboards()
     RenderStateCache& c = *g_RenderStateCache;
     c.SetLighting(0);
     c.SetAlphaTest(false, 0, 7);
-    if (s.space == 0) c.SetWorldTransform(&world);
-    else if (s.space == 1 || s.space == 2) c.SetWorldTransform(nullptr);
+    if (s.space == 0)
+        c.SetWorldTransform(&world);
+    else if (s.space == 1 || s.space == 2)
+        c.SetWorldTransform(nullptr);
     c.SetDiffuseMaterialSource(0);
     c.SetTexture(0, s.texture.get());
     c.SetSrcBlend(D3DBLEND_SRCALPHA);
@@ -532,8 +534,8 @@ void Particles::CreateIndexBuffer()
     auto* index = reinterpret_cast<uint16_t*>(data);
     for (size_t i = 0; i < max; ++i) {
         const auto base = uint16_t(4 * i);
-        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
-                                 uint16_t(base + 3)};
+        const uint16_t six[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
+                                 base, uint16_t(base + 2), uint16_t(base + 3)};
         std::memcpy(index + 6 * i, six, sizeof six);
     }
     indexBuffer->Unlock();

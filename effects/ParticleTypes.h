@@ -14,9 +14,9 @@ class MeshKV;
 class RenderTexture;
 
 enum ParticleFlags : int32_t {
-    kParticlesSort = 0x1,           // back to front every step
-    kParticlesSaveState = 0x2,      // the file keeps the particle records
-    kParticlesDeleteFinished = 0x4, // the node leaves its scene when done
+    kParticlesSort = 0x1,  // back to front every step
+    kParticlesSaveState = 0x2,  // the file keeps the particle records
+    kParticlesDeleteFinished = 0x4,  // the node leaves its scene when done
 };
 
 enum : int { kSystemCurveCount = 5, kParticleCurveCount = 10 };
@@ -59,14 +59,14 @@ struct ParticleKey {
     float value;
     float upper;
     float lower;
-    float leftTangent[2];   // dt, dv
+    float leftTangent[2];  // dt, dv
     float rightTangent[2];  // dt, dv
-    int32_t tangentMode;    // 0 flat, 1 smooth, 2 free
+    int32_t tangentMode;  // 0 flat, 1 smooth, 2 free
 };
 static_assert(sizeof(ParticleKey) == 36, "particle keys are stored raw, 36 bytes");
 
 struct ParticleCurve {
-    int32_t rate = 10;        // samples per second of the baked table
+    int32_t rate = 10;  // samples per second of the baked table
     int32_t sharedSeed = 0;
     std::vector<ParticleKey> keys;
 };

@@ -160,8 +160,10 @@ int32_t Particles::GetLowestFreeCloneIndex()
 void Particles::ReleaseGroup()
 {
     if (!group) return;
-    if (group->cloneCount > 0) --group->cloneCount;
-    else delete group;  // the last member frees what the group shared
+    if (group->cloneCount > 0)
+        --group->cloneCount;
+    else
+        delete group;  // the last member frees what the group shared
     group = nullptr;
 }
 

@@ -19,10 +19,12 @@
 // Made in this order after the device, and deleted in reverse at exit, before it.
 struct FuzzRenderSingletons {
     explicit FuzzRenderSingletons(GraphicsDevice* d)
-        : renderStateCache(g_RenderStateCache, d), shaderManager(g_ShaderManager), textureManager(g_TextureManager),
-          textureEffectsManager(g_TextureEffectsManager, true), render2D(g_Render2D, d)
-    {
-    }
+        : renderStateCache(g_RenderStateCache, d),
+          shaderManager(g_ShaderManager),
+          textureManager(g_TextureManager),
+          textureEffectsManager(g_TextureEffectsManager, true),
+          render2D(g_Render2D, d)
+    {}
     ScopedSingleton<RenderStateCache> renderStateCache;
     ScopedSingleton<ShaderManager> shaderManager;
     ScopedSingleton<TextureManager> textureManager;

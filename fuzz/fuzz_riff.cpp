@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         w.Rewind();
     }
     CSound* sound = nullptr;
-    if (g_SoundDevice && SUCCEEDED(g_SoundDevice->CreateSound(&sound, nullptr, 0x80E0, nullptr, 2, data, DWORD(size)))) {
+    if (g_SoundDevice &&
+        SUCCEEDED(g_SoundDevice->CreateSound(&sound, nullptr, 0x80E0, nullptr, 2, data, DWORD(size)))) {
         sound->Play(0, 0, nullptr);
         sound->Stop(-1, true);
         delete sound;

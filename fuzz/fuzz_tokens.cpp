@@ -26,8 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: file.ReadQuoted(small, 1 + op % 16); break;
         case 4: file.SkipPast(op & 0x80 ? '}' : '{', true); break;
         case 5: file.Skip(int(int8_t(op)) * 3); break;
-        case 6: { D3DXVECTOR3 v; file.ReadVector3(&v); break; }
-        case 7: { uint8_t raw[300]; file.Read(raw, op + 20); break; }
+        case 6: {
+            D3DXVECTOR3 v;
+            file.ReadVector3(&v);
+            break;
+        }
+        case 7: {
+            uint8_t raw[300];
+            file.Read(raw, op + 20);
+            break;
+        }
         }
         if (std::memchr(out, 0, sizeof out) == nullptr) __builtin_trap();
     }

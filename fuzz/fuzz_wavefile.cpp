@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WaveFile fromDisk;
         if (SUCCEEDED(fromDisk.Open(path.c_str(), nullptr, WaveFile::kRead, nullptr, 0))) ReadThrough(fromDisk);
         CSound* sound = nullptr;
-        if (g_SoundDevice && SUCCEEDED(g_SoundDevice->CreateSound(&sound, path.c_str(), 0x80E0, nullptr, 2, nullptr, 0)))
+        if (g_SoundDevice &&
+            SUCCEEDED(g_SoundDevice->CreateSound(&sound, path.c_str(), 0x80E0, nullptr, 2, nullptr, 0)))
             PlayAndDelete(sound);
         std::remove(path.c_str());
     }

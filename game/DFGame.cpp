@@ -8,17 +8,11 @@ namespace {
 int g_saves = 0;
 }
 
-DFGame::~DFGame()
-{
-    ++g_saves;
-}
+DFGame::~DFGame() { ++g_saves; }
 
 int DFGame::GetSaveCount() { return g_saves; }
 
-UIForm* DFGame::GetForm(int i) const
-{
-    return i >= 0 && size_t(i) < forms.size() ? forms[size_t(i)] : nullptr;
-}
+UIForm* DFGame::GetForm(int i) const { return i >= 0 && size_t(i) < forms.size() ? forms[size_t(i)] : nullptr; }
 
 void ShowQuitPrompt(UIForm*, bool)
 {

@@ -38,7 +38,10 @@ private:
 
 bool Bounded(float f) { return std::fabs(f) <= kMaxCollisionExtent; }  // false for NaN too
 bool BoundedVector(const D3DXVECTOR3& v) { return Bounded(v.x) && Bounded(v.y) && Bounded(v.z); }
-bool Finite(const D3DXQUATERNION& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool Finite(const D3DXQUATERNION& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // Past the block's opening brace (and a CR LF right after it): the payload
 // starts there. Null when fewer than size bytes follow.
@@ -135,8 +138,8 @@ bool GeomInfo::Read(MemoryFile& file)
     }
     if (!CloseBlock(file)) return false;
     // ODE refuses negative or non-finite sizes with a fatal error.
-    return type >= kGeomBox && type <= kGeomTriMesh && BoundedVector(position) && Finite(orientation) && BoundedVector(size) &&
-           size.x >= 0 && size.y >= 0 && size.z >= 0;
+    return type >= kGeomBox && type <= kGeomTriMesh && BoundedVector(position) && Finite(orientation) &&
+        BoundedVector(size) && size.x >= 0 && size.y >= 0 && size.z >= 0;
 }
 
 void GeomInfo::Write(std::vector<uint8_t>& out) const
@@ -173,7 +176,8 @@ bool JointInfo::Read(MemoryFile& file)
     const float values[] = {bounce, cfm, highStop, lowStop, stopErp, stopCfm, suspensionErp, suspensionCfm};
     for (float v : values)
         if (!std::isfinite(v)) return false;
-    return type >= kJointBall && type <= kJointHinge2 && childIndex >= -1 && BoundedVector(anchor) && Finite(orientation);
+    return type >= kJointBall && type <= kJointHinge2 && childIndex >= -1 && BoundedVector(anchor) &&
+        Finite(orientation);
 }
 
 void JointInfo::Write(std::vector<uint8_t>& out) const

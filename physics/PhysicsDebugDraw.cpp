@@ -25,8 +25,8 @@ D3DXMATRIX PoseMatrix(const D3DXVECTOR3& position, const D3DXQUATERNION& orienta
 
 // The pose (in the object's frame, rotated by q) placed by the object's
 // pose P: rotation q then P's, position through P.
-void DrawPrimitive(MeshKV* mesh, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation,
-                   const D3DXMATRIX& pose, const D3DXQUATERNION& poseOrientation, const D3DXVECTOR3& scale)
+void DrawPrimitive(MeshKV* mesh, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation, const D3DXMATRIX& pose,
+                   const D3DXQUATERNION& poseOrientation, const D3DXVECTOR3& scale)
 {
     if (!mesh) return;
     D3DXVECTOR3 placed;

@@ -36,7 +36,10 @@ PhysicsObject::PhysicsObject(MeshKV* owner_, const PhysicsObject& source)
 }
 
 PhysicsObject::PhysicsObject(MeshKV* owner_, CollisionData data)
-    : owner(owner_), bodyInfo(std::move(data.body)), geomInfos(std::move(data.geoms)), jointInfos(std::move(data.joints))
+    : owner(owner_),
+      bodyInfo(std::move(data.body)),
+      geomInfos(std::move(data.geoms)),
+      jointInfos(std::move(data.joints))
 {
     if (!bodyInfo) bodyInfo = std::make_shared<BodyInfo>();
 }
@@ -67,8 +70,10 @@ void PhysicsObject::BuildHierarchy(RenderObject* node, bool withDescendants)
         return;
     }
     std::vector<RenderObject*> nodes;
-    if (withDescendants) node->GetHierarchy(nodes, true);
-    else nodes.push_back(node);
+    if (withDescendants)
+        node->GetHierarchy(nodes, true);
+    else
+        nodes.push_back(node);
     std::vector<PhysicsObject*> built;
     for (RenderObject* n : nodes) {
         if (n->GetType() != kTypeMesh) continue;
@@ -152,8 +157,8 @@ void PhysicsObject::CreateGeoms(bool withCallbacks)
                 info.odeTriMesh = dGeomTriMeshDataCreate();
                 dGeomTriMeshDataBuildSingle(info.odeTriMesh, mesh.GetVertices(), 12, mesh.GetVertexCount(),
                                             mesh.GetIndices(), mesh.GetIndexTriangleCount() * 3, 12);
-                shape = withCallbacks ? dCreateTriMesh(nullptr, info.odeTriMesh, TriMeshCallback,
-                                                       TriMeshArrayCallback, TriMeshRayCallback)
+                shape = withCallbacks ? dCreateTriMesh(nullptr, info.odeTriMesh, TriMeshCallback, TriMeshArrayCallback,
+                                                       TriMeshRayCallback)
                                       : dCreateTriMesh(nullptr, info.odeTriMesh, nullptr, nullptr, nullptr);
             } else {
                 // A triangle-mesh shape without triangles: a placeholder that
@@ -232,8 +237,10 @@ void PhysicsObject::CreateJoints()
         default: joint = dJointCreateHinge2(world->GetWorld(), nullptr); break;
         }
         joints.push_back(joint);
-        if (!self) dJointAttach(joint, other, nullptr);
-        else dJointAttach(joint, self, other);
+        if (!self)
+            dJointAttach(joint, other, nullptr);
+        else
+            dJointAttach(joint, self, other);
         dJointSetData(joint, this);
         const D3DXVECTOR3 anchor = LocalToWorld(info.anchor);
         // Unit axes: ODE stops on a zero-length one.
@@ -287,8 +294,10 @@ void PhysicsObject::DestroyJoints()
     if (world) {
         for (dJointID& joint : joints) {
             if (!joint) continue;
-            if (world->IsStepping()) world->DeferJoint(joint);
-            else dJointDestroy(joint);
+            if (world->IsStepping())
+                world->DeferJoint(joint);
+            else
+                dJointDestroy(joint);
             joint = nullptr;
         }
     }
@@ -321,14 +330,18 @@ void PhysicsObject::DestroyODE(bool restoreChildren)
         }
         for (GeomInfo& info : geomInfos) {
             if (!info.odeTriMesh) continue;
-            if (defer) world->DeferTriMeshData(info.odeTriMesh, info.triMesh);
-            else dGeomTriMeshDataDestroy(info.odeTriMesh);
+            if (defer)
+                world->DeferTriMeshData(info.odeTriMesh, info.triMesh);
+            else
+                dGeomTriMeshDataDestroy(info.odeTriMesh);
             info.odeTriMesh = nullptr;
         }
         if (body) {
             dBodySetData(body, nullptr);
-            if (defer) world->DeferBody(body);
-            else dBodyDestroy(body);
+            if (defer)
+                world->DeferBody(body);
+            else
+                dBodyDestroy(body);
         }
     }
     transformGeoms.clear();
@@ -356,8 +369,10 @@ void PhysicsObject::ApplyDamping()
         if (d == 0.0f) return;
         const D3DXVECTOR3 v = FromOde(current);
         const D3DXVECTOR3 w = v - VectorNormalize(v) * d;
-        if (VectorDot(w, v) > 0.0f) set(b, w.x, w.y, w.z);
-        else set(b, 0, 0, 0);
+        if (VectorDot(w, v) > 0.0f)
+            set(b, w.x, w.y, w.z);
+        else
+            set(b, 0, 0, 0);
     };
     damp(dBodyGetLinearVel(body), bodyInfo->linearDamping, dBodySetLinearVel, body);
     damp(dBodyGetAngularVel(body), bodyInfo->angularDamping, dBodySetAngularVel, body);
@@ -373,7 +388,10 @@ void** PhysicsObject::GetUserDataSlot(int slot)
     return slot >= 0 && slot < kUserDataSlots ? &userData[slot] : nullptr;
 }
 
-GeomInfo* PhysicsObject::GetGeomInfo(int i) { return i >= 0 && i < int(geomInfos.size()) ? &geomInfos[size_t(i)] : nullptr; }
+GeomInfo* PhysicsObject::GetGeomInfo(int i)
+{
+    return i >= 0 && i < int(geomInfos.size()) ? &geomInfos[size_t(i)] : nullptr;
+}
 
 void PhysicsObject::AddGeomInfo(const GeomInfo& info)
 {
@@ -484,8 +502,14 @@ void PhysicsObject::SetOrientation(const D3DXQUATERNION& q)
     dBodySetQuaternion(body, o);
 }
 
-D3DXVECTOR3 PhysicsObject::GetLinearVelocity() const { return body ? BodyVector(dBodyGetLinearVel(body)) : D3DXVECTOR3{0, 0, 0}; }
-D3DXVECTOR3 PhysicsObject::GetAngularVelocity() const { return body ? BodyVector(dBodyGetAngularVel(body)) : D3DXVECTOR3{0, 0, 0}; }
+D3DXVECTOR3 PhysicsObject::GetLinearVelocity() const
+{
+    return body ? BodyVector(dBodyGetLinearVel(body)) : D3DXVECTOR3{0, 0, 0};
+}
+D3DXVECTOR3 PhysicsObject::GetAngularVelocity() const
+{
+    return body ? BodyVector(dBodyGetAngularVel(body)) : D3DXVECTOR3{0, 0, 0};
+}
 void PhysicsObject::SetLinearVelocity(const D3DXVECTOR3& v)
 {
     if (body) dBodySetLinearVel(body, v.x, v.y, v.z);
@@ -536,12 +560,16 @@ bool PhysicsObject::IsEnabled() const { return body && dBodyIsEnabled(body) == 1
 void PhysicsObject::SetEnabled(bool on)
 {
     if (!body) return;
-    if (on) dBodyEnable(body);
-    else dBodyDisable(body);
+    if (on)
+        dBodyEnable(body);
+    else
+        dBodyDisable(body);
     for (dGeomID shape : shapeGeoms) {
         if (!shape) continue;
-        if (on) dGeomEnable(shape);
-        else dGeomDisable(shape);
+        if (on)
+            dGeomEnable(shape);
+        else
+            dGeomDisable(shape);
     }
 }
 

@@ -172,8 +172,10 @@ void PhysicsWorld::ReattachChildrenOf(RenderObject* parent)
     std::vector<ChildInit> records;
     records.swap(detached);
     for (const ChildInit& record : records) {
-        if (record.parent == parent) ReattachNode(record);
-        else kept.push_back(record);
+        if (record.parent == parent)
+            ReattachNode(record);
+        else
+            kept.push_back(record);
     }
     // Reattaching can record nothing new, but keep any that arrived.
     kept.insert(kept.end(), detached.begin(), detached.end());
@@ -309,8 +311,10 @@ void PhysicsWorld::SetPairCallback(int a, int b, ContactCallback fn)
 {
     int index = 0;
     if (FindPairCallback(a, b, &index)) {
-        if (fn) g_PairCallbackTable[size_t(index)].callback = fn;
-        else g_PairCallbackTable.erase(g_PairCallbackTable.begin() + index);
+        if (fn)
+            g_PairCallbackTable[size_t(index)].callback = fn;
+        else
+            g_PairCallbackTable.erase(g_PairCallbackTable.begin() + index);
     } else if (fn) {
         g_PairCallbackTable.push_back({PairKey(a, b), fn});
     }
@@ -341,7 +345,8 @@ void PhysicsWorld::SetSimulation(bool on)
             }
             RenderObject* node = object->owner;
             if (node && node->GetParent()) {
-                detached.push_back({node, node->GetParent(), node->GetPositionValue(false), node->GetOrientationValue(false)});
+                detached.push_back(
+                    {node, node->GetParent(), node->GetPositionValue(false), node->GetOrientationValue(false)});
                 DetachNode(node);
             }
         }

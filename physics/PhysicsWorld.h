@@ -130,7 +130,14 @@ public:
     void DrawDebug();
     // The counter pairs triangle-mesh shapes with the renderers in load order.
     void DrawObjectDebug(PhysicsObject* object, int& triMeshCounter);
-    enum DebugMesh { kDebugSphere, kDebugBox, kDebugCapsuleMiddle, kDebugCapsuleTop, kDebugCapsuleBottom, kDebugMeshCount };
+    enum DebugMesh {
+        kDebugSphere,
+        kDebugBox,
+        kDebugCapsuleMiddle,
+        kDebugCapsuleTop,
+        kDebugCapsuleBottom,
+        kDebugMeshCount
+    };
     MeshKV* GetDebugMesh(int which) const { return debugMeshes[which]; }
     int GetTriMeshRendererCount() const { return int(triMeshRenderers.size()); }
 
@@ -149,7 +156,7 @@ public:
     bool HasDeferred() const
     {
         return !deferredJoints.empty() || !deferredGeoms.empty() || !deferredTriMeshData.empty() ||
-               !deferredBodies.empty();
+            !deferredBodies.empty();
     }
 
 private:
@@ -188,4 +195,3 @@ private:
 // The world while it exists, else null: code that may run after shutdown
 // (an object destroyed with its mesh) tests it first.
 extern PhysicsWorld* g_PhysicsWorld;
-

@@ -85,8 +85,10 @@ void DestroySensor(PhysicsObject* sensor) { delete sensor; }
 void FileSensor(PhysicsObject* sensor, bool on)
 {
     if (!g_PhysicsWorld) return;
-    if (on) g_PhysicsWorld->AddSensor(sensor);
-    else g_PhysicsWorld->RemoveSensor(sensor);
+    if (on)
+        g_PhysicsWorld->AddSensor(sensor);
+    else
+        g_PhysicsWorld->RemoveSensor(sensor);
 }
 
 bool HasBody(const PhysicsObject* sensor) { return sensor->GetBody() != nullptr; }

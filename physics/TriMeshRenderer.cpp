@@ -17,10 +17,7 @@ TriMeshRenderer::TriMeshRenderer(const TriMeshData* meshData)
     if (meshData) SetData(meshData);
 }
 
-TriMeshRenderer::~TriMeshRenderer()
-{
-    Release();
-}
+TriMeshRenderer::~TriMeshRenderer() { Release(); }
 
 void TriMeshRenderer::Release()
 {

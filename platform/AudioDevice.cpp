@@ -50,8 +50,7 @@ struct Samples {
 
     ~Samples()
     {
-        if (alBuffer)
-            alDeleteBuffers(1, &alBuffer);
+        if (alBuffer) alDeleteBuffers(1, &alBuffer);
     }
 };
 
@@ -90,8 +89,7 @@ Global& G()
 
 ALenum AlFormatOf(const WAVEFORMATEX& f)
 {
-    if (f.wFormatTag != WAVE_FORMAT_PCM)
-        return 0;
+    if (f.wFormatTag != WAVE_FORMAT_PCM) return 0;
     if (f.nChannels == 1)
         return f.wBitsPerSample == 8 ? AL_FORMAT_MONO8 : f.wBitsPerSample == 16 ? AL_FORMAT_MONO16 : 0;
     if (f.nChannels == 2)
@@ -101,26 +99,22 @@ ALenum AlFormatOf(const WAVEFORMATEX& f)
 
 float GainOf(long mB)
 {
-    if (mB <= DSBVOLUME_MIN)
-        return 0.0f;
+    if (mB <= DSBVOLUME_MIN) return 0.0f;
     return float(std::pow(10.0, double(std::min(mB, 0L)) / 2000.0));
 }
 
 bool EnsureContext(int rate)
 {
     Global& g = G();
-    if (!g.device)
-        return false;
-    if (g.context)
-        return true;
+    if (!g.device) return false;
+    if (g.context) return true;
     std::vector<ALCint> attrs = {ALC_FREQUENCY, rate};
     if (g.loopback) {
         attrs.insert(attrs.end(), {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT});
     }
     attrs.insert(attrs.end(), {ALC_HRTF_SOFT, ALC_FALSE, 0});
     g.context = alcCreateContext(g.device, attrs.data());
-    if (!g.context)
-        return false;
+    if (!g.context) return false;
     alcMakeContextCurrent(g.context);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
     ALCint actual = rate;
@@ -147,15 +141,13 @@ void AudioNotifyEvent::Set(int count)
         wake = wakeCallback;
         context = wakeContext;
     }
-    if (wake)
-        wake(context);
+    if (wake) wake(context);
 }
 
 bool AudioNotifyEvent::TryTake()
 {
     std::lock_guard<std::mutex> lock(eventMutex);
-    if (quit || pending == 0)
-        return false;
+    if (quit || pending == 0) return false;
     --pending;
     handling = true;
     return true;
@@ -188,8 +180,7 @@ AudioNotifyEvent::WaitResult AudioNotifyEvent::Wait()
     handling = false;
     cv.notify_all();
     cv.wait(lock, [&] { return pending > 0 || quit; });
-    if (quit)
-        return Quit;
+    if (quit) return Quit;
     --pending;
     handling = true;
     return Signalled;
@@ -236,7 +227,7 @@ struct AudioBuffer::State {
     DWORD blockSize = 0;
     std::vector<ALuint> ring;
     std::vector<char> stale;  // played and not rewritten since
-    int head = 0;             // block at the front of the AL queue
+    int head = 0;  // block at the front of the AL queue
     int queued = 0;
     bool ringPlaying = false;
     std::vector<DWORD> notify;
@@ -250,15 +241,13 @@ struct AudioBuffer::State {
     void ApplyGain()
     {
         float gain = GainOf(volume);
-        if (mutedByDistance)
-            gain = 0.0f;
+        if (mutedByDistance) gain = 0.0f;
         alSourcef(source, AL_GAIN, gain);
     }
 
     void ApplyPan()
     {
-        if (Is3D() || samples->format.nChannels != 1)
-            return;
+        if (Is3D() || samples->format.nChannels != 1) return;
         double a = double(std::clamp(pan, DSBPAN_LEFT, DSBPAN_RIGHT)) / 10000.0 * (M_PI / 2);
         alSource3f(source, AL_POSITION, float(std::sin(a)), 0.0f, float(-std::cos(a)));
     }
@@ -274,8 +263,7 @@ struct AudioBuffer::State {
     // Silence beyond the max distance, for voices created to mute there.
     void ApplyDistanceMute()
     {
-        if (!Is3D() || !(flags & DSBCAPS_MUTE3DATMAXDISTANCE))
-            return;
+        if (!Is3D() || !(flags & DSBCAPS_MUTE3DATMAXDISTANCE)) return;
         SoundVector l;
         {
             std::lock_guard<std::mutex> lock(G().listenerMutex);
@@ -299,14 +287,11 @@ struct AudioBuffer::State {
         for (ALuint u : s.users) {
             ALint st = 0;
             alGetSourcei(u, AL_SOURCE_STATE, &st);
-            if (st == AL_PLAYING || st == AL_PAUSED)
-                return false;
+            if (st == AL_PLAYING || st == AL_PAUSED) return false;
         }
-        for (ALuint u : s.users)
-            alSourcei(u, AL_BUFFER, 0);
+        for (ALuint u : s.users) alSourcei(u, AL_BUFFER, 0);
         s.Upload();
-        for (ALuint u : s.users)
-            alSourcei(u, AL_BUFFER, ALint(s.alBuffer));
+        for (ALuint u : s.users) alSourcei(u, AL_BUFFER, ALint(s.alBuffer));
         return true;
     }
 
@@ -317,8 +302,7 @@ struct AudioBuffer::State {
     {
         while (queued < blocks) {
             int t = (head + queued) % blocks;
-            if (stale[t] && queued > 2)
-                break;
+            if (stale[t] && queued > 2) break;
             stale[t] = 0;
             alBufferData(ring[t], samples->alFormat, samples->bytes.data() + size_t(t) * blockSize, ALsizei(blockSize),
                          ALsizei(samples->format.nSamplesPerSec));
@@ -328,8 +312,7 @@ struct AudioBuffer::State {
         if (ringPlaying && queued > 0) {
             ALint st = 0;
             alGetSourcei(source, AL_SOURCE_STATE, &st);
-            if (st != AL_PLAYING)
-                alSourcePlay(source);
+            if (st != AL_PLAYING) alSourcePlay(source);
         }
     }
 
@@ -345,8 +328,7 @@ struct AudioBuffer::State {
             alSourceUnqueueBuffers(source, 1, &id);
             DWORD start = DWORD(head) * blockSize, end = start + blockSize;
             for (DWORD n : notify)
-                if (n >= start && n < end)
-                    ++pendingSignals;
+                if (n >= start && n < end) ++pendingSignals;
             stale[head] = 1;
             head = (head + 1) % blocks;
             --queued;
@@ -367,16 +349,14 @@ struct AudioBuffer::State {
         TopUp();
         ringPlaying = playing;
         alSourcei(source, AL_BYTE_OFFSET, ALint(pos % blockSize));
-        if (playing && queued > 0)
-            alSourcePlay(source);
+        if (playing && queued > 0) alSourcePlay(source);
     }
 
     DWORD RingPlayCursor()
     {
         Reap();
         ALint offset = 0;
-        if (queued > 0)
-            alGetSourcei(source, AL_BYTE_OFFSET, &offset);
+        if (queued > 0) alGetSourcei(source, AL_BYTE_OFFSET, &offset);
         return (DWORD(head) * blockSize + DWORD(std::max(offset, 0))) % Size();
     }
 };
@@ -440,8 +420,7 @@ void PumpThread()
     std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     while (!g.pumpQuit) {
         g.pumpCv.wait_for(lock, std::chrono::milliseconds(10));
-        if (g.pumpQuit)
-            break;
+        if (g.pumpQuit) break;
         PumpRings(events);
         events.clear();
     }
@@ -473,12 +452,10 @@ AudioBuffer* MakeVoice(DWORD flags, std::shared_ptr<Samples> samples)
         alSourcei(s->source, AL_SOURCE_RELATIVE, AL_TRUE);
         alSourcef(s->source, AL_ROLLOFF_FACTOR, 0.0f);
         alSource3f(s->source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        if (s->samples->format.nChannels == 2)
-            alSourcei(s->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        if (s->samples->format.nChannels == 2) alSourcei(s->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     }
     auto* b = new AudioBuffer(s);
-    if (s->Is3D())
-        Register(b);
+    if (s->Is3D()) Register(b);
     return b;
 }
 
@@ -495,25 +472,20 @@ void AudioSetOpenMode(AudioOpenMode mode)
 
 HRESULT AudioDevice::Create(AudioDevice** out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     *out = nullptr;
     Global& g = G();
     std::lock_guard<std::mutex> lock(g.mutex);
     if (!g.device) {
         switch (g.mode) {
-        case AudioOpenMode::Fail:
-            return DSERR_NODRIVER;
+        case AudioOpenMode::Fail: return DSERR_NODRIVER;
         case AudioOpenMode::Loopback:
             g.device = alcLoopbackOpenDeviceSOFT(nullptr);
             g.loopback = true;
             break;
-        case AudioOpenMode::Default:
-            g.device = alcOpenDevice(nullptr);
-            break;
+        case AudioOpenMode::Default: g.device = alcOpenDevice(nullptr); break;
         }
-        if (!g.device)
-            return DSERR_NODRIVER;
+        if (!g.device) return DSERR_NODRIVER;
     }
     static AudioDevice device;
     *out = &device;
@@ -528,8 +500,7 @@ HRESULT AudioDevice::SetCooperativeLevel(void*, DWORD)
 
 HRESULT AudioDevice::GetCaps(SoundCaps* caps)
 {
-    if (!caps || caps->dwSize == 0)
-        return E_INVALIDARG;
+    if (!caps || caps->dwSize == 0) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(G().mutex);
     caps->dwMinSecondarySampleRate = 100;
     caps->dwMaxSecondarySampleRate = 200000;
@@ -544,12 +515,10 @@ void AudioDevice::Release()
 
 HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out)
 {
-    if (!desc || !out || desc->dwSize != 36)
-        return E_INVALIDARG;
+    if (!desc || !out || desc->dwSize != 36) return E_INVALIDARG;
     *out = nullptr;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
-        if (desc->dwBufferBytes != 0 || desc->lpwfxFormat)
-            return E_INVALIDARG;
+        if (desc->dwBufferBytes != 0 || desc->lpwfxFormat) return E_INVALIDARG;
         auto* s = new AudioBuffer::State;
         s->primary = true;
         s->flags = desc->dwFlags;
@@ -562,14 +531,11 @@ HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer*
         f->nSamplesPerSec == 0)
         return E_INVALIDARG;
     ALenum alFormat = AlFormatOf(*f);
-    if (!alFormat || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8)
-        return E_INVALIDARG;
-    if ((desc->dwFlags & DSBCAPS_CTRL3D) && f->nChannels != 1)
-        return E_INVALIDARG;
+    if (!alFormat || f->nBlockAlign != f->nChannels * f->wBitsPerSample / 8) return E_INVALIDARG;
+    if ((desc->dwFlags & DSBCAPS_CTRL3D) && f->nChannels != 1) return E_INVALIDARG;
     {
         std::lock_guard<std::mutex> lock(G().mutex);
-        if (!EnsureContext(22050))
-            return DSERR_NODRIVER;
+        if (!EnsureContext(22050)) return DSERR_NODRIVER;
     }
     auto samples = std::make_shared<Samples>();
     samples->format = *f;
@@ -577,20 +543,17 @@ HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer*
     samples->alFormat = alFormat;
     samples->bytes.assign(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
     alGenBuffers(1, &samples->alBuffer);
-    if (!samples->Upload())
-        return E_OUTOFMEMORY;
+    if (!samples->Upload()) return E_OUTOFMEMORY;
     *out = MakeVoice(desc->dwFlags, std::move(samples));
     return S_OK;
 }
 
 HRESULT AudioDevice::DuplicateSoundBuffer(AudioBuffer* source, AudioBuffer** out)
 {
-    if (!source || !out)
-        return E_INVALIDARG;
+    if (!source || !out) return E_INVALIDARG;
     *out = nullptr;
     AudioBuffer::State* src = source->GetState();
-    if (src->primary || src->IsRing())
-        return DSERR_INVALIDCALL;
+    if (src->primary || src->IsRing()) return DSERR_INVALIDCALL;
     AudioBuffer* b = MakeVoice(src->flags, src->samples);
     AudioBuffer::State* s = b->GetState();
     // A duplicate starts with the source's settings.
@@ -614,23 +577,20 @@ int AudioMixingRate()
 void AudioLoopbackRender(float* out, int frames)
 {
     Global& g = G();
-    if (!g.loopback || !g.device)
-        return;
+    if (!g.loopback || !g.device) return;
     const int slice = 256;
     while (frames > 0) {
         int n = std::min(frames, slice);
         {
             std::lock_guard<std::mutex> lock(g.mutex);
-            if (!g.context)
-                EnsureContext(22050);
+            if (!g.context) EnsureContext(22050);
             alcRenderSamplesSOFT(g.device, out, n);
         }
         out += size_t(n) * 2;
         frames -= n;
         thread_local std::vector<std::shared_ptr<AudioNotifyEvent>> events;
         PumpRings(events);
-        for (auto& ev : events)
-            ev->WaitIdle();
+        for (auto& ev : events) ev->WaitIdle();
         events.clear();
     }
 }
@@ -653,15 +613,11 @@ AudioBuffer::~AudioBuffer()
         }
         alDeleteSources(1, &s->source);
     }
-    if (!s->ring.empty())
-        alDeleteBuffers(ALsizei(s->ring.size()), s->ring.data());
+    if (!s->ring.empty()) alDeleteBuffers(ALsizei(s->ring.size()), s->ring.data());
     delete s;
 }
 
-void AudioBuffer::AddRef()
-{
-    ++state->refs;
-}
+void AudioBuffer::AddRef() { ++state->refs; }
 
 void AudioBuffer::Release()
 {
@@ -674,8 +630,7 @@ void AudioBuffer::Release()
 HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
 {
     State* s = state;
-    if (s->primary)
-        return S_OK;
+    if (s->primary) return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->looping = (flags & DSBPLAY_LOOPING) != 0;
     if (s->IsRing()) {
@@ -686,10 +641,8 @@ HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
     ALint st = 0;
     alGetSourcei(s->source, AL_SOURCE_STATE, &st);
     alSourcei(s->source, AL_LOOPING, s->looping ? AL_TRUE : AL_FALSE);
-    if (st == AL_PLAYING)
-        return S_OK;  // a playing voice goes on where it stands
-    if (st != AL_PAUSED)
-        s->Upload();
+    if (st == AL_PLAYING) return S_OK;  // a playing voice goes on where it stands
+    if (st != AL_PAUSED) s->Upload();
     alSourcePlay(s->source);
     return alGetError() == AL_NO_ERROR ? S_OK : E_FAIL;
 }
@@ -697,26 +650,21 @@ HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
 HRESULT AudioBuffer::Stop()
 {
     State* s = state;
-    if (s->primary)
-        return S_OK;
+    if (s->primary) return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (s->IsRing())
-        s->ringPlaying = false;
+    if (s->IsRing()) s->ringPlaying = false;
     ALint st = 0;
     alGetSourcei(s->source, AL_SOURCE_STATE, &st);
-    if (st == AL_PLAYING)
-        alSourcePause(s->source);
+    if (st == AL_PLAYING) alSourcePause(s->source);
     return S_OK;
 }
 
 HRESULT AudioBuffer::GetStatus(DWORD* status)
 {
-    if (!status)
-        return E_INVALIDARG;
+    if (!status) return E_INVALIDARG;
     State* s = state;
     *status = 0;
-    if (s->primary)
-        return S_OK;
+    if (s->primary) return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
     bool playing;
     if (s->IsRing()) {
@@ -726,24 +674,18 @@ HRESULT AudioBuffer::GetStatus(DWORD* status)
         alGetSourcei(s->source, AL_SOURCE_STATE, &st);
         playing = st == AL_PLAYING;
     }
-    if (playing)
-        *status = DSBSTATUS_PLAYING | (s->looping ? DSBSTATUS_LOOPING : 0);
+    if (playing) *status = DSBSTATUS_PLAYING | (s->looping ? DSBSTATUS_LOOPING : 0);
     return S_OK;
 }
 
-HRESULT AudioBuffer::Restore()
-{
-    return S_OK;
-}
+HRESULT AudioBuffer::Restore() { return S_OK; }
 
 HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
 {
     State* s = state;
-    if (s->primary)
-        return DSERR_INVALIDCALL;
+    if (s->primary) return DSERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(s->mutex);
-    if (position >= s->Size())
-        return E_INVALIDARG;
+    if (position >= s->Size()) return E_INVALIDARG;
     if (s->IsRing()) {
         s->RingSetPosition(position);
         return S_OK;
@@ -761,8 +703,7 @@ HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
 HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
 {
     State* s = state;
-    if (s->primary)
-        return DSERR_INVALIDCALL;
+    if (s->primary) return DSERR_INVALIDCALL;
     std::lock_guard<std::mutex> lock(s->mutex);
     DWORD p;
     if (s->IsRing()) {
@@ -772,8 +713,7 @@ HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
         alGetSourcei(s->source, AL_BYTE_OFFSET, &offset);
         p = DWORD(std::max(offset, 0)) % s->Size();
     }
-    if (play)
-        *play = p;
+    if (play) *play = p;
     if (write) {
         // The block under the play cursor is already handed to the mixer.
         DWORD step = s->IsRing() ? s->blockSize : s->samples->format.nBlockAlign;
@@ -782,36 +722,31 @@ HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
     return S_OK;
 }
 
-HRESULT AudioBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2, DWORD flags)
+HRESULT AudioBuffer::Lock(DWORD offset, DWORD bytes, void** ptr1, DWORD* bytes1, void** ptr2, DWORD* bytes2,
+                          DWORD flags)
 {
     State* s = state;
-    if (s->primary || !ptr1 || !bytes1)
-        return E_INVALIDARG;
+    if (s->primary || !ptr1 || !bytes1) return E_INVALIDARG;
     DWORD size = s->Size();
     if (flags & DSBLOCK_ENTIREBUFFER) {
         offset = 0;
         bytes = size;
     }
-    if (offset >= size || bytes == 0 || bytes > size)
-        return E_INVALIDARG;
+    if (offset >= size || bytes == 0 || bytes > size) return E_INVALIDARG;
     uint8_t* base = s->samples->bytes.data();
     DWORD first = std::min(bytes, size - offset);
     *ptr1 = base + offset;
     *bytes1 = first;
-    if (ptr2)
-        *ptr2 = first < bytes ? base : nullptr;
-    if (bytes2)
-        *bytes2 = bytes - first;
-    if (first < bytes && !ptr2)
-        return E_INVALIDARG;
+    if (ptr2) *ptr2 = first < bytes ? base : nullptr;
+    if (bytes2) *bytes2 = bytes - first;
+    if (first < bytes && !ptr2) return E_INVALIDARG;
     return S_OK;
 }
 
 HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
 {
     State* s = state;
-    if (s->primary)
-        return E_INVALIDARG;
+    if (s->primary) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
     if (!s->IsRing()) {
         s->Upload();
@@ -819,8 +754,7 @@ HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
     }
     const uint8_t* base = s->samples->bytes.data();
     auto mark = [&](void* p, DWORD n) {
-        if (!p || n == 0)
-            return;
+        if (!p || n == 0) return;
         DWORD off = DWORD(static_cast<uint8_t*>(p) - base);
         for (DWORD b = off / s->blockSize; b <= (off + n - 1) / s->blockSize && b < DWORD(s->blocks); ++b)
             s->stale[b] = 0;
@@ -834,19 +768,16 @@ HRESULT AudioBuffer::Unlock(void* ptr1, DWORD bytes1, void* ptr2, DWORD bytes2)
 HRESULT AudioBuffer::SetVolume(long volume)
 {
     State* s = state;
-    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX)
-        return E_INVALIDARG;
+    if (volume < DSBVOLUME_MIN || volume > DSBVOLUME_MAX) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->volume = volume;
-    if (!s->primary)
-        s->ApplyGain();
+    if (!s->primary) s->ApplyGain();
     return S_OK;
 }
 
 HRESULT AudioBuffer::GetVolume(long* volume)
 {
-    if (!volume)
-        return E_INVALIDARG;
+    if (!volume) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(state->mutex);
     *volume = state->volume;
     return S_OK;
@@ -855,10 +786,8 @@ HRESULT AudioBuffer::GetVolume(long* volume)
 HRESULT AudioBuffer::SetPan(long pan)
 {
     State* s = state;
-    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT)
-        return E_INVALIDARG;
-    if (s->primary || s->Is3D())
-        return DSERR_CONTROLUNAVAIL;
+    if (pan < DSBPAN_LEFT || pan > DSBPAN_RIGHT) return E_INVALIDARG;
+    if (s->primary || s->Is3D()) return DSERR_CONTROLUNAVAIL;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->pan = pan;
     s->ApplyPan();
@@ -867,8 +796,7 @@ HRESULT AudioBuffer::SetPan(long pan)
 
 HRESULT AudioBuffer::GetPan(long* pan)
 {
-    if (!pan)
-        return E_INVALIDARG;
+    if (!pan) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(state->mutex);
     *pan = state->pan;
     return S_OK;
@@ -877,10 +805,8 @@ HRESULT AudioBuffer::GetPan(long* pan)
 HRESULT AudioBuffer::SetFrequency(DWORD frequency)
 {
     State* s = state;
-    if (s->primary)
-        return DSERR_CONTROLUNAVAIL;
-    if (frequency != 0 && (frequency < 100 || frequency > 200000))
-        return E_INVALIDARG;
+    if (s->primary) return DSERR_CONTROLUNAVAIL;
+    if (frequency != 0 && (frequency < 100 || frequency > 200000)) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->frequency = frequency;
     s->ApplyPitch();
@@ -889,8 +815,7 @@ HRESULT AudioBuffer::SetFrequency(DWORD frequency)
 
 HRESULT AudioBuffer::GetFrequency(DWORD* frequency)
 {
-    if (!frequency)
-        return E_INVALIDARG;
+    if (!frequency) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(state->mutex);
     *frequency = state->frequency ? state->frequency : state->samples->format.nSamplesPerSec;
     return S_OK;
@@ -898,10 +823,8 @@ HRESULT AudioBuffer::GetFrequency(DWORD* frequency)
 
 HRESULT AudioBuffer::SetFormat(const WAVEFORMATEX* format)
 {
-    if (!state->primary)
-        return DSERR_INVALIDCALL;
-    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nSamplesPerSec < 100)
-        return E_INVALIDARG;
+    if (!state->primary) return DSERR_INVALIDCALL;
+    if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nSamplesPerSec < 100) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(G().mutex);
     // The mixing rate is fixed once the first context exists.
     return EnsureContext(int(format->nSamplesPerSec)) ? S_OK : DSERR_NODRIVER;
@@ -909,11 +832,9 @@ HRESULT AudioBuffer::SetFormat(const WAVEFORMATEX* format)
 
 HRESULT AudioBuffer::Query3D(AudioBuffer3D** out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     *out = nullptr;
-    if (state->primary || !state->Is3D())
-        return E_NOINTERFACE;
+    if (state->primary || !state->Is3D()) return E_NOINTERFACE;
     AddRef();
     *out = new AudioBuffer3D(this);
     return S_OK;
@@ -921,15 +842,12 @@ HRESULT AudioBuffer::Query3D(AudioBuffer3D** out)
 
 HRESULT AudioBuffer::QueryListener(AudioListener** out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     *out = nullptr;
-    if (!state->primary || !(state->flags & DSBCAPS_CTRL3D))
-        return E_NOINTERFACE;
+    if (!state->primary || !(state->flags & DSBCAPS_CTRL3D)) return E_NOINTERFACE;
     {
         std::lock_guard<std::mutex> lock(G().mutex);
-        if (!EnsureContext(22050))
-            return DSERR_NODRIVER;
+        if (!EnsureContext(22050)) return DSERR_NODRIVER;
     }
     static AudioListener listener;
     *out = &listener;
@@ -940,23 +858,18 @@ HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNo
                                               std::shared_ptr<AudioNotifyEvent> event)
 {
     State* s = state;
-    if (s->primary || !(s->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || s->Is3D())
-        return DSERR_CONTROLUNAVAIL;
-    if (count == 0 || count > 64 || !positions || !event)
-        return E_INVALIDARG;
+    if (s->primary || !(s->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || s->Is3D()) return DSERR_CONTROLUNAVAIL;
+    if (count == 0 || count > 64 || !positions || !event) return E_INVALIDARG;
     DWORD size = s->Size();
     DWORD block = size / count;
-    if (block == 0 || block * count != size || block % s->samples->format.nBlockAlign != 0)
-        return E_INVALIDARG;
+    if (block == 0 || block * count != size || block % s->samples->format.nBlockAlign != 0) return E_INVALIDARG;
     for (DWORD i = 0; i < count; ++i)
-        if (positions[i].dwOffset != (i + 1) * block - 1)
-            return E_INVALIDARG;
+        if (positions[i].dwOffset != (i + 1) * block - 1) return E_INVALIDARG;
     {
         std::lock_guard<std::mutex> lock(s->mutex);
         ALint st = 0;
         alGetSourcei(s->source, AL_SOURCE_STATE, &st);
-        if (st == AL_PLAYING || st == AL_PAUSED || s->IsRing())
-            return DSERR_INVALIDCALL;
+        if (st == AL_PLAYING || st == AL_PAUSED || s->IsRing()) return DSERR_INVALIDCALL;
         {
             std::lock_guard<std::mutex> l2(s->samples->mutex);
             auto& u = s->samples->users;
@@ -974,15 +887,13 @@ HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNo
         s->stale.assign(count, 0);
         s->head = 0;
         s->queued = 0;
-        for (DWORD i = 0; i < count; ++i)
-            s->notify.push_back(positions[i].dwOffset);
+        for (DWORD i = 0; i < count; ++i) s->notify.push_back(positions[i].dwOffset);
         s->event = std::move(event);
     }
     Register(this);
     Global& g = G();
     std::lock_guard<std::mutex> lock(g.mutex);
-    if (!g.loopback && !g.pump.joinable())
-        g.pump = std::thread(PumpThread);
+    if (!g.loopback && !g.pump.joinable()) g.pump = std::thread(PumpThread);
     return S_OK;
 }
 
@@ -1009,8 +920,7 @@ HRESULT AudioBuffer3D::SetPosition(float x, float y, float z, DWORD)
 
 HRESULT AudioBuffer3D::GetPosition(SoundVector* out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
     *out = owner->GetState()->position;
     return S_OK;
@@ -1027,8 +937,7 @@ HRESULT AudioBuffer3D::SetVelocity(float x, float y, float z, DWORD)
 
 HRESULT AudioBuffer3D::GetVelocity(SoundVector* out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
     *out = owner->GetState()->velocity;
     return S_OK;
@@ -1037,8 +946,7 @@ HRESULT AudioBuffer3D::GetVelocity(SoundVector* out)
 HRESULT AudioBuffer3D::SetMinDistance(float distance, DWORD)
 {
     AudioBuffer::State* s = owner->GetState();
-    if (!(distance > 0.0f))
-        return E_INVALIDARG;
+    if (!(distance > 0.0f)) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->minDistance = distance;
     alSourcef(s->source, AL_REFERENCE_DISTANCE, distance);
@@ -1047,8 +955,7 @@ HRESULT AudioBuffer3D::SetMinDistance(float distance, DWORD)
 
 HRESULT AudioBuffer3D::GetMinDistance(float* out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
     *out = owner->GetState()->minDistance;
     return S_OK;
@@ -1057,8 +964,7 @@ HRESULT AudioBuffer3D::GetMinDistance(float* out)
 HRESULT AudioBuffer3D::SetMaxDistance(float distance, DWORD)
 {
     AudioBuffer::State* s = owner->GetState();
-    if (!(distance > 0.0f))
-        return E_INVALIDARG;
+    if (!(distance > 0.0f)) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(s->mutex);
     s->maxDistance = distance;
     alSourcef(s->source, AL_MAX_DISTANCE, distance);
@@ -1068,8 +974,7 @@ HRESULT AudioBuffer3D::SetMaxDistance(float distance, DWORD)
 
 HRESULT AudioBuffer3D::GetMaxDistance(float* out)
 {
-    if (!out)
-        return E_INVALIDARG;
+    if (!out) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(owner->GetState()->mutex);
     *out = owner->GetState()->maxDistance;
     return S_OK;
@@ -1091,8 +996,7 @@ HRESULT AudioListener::SetPosition(float x, float y, float z, DWORD)
     alListener3f(AL_POSITION, x, y, -z);
     for (AudioBuffer* b : g.buffers) {
         AudioBuffer::State* s = b->GetState();
-        if (!s->Is3D())
-            continue;
+        if (!s->Is3D()) continue;
         std::lock_guard<std::mutex> l(s->mutex);
         s->ApplyDistanceMute();
     }
@@ -1114,8 +1018,7 @@ HRESULT AudioListener::SetVelocity(float x, float y, float z, DWORD)
 
 HRESULT AudioListener::SetRolloffFactor(float factor, DWORD)
 {
-    if (factor < 0.0f || factor > 10.0f)
-        return E_INVALIDARG;
+    if (factor < 0.0f || factor > 10.0f) return E_INVALIDARG;
     Global& g = G();
     std::lock_guard<std::mutex> lock(g.mutex);
     {
@@ -1123,15 +1026,13 @@ HRESULT AudioListener::SetRolloffFactor(float factor, DWORD)
         g.rolloff = factor;
     }
     for (AudioBuffer* b : g.buffers)
-        if (b->GetState()->Is3D())
-            alSourcef(b->GetState()->source, AL_ROLLOFF_FACTOR, factor);
+        if (b->GetState()->Is3D()) alSourcef(b->GetState()->source, AL_ROLLOFF_FACTOR, factor);
     return S_OK;
 }
 
 HRESULT AudioListener::SetDistanceFactor(float factor, DWORD)
 {
-    if (!(factor > 0.0f))
-        return E_INVALIDARG;
+    if (!(factor > 0.0f)) return E_INVALIDARG;
     // Units per metre only scale the speed of sound for the Doppler shift.
     alSpeedOfSound(343.3f / factor);
     return S_OK;
@@ -1139,8 +1040,7 @@ HRESULT AudioListener::SetDistanceFactor(float factor, DWORD)
 
 HRESULT AudioListener::SetDopplerFactor(float factor, DWORD)
 {
-    if (factor < 0.0f || factor > 10.0f)
-        return E_INVALIDARG;
+    if (factor < 0.0f || factor > 10.0f) return E_INVALIDARG;
     alDopplerFactor(factor);
     return S_OK;
 }

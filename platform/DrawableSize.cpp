@@ -14,7 +14,7 @@ struct Cached {
     unsigned generation = 0;
     int sdlWidth = 0, sdlHeight = 0, sdlPixelWidth = 0, sdlPixelHeight = 0;
     int pixelWidth = 0, pixelHeight = 0;  // the drawable
-    int width = 0, height = 0;            // window coordinates
+    int width = 0, height = 0;  // window coordinates
 };
 
 unsigned g_generation = 1;
@@ -29,7 +29,8 @@ bool ReadX11Size(SDL_Window* window, int& width, int& height)
     Window root = 0;
     int x = 0, y = 0;
     unsigned w = 0, h = 0, border = 0, depth = 0;
-    if (!XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    if (!XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
     width = int(w);
     height = int(h);
     return true;

@@ -112,19 +112,21 @@ std::string GLStagePrograms::Source(const DWORD stages[][D3D_STAGESTATE_COUNT], 
         const std::string n = std::to_string(i);
         s += "  t = texture2D(tex" + n + ", gl_TexCoord[" + n + "].xy);\n";
         s += "  r.rgb = clamp(" +
-             Op(ts[D3DTSS_COLOROP], Arg(ts[D3DTSS_COLORARG0]), Arg(ts[D3DTSS_COLORARG1]), Arg(ts[D3DTSS_COLORARG2])) +
-             ".rgb, 0.0, 1.0);\n";
+            Op(ts[D3DTSS_COLOROP], Arg(ts[D3DTSS_COLORARG0]), Arg(ts[D3DTSS_COLORARG1]), Arg(ts[D3DTSS_COLORARG2])) +
+            ".rgb, 0.0, 1.0);\n";
         if (ts[D3DTSS_ALPHAOP] == D3DTOP_DISABLE)
             s += "  r.a = cur.a;\n";
         else
             s += "  r.a = clamp(" +
-                 Op(ts[D3DTSS_ALPHAOP], Arg(ts[D3DTSS_ALPHAARG0]), Arg(ts[D3DTSS_ALPHAARG1]),
-                    Arg(ts[D3DTSS_ALPHAARG2])) +
-                 ".a, 0.0, 1.0);\n";
+                Op(ts[D3DTSS_ALPHAOP], Arg(ts[D3DTSS_ALPHAARG0]), Arg(ts[D3DTSS_ALPHAARG1]),
+                   Arg(ts[D3DTSS_ALPHAARG2])) +
+                ".a, 0.0, 1.0);\n";
         s += (ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK) == D3DTA_TEMP ? "  temp = r;\n" : "  cur = r;\n";
     }
     if (specular) s += "  cur.rgb = clamp(cur.rgb + gl_SecondaryColor.rgb, 0.0, 1.0);\n";
-    if (fog) s += "  cur.rgb = mix(gl_Fog.color.rgb, cur.rgb, clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, 1.0));\n";
+    if (fog)
+        s += "  cur.rgb = mix(gl_Fog.color.rgb, cur.rgb, clamp((gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale, 0.0, "
+             "1.0));\n";
     s += "  gl_FragColor = cur;\n}\n";
     return s;
 }

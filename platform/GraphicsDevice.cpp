@@ -110,10 +110,25 @@ VertexLayout LayoutOf(DWORD fvf)
 {
     VertexLayout l;
     UINT offset = FVFVertexSize(fvf & D3DFVF_POSITION_MASK);
-    if (fvf & D3DFVF_NORMAL) { l.hasNormal = true; l.normal = offset; offset += 12; }
-    if (fvf & D3DFVF_PSIZE) { l.psize = offset; offset += 4; }
-    if (fvf & D3DFVF_DIFFUSE) { l.hasDiffuse = true; l.diffuse = offset; offset += 4; }
-    if (fvf & D3DFVF_SPECULAR) { l.hasSpecular = true; l.specular = offset; offset += 4; }
+    if (fvf & D3DFVF_NORMAL) {
+        l.hasNormal = true;
+        l.normal = offset;
+        offset += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) {
+        l.psize = offset;
+        offset += 4;
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        l.hasDiffuse = true;
+        l.diffuse = offset;
+        offset += 4;
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        l.hasSpecular = true;
+        l.specular = offset;
+        offset += 4;
+    }
     l.texCount = std::min<UINT>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
     for (UINT i = 0; i < l.texCount; ++i) {
         static constexpr UINT dims[4] = {2, 3, 4, 1};
@@ -207,7 +222,7 @@ void GraphicsTexture::GenerateMipSubLevels()
                     const UINT x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
                     const UINT y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
                     const UINT sum = src.bgra[(y0 * src.width + x0) * 4 + c] + src.bgra[(y0 * src.width + x1) * 4 + c] +
-                                     src.bgra[(y1 * src.width + x0) * 4 + c] + src.bgra[(y1 * src.width + x1) * 4 + c];
+                        src.bgra[(y1 * src.width + x0) * 4 + c] + src.bgra[(y1 * src.width + x1) * 4 + c];
                     dst.bgra[(y * dst.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
                 }
         Upload(UINT(i));
@@ -296,14 +311,20 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
 GraphicsDevice::~GraphicsDevice()
 {
     for (GraphicsBaseTexture*& t : textures)
-        if (t) { t->Release(); t = nullptr; }
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
     if (currentStream) currentStream->Release();
     if (currentIndices) currentIndices->Release();
     programs.reset();
     streamRing.reset();  // its buffer and fences are deleted while the context is current
     DropBackBuffer();
     DropKeptFrame();
-    if (g_whiteTexture) { glDeleteTextures(1, &g_whiteTexture); g_whiteTexture = 0; }
+    if (g_whiteTexture) {
+        glDeleteTextures(1, &g_whiteTexture);
+        g_whiteTexture = 0;
+    }
     if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
@@ -363,7 +384,10 @@ void GraphicsDevice::SetInitialStates()
         ts[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
         ts[D3DTSS_MAXANISOTROPY] = 1;
         D3DXMatrixIdentity(&textureMatrices[s]);
-        if (textures[s]) { textures[s]->Release(); textures[s] = nullptr; }
+        if (textures[s]) {
+            textures[s]->Release();
+            textures[s] = nullptr;
+        }
     }
     D3DXMatrixIdentity(&worldMatrix);
     D3DXMatrixIdentity(&viewMatrix);
@@ -373,8 +397,14 @@ void GraphicsDevice::SetInitialStates()
     currentViewport = D3DVIEWPORT8{0, 0, presentParams.BackBufferWidth, presentParams.BackBufferHeight, 0.0f, 1.0f};
     currentFvf = 0;
     pixelShader = 0;
-    if (currentStream) { currentStream->Release(); currentStream = nullptr; }
-    if (currentIndices) { currentIndices->Release(); currentIndices = nullptr; }
+    if (currentStream) {
+        currentStream->Release();
+        currentStream = nullptr;
+    }
+    if (currentIndices) {
+        currentIndices->Release();
+        currentIndices = nullptr;
+    }
     streamStride = 0;
     indexBaseVertex = 0;
     dirtyRenderStates = dirtyTransforms = dirtyLights = dirtyMaterial = dirtyStages = dirtyViewport = true;
@@ -638,8 +668,8 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     renderStates[state] = value;
     dirtyRenderStates = true;
     if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
-        state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER || (state >= D3DRS_DIFFUSEMATERIALSOURCE &&
-                                                                    state <= D3DRS_EMISSIVEMATERIALSOURCE))
+        state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER ||
+        (state >= D3DRS_DIFFUSEMATERIALSOURCE && state <= D3DRS_EMISSIVEMATERIALSOURCE))
         dirtyMaterial = true;
     if (state == D3DRS_SPECULARENABLE) dirtyArrays = true;
     if (state == D3DRS_TEXTUREFACTOR || state == D3DRS_FOGENABLE || state == D3DRS_SPECULARENABLE ||
@@ -683,7 +713,10 @@ HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRI
     ++calls.transform;
     switch (type) {
     case D3DTS_WORLD: worldMatrix = *matrix; break;
-    case D3DTS_VIEW: viewMatrix = *matrix; dirtyLights = true; break;
+    case D3DTS_VIEW:
+        viewMatrix = *matrix;
+        dirtyLights = true;
+        break;
     case D3DTS_PROJECTION: projectionMatrix = *matrix; break;
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
@@ -889,8 +922,8 @@ HRESULT GraphicsDevice::GetDeviceCaps(D3DCAPS8* caps) const
     return S_OK;
 }
 
-HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                                      D3DPOOL pool, GraphicsTexture** out)
+HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      GraphicsTexture** out)
 {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
@@ -931,16 +964,25 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
 void GraphicsDevice::ApplyRenderStates()
 {
     const DWORD* rs = renderStates;
-    if (rs[D3DRS_ZENABLE]) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    if (rs[D3DRS_ZENABLE])
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
     glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
     glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     const DWORD mode = rs[D3DRS_FILLMODE];
     glPolygonMode(GL_FRONT_AND_BACK, mode == D3DFILL_POINT ? GL_POINT : mode == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
     glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
 
-    if (rs[D3DRS_ALPHATESTENABLE]) glEnable(GL_ALPHA_TEST); else glDisable(GL_ALPHA_TEST);
+    if (rs[D3DRS_ALPHATESTENABLE])
+        glEnable(GL_ALPHA_TEST);
+    else
+        glDisable(GL_ALPHA_TEST);
     glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (rs[D3DRS_ALPHABLENDENABLE]) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    if (rs[D3DRS_ALPHABLENDENABLE])
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
     glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
     switch (rs[D3DRS_BLENDOP]) {
     case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
@@ -961,7 +1003,10 @@ void GraphicsDevice::ApplyRenderStates()
         glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
     }
 
-    if (rs[D3DRS_STENCILENABLE]) glEnable(GL_STENCIL_TEST); else glDisable(GL_STENCIL_TEST);
+    if (rs[D3DRS_STENCILENABLE])
+        glEnable(GL_STENCIL_TEST);
+    else
+        glDisable(GL_STENCIL_TEST);
     glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
     glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
     glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
@@ -980,7 +1025,10 @@ void GraphicsDevice::ApplyRenderStates()
         glDisable(GL_FOG);
     }
 
-    if (rs[D3DRS_NORMALIZENORMALS]) glEnable(GL_NORMALIZE); else glDisable(GL_NORMALIZE);
+    if (rs[D3DRS_NORMALIZENORMALS])
+        glEnable(GL_NORMALIZE);
+    else
+        glDisable(GL_NORMALIZE);
     glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
     if (rs[D3DRS_POINTSPRITEENABLE]) {
         glEnable(GL_POINT_SPRITE);
@@ -1034,8 +1082,10 @@ void GraphicsDevice::ApplyTextureMatrices()
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
         const DWORD flags = stageStates[s][D3DTSS_TEXTURETRANSFORMFLAGS];
         D3DXMATRIX t;
-        if ((flags & 0xFF) == D3DTTFF_DISABLE) D3DXMatrixIdentity(&t);
-        else t = TextureMatrixFor(s, flags);
+        if ((flags & 0xFF) == D3DTTFF_DISABLE)
+            D3DXMatrixIdentity(&t);
+        else
+            t = TextureMatrixFor(s, flags);
         if (loadedTextureMatricesValid && std::memcmp(&t, &loadedTextureMatrices[s], sizeof t) == 0) continue;
         loadedTextureMatrices[s] = t;
         if (!switched) glMatrixMode(GL_TEXTURE);
@@ -1057,7 +1107,10 @@ D3DXMATRIX GraphicsDevice::TextureMatrixFor(DWORD s, DWORD flags) const
     const DWORD set = stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
     // Two-component coordinates: Direct3D reads (u, v, 1), GL (s, t, 0, 1).
     if (gen == D3DTSS_TCI_PASSTHRU && set < layout.texCount && layout.texDim[set] == 2) {
-        t._41 = t._31; t._42 = t._32; t._43 = t._33; t._44 = t._34;
+        t._41 = t._31;
+        t._42 = t._32;
+        t._43 = t._33;
+        t._44 = t._34;
     }
     // A projected transform divides by the last counted component; GL always
     // divides by the fourth, which must stay 1 for an unprojected one.
@@ -1128,7 +1181,10 @@ void GraphicsDevice::ApplyMaterial(DWORD fvf)
     ColorToFloats(rs[D3DRS_AMBIENT], ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0);
-    if (rs[D3DRS_LIGHTING]) glEnable(GL_LIGHTING); else glDisable(GL_LIGHTING);
+    if (rs[D3DRS_LIGHTING])
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
 
     // GL tracks one material colour from the vertex; pick the one Direct3D would take from COLOR1.
     glDisable(GL_COLOR_MATERIAL);
@@ -1137,10 +1193,14 @@ void GraphicsDevice::ApplyMaterial(DWORD fvf)
         const bool a = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
         const bool e = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
         GLenum mode = 0;
-        if (d && a) mode = GL_AMBIENT_AND_DIFFUSE;
-        else if (d) mode = GL_DIFFUSE;
-        else if (a) mode = GL_AMBIENT;
-        else if (e) mode = GL_EMISSION;
+        if (d && a)
+            mode = GL_AMBIENT_AND_DIFFUSE;
+        else if (d)
+            mode = GL_DIFFUSE;
+        else if (a)
+            mode = GL_AMBIENT;
+        else if (e)
+            mode = GL_EMISSION;
         if (mode) {
             glColorMaterial(GL_FRONT_AND_BACK, mode);
             glEnable(GL_COLOR_MATERIAL);
@@ -1194,12 +1254,30 @@ void SetCombine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
         glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
         source(0, D3DTA_CURRENT);
         break;
-    case D3DTOP_SELECTARG1: glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE); source(0, arg1); break;
-    case D3DTOP_SELECTARG2: glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE); source(0, arg2); break;
-    case D3DTOP_ADD: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD); source(0, arg1); source(1, arg2); break;
+    case D3DTOP_SELECTARG1:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+        source(0, arg1);
+        break;
+    case D3DTOP_SELECTARG2:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_REPLACE);
+        source(0, arg2);
+        break;
+    case D3DTOP_ADD:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD);
+        source(0, arg1);
+        source(1, arg2);
+        break;
     case D3DTOP_ADDSIGNED2X: scale = 2; [[fallthrough]];
-    case D3DTOP_ADDSIGNED: glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD_SIGNED); source(0, arg1); source(1, arg2); break;
-    case D3DTOP_SUBTRACT: glTexEnvi(GL_TEXTURE_ENV, combine, GL_SUBTRACT); source(0, arg1); source(1, arg2); break;
+    case D3DTOP_ADDSIGNED:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_ADD_SIGNED);
+        source(0, arg1);
+        source(1, arg2);
+        break;
+    case D3DTOP_SUBTRACT:
+        glTexEnvi(GL_TEXTURE_ENV, combine, GL_SUBTRACT);
+        source(0, arg1);
+        source(1, arg2);
+        break;
     case D3DTOP_BLENDDIFFUSEALPHA: blendBy(GL_PRIMARY_COLOR); break;
     case D3DTOP_BLENDTEXTUREALPHA: blendBy(GL_TEXTURE); break;
     case D3DTOP_BLENDFACTORALPHA: blendBy(GL_CONSTANT); break;
@@ -1212,8 +1290,12 @@ void SetCombine(bool alpha, DWORD op, DWORD arg1, DWORD arg2)
             break;
         }
         [[fallthrough]];
-    case D3DTOP_MODULATE4X: if (op == D3DTOP_MODULATE4X) scale = 4; [[fallthrough]];
-    case D3DTOP_MODULATE2X: if (op == D3DTOP_MODULATE2X) scale = 2; [[fallthrough]];
+    case D3DTOP_MODULATE4X:
+        if (op == D3DTOP_MODULATE4X) scale = 4;
+        [[fallthrough]];
+    case D3DTOP_MODULATE2X:
+        if (op == D3DTOP_MODULATE2X) scale = 2;
+        [[fallthrough]];
     default:
         glTexEnvi(GL_TEXTURE_ENV, combine, GL_MODULATE);
         source(0, arg1);
@@ -1341,17 +1423,35 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
 
 void GraphicsDevice::ApplyState(DWORD fvf)
 {
-    if (dirtyRenderStates) { ApplyRenderStates(); dirtyRenderStates = false; }
+    if (dirtyRenderStates) {
+        ApplyRenderStates();
+        dirtyRenderStates = false;
+    }
     if (appliedFvf != fvf) {
         // Texture matrices depend on the coordinate sizes, colour tracking on the diffuse part.
         dirtyTextureMatrices = dirtyMaterial = true;
         appliedFvf = fvf;
     }
-    if (dirtyMaterial) { ApplyMaterial(fvf); dirtyMaterial = false; }
-    if (dirtyLights) { ApplyLights(); dirtyLights = false; }
-    if (dirtyTransforms || dirtyViewport) { ApplyTransforms(); dirtyTransforms = false; }
-    if (dirtyTextureMatrices) { ApplyTextureMatrices(); dirtyTextureMatrices = false; }
-    if (dirtyStages) { ApplyStages(fvf); dirtyStages = false; }
+    if (dirtyMaterial) {
+        ApplyMaterial(fvf);
+        dirtyMaterial = false;
+    }
+    if (dirtyLights) {
+        ApplyLights();
+        dirtyLights = false;
+    }
+    if (dirtyTransforms || dirtyViewport) {
+        ApplyTransforms();
+        dirtyTransforms = false;
+    }
+    if (dirtyTextureMatrices) {
+        ApplyTextureMatrices();
+        dirtyTextureMatrices = false;
+    }
+    if (dirtyStages) {
+        ApplyStages(fvf);
+        dirtyStages = false;
+    }
 }
 
 void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
@@ -1409,9 +1509,9 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
     glClientActiveTexture(GL_TEXTURE0);
 }
 
-HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride,
-                             UINT first, const void* indices, D3DFORMAT indexFormat, UINT vertexLimit,
-                             UINT highestIndex, unsigned indexBuffer, size_t indexOffset, UINT baseVertex)
+HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride, UINT first,
+                             const void* indices, D3DFORMAT indexFormat, UINT vertexLimit, UINT highestIndex,
+                             unsigned indexBuffer, size_t indexOffset, UINT baseVertex)
 {
     UINT count = 0;
     const GLenum mode = PrimitiveMode(type, primitiveCount, count);
@@ -1442,7 +1542,8 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
     BindVertexArrays(currentFvf, vertexBuffer, stride);
     if (indices) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
-        glDrawElementsBaseVertex(mode, GLsizei(count), indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+        glDrawElementsBaseVertex(mode, GLsizei(count),
+                                 indexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                  reinterpret_cast<const void*>(indexOffset), GLint(baseVertex));
     } else {
         glDrawArrays(mode, GLint(first), GLsizei(count));
@@ -1466,12 +1567,12 @@ HRESULT GraphicsDevice::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, U
     }
     bool written = false;
     const size_t offset = vertices.Stream(GL_ARRAY_BUFFER, Ring(), streamStride, written);
-    return Draw(type, primitiveCount, Ring().GLName(), streamStride, startVertex + UINT(offset / streamStride),
-                nullptr, D3DFMT_INDEX16, 0, 0, 0, 0, 0);
+    return Draw(type, primitiveCount, Ring().GLName(), streamStride, startVertex + UINT(offset / streamStride), nullptr,
+                D3DFMT_INDEX16, 0, 0, 0, 0, 0);
 }
 
-HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
-                                             UINT startIndex, UINT primitiveCount)
+HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT startIndex,
+                                             UINT primitiveCount)
 {
     if (!currentStream || !currentIndices) return D3DERR_INVALIDCALL;
     UINT count = 0;
@@ -1492,9 +1593,11 @@ HRESULT GraphicsDevice::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minInde
         GLStreamRing& ring = Ring();
         const size_t vertexAlign = vertices.Dynamic() ? streamStride : 0,
                      indexAlign = indices.Dynamic() ? indexSize : 0;
-        if ((vertexAlign && vertices.StreamNeed(ring, vertexAlign)) || (indexAlign && indices.StreamNeed(ring, indexAlign)))
-            ring.Reserve(GL_ARRAY_BUFFER, (vertexAlign ? vertices.Size() + vertexAlign : 0) +
-                                              (indexAlign ? indices.Size() + indexAlign : 0));
+        if ((vertexAlign && vertices.StreamNeed(ring, vertexAlign)) ||
+            (indexAlign && indices.StreamNeed(ring, indexAlign)))
+            ring.Reserve(
+                GL_ARRAY_BUFFER,
+                (vertexAlign ? vertices.Size() + vertexAlign : 0) + (indexAlign ? indices.Size() + indexAlign : 0));
     }
     unsigned vertexName = 0, indexName = 0;
     UINT baseVertex = indexBaseVertex;
@@ -1527,16 +1630,15 @@ GLStreamRing& GraphicsDevice::Ring()
     return *streamRing;
 }
 
-HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
-                                        UINT stride)
+HRESULT GraphicsDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride)
 {
     UINT count = 0;
     PrimitiveMode(type, primitiveCount, count);
     if (count == 0 || !vertices || stride == 0) return D3DERR_INVALIDCALL;
     GLStreamRing& ring = Ring();
     const size_t offset = ring.Write(GL_ARRAY_BUFFER, vertices, size_t(count) * stride, stride);
-    return Draw(type, primitiveCount, ring.GLName(), stride, UINT(offset / stride), nullptr, D3DFMT_INDEX16, 0, 0,
-                0, 0, 0);
+    return Draw(type, primitiveCount, ring.GLName(), stride, UINT(offset / stride), nullptr, D3DFMT_INDEX16, 0, 0, 0, 0,
+                0);
 }
 
 HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount,
@@ -1556,6 +1658,6 @@ HRESULT GraphicsDevice::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIn
     ring.Reserve(GL_ARRAY_BUFFER, vertexBytes + indexBytes + stride + 4);
     const size_t vertexOffset = ring.Write(GL_ARRAY_BUFFER, vertices, vertexBytes, stride);
     const size_t indexOffset = ring.Write(GL_ELEMENT_ARRAY_BUFFER, indices, indexBytes, IndexSize(indexFormat));
-    return Draw(type, primitiveCount, ring.GLName(), stride, 0, indices, indexFormat, limit, highest,
-                ring.GLName(), indexOffset, UINT(vertexOffset / stride));
+    return Draw(type, primitiveCount, ring.GLName(), stride, 0, indices, indexFormat, limit, highest, ring.GLName(),
+                indexOffset, UINT(vertexOffset / stride));
 }

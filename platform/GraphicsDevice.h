@@ -259,8 +259,8 @@ public:
     // Calls that reached the device, by kind, so callers above can prove they
     // skip redundant ones.
     struct CallCounts {
-        uint64_t renderState = 0, stageState = 0, transform = 0, material = 0, texture = 0, vertexShader = 0,
-                 light = 0, draw = 0, clear = 0, reset = 0;
+        uint64_t renderState = 0, stageState = 0, transform = 0, material = 0, texture = 0, vertexShader = 0, light = 0,
+                 draw = 0, clear = 0, reset = 0;
     };
     const CallCounts& Calls() const { return calls; }
 
@@ -286,8 +286,8 @@ private:
     // draw validates against vertexLimit (skipped when highestIndex, the
     // highest index the buffer holds anywhere, is below it).
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride, UINT first,
-                 const void* indices, D3DFORMAT indexFormat, UINT vertexLimit, UINT highestIndex,
-                 unsigned indexBuffer, size_t indexOffset, UINT baseVertex);
+                 const void* indices, D3DFORMAT indexFormat, UINT vertexLimit, UINT highestIndex, unsigned indexBuffer,
+                 size_t indexOffset, UINT baseVertex);
 
     SDL_Window* deviceWindow = nullptr;
     void* glContext = nullptr;
@@ -316,8 +316,8 @@ private:
     UINT indexBaseVertex = 0;
 
     // What GL needs re-sent at the next draw.
-    bool dirtyRenderStates = true, dirtyTransforms = true, dirtyLights = true, dirtyMaterial = true,
-         dirtyStages = true, dirtyViewport = true;
+    bool dirtyRenderStates = true, dirtyTransforms = true, dirtyLights = true, dirtyMaterial = true, dirtyStages = true,
+         dirtyViewport = true;
     DWORD appliedFvf = ~0u;
     bool dirtyArrays = true;
     DWORD boundFvf = 0;

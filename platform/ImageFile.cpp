@@ -39,7 +39,7 @@ bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
     if (!tj) return false;
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
     bool ok = tjDecompressHeader3(tj, data, (unsigned long)size, &w, &h, &subsampling, &colourspace) == 0 &&
-              SizeAccepted(w, h, maxSide);
+        SizeAccepted(w, h, maxSide);
     if (ok) {
         out.rgba.assign(size_t(w) * size_t(h) * 4, 0);
         // Progressive files may hold any number of scans; a few hundred is

@@ -33,8 +33,8 @@ int PlatformScancodeFromKeyCode(int keyCode);
 // --- Mouse ----------------------------------------------------------------------
 struct PlatformMouseState {
     int32_t dx = 0, dy = 0;  // relative motion since the last read
-    int32_t wheel = 0;       // 120 per notch, away from the user positive
-    uint8_t buttons[4] = {}; // 0x80 held: left, right, middle, fourth
+    int32_t wheel = 0;  // 120 per notch, away from the user positive
+    uint8_t buttons[4] = {};  // 0x80 held: left, right, middle, fourth
 };
 // Motion and wheel since the last read (then cleared) and the buttons held now.
 void PlatformReadMouse(PlatformMouseState& state);

@@ -25,8 +25,7 @@ int MapAxis(int position, int windowSize, int picturePos, int pictureSize, int b
 {
     if (windowSize <= 0 || backBufferSize <= 0 || pictureSize <= 0) return position;
     // Over a bar: the picture's nearest edge.
-    if (position >= 0 && position < windowSize)
-        position = std::clamp(position, picturePos, picturePos + pictureSize);
+    if (position >= 0 && position < windowSize) position = std::clamp(position, picturePos, picturePos + pictureSize);
     return int(int64_t(position - picturePos) * backBufferSize / pictureSize);
 }
 

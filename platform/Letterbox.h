@@ -5,7 +5,7 @@
 #pragma once
 
 struct LetterboxRect {
-    int x = 0, y = 0;          // top-left corner in window pixels, from the top
+    int x = 0, y = 0;  // top-left corner in window pixels, from the top
     int width = 0, height = 0;
 };
 

@@ -13,16 +13,41 @@ struct D3DXVECTOR2 {
     explicit D3DXVECTOR2(const float* f) : x(f[0]), y(f[1]) {}
     operator float*() { return &x; }
     operator const float*() const { return &x; }
-    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v) { x += v.x; y += v.y; return *this; }
-    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v) { x -= v.x; y -= v.y; return *this; }
-    D3DXVECTOR2& operator*=(float f) { x *= f; y *= f; return *this; }
-    D3DXVECTOR2& operator/=(float f) { float r = 1.0f / f; x *= r; y *= r; return *this; }
+    D3DXVECTOR2& operator+=(const D3DXVECTOR2& v)
+    {
+        x += v.x;
+        y += v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator-=(const D3DXVECTOR2& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        return *this;
+    }
+    D3DXVECTOR2& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        return *this;
+    }
+    D3DXVECTOR2& operator/=(float f)
+    {
+        float r = 1.0f / f;
+        x *= r;
+        y *= r;
+        return *this;
+    }
     D3DXVECTOR2 operator+() const { return *this; }
     D3DXVECTOR2 operator-() const { return {-x, -y}; }
     D3DXVECTOR2 operator+(const D3DXVECTOR2& v) const { return {x + v.x, y + v.y}; }
     D3DXVECTOR2 operator-(const D3DXVECTOR2& v) const { return {x - v.x, y - v.y}; }
     D3DXVECTOR2 operator*(float f) const { return {x * f, y * f}; }
-    D3DXVECTOR2 operator/(float f) const { float r = 1.0f / f; return {x * r, y * r}; }
+    D3DXVECTOR2 operator/(float f) const
+    {
+        float r = 1.0f / f;
+        return {x * r, y * r};
+    }
     friend D3DXVECTOR2 operator*(float f, const D3DXVECTOR2& v) { return {f * v.x, f * v.y}; }
     bool operator==(const D3DXVECTOR2& v) const { return x == v.x && y == v.y; }
     bool operator!=(const D3DXVECTOR2& v) const { return !(*this == v); }
@@ -35,16 +60,45 @@ struct D3DXVECTOR3 {
     explicit D3DXVECTOR3(const float* f) : x(f[0]), y(f[1]), z(f[2]) {}
     operator float*() { return &x; }
     operator const float*() const { return &x; }
-    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v) { x += v.x; y += v.y; z += v.z; return *this; }
-    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-    D3DXVECTOR3& operator*=(float f) { x *= f; y *= f; z *= f; return *this; }
-    D3DXVECTOR3& operator/=(float f) { float r = 1.0f / f; x *= r; y *= r; z *= r; return *this; }
+    D3DXVECTOR3& operator+=(const D3DXVECTOR3& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator-=(const D3DXVECTOR3& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        return *this;
+    }
+    D3DXVECTOR3& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        return *this;
+    }
+    D3DXVECTOR3& operator/=(float f)
+    {
+        float r = 1.0f / f;
+        x *= r;
+        y *= r;
+        z *= r;
+        return *this;
+    }
     D3DXVECTOR3 operator+() const { return *this; }
     D3DXVECTOR3 operator-() const { return {-x, -y, -z}; }
     D3DXVECTOR3 operator+(const D3DXVECTOR3& v) const { return {x + v.x, y + v.y, z + v.z}; }
     D3DXVECTOR3 operator-(const D3DXVECTOR3& v) const { return {x - v.x, y - v.y, z - v.z}; }
     D3DXVECTOR3 operator*(float f) const { return {x * f, y * f, z * f}; }
-    D3DXVECTOR3 operator/(float f) const { float r = 1.0f / f; return {x * r, y * r, z * r}; }
+    D3DXVECTOR3 operator/(float f) const
+    {
+        float r = 1.0f / f;
+        return {x * r, y * r, z * r};
+    }
     friend D3DXVECTOR3 operator*(float f, const D3DXVECTOR3& v) { return {f * v.x, f * v.y, f * v.z}; }
     bool operator==(const D3DXVECTOR3& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const D3DXVECTOR3& v) const { return !(*this == v); }
@@ -57,15 +111,48 @@ struct D3DXVECTOR4 {
     explicit D3DXVECTOR4(const float* f) : x(f[0]), y(f[1]), z(f[2]), w(f[3]) {}
     operator float*() { return &x; }
     operator const float*() const { return &x; }
-    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-    D3DXVECTOR4& operator*=(float f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    D3DXVECTOR4& operator/=(float f) { float r = 1.0f / f; x *= r; y *= r; z *= r; w *= r; return *this; }
+    D3DXVECTOR4& operator+=(const D3DXVECTOR4& v)
+    {
+        x += v.x;
+        y += v.y;
+        z += v.z;
+        w += v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator-=(const D3DXVECTOR4& v)
+    {
+        x -= v.x;
+        y -= v.y;
+        z -= v.z;
+        w -= v.w;
+        return *this;
+    }
+    D3DXVECTOR4& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    D3DXVECTOR4& operator/=(float f)
+    {
+        float r = 1.0f / f;
+        x *= r;
+        y *= r;
+        z *= r;
+        w *= r;
+        return *this;
+    }
     D3DXVECTOR4 operator-() const { return {-x, -y, -z, -w}; }
     D3DXVECTOR4 operator+(const D3DXVECTOR4& v) const { return {x + v.x, y + v.y, z + v.z, w + v.w}; }
     D3DXVECTOR4 operator-(const D3DXVECTOR4& v) const { return {x - v.x, y - v.y, z - v.z, w - v.w}; }
     D3DXVECTOR4 operator*(float f) const { return {x * f, y * f, z * f, w * f}; }
-    D3DXVECTOR4 operator/(float f) const { float r = 1.0f / f; return {x * r, y * r, z * r, w * r}; }
+    D3DXVECTOR4 operator/(float f) const
+    {
+        float r = 1.0f / f;
+        return {x * r, y * r, z * r, w * r};
+    }
     friend D3DXVECTOR4 operator*(float f, const D3DXVECTOR4& v) { return v * f; }
     bool operator==(const D3DXVECTOR4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
     bool operator!=(const D3DXVECTOR4& v) const { return !(*this == v); }
@@ -82,17 +169,59 @@ struct D3DXQUATERNION {
     explicit D3DXQUATERNION(const float* f) : x(f[0]), y(f[1]), z(f[2]), w(f[3]) {}
     operator float*() { return &x; }
     operator const float*() const { return &x; }
-    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q) { x += q.x; y += q.y; z += q.z; w += q.w; return *this; }
-    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q) { x -= q.x; y -= q.y; z -= q.z; w -= q.w; return *this; }
-    D3DXQUATERNION& operator*=(const D3DXQUATERNION& q) { D3DXQuaternionMultiply(this, this, &q); return *this; }
-    D3DXQUATERNION& operator*=(float f) { x *= f; y *= f; z *= f; w *= f; return *this; }
-    D3DXQUATERNION& operator/=(float f) { float r = 1.0f / f; x *= r; y *= r; z *= r; w *= r; return *this; }
+    D3DXQUATERNION& operator+=(const D3DXQUATERNION& q)
+    {
+        x += q.x;
+        y += q.y;
+        z += q.z;
+        w += q.w;
+        return *this;
+    }
+    D3DXQUATERNION& operator-=(const D3DXQUATERNION& q)
+    {
+        x -= q.x;
+        y -= q.y;
+        z -= q.z;
+        w -= q.w;
+        return *this;
+    }
+    D3DXQUATERNION& operator*=(const D3DXQUATERNION& q)
+    {
+        D3DXQuaternionMultiply(this, this, &q);
+        return *this;
+    }
+    D3DXQUATERNION& operator*=(float f)
+    {
+        x *= f;
+        y *= f;
+        z *= f;
+        w *= f;
+        return *this;
+    }
+    D3DXQUATERNION& operator/=(float f)
+    {
+        float r = 1.0f / f;
+        x *= r;
+        y *= r;
+        z *= r;
+        w *= r;
+        return *this;
+    }
     D3DXQUATERNION operator-() const { return {-x, -y, -z, -w}; }
     D3DXQUATERNION operator+(const D3DXQUATERNION& q) const { return {x + q.x, y + q.y, z + q.z, w + q.w}; }
     D3DXQUATERNION operator-(const D3DXQUATERNION& q) const { return {x - q.x, y - q.y, z - q.z, w - q.w}; }
-    D3DXQUATERNION operator*(const D3DXQUATERNION& q) const { D3DXQUATERNION r; D3DXQuaternionMultiply(&r, this, &q); return r; }
+    D3DXQUATERNION operator*(const D3DXQUATERNION& q) const
+    {
+        D3DXQUATERNION r;
+        D3DXQuaternionMultiply(&r, this, &q);
+        return r;
+    }
     D3DXQUATERNION operator*(float f) const { return {x * f, y * f, z * f, w * f}; }
-    D3DXQUATERNION operator/(float f) const { float r = 1.0f / f; return {x * r, y * r, z * r, w * r}; }
+    D3DXQUATERNION operator/(float f) const
+    {
+        float r = 1.0f / f;
+        return {x * r, y * r, z * r, w * r};
+    }
     friend D3DXQUATERNION operator*(float f, const D3DXQUATERNION& q) { return q * f; }
     bool operator==(const D3DXQUATERNION& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const D3DXQUATERNION& q) const { return !(*this == q); }
@@ -115,18 +244,50 @@ struct D3DXMATRIX {
         float m[4][4];
     };
     D3DXMATRIX() : m{} {}
-    explicit D3DXMATRIX(const float* f) { for (int i = 0; i < 16; ++i) (&_11)[i] = f[i]; }
-    D3DXMATRIX(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24,
-               float a31, float a32, float a33, float a34, float a41, float a42, float a43, float a44)
-        : _11(a11), _12(a12), _13(a13), _14(a14), _21(a21), _22(a22), _23(a23), _24(a24),
-          _31(a31), _32(a32), _33(a33), _34(a34), _41(a41), _42(a42), _43(a43), _44(a44) {}
+    explicit D3DXMATRIX(const float* f)
+    {
+        for (int i = 0; i < 16; ++i) (&_11)[i] = f[i];
+    }
+    D3DXMATRIX(float a11, float a12, float a13, float a14, float a21, float a22, float a23, float a24, float a31,
+               float a32, float a33, float a34, float a41, float a42, float a43, float a44)
+        : _11(a11),
+          _12(a12),
+          _13(a13),
+          _14(a14),
+          _21(a21),
+          _22(a22),
+          _23(a23),
+          _24(a24),
+          _31(a31),
+          _32(a32),
+          _33(a33),
+          _34(a34),
+          _41(a41),
+          _42(a42),
+          _43(a43),
+          _44(a44)
+    {}
     float& operator()(int r, int c) { return m[r][c]; }
     float operator()(int r, int c) const { return m[r][c]; }
     operator float*() { return &_11; }
     operator const float*() const { return &_11; }
-    D3DXMATRIX& operator*=(const D3DXMATRIX& o) { D3DXMatrixMultiply(this, this, &o); return *this; }
-    D3DXMATRIX operator*(const D3DXMATRIX& o) const { D3DXMATRIX r; D3DXMatrixMultiply(&r, this, &o); return r; }
-    bool operator==(const D3DXMATRIX& o) const { for (int i = 0; i < 16; ++i) if ((&_11)[i] != (&o._11)[i]) return false; return true; }
+    D3DXMATRIX& operator*=(const D3DXMATRIX& o)
+    {
+        D3DXMatrixMultiply(this, this, &o);
+        return *this;
+    }
+    D3DXMATRIX operator*(const D3DXMATRIX& o) const
+    {
+        D3DXMATRIX r;
+        D3DXMatrixMultiply(&r, this, &o);
+        return r;
+    }
+    bool operator==(const D3DXMATRIX& o) const
+    {
+        for (int i = 0; i < 16; ++i)
+            if ((&_11)[i] != (&o._11)[i]) return false;
+        return true;
+    }
     bool operator!=(const D3DXMATRIX& o) const { return !(*this == o); }
 };
 
@@ -151,7 +312,11 @@ struct D3DCOLORVALUE {
 struct IntSize {
     int width = 0, height = 0;
     void Clear() { width = height = 0; }
-    void Set(int w, int h) { width = w; height = h; }
+    void Set(int w, int h)
+    {
+        width = w;
+        height = h;
+    }
     D3DXVECTOR2 ToVector2() const { return {float(width), float(height)}; }
     IntSize Multiply(int n) const { return {width * n, height * n}; }
     // Integer division; dividing by zero leaves the size unchanged.
@@ -169,9 +334,20 @@ struct IntRect {
     // Stores the edges, swapping each pair that comes in reversed.
     void Set(int l, int t, int r, int b)
     {
-        left = l; top = t; right = r; bottom = b;
-        if (right < left) { int s = left; left = right; right = s; }
-        if (bottom < top) { int s = top; top = bottom; bottom = s; }
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+        if (right < left) {
+            int s = left;
+            left = right;
+            right = s;
+        }
+        if (bottom < top) {
+            int s = top;
+            top = bottom;
+            bottom = s;
+        }
     }
     void FromPositionSize(const D3DXVECTOR2& position, const D3DXVECTOR2& size)
     {
@@ -277,7 +453,8 @@ inline D3DXMATRIX* D3DXMatrixMultiply(D3DXMATRIX* out, const D3DXMATRIX* a, cons
     D3DXMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
+            r.m[i][j] =
+                a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
     *out = r;
     return out;
 }

@@ -33,11 +33,12 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
         break;
     default:
-        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK, "OK"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,
+                            "OK"};
         break;
     }
-    const SDL_MessageBoxData data = {flags, PlatformMainWindow(), caption ? caption : "", text ? text : "",
-                                     count, buttons, nullptr};
+    const SDL_MessageBoxData data = {
+        flags, PlatformMainWindow(), caption ? caption : "", text ? text : "", count, buttons, nullptr};
     int pressed = 0;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
         // Nobody saw it: say so where someone may read it, and answer

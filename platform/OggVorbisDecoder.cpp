@@ -26,15 +26,9 @@ int VorbisSeek(void* source, int64_t offset, int whence)
     auto* s = static_cast<VorbisMemorySource*>(source);
     int64_t size = s->size, pos = s->position, target;
     switch (whence) {
-    case SEEK_SET:
-        target = std::min<int64_t>(offset, size);
-        break;
-    case SEEK_CUR:
-        target = pos + std::min<int64_t>(offset, size - pos);
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
+    case SEEK_SET: target = std::min<int64_t>(offset, size); break;
+    case SEEK_CUR: target = pos + std::min<int64_t>(offset, size - pos); break;
+    case SEEK_END: target = size + offset; break;
     default:
         // The decoder must not take an unknown request as done.
         std::printf("*** ERROR *** Unknown seek command in VorbisSeek\n");
@@ -50,10 +44,7 @@ int VorbisClose(void*)
     return 1;
 }
 
-long VorbisTell(void* source)
-{
-    return long(static_cast<VorbisMemorySource*>(source)->position);
-}
+long VorbisTell(void* source) { return long(static_cast<VorbisMemorySource*>(source)->position); }
 
 // ---------------------------------------------------------------------------
 
@@ -73,24 +64,21 @@ bool OggVorbisDecoder::Open(const uint8_t* data, uint32_t size)
     state->source = {data, size, 0};
     const ov_callbacks callbacks{VorbisRead, VorbisSeek, VorbisClose, VorbisTell};
     // A failed open leaves nothing to clear.
-    if (ov_open_callbacks(&state->source, &state->file, nullptr, 0, callbacks) != 0)
-        return false;
+    if (ov_open_callbacks(&state->source, &state->file, nullptr, 0, callbacks) != 0) return false;
     openStream = std::move(state);
     return true;
 }
 
 void OggVorbisDecoder::Close()
 {
-    if (openStream)
-        ov_clear(&openStream->file);
+    if (openStream) ov_clear(&openStream->file);
     openStream.reset();
 }
 
 bool OggVorbisDecoder::GetFormat(int& channels, long& rate) const
 {
     const vorbis_info* info = openStream ? ov_info(&openStream->file, -1) : nullptr;
-    if (!info)
-        return false;
+    if (!info) return false;
     channels = info->channels;
     rate = info->rate;
     return true;
@@ -108,8 +96,7 @@ bool OggVorbisDecoder::SeekPcm(int64_t frame) { return openStream && ov_pcm_seek
 
 long OggVorbisDecoder::Read(uint8_t* destination, int bytes)
 {
-    if (!openStream)
-        return -1;
+    if (!openStream) return -1;
     int bitstream = 0;
     return ov_read(&openStream->file, reinterpret_cast<char*>(destination), bytes, 0, 2, 1, &bitstream);
 }

@@ -8,8 +8,7 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& interleaved, int 
                                      int serial)
 {
     std::vector<uint8_t> out;
-    if (channels < 1 || channels > 2 || rate <= 0)
-        return out;
+    if (channels < 1 || channels > 2 || rate <= 0) return out;
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
@@ -34,8 +33,7 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<float>& interleaved, int 
     ogg_stream_packetin(&os, &h0);
     ogg_stream_packetin(&os, &h1);
     ogg_stream_packetin(&os, &h2);
-    while (ogg_stream_flush(&os, &og))
-        put();
+    while (ogg_stream_flush(&os, &og)) put();
 
     const long total = long(interleaved.size() / size_t(channels));
     long done = 0;

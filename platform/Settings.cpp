@@ -56,8 +56,10 @@ bool ReadFileText(std::string& text)
         while (ok && done < text.size()) {
             const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false;
-            else done += size_t(n);
+            if (n <= 0)
+                ok = false;
+            else
+                done += size_t(n);
         }
     }
     ::close(fd);
@@ -122,10 +124,14 @@ bool SettingsParseDword(const std::string& text, uint32_t* value)
     for (size_t i = sizeof(kPrefix) - 1; i < text.size(); ++i) {
         const char c = text[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         v = (v << 4) | uint32_t(digit);
     }
     *value = v;

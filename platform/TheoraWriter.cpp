@@ -23,7 +23,7 @@ uint8_t Luma(uint32_t p)
     return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
 }
 
-} // namespace
+}  // namespace
 
 bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
 {
@@ -66,7 +66,10 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
     for (int n = 0;; ++n) {
         const int r = th_encode_flushheader(ctx, &comment, &packet);
         if (r == 0) break;
-        if (r < 0) { ok = false; break; }
+        if (r < 0) {
+            ok = false;
+            break;
+        }
         ogg_stream_packetin(&stream, &packet);
         if (n == 0) AppendPages(stream, out, true);
     }
@@ -77,8 +80,9 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
     std::vector<uint8_t> y(size_t(fw) * fh), cb(size_t(fw / 2) * (fh / 2)), cr(cb.size());
     for (size_t f = 0; ok && f < clip.frames.size(); ++f) {
         const auto& src = clip.frames[f];
-        auto at = [&](int px, int py) { return src[size_t(std::min(py, clip.height - 1)) * clip.width +
-                                                 size_t(std::min(px, clip.width - 1))]; };
+        auto at = [&](int px, int py) {
+            return src[size_t(std::min(py, clip.height - 1)) * clip.width + size_t(std::min(px, clip.width - 1))];
+        };
         for (int py = 0; py < fh; ++py)
             for (int px = 0; px < fw; ++px) y[size_t(py) * fw + px] = Luma(at(px, py));
         for (int py = 0; py < fh / 2; ++py)
@@ -97,7 +101,10 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
         planes[0] = {fw, fh, fw, y.data()};
         planes[1] = {fw / 2, fh / 2, fw / 2, cb.data()};
         planes[2] = {fw / 2, fh / 2, fw / 2, cr.data()};
-        if (th_encode_ycbcr_in(ctx, planes) != 0) { ok = false; break; }
+        if (th_encode_ycbcr_in(ctx, planes) != 0) {
+            ok = false;
+            break;
+        }
         const bool last = f + 1 == clip.frames.size();
         while (th_encode_packetout(ctx, last ? 1 : 0, &packet) > 0) ogg_stream_packetin(&stream, &packet);
         AppendPages(stream, out, false);

@@ -16,7 +16,7 @@ constexpr size_t kReadChunk = 4096;
 
 uint8_t Clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-} // namespace
+}  // namespace
 
 // libogg and libtheora state of one pass over the file. Restarting builds a
 // fresh one, which is how a rewind reads the stream from its first page.
@@ -199,8 +199,8 @@ bool VideoStream::Open(std::vector<uint8_t> bytes)
     format.pitch = (format.width * 3 + 3) & ~3;
     // A damaged rate falls back to 25 frames a second rather than dividing by zero.
     format.frameSeconds = info.fps_numerator && info.fps_denominator
-                              ? double(info.fps_denominator) / double(info.fps_numerator)
-                              : 1.0 / 25.0;
+        ? double(info.fps_denominator) / double(info.fps_numerator)
+        : 1.0 / 25.0;
     frame.assign(size_t(format.pitch) * size_t(format.height), 0);
     frameIsNew = false;
     events.clear();
@@ -282,11 +282,11 @@ bool VideoStream::WaitUntilDue(std::unique_lock<std::mutex>& guard, double due)
     auto stopped = [this] { return quit || rewindRequested; };
     if (clock) {
         // A hand-moved clock cannot signal: look again every millisecond.
-        while (!stopped() && clock->now.load() < startTime + due)
-            wake.wait_for(guard, std::chrono::milliseconds(1));
+        while (!stopped() && clock->now.load() < startTime + due) wake.wait_for(guard, std::chrono::milliseconds(1));
     } else {
-        const auto at = std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(startTime + due)));
+        const auto at =
+            std::chrono::steady_clock::time_point(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(startTime + due)));
         wake.wait_until(guard, at, stopped);
     }
     return !stopped();

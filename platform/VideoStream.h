@@ -17,9 +17,9 @@
 #include <vector>
 
 struct VideoStreamFormat {
-    int width = 0;   // the picture, not the coded frame
+    int width = 0;  // the picture, not the coded frame
     int height = 0;
-    int pitch = 0;   // bytes per output row
+    int pitch = 0;  // bytes per output row
     double frameSeconds = 0;
 };
 
@@ -83,7 +83,7 @@ private:
     bool quit = false;
     bool rewindRequested = false;
     std::deque<long> events;
-    std::vector<uint8_t> frame;     // the newest frame, under the lock
+    std::vector<uint8_t> frame;  // the newest frame, under the lock
     bool frameIsNew = false;
     VideoTestClock* clock = nullptr;
     double startTime = 0;

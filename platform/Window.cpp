@@ -126,7 +126,8 @@ bool PlatformInitVideo()
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     const char* driver = SDL_GetCurrentVideoDriver();
     if ((!asked || !*asked) && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        g_videoError = std::string("no display was found (SDL chose its \"") + driver + "\" driver, which shows nothing)";
+        g_videoError =
+            std::string("no display was found (SDL chose its \"") + driver + "\" driver, which shows nothing)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }

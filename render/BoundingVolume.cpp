@@ -20,7 +20,7 @@ void Widen(BoundingBox& b, const D3DXVECTOR3& p)
     D3DXVec3Minimize(&b.minimum, &b.minimum, &p);
 }
 
-} // namespace
+}  // namespace
 
 void BoundingVolume::Transform(const D3DXMATRIX& world)
 {

@@ -125,10 +125,7 @@ float Font::GetCharHeight(char c) const
     return g ? float(g->bottom - g->top) : 0.0f;
 }
 
-float Font::GetScaledCharWidth(char c) const
-{
-    return GetCharWidth(c) * (image ? image->GetScale().x : 1.0f);
-}
+float Font::GetScaledCharWidth(char c) const { return GetCharWidth(c) * (image ? image->GetScale().x : 1.0f); }
 
 void Font::DrawChar(float x, float y, char c)
 {
@@ -216,10 +213,14 @@ void Font::SetGlyphUV(int glyph, FontVertex* v) const
     const D3DXVECTOR2 size = image->GetTextureSize();
     const float l = float(g.left) / size.x, r = float(g.right) / size.x;
     const float t = float(g.top) / size.y, b = float(g.bottom) / size.y;
-    v[0].u = l; v[0].v = t;
-    v[1].u = r; v[1].v = t;
-    v[2].u = r; v[2].v = b;
-    v[3].u = l; v[3].v = b;
+    v[0].u = l;
+    v[0].v = t;
+    v[1].u = r;
+    v[1].v = t;
+    v[2].u = r;
+    v[2].v = b;
+    v[3].u = l;
+    v[3].v = b;
 }
 
 int Font::BuildTextMesh(const char* text, FontVertex* vertices, uint16_t* indices, const D3DXVECTOR2& origin)

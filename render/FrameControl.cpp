@@ -19,14 +19,30 @@ FrameControl* g_FrameControl = nullptr;
 
 FrameControl::FrameControl(IDirect3DDevice8* device_) : device(device_)
 {
-    ownerLost[kTextureEffects] = [] { if (g_TextureEffectsManager) g_TextureEffectsManager->OnLostDevice(); };
-    ownerReset[kTextureEffects] = [] { if (g_TextureEffectsManager) g_TextureEffectsManager->OnResetDevice(); };
-    ownerLost[kCubeTextures] = [] { if (g_CubeTextureManager) g_CubeTextureManager->OnLostDevice(); };
-    ownerReset[kCubeTextures] = [] { if (g_CubeTextureManager) g_CubeTextureManager->OnResetDevice(); };
-    ownerLost[kMovies] = [] { if (g_MovieManager) g_MovieManager->OnLostDevice(); };
-    ownerReset[kMovies] = [] { if (g_MovieManager) g_MovieManager->OnResetDevice(); };
-    ownerLost[kEnvMap] = [] { if (g_EnvMapRenderer) g_EnvMapRenderer->OnLostDevice(); };
-    ownerReset[kEnvMap] = [] { if (g_EnvMapRenderer) g_EnvMapRenderer->OnResetDevice(); };
+    ownerLost[kTextureEffects] = [] {
+        if (g_TextureEffectsManager) g_TextureEffectsManager->OnLostDevice();
+    };
+    ownerReset[kTextureEffects] = [] {
+        if (g_TextureEffectsManager) g_TextureEffectsManager->OnResetDevice();
+    };
+    ownerLost[kCubeTextures] = [] {
+        if (g_CubeTextureManager) g_CubeTextureManager->OnLostDevice();
+    };
+    ownerReset[kCubeTextures] = [] {
+        if (g_CubeTextureManager) g_CubeTextureManager->OnResetDevice();
+    };
+    ownerLost[kMovies] = [] {
+        if (g_MovieManager) g_MovieManager->OnLostDevice();
+    };
+    ownerReset[kMovies] = [] {
+        if (g_MovieManager) g_MovieManager->OnResetDevice();
+    };
+    ownerLost[kEnvMap] = [] {
+        if (g_EnvMapRenderer) g_EnvMapRenderer->OnLostDevice();
+    };
+    ownerReset[kEnvMap] = [] {
+        if (g_EnvMapRenderer) g_EnvMapRenderer->OnResetDevice();
+    };
 }
 
 void FrameControl::SetDeviceOwner(DeviceOwner owner, std::function<void()> onLost, std::function<void()> onReset)

@@ -47,7 +47,7 @@ void ReadBlock(MeshMaterial& material, Reader& reader)
     reader.SkipPast('}', true);
 }
 
-} // namespace
+}  // namespace
 
 MeshMaterial::MeshMaterial()
 {

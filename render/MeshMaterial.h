@@ -59,14 +59,14 @@ public:
     // The same over raw bytes; returns how many were consumed.
     size_t Read(const uint8_t* data, size_t size);
 
-    D3DMATERIAL8 material;             // handed to the device as it is
-    uint32_t startIndex = 0;           // first index of the mesh's index buffer drawn
-    uint32_t primitiveCount = 0;       // triangles drawn from there
-    D3DXVECTOR3 reflectionColour;      // colour of the reflection pass
-    float reflectionStrength = 0;      // 0: no reflection pass
-    uint8_t maskSpecular = 0;          // specular pass masked by stage 0's texture alpha
-    uint8_t maskReflection = 0;        // reflection pass masked the same way
-    uint8_t padding[2] = {0, 0};       // kept as read so blocks write back unchanged
+    D3DMATERIAL8 material;  // handed to the device as it is
+    uint32_t startIndex = 0;  // first index of the mesh's index buffer drawn
+    uint32_t primitiveCount = 0;  // triangles drawn from there
+    D3DXVECTOR3 reflectionColour;  // colour of the reflection pass
+    float reflectionStrength = 0;  // 0: no reflection pass
+    uint8_t maskSpecular = 0;  // specular pass masked by stage 0's texture alpha
+    uint8_t maskReflection = 0;  // reflection pass masked the same way
+    uint8_t padding[2] = {0, 0};  // kept as read so blocks write back unchanged
 
 private:
     static void SetRGB(D3DCOLORVALUE& c, float r, float g, float b)

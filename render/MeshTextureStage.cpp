@@ -39,8 +39,7 @@ MeshTextureStage::MeshTextureStage()
 
 MeshTextureStage::MeshTextureStage(const MeshTextureStage& source)
     : record(source.record), offset{source.offset[0], source.offset[1]}
-{
-}
+{}
 
 MeshTextureStage::~MeshTextureStage() { Unregister(); }
 
@@ -64,8 +63,10 @@ float MeshTextureStage::ScrollOffset(float offset, float speed, float dt)
 {
     if (speed == 0.0f) return offset;
     offset += speed * dt;
-    if (offset > 1.0f) offset -= 1.0f;
-    else if (offset < 0.0f) offset += 1.0f;
+    if (offset > 1.0f)
+        offset -= 1.0f;
+    else if (offset < 0.0f)
+        offset += 1.0f;
     return offset;
 }
 
@@ -79,15 +80,14 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
 {
     (void)stage;
     out = StageSetup();
-    static const uint32_t kSourceIndex[8] = {
-        0,
-        D3DTSS_TCI_CAMERASPACENORMAL,
-        D3DTSS_TCI_CAMERASPACEPOSITION,
-        D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
-        D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
-        1,
-        2,
-        3};
+    static const uint32_t kSourceIndex[8] = {0,
+                                             D3DTSS_TCI_CAMERASPACENORMAL,
+                                             D3DTSS_TCI_CAMERASPACEPOSITION,
+                                             D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
+                                             D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR,
+                                             1,
+                                             2,
+                                             3};
     const uint32_t source = record.source;
     if (source < 8) {
         out.Add(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
@@ -118,11 +118,16 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
         uint32_t op, arg1, arg2;
     };
     static const ColourRow kColour[11] = {
-        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT},          {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
-        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0},              {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
-        {D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_CURRENT},         {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_CURRENT},
-        {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_CURRENT},          {D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
-        {D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT}, {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0},
+        {D3DTOP_SELECTARG1, D3DTA_CURRENT, 0},
+        {D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_BLENDDIFFUSEALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
+        {D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DTA_CURRENT},
         {D3DTOP_BLENDCURRENTALPHA, D3DTA_TEXTURE, D3DTA_CURRENT},
     };
     if (record.colourMode < 11) {
@@ -154,8 +159,10 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
         out.Add(D3DTSS_ADDRESSU, kAddress[record.addressMode]);
         out.Add(D3DTSS_ADDRESSV, kAddress[record.addressMode]);
     }
-    if (record.filter == 0) out.Add(D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    else if (record.filter == 1) out.Add(D3DTSS_MINFILTER, D3DTEXF_POINT);
+    if (record.filter == 0)
+        out.Add(D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    else if (record.filter == 1)
+        out.Add(D3DTSS_MINFILTER, D3DTEXF_POINT);
     else if (record.filter <= 5) {
         out.Add(D3DTSS_MINFILTER, D3DTEXF_ANISOTROPIC);
         out.Add(D3DTSS_MAXANISOTROPY, 1u << (record.filter - 1));

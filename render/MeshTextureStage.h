@@ -16,13 +16,13 @@ class RenderTexture;
 // The stored part, little-endian, in the mesh file's "mesh_data" block.
 struct MeshTextureStageRecord {
     int32_t reserved = 0;
-    uint32_t source = 0;       // texture-coordinate source
+    uint32_t source = 0;  // texture-coordinate source
     uint32_t colourMode = 0;
     uint32_t alphaMode = 0;
     uint32_t addressMode = 0;  // 0 wrap, 1 clamp, 2 mirror
-    uint32_t filter = 0;       // 0 linear, 1 point, 2..5 anisotropic 2, 4, 8, 16
-    float speed[2] = {0, 0};   // texture units per second
-    float step[2] = {0, 0};    // flip-book step; 0 continuous
+    uint32_t filter = 0;  // 0 linear, 1 point, 2..5 anisotropic 2, 4, 8, 16
+    float speed[2] = {0, 0};  // texture units per second
+    float step[2] = {0, 0};  // flip-book step; 0 continuous
 };
 static_assert(sizeof(MeshTextureStageRecord) == 40);
 

@@ -26,7 +26,7 @@ uint32_t Word(const uint8_t* p)
     return w;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // CTextureRenderer

@@ -45,7 +45,8 @@ Render2D::Render2D(IDirect3DDevice8* device_) : device(device_)
     // Two triangles per quad in the order a strip of its corners gives.
     for (int i = 0; i < kQueueQuads; ++i) {
         const uint16_t k = uint16_t(4 * i);
-        const uint16_t six[6] = {k, uint16_t(k + 1), uint16_t(k + 2), uint16_t(k + 2), uint16_t(k + 1), uint16_t(k + 3)};
+        const uint16_t six[6] = {
+            k, uint16_t(k + 1), uint16_t(k + 2), uint16_t(k + 2), uint16_t(k + 1), uint16_t(k + 3)};
         std::memcpy(queueIndices + 6 * i, six, sizeof(six));
     }
     D3DXMatrixIdentity(&world);
@@ -58,7 +59,6 @@ Render2D::Render2D(IDirect3DDevice8* device_) : device(device_)
         saved3DProjection = g_RenderStateCache->GetProjectionMatrix();
     }
     if (g_ShaderManager) quadFormat = g_ShaderManager->FindVertexFormat(kLightmapElements, 0x102);
-
 }
 
 // ---------------------------------------------------------------------------
@@ -218,10 +218,14 @@ void Render2D::PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bo
 
 void Render2D::SetQuadCorners(const D3DXVECTOR2& tl, const D3DXVECTOR2& br)
 {
-    quad[0].x = tl.x; quad[0].y = tl.y;
-    quad[1].x = br.x; quad[1].y = tl.y;
-    quad[2].x = tl.x; quad[2].y = br.y;
-    quad[3].x = br.x; quad[3].y = br.y;
+    quad[0].x = tl.x;
+    quad[0].y = tl.y;
+    quad[1].x = br.x;
+    quad[1].y = tl.y;
+    quad[2].x = tl.x;
+    quad[2].y = br.y;
+    quad[3].x = br.x;
+    quad[3].y = br.y;
     for (QuadVertex& v : quad) v.z = 1.0f;
 }
 
@@ -249,38 +253,54 @@ void Render2D::SetQuadTransformed(const Sprite* sprite, const D3DXVECTOR2& farCo
 
 void Render2D::ResetQuadUV()
 {
-    quad[0].u = 0; quad[0].v = 0;
-    quad[1].u = 1; quad[1].v = 0;
-    quad[2].u = 0; quad[2].v = 1;
-    quad[3].u = 1; quad[3].v = 1;
+    quad[0].u = 0;
+    quad[0].v = 0;
+    quad[1].u = 1;
+    quad[1].v = 0;
+    quad[2].u = 0;
+    quad[2].v = 1;
+    quad[3].u = 1;
+    quad[3].v = 1;
 }
 
 void Render2D::SetQuadUVScale(const D3DXVECTOR2& a, const D3DXVECTOR2& b)
 {
     const float u = a.x / b.x, v = a.y / b.y;
-    quad[0].u = 0; quad[0].v = 0;
-    quad[1].u = u; quad[1].v = 0;
-    quad[2].u = 0; quad[2].v = v;
-    quad[3].u = u; quad[3].v = v;
+    quad[0].u = 0;
+    quad[0].v = 0;
+    quad[1].u = u;
+    quad[1].v = 0;
+    quad[2].u = 0;
+    quad[2].v = v;
+    quad[3].u = u;
+    quad[3].v = v;
 }
 
 void Render2D::SetQuadUVFromRect(const IntRect& s, const D3DXVECTOR2& size)
 {
     const float l = float(s.left) / size.x, r = float(s.right) / size.x;
     const float t = float(s.top) / size.y, b = float(s.bottom) / size.y;
-    quad[0].u = l; quad[0].v = t;
-    quad[1].u = r; quad[1].v = t;
-    quad[2].u = l; quad[2].v = b;
-    quad[3].u = r; quad[3].v = b;
+    quad[0].u = l;
+    quad[0].v = t;
+    quad[1].u = r;
+    quad[1].v = t;
+    quad[2].u = l;
+    quad[2].v = b;
+    quad[3].u = r;
+    quad[3].v = b;
 }
 
 void Render2D::SetQuadUVMovie(int videoWidth, int videoHeight, int textureWidth, int textureHeight)
 {
     const float u = float(videoWidth) / float(textureWidth), v = float(videoHeight) / float(textureHeight);
-    quad[0].u = 0; quad[0].v = v;
-    quad[1].u = u; quad[1].v = v;
-    quad[2].u = 0; quad[2].v = 0;
-    quad[3].u = u; quad[3].v = 0;
+    quad[0].u = 0;
+    quad[0].v = v;
+    quad[1].u = u;
+    quad[1].v = v;
+    quad[2].u = 0;
+    quad[2].v = 0;
+    quad[3].u = u;
+    quad[3].v = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -354,7 +374,8 @@ bool Render2D::DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVE
     movie->UpdateTexture();
     if (!movie->GetTexture()) return false;
     SetQuadCorners(position, position + size);
-    SetQuadUVMovie(movie->GetVideoWidth(), movie->GetVideoHeight(), movie->GetTextureWidth(), movie->GetTextureHeight());
+    SetQuadUVMovie(movie->GetVideoWidth(), movie->GetVideoHeight(), movie->GetTextureWidth(),
+                   movie->GetTextureHeight());
     DrawQuad(movie->GetTexture(), colour, alpha);
     return true;
 }
@@ -398,7 +419,8 @@ void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, un
     const float kx = float(dw - 2 * b) / float(sw - 2 * b + 1), ky = float(dh - 2 * b) / float(sh - 2 * b + 1);
     const float fb = float(b);
     if (!hollow)
-        DrawSpriteScaled(sprite, MakeRect(sl + b, st + b, sl + sw - b + 1, st + sh - b + 1), {px + fb, py + fb}, {kx, ky});
+        DrawSpriteScaled(sprite, MakeRect(sl + b, st + b, sl + sw - b + 1, st + sh - b + 1), {px + fb, py + fb},
+                         {kx, ky});
     DrawSpriteScaled(sprite, MakeRect(sl + b, st, sl + sw - b + 1, st + b), {px + fb, py}, {kx, 1});
     DrawSpriteScaled(sprite, MakeRect(sl + b, st + sh - b, sl + sw - b + 1, st + sh), {px + fb, py + float(dh - b)},
                      {kx, 1});
@@ -408,5 +430,6 @@ void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, un
     DrawSpriteRect(sprite, MakeRect(sl, st, sl + b, st + b), {px, py});
     DrawSpriteRect(sprite, MakeRect(sl, st + sh - b, sl + b, st + sh), {px, py + float(dh - b)});
     DrawSpriteRect(sprite, MakeRect(sl + sw - b, st, sl + sw, st + b), {px + float(dw - b), py});
-    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh), {px + float(dw - b), py + float(dh - b)});
+    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh),
+                   {px + float(dw - b), py + float(dh - b)});
 }

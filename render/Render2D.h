@@ -53,14 +53,16 @@ public:
     // As DrawSpriteSourceTransformed, but queued (see QueueQuad).
     void QueueSpriteSourceTransformed(Sprite* sprite, const IntRect& source);
     void DrawSpriteRect(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position);
-    void DrawSpriteScaled(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
+    void DrawSpriteScaled(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position,
+                          const D3DXVECTOR2& scale);
     void DrawSolidRect(const IntRect& rect, const D3DXVECTOR3& colour, float alpha);
     // The movie's newest frame over position to position + size; false (and
     // nothing drawn) while the movie has no frame texture.
     bool DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVECTOR2& size, const D3DXVECTOR3& colour,
                    float alpha);
     void DrawRenderTexture(RenderTexture* texture, const D3DXVECTOR2& position, float alpha);
-    void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, float alpha);
+    void DrawRenderTextureRect(RenderTexture* texture, const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size,
+                               float alpha);
     void DrawFrame(Texture* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
     void DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
 
@@ -93,8 +95,8 @@ private:
     bool SetQuadSpriteSource(Sprite* sprite, const IntRect& source);
     // Draws quads (four corners each, in the single quad's order) with the
     // quad states, putting all states and transforms first where needed.
-    void SubmitQuads(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha,
-                     const QuadVertex* vertices, int quads);
+    void SubmitQuads(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha, const QuadVertex* vertices,
+                     int quads);
 
     QuadVertex quad[4];
     // The queue: fixed storage, so queued text never allocates.

@@ -261,8 +261,8 @@ HRESULT RenderStateCache::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
                                                  const void* vertices, UINT stride)
 {
     if (!device) return E_FAIL;
-    return device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexData, indexFormat,
-                                          vertices, stride);
+    return device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexData, indexFormat, vertices,
+                                          stride);
 }
 
 HRESULT RenderStateCache::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)

@@ -131,7 +131,8 @@ public:
 
     // Texture-stage states.
     HRESULT SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
-    template <size_t N> void SetStageStates(const StageStateEntry (&table)[N])
+    template <size_t N>
+    void SetStageStates(const StageStateEntry (&table)[N])
     {
         for (const StageStateEntry& e : table) SetStageState(e.stage, e.type, e.value);
     }

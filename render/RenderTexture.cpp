@@ -31,7 +31,12 @@ DeviceTexture* DeviceTextureFromFile(const void* data, int size, uint32_t colour
     texture->AddRef();
     if (info) {
         const D3DXIMAGE_INFO& i = decoded.GetImageInfo();
-        *info = {i.Width, i.Height, i.Depth, i.MipLevels, uint32_t(i.Format), uint32_t(i.ResourceType),
+        *info = {i.Width,
+                 i.Height,
+                 i.Depth,
+                 i.MipLevels,
+                 uint32_t(i.Format),
+                 uint32_t(i.ResourceType),
                  uint32_t(i.ImageFileFormat)};
     }
     return texture;
@@ -41,9 +46,10 @@ DeviceTexture* DeviceTextureTarget(int size, int levels, bool dynamic)
 {
     IDirect3DDevice8* device = CurrentDevice();
     DeviceTexture* texture = nullptr;
-    if (!device || FAILED(device->CreateTexture(UINT(size), UINT(size), UINT(levels),
-                                                dynamic ? D3DUSAGE_DYNAMIC : D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                                D3DPOOL_DEFAULT, &texture)))
+    if (!device ||
+        FAILED(device->CreateTexture(UINT(size), UINT(size), UINT(levels),
+                                     dynamic ? D3DUSAGE_DYNAMIC : D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_DEFAULT, &texture)))
         return nullptr;
     return texture;
 }
@@ -154,7 +160,8 @@ void RenderTexture::Create(MemoryFile* file)
     case kTextureTarget:
     case kTextureTargetWithDepth:
         hasDepth = kind == kTextureTargetWithDepth;
-        if (device.createTarget) d3dTexture = device.createTarget(SizeFromIndex(sizeIndex), fullMipChain ? 0 : 1, false);
+        if (device.createTarget)
+            d3dTexture = device.createTarget(SizeFromIndex(sizeIndex), fullMipChain ? 0 : 1, false);
         break;
     case kTextureDynamic:
         if (device.createTarget) d3dTexture = device.createTarget(SizeFromIndex(sizeIndex), 1, true);
@@ -235,7 +242,8 @@ void RenderTexture::Clear(D3DCOLOR colour)
         device->Clear(0, nullptr, targets, colour, 1.0f, 0);
         return;
     }
-    RenderSurface* surface = g_TextureEffectsManager ? g_TextureEffectsManager->GetSurface(sizeIndex, hasDepth) : nullptr;
+    RenderSurface* surface =
+        g_TextureEffectsManager ? g_TextureEffectsManager->GetSurface(sizeIndex, hasDepth) : nullptr;
     if (!surface || !g_TextureEffectsOps.surfaceBegin) return;
     g_TextureEffectsOps.surfaceBegin(surface, d3dTexture);
     device->Clear(0, nullptr, targets, colour, 1.0f, 0);

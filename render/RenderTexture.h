@@ -133,9 +133,9 @@ public:
 
     // The mirror pass's camera: the eye mirrored in the plane, a frustum
     // through the mirror's edges whose near plane lies on the mirror.
-    static void MirrorMatrices(const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& centre,
-                               const D3DXVECTOR3& normal, const BoundingBox& bounds, float farDistance,
-                               D3DXMATRIX& view, D3DXMATRIX& projection, float& nearDistance);
+    static void MirrorMatrices(const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& centre, const D3DXVECTOR3& normal,
+                               const BoundingBox& bounds, float farDistance, D3DXMATRIX& view, D3DXMATRIX& projection,
+                               float& nearDistance);
     // The bake's square orthographic box: three radii wide, far plane at
     // least 100.
     static void BakeProjection(float radius, D3DXMATRIX& projection, float& width, float& farDistance);

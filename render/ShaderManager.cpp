@@ -203,14 +203,13 @@ void ShaderManager::RenderWithEffect(int format, int effectIndex, RenderObject*,
     if (!HasEffect(format, effectIndex)) return;
 }
 
-void ShaderManager::RenderMeshWithEffect(int format, int effectIndex, RenderObject*, int, UINT,
-                                         IDirect3DVertexBuffer8*, IDirect3DIndexBuffer8*, const char*)
+void ShaderManager::RenderMeshWithEffect(int format, int effectIndex, RenderObject*, int, UINT, IDirect3DVertexBuffer8*,
+                                         IDirect3DIndexBuffer8*, const char*)
 {
     if (!HasEffect(format, effectIndex)) return;
 }
 
-void ShaderManager::RenderObjectsWithEffect(int format, int effectIndex, const std::vector<RenderObject*>&,
-                                            const char*)
+void ShaderManager::RenderObjectsWithEffect(int format, int effectIndex, const std::vector<RenderObject*>&, const char*)
 {
     if (!HasEffect(format, effectIndex)) return;
 }

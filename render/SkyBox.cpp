@@ -3,7 +3,6 @@
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 
-
 namespace {
 // Each face's texture as it is, lit by the white emissive material.
 constexpr StageStateEntry kSkyStages[] = {
@@ -22,12 +21,9 @@ SkyBox::SkyBox(RenderStateCache& cache) : cache(cache)
     static_assert(sizeof(SkyVertex) == 20);
     // Per face: bottom-left, top-left, top-right, bottom-right as seen from the centre.
     static const float corners[6][4][3] = {
-        {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},
-        {{1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}},
-        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}},
-        {{1, -1, 1}, {1, 1, 1}, {1, 1, -1}, {1, -1, -1}},
-        {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},
-        {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}},
+        {{-1, -1, 1}, {-1, 1, 1}, {1, 1, 1}, {1, -1, 1}},     {{1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}},
+        {{-1, -1, -1}, {-1, 1, -1}, {-1, 1, 1}, {-1, -1, 1}}, {{1, -1, 1}, {1, 1, 1}, {1, 1, -1}, {1, -1, -1}},
+        {{-1, 1, 1}, {-1, 1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, -1, -1}},
     };
     // Texture coordinates stay 0.005 inside the image's edges.
     static const float uv[4][2] = {{0.005f, 0.995f}, {0.005f, 0.005f}, {0.995f, 0.005f}, {0.995f, 0.995f}};

@@ -85,7 +85,10 @@ Texture::Texture(const char* name, MemoryFile* file, int mipLevels, int colourKe
 }
 
 Texture::Texture(const Texture& other)
-    : position(other.position), alpha(other.alpha), imageInfo(other.imageInfo), color(other.color),
+    : position(other.position),
+      alpha(other.alpha),
+      imageInfo(other.imageInfo),
+      color(other.color),
       filePath(other.filePath.GetFullPath(), other.filePath.GetArchive())
 {
     CopyShared(other);
@@ -145,7 +148,10 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
             for (int x = 0; x < img.width; ++x) {
                 const uint8_t* s = &img.rgba[(size_t(y) * img.width + x) * 4];
                 uint8_t* d = &bgra[(size_t(y) * w + x) * 4];
-                d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = s[3];
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+                d[3] = s[3];
             }
     } else {
         StretchInto(img, bgra, w, h);

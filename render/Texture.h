@@ -58,7 +58,11 @@ protected:
 
 private:
     int imageSize[2] = {0, 0};  // mirrors imageInfo's width and height for GetSize
-    void SyncSize() { imageSize[0] = int(imageInfo.Width); imageSize[1] = int(imageInfo.Height); }
+    void SyncSize()
+    {
+        imageSize[0] = int(imageInfo.Width);
+        imageSize[1] = int(imageInfo.Height);
+    }
 };
 
 class Sprite : public Texture {

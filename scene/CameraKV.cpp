@@ -31,8 +31,7 @@ void CameraKV::Update(float)
     if (followTarget) {
         followTarget->GetPosition(&position, true);
         followTarget->GetOrientation(&orientation, true);
-        if (followTarget->GetType() == kTypeCameraNode)
-            SetFOV(static_cast<CameraNode*>(followTarget)->GetFOV());
+        if (followTarget->GetType() == kTypeCameraNode) SetFOV(static_cast<CameraNode*>(followTarget)->GetFOV());
         viewChanged = 1;
     }
     // Orthographic eyes stand back along the view axis so the whole depth
@@ -40,9 +39,12 @@ void CameraKV::Update(float)
     D3DXVECTOR3 eye = position;
     if (orthographic) {
         const float back = far * 0.5f;
-        if (orthoType == 0) eye.y += back;
-        else if (orthoType == 1) eye.x -= back;
-        else eye.z -= back;
+        if (orthoType == 0)
+            eye.y += back;
+        else if (orthoType == 1)
+            eye.x -= back;
+        else
+            eye.z -= back;
     }
     view = MatrixInverse(MatrixFromPositionOrientation(&eye, &orientation));
     if (viewChanged) {
@@ -115,8 +117,8 @@ void CameraKV::SetOrthographic(const D3DXVECTOR3& centre, int type, float width,
         cx = centre.x;
         cy = centre.y;
     }
-    D3DXMatrixOrthoOffCenterLH(&projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2,
-                               near, far);
+    D3DXMatrixOrthoOffCenterLH(&projection, cx - width / 2, cx + width / 2, cy - height / 2, cy + height / 2, near,
+                               far);
     position = centre;
     orientation = facing;
     viewChanged = 1;
@@ -134,8 +136,10 @@ void CameraKV::LookAt(const D3DXVECTOR3& point, bool storeTarget)
 {
     const D3DXVECTOR3 dir = VectorNormalize(point - position);
     D3DXVECTOR3 upHint = up;
-    if (up.y > 0.1f) upHint = {0, 1, 0};
-    else if (up.y < -0.1f) upHint = {0, -1, 0};
+    if (up.y > 0.1f)
+        upHint = {0, 1, 0};
+    else if (up.y < -0.1f)
+        upHint = {0, -1, 0};
     orientation = QuaternionLookAt(dir, upHint);
     viewChanged = 1;
     if (storeTarget) lookAtTarget = point;

@@ -13,10 +13,7 @@
 namespace {
 constexpr const char* kLineEnd = "\r\n";
 
-const char* AssetName(const ScriptedEntity& entity)
-{
-    return entity.assetFile ? entity.assetFile->GetFileName() : "";
-}
+const char* AssetName(const ScriptedEntity& entity) { return entity.assetFile ? entity.assetFile->GetFileName() : ""; }
 }  // namespace
 
 void ScriptKey::Write(std::FILE* file, int32_t keyType) const

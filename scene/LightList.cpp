@@ -33,7 +33,8 @@ void LightList::DeleteAll()
 
 int LightList::CountInScene(const Scene* scene) const
 {
-    return int(std::count_if(lights.begin(), lights.end(), [scene](const LightKV* l) { return l->GetScene() == scene; }));
+    return int(
+        std::count_if(lights.begin(), lights.end(), [scene](const LightKV* l) { return l->GetScene() == scene; }));
 }
 
 int LightList::CountEnabledInScene(const Scene* scene) const

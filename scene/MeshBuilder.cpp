@@ -50,8 +50,10 @@ std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
     auto mesh = std::make_unique<MeshKV>();
     MeshGeometry& g = *mesh->GetGeometry();
     static const VertexElement kColoured[] = {
-        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0}, {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
-        {0, 24, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0}, {0, 28, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
+        {0, 0, DECLTYPE_FLOAT3, 0, DECLUSAGE_POSITION, 0},
+        {0, 12, DECLTYPE_FLOAT3, 0, DECLUSAGE_NORMAL, 0},
+        {0, 24, DECLTYPE_D3DCOLOR, 0, DECLUSAGE_COLOR, 0},
+        {0, 28, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
         VERTEX_ELEMENT_END,
     };
     static const VertexElement kPlain[] = {
@@ -60,8 +62,10 @@ std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
         {0, 24, DECLTYPE_FLOAT2, 0, DECLUSAGE_TEXCOORD, 0},
         VERTEX_ELEMENT_END,
     };
-    if (withColours) std::memcpy(g.header.elements, kColoured, sizeof kColoured);
-    else std::memcpy(g.header.elements, kPlain, sizeof kPlain);
+    if (withColours)
+        std::memcpy(g.header.elements, kColoured, sizeof kColoured);
+    else
+        std::memcpy(g.header.elements, kPlain, sizeof kPlain);
     g.formatIndex = g_ShaderManager ? g_ShaderManager->FindVertexFormat(g.header.elements, 0) : -1;
     const size_t stride = withColours ? sizeof(Vertex) : sizeof(Vertex) - 4;
     std::vector<uint8_t> bytes(vertices.size() * stride);
@@ -88,9 +92,9 @@ std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
         b.box.maximum = b.box.minimum = vertices[0].position;
         for (const Vertex& v : vertices) {
             b.box.maximum = {std::fmax(b.box.maximum.x, v.position.x), std::fmax(b.box.maximum.y, v.position.y),
-                         std::fmax(b.box.maximum.z, v.position.z)};
+                             std::fmax(b.box.maximum.z, v.position.z)};
             b.box.minimum = {std::fmin(b.box.minimum.x, v.position.x), std::fmin(b.box.minimum.y, v.position.y),
-                         std::fmin(b.box.minimum.z, v.position.z)};
+                             std::fmin(b.box.minimum.z, v.position.z)};
         }
         b.centre = (b.box.maximum + b.box.minimum) * 0.5f;
         b.radius = 0;

@@ -17,8 +17,15 @@ void (*g_MeshDrawer)(MeshKV* mesh, uint32_t flags) = DrawMeshOnDevice;
 
 namespace {
 
-const DWORD kCompare[9] = {0,          D3DCMP_LESSEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_LESS, D3DCMP_GREATER,
-                           D3DCMP_EQUAL, D3DCMP_NOTEQUAL, D3DCMP_ALWAYS,       D3DCMP_NEVER};
+const DWORD kCompare[9] = {0,
+                           D3DCMP_LESSEQUAL,
+                           D3DCMP_GREATEREQUAL,
+                           D3DCMP_LESS,
+                           D3DCMP_GREATER,
+                           D3DCMP_EQUAL,
+                           D3DCMP_NOTEQUAL,
+                           D3DCMP_ALWAYS,
+                           D3DCMP_NEVER};
 
 D3DXQUATERNION CameraOrientation(const MeshKV* mesh)
 {
@@ -87,14 +94,10 @@ D3DMATERIAL8 DiffuseOnly(float r, float g, float b, float a)
 
 // Stage 1 multiplies the pass's alpha by the mask texture.
 constexpr StageStateEntry kMaskStages[] = {
-    {1, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
-    {1, D3DTSS_COLORARG1, D3DTA_CURRENT},
-    {1, D3DTSS_ALPHAOP, D3DTOP_MODULATE},
-    {1, D3DTSS_ALPHAARG1, D3DTA_CURRENT},
-    {1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE},
-    {1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
-    {1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
-    {1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2},
+    {1, D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {1, D3DTSS_COLORARG1, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAOP, D3DTOP_MODULATE},   {1, D3DTSS_ALPHAARG1, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE},   {1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+    {1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP}, {1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2},
     {1, D3DTSS_TEXCOORDINDEX, 0},
 };
 
@@ -159,8 +162,10 @@ void ApplyRenderState(MeshKV* mesh, uint32_t flags)
     RenderStateCache& c = *g_RenderStateCache;
     const MeshRenderState& s = *mesh->GetRenderState();
     const int32_t blend = s.GetBlendMode();
-    if (blend == 0 || blend == 2) c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    else if (blend == 1) c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+    if (blend == 0 || blend == 2)
+        c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    else if (blend == 1)
+        c.SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
     if (s.depthMode == 0) {
         c.SetZEnable(0);
     } else if (s.depthMode >= 1 && s.depthMode <= 8) {
@@ -168,8 +173,10 @@ void ApplyRenderState(MeshKV* mesh, uint32_t flags)
         c.SetZFunc(kCompare[s.depthMode]);
     }
     if (!(flags & kRenderStencilLit)) c.SetZWriteEnable(s.depthWrite == 1 ? 1 : 0);
-    if (s.alphaTestMode == 0) c.SetAlphaTest(false, 0, D3DCMP_GREATEREQUAL);
-    else if (s.alphaTestMode >= 1 && s.alphaTestMode <= 8) c.SetAlphaTest(true, DWORD(s.alphaRef), kCompare[s.alphaTestMode]);
+    if (s.alphaTestMode == 0)
+        c.SetAlphaTest(false, 0, D3DCMP_GREATEREQUAL);
+    else if (s.alphaTestMode >= 1 && s.alphaTestMode <= 8)
+        c.SetAlphaTest(true, DWORD(s.alphaRef), kCompare[s.alphaTestMode]);
     c.SetCullMode(s.cullMode == 0 ? D3DCULL_CCW : s.cullMode == 1 ? D3DCULL_CW : D3DCULL_NONE);
 }
 
@@ -301,6 +308,8 @@ void DrawMeshOnDevice(MeshKV* mesh, uint32_t flags)
     if (!states || materials.empty()) return;
     const MeshMaterial& m = materials[0];
     RenderTexture* stage0 = mesh->GetTextureStage(0)->texture;
-    if (m.reflectionStrength != 0.0f) meshdraw::DrawReflectionPass(mesh, cube, m, m.ReflectionMasked() ? stage0 : nullptr);
-    if (m.GetSpecular().a != 0.0f) meshdraw::DrawSpecularMapPass(mesh, specular, m, m.SpecularMasked() ? stage0 : nullptr);
+    if (m.reflectionStrength != 0.0f)
+        meshdraw::DrawReflectionPass(mesh, cube, m, m.ReflectionMasked() ? stage0 : nullptr);
+    if (m.GetSpecular().a != 0.0f)
+        meshdraw::DrawSpecularMapPass(mesh, specular, m, m.SpecularMasked() ? stage0 : nullptr);
 }

@@ -55,9 +55,12 @@ bool SkimCollision(MemoryFile& file)
             return true;
         }
         int64_t payload = -1;
-        if (std::strcmp(token, "$bodyInfo") == 0) payload = 44;
-        else if (std::strcmp(token, "$jointInfo") == 0) payload = 69;
-        else if (std::strcmp(token, "$geomInfo") == 0) payload = 48;
+        if (std::strcmp(token, "$bodyInfo") == 0)
+            payload = 44;
+        else if (std::strcmp(token, "$jointInfo") == 0)
+            payload = 69;
+        else if (std::strcmp(token, "$geomInfo") == 0)
+            payload = 48;
         if (payload < 0) continue;
         file.SkipPast('{', true);
         if (payload == 48) {
@@ -67,7 +70,8 @@ bool SkimCollision(MemoryFile& file)
             file.Skip(48);
             if (flag) {
                 int32_t vertices = 0, triangles = 0;
-                if (!ReadInt(file, vertices) || !ReadInt(file, triangles) || vertices < 0 || triangles < 0) return false;
+                if (!ReadInt(file, vertices) || !ReadInt(file, triangles) || vertices < 0 || triangles < 0)
+                    return false;
                 if (!SkipChecked(file, int64_t(vertices) * 12 + int64_t(triangles) * 6)) return false;
             }
         } else if (!SkipChecked(file, payload)) {
@@ -188,8 +192,7 @@ bool MeshKV::ValidateLoadedData() const
     const MeshGeometry& geometry = shared->geometry;
     const MeshGeometryHeader& h = geometry.header;
     if (h.vertexCount < 0 || h.triangleCount < 0) return false;
-    if (geometry.hasVertexBuffer && geometry.vertices.size() != size_t(int64_t(h.vertexCount) * h.stride))
-        return false;
+    if (geometry.hasVertexBuffer && geometry.vertices.size() != size_t(int64_t(h.vertexCount) * h.stride)) return false;
     if (geometry.hasIndexBuffer) {
         if (geometry.indices.size() != size_t(h.triangleCount) * 3) return false;
         for (uint16_t i : geometry.indices)
@@ -227,7 +230,8 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
             file.ReadToken(token, sizeof token);
             const bool depth = std::strtol(token, nullptr, 10) != 0;
             texture = new RenderTexture(sizeIndex, 0, depth ? kTextureTargetWithDepth : kTextureTarget, viewMode, true);
-            if (viewMode == kViewLive && g_TextureEffectsManager) g_TextureEffectsManager->AddLiveViewMesh(this, int(k));
+            if (viewMode == kViewLive && g_TextureEffectsManager)
+                g_TextureEffectsManager->AddLiveViewMesh(this, int(k));
         } else if (name[0]) {
             texture = new RenderTexture(name, folder, archive, 0, 0, 0);
             if (!texture->GetFilePath().IsLoaded()) {

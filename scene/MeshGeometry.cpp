@@ -68,8 +68,8 @@ void MeshGeometry::Set(int vertexCount, int triangleCount, int stride, std::vect
 IDirect3DVertexBuffer8* MeshGeometry::GetDeviceVertexBuffer()
 {
     if (!deviceVertices && hasVertexBuffer && !vertices.empty() && g_RenderStateCache) {
-        deviceVertices = g_RenderStateCache->CreateVertexBuffer(UINT(vertices.size()), DWORD(header.usage), 0,
-                                                               D3DPOOL(header.pool));
+        deviceVertices =
+            g_RenderStateCache->CreateVertexBuffer(UINT(vertices.size()), DWORD(header.usage), 0, D3DPOOL(header.pool));
         BYTE* data = nullptr;
         if (deviceVertices && SUCCEEDED(deviceVertices->Lock(0, 0, &data, 0)) && data) {
             std::memcpy(data, vertices.data(), vertices.size());
@@ -82,8 +82,8 @@ IDirect3DVertexBuffer8* MeshGeometry::GetDeviceVertexBuffer()
 IDirect3DIndexBuffer8* MeshGeometry::GetDeviceIndexBuffer()
 {
     if (!deviceIndices && hasIndexBuffer && !indices.empty() && g_RenderStateCache) {
-        deviceIndices = g_RenderStateCache->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16,
-                                                             D3DPOOL(header.pool));
+        deviceIndices =
+            g_RenderStateCache->CreateIndexBuffer(UINT(indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL(header.pool));
         BYTE* data = nullptr;
         if (deviceIndices && SUCCEEDED(deviceIndices->Lock(0, 0, &data, 0)) && data) {
             std::memcpy(data, indices.data(), indices.size() * 2);

@@ -49,8 +49,8 @@ public:
     int32_t alphaTestMode = 0;
     int32_t alphaRef = 0;
     int32_t transparent = 0;  // the node's render pass, as saved
-    int32_t cullMode = 0;     // 0 counter-clockwise, 1 clockwise, other none
-    uint32_t flags = 0;       // bits 0-7 blend mode, bit 8 depth pre-pass
+    int32_t cullMode = 0;  // 0 counter-clockwise, 1 clockwise, other none
+    uint32_t flags = 0;  // bits 0-7 blend mode, bit 8 depth pre-pass
     int32_t effectNumber = 0;
     int32_t reserved = 0;
 };

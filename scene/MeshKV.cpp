@@ -211,8 +211,10 @@ void MeshKV::UpdateWorldMatrix(D3DXMATRIX* out)
         for (MeshProjector* p : projectors) p->PlaceSensor();
         MarkClean();
     }
-    if (kind == 0) bounds->Transform(m);
-    else if (kind == 1) bounds->TransformAndCast(m, scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0});
+    if (kind == 0)
+        bounds->Transform(m);
+    else if (kind == 1)
+        bounds->TransformAndCast(m, scene ? scene->GetSettings()->lightDirection : D3DXVECTOR3{0, -1, 0});
     if (shadowVolume) shadowVolume->AddDirtyFlags(kDirtyParent);
 }
 
@@ -371,7 +373,8 @@ void MeshKV::FlipTextureCoordinates(bool flipU, bool flipV, int channel)
 
 void MeshKV::SetShadowVolume(MeshKV* mesh)
 {
-    if (shadowVolume && g_SceneHost && g_SceneHost->GetScene()) g_SceneHost->GetScene()->RemoveShadowVolume(shadowVolume);
+    if (shadowVolume && g_SceneHost && g_SceneHost->GetScene())
+        g_SceneHost->GetScene()->RemoveShadowVolume(shadowVolume);
     shadowVolume = mesh;
 }
 

@@ -81,8 +81,7 @@ public:
     void SetModified(bool modified, bool force) override;
     void UpdateEditorLabel() override;
     void Apply(void*) override {}
-    bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise,
-                   D3DXVECTOR3* hit) override;
+    bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise, D3DXVECTOR3* hit) override;
     void GetBoundingBox(BoundingBox& out) const override { out = bounds->box; }
     float GetBoundingRadius() const override { return bounds->radius; }
     float* GetChannelFloat(int channel) override;

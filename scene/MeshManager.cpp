@@ -30,8 +30,10 @@ void MeshManager::Remove(MeshKV* mesh)
 {
     auto it = std::find(meshes.begin(), meshes.end(), mesh);
     if (it == meshes.end()) return;
-    if (clearing) *it = nullptr;
-    else meshes.erase(it);
+    if (clearing)
+        *it = nullptr;
+    else
+        meshes.erase(it);
 }
 
 MeshKV* MeshManager::FindByFileName(const char* name) const

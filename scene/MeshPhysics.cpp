@@ -4,7 +4,6 @@
 #include "scene/MeshKV.h"
 #include "scene/SceneImports.h"
 
-
 PhysicsObject* CopyMeshPhysics(MeshKV* node, const PhysicsObject* source)
 {
     return source && g_SceneImports.meshPhysics.copy ? g_SceneImports.meshPhysics.copy(node, source) : nullptr;

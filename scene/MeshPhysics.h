@@ -12,7 +12,6 @@ class MemoryFile;
 class MeshKV;
 class PhysicsObject;
 
-
 // What the mesh node does with its object through the seam.
 PhysicsObject* CopyMeshPhysics(MeshKV* node, const PhysicsObject* source);
 void ReleaseMeshPhysics(MeshKV* node, PhysicsObject*& physics);

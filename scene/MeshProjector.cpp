@@ -16,7 +16,6 @@
 #include "scene/Scene.h"
 #include "scene/SceneImports.h"
 
-
 namespace {
 
 // Receivers are drawn with their own stages, material and fixed-function
@@ -181,7 +180,8 @@ void MeshProjector::ComputeFrame()
 void MeshProjector::CreateSensor()
 {
     if (sensor || !mesh || !g_SceneImports.projectorPhysics.createSensor) return;
-    sensor = g_SceneImports.projectorPhysics.createSensor(mesh, this, mode == 2 ? offset : BoundsCentre(), radius, length);
+    sensor =
+        g_SceneImports.projectorPhysics.createSensor(mesh, this, mode == 2 ? offset : BoundsCentre(), radius, length);
 }
 
 void MeshProjector::PlaceSensor()
@@ -379,8 +379,10 @@ void MeshProjector::Render()
     SetupDrawStates();
     for (int i = 0; i < clipCount; ++i) {
         const ProjectorClipBuffer& b = clips[i];
-        if (b.triMesh) DrawClipBuffer(b);
-        else if (b.owner) b.owner->Render(kReceiverFlags);
+        if (b.triMesh)
+            DrawClipBuffer(b);
+        else if (b.owner)
+            b.owner->Render(kReceiverFlags);
     }
 }
 
@@ -397,8 +399,8 @@ void MeshProjector::DrawClipBuffer(const ProjectorClipBuffer& b)
                              b.indices, D3DFMT_INDEX16, b.vertices, 12);
 }
 
-void MeshProjector::RenderOnObjects(const std::vector<RenderObject*>& nodes, const D3DXVECTOR3& d,
-                                    const D3DXVECTOR3& t, const D3DXVECTOR3& u)
+void MeshProjector::RenderOnObjects(const std::vector<RenderObject*>& nodes, const D3DXVECTOR3& d, const D3DXVECTOR3& t,
+                                    const D3DXVECTOR3& u)
 {
     if (!enabled || nodes.empty() || !g_RenderStateCache) return;
     direction = d;
@@ -412,13 +414,15 @@ void MeshProjector::RenderOnObjects(const std::vector<RenderObject*>& nodes, con
 void MeshProjector::SetRadius(float r)
 {
     radius = r;
-    if (sensor && g_SceneImports.projectorPhysics.setCapsule) g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
+    if (sensor && g_SceneImports.projectorPhysics.setCapsule)
+        g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
 }
 
 void MeshProjector::SetLength(float l)
 {
     length = l;
-    if (sensor && g_SceneImports.projectorPhysics.setCapsule) g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
+    if (sensor && g_SceneImports.projectorPhysics.setCapsule)
+        g_SceneImports.projectorPhysics.setCapsule(sensor, radius, length);
 }
 
 void MeshProjector::SetTextureKind(int kind, RenderTexture* given)
@@ -466,8 +470,10 @@ void MeshProjector::CreateTexture(int kind, RenderTexture* given)
 void MeshProjector::RefreshTexture()
 {
     if (!texture || !mesh) return;
-    if (textureKind == 0) BakeMesh(texture, mesh, direction, up, {1, 1, 1}, bakeFlag);
-    else if (textureKind == 2) BakeMesh(texture, mesh, direction, up, {1, 1, 1}, 0);
+    if (textureKind == 0)
+        BakeMesh(texture, mesh, direction, up, {1, 1, 1}, bakeFlag);
+    else if (textureKind == 2)
+        BakeMesh(texture, mesh, direction, up, {1, 1, 1}, 0);
 }
 
 void MeshProjector::CopySettings(const MeshProjector& s)

@@ -31,7 +31,7 @@ struct ProjectorTarget {
     PhysicsObject* object = nullptr;
     // The node drawn whole, or whose world matrix places the triangles.
     RenderObject* owner = nullptr;
-    int mode = 0;      // physics mode: 1 static, 2 kinematic, 3 dynamic
+    int mode = 0;  // physics mode: 1 static, 2 kinematic, 3 dynamic
     int category = 0;  // collision category
     // The collision triangle mesh of the object's first shape, or null.
     const TriMeshData* triMesh = nullptr;
@@ -53,7 +53,6 @@ struct ProjectorClipBuffer {
     int32_t minIndex = 0;
     int32_t maxIndex = 0;
 };
-
 
 class MeshProjector {
 public:

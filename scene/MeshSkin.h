@@ -42,9 +42,9 @@ struct MeshBone {
     BoneKey bind{};
     D3DXMATRIX inverseBind;
     std::vector<BoneKeyList> keys;  // one list per animation, in the skin's order
-    D3DXMATRIX skin;                // inverse bind x current
-    D3DXMATRIX current;             // model space, this frame
-    D3DXMATRIX localPose;           // parent-relative, this frame
+    D3DXMATRIX skin;  // inverse bind x current
+    D3DXMATRIX current;  // model space, this frame
+    D3DXMATRIX localPose;  // parent-relative, this frame
     D3DXVECTOR3 position{0, 0, 0};  // translation of current
 };
 
@@ -64,7 +64,7 @@ struct SkinAnimation {
     float blendTime = 0.0f;
     double length = 0.0;
     int32_t timeMode = 1;  // 0 same fraction, 1 restart, other: keep the time
-    int32_t flags = 0;     // bit 0: remove once neither playing nor blended from
+    int32_t flags = 0;  // bit 0: remove once neither playing nor blended from
 };
 
 enum : int32_t { kAnimationRemoveWhenIdle = 0x1 };

@@ -7,7 +7,6 @@
 #include "core/MissingFileLog.h"
 #include "scene/SceneImports.h"
 
-
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
     D3DXMatrixIdentity(&world);
@@ -112,8 +111,10 @@ void RenderObject::RefreshDirtyAncestors()
     std::vector<RenderObject*> deep;
     int count = 0;
     for (RenderObject* a = parent; a && a->dirty; a = a->parent) {
-        if (count < 64) chain[count++] = a;
-        else deep.push_back(a);
+        if (count < 64)
+            chain[count++] = a;
+        else
+            deep.push_back(a);
     }
     for (auto it = deep.rbegin(); it != deep.rend(); ++it) (*it)->UpdateWorldMatrix(nullptr);
     for (int i = count - 1; i >= 0; --i) chain[i]->UpdateWorldMatrix(nullptr);
@@ -188,14 +189,16 @@ bool RenderObject::IntersectBounds(const D3DXVECTOR3& origin, const D3DXVECTOR3&
 
 void RenderObject::SetEffect(EffectInstance* newEffect, bool deleteOld)
 {
-    if (deleteOld && effect && effect != newEffect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
+    if (deleteOld && effect && effect != newEffect && g_SceneImports.effects.destroy)
+        g_SceneImports.effects.destroy(effect);
     effect = newEffect;
 }
 
 void RenderObject::AttachEffectByFile(const char* file, const char* folder, MediaArchive* archive, void*, bool loop)
 {
-    EffectInstance* instance =
-        g_SceneImports.effects.createFromFile ? g_SceneImports.effects.createFromFile(this, file, folder, archive, loop) : nullptr;
+    EffectInstance* instance = g_SceneImports.effects.createFromFile
+        ? g_SceneImports.effects.createFromFile(this, file, folder, archive, loop)
+        : nullptr;
     if (!instance) {
         if (g_MissingFileLog) g_MissingFileLog->Add(kMissingEffect, file);
         return;

@@ -34,7 +34,7 @@ enum RenderObjectType : int32_t {
 
 // Bits of the flags argument of RenderObject::Render and Scene::Render.
 enum RenderFlags : uint32_t {
-    kRenderReflection = 0x1,   // drawing into a texture or environment map
+    kRenderReflection = 0x1,  // drawing into a texture or environment map
     kRenderStencilLit = 0x80,  // the lit opaque pass of the stencil shadow path
     kRenderNoCull = 0x100,
 };
@@ -50,7 +50,6 @@ enum DirtyBits : uint32_t {
     kDirtyRange = 0x40,
     kDirtyFov = 0x80,
 };
-
 
 class RenderObject {
 public:
@@ -78,8 +77,7 @@ public:
     virtual void SetModified(bool modified, bool force) = 0;
     virtual void UpdateEditorLabel() = 0;
     virtual void Apply(void* unused) = 0;
-    virtual bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise,
-                           D3DXVECTOR3* hit) = 0;
+    virtual bool Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, bool precise, D3DXVECTOR3* hit) = 0;
     // Object space, maximum corner first.
     virtual void GetBoundingBox(BoundingBox& out) const = 0;
     virtual float GetBoundingRadius() const = 0;
@@ -94,8 +92,10 @@ public:
     // call, in the same place and with the same dt.
     void UpdateForTick(float dt)
     {
-        if (updatesEffectOnly) UpdateEffect(dt);
-        else Update(dt);
+        if (updatesEffectOnly)
+            UpdateEffect(dt);
+        else
+            Update(dt);
     }
 
     // By-value forms of the pose getters.
@@ -176,8 +176,10 @@ protected:
         const D3DXMATRIX* parentWorld = CurrentParentWorld();
         // Straight into its destination.
         D3DXMATRIX* target = out ? out : &world;
-        if (parentWorld) D3DXMatrixMultiply(target, &local, parentWorld);
-        else *target = local;
+        if (parentWorld)
+            D3DXMatrixMultiply(target, &local, parentWorld);
+        else
+            *target = local;
         return FinishStored(out);
     }
     // The parent's world matrix brought up to date, or null without a parent.
@@ -256,8 +258,7 @@ class PlacedObject : public RenderObject {
 public:
     PlacedObject(Scene* scene, int32_t typeId, const D3DXVECTOR3& position, const D3DXQUATERNION& orientation)
         : RenderObject(scene, typeId), position(position), orientation(orientation)
-    {
-    }
+    {}
     D3DXVECTOR3* GetPosition(D3DXVECTOR3* out, bool world) const override;
     void SetPosition(const D3DXVECTOR3& p) override { SetLocal(position, p, kDirtyPosition); }
     D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;

@@ -82,9 +82,8 @@ void RenderCameraView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& ey
     DrawInto(target, scene, LookAlong(eye, direction), projection);
 }
 
-void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition,
-                  const D3DXVECTOR3& cameraLook, const D3DXVECTOR3& centre, const D3DXVECTOR3& normal,
-                  const BoundingBox& bounds)
+void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& cameraLook,
+                  const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, const BoundingBox& bounds)
 {
     CameraKV* c = scene ? scene->GetCamera() : nullptr;
     if (!c || !g_RenderStateCache) return;
@@ -106,11 +105,8 @@ void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& camera
 
 // The silhouette in the material's emissive colour, no texture.
 constexpr StageStateEntry kBakeStages[] = {
-    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1},
-    {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE},
-    {0, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
-    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},
-    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {0, D3DTSS_COLOROP, D3DTOP_SELECTARG1}, {0, D3DTSS_COLORARG1, D3DTA_DIFFUSE}, {0, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {1, D3DTSS_COLOROP, D3DTOP_DISABLE},    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
 };
 
 void BakeMesh(RenderTexture* target, MeshKV* mesh, const D3DXVECTOR3& direction, const D3DXVECTOR3& up,

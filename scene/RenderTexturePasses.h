@@ -17,9 +17,8 @@ void RenderView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& eye, con
 void RenderCameraView(RenderTexture* target, Scene* scene, const D3DXVECTOR3& eye, const D3DXVECTOR3& direction,
                       float fov);
 // The scene mirrored in the plane through centre with the given normal.
-void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition,
-                  const D3DXVECTOR3& cameraLook, const D3DXVECTOR3& centre, const D3DXVECTOR3& normal,
-                  const BoundingBox& bounds);
+void RenderMirror(RenderTexture* target, Scene* scene, const D3DXVECTOR3& cameraPosition, const D3DXVECTOR3& cameraLook,
+                  const D3DXVECTOR3& centre, const D3DXVECTOR3& normal, const BoundingBox& bounds);
 // A camera-view or mirror stage of a mesh in view gets this update's image
 // (SceneImports.updateMeshStage).
 void UpdateMeshStage(MeshKV* mesh, int stage);

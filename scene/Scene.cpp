@@ -21,7 +21,6 @@
 #include "scene/SoundNode.h"
 #include "scene/UndoRecord.h"
 
-
 namespace {
 
 uint64_t s_updatePass = 0;
@@ -258,7 +257,8 @@ void Scene::Update(float dt)
     // walk goes on over that copy. Nothing is deleted before the pass ends.
     for (const auto* list : {&opaqueObjects, &transparentObjects}) {
         walkedList = list;
-        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex) (*list)[walkIndex]->UpdateForTick(scaled);
+        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex)
+            (*list)[walkIndex]->UpdateForTick(scaled);
         walkedList = nullptr;
         for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->UpdateForTick(scaled);
         updateSnapshot.clear();
@@ -275,7 +275,8 @@ void Scene::Update(float dt)
 
     if (!transparentObjects.empty()) SortTransparent();
 
-    if (cutScenes && g_SceneImports.cutScenes.getState && g_SceneImports.cutScenes.getState(cutScenes) == 2 && g_SceneImports.cutScenes.update)
+    if (cutScenes && g_SceneImports.cutScenes.getState && g_SceneImports.cutScenes.getState(cutScenes) == 2 &&
+        g_SceneImports.cutScenes.update)
         g_SceneImports.cutScenes.update(cutScenes, dt);
 }
 
@@ -405,8 +406,10 @@ void Scene::SetIndex(uint32_t n)
             Scene* other = g_SceneManager->GetScene(i);
             if (other == this) continue;
             const uint32_t k = other->index;
-            if (n < old && k >= n && k < old) other->index = k + 1;
-            else if (n > old && k > old && k <= n) other->index = k - 1;
+            if (n < old && k >= n && k < old)
+                other->index = k + 1;
+            else if (n > old && k > old && k <= n)
+                other->index = k - 1;
         }
     }
     index = n;
@@ -436,7 +439,8 @@ void Scene::SetSoundVolume(float v)
 
 void Scene::SetCutScene(CutSceneSet* set, bool deleteOld)
 {
-    if (deleteOld && cutScenes && cutScenes != set && g_SceneImports.cutScenes.destroy) g_SceneImports.cutScenes.destroy(cutScenes);
+    if (deleteOld && cutScenes && cutScenes != set && g_SceneImports.cutScenes.destroy)
+        g_SceneImports.cutScenes.destroy(cutScenes);
     cutScenes = set;
 }
 
@@ -448,17 +452,30 @@ void Scene::ApplyUndoAction(const UndoRecord* record, bool redo)
     const int code = record->action;
     auto asFloat = [ptr]() { return ptr ? *static_cast<float*>(ptr) : 0.0f; };
     auto asByte = [ptr]() { return ptr ? *static_cast<uint8_t*>(ptr) : uint8_t(0); };
-    if (code >= 50 && code <= 55) settings.skyTextures[code - 50] = static_cast<RenderTexture*>(ptr);
-    else if (code == 56) settings.specularTexture = static_cast<RenderTexture*>(ptr);
-    else if (code == 57) settings.reflectionTexture = static_cast<CubeTexture*>(ptr);
-    else if (code == 58) settings.ambientColor = inlineValue;
-    else if (code == 59) settings.backgroundColor = inlineValue;
-    else if (code == 60) settings.fog.enabled = asByte();
-    else if (code == 61) settings.fog.rangeFog = asByte();
-    else if (code == 62) settings.fog.colour = inlineValue;
-    else if (code == 63) settings.fog.nearDistance = asFloat();
-    else if (code == 64) settings.fog.farDistance = asFloat();
-    else if (code == 65 && camera) camera->SetFOV(asFloat());
-    else if (code == 66 && camera) camera->SetNear(asFloat());
-    else if (code == 67 && camera) camera->SetFar(asFloat());
+    if (code >= 50 && code <= 55)
+        settings.skyTextures[code - 50] = static_cast<RenderTexture*>(ptr);
+    else if (code == 56)
+        settings.specularTexture = static_cast<RenderTexture*>(ptr);
+    else if (code == 57)
+        settings.reflectionTexture = static_cast<CubeTexture*>(ptr);
+    else if (code == 58)
+        settings.ambientColor = inlineValue;
+    else if (code == 59)
+        settings.backgroundColor = inlineValue;
+    else if (code == 60)
+        settings.fog.enabled = asByte();
+    else if (code == 61)
+        settings.fog.rangeFog = asByte();
+    else if (code == 62)
+        settings.fog.colour = inlineValue;
+    else if (code == 63)
+        settings.fog.nearDistance = asFloat();
+    else if (code == 64)
+        settings.fog.farDistance = asFloat();
+    else if (code == 65 && camera)
+        camera->SetFOV(asFloat());
+    else if (code == 66 && camera)
+        camera->SetNear(asFloat());
+    else if (code == 67 && camera)
+        camera->SetFar(asFloat());
 }

@@ -48,7 +48,6 @@ struct SceneSettings {
 
 using SceneCallback = void (*)(class Scene*);
 
-
 class Scene {
 public:
     // With null the scene makes (and later deletes) a camera of its own.
@@ -131,7 +130,6 @@ public:
     static void StartUpdatePass();
     static void StartRenderPass();
     static void EndPasses();
-
 
 private:
     friend class SceneManager;

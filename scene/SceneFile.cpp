@@ -149,8 +149,10 @@ void PlaceNode(SceneReader& in, Scene* scene, RenderObject* node, bool loaded, b
         return;
     }
     if (parent && parent != node) AttachToParent(parent, node);
-    if (transparent) scene->AddTransparentObject(node);
-    else scene->AddRenderObject(node);
+    if (transparent)
+        scene->AddTransparentObject(node);
+    else
+        scene->AddRenderObject(node);
 }
 
 void FinishCommon(RenderObject* node, const NodeCommon& c, bool setPose)
@@ -189,8 +191,8 @@ void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
     ReadCommon(in, c);
     bool loaded = false;
     RenderObject* node = g_SceneImports.particles.create
-                             ? g_SceneImports.particles.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
-                             : nullptr;
+        ? g_SceneImports.particles.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
+        : nullptr;
     if (node) FinishCommon(node, c, true);
     PlaceNode(in, ctx.scene, node, loaded, true);
 }
@@ -241,8 +243,8 @@ void ReadRenderObjects(SceneReader& in, const LoadContext& ctx)
     if (ctx.progress) ctx.progress->SetObjectCount(n);
     in.SkipPast('{');
     using LineReader = void (*)(SceneReader&, const LoadContext&);
-    static constexpr LineReader kReaders[7] = {nullptr,        ReadMeshLine,   ReadParticlesLine, ReadSplineLine,
-                                               ReadLightLine,  ReadCameraLine, ReadSoundLine};
+    static constexpr LineReader kReaders[7] = {nullptr,       ReadMeshLine,   ReadParticlesLine, ReadSplineLine,
+                                               ReadLightLine, ReadCameraLine, ReadSoundLine};
     for (int i = 0; i < n && in.HasData(); ++i) {
         in.Token();  // index
         const char* kind = in.Token();
@@ -338,19 +340,26 @@ void ReadSettings(SceneReader& in, const LoadContext& ctx)
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key[0] == '}') break;
-        if (key == "$backcolor") s.backgroundColor = in.Colour();
-        else if (key == "$globamb") s.ambientColor = in.Colour();
-        else if (key == "$fogcolor") s.fog.colour = in.Colour();
+        if (key == "$backcolor")
+            s.backgroundColor = in.Colour();
+        else if (key == "$globamb")
+            s.ambientColor = in.Colour();
+        else if (key == "$fogcolor")
+            s.fog.colour = in.Colour();
         else if (key.size() == 5 && key.starts_with("$tex") && key[4] >= '1' && key[4] <= '6')
             Replace(s.skyTextures[key[4] - '1'], new RenderTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0, 0));
         else if (key == "$spec")
             Replace(s.specularTexture, new RenderTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0, 0));
         else if (key == "$reflect")
             Replace(s.reflectionTexture, new CubeTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0));
-        else if (key == "$fog") s.fog.enabled = in.Flag() ? 1 : 0;
-        else if (key == "$fogrange") s.fog.rangeFog = in.Flag() ? 1 : 0;
-        else if (key == "$fognear") s.fog.nearDistance = in.Float();
-        else if (key == "$fogfar") s.fog.farDistance = in.Float();
+        else if (key == "$fog")
+            s.fog.enabled = in.Flag() ? 1 : 0;
+        else if (key == "$fogrange")
+            s.fog.rangeFog = in.Flag() ? 1 : 0;
+        else if (key == "$fognear")
+            s.fog.nearDistance = in.Float();
+        else if (key == "$fogfar")
+            s.fog.farDistance = in.Float();
     }
 }
 
@@ -406,7 +415,6 @@ bool InScene(const Scene* scene, const RenderObject* node)
 {
     return scene->ContainsOpaque(node) || scene->ContainsTransparent(node);
 }
-
 
 void AppendFloat(std::string& out, float v)
 {
@@ -487,7 +495,7 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
 bool Written(int kind)
 {
     return kind == kTypeMesh || kind == kTypeParticles || kind == kTypeSpline || kind == kTypeLight ||
-           kind == kTypeCameraNode || kind == kTypeSoundNode;
+        kind == kTypeCameraNode || kind == kTypeSoundNode;
 }
 
 void WriteRenderObjects(std::string& out, Scene* scene)
@@ -641,19 +649,24 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
         const std::string key = in.Token();
         if (key.empty()) break;
         if (key.starts_with("end_file")) break;
-        if (key == "$render_objects") ReadRenderObjects(in, ctx);
-        else if (key == "$effects") ReadEffects(in, ctx);
-        else if (key == "$view") ReadView(in, scene);
-        else if (key == "$scene") ReadSettings(in, ctx);
-        else if (key == "$selections") ReadSelections(in, scene);
-        else if (key == "$cutscene") ReadCutScene(in, ctx);
+        if (key == "$render_objects")
+            ReadRenderObjects(in, ctx);
+        else if (key == "$effects")
+            ReadEffects(in, ctx);
+        else if (key == "$view")
+            ReadView(in, scene);
+        else if (key == "$scene")
+            ReadSettings(in, ctx);
+        else if (key == "$selections")
+            ReadSelections(in, scene);
+        else if (key == "$cutscene")
+            ReadCutScene(in, ctx);
     }
     if (CameraKV* camera = scene->GetCamera()) camera->Update(0);
     if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
 }
 
-std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
-                                          FilePath& where)
+std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive, FilePath& where)
 {
     if (!file) return nullptr;
     MediaLookup lookup;

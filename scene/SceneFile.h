@@ -45,8 +45,7 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
 // memory (no device work: the background loader runs it on its worker);
 // where names the path or archive entry it came from. Reading the opened file
 // fills the scene and makes its device objects; false without data.
-std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive,
-                                          FilePath& where);
+std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive, FilePath& where);
 bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress);
 // The same reading from data already in memory (tests, tools).

@@ -6,8 +6,7 @@
 
 SceneLoadRequest::SceneLoadRequest(const char* fileName, const char* folder)
     : fileName(fileName ? fileName : ""), folder(folder ? folder : "")
-{
-}
+{}
 
 SceneLoadRequest::~SceneLoadRequest() = default;
 

@@ -157,11 +157,16 @@ bool MeshSkin::Read(MemoryFile& file, bool binary)
             break;
         }
         bool ok = true;
-        if (std::strcmp(token, "bone_names") == 0) ok = ReadBoneNames(file);
-        else if (std::strcmp(token, "bone_hierarchy") == 0) ok = ReadBoneHierarchy(file, binary);
-        else if (std::strcmp(token, "bone_inits") == 0) ok = ReadBoneInits(file, binary);
-        else if (std::strcmp(token, "bone_verts") == 0) ok = ReadBoneVerts(file, binary);
-        else if (std::strcmp(token, "animation_data") == 0) ok = ReadAnimations(file, binary);
+        if (std::strcmp(token, "bone_names") == 0)
+            ok = ReadBoneNames(file);
+        else if (std::strcmp(token, "bone_hierarchy") == 0)
+            ok = ReadBoneHierarchy(file, binary);
+        else if (std::strcmp(token, "bone_inits") == 0)
+            ok = ReadBoneInits(file, binary);
+        else if (std::strcmp(token, "bone_verts") == 0)
+            ok = ReadBoneVerts(file, binary);
+        else if (std::strcmp(token, "animation_data") == 0)
+            ok = ReadAnimations(file, binary);
         if (!ok) return false;
     }
     // The blocks may come in any order: what posing and skinning rely on is

@@ -88,8 +88,10 @@ void MeshSkin::Update(double dt)
 bool MeshSkin::AdvanceTime(double dt, SkinPlayState& s, bool isBlendSource)
 {
     if (playing) {
-        if (refreshPending) refreshPending = false;
-        else s.time += double(s.speed) * dt;
+        if (refreshPending)
+            refreshPending = false;
+        else
+            s.time += double(s.speed) * dt;
     }
     if (!(s.time > s.length) && !(s.time < 0.0)) return false;
     if (!loop) {
@@ -122,8 +124,10 @@ void MeshSkin::PlayAnimation(int32_t index, bool blend, const int32_t* timeMode)
     state.length = next.length;
     state.speed = next.speed;
     const int32_t mode = timeMode ? *timeMode : next.timeMode;
-    if (mode == 1) state.time = state.speed >= 0.0f ? 0.0 : state.length;
-    else if (mode == 0) state.time = blendSource.length > 0.0 ? state.time / blendSource.length * state.length : 0.0;
+    if (mode == 1)
+        state.time = state.speed >= 0.0f ? 0.0 : state.length;
+    else if (mode == 0)
+        state.time = blendSource.length > 0.0 ? state.time / blendSource.length * state.length : 0.0;
     if (!playing) refreshPending = true;
 }
 
@@ -155,8 +159,8 @@ void MeshSkin::PoseBones(double dt)
         if (bone.keys.size() != animations.size()) continue;
         const MeshBone* parent = i == 0 ? nullptr : &bones[size_t(bone.parent)];
         if (blend)
-            PoseBoneBlended(bone, bone.keys[size_t(blendSource.animation)], bone.keys[size_t(state.animation)],
-                            factor, parent);
+            PoseBoneBlended(bone, bone.keys[size_t(blendSource.animation)], bone.keys[size_t(state.animation)], factor,
+                            parent);
         else
             PoseBone(bone, bone.keys[size_t(state.animation)], state, parent);
     }
@@ -277,7 +281,8 @@ void MeshSkin::CaptureBindVertices()
     if (!mesh || shared->bindCaptured) return;
     const MeshGeometry* g = mesh->GetGeometry();
     const size_t stride = size_t(std::max(0, g->GetVertexStride()));
-    const size_t count = stride >= 12 ? std::min(size_t(std::max(0, g->GetVertexCount())), g->vertices.size() / stride) : 0;
+    const size_t count =
+        stride >= 12 ? std::min(size_t(std::max(0, g->GetVertexCount())), g->vertices.size() / stride) : 0;
     shared->bindPositions.assign(count, D3DXVECTOR3{0, 0, 0});
     shared->bindNormals.assign(count, D3DXVECTOR3{0, 0, 0});
     for (size_t v = 0; v < count; ++v) {
@@ -293,7 +298,7 @@ void MeshSkin::CreateDynamicBuffer()
     const MeshGeometry* g = mesh->GetGeometry();
     if (g->formatIndex == -1 || g->vertices.empty()) return;
     dynamicBuffer = g_RenderStateCache->CreateVertexBuffer(UINT(g->vertices.size()),
-                                                          D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT);
+                                                           D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT);
     BYTE* data = nullptr;
     if (dynamicBuffer && SUCCEEDED(dynamicBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD)) && data) {
         std::memcpy(data, g->vertices.data(), g->vertices.size());

@@ -31,8 +31,10 @@ SoundNode::SoundNode(Scene* scene_, const char* file, const char* folder, MediaA
                      float volume, float range_)
     : PlacedObject(scene_, kTypeSoundNode, D3DXVECTOR3(0, 0, 0), D3DXQUATERNION(0, 0, 0, 1)), type(type_)
 {
-    if (type == kSound3D) sound3D = new SoundEffect3D(file, folder, archive, 1.0f, 1);
-    else if (type == kSound2D) sound2D = new SoundEffect(file, folder, archive, 1);
+    if (type == kSound3D)
+        sound3D = new SoundEffect3D(file, folder, archive, 1.0f, 1);
+    else if (type == kSound2D)
+        sound2D = new SoundEffect(file, folder, archive, 1);
     // A sound that shares the samples of a loaded one also takes its command
     // word; a new node must not inherit another node's pending play or its
     // mark to leave the scene.
@@ -51,8 +53,10 @@ SoundNode::SoundNode(const SoundNode& source)
     CloneBaseFrom(source);
     range = source.range;
     type = source.type;
-    if (source.sound3D) sound3D = new SoundEffect3D(*source.sound3D);
-    else if (source.sound2D) sound2D = new SoundEffect(*source.sound2D);
+    if (source.sound3D)
+        sound3D = new SoundEffect3D(*source.sound3D);
+    else if (source.sound2D)
+        sound2D = new SoundEffect(*source.sound2D);
     if (sound3D) {
         // Duplicated voices start with default 3-D settings: give the copy the
         // node's distances and place it where the copied world matrix puts it.
@@ -105,8 +109,10 @@ void SoundNode::Update(float dt)
             if (sound3D) sound3D->SetVolume(sound3D->GetVolume(), master);
             if (sound2D) sound2D->SetVolume(sound2D->GetVolume(), master);
         }
-        if (flags & kSoundPlayOnce) Play(false);
-        else if (flags & kSoundPlayLooped) Play(true);
+        if (flags & kSoundPlayOnce)
+            Play(false);
+        else if (flags & kSoundPlayLooped)
+            Play(true);
         ClearSoundFlags(kSoundCommandBits);
     }
 
@@ -132,28 +138,37 @@ void SoundNode::UpdateWorldMatrix(D3DXMATRIX* out)
 void SoundNode::UpdateEditorLabel()
 {
     char title[300];
-    if (sound3D) std::snprintf(title, sizeof title, "%s (Sound3D)", sound3D->GetFilePath().GetFileName());
-    else if (sound2D) std::snprintf(title, sizeof title, "%s (Sound2D)", sound2D->GetFilePath().GetFileName());
-    else std::snprintf(title, sizeof title, "Unknown (Sound)");
+    if (sound3D)
+        std::snprintf(title, sizeof title, "%s (Sound3D)", sound3D->GetFilePath().GetFileName());
+    else if (sound2D)
+        std::snprintf(title, sizeof title, "%s (Sound2D)", sound2D->GetFilePath().GetFileName());
+    else
+        std::snprintf(title, sizeof title, "Unknown (Sound)");
     SetMainWindowTitle(title);
 }
 
 void SoundNode::Play(bool loop)
 {
-    if (sound3D) sound3D->Play(loop);
-    else if (sound2D) sound2D->Play(loop, nullptr);
+    if (sound3D)
+        sound3D->Play(loop);
+    else if (sound2D)
+        sound2D->Play(loop, nullptr);
 }
 
 void SoundNode::Stop(bool)
 {
-    if (sound3D) sound3D->Stop();
-    else if (sound2D) sound2D->Stop(-1, true);
+    if (sound3D)
+        sound3D->Stop();
+    else if (sound2D)
+        sound2D->Stop(-1, true);
 }
 
 void SoundNode::Reset()
 {
-    if (sound3D) sound3D->Reset();
-    else if (sound2D) sound2D->Reset();
+    if (sound3D)
+        sound3D->Reset();
+    else if (sound2D)
+        sound2D->Reset();
 }
 
 bool SoundNode::IsPlaying() const
@@ -170,8 +185,10 @@ bool SoundNode::IsLooping() const
 
 void SoundNode::SetPlaying(int value)
 {
-    if (value == 0) Stop(false);
-    else if (value == 1) Play(true);
+    if (value == 0)
+        Stop(false);
+    else if (value == 1)
+        Play(true);
 }
 
 float SoundNode::GetVolume() const
@@ -182,8 +199,10 @@ float SoundNode::GetVolume() const
 
 void SoundNode::SetVolume(float volume)
 {
-    if (sound3D) sound3D->SetVolume(volume, 1.0f);
-    else if (sound2D) sound2D->SetVolume(volume, 1.0f);
+    if (sound3D)
+        sound3D->SetVolume(volume, 1.0f);
+    else if (sound2D)
+        sound2D->SetVolume(volume, 1.0f);
     dirty |= kDirtyVolume;
 }
 
@@ -197,20 +216,14 @@ void SoundNode::SetRange(float value)
     dirty |= kDirtyRange;
 }
 
-float SoundNode::GetMinDistance() const
-{
-    return sound3D ? sound3D->GetMinDistance() : 1.0f;
-}
+float SoundNode::GetMinDistance() const { return sound3D ? sound3D->GetMinDistance() : 1.0f; }
 
 void SoundNode::SetMinDistance(float distance, bool applyNow)
 {
     if (sound3D) sound3D->SetMinDistance(distance, applyNow);
 }
 
-D3DXVECTOR3 SoundNode::GetVelocity() const
-{
-    return sound3D ? sound3D->GetVelocity() : D3DXVECTOR3(0, 0, 0);
-}
+D3DXVECTOR3 SoundNode::GetVelocity() const { return sound3D ? sound3D->GetVelocity() : D3DXVECTOR3(0, 0, 0); }
 
 void SoundNode::SetVelocity(const D3DXVECTOR3& velocity)
 {
@@ -242,20 +255,21 @@ uint32_t SoundNode::GetSoundFlags() const
 
 void SoundNode::SetSoundFlags(uint32_t bits)
 {
-    if (sound3D) sound3D->SetCommandFlags(sound3D->GetCommandFlags() | bits);
-    else if (sound2D) sound2D->SetCommandFlags(sound2D->GetCommandFlags() | bits);
+    if (sound3D)
+        sound3D->SetCommandFlags(sound3D->GetCommandFlags() | bits);
+    else if (sound2D)
+        sound2D->SetCommandFlags(sound2D->GetCommandFlags() | bits);
 }
 
 void SoundNode::ClearSoundFlags(uint32_t bits)
 {
-    if (sound3D) sound3D->SetCommandFlags(sound3D->GetCommandFlags() & ~bits);
-    else if (sound2D) sound2D->SetCommandFlags(sound2D->GetCommandFlags() & ~bits);
+    if (sound3D)
+        sound3D->SetCommandFlags(sound3D->GetCommandFlags() & ~bits);
+    else if (sound2D)
+        sound2D->SetCommandFlags(sound2D->GetCommandFlags() & ~bits);
 }
 
-bool SoundNode::HasSoundFlag(uint32_t bits) const
-{
-    return (GetSoundFlags() & bits) != 0;
-}
+bool SoundNode::HasSoundFlag(uint32_t bits) const { return (GetSoundFlags() & bits) != 0; }
 
 void SoundNode::SetType(int32_t value)
 {

@@ -329,10 +329,7 @@ void Spline::UpdateWorldMatrix(D3DXMATRIX* out)
     if (bounds) bounds->Transform(out ? *out : world);
 }
 
-void Spline::GetBoundingBox(BoundingBox& out) const
-{
-    out = bounds ? bounds->box : BoundingBox{{0, 0, 0}, {0, 0, 0}};
-}
+void Spline::GetBoundingBox(BoundingBox& out) const { out = bounds ? bounds->box : BoundingBox{{0, 0, 0}, {0, 0, 0}}; }
 
 float Spline::GetBoundingRadius() const { return bounds ? bounds->radius : 0.0f; }
 

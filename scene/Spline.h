@@ -125,7 +125,10 @@ private:
         return arrays->inTangents.size() == n && arrays->outTangents.size() == n;
     }
     template <class T>
-    static const T* DataOrNull(const std::vector<T>& v) { return v.empty() ? nullptr : v.data(); }
+    static const T* DataOrNull(const std::vector<T>& v)
+    {
+        return v.empty() ? nullptr : v.data();
+    }
     // The polyline that is drawn and picked: the curve, else the points.
     const D3DXVECTOR3* Polyline(int& count) const;
 

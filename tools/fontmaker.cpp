@@ -77,7 +77,10 @@ int main(int argc, char** argv)
         cells.clear();
         int x = 1, y = 1;
         for (int w : advances) {
-            if (x + w + 1 > side) { x = 1; y += lineHeight + 1; }
+            if (x + w + 1 > side) {
+                x = 1;
+                y += lineHeight + 1;
+            }
             cells.push_back({y, x, y + lineHeight, x + w});
             x += w + 1;
         }
@@ -113,7 +116,7 @@ int main(int argc, char** argv)
     std::string text = std::to_string(lineHeight) + "\r\n" + std::to_string(spacing) + "\r\n";
     for (const auto& c : cells)
         text += std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) + " " +
-                std::to_string(c[3]) + "\r\n";
+            std::to_string(c[3]) + "\r\n";
     text += "end_file\r\n";
 
     std::vector<uint8_t> tga;

@@ -131,8 +131,8 @@ bool WriteHull(const fs::path& path)
 bool WriteAsteroid(const fs::path& path, float radius, uint32_t seed)
 {
     const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    std::vector<D3DXVECTOR3> v = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    std::vector<D3DXVECTOR3> v = {{-1, t, 0},  {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t},  {0, 1, t},
+                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
     Lcg random(seed);
     for (D3DXVECTOR3& p : v) p = VectorNormalize(p) * (radius * (0.8f + 0.35f * random.Next()));
     static const int kFaces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
@@ -345,12 +345,9 @@ bool WriteStartScene(const fs::path& folder)
         auto* scene = new Scene(nullptr);
         const std::string dir = folder.string();
         const Placement placements[] = {
-            {"VTHull.kmf", {0, 0, 0}, 0.0f},
-            {"VTAsteroidL.kmf", {-12, 0, 7}, 0.4f},
-            {"VTAsteroidM.kmf", {10, 0, 9}, 1.3f},
-            {"VTAsteroidS.kmf", {7, 0, -6}, 2.1f},
-            {"VTAsteroidM.kmf", {-8, 0, -8}, 0.9f},
-            {"VTAsteroidS.kmf", {-3, 0, 12}, 2.7f},
+            {"VTHull.kmf", {0, 0, 0}, 0.0f},        {"VTAsteroidL.kmf", {-12, 0, 7}, 0.4f},
+            {"VTAsteroidM.kmf", {10, 0, 9}, 1.3f},  {"VTAsteroidS.kmf", {7, 0, -6}, 2.1f},
+            {"VTAsteroidM.kmf", {-8, 0, -8}, 0.9f}, {"VTAsteroidS.kmf", {-3, 0, 12}, 2.7f},
         };
         MeshKV* hull = nullptr;
         for (const Placement& p : placements) {
@@ -366,8 +363,8 @@ bool WriteStartScene(const fs::path& folder)
         AttachToParent(hull, flame);
         scene->AddTransparentObject(flame);
         const D3DXVECTOR3 sunDirection = VectorNormalize({0.35f, -1.0f, 0.45f});
-        scene->AddRenderObject(new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection),
-                                           {0.9f, 0.86f, 0.8f}, true));
+        scene->AddRenderObject(
+            new LightKV(scene, "Sun", 0, {0, 30, 0}, QuaternionFromDirection(sunDirection), {0.9f, 0.86f, 0.8f}, true));
 
         SceneSettings& s = *scene->GetSettings();
         s.backgroundColor = ColorFromVector({0.02f, 0.03f, 0.08f});
@@ -390,8 +387,9 @@ bool WriteStartScene(const fs::path& folder)
         }
 
         ok = ok && g_MissingFileLog->GetCount() == 0 && SaveSceneAs(scene, (folder / "DFScene30.KSF").string().c_str());
-        if (!ok) std::fprintf(stderr, "mediagen: start scene not written (%d missing files)\n",
-                              g_MissingFileLog->GetCount());
+        if (!ok)
+            std::fprintf(stderr, "mediagen: start scene not written (%d missing files)\n",
+                         g_MissingFileLog->GetCount());
         delete scene;
     }
     return ok;

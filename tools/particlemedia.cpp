@@ -77,7 +77,7 @@ void Smoke(float x, float y, float out[4])
 {
     const float px = (x + 1.0f) * 32.0f, py = (y + 1.0f) * 32.0f;
     const float n = 0.55f * SmoothNoise(px, py, 16.0f, 3) + 0.3f * SmoothNoise(px, py, 8.0f, 5) +
-                    0.15f * SmoothNoise(px, py, 4.0f, 9);
+        0.15f * SmoothNoise(px, py, 4.0f, 9);
     const float r = std::sqrt(x * x + y * y) + (n - 0.5f) * 0.5f;
     const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
     const float shade = 0.75f + 0.25f * n;
@@ -192,55 +192,60 @@ bool WriteParticleMedia(const fs::path& folder)
     // Positions are random bands about 0, so every particle takes its own
     // direction; colours, alpha and scale run over each particle's life.
     const float e = 1.2f;
-    ok = ok && WriteSystem(folder, {"VTExplosion.kps", "VTParticleAtlas.tga", 1, 1, 0, 1, 48, e, 3.0f, 0},
-                           {{0, StraightParticleKeys(0, 0, e, 4.0f)},
-                            {1, StraightParticleKeys(0, 1.0f, e, 3.0f)},
-                            {2, StraightParticleKeys(0, 0, e, 4.0f)},
-                            {4, StraightParticleKeys(0.9f, 0.25f, e)},
-                            {5, StraightParticleKeys(0.5f, 0.05f, e)},
-                            {6, StraightParticleKeys(1.0f, 0.0f, e)},
-                            {7, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
-                            {8, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
-                            {9, StraightParticleKeys(0, 0, e, 3.0f)}});
+    ok = ok &&
+        WriteSystem(folder, {"VTExplosion.kps", "VTParticleAtlas.tga", 1, 1, 0, 1, 48, e, 3.0f, 0},
+                    {{0, StraightParticleKeys(0, 0, e, 4.0f)},
+                     {1, StraightParticleKeys(0, 1.0f, e, 3.0f)},
+                     {2, StraightParticleKeys(0, 0, e, 4.0f)},
+                     {4, StraightParticleKeys(0.9f, 0.25f, e)},
+                     {5, StraightParticleKeys(0.5f, 0.05f, e)},
+                     {6, StraightParticleKeys(1.0f, 0.0f, e)},
+                     {7, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
+                     {8, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
+                     {9, StraightParticleKeys(0, 0, e, 3.0f)}});
     const float smoke = 1.5f;
-    ok = ok && WriteSystem(folder, {"VTSmokeTrail.kps", "VTSmoke.tga", 0, 0, 1, 1, 96, smoke, 3.0f, 5.0f},
-                           {{1, StraightParticleKeys(0, 0.6f, smoke, 0.2f)},
-                            {3, StraightParticleKeys(0.7f, 0.5f, smoke)},
-                            {4, StraightParticleKeys(0.7f, 0.5f, smoke)},
-                            {5, StraightParticleKeys(0.7f, 0.55f, smoke)},
-                            {6, StraightParticleKeys(0.55f, 0.0f, smoke)},
-                            {7, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
-                            {8, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
-                            {9, StraightParticleKeys(0, 1.5f, smoke, 1.5f)}});
+    ok = ok &&
+        WriteSystem(folder, {"VTSmokeTrail.kps", "VTSmoke.tga", 0, 0, 1, 1, 96, smoke, 3.0f, 5.0f},
+                    {{1, StraightParticleKeys(0, 0.6f, smoke, 0.2f)},
+                     {3, StraightParticleKeys(0.7f, 0.5f, smoke)},
+                     {4, StraightParticleKeys(0.7f, 0.5f, smoke)},
+                     {5, StraightParticleKeys(0.7f, 0.55f, smoke)},
+                     {6, StraightParticleKeys(0.55f, 0.0f, smoke)},
+                     {7, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
+                     {8, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
+                     {9, StraightParticleKeys(0, 1.5f, smoke, 1.5f)}});
     const float flame = 0.45f;
-    ok = ok && WriteSystem(folder, {"VTEngineFlame.kps", "VTGlow.tga", 0, 0, 1, 0, 48, flame, 3.0f, 6.0f},
-                           {{0, StraightParticleKeys(0, 0, flame, 0.12f)},
-                            {1, StraightParticleKeys(0, 0, flame, 0.12f)},
-                            {2, StraightParticleKeys(0, -2.6f, flame, 0.3f)},
-                            {4, StraightParticleKeys(0.85f, 0.3f, flame)},
-                            {5, StraightParticleKeys(0.45f, 0.05f, flame)},
-                            {6, StraightParticleKeys(0.95f, 0.0f, flame)},
-                            {7, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)},
-                            {8, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)}});
+    ok = ok &&
+        WriteSystem(folder, {"VTEngineFlame.kps", "VTGlow.tga", 0, 0, 1, 0, 48, flame, 3.0f, 6.0f},
+                    {{0, StraightParticleKeys(0, 0, flame, 0.12f)},
+                     {1, StraightParticleKeys(0, 0, flame, 0.12f)},
+                     {2, StraightParticleKeys(0, -2.6f, flame, 0.3f)},
+                     {4, StraightParticleKeys(0.85f, 0.3f, flame)},
+                     {5, StraightParticleKeys(0.45f, 0.05f, flame)},
+                     {6, StraightParticleKeys(0.95f, 0.0f, flame)},
+                     {7, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)},
+                     {8, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)}});
     const float spark = 0.6f;
-    ok = ok && WriteSystem(folder, {"VTSparks.kps", "VTSpark.tga", 0, 1, 0, 1, 24, spark, 3.0f, 0},
-                           {{0, StraightParticleKeys(0, 0, spark, 3.0f)},
-                            {1, StraightParticleKeys(0, 1.0f, spark, 1.5f)},
-                            {2, StraightParticleKeys(0, 0, spark, 3.0f)},
-                            {4, StraightParticleKeys(0.9f, 0.5f, spark)},
-                            {5, StraightParticleKeys(0.5f, 0.1f, spark)},
-                            {6, StraightParticleKeys(1.0f, 0.0f, spark)},
-                            {7, StraightParticleKeys(0.35f, 0.15f, spark)},
-                            {8, StraightParticleKeys(0.12f, 0.06f, spark)},
-                            {9, StraightParticleKeys(0, 0, spark, 3.14f)}});
+    ok = ok &&
+        WriteSystem(folder, {"VTSparks.kps", "VTSpark.tga", 0, 1, 0, 1, 24, spark, 3.0f, 0},
+                    {{0, StraightParticleKeys(0, 0, spark, 3.0f)},
+                     {1, StraightParticleKeys(0, 1.0f, spark, 1.5f)},
+                     {2, StraightParticleKeys(0, 0, spark, 3.0f)},
+                     {4, StraightParticleKeys(0.9f, 0.5f, spark)},
+                     {5, StraightParticleKeys(0.5f, 0.1f, spark)},
+                     {6, StraightParticleKeys(1.0f, 0.0f, spark)},
+                     {7, StraightParticleKeys(0.35f, 0.15f, spark)},
+                     {8, StraightParticleKeys(0.12f, 0.06f, spark)},
+                     {9, StraightParticleKeys(0, 0, spark, 3.14f)}});
     const float glint = 0.8f;
-    ok = ok && WriteSystem(folder, {"VTGlint.kps", "VTSpark.tga", 0, 0, 1, 0, 8, glint, 3.0f, 0.5f},
-                           {{4, StraightParticleKeys(0.9f, 0.8f, glint)},
-                            {5, StraightParticleKeys(0.4f, 0.3f, glint)},
-                            {6, ThreeKeys(0.0f, 1.0f, 0.0f, glint)},
-                            {7, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
-                            {8, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
-                            {9, StraightParticleKeys(0.0f, 1.6f, glint)}});
+    ok = ok &&
+        WriteSystem(folder, {"VTGlint.kps", "VTSpark.tga", 0, 0, 1, 0, 8, glint, 3.0f, 0.5f},
+                    {{4, StraightParticleKeys(0.9f, 0.8f, glint)},
+                     {5, StraightParticleKeys(0.4f, 0.3f, glint)},
+                     {6, ThreeKeys(0.0f, 1.0f, 0.0f, glint)},
+                     {7, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
+                     {8, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
+                     {9, StraightParticleKeys(0.0f, 1.6f, glint)}});
     if (!ok) std::fprintf(stderr, "mediagen: particle media not written\n");
     return ok;
 }

@@ -83,5 +83,5 @@ bool WriteUiEffectSets(const std::filesystem::path& folder)
     fades.Add(kUIEffectAction, Make("actionFlash", 0.25f, Colour(EaseOut(0.5f, 0, 0.25f))));
 
     return shared.Write((folder / "uiEffects.kfx").string().c_str()) &&
-           fades.Write((folder / "uiFades.kfx").string().c_str());
+        fades.Write((folder / "uiFades.kfx").string().c_str());
 }

@@ -48,9 +48,8 @@ void UIBaseControl::StartEffect(uint32_t bits, int kind, bool interrupt)
     UIEffectSet* set = form ? form->GetEffectSet() : nullptr;
     if (!set || kind < 0 || kind >= kUIEffectKindCount) return;
     if (!interrupt && IsEffectPlaying()) {
-        const bool queued = std::any_of(effectQueue.begin(), effectQueue.end(), [&](const UIEffectEntry& e) {
-            return e.bits == bits && e.kind == kind;
-        });
+        const bool queued = std::any_of(effectQueue.begin(), effectQueue.end(),
+                                        [&](const UIEffectEntry& e) { return e.bits == bits && e.kind == kind; });
         if (!queued) effectQueue.emplace_back(bits, kind);
         return;
     }
@@ -95,8 +94,10 @@ void UIBaseControl::UpdateEffects(float dt)
         break;
     case kUIEffectCustom: effectInstance->Restart(); return;
     case kUIEffectAction:
-        if (HasEffectBits(UIEffectMask(kUIEffectFocusStay))) currentEffect.kind = kUIEffectFocusStay;
-        else if (HasEffectBits(UIEffectMask(kUIEffectFocusLoop))) currentEffect.kind = kUIEffectFocusLoop;
+        if (HasEffectBits(UIEffectMask(kUIEffectFocusStay)))
+            currentEffect.kind = kUIEffectFocusStay;
+        else if (HasEffectBits(UIEffectMask(kUIEffectFocusLoop)))
+            currentEffect.kind = kUIEffectFocusLoop;
         return;
     default: break;
     }

@@ -42,8 +42,10 @@ bool UIIsFocused(const UIBaseControl& control)
 bool UIReturnFocusStep(UIBaseControl& control)
 {
     if (!UIIsFocused(control) || !(UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) return false;
-    if (UIShiftDown()) control.GetForm()->FocusPrev();
-    else control.GetForm()->FocusNext();
+    if (UIShiftDown())
+        control.GetForm()->FocusPrev();
+    else
+        control.GetForm()->FocusNext();
     return true;
 }
 

@@ -42,7 +42,6 @@ UIControlKind kKinds[] = {
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 
-
 }  // namespace
 
 UIControlKind SetControlKind(int32_t type, const UIControlKind& kind)

@@ -52,7 +52,10 @@ UIEffectSet::~UIEffectSet()
         for (Effect* effect : list) delete effect;
 }
 
-int UIEffectSet::Count(int kind) const { return kind >= 0 && kind < int(kinds.size()) ? int(kinds[size_t(kind)].size()) : 0; }
+int UIEffectSet::Count(int kind) const
+{
+    return kind >= 0 && kind < int(kinds.size()) ? int(kinds[size_t(kind)].size()) : 0;
+}
 
 Effect* UIEffectSet::Get(int kind, int i) const
 {

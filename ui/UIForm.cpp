@@ -16,7 +16,6 @@
 #include "ui/UIFileText.h"
 #include "ui/UIFormManager.h"
 
-
 UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
 {
     if (!file || !*file) return;
@@ -151,10 +150,12 @@ void UIForm::WriteForm(std::ostream& out) const
     UIKey(out, "$size") << designLayoutSize << kUIEol;
     UIKey(out, "$level") << level << kUIEol;
     if (tooltipImage || !tooltipImageName.empty())
-        UIQuoted(UIKey(out, "$ttimg"), UIMediaName(tooltipImage ? &tooltipImage->GetFilePath() : nullptr, tooltipImageName))
+        UIQuoted(UIKey(out, "$ttimg"),
+                 UIMediaName(tooltipImage ? &tooltipImage->GetFilePath() : nullptr, tooltipImageName))
             << kUIEol;
     if (tooltipFont || !tooltipFontName.empty()) {
-        UIQuoted(UIKey(out, "$ttfont"), UIMediaName(tooltipFont ? &tooltipFont->GetFilePath() : nullptr, tooltipFontName))
+        UIQuoted(UIKey(out, "$ttfont"),
+                 UIMediaName(tooltipFont ? &tooltipFont->GetFilePath() : nullptr, tooltipFontName))
             << kUIEol;
         UIKey(out, "$ttfontcol") << UIFloatText(tooltipColor.x) << ' ' << UIFloatText(tooltipColor.y) << ' '
                                  << UIFloatText(tooltipColor.z) << kUIEol;
@@ -179,7 +180,8 @@ void UIForm::WriteForm(std::ostream& out) const
     if (focusOnEnter) UIKey(out, "$foe") << 1 << kUIEol;
     if (focusTriggersEnterExit) UIKey(out, "$ftme") << 1 << kUIEol;
     if (effectSet || !effectSetName.empty())
-        UIQuoted(UIKey(out, "$effects"), UIMediaName(effectSet ? GetUIEffectSetPath(effectSet) : nullptr, effectSetName))
+        UIQuoted(UIKey(out, "$effects"),
+                 UIMediaName(effectSet ? GetUIEffectSetPath(effectSet) : nullptr, effectSetName))
             << kUIEol;
     out << '}' << kUIEol;
     for (const UIBaseControl* control : controls) WriteControl(*control, out);
@@ -213,7 +215,10 @@ void UIForm::FlushRemovedControls()
     for (UIBaseControl* control : removed) DeleteControl(control);
 }
 
-UIBaseControl* UIForm::GetControl(int i) const { return i >= 0 && i < GetControlCount() ? controls[size_t(i)] : nullptr; }
+UIBaseControl* UIForm::GetControl(int i) const
+{
+    return i >= 0 && i < GetControlCount() ? controls[size_t(i)] : nullptr;
+}
 
 UIBaseControl* UIForm::FindControl(const char* controlName) const
 {

@@ -214,7 +214,8 @@ UIBaseControl* UIFormManager::GetHoveredClickableControl() const
         if (form->GetState() != kUIShown) continue;
         for (int i = 0; i < form->GetControlCount(); ++i) {
             UIBaseControl* control = form->GetControl(i);
-            if (control->IsMouseOver() && control->IsVisible() && control->IsEnabled() && control->GetCallback(kUIAction))
+            if (control->IsMouseOver() && control->IsVisible() && control->IsEnabled() &&
+                control->GetCallback(kUIAction))
                 return control;
         }
     }

@@ -39,9 +39,8 @@ void DeleteGenericControl(UIBaseControl* control);
 template <int32_t Type>
 constexpr UIControlKind GenericControlKind(const char* keyword)
 {
-    return {keyword,
-            [](UIForm* form, MemoryFile& file, const char*, MediaArchive*) {
-                return ReadGenericControl(form, Type, file);
-            },
-            WriteGenericControl, DeleteGenericControl};
+    return {
+        keyword,
+        [](UIForm* form, MemoryFile& file, const char*, MediaArchive*) { return ReadGenericControl(form, Type, file); },
+        WriteGenericControl, DeleteGenericControl};
 }

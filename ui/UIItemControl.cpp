@@ -148,10 +148,7 @@ IntRect UIItemControl::ToLayout(const IntRect& rect) const
     return form && form->NeedsLayoutScale() ? form->ScaleRect(rect) : rect;
 }
 
-float UIItemControl::LayoutScaleY() const
-{
-    return form && form->NeedsLayoutScale() ? form->GetLayoutScale().y : 1.0f;
-}
+float UIItemControl::LayoutScaleY() const { return form && form->NeedsLayoutScale() ? form->GetLayoutScale().y : 1.0f; }
 
 float UIItemControl::LineHeight() const { return font ? float(font->GetHeight()) : 0.0f; }
 

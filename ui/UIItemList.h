@@ -13,10 +13,10 @@ class Font;
 
 // One parsed item.
 struct UIListItemInfo {
-    int32_t length = 0;         // characters of the item
+    int32_t length = 0;  // characters of the item
     int32_t visibleLength = 0;  // leading characters that fit in the box
-    int32_t start = 0;          // first character's position in the text
-    float width = 0.0f;         // sum of the characters' advances
+    int32_t start = 0;  // first character's position in the text
+    float width = 0.0f;  // sum of the characters' advances
 };
 
 class UIItemList {

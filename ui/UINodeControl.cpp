@@ -133,8 +133,7 @@ UIMesh::UIMesh(UIForm* owner, float x, float y, const char* meshFile) : UINodeCo
 
 UIMesh::UIMesh(const UIMesh& other)
     : UINodeControl(other, other.node ? new MeshKV(*static_cast<const MeshKV*>(other.node)) : nullptr)
-{
-}
+{}
 
 MeshKV* UIMesh::GetNode() const { return static_cast<MeshKV*>(node); }
 void UIMesh::SetNode(MeshKV* value, bool deleteOld) { ReplaceNode(value, deleteOld); }
@@ -177,8 +176,7 @@ UIParticle::UIParticle(UIForm* owner, float x, float y, const char* particleFile
 
 UIParticle::UIParticle(const UIParticle& other)
     : UINodeControl(other, other.node ? new Particles(*static_cast<const Particles*>(other.node)) : nullptr)
-{
-}
+{}
 
 Particles* UIParticle::GetNode() const { return static_cast<Particles*>(node); }
 void UIParticle::SetNode(Particles* value, bool deleteOld) { ReplaceNode(value, deleteOld); }

@@ -214,11 +214,15 @@ void UITextBox::MoveCaret(int direction, bool extend)
     if (!extend) return;
     uint32_t start = selectionStart, end = selectionEnd;
     if (direction > 0) {
-        if (old == end) end = caret;
-        else start = caret;
+        if (old == end)
+            end = caret;
+        else
+            start = caret;
     } else {
-        if (old == start) start = caret;
-        else end = caret;
+        if (old == start)
+            start = caret;
+        else
+            end = caret;
     }
     SetSelection(start, end);
     hasSelection = start != end;
@@ -267,15 +271,19 @@ bool UITextBox::RepeatStep()
 void UITextBox::CaretLeft()
 {
     if (!RepeatStep()) return;
-    if (caret > 0) MoveCaret(-1, UIShiftDown());
-    else if (!UIShiftDown()) ClearSelection();
+    if (caret > 0)
+        MoveCaret(-1, UIShiftDown());
+    else if (!UIShiftDown())
+        ClearSelection();
 }
 
 void UITextBox::CaretRight()
 {
     if (!RepeatStep()) return;
-    if (caret < text.size()) MoveCaret(1, UIShiftDown());
-    else if (!UIShiftDown()) ClearSelection();
+    if (caret < text.size())
+        MoveCaret(1, UIShiftDown());
+    else if (!UIShiftDown())
+        ClearSelection();
 }
 
 void UITextBox::CaretUp()
@@ -424,8 +432,10 @@ void UITextBox::KeyChain()
     if (c == '\n') {
         RaiseCallback(kUITextSubmitted);
         if (!multiLine && form) {
-            if (shift) form->FocusPrev();
-            else form->FocusNext();
+            if (shift)
+                form->FocusPrev();
+            else
+                form->FocusNext();
             UIConsumeKey(kUIKeyReturn);
             UIConsumeKey(kUIKeyPadEnter);
         }

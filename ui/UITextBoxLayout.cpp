@@ -196,9 +196,9 @@ void UITextBox::Render()
 void UITextBox::DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a)
 {
     const float y = p.y + 3.0f;
-    const float x = justify == 1   ? p.x + (size.x - visibleWidth) * 0.5f
-                    : justify == 2 ? p.x + size.x - visibleWidth - 3.0f
-                                   : p.x + 3.0f;
+    const float x = justify == 1 ? p.x + (size.x - visibleWidth) * 0.5f
+        : justify == 2           ? p.x + size.x - visibleWidth - 3.0f
+                                 : p.x + 3.0f;
     if (hasSelection && focused == 1 && selectionEndX > selectionStartX) {
         font->SetColor(1, 1, 1);
         font->SetAlpha(1);
@@ -219,7 +219,9 @@ void UITextBox::DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float
     const bool caretShows = !readOnly && focused == 1 && form && form->GetCaretTime() <= 0.5f;
     for (size_t i = firstVisible, shown = 0; i < lines.size() && shown < visibleCount; ++i, ++shown) {
         const TextBoxLine& line = lines[i];
-        const float shift = justify == 1 ? (size.x - line.width) * 0.5f : justify == 2 ? size.x - line.width - 6.0f : 0.0f;
+        const float shift = justify == 1 ? (size.x - line.width) * 0.5f
+            : justify == 2               ? size.x - line.width - 6.0f
+                                         : 0.0f;
         const EngineString part = text.Substr(int(line.start), int(line.count));
         if (hasSelection && focused == 1)
             font->DrawText(p.x + 3.0f + shift, y, part.c_str(), -1, int(selectionStart) - int(line.start),
@@ -254,7 +256,8 @@ void UITextBox::DrawScrollBar(const D3DXVECTOR2& p)
             render->DrawSpriteRect(image, kUISkinThumbTop, {x, top});
             render->DrawSpriteScaled(image, kUISkinThumbMiddle, {x, top + 4.0f}, {1.0f, (l - 8.0f) / 33.0f});
             render->DrawSpriteRect(image, kUISkinThumbBottom, {x, std::floor(top + 4.0f + l - 9.0f)});
-            render->DrawSpriteRect(image, kUISkinThumbGrip, {x, std::floor(p.y + 20.0f + l * 0.5f - 7.0f + thumbOffset)});
+            render->DrawSpriteRect(image, kUISkinThumbGrip,
+                                   {x, std::floor(p.y + 20.0f + l * 0.5f - 7.0f + thumbOffset)});
         }
     }
     image->SetAlpha(alpha);

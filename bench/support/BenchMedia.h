@@ -12,8 +12,10 @@ inline std::string SolidTga(int w, int h)
 {
     std::string s(18, '\0');
     s[2] = 2;
-    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
+    s[12] = char(w & 0xFF);
+    s[13] = char(w >> 8);
+    s[14] = char(h & 0xFF);
+    s[15] = char(h >> 8);
     s[16] = 32;
     s[17] = 0x28;
     for (int i = 0; i < w * h; ++i) s += {char(200), char(150), char(100), char(255)};

@@ -62,7 +62,7 @@ void Count(size_t size)
 bool SameStack(const TraceRecord& a, const TraceRecord& b)
 {
     return a.tracerThread == b.tracerThread && a.depth == b.depth &&
-           std::memcmp(a.frames, b.frames, sizeof(void*) * size_t(a.depth)) == 0;
+        std::memcmp(a.frames, b.frames, sizeof(void*) * size_t(a.depth)) == 0;
 }
 
 void WriteFrame(FILE* out, void* frame)

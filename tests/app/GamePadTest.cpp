@@ -73,11 +73,19 @@ TEST_F(GamePadTest, ControllerButtonsMapToLogicalButtons)
         SDL_GameControllerButton button;
         int logical;
     } cases[] = {
-        {SDL_CONTROLLER_BUTTON_START, 0}, {SDL_CONTROLLER_BUTTON_BACK, 1}, {SDL_CONTROLLER_BUTTON_LEFTSTICK, 2},
-        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 3}, {SDL_CONTROLLER_BUTTON_A, 4}, {SDL_CONTROLLER_BUTTON_B, 5},
-        {SDL_CONTROLLER_BUTTON_X, 6}, {SDL_CONTROLLER_BUTTON_Y, 7}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 12},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 13}, {SDL_CONTROLLER_BUTTON_DPAD_UP, 14},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 15}, {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, -1},
+        {SDL_CONTROLLER_BUTTON_START, 0},
+        {SDL_CONTROLLER_BUTTON_BACK, 1},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, 2},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, 3},
+        {SDL_CONTROLLER_BUTTON_A, 4},
+        {SDL_CONTROLLER_BUTTON_B, 5},
+        {SDL_CONTROLLER_BUTTON_X, 6},
+        {SDL_CONTROLLER_BUTTON_Y, 7},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, 12},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 13},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, 14},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, 15},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, -1},
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1},
     };
     for (const auto& c : cases) {
@@ -172,8 +180,8 @@ TEST_F(GamePadTest, JoystickFallbackWithItsHat)
         Uint8 hat;
         bool left, right, up, down;
     } hats[] = {
-        {SDL_HAT_RIGHTUP, false, true, true, false}, {SDL_HAT_UP, false, false, true, false},
-        {SDL_HAT_LEFTDOWN, true, false, false, true}, {SDL_HAT_LEFT, true, false, false, false},
+        {SDL_HAT_RIGHTUP, false, true, true, false},    {SDL_HAT_UP, false, false, true, false},
+        {SDL_HAT_LEFTDOWN, true, false, false, true},   {SDL_HAT_LEFT, true, false, false, false},
         {SDL_HAT_CENTERED, false, false, false, false},
     };
     for (const auto& h : hats) {

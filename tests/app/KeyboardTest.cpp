@@ -39,9 +39,9 @@ TEST_F(KeyboardTest, KeyCodesFollowTheScanCodeSet)
     const struct {
         SDL_Scancode scancode;
         int code;
-    } keys[] = {{SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_KP_ENTER, 156},
-                {SDL_SCANCODE_F4, 62}, {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_LGUI, 219},
-                {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_KP_DIVIDE, 181}};
+    } keys[] = {{SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 28},       {SDL_SCANCODE_KP_ENTER, 156},
+                {SDL_SCANCODE_F4, 62},    {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_LGUI, 219},
+                {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_UP, 200},          {SDL_SCANCODE_KP_DIVIDE, 181}};
     for (const auto& k : keys) {
         Key(k.scancode, true);
         keyboard.Poll();
@@ -124,8 +124,8 @@ TEST_F(KeyboardTest, FixedTableWithShift)
     const struct {
         SDL_Scancode scancode;
         char expected;
-    } keys[] = {{SDL_SCANCODE_2, '@'}, {SDL_SCANCODE_SLASH, '?'}, {SDL_SCANCODE_BACKSLASH, '|'},
-                {SDL_SCANCODE_GRAVE, '~'}, {SDL_SCANCODE_KP_7, '7'}, {SDL_SCANCODE_BACKSPACE, char(255)},
+    } keys[] = {{SDL_SCANCODE_2, '@'},       {SDL_SCANCODE_SLASH, '?'}, {SDL_SCANCODE_BACKSLASH, '|'},
+                {SDL_SCANCODE_GRAVE, '~'},   {SDL_SCANCODE_KP_7, '7'},  {SDL_SCANCODE_BACKSPACE, char(255)},
                 {SDL_SCANCODE_RETURN, '\n'}, {SDL_SCANCODE_F1, 0}};
     for (const auto& k : keys) {
         Key(k.scancode, true);

@@ -93,7 +93,8 @@ struct ProcessFolder {
     ProcessFolder()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path = fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
+        path =
+            fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -183,7 +184,8 @@ TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
         minimisedBeforeSecondStart = g_AppWindow.GetWindowState() == WINDOW_MINIMIZED;
         // This process holds the lock: the program started now must bring
         // this window back and leave; nothing else restores it.
-        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR"),
+        std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                        std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR"),
                                         std::string("XDG_CONFIG_HOME=") + getenv("XDG_CONFIG_HOME")};
         Child second = Spawn({kProgram}, env, run.folder);
         secondExit = WaitFor(second, std::chrono::seconds(60));
@@ -222,10 +224,10 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     ProcessFolder folder;
-    const std::string command = "cd '" + folder.path.string() + "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " +
-                                "XDG_RUNTIME_DIR='" + folder.path.string() + "' XDG_CONFIG_HOME='" +
-                                (folder.path / "config").string() + "' XDG_DATA_HOME='" + (folder.path / "data").string() +
-                                "' timeout 60 '" + kProgram + "' 2>&1; echo \"exit=$?\"";
+    const std::string command = "cd '" + folder.path.string() +
+        "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + "XDG_RUNTIME_DIR='" + folder.path.string() +
+        "' XDG_CONFIG_HOME='" + (folder.path / "config").string() + "' XDG_DATA_HOME='" +
+        (folder.path / "data").string() + "' timeout 60 '" + kProgram + "' 2>&1; echo \"exit=$?\"";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

@@ -52,7 +52,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder = std::filesystem::temp_directory_path() /
-             (std::string("vantrel-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
+        (std::string("vantrel-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::filesystem::current_path(folder);

@@ -99,8 +99,7 @@ inline std::vector<int16_t> DecodeOgg(const std::string& path)
 {
     std::vector<int16_t> pcm;
     OggVorbis_File vf;
-    if (ov_fopen(path.c_str(), &vf) != 0)
-        return pcm;
+    if (ov_fopen(path.c_str(), &vf) != 0) return pcm;
     char buf[4096];
     int bs = 0;
     long r;

@@ -21,15 +21,13 @@ protected:
     {
         AudioFixture::SetUp();
         const char* names[] = {"A.ogg", "B.ogg", "C.ogg", "D.ogg"};
-        for (int i = 0; i < 4; ++i)
-            WriteFile(folder + "/" + names[i], OggTone(1.0, 22050, 300 + 100 * i));
+        for (int i = 0; i < 4; ++i) WriteFile(folder + "/" + names[i], OggTone(1.0, 22050, 300 + 100 * i));
     }
     // A in group 0; B, C, D in group 1.
     void AddFour(MusicPlayer& p)
     {
         ASSERT_TRUE(p.AddTrack("A.ogg", folder.c_str(), nullptr, 0));
-        for (const char* n : {"B.ogg", "C.ogg", "D.ogg"})
-            ASSERT_TRUE(p.AddTrack(n, folder.c_str(), nullptr, 1));
+        for (const char* n : {"B.ogg", "C.ogg", "D.ogg"}) ASSERT_TRUE(p.AddTrack(n, folder.c_str(), nullptr, 1));
     }
 };
 
@@ -46,10 +44,10 @@ TEST_F(MusicPlayerTest, NextAndPreviousFollowTheGroupWithOrWithoutWrap)
         bool next, wrap;
         int expected;
     } steps[] = {
-        {true, true, 2}, {true, true, 3}, {true, true, 1},    // C, D, then B again
-        {false, true, 3}, {false, true, 2}, {false, true, 1}, // backwards, wrapping
-        {false, false, 3},                                    // no group track before B: the last of the list
-        {true, false, 3},                                     // no wrap after D: D again
+        {true, true, 2},   {true, true, 3},  {true, true, 1},  // C, D, then B again
+        {false, true, 3},  {false, true, 2}, {false, true, 1},  // backwards, wrapping
+        {false, false, 3},  // no group track before B: the last of the list
+        {true, false, 3},  // no wrap after D: D again
     };
     ASSERT_EQ(p.PlayIndex(1), S_OK);
     for (const Step& s : steps) {
@@ -134,8 +132,7 @@ TEST_F(MusicPlayerTest, PauseAndResumeKeepThePosition)
     before.insert(before.end(), after.begin(), after.end());
     ASSERT_GE(reference.size(), before.size());
     size_t mismatches = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-        mismatches += std::lrint(before[i] * 32768.0f) != reference[i];
+    for (size_t i = 0; i < before.size(); ++i) mismatches += std::lrint(before[i] * 32768.0f) != reference[i];
     EXPECT_EQ(mismatches, 0u);
 }
 

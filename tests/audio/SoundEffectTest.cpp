@@ -103,8 +103,7 @@ TEST_F(SoundEffectTest, BusyVoicesTakeFreeOnesFirstThenARandomOne)
     EXPECT_EQ(b, 1u);
     EXPECT_EQ(c, 2u);
     DWORD cursors[3];
-    for (DWORD i = 0; i < 3; ++i)
-        cursors[i] = PlayCursor(s.GetSound()->GetVoice(i));
+    for (DWORD i = 0; i < 3; ++i) cursors[i] = PlayCursor(s.GetSound()->GetVoice(i));
 
     // All busy: the generator's next value picks the voice, which goes on.
     SetRandomSeed(77);
@@ -113,8 +112,7 @@ TEST_F(SoundEffectTest, BusyVoicesTakeFreeOnesFirstThenARandomOne)
     DWORD d = 9;
     s.Play(false, &d);
     EXPECT_EQ(int(d), expected);
-    for (DWORD i = 0; i < 3; ++i)
-        EXPECT_GE(PlayCursor(s.GetSound()->GetVoice(i)), cursors[i]) << i;
+    for (DWORD i = 0; i < 3; ++i) EXPECT_GE(PlayCursor(s.GetSound()->GetVoice(i)), cursors[i]) << i;
 
     // A voice that finished is free again and takes the next request.
     s.Stop(1, true);

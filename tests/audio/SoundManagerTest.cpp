@@ -21,10 +21,7 @@ protected:
     }
 };
 
-DWORD Cursor(CSound* sound)
-{
-    return PlayCursor(sound->GetVoice(0));
-}
+DWORD Cursor(CSound* sound) { return PlayCursor(sound->GetVoice(0)); }
 
 }  // namespace
 
@@ -126,15 +123,9 @@ struct FakeNode {
     int plays = 0;
 };
 
-FakeNode* Fake(const SoundNode* n)
-{
-    return reinterpret_cast<FakeNode*>(const_cast<SoundNode*>(n));
-}
+FakeNode* Fake(const SoundNode* n) { return reinterpret_cast<FakeNode*>(const_cast<SoundNode*>(n)); }
 
-SoundNode* Node(FakeNode& f)
-{
-    return reinterpret_cast<SoundNode*>(&f);
-}
+SoundNode* Node(FakeNode& f) { return reinterpret_cast<SoundNode*>(&f); }
 
 }  // namespace
 
@@ -153,9 +144,9 @@ TEST_F(SoundManagerTest, SoundNodesPauseResumeAndFindTheirClones)
     g_AudioImports.soundNodes = calls;
 
     int sharedA = 0, sharedB = 0;
-    FakeNode a{true, true, &sharedA}, aClone{false, false, &sharedA}, b{true, false, &sharedB}, gone{true, false, &sharedB};
-    for (FakeNode* f : {&a, &b, &aClone, &gone})
-        g_SoundManager->AddSoundNode(Node(*f));
+    FakeNode a{true, true, &sharedA}, aClone{false, false, &sharedA}, b{true, false, &sharedB},
+        gone{true, false, &sharedB};
+    for (FakeNode* f : {&a, &b, &aClone, &gone}) g_SoundManager->AddSoundNode(Node(*f));
 
     std::vector<SoundNode*> clones;
     g_SoundManager->CollectSoundNodeClones(Node(a), clones, true);

@@ -25,8 +25,7 @@ protected:
         int frames = 0;
         while (s.IsPlaying() && frames < limitFrames) {
             std::vector<float> chunk = Render(1024);
-            if (out)
-                out->insert(out->end(), chunk.begin(), chunk.end());
+            if (out) out->insert(out->end(), chunk.begin(), chunk.end());
             frames += 1024;
         }
         return frames;
@@ -59,11 +58,9 @@ TEST_F(StreamingSoundTest, StreamsSampleEqualToADirectDecodeAcrossManyWrapsThenS
     ASSERT_GE(out.size(), reference.size());
     size_t mismatches = 0;
     for (size_t i = 0; i < reference.size(); ++i)
-        if (std::lrint(out[i] * 32768.0f) != reference[i])
-            ++mismatches;
+        if (std::lrint(out[i] * 32768.0f) != reference[i]) ++mismatches;
     EXPECT_EQ(mismatches, 0u);
-    for (size_t i = reference.size(); i < out.size(); ++i)
-        ASSERT_EQ(out[i], 0.0f) << "after the end, at " << i;
+    for (size_t i = reference.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "after the end, at " << i;
 }
 
 TEST_F(StreamingSoundTest, RefillThreadEndsWithTheStream)
@@ -113,8 +110,7 @@ TEST_F(StreamingSoundTest, TruncatedOrGarbledFilesGiveSilentStreams)
 {
     std::vector<uint8_t> ogg = OggTone(2.0);
     std::vector<uint8_t> garbled = ogg;
-    for (size_t i = 0; i < 200 && i < garbled.size(); ++i)
-        garbled[i] ^= 0x5A;
+    for (size_t i = 0; i < 200 && i < garbled.size(); ++i) garbled[i] ^= 0x5A;
     Make("cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 100));
     Make("garbled.ogg", garbled);
     Make("empty.ogg", {});

@@ -10,8 +10,7 @@ namespace {
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x)
 {
-    for (int i = 0; i < 4; ++i)
-        v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
 }
 
 }  // namespace

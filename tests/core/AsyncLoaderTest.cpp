@@ -60,8 +60,7 @@ std::unique_ptr<LoadRequest> BuildScene(const char* fileName, const char*)
 
 void Record(LoadNode* node)
 {
-    g_build->called.push_back(std::string(node->name) + "|" + node->folder + "|" +
-                              std::to_string(node->user) + "|" +
+    g_build->called.push_back(std::string(node->name) + "|" + node->folder + "|" + std::to_string(node->user) + "|" +
                               (node->result ? std::to_string(uintptr_t(node->result)) : "null"));
 }
 
@@ -120,8 +119,8 @@ TEST_F(AsyncLoaderTest, RequestsAreBuiltAndCalledBackInRequestOrder)
     const std::string s1 = std::to_string(uintptr_t(FakeScene(1)));
     const std::string s2 = std::to_string(uintptr_t(FakeScene(2)));
     const std::string s4 = std::to_string(uintptr_t(FakeScene(4)));
-    EXPECT_EQ(build.called, (std::vector<std::string>{"First.ksf|Scenes|7|" + s1, "Second.ksf||8|" + s2,
-                                                      "Later.ksf||10|" + s4}));
+    EXPECT_EQ(build.called,
+              (std::vector<std::string>{"First.ksf|Scenes|7|" + s1, "Second.ksf||8|" + s2, "Later.ksf||10|" + s4}));
     int declared = -1, read = -1;
     loader->GetProgress(declared, read);
     EXPECT_EQ(declared, 0);

@@ -41,7 +41,8 @@ class Compress33Test : public MediaFolderTest {};
 
 TEST_F(Compress33Test, RawAndCompressedSavesReadBackIdentical)
 {
-    const std::string contents[] = {std::string(), "short", Mixed(100000), "compress33 and then some text", std::string("compress33\0\0\0\0", 14)};
+    const std::string contents[] = {std::string(), "short", Mixed(100000), "compress33 and then some text",
+                                    std::string("compress33\0\0\0\0", 14)};
     for (const std::string& data : contents) {
         MemoryFile w(0);
         w.Write(data.data(), int(data.size()));
@@ -97,7 +98,11 @@ TEST_F(Compress33Test, TagAloneDoesNotMakeAWrapper)
     std::string corrupt = stream;
     corrupt[3] ^= 0x40;
     corrupt[corrupt.size() - 2] ^= 0x40;
-    struct Case { const char* what; std::string bytes; const char* want; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* want;
+    };
     const Case cases[] = {
         {"valid", Wrapped(uint32_t(body.size()), stream), "the quick brown fox"},
         {"stored size too large", Wrapped(uint32_t(body.size() + 1), stream), nullptr},
@@ -126,7 +131,8 @@ TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
 {
     // What a save writes when compression fails: raw bytes, unless they could
     // be taken for a wrapper.
-    const std::string cases[] = {"ordinary bytes", "compress33", std::string("compress33\x05\0\0\0hello", 19), "compress33" + Mixed(200000)};
+    const std::string cases[] = {"ordinary bytes", "compress33", std::string("compress33\x05\0\0\0hello", 19),
+                                 "compress33" + Mixed(200000)};
     for (const std::string& data : cases) {
         std::FILE* f = std::fopen("fallback.dat", "wb");
         ASSERT_TRUE(f);

@@ -6,7 +6,10 @@
 
 TEST(EngineString, FormatsNumbersAndVectors)
 {
-    struct Case { EngineString got; const char* want; };
+    struct Case {
+        EngineString got;
+        const char* want;
+    };
     const Case cases[] = {
         {EngineString(3.14159f, 2), "3.14"},
         {EngineString(3.14159f, 0), "3"},
@@ -24,13 +27,12 @@ TEST(EngineString, FormatsNumbersAndVectors)
 
 TEST(EngineString, ExpandsBackslashN)
 {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"a\\n\\nb", "a\n\nb"},
-        {"end\\", "end\\"},
-        {"\\\\n", "\\\n"},
-        {"big\\N", "big\\N"},
-        {"", ""},
+        {"a\\n\\nb", "a\n\nb"}, {"end\\", "end\\"}, {"\\\\n", "\\\n"}, {"big\\N", "big\\N"}, {"", ""},
     };
     for (const Case& c : cases) {
         EngineString s(c.in);

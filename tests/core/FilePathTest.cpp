@@ -12,7 +12,11 @@
 
 TEST(FilePath, SplitsTheFileNamePart)
 {
-    struct Case { const char* path; const char* name; const char* folder; };
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* folder;
+    };
     const Case cases[] = {
         {nullptr, "", ""},
         {"Testing\\Vantrel\\Media\\Hull.kmf", "Hull.kmf", "Testing\\Vantrel\\Media"},

@@ -12,13 +12,13 @@ const D3DXVECTOR3 kA(0, 0, 0), kB(0, 1, 0), kC(1, 0, 0);
 
 const BoundingBox kUnitBox{{1, 1, 1}, {-1, -1, -1}};
 
-} // namespace
+}  // namespace
 
 TEST(Geometry, BoxCornersTopFaceThenBottomFace)
 {
     Box8 c;
     BoxCorners({{1, 2, 3}, {-4, -5, -6}}, c);
-    const D3DXVECTOR3 want[8] = {{-4, 2, -6}, {1, 2, -6}, {1, 2, 3}, {-4, 2, 3},
+    const D3DXVECTOR3 want[8] = {{-4, 2, -6},  {1, 2, -6},  {1, 2, 3},  {-4, 2, 3},
                                  {-4, -5, -6}, {1, -5, -6}, {1, -5, 3}, {-4, -5, 3}};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(c[i], want[i]) << "corner " << i;
     BoundingBox back;
@@ -68,18 +68,21 @@ TEST(Geometry, RayHitsOnlyTheFrontFaceWhileASegmentHitsBoth)
 
 TEST(Geometry, TriangleBordersCountAsInside)
 {
-    struct Case { float x, y; bool want; };
+    struct Case {
+        float x, y;
+        bool want;
+    };
     const Case cases[] = {
-        {0.5f, 0.5f, true},   // on the edge b-c
-        {0, 0.5f, true},      // on the edge a-b
-        {0, 0, true},         // a vertex
-        {0.6f, 0.6f, false},
-        {-0.01f, 0.5f, false},
+        {0.5f, 0.5f, true},  // on the edge b-c
+        {0, 0.5f, true},  // on the edge a-b
+        {0, 0, true},  // a vertex
+        {0.6f, 0.6f, false}, {-0.01f, 0.5f, false},
     };
     for (const Case& c : cases) {
         D3DXVECTOR3 hit;
         EXPECT_EQ(RayTriangleIntersectFront(kA, kB, kC, {c.x, c.y, -1}, {0, 0, 1}, &hit), c.want) << c.x << "," << c.y;
-        EXPECT_EQ(SegmentTriangleIntersect(kA, kB, kC, {c.x, c.y, -1}, {c.x, c.y, 1}, &hit), c.want) << c.x << "," << c.y;
+        EXPECT_EQ(SegmentTriangleIntersect(kA, kB, kC, {c.x, c.y, -1}, {c.x, c.y, 1}, &hit), c.want)
+            << c.x << "," << c.y;
     }
     // A triangle with no area never hits.
     D3DXVECTOR3 hit;
@@ -149,11 +152,15 @@ TEST(Geometry, LineAndSegmentDistances)
 TEST(Geometry, PointToSegment)
 {
     const D3DXVECTOR3 a(0, 0, 0), b(4, 0, 0);
-    struct Case { D3DXVECTOR3 p; float distance, parameter; D3DXVECTOR3 closest; };
+    struct Case {
+        D3DXVECTOR3 p;
+        float distance, parameter;
+        D3DXVECTOR3 closest;
+    };
     const Case cases[] = {
         {{2, 3, 0}, 3, 0.5f, {2, 0, 0}},
         {{-3, 4, 0}, 5, 0, {0, 0, 0}},  // beyond the start
-        {{7, 0, 4}, 5, 1, {4, 0, 0}},   // beyond the end
+        {{7, 0, 4}, 5, 1, {4, 0, 0}},  // beyond the end
         {{1, 0, 0}, 0, 0.25f, {1, 0, 0}},
     };
     for (const Case& c : cases) {

@@ -22,7 +22,7 @@ D3DXMATRIX Rot(char axis, float angle)
     return m;
 }
 
-} // namespace
+}  // namespace
 
 TEST(Math, AxisRotationsTurnTheAxesLeftHanded)
 {
@@ -147,7 +147,10 @@ TEST(Math, QuaternionMultiplyAppliesTheLeftOperandFirst)
 TEST(Math, QuaternionFromMatrixCoversEveryBranch)
 {
     const float s = std::sqrt(0.5f);
-    struct Case { D3DXMATRIX m; D3DXQUATERNION want; };
+    struct Case {
+        D3DXMATRIX m;
+        D3DXQUATERNION want;
+    };
     const Case cases[] = {
         {Rot('Y', kHalfPi), {0, s, 0, s}},
         {Rot('X', kPi), {1, 0, 0, 0}},
@@ -189,25 +192,29 @@ TEST(Math, VectorCrossSwapsItsOperands)
 
 TEST(Math, OrientationFromDirectionGivesPitchAndYaw)
 {
-    struct Case { D3DXVECTOR3 dir, want; };
+    struct Case {
+        D3DXVECTOR3 dir, want;
+    };
     const float r = std::sqrt(0.5f);
     const Case cases[] = {
-        {{0, 0, 1}, {0, 0, 0}},
-        {{1, 0, 0}, {0, kHalfPi, 0}},
-        {{0, 0, -1}, {0, kPi, 0}},
-        {{-1, 0, 0}, {0, -kHalfPi, 0}},
-        {{0, 1, 0}, {-kHalfPi, 0, 0}},
-        {{0, -1, 0}, {kHalfPi, 0, 0}},
-        {{r, 0, r}, {0, kPi / 4, 0}},
-        {{0, -std::sin(0.3f), std::cos(0.3f)}, {0.3f, 0, 0}},
+        {{0, 0, 1}, {0, 0, 0}},        {{1, 0, 0}, {0, kHalfPi, 0}},
+        {{0, 0, -1}, {0, kPi, 0}},     {{-1, 0, 0}, {0, -kHalfPi, 0}},
+        {{0, 1, 0}, {-kHalfPi, 0, 0}}, {{0, -1, 0}, {kHalfPi, 0, 0}},
+        {{r, 0, r}, {0, kPi / 4, 0}},  {{0, -std::sin(0.3f), std::cos(0.3f)}, {0.3f, 0, 0}},
     };
-    for (const Case& c : cases) EXPECT_TRUE(VecNear(OrientationFromDirection(c.dir), c.want)) << c.dir.x << c.dir.y << c.dir.z;
+    for (const Case& c : cases)
+        EXPECT_TRUE(VecNear(OrientationFromDirection(c.dir), c.want)) << c.dir.x << c.dir.y << c.dir.z;
 }
 
 TEST(Math, QuaternionFromDirectionTurnsForwardOntoTheDirection)
 {
-    const D3DXVECTOR3 dirs[] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}, {0, -1, 0},
-                                VectorNormalize({1, 2, 3}), VectorNormalize({-2, -1, -0.5f})};
+    const D3DXVECTOR3 dirs[] = {{0, 0, 1},
+                                {1, 0, 0},
+                                {0, 0, -1},
+                                {0, 1, 0},
+                                {0, -1, 0},
+                                VectorNormalize({1, 2, 3}),
+                                VectorNormalize({-2, -1, -0.5f})};
     for (const D3DXVECTOR3& d : dirs) {
         EXPECT_TRUE(VecNear(RotateVectorByQuaternion({0, 0, 1}, QuaternionFromDirection(d)), d, 1e-5f));
         EXPECT_TRUE(VecNear(ForwardFromQuaternion(QuaternionFromDirection(d)), d, 1e-5f));
@@ -222,13 +229,16 @@ TEST(Math, EulerOrdersMatchTheirAxisSequences)
 {
     // Static orders apply the axes in the named order; rotating orders turn
     // about the body's axes, which is the named order reversed in world terms.
-    struct Order { int code; const char* axes; bool rotating; };
+    struct Order {
+        int code;
+        const char* axes;
+        bool rotating;
+    };
     const Order orders[] = {
-        {0, "XYZ", false},  {2, "XYX", false},  {4, "XZY", false},  {6, "XZX", false},
-        {8, "YZX", false},  {10, "YZY", false}, {12, "YXZ", false}, {14, "YXY", false},
-        {16, "ZXY", false}, {18, "ZXZ", false}, {20, "ZYX", false}, {22, "ZYZ", false},
-        {1, "ZYX", true},   {3, "XYX", true},   {5, "YZX", true},   {7, "XZX", true},
-        {9, "XZY", true},   {11, "YZY", true},  {13, "ZXY", true},  {15, "YXY", true},
+        {0, "XYZ", false},  {2, "XYX", false},  {4, "XZY", false},  {6, "XZX", false},  {8, "YZX", false},
+        {10, "YZY", false}, {12, "YXZ", false}, {14, "YXY", false}, {16, "ZXY", false}, {18, "ZXZ", false},
+        {20, "ZYX", false}, {22, "ZYZ", false}, {1, "ZYX", true},   {3, "XYX", true},   {5, "YZX", true},
+        {7, "XZX", true},   {9, "XZY", true},   {11, "YZY", true},  {13, "ZXY", true},  {15, "YXY", true},
         {17, "YXZ", true},  {19, "ZXZ", true},  {21, "XYZ", true},  {23, "ZYZ", true},
     };
     for (const Order& o : orders) {
@@ -293,15 +303,16 @@ TEST(Math, FrustumPlanesPointInwards)
 TEST(Math, FrustumSphereTest)
 {
     const Frustum f = UnitBoxFrustum();
-    struct Case { D3DXVECTOR3 centre; float radius; int want; };
+    struct Case {
+        D3DXVECTOR3 centre;
+        float radius;
+        int want;
+    };
     const Case cases[] = {
-        {{0, 0, 0.5f}, 0.25f, -1},
-        {{0, 0, 0.5f}, 0.5f, -1},     // touches near and far exactly: neither cut nor out
-        {{-1.5f, 0, 0.5f}, 0.5f, -1}, // touches the left plane from outside
-        {{-1.6f, 0, 0.5f}, 0.5f, 1},
-        {{-1, 0, 0.5f}, 0.5f, 0},
-        {{0, 0, 3}, 0.5f, 1},          // beyond the far plane only
-        {{-1, 0, 3}, 0.5f, 0},         // cut by the left plane answers before the far plane is seen
+        {{0, 0, 0.5f}, 0.25f, -1},    {{0, 0, 0.5f}, 0.5f, -1},  // touches near and far exactly: neither cut nor out
+        {{-1.5f, 0, 0.5f}, 0.5f, -1},  // touches the left plane from outside
+        {{-1.6f, 0, 0.5f}, 0.5f, 1},  {{-1, 0, 0.5f}, 0.5f, 0}, {{0, 0, 3}, 0.5f, 1},  // beyond the far plane only
+        {{-1, 0, 3}, 0.5f, 0},  // cut by the left plane answers before the far plane is seen
         {{0, 2, 0.5f}, 5, 0},
     };
     for (const Case& c : cases)
@@ -311,14 +322,17 @@ TEST(Math, FrustumSphereTest)
 TEST(Math, FrustumBoxTest)
 {
     const Frustum f = UnitBoxFrustum();
-    struct Case { BoundingBox box; int want; };
+    struct Case {
+        BoundingBox box;
+        int want;
+    };
     const Case cases[] = {
         {{{0.5f, 0.5f, 0.75f}, {-0.5f, -0.5f, 0.25f}}, -1},
-        {{{1, 1, 1}, {-1, -1, 0}}, -1},          // corners on the planes count as in front
+        {{{1, 1, 1}, {-1, -1, 0}}, -1},  // corners on the planes count as in front
         {{{2, 0.5f, 0.5f}, {0, -0.5f, 0.25f}}, 0},
         {{{-2, 1, 1}, {-3, -1, 0}}, 1},
-        {{{-1, 1, 1}, {-2, -1, 0}}, 0},          // touches the left plane from outside
-        {{{10, 10, 10}, {-10, -10, -10}}, 0},    // encloses the whole frustum
+        {{{-1, 1, 1}, {-2, -1, 0}}, 0},  // touches the left plane from outside
+        {{{10, 10, 10}, {-10, -10, -10}}, 0},  // encloses the whole frustum
         {{{0.5f, 0.5f, 5}, {-0.5f, -0.5f, 2}}, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(f.TestBox(c.box), c.want) << c.box.maximum.x << " " << c.box.minimum.x;

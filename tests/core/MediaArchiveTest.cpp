@@ -90,14 +90,15 @@ TEST_F(ArchiveTest, DiskLooksUpByPrefixMemoryByWholeNameBothIgnoringCase)
 {
     WriteFile("a.kzf", HandArchive({Entry("Media\\Name.txt", "first"), Entry("Media\\Name.txt.bak", "second")}));
     MediaArchive archive("A.KZF");
-    struct Case { const char* request; const char* disk; const char* memory; };
+    struct Case {
+        const char* request;
+        const char* disk;
+        const char* memory;
+    };
     const Case cases[] = {
-        {"media\\NAME.TXT", "first", "first"},
-        {"MEDIA\\name", "first", nullptr},
-        {"Media\\Name.txt.BAK", "second", "second"},
-        {"", "first", nullptr},
-        {"Media\\Name.txt.bak.more", nullptr, nullptr},
-        {"Other", nullptr, nullptr},
+        {"media\\NAME.TXT", "first", "first"},          {"MEDIA\\name", "first", nullptr},
+        {"Media\\Name.txt.BAK", "second", "second"},    {"", "first", nullptr},
+        {"Media\\Name.txt.bak.more", nullptr, nullptr}, {"Other", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         int n = -1;
@@ -125,10 +126,14 @@ TEST_F(ArchiveTest, LookupsTakeTheFirstMatchInDirectoryOrderAndSeeRewrites)
 {
     // The second version renames the last entry: same file size, new directory.
     auto archive = [](const char* last) {
-        return HandArchive({Entry("b\\Zed.txt", "zed"), Entry("b\\Alpha.txt.old", "old"), Entry("B\\ALPHA.TXT", "upper"),
-                            Entry(last, "last")});
+        return HandArchive({Entry("b\\Zed.txt", "zed"), Entry("b\\Alpha.txt.old", "old"),
+                            Entry("B\\ALPHA.TXT", "upper"), Entry(last, "last")});
     };
-    struct Case { const char* request; const char* disk; const char* memory; };
+    struct Case {
+        const char* request;
+        const char* disk;
+        const char* memory;
+    };
     const Case cases[] = {
         {"b\\", "zed", nullptr},
         {"B\\al", "old", nullptr},
@@ -186,7 +191,8 @@ TEST_F(ArchiveTest, ReadsByIndexWithNames)
     for (int bad : {2, -1, 1 << 30}) {
         int n = 0;
         EXPECT_EQ(std::unique_ptr<uint8_t[]>(ArchiveReadEntryByIndex("font.kft", bad, &n, nullptr)), nullptr);
-        EXPECT_EQ(std::unique_ptr<uint8_t[]>(ArchiveImageReadEntryByIndex(image, int(bytes.size()), bad, &n, nullptr)), nullptr);
+        EXPECT_EQ(std::unique_ptr<uint8_t[]>(ArchiveImageReadEntryByIndex(image, int(bytes.size()), bad, &n, nullptr)),
+                  nullptr);
     }
 }
 
@@ -198,7 +204,12 @@ TEST_F(ArchiveTest, DamagedArchivesGiveNoDataAndNothingOutsideTheFile)
     corrupt[corrupt.size() - 1] ^= 0x55;
     const std::string two = HandArchive({good, Entry("F", "more")});
 
-    struct Case { const char* what; std::string bytes; bool found; std::string data; };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool found;
+        std::string data;
+    };
     const Case cases[] = {
         {"valid", HandArchive({good}), true, "payload"},
         {"shorter than stored", HandArchive({{"E", good.stream, 100}}), true, "payload"},
@@ -285,7 +296,10 @@ TEST_F(ArchiveTest, ToolPackedFolderReadsBackThroughEveryReader)
     // The shorter name comes first, so every full name reaches its own entry.
     MediaArchive archive("out.kzf");
     ASSERT_EQ(archive.GetEntryCount(), 4);
-    struct Case { const char* name; std::string data; };
+    struct Case {
+        const char* name;
+        std::string data;
+    };
     const Case cases[] = {
         {"scenes\\dfscene30.ksf", "scene {\r\n}\r\n"},
         {"SCENES\\DFSCENE3.KSF", "shorter name"},

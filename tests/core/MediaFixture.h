@@ -45,7 +45,10 @@ protected:
     std::filesystem::path dir, previous;
 };
 
-inline std::string Bytes(const unsigned char* data, int size) { return std::string(reinterpret_cast<const char*>(data), size_t(size)); }
+inline std::string Bytes(const unsigned char* data, int size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size_t(size));
+}
 
 // One zlib stream of data, as zlib's one-call compression writes it.
 inline std::string Zlib(const std::string& data)

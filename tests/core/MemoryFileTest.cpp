@@ -20,7 +20,10 @@ MemoryFile Over(const std::string& text)
     return MemoryFile(data, int(text.size()));
 }
 
-std::string Rest(const MemoryFile& f) { return f.HasData() ? Bytes(f.GetCursor(), int(f.GetSize() - (f.GetCursor() - f.GetData()))) : ""; }
+std::string Rest(const MemoryFile& f)
+{
+    return f.HasData() ? Bytes(f.GetCursor(), int(f.GetSize() - (f.GetCursor() - f.GetData()))) : "";
+}
 
 }  // namespace
 
@@ -68,7 +71,11 @@ TEST(MemoryFileText, TokensTreatControlBytesAsSpaceAndCutAtTheLimit)
 
 TEST(MemoryFileText, QuotedStrings)
 {
-    struct Case { const char* text; const char* want; const char* rest; };
+    struct Case {
+        const char* text;
+        const char* want;
+        const char* rest;
+    };
     const Case cases[] = {
         {"\"two words\" x", "two words", " x"},
         {"\"\"next", "", "next"},
@@ -97,13 +104,12 @@ TEST(MemoryFileText, QuotedStrings)
 
 TEST(MemoryFileText, SkipPastBraceAndLineEnd)
 {
-    struct Case { const char* text; const char* rest; };
+    struct Case {
+        const char* text;
+        const char* rest;
+    };
     const Case cases[] = {
-        {"ab{\r\nkey", "key"},
-        {"{\nkey", "\nkey"},
-        {"{\rkey", "\rkey"},
-        {"{\r", "\r"},
-        {"no brace", ""},
+        {"ab{\r\nkey", "key"}, {"{\nkey", "\nkey"}, {"{\rkey", "\rkey"}, {"{\r", "\r"}, {"no brace", ""},
     };
     for (const Case& c : cases) {
         MemoryFile f = Over(c.text);
@@ -128,7 +134,7 @@ TEST(MemoryFileRaw, ReadsStayInsideTheData)
     EXPECT_FALSE(f.HasData());
     f.Skip(-1000);  // cannot move before the start
     EXPECT_EQ(f.GetCursor(), f.GetData());
-    f.Skip(1000);   // nor past the end
+    f.Skip(1000);  // nor past the end
     EXPECT_EQ(f.GetCursor(), f.GetData() + 6);
     EXPECT_FALSE(f.HasData());
 }
@@ -175,7 +181,11 @@ TEST_F(MemoryFileLookup, OrderIsNameCallerFolderKindFolderThenDataArchive)
     WriteFile("KVMeshes/Other.txt", "kind other");
     ASSERT_TRUE(WriteArchive("Data.kzf", {{"Thing.txt", {'a', 'r', 'c'}}, {"Archived.txt.long", {'z'}}}));
 
-    struct Case { const char* name; const char* want; const char* storedName; };
+    struct Case {
+        const char* name;
+        const char* want;
+        const char* storedName;
+    };
     const Case cases[] = {
         {"thing.TXT", "caller", "caller\\thing.TXT"},
         {"OTHER.txt", "kind other", "kvmeshes\\OTHER.txt"},
@@ -240,12 +250,15 @@ TEST_F(MemoryFileLookup, NamesTooLongForThePathLimitAreNotTried)
 TEST_F(MemoryFileLookup, PathResolverMatchesEachPartInAnyCase)
 {
     WriteFile("Testing/Vantrel/Media/Scenes/DFScene30.KSF", "scene");
-    EXPECT_EQ(ResolvePathForReading("testing\\VANTREL\\media\\scenes\\dfscene30.ksf"), "Testing/Vantrel/Media/Scenes/DFScene30.KSF");
+    EXPECT_EQ(ResolvePathForReading("testing\\VANTREL\\media\\scenes\\dfscene30.ksf"),
+              "Testing/Vantrel/Media/Scenes/DFScene30.KSF");
     // Writers keep the file name as asked, inside the existing folders.
-    EXPECT_EQ(ResolvePathForWriting("TESTING\\vantrel\\Media\\Scenes\\New.Dat"), "Testing/Vantrel/Media/Scenes/New.Dat");
+    EXPECT_EQ(ResolvePathForWriting("TESTING\\vantrel\\Media\\Scenes\\New.Dat"),
+              "Testing/Vantrel/Media/Scenes/New.Dat");
     // An exact match wins over a case-insensitive one.
     WriteFile("Testing/Vantrel/Media/Scenes/dfscene30.ksf", "lower");
-    EXPECT_EQ(ResolvePathForReading("Testing\\Vantrel\\Media\\Scenes\\dfscene30.ksf"), "Testing/Vantrel/Media/Scenes/dfscene30.ksf");
+    EXPECT_EQ(ResolvePathForReading("Testing\\Vantrel\\Media\\Scenes\\dfscene30.ksf"),
+              "Testing/Vantrel/Media/Scenes/dfscene30.ksf");
     EXPECT_EQ(ResolvePathForReading((dir.string() + "/TESTING\\vantrel").c_str()), dir.string() + "/Testing/Vantrel");
     EXPECT_EQ(ResolvePathForReading("missing\\Testing"), "missing/Testing");
 }

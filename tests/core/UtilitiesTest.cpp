@@ -120,8 +120,8 @@ TEST(Paths, SetExtension)
         {"file", "file.ext"},
         {"file.txt", "file.ext"},
         {"file.tar.gz", "file.tar.ext"},
-        {".hidden", ".hidden.ext"},          // the first character is no extension dot
-        {"a.b\\file", "a.b\\file.ext"},      // a folder's dot is not the extension
+        {".hidden", ".hidden.ext"},  // the first character is no extension dot
+        {"a.b\\file", "a.b\\file.ext"},  // a folder's dot is not the extension
         {"dir/x.y/name", "dir/x.y/name.ext"},
         {"a.b\\file.kmf", "a.b\\file.ext"},
         {"dir\\.profile", "dir\\.profile.ext"},
@@ -138,12 +138,12 @@ TEST(Paths, SetExtension)
 TEST(Paths, ForceExtension)
 {
     const PathCase cases[] = {
-        {"scene.KSF", "scene.KSF"},       // already there in other letter case
+        {"scene.KSF", "scene.KSF"},  // already there in other letter case
         {"scene", "scene.ksf"},
         {"scene.ab", "scene.ksf"},
         {"scene.a", "scene.ksf"},
-        {"scene.abc", "scene.abc.ksf"},   // the dot lies four characters before the end
-        {"a.\\b", "a.\\b.ksf"},           // no dot of the file name itself
+        {"scene.abc", "scene.abc.ksf"},  // the dot lies four characters before the end
+        {"a.\\b", "a.\\b.ksf"},  // no dot of the file name itself
         {"x", "x.ksf"},
     };
     ExpectEdits(cases, [](char* path) { ForceExtension(path, ".ksf"); });

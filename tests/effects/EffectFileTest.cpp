@@ -97,8 +97,9 @@ TEST_F(EffectFileTest, MalformedOrMissingFilesGiveAnEmptyEffectLoggedAsMissing)
 
 TEST_F(EffectFileTest, ScalingTheEndTimeStretchesKeysAndTriggers)
 {
-    WriteText("s.eff", EffectText(1.0f, {new KeyTrack(0, {Key(0, 0), Key(0.5f, 1), Key(1, 2)}, 10, 1.0f)},
-                                  "$trig $type anim $time 0.75 $str1 \"\" $str2 \"\" $link 0 $flags 0 }\n"));
+    WriteText("s.eff",
+              EffectText(1.0f, {new KeyTrack(0, {Key(0, 0), Key(0.5f, 1), Key(1, 2)}, 10, 1.0f)},
+                         "$trig $type anim $time 0.75 $str1 \"\" $str2 \"\" $link 0 $flags 0 }\n"));
     auto e = Load("s.eff");
     e->SetEndTime(2.0f, true);
     EXPECT_EQ(e->GetEndTime(), 2.0f);
@@ -135,7 +136,11 @@ TEST_F(EffectFileTest, AnEffectWithoutLengthTakesANewEndWithoutDividingByIt)
 TEST_F(EffectFileTest, TriggersSortByTimeTypeAndStrings)
 {
     Effect e(1.0f, nullptr);
-    struct Row { float time; int type; const char* first; };
+    struct Row {
+        float time;
+        int type;
+        const char* first;
+    };
     const Row rows[] = {{0.5f, 2, "b"}, {0.5f, 2, "a"}, {0.5f, 0, "z"}, {0.1f, 3, ""}};
     for (const Row& r : rows) {
         auto* t = new Trigger();

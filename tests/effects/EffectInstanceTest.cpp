@@ -58,7 +58,8 @@ protected:
     int Fired(const char* name) const
     {
         int n = 0;
-        for (int i = 0; i < g_MissingFileLog->GetCount(); ++i) n += std::string(g_MissingFileLog->GetRecord(i).name) == name;
+        for (int i = 0; i < g_MissingFileLog->GetCount(); ++i)
+            n += std::string(g_MissingFileLog->GetRecord(i).name) == name;
         return n;
     }
 };

@@ -32,9 +32,10 @@ protected:
 
 TEST_F(EffectSoundTest, AFlatSoundTriggerPlaysItsSoundOnceWhenItsTimeComes)
 {
-    const std::string body = "$end 1\n$flags 0\n"
-                             "$trig $type snd2d $time 0.5 $str1 \"tone.wav\" $str2 \"\" $link 0 $flags 1 }\n"
-                             "}\nend_file\n";
+    const std::string body =
+        "$end 1\n$flags 0\n"
+        "$trig $type snd2d $time 0.5 $str1 \"tone.wav\" $str2 \"\" $link 0 $flags 1 }\n"
+        "}\nend_file\n";
     std::ofstream(folder + "/beep.eff", std::ios::binary) << body;
     Effect* fx = g_EffectLibrary->GetEffect("beep.eff", folder.c_str(), nullptr);
     ASSERT_TRUE(fx->IsLoaded());

@@ -26,8 +26,8 @@ ParticleKey Key(float time, float value, float leftDt = 0, float rightDt = 0, in
 
 TEST_F(ParticleCurveEditingTest, ANewParticleEndScalesInnerTimesAndHandles)
 {
-    Particles* p = WithCurve({Key(0, 1, -0.2f, 0.2f), Key(1, 2, -0.3f, 0.4f), Key(2.9995f, 3, -0.1f, 0.1f),
-                              Key(3, 4, -0.5f, 0.5f)});
+    Particles* p = WithCurve(
+        {Key(0, 1, -0.2f, 0.2f), Key(1, 2, -0.3f, 0.4f), Key(2.9995f, 3, -0.1f, 0.1f), Key(3, 4, -0.5f, 0.5f)});
     p->SetParticleEnd(6);
     const auto& k = Keys(*p);
     EXPECT_FLOAT_EQ(k[0].time, 0.0f);
@@ -192,8 +192,8 @@ TEST_F(ParticleCurveEditingTest, CurveRatesAndKeyLookup)
         float time;
         int key;
     };
-    for (const Case& c : {Case{0, 1}, Case{0.5f, 1}, Case{1, 2}, Case{2.5f, 3}, Case{3, 0}, Case{3.1f, -1},
-                          Case{-0.1f, -1}})
+    for (const Case& c :
+         {Case{0, 1}, Case{0.5f, 1}, Case{1, 2}, Case{2.5f, 3}, Case{3, 0}, Case{3.1f, -1}, Case{-0.1f, -1}})
         EXPECT_EQ(p->FindParticleKey(kCurve, c.time), c.key) << c.time;
     EXPECT_EQ(p->FindParticleKey(10, 1), -1);
 }

@@ -52,11 +52,12 @@ TEST_F(ParticleFileTest, KeysAreCaseSensitiveAndUnknownOnesAreSkipped)
 TEST_F(ParticleFileTest, ASecondSaveEqualsTheFirstAndSavingLeavesTheRunningCurves)
 {
     std::unique_ptr<Particles> p(FromText(SystemText(
-        4, "$pos 1 2 3\n$orient 0 0 0 1\n$alpha 0.5\n$pass 1\n$texgrid 1\n$play 0\n$space 2\n$roll 1\n$partend 2\n" +
-               SystemCurveLine("$sys_emit", StraightSystemKeys(3, 6, 3)) +
-               SystemCurveLine("$sys_red", StraightSystemKeys(1, 1, 3)) +
-               ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2, 0.1f), 20, 1) +
-               ParticleCurveLine("$part_scaleX", StraightParticleKeys(1, 1, 2)))));
+        4,
+        "$pos 1 2 3\n$orient 0 0 0 1\n$alpha 0.5\n$pass 1\n$texgrid 1\n$play 0\n$space 2\n$roll 1\n$partend 2\n" +
+            SystemCurveLine("$sys_emit", StraightSystemKeys(3, 6, 3)) +
+            SystemCurveLine("$sys_red", StraightSystemKeys(1, 1, 3)) +
+            ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2, 0.1f), 20, 1) +
+            ParticleCurveLine("$part_scaleX", StraightParticleKeys(1, 1, 2)))));
     // The default-flat curves are still there after a save ...
     ASSERT_TRUE(p->SaveTo("first.kps"));
     EXPECT_NE(p->GetGroup()->systemCurves[1], nullptr);
@@ -125,7 +126,8 @@ TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
         "$max 1\n$sys_emit 100000 \x01\x02",
         "$max 1\n$part_alpha 2147483647 10 0 " + ten40,
         "$max -5\n$part_posX -3 1 1 \n$local",
-        "$max 99999999\n$partend nan\n$sysend 1e38\n" + ParticleCurveLine("$part_rot", StraightParticleKeys(0, 1, 3), 7),
+        "$max 99999999\n$partend nan\n$sysend 1e38\n" +
+            ParticleCurveLine("$part_rot", StraightParticleKeys(0, 1, 3), 7),
         // One key makes no curve.
         "$max 1\n" + ParticleCurveLine("$part_posY", {StraightParticleKeys(0, 1, 3)[0]}) +
             SystemCurveLine("$sys_emit", {{0, 1}}),

@@ -46,7 +46,7 @@ inline std::string ParticleCurveLine(const char* key, const std::vector<Particle
                                      int shared = 0)
 {
     return std::string(key) + " " + std::to_string(keys.size()) + " " + std::to_string(rate) + " " +
-           std::to_string(shared) + " " + RawBytes(keys) + "\n";
+        std::to_string(shared) + " " + RawBytes(keys) + "\n";
 }
 
 class ParticleTest : public MediaFolderTest {

@@ -142,8 +142,10 @@ TEST_F(ParticlesTest, ABurstFiresAgainOnlyAfterItsLastParticleDied)
             p->Update(kStep);
             live.push_back(p->GetLiveCount());
         }
-        if (play) EXPECT_EQ(live, (std::vector<int>{4, 4, 0, 4, 4}));
-        else EXPECT_EQ(live, (std::vector<int>{4, 4, 0, 0, 0}));
+        if (play)
+            EXPECT_EQ(live, (std::vector<int>{4, 4, 0, 4, 4}));
+        else
+            EXPECT_EQ(live, (std::vector<int>{4, 4, 0, 0, 0}));
     }
 }
 
@@ -171,8 +173,8 @@ TEST_F(ParticlesTest, StartAndResetFollowTheEmissionKind)
 
 TEST_F(ParticlesTest, ASystemCycleRestartsAtZeroAndARunOnceSystemStops)
 {
-    std::unique_ptr<Particles> p(
-        FromText(SystemText(64, "$play 0\n$sysend 0.04\n" + SystemCurveLine("$sys_emit", StraightSystemKeys(3, 3, 0.04f)))));
+    std::unique_ptr<Particles> p(FromText(
+        SystemText(64, "$play 0\n$sysend 0.04\n" + SystemCurveLine("$sys_emit", StraightSystemKeys(3, 3, 0.04f)))));
     Steps(*p, 2);
     EXPECT_TRUE(p->IsPlaying());
     Steps(*p, 1);  // reaches the end of the cycle
@@ -193,8 +195,9 @@ TEST_F(ParticlesTest, AColourGivenToEmitTintsOrCapsTheParticle)
 
     // With a green curve at 1 the colour only caps it.
     std::unique_ptr<Particles> curved(
-        FromText(SystemText(2, "$emit 2\n" + ParticleCurveLine("$part_colorG", StraightParticleKeys(0.2f, 0.2f, 3)) +
-                                   ParticleCurveLine("$part_colorB", StraightParticleKeys(1, 1, 3)))));
+        FromText(SystemText(2,
+                            "$emit 2\n" + ParticleCurveLine("$part_colorG", StraightParticleKeys(0.2f, 0.2f, 3)) +
+                                ParticleCurveLine("$part_colorB", StraightParticleKeys(1, 1, 3)))));
     curved->Emit(nullptr, nullptr, &orange, nullptr, -1, nullptr);
     curved->Update(kStep);
     EXPECT_NEAR(curved->GetParticle(0).green, 0.2f, 1e-5f);
@@ -205,8 +208,9 @@ TEST_F(ParticlesTest, AnAxisSystemReadsXAsARadiusAndZAsAnAngle)
 {
     for (const float angle : {0.0f, kPi / 2}) {
         std::unique_ptr<Particles> p(
-            FromText(SystemText(1, "$emit 2\n$axis 1\n" + ParticleCurveLine("$part_posX", StraightParticleKeys(2, 2, 3)) +
-                                       ParticleCurveLine("$part_posZ", StraightParticleKeys(angle, angle, 3)))));
+            FromText(SystemText(1,
+                                "$emit 2\n$axis 1\n" + ParticleCurveLine("$part_posX", StraightParticleKeys(2, 2, 3)) +
+                                    ParticleCurveLine("$part_posZ", StraightParticleKeys(angle, angle, 3)))));
         p->Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
         p->Update(kStep);
         const D3DXVECTOR3 at = p->GetParticle(0).position;
@@ -226,9 +230,10 @@ TEST_F(ParticlesTest, TheSpaceSettingDecidesWhereACurveOffsetIsMeasuredFrom)
         D3DXVECTOR3 expected;
     } cases[] = {{0, {1, 0, 0}}, {1, {1, 0, 5}}, {2, turned + at}};
     for (const auto& c : cases) {
-        std::unique_ptr<Particles> p(FromText(SystemText(
-            1, "$emit 2\n$space " + std::to_string(c.space) + "\n" +
-                   ParticleCurveLine("$part_posX", StraightParticleKeys(1, 1, 3)))));
+        std::unique_ptr<Particles> p(
+            FromText(SystemText(1,
+                                "$emit 2\n$space " + std::to_string(c.space) + "\n" +
+                                    ParticleCurveLine("$part_posX", StraightParticleKeys(1, 1, 3)))));
         p->Emit(&at, &turn, nullptr, nullptr, -1, nullptr);
         for (int i = 0; i < 3; ++i) p->Update(kStep);  // the offset is not added up step by step
         const D3DXVECTOR3 got = p->GetParticle(0).position;
@@ -242,9 +247,10 @@ TEST_F(ParticlesTest, TheSpaceSettingDecidesWhereACurveOffsetIsMeasuredFrom)
 TEST_F(ParticlesTest, SharedSeedsPlaceAParticleAtOneHeightInEveryCurve)
 {
     // Bands of +-1 around 0 with the shared flag: x and y follow one seed.
-    std::unique_ptr<Particles> p(FromText(SystemText(
-        16, "$emit 2\n" + ParticleCurveLine("$part_posX", StraightParticleKeys(0, 0, 3, 1), 10, 1) +
-                ParticleCurveLine("$part_posY", StraightParticleKeys(0, 0, 3, 1), 10, 1))));
+    std::unique_ptr<Particles> p(
+        FromText(SystemText(16,
+                            "$emit 2\n" + ParticleCurveLine("$part_posX", StraightParticleKeys(0, 0, 3, 1), 10, 1) +
+                                ParticleCurveLine("$part_posY", StraightParticleKeys(0, 0, 3, 1), 10, 1))));
     for (int i = 0; i < 16; ++i) p->Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
     p->Update(kStep);
     float spread = 0;
@@ -263,8 +269,8 @@ TEST_F(ParticlesTest, SharedSeedsPlaceAParticleAtOneHeightInEveryCurve)
 TEST_F(ParticlesTest, CurveTablesEndAtTheParticleLifeWhateverTheRate)
 {
     for (const int rate : {10, 0, -5, 1000000}) {
-        std::unique_ptr<Particles> p(FromText(SystemText(
-            1, "$partend 2\n" + ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2), rate))));
+        std::unique_ptr<Particles> p(FromText(
+            SystemText(1, "$partend 2\n" + ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2), rate))));
         const auto& samples = p->GetGroup()->curveTables[6]->samples;
         ASSERT_GE(samples.size(), 2u) << rate;
         EXPECT_LE(samples.size(), 5000u) << rate;

@@ -87,7 +87,7 @@ TEST_F(SceneEffectsTest, ACopiedSceneAnimatesItsOwnNodes)
     MeshKV* cloned = nullptr;
     for (int i = 0; i < copy->GetOpaqueCount() + copy->GetTransparentCount(); ++i) {
         RenderObject* node = i < copy->GetOpaqueCount() ? copy->GetOpaqueObject(i)
-                                                         : copy->GetTransparentObject(i - copy->GetOpaqueCount());
+                                                        : copy->GetTransparentObject(i - copy->GetOpaqueCount());
         if (node && node->GetType() == kTypeMesh) cloned = static_cast<MeshKV*>(node);
     }
     ASSERT_NE(cloned, nullptr);

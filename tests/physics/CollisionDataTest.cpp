@@ -194,5 +194,6 @@ TEST(CollisionData, DamagedSectionsAreRefused)
         EXPECT_FALSE(ReadSection(c.bytes, read)) << c.name;
     }
     CollisionData read;
-    EXPECT_TRUE(ReadSection(section({goodBody, geom(kGeomTriMesh, 1, 3, 1, 36, {0, 1, 2}), joint(kJointHinge2, 0)}), read));
+    EXPECT_TRUE(
+        ReadSection(section({goodBody, geom(kGeomTriMesh, 1, 3, 1, 36, {0, 1, 2}), joint(kJointHinge2, 0)}), read));
 }

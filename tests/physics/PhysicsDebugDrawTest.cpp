@@ -105,8 +105,7 @@ TEST_F(PhysicsDebugDrawTest, EveryShapeDrawsTranslucentBlueAtItsOffsetFromTheBod
         PhysicsObject* object = OffsetBody(c.type, c.size, c.rotation);
         World().LoadDebugMeshes(nullptr);
         Frame();
-        EXPECT_TRUE(IsTranslucentBlue(At(64, 64)))
-            << At(64, 64).r << " " << At(64, 64).g << " " << At(64, 64).b;
+        EXPECT_TRUE(IsTranslucentBlue(At(64, 64))) << At(64, 64).r << " " << At(64, 64).g << " " << At(64, 64).b;
         EXPECT_TRUE(IsTranslucentBlue(At(c.insideX, c.insideY)));
         EXPECT_TRUE(IsBackground(At(c.outsideX, c.outsideY)));
         DeleteNode(object->GetOwner());

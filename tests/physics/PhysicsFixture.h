@@ -56,6 +56,7 @@ public:
         node->SetPhysicsObject(object);
         return node;
     }
+
 protected:
     // The same, built into the world.
     PhysicsObject* MakeBody(int mode, int geomType, const D3DXVECTOR3& size, const D3DXVECTOR3& position,
@@ -69,6 +70,7 @@ protected:
     {
         return MakeBody(mode, kGeomSphere, {radius, 0, 0}, position, category);
     }
+
 public:
     // A static triangle-mesh ground at y = 0 reaching 5 units from the origin, built.
     MeshKV* MakeGround(int category);
@@ -79,6 +81,7 @@ public:
         for (auto& n : nodes)
             if (n.get() == node) n.reset();
     }
+
 protected:
     void Steps(int n)
     {

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr int kWindowW = 1600, kWindowH = 900, kBackW = 800, kBackH = 600;
-constexpr D3DCOLOR kRed = D3DCOLOR_XRGB(255, 0, 0), kGreen = D3DCOLOR_XRGB(0, 255, 0),
-                   kBlue = D3DCOLOR_XRGB(0, 0, 255), kBlack = D3DCOLOR_XRGB(0, 0, 0);
+constexpr D3DCOLOR kRed = D3DCOLOR_XRGB(255, 0, 0), kGreen = D3DCOLOR_XRGB(0, 255, 0), kBlue = D3DCOLOR_XRGB(0, 0, 255),
+                   kBlack = D3DCOLOR_XRGB(0, 0, 0);
 
 struct Xyzrhw {
     float x, y, z, rhw;
@@ -58,8 +58,10 @@ protected:
     void DrawQuarters()
     {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kRed, 1, 0);
-        const Xyzrhw quad[4] = {{-0.5f, -0.5f, 0.5f, 1, kGreen}, {399.5f, -0.5f, 0.5f, 1, kGreen},
-                                {-0.5f, 299.5f, 0.5f, 1, kGreen}, {399.5f, 299.5f, 0.5f, 1, kGreen}};
+        const Xyzrhw quad[4] = {{-0.5f, -0.5f, 0.5f, 1, kGreen},
+                                {399.5f, -0.5f, 0.5f, 1, kGreen},
+                                {-0.5f, 299.5f, 0.5f, 1, kGreen},
+                                {399.5f, 299.5f, 0.5f, 1, kGreen}};
         dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Xyzrhw)), S_OK);
     }
@@ -90,9 +92,9 @@ TEST_F(BackBufferTest, PresentScalesTheBackBufferIntoACentredRectangleWithBars)
     const struct {
         int x, y;
         D3DCOLOR expected;
-    } cases[] = {{0, 450, kBlack},    {198, 0, kBlack},    {198, 899, kBlack}, {1401, 450, kBlack},
-                 {1599, 899, kBlack}, {202, 2, kGreen},    {797, 447, kGreen}, {803, 453, kRed},
-                 {202, 897, kRed},    {1397, 2, kRed},     {1397, 897, kRed},  {500, 600, kRed}};
+    } cases[] = {{0, 450, kBlack},    {198, 0, kBlack}, {198, 899, kBlack}, {1401, 450, kBlack},
+                 {1599, 899, kBlack}, {202, 2, kGreen}, {797, 447, kGreen}, {803, 453, kRed},
+                 {202, 897, kRed},    {1397, 2, kRed},  {1397, 897, kRed},  {500, 600, kRed}};
     for (const auto& c : cases) EXPECT_EQ(ColourAt(px, kWindowW, c.x, c.y), c.expected) << c.x << "," << c.y;
 
     // A back buffer of the window's size draws straight into the window; back
@@ -192,11 +194,11 @@ TEST(BackBufferMouseTest, WindowPositionsMapThroughThePictureAndClampOverTheBars
         int windowW, windowH, mouseX, mouseY, expectedX, expectedY;
     } cases[] = {
         {1600, 900, 800, 450, 400, 300},  // centre
-        {1600, 900, 200, 0, 0, 0},        // the picture's top-left corner
-        {1600, 900, 50, 450, 0, 300},     // over the left bar
-        {1600, 900, 1550, 899, 800, 599}, // over the right bar, bottom row
-        {800, 900, 400, 60, 400, 0},      // over the top bar of a tall window
-        {800, 900, 400, 870, 400, 600},   // over the bottom bar
+        {1600, 900, 200, 0, 0, 0},  // the picture's top-left corner
+        {1600, 900, 50, 450, 0, 300},  // over the left bar
+        {1600, 900, 1550, 899, 800, 599},  // over the right bar, bottom row
+        {800, 900, 400, 60, 400, 0},  // over the top bar of a tall window
+        {800, 900, 400, 870, 400, 600},  // over the bottom bar
         {800, 900, 400, 450, 400, 300},
     };
     for (const auto& c : cases) {

@@ -115,8 +115,8 @@ TEST_F(GraphicsDevice3DTest, DirectionalLightStaysInWorldSpaceWhenTheViewTurns)
     light.Direction = {0, 0, 1};  // shining along +z, onto a square facing -z
     dev->SetLight(3, &light);
     dev->LightEnable(3, 1);
-    const PosNormal q[4] = {{-50, 50, 20, 0, 0, -1}, {50, 50, 20, 0, 0, -1}, {-50, -50, 20, 0, 0, -1},
-                            {50, -50, 20, 0, 0, -1}};
+    const PosNormal q[4] = {
+        {-50, 50, 20, 0, 0, -1}, {50, 50, 20, 0, 0, -1}, {-50, -50, 20, 0, 0, -1}, {50, -50, 20, 0, 0, -1}};
     dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
     dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(PosNormal));
     EXPECT_NEAR(At(32, 32)[0], 255, 1);
@@ -129,8 +129,8 @@ TEST_F(GraphicsDevice3DTest, DirectionalLightStaysInWorldSpaceWhenTheViewTurns)
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
     const D3DXMATRIX turned(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);
     dev->SetTransform(D3DTS_VIEW, &turned);
-    const PosNormal back[4] = {{50, 50, -20, 0, 0, 1}, {-50, 50, -20, 0, 0, 1}, {50, -50, -20, 0, 0, 1},
-                               {-50, -50, -20, 0, 0, 1}};
+    const PosNormal back[4] = {
+        {50, 50, -20, 0, 0, 1}, {-50, 50, -20, 0, 0, 1}, {50, -50, -20, 0, 0, 1}, {-50, -50, -20, 0, 0, 1}};
     D3DMATERIAL8 glow = m;
     glow.Emissive = {0, 0, 1, 1};  // shows the square is drawn
     dev->SetMaterial(&glow);
@@ -156,8 +156,8 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
         float u, v;
     };
     const D3DCOLOR grey = D3DCOLOR_XRGB(128, 128, 128);
-    const V q[4] = {{-50, 50, 20, grey, 0, 0}, {50, 50, 20, grey, 1, 0}, {-50, -50, 20, grey, 0, 1},
-                    {50, -50, 20, grey, 1, 1}};
+    const V q[4] = {
+        {-50, 50, 20, grey, 0, 0}, {50, 50, 20, grey, 1, 0}, {-50, -50, 20, grey, 0, 1}, {50, -50, 20, grey, 1, 1}};
     dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
     const struct {
         DWORD op, arg1, arg2;
@@ -173,8 +173,8 @@ TEST_F(GraphicsDevice3DTest, TextureStagesCombineAsDirect3DDoes)
         {D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, 255, 192, 128},
         {D3DTOP_MODULATEINVALPHA_ADDCOLOR, D3DTA_DIFFUSE, D3DTA_TEXTURE, 128, 128, 128},
         {D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, 138, 84, 30},  // TFACTOR + texture * diffuse
-        {D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, 133, 128, 113},       // mix(diffuse, texture, TFACTOR)
-        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 128, 64, 0},      // and back to GL_COMBINE
+        {D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, 133, 128, 113},  // mix(diffuse, texture, TFACTOR)
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 128, 64, 0},  // and back to GL_COMBINE
     };
     dev->SetTextureStageState(0, D3DTSS_COLORARG0, D3DTA_TFACTOR);
     dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(10, 20, 30));

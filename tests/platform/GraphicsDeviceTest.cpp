@@ -52,8 +52,8 @@ TEST_F(GraphicsDeviceTest, UnlitColouredTriangleStripCoversExactlyItsPixels)
     dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     // Pixels 10..19 by 5..7; vertices on pixel edges (x - 0.5 in Direct3D terms).
     const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0);
-    const XyzColor quad[4] = {{9.5f, 4.5f, 0.5f, red}, {19.5f, 4.5f, 0.5f, red}, {9.5f, 7.5f, 0.5f, red},
-                              {19.5f, 7.5f, 0.5f, red}};
+    const XyzColor quad[4] = {
+        {9.5f, 4.5f, 0.5f, red}, {19.5f, 4.5f, 0.5f, red}, {9.5f, 7.5f, 0.5f, red}, {19.5f, 7.5f, 0.5f, red}};
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColor)), S_OK);
     const auto px = Read();
     for (int y = 3; y <= 8; ++y)
@@ -75,8 +75,10 @@ TEST_F(GraphicsDeviceTest, PretransformedVerticesAreBackBufferPixels)
     };
     const D3DCOLOR green = D3DCOLOR_XRGB(0, 255, 0);
     // Lighting stays on: screen-space vertices are never lit.
-    const Xyzrhw quad[4] = {{2.5f, 30.5f, 0.5f, 1, green}, {6.5f, 30.5f, 0.5f, 1, green},
-                            {2.5f, 32.5f, 0.5f, 1, green}, {6.5f, 32.5f, 0.5f, 1, green}};
+    const Xyzrhw quad[4] = {{2.5f, 30.5f, 0.5f, 1, green},
+                            {6.5f, 30.5f, 0.5f, 1, green},
+                            {2.5f, 32.5f, 0.5f, 1, green},
+                            {6.5f, 32.5f, 0.5f, 1, green}};
     dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Xyzrhw)), S_OK);
     const auto px = Read();
@@ -126,8 +128,10 @@ TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
     const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0), green = D3DCOLOR_XRGB(0, 255, 0);
     // Two quads of four vertices: pixels 10..19 x 5..7, then 30..39 x 20..22.
     auto quad = [](float x, float y, D3DCOLOR c, XyzColor* out) {
-        const XyzColor q[4] = {{x - 0.5f, y - 0.5f, 0.5f, c}, {x + 9.5f, y - 0.5f, 0.5f, c},
-                               {x - 0.5f, y + 2.5f, 0.5f, c}, {x + 9.5f, y + 2.5f, 0.5f, c}};
+        const XyzColor q[4] = {{x - 0.5f, y - 0.5f, 0.5f, c},
+                               {x + 9.5f, y - 0.5f, 0.5f, c},
+                               {x - 0.5f, y + 2.5f, 0.5f, c},
+                               {x + 9.5f, y + 2.5f, 0.5f, c}};
         std::memcpy(out, q, sizeof q);
     };
     // A vertex buffer of some quads, and an index buffer of one quad's two triangles.
@@ -216,8 +220,8 @@ TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
         for (UINT t = 0; t < triangles / 2; ++t)
             for (const UINT k : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(uint16_t(vertices - 4 + k));
         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
-        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, triangles, indices.data(), D3DFMT_INDEX16,
-                                              big.data(), sizeof(XyzColor)),
+        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, vertices, triangles, indices.data(),
+                                              D3DFMT_INDEX16, big.data(), sizeof(XyzColor)),
                   S_OK);
         quad(10, 5, red, &big[vertices - 4]);
         const auto px = Read();

@@ -17,7 +17,8 @@ namespace {
 std::vector<uint8_t> Pattern()
 {
     std::vector<uint8_t> rgba;
-    for (int i = 0; i < 15; ++i) rgba.insert(rgba.end(), {uint8_t(i * 17), uint8_t(255 - i * 9), uint8_t(i * 5), uint8_t(100 + i)});
+    for (int i = 0; i < 15; ++i)
+        rgba.insert(rgba.end(), {uint8_t(i * 17), uint8_t(255 - i * 9), uint8_t(i * 5), uint8_t(100 + i)});
     return rgba;
 }
 

@@ -90,8 +90,7 @@ TEST(OggVorbisDecoder, DecodesWhatTheEncoderWroteAndSeeksToAFrame)
     const std::vector<int16_t> tail = ReadAll(decoder);
     ASSERT_EQ(tail.size(), pcm.size() / 2);
     int off = 0;
-    for (size_t i = 0; i < tail.size(); ++i)
-        off += std::abs(tail[i] - pcm[pcm.size() / 2 + i]) > 64;
+    for (size_t i = 0; i < tail.size(); ++i) off += std::abs(tail[i] - pcm[pcm.size() / 2 + i]) > 64;
     EXPECT_EQ(off, 0);
 }
 

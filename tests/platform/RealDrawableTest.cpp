@@ -27,8 +27,8 @@ void RunInWindowWithoutManager()
 {
     ASSERT_TRUE(PlatformInitVideo()) << PlatformVideoError();
     GraphicsDevice::PrepareWindowAttributes();
-    SDL_Window* window = SDL_CreateWindow("Vantrel", 0, 0, kBackW, kBackH,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Window* window =
+        SDL_CreateWindow("Vantrel", 0, 0, kBackW, kBackH, SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     // Let the server settle and the pump see SDL's size events.
     MSG msg;
@@ -63,8 +63,8 @@ void RunInWindowWithoutManager()
     XSync(info.info.x11.display, False);
     XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, kBackW, kBackH, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{799, 0}, std::pair{400, 300}, std::pair{0, 599},
-                               std::pair{799, 599}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, std::pair{799, 0}, std::pair{400, 300}, std::pair{0, 599}, std::pair{799, 599}}) {
         const unsigned long pixel = XGetPixel(image, x, y);
         EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u) << x << "," << y;
     }
@@ -99,9 +99,9 @@ TEST(RealDrawable, AFullScreenWindowWithoutTheAskedSizePresentsIntoTheSizeItHas)
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // No window manager runs under xvfb-run: nobody grants the full-screen size.
-    const std::string command = std::string("env ") + kChildFlag + "=1 SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " +
-                                "xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
-                                "' --gtest_filter=RealDrawable.* > real-drawable.log 2>&1";
+    const std::string command = std::string("env ") + kChildFlag +
+        "=1 SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " + "xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
+        "' --gtest_filter=RealDrawable.* > real-drawable.log 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << "the test under xvfb-run failed; see real-drawable.log in the test's folder";
 }

@@ -20,7 +20,7 @@ std::string CaseFolder()
     return std::string(VANTREL_TEST_HOME) + "/cases/" + info->test_suite_name() + "." + info->name();
 }
 
-} // namespace
+}  // namespace
 
 TEST(TestEnvironment, EveryVariableTheBuildSetsReachesTheTest)
 {
@@ -28,8 +28,7 @@ TEST(TestEnvironment, EveryVariableTheBuildSetsReachesTheTest)
     EXPECT_EQ(Env("SDL_AUDIODRIVER"), "dummy");
     EXPECT_EQ(Env("ALSOFT_DRIVERS"), "null");
     EXPECT_EQ(Env("ASAN_OPTIONS"), "detect_leaks=1");
-    EXPECT_EQ(Env("LSAN_OPTIONS"),
-              "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
+    EXPECT_EQ(Env("LSAN_OPTIONS"), "suppressions=" VANTREL_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0");
 }
 
 TEST(TestEnvironment, EachCaseHasFreshFoldersOfItsOwn)

@@ -28,7 +28,7 @@ std::vector<uint8_t> Floats(std::initializer_list<float> values)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BoundingVolume, FreshVolumeCollapsesToTheTranslation)
 {
@@ -93,7 +93,12 @@ TEST(BoundingVolume, FrustumTestSetsTheInViewFlag)
     const Frustum f = UnitBoxFrustum();
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    struct Case { const char* what; BoundingVolume v; D3DXMATRIX world; bool want; };
+    struct Case {
+        const char* what;
+        BoundingVolume v;
+        D3DXMATRIX world;
+        bool want;
+    };
     D3DXMATRIX scaled;
     D3DXMatrixScaling(&scaled, 2, 2, 2);
     scaled._41 = -2.6f;
@@ -101,10 +106,14 @@ TEST(BoundingVolume, FrustumTestSetsTheInViewFlag)
     const Case cases[] = {
         {"sphere inside; the box is not asked", Volume({0, 0, 0.5f}, 0.2f, {{9, 9, 9}, {8, 8, 8}}), identity, true},
         {"sphere outside one plane", Volume({0, 0, 3}, 0.5f, {{0.5f, 0.5f, 1}, {-0.5f, -0.5f, 0}}), identity, false},
-        {"scaled box reaches in, unscaled sphere is out", Volume({0, 0, 0}, 0.5f, {{1, 1, 1}, {-1, -1, -1}}), scaled, false},
-        {"sphere straddles, box outside the left plane", Volume({-1, 0, 0.5f}, 0.5f, {{-1.1f, 0.5f, 0.6f}, {-1.4f, -0.5f, 0.4f}}), identity, false},
-        {"sphere straddles, box straddles", Volume({-1, 0, 0.5f}, 0.5f, {{-0.5f, 0.5f, 1}, {-1.5f, -0.5f, 0}}), identity, true},
-        {"sphere straddles, box inside", Volume({-1, 0, 0.5f}, 0.5f, {{-0.5f, 0.5f, 0.9f}, {-0.9f, -0.5f, 0.1f}}), identity, true},
+        {"scaled box reaches in, unscaled sphere is out", Volume({0, 0, 0}, 0.5f, {{1, 1, 1}, {-1, -1, -1}}), scaled,
+         false},
+        {"sphere straddles, box outside the left plane",
+         Volume({-1, 0, 0.5f}, 0.5f, {{-1.1f, 0.5f, 0.6f}, {-1.4f, -0.5f, 0.4f}}), identity, false},
+        {"sphere straddles, box straddles", Volume({-1, 0, 0.5f}, 0.5f, {{-0.5f, 0.5f, 1}, {-1.5f, -0.5f, 0}}),
+         identity, true},
+        {"sphere straddles, box inside", Volume({-1, 0, 0.5f}, 0.5f, {{-0.5f, 0.5f, 0.9f}, {-0.9f, -0.5f, 0.1f}}),
+         identity, true},
     };
     for (const Case& c : cases) {
         BoundingVolume v = c.v;

@@ -70,16 +70,16 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     EXPECT_EQ(font->DrawText(10, 20, "AB\t A", -1, 1, 2), 5);
     for (int y : {20, 24}) {
         ExpectSpan(y, 9, 9, 0, 0, 255);
-        ExpectSpan(y, 10, 12, 255, 0, 0);   // A
-        ExpectSpan(y, 14, 16, 255, 0, 0);   // B
+        ExpectSpan(y, 10, 12, 255, 0, 0);  // A
+        ExpectSpan(y, 14, 16, 255, 0, 0);  // B
         ExpectSpan(y, 17, 17, 77, 0, 179);  // the highlight behind B, at 0.3 alpha
-        ExpectSpan(y, 18, 21, 0, 0, 255);   // space
-        ExpectSpan(y, 22, 24, 255, 0, 0);   // A
+        ExpectSpan(y, 18, 21, 0, 0, 255);  // space
+        ExpectSpan(y, 22, 24, 255, 0, 0);  // A
         ExpectSpan(y, 25, 26, 0, 0, 255);
     }
     ExpectSpan(13, 13, 13, 0, 0, 255);  // between A and B, outside the highlight
     ExpectSpan(25, 10, 12, 0, 0, 255);  // glyphs are 5 high
-    ExpectSpan(25, 14, 17, 77, 0, 179); // the highlight is a line (6) high
+    ExpectSpan(25, 14, 17, 77, 0, 179);  // the highlight is a line (6) high
     ExpectSpan(26, 14, 17, 0, 0, 255);
 
     frame.clear();

@@ -30,7 +30,7 @@ void PutText(std::vector<uint8_t>& out, const char* text) { Put(out, text, std::
 std::vector<uint8_t> Record()
 {
     std::vector<uint8_t> r;
-    const float colours[17] = {0.1f, 0.2f, 0.3f, 0.4f,  0.5f, 0.6f, 0.7f, 0.8f, 0.9f,
+    const float colours[17] = {0.1f, 0.2f,  0.3f,  0.4f, 0.5f,   0.6f,   0.7f, 0.8f, 0.9f,
                                1.0f, 0.25f, 0.75f, 0.0f, 0.125f, 0.375f, 1.0f, 12.5f};
     Put(r, colours, sizeof colours);
     const uint32_t range[2] = {300, 42};
@@ -51,7 +51,7 @@ std::vector<uint8_t> Block(const std::vector<uint8_t>& record)
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MeshMaterial, Defaults)
 {

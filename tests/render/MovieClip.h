@@ -17,10 +17,10 @@ constexpr int kClipW = 64, kClipH = 48, kFrames = 16;
 Rgba FrameColour(int n)
 {
     static const Rgba table[kFrames] = {
-        {240, 16, 16, 255},  {16, 240, 16, 255},  {16, 16, 240, 255},  {240, 240, 16, 255},
+        {240, 16, 16, 255},  {16, 240, 16, 255},  {16, 16, 240, 255},   {240, 240, 16, 255},
         {16, 240, 240, 255}, {240, 16, 240, 255}, {128, 128, 128, 255}, {240, 240, 240, 255},
-        {64, 160, 96, 255},  {240, 128, 16, 255}, {16, 128, 240, 255}, {128, 240, 16, 255},
-        {240, 16, 128, 255}, {128, 16, 240, 255}, {16, 240, 128, 255}, {128, 64, 32, 255}};
+        {64, 160, 96, 255},  {240, 128, 16, 255}, {16, 128, 240, 255},  {128, 240, 16, 255},
+        {240, 16, 128, 255}, {128, 16, 240, 255}, {16, 240, 128, 255},  {128, 64, 32, 255}};
     return table[n];
 }
 
@@ -61,7 +61,8 @@ std::vector<uint8_t> MakeClip(bool noisy = false)
     for (int n = 0; n < kFrames; ++n) {
         std::vector<uint32_t> px(size_t(kClipW) * kClipH, Argb(FrameColour(n)));
         std::mt19937 random(n);
-        for (size_t i = px.size() / 2; i < px.size(); ++i) px[i] = noisy ? 0xFF000000u | (random() & 0xFFFFFF) : Argb(kBottom);
+        for (size_t i = px.size() / 2; i < px.size(); ++i)
+            px[i] = noisy ? 0xFF000000u | (random() & 0xFFFFFF) : Argb(kBottom);
         clip.frames.push_back(std::move(px));
     }
     std::vector<uint8_t> out;
@@ -69,4 +70,4 @@ std::vector<uint8_t> MakeClip(bool noisy = false)
     return out;
 }
 
-} // namespace movieclip
+}  // namespace movieclip

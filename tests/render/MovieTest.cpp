@@ -32,12 +32,12 @@ std::string OggWithoutTheora()
 {
     const std::string packet = "\x01vorbis-like payload that no video decoder takes";
     std::string page = "OggS";
-    page += char(0);     // version
+    page += char(0);  // version
     page += char(0x02);  // beginning of stream
-    page += std::string(8, '\0');                 // granule position
-    page += std::string("\x11\x22\x33\x44", 4);   // serial number
-    page += std::string(4, '\0');                 // page sequence
-    page += std::string(4, '\0');                 // checksum, filled below
+    page += std::string(8, '\0');  // granule position
+    page += std::string("\x11\x22\x33\x44", 4);  // serial number
+    page += std::string(4, '\0');  // page sequence
+    page += std::string(4, '\0');  // checksum, filled below
     page += char(1);
     page += char(packet.size());
     page += packet;
@@ -99,8 +99,8 @@ TEST_F(MovieTest, FramesArriveInOrderAtTheirTimesAndTheStreamLoopsBackToTheFirst
     ASSERT_NE(movie.GetTexture(), nullptr);
     EXPECT_EQ(movie.GetVideoWidth(), kClipW);
     EXPECT_EQ(movie.GetVideoHeight(), kClipH);
-    EXPECT_EQ(movie.GetUVScale(), D3DXVECTOR2(float(kClipW) / movie.GetTextureWidth(),
-                                              float(kClipH) / movie.GetTextureHeight()));
+    EXPECT_EQ(movie.GetUVScale(),
+              D3DXVECTOR2(float(kClipW) / movie.GetTextureWidth(), float(kClipH) / movie.GetTextureHeight()));
     for (int n = 0; n < kFrames; ++n) {
         ASSERT_EQ(Await(movie, n), n);
         // Without time passing the picture stays.
@@ -258,4 +258,4 @@ TEST(TextureRendererConversion, GroupedAndSinglePixelsMatchThePlainFormula)
     EXPECT_EQ(renderer.GetVideoHeight(), 240);
 }
 
-} // namespace
+}  // namespace

@@ -54,8 +54,10 @@ TEST_F(Render2DTest, NineSliceFrameMapsBordersAndStretchesTheMiddle)
     std::vector<Rgba> px;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            px.push_back(x < 8 ? Rgba{255, 0, 0, 255} : x < 56 ? Rgba{0, 255, 0, 255}
-                                                       : x == 56 ? Rgba{255, 255, 0, 255} : Rgba{0, 0, 255, 255});
+            px.push_back(x < 8         ? Rgba{255, 0, 0, 255}
+                             : x < 56  ? Rgba{0, 255, 0, 255}
+                             : x == 56 ? Rgba{255, 255, 0, 255}
+                                       : Rgba{0, 0, 255, 255});
     WriteFile("frame.tga", MakeTga(64, 64, px));
     Sprite frameImage("frame.tga", nullptr, nullptr, 1, 0, 0);
     frameImage.SetPosition(0, 0);
@@ -72,12 +74,12 @@ TEST_F(Render2DTest, NineSliceFrameMapsBordersAndStretchesTheMiddle)
     for (int x = 0; x <= 200; ++x) {
         SCOPED_TRACE(x);
         const int expected = x < 8 ? kRed : x < 188 ? kGreen : x < 193 ? kYellow : x < 200 ? kBlueC : kNone;
-        EXPECT_EQ(colourAt(x, 2), expected);    // top edge and corners
-        EXPECT_EQ(colourAt(x, 96), expected);   // bottom edge and corners
+        EXPECT_EQ(colourAt(x, 2), expected);  // top edge and corners
+        EXPECT_EQ(colourAt(x, 96), expected);  // bottom edge and corners
     }
-    EXPECT_EQ(colourAt(3, 50), kRed);     // left edge
+    EXPECT_EQ(colourAt(3, 50), kRed);  // left edge
     EXPECT_EQ(colourAt(100, 50), kNone);  // hollow centre
-    EXPECT_EQ(colourAt(196, 50), kBlueC); // right edge
+    EXPECT_EQ(colourAt(196, 50), kBlueC);  // right edge
     EXPECT_EQ(colourAt(100, 100), kNone);
     frame.clear();
     g_Render2D->DrawFrame(&frameImage, {0, 0, 64, 64}, {0, 0, 200, 100}, 8, false);
@@ -153,8 +155,9 @@ TEST_F(Render2DTest, DeviceResetRunsOwnersInOrderAndReappliesDefaults)
     std::vector<std::string> log;
     const char* names[] = {"effects", "cubes", "movies", "meshes", "particles", "envmap"};
     for (int i = 0; i < FrameControl::kDeviceOwnerCount; ++i)
-        g_FrameControl->SetDeviceOwner(FrameControl::DeviceOwner(i), [&log, n = names[i]] { log.push_back(std::string("lost ") + n); },
-                                   [&log, n = names[i]] { log.push_back(std::string("reset ") + n); });
+        g_FrameControl->SetDeviceOwner(
+            FrameControl::DeviceOwner(i), [&log, n = names[i]] { log.push_back(std::string("lost ") + n); },
+            [&log, n = names[i]] { log.push_back(std::string("reset ") + n); });
     FrameControl::ResetHooks hooks;
     D3DPRESENT_PARAMETERS pp = screen.Parameters();
     pp.BackBufferWidth = 200;

@@ -33,8 +33,10 @@ inline std::string MakeTga(int w, int h, const std::vector<Rgba>& px)
 {
     std::string s(18, '\0');
     s[2] = 2;
-    s[12] = char(w & 0xFF); s[13] = char(w >> 8);
-    s[14] = char(h & 0xFF); s[15] = char(h >> 8);
+    s[12] = char(w & 0xFF);
+    s[13] = char(w >> 8);
+    s[14] = char(h & 0xFF);
+    s[15] = char(h >> 8);
     s[16] = 32;
     s[17] = 0x28;  // top-left origin, 8 alpha bits
     for (const Rgba& p : px) s += {char(p.b), char(p.g), char(p.r), char(p.a)};
@@ -98,10 +100,10 @@ protected:
 };
 
 // Colour channels equal within one step of 8-bit rounding.
-#define EXPECT_RGB_NEAR(p, R, G, B)              \
-    do {                                         \
-        const Rgba q_ = (p);                     \
-        EXPECT_NEAR(int(q_.r), int(R), 1);       \
-        EXPECT_NEAR(int(q_.g), int(G), 1);       \
-        EXPECT_NEAR(int(q_.b), int(B), 1);       \
+#define EXPECT_RGB_NEAR(p, R, G, B)        \
+    do {                                   \
+        const Rgba q_ = (p);               \
+        EXPECT_NEAR(int(q_.r), int(R), 1); \
+        EXPECT_NEAR(int(q_.g), int(G), 1); \
+        EXPECT_NEAR(int(q_.b), int(B), 1); \
     } while (0)

@@ -185,8 +185,8 @@ TEST_F(RenderStateCacheTest, EffectsFailWithTheirMessageAndAddNothing)
         return IDOK;
     });
     WriteFile("glow.fx", "technique t0 {}");
-    const bool loaded = g_ShaderManager->LoadEffect(kLightmapElements, "glow.fx", nullptr, nullptr, "glow", nullptr,
-                                                    nullptr);
+    const bool loaded =
+        g_ShaderManager->LoadEffect(kLightmapElements, "glow.fx", nullptr, nullptr, "glow", nullptr, nullptr);
     SetMessageBoxHandler(nullptr);
     EXPECT_FALSE(loaded);
     EXPECT_EQ(g_boxes, 1);

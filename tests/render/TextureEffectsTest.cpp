@@ -30,7 +30,9 @@ struct FakeDevice {
     {
         made = 0;
         released.clear();
-        g_RenderTextureDevice.createFromFile = [](const void*, int, uint32_t, int, TextureImageInfo*) { return Make(); };
+        g_RenderTextureDevice.createFromFile = [](const void*, int, uint32_t, int, TextureImageInfo*) {
+            return Make();
+        };
         g_RenderTextureDevice.createTarget = [](int, int, bool) { return Make(); };
         g_RenderTextureDevice.release = [](DeviceTexture* t) { released.push_back(reinterpret_cast<intptr_t>(t)); };
     }
@@ -41,8 +43,8 @@ protected:
     void SetUp() override
     {
         dir = std::filesystem::temp_directory_path() /
-              ("kv_texfx_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("kv_texfx_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir / "other");
         std::ofstream(dir / "rock.tga") << "image bytes";
         std::ofstream(dir / "other" / "ROCK.TGA") << "other image bytes";

@@ -86,9 +86,9 @@ TEST_F(TextureTest, ColourKeyAndPaddingAreTransparent)
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
     t.SetPosition(4, 4);
     g_Render2D->DrawSprite(&t);
-    EXPECT_RGB_NEAR(Pixel(4, 4), 0, 0, 255);      // keyed out
+    EXPECT_RGB_NEAR(Pixel(4, 4), 0, 0, 255);  // keyed out
     EXPECT_RGB_NEAR(Pixel(5, 4), 255, 255, 255);  // image
-    EXPECT_RGB_NEAR(Pixel(7, 4), 0, 0, 255);      // padding
+    EXPECT_RGB_NEAR(Pixel(7, 4), 0, 0, 255);  // padding
 }
 
 TEST_F(TextureTest, AttributesAndSpriteRectangles)

@@ -13,10 +13,7 @@ namespace {
 
 class EntityScriptFileTest : public MediaFolderTest {};
 
-ScriptKey* Key(float a, uint8_t f, float b, float c, float d, float e)
-{
-    return new ScriptKey{a, b, c, d, e, f};
-}
+ScriptKey* Key(float a, uint8_t f, float b, float c, float d, float e) { return new ScriptKey{a, b, c, d, e, f}; }
 
 TEST_F(EntityScriptFileTest, WritesEveryEntityKindAndKeyLayout)
 {
@@ -34,8 +31,10 @@ TEST_F(EntityScriptFileTest, WritesEveryEntityKindAndKeyLayout)
     boom.assetFile = &sound;
     light.kind = 4;
     odd.kind = 9;
-    camera.tracks = {{Key(1.5f, 2, 3, 4, 5, 6)}, {Key(0.25f, 7, 1, 2, 3, 4), Key(-1, 0, 0, 0, 0, 0)},
-                     {Key(2, 1, 0.5f, 0.75f, 1, 1.25f)}, {Key(9, 9, 9, 9, 9, 9)}};
+    camera.tracks = {{Key(1.5f, 2, 3, 4, 5, 6)},
+                     {Key(0.25f, 7, 1, 2, 3, 4), Key(-1, 0, 0, 0, 0, 0)},
+                     {Key(2, 1, 0.5f, 0.75f, 1, 1.25f)},
+                     {Key(9, 9, 9, 9, 9, 9)}};
     camera.keyTypes = {7, 3, 4};  // the fourth track has no type: not written
     light.tracks = {{Key(8, 0, 0, 0, 0, 0)}};
     light.keyTypes = {0};

@@ -33,7 +33,6 @@ struct Rgb {
 // A lit view of the origin from (0, 0, -3) on an offscreen device.
 class MeshDrawTest : public LitViewFixture {
 protected:
-
     template <typename F>
     void Frame(F draw)
     {
@@ -184,12 +183,12 @@ protected:
     MeshKV* cube = nullptr;
 };
 
-#define EXPECT_RGB(p, R, G, B)          \
-    do {                                \
-        const Rgb q_ = (p);             \
-        EXPECT_NEAR(q_.r, (R), 2);      \
-        EXPECT_NEAR(q_.g, (G), 2);      \
-        EXPECT_NEAR(q_.b, (B), 2);      \
+#define EXPECT_RGB(p, R, G, B)     \
+    do {                           \
+        const Rgb q_ = (p);        \
+        EXPECT_NEAR(q_.r, (R), 2); \
+        EXPECT_NEAR(q_.g, (G), 2); \
+        EXPECT_NEAR(q_.b, (B), 2); \
     } while (0)
 
 TEST_F(MeshDrawTest, LitCubeDrawsItsMaterialColourWhereItStands)
@@ -454,9 +453,9 @@ TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
     AsyncLoader loader(&updateLock);
     static Scene* loaded = nullptr;
     loaded = nullptr;
-    loader.Request("quad.ksf", dir.string().c_str(), nullptr, [](LoadNode* node) {
-        loaded = static_cast<Scene*>(node->result);
-    }, 0);
+    loader.Request(
+        "quad.ksf", dir.string().c_str(), nullptr, [](LoadNode* node) { loaded = static_cast<Scene*>(node->result); },
+        0);
     while (loader.IsRunning()) std::this_thread::yield();
     EXPECT_EQ(scenes.GetCount(), 0) << "the worker made a scene";
     loader.Poll();

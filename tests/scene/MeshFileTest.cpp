@@ -227,12 +227,10 @@ const Damage kDamages[] = {
          b[at] = 0xFF;
          b[at + 1] = 0x7F;
      }},
-    {"material range beyond the indices",
-     [](auto& b) { PutInt(b, Find(b, "material_data {\r\n") + 17 + 72, 1000); }},
+    {"material range beyond the indices", [](auto& b) { PutInt(b, Find(b, "material_data {\r\n") + 17 + 72, 1000); }},
     {"texture count huge", [](auto& b) { InsertBefore(b, "vertex_data", Text("texture_data 99999999 {\r\n")); }},
     {"tag point name length negative", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(-3)); }},
-    {"tag point name length huge",
-     [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
+    {"tag point name length huge", [](auto& b) { InsertBefore(b, "end_file", TagSectionWithNameLength(0x7FFFFFF0)); }},
     {"tag point bone name length negative",
      [](auto& b) { InsertBefore(b, "end_file", TagSectionWithBoneNameLength(-4)); }},
     {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},

@@ -30,8 +30,8 @@ protected:
     {
         FillSceneTestImports();
         dir = std::filesystem::temp_directory_path() /
-              ("kv_mesh_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("kv_mesh_" + std::to_string(getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
         missingFileLog.emplace(g_MissingFileLog);
         textureEffectsManager.emplace(g_TextureEffectsManager, false);
@@ -151,4 +151,3 @@ protected:
     GraphicsDevice* device = screen.Device();
     std::optional<LitView> litView;
 };
-

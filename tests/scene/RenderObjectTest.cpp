@@ -15,8 +15,7 @@ class LoggedNode : public CameraNode {
 public:
     LoggedNode(const char* name, std::vector<std::string>* log, const D3DXVECTOR3& p = {0, 0, 0})
         : CameraNode(nullptr, p, {0, 0, 0, 1}, 0.9f, name), nameLog(log)
-    {
-    }
+    {}
     void UpdateWorldMatrix(D3DXMATRIX* out) override
     {
         CameraNode::UpdateWorldMatrix(out);
@@ -111,7 +110,7 @@ TEST(RenderObject, MovesReachNodesCleanedOrAddedInsideAMarkedSubtree)
     Tree t;
     t.root.SetPosition({2, 0, 0});
     t.a.SetPosition({0, 4, 0});  // inside the marked subtree
-    t.a1.Render(0);               // root, A and A1 clean again; B still marked
+    t.a1.Render(0);  // root, A and A1 clean again; B still marked
     LoggedNode late{"late", &t.log, {0, 0, 7}};
     late.Render(0);
     AttachToParent(&t.b, &late);  // a clean node under the marked B
@@ -206,8 +205,8 @@ TEST(RenderObject, ManyChildrenKeepTheirOrderThroughRemovalAndDetach)
     auto* parent = new LoggedNode("parent", &log, {10, 0, 0});
     std::vector<std::unique_ptr<LoggedNode>> kids;
     for (int i = 0; i < 6; ++i) {
-        kids.push_back(std::make_unique<LoggedNode>(("k" + std::to_string(i)).c_str(), &log,
-                                                    D3DXVECTOR3(0, float(i), 0)));
+        kids.push_back(
+            std::make_unique<LoggedNode>(("k" + std::to_string(i)).c_str(), &log, D3DXVECTOR3(0, float(i), 0)));
         AttachToParent(parent, kids.back().get());
     }
     kids[2]->RemoveFromParent();

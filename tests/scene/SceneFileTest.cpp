@@ -119,8 +119,9 @@ TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)
     AttachToParent(scene->FindRenderObject("Sun", 0), child);
     scene->AddRenderObject(child);
     WriteText("env.cube", "not a cube, but found");
-    WriteText("env.ksf", "$scene {\r\n\t$reflect \"env.cube\"\r\n"
-                         "\t$fog 1\r\n\t$fogrange 1\r\n\t$fogfar 321.5\r\n\t$fogcolor 1 0 0.5\r\n}\r\nend_file");
+    WriteText("env.ksf",
+              "$scene {\r\n\t$reflect \"env.cube\"\r\n"
+              "\t$fog 1\r\n\t$fogrange 1\r\n\t$fogfar 321.5\r\n\t$fogcolor 1 0 0.5\r\n}\r\nend_file");
     ASSERT_TRUE(scene->Load("env.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
     ASSERT_TRUE(SaveSceneAs(scene, Path("saved.ksf").c_str()));
 
@@ -215,10 +216,12 @@ TEST_F(SceneFileTest, ANodeWhoseParentIsOutsideTheSceneIsWrittenAtTopLevel)
 
 TEST_F(SceneFileTest, ASecondLoadAddsNodesWhoseParentsMayBeInTheFirst)
 {
-    Scene* scene = Load(WriteText("a.ksf", "$render_objects 1 {\r\n\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n}\r\n"
-                                           "$scene {\r\n\t$tex1 \"sky1.tga\"\r\n}\r\nend_file"));
-    WriteText("b.ksf", "$render_objects 1 {\r\n\t0 $light\t\"L\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 1 \"hull.kmf\" 0\r\n}\r\n"
-                       "$scene {\r\n\t$tex2 \"sky2.tga\"\r\n}\r\nend_file");
+    Scene* scene = Load(WriteText("a.ksf",
+                                  "$render_objects 1 {\r\n\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n}\r\n"
+                                  "$scene {\r\n\t$tex1 \"sky1.tga\"\r\n}\r\nend_file"));
+    WriteText("b.ksf",
+              "$render_objects 1 {\r\n\t0 $light\t\"L\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 1 \"hull.kmf\" 0\r\n}\r\n"
+              "$scene {\r\n\t$tex2 \"sky2.tga\"\r\n}\r\nend_file");
     ASSERT_TRUE(scene->Load("b.ksf", dir.string().c_str(), nullptr, nullptr, nullptr));
     RenderObject* light = scene->FindRenderObject("L", 0);
     ASSERT_NE(light, nullptr);
@@ -232,8 +235,9 @@ TEST_F(SceneFileTest, ASecondLoadAddsNodesWhoseParentsMayBeInTheFirst)
 
 TEST_F(SceneFileTest, SelectionSetsNameLiveNodesOfTheSavedSceneOnly)
 {
-    Scene* scene = Load(WriteText("sel.ksf", "$render_objects 1 {\r\n\t0 $light\t\"Sun\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 0\r\n}\r\n"
-                                             "$selections 1 {\r\n\t\"Set\" 2 \"Sun\" \"Nobody\"\r\n}\r\nend_file"));
+    Scene* scene = Load(WriteText("sel.ksf",
+                                  "$render_objects 1 {\r\n\t0 $light\t\"Sun\"\t0 1 0 0 0 0 0 0 1 1 1 1 1 0 0\r\n}\r\n"
+                                  "$selections 1 {\r\n\t\"Set\" 2 \"Sun\" \"Nobody\"\r\n}\r\nend_file"));
     EXPECT_NE(WriteSceneText(scene).find("\t\"Set\" 1 \"Sun\"\r\n"), std::string::npos);
     delete scene;
     // The set outlives its scene; a later scene's file must not read its nodes.

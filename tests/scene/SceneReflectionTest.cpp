@@ -10,7 +10,6 @@
 
 namespace {
 
-
 struct Rgb {
     int r, g, b;
 };

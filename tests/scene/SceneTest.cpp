@@ -27,8 +27,7 @@ class Probe : public TestNode {
 public:
     Probe(Scene* scene, const char* name, Journal* journal, const D3DXVECTOR3& p = {0, 0, 0})
         : TestNode(scene, name, p), sharedJournal(journal)
-    {
-    }
+    {}
     ~Probe() override { ++sharedJournal->deleted; }
     void Update(float dt) override
     {
@@ -223,7 +222,8 @@ TEST_F(SceneTest, ShadowPathWithoutALightDrawsTheNormalWay)
     int midCalls = 0;
     static int* s_mid;
     s_mid = &midCalls;
-    scene->Render(0, nullptr, [](Scene*) { ++*s_mid; }, nullptr);
+    scene->Render(
+        0, nullptr, [](Scene*) { ++*s_mid; }, nullptr);
     EXPECT_EQ(scene->GetVisibleShadowVolumeCount(), 1);
     EXPECT_EQ(midCalls, 1);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"wall"}));
@@ -232,7 +232,8 @@ TEST_F(SceneTest, ShadowPathWithoutALightDrawsTheNormalWay)
     journal.events.clear();
     auto* light = new LightKV(scene, "sun", 0, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
     scene->AddRenderObject(light);
-    scene->Render(0, nullptr, [](Scene*) { ++*s_mid; }, nullptr);
+    scene->Render(
+        0, nullptr, [](Scene*) { ++*s_mid; }, nullptr);
     EXPECT_EQ(midCalls, 1);
     EXPECT_EQ(journal.events, (std::vector<std::string>{"wall", "wall+lit"}));
     EXPECT_TRUE(light->IsOn());

@@ -60,7 +60,8 @@ protected:
     int CountWhite() const
     {
         int n = 0;
-        for (size_t i = 0; i < pixels.size(); i += 4) n += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            n += pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255;
         return n;
     }
 

@@ -258,10 +258,11 @@ TEST_F(SoundNodeTest, DeletedThroughTheManagerItLeavesItsSceneFirst)
 
 TEST_F(SoundNodeTest, SceneFileSoundLinesLoadPlayAndWriteBack)
 {
-    const std::string text = "$render_objects 2 {\r\n"
-                             "\t0 $sound\t\"hum.wav\"\t3 1 5 0 7 0 0 0 1 0 1 0.5 250 0\r\n"
-                             "\t1 $sound\t\"gone.wav\"\t0 1 0 0 0 0 0 0 1 0 0 1 100 0\r\n"
-                             "}\r\nend_file\r\n";
+    const std::string text =
+        "$render_objects 2 {\r\n"
+        "\t0 $sound\t\"hum.wav\"\t3 1 5 0 7 0 0 0 1 0 1 0.5 250 0\r\n"
+        "\t1 $sound\t\"gone.wav\"\t0 1 0 0 0 0 0 0 1 0 0 1 100 0\r\n"
+        "}\r\nend_file\r\n";
     WriteFile(folder + "/sounds.ksf", std::vector<uint8_t>(text.begin(), text.end()));
     ASSERT_TRUE(scene->Load("sounds.ksf", folder.c_str(), nullptr, nullptr, nullptr));
 

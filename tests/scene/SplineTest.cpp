@@ -47,10 +47,10 @@ struct SplineFile {
         const uint8_t flags[4] = {0, uint8_t(in.empty() ? 0 : 1), 0xCD, 0xCD};
         put(flags, 4);
         v(position);
-        f(0), f(0), f(0), f(1);     // orientation
-        f(0.5f), f(0.25f), f(1);    // colour
-        f(0.75f);                   // alpha
-        v({1, 2, 3}), f(9);         // bounds centre, radius
+        f(0), f(0), f(0), f(1);  // orientation
+        f(0.5f), f(0.25f), f(1);  // colour
+        f(0.75f);  // alpha
+        v({1, 2, 3}), f(9);  // bounds centre, radius
         v({5, 6, 7}), v({-5, -6, -7});
         for (const V& p : points) v(p);
         for (float x : fractions) f(x);
@@ -402,7 +402,7 @@ TEST_F(SplineDrawTest, TheCurveIsDrawnInsteadOfTheControlPolygon)
     s.ComputeBounds();  // the stored record of this file is not the points' box
     s.Render(0);
     EXPECT_TRUE(Lit({0, 1.5f, 10}));  // the curve's middle: (0 + 3 * 2 + 3 * 2 + 0) / 8
-    EXPECT_FALSE(Lit({0, 0, 10}));    // the straight control polygon is not drawn
+    EXPECT_FALSE(Lit({0, 0, 10}));  // the straight control polygon is not drawn
 }
 
 TEST_F(SplineDrawTest, ASinglePointDrawsNothing)

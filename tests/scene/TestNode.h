@@ -16,8 +16,7 @@ class TestNode : public PlacedObject {
 public:
     TestNode(Scene* scene, const char* name_, const D3DXVECTOR3& p = {0, 0, 0})
         : PlacedObject(scene, kTypeTestNode, p, {0, 0, 0, 1}), name(name_)
-    {
-    }
+    {}
     void Render(uint32_t) override
     {
         if (dirty) UpdateWorldMatrix(nullptr);

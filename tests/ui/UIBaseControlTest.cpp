@@ -38,8 +38,9 @@ TEST_F(UITest, ScaledFormsMapRectanglesAndAnUnknownDesignLayoutCountsAsTheDefaul
 {
     FillUITestImports({[] { return 4; }, Layout4, nullptr});
     for (const char* size : {"1", "6", "-3"}) {
-        WriteText("s.kfr", std::string("$form { $size ") + size +
-                               " $scale 1 }\r\n$button { $name \"bn\" $pos 100 50 $area 200 40 }\r\n");
+        WriteText("s.kfr",
+                  std::string("$form { $size ") + size +
+                      " $scale 1 }\r\n$button { $name \"bn\" $pos 100 50 $area 200 40 }\r\n");
         UIForm form(Path("s.kfr").c_str(), nullptr, nullptr);
         EXPECT_TRUE(form.NeedsLayoutScale()) << size;
         EXPECT_EQ(form.GetLayoutScale(), (D3DXVECTOR2{1.6f, 1.6f})) << size;

@@ -52,8 +52,8 @@ TEST_F(ComboBoxTest, OpensUpwardWhenTheListWouldPassTheBottom)
 
 TEST_F(ComboBoxTest, ReturnChoosesTheHighlightedItemAndMovesTheFocus)
 {
-    UIForm* form = Show(Block("$combobox", "cb", 10, 10, 100, 16, "a;b;c") +
-                        Block("$combobox", "next", 10, 80, 100, 16, "x"));
+    UIForm* form =
+        Show(Block("$combobox", "cb", 10, 10, 100, 16, "a;b;c") + Block("$combobox", "next", 10, 80, 100, 16, "x"));
     auto* combo = static_cast<UIComboBox*>(form->FindControl("cb"));
     Watch(combo);
     form->SetFocus(combo);
@@ -142,14 +142,14 @@ TEST_F(ComboBoxTest, DrawsTheChosenItemAndTheOpenList)
     ASSERT_TRUE(combo->IsOpen());
     Draw();
     // Open below: six rows from y 29, "b" highlighted, a scroll bar.
-    EXPECT_RGB_NEAR(Pixel(17, 34), 255, 255, 255);   // "a"
-    EXPECT_RGB_NEAR(Pixel(60, 34), 0, 0, 128);        // frame beside it
-    const Rgba mark = Pixel(60, 44);                  // row "bb" highlighted
+    EXPECT_RGB_NEAR(Pixel(17, 34), 255, 255, 255);  // "a"
+    EXPECT_RGB_NEAR(Pixel(60, 34), 0, 0, 128);  // frame beside it
+    const Rgba mark = Pixel(60, 44);  // row "bb" highlighted
     EXPECT_NEAR(mark.r, 77, 3);
-    EXPECT_RGB_NEAR(Pixel(99, 33), 0, 255, 0);        // up arrow
-    EXPECT_RGB_NEAR(Pixel(99, 50), 255, 0, 0);        // thumb at the top
-    EXPECT_RGB_NEAR(Pixel(99, 82), 0, 255, 0);        // down arrow
-    EXPECT_RGB_NEAR(Pixel(60, 100), 0, 0, 0);         // below the list
+    EXPECT_RGB_NEAR(Pixel(99, 33), 0, 255, 0);  // up arrow
+    EXPECT_RGB_NEAR(Pixel(99, 50), 255, 0, 0);  // thumb at the top
+    EXPECT_RGB_NEAR(Pixel(99, 82), 0, 255, 0);  // down arrow
+    EXPECT_RGB_NEAR(Pixel(60, 100), 0, 0, 0);  // below the list
 }
 
 TEST_F(ComboBoxTest, TheOpenListScrollsWithTheHighlightAndReopensAtTheChoice)

@@ -46,9 +46,10 @@ protected:
             set.Add(kUIEffectMouseExit, Holding("exit", 0.5f, {{1, 4}}));
             EXPECT_TRUE(set.Write(Path("fx.kfx").c_str()));
         }
-        WriteText("fx.kfr", "$form {\r\n\t$effects\t\"fx.kfx\"\r\n}\r\n$button {\r\n\t$name\t\"bnA\"\r\n\t$efbhr\t" +
-                                std::to_string(bits) + "\r\n\t$efdly\t" + std::to_string(delays) +
-                                "\r\n}\r\n$button {\r\n\t$name\t\"bnB\"\r\n}\r\n");
+        WriteText("fx.kfr",
+                  "$form {\r\n\t$effects\t\"fx.kfx\"\r\n}\r\n$button {\r\n\t$name\t\"bnA\"\r\n\t$efbhr\t" +
+                      std::to_string(bits) + "\r\n\t$efdly\t" + std::to_string(delays) +
+                      "\r\n}\r\n$button {\r\n\t$name\t\"bnB\"\r\n}\r\n");
         form = Load("fx.kfr");
         EXPECT_NE(form->GetEffectSet(), nullptr);
         return form->FindControl("bnA");

@@ -134,7 +134,8 @@ TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
 TEST_F(UITest, TabIndexMinusOneIsWrittenUnsignedAndReadsBack)
 {
     SetControlKind(kUIButton, previousKind);
-    WriteText("tab.kfr", "$form {\r\n}\r\n$button {\r\n\t$name\t\"bnA\"\r\n\t$index\t-1\r\n\t$efbhr\t4294967295\r\n}\r\n");
+    WriteText("tab.kfr",
+              "$form {\r\n}\r\n$button {\r\n\t$name\t\"bnA\"\r\n\t$index\t-1\r\n\t$efbhr\t4294967295\r\n}\r\n");
     UIForm form(Path("tab.kfr").c_str(), nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 1);
     EXPECT_EQ(form.GetControl(0)->GetTabIndex(), -1);
@@ -216,8 +217,9 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
 {
     SetControlKind(kUIButton, previousKind);
     const std::string longName(600, 'n');
-    WriteText("long.kfr", "$form { $name \"" + longName + "\" $basfnt \"" + longName + "\" }\r\n$button { $name \"" +
-                              longName + "\" }\r\n");
+    WriteText("long.kfr",
+              "$form { $name \"" + longName + "\" $basfnt \"" + longName + "\" }\r\n$button { $name \"" + longName +
+                  "\" }\r\n");
     UIForm form(Path("long.kfr").c_str(), nullptr, nullptr);
     EXPECT_EQ(form.GetName(), longName.substr(0, 255));
     EXPECT_EQ(form.GetBaseFontName().size(), 255u);

@@ -28,8 +28,8 @@ TEST_F(UITest, LoadingTheSameFileInAnotherCaseReturnsTheSameForm)
     g_loaded = 0;
     UIForm* first = Load("uiMainMenu.kfr", CountLoad);
     UIForm* second = manager->LoadForm("UIMAINMENU.KFR", folder.c_str(), nullptr, CountLoad, true, false, false, true);
-    UIForm* third = manager->LoadForm("uiMainMenu.kfr", (folder / "other").c_str(), nullptr, nullptr, false, false,
-                                      false, true);
+    UIForm* third =
+        manager->LoadForm("uiMainMenu.kfr", (folder / "other").c_str(), nullptr, nullptr, false, false, false, true);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first, third);
     EXPECT_EQ(g_loaded, 2);
@@ -156,10 +156,12 @@ TEST_F(UITest, ADestroyedCallbackRemovingItsOwnFormDoesNotDeleteItAgain)
     WriteText("a.kfr", ProbeForm("a", 0));
     UIForm* a = Load("a.kfr");
     g_destroyed = 0;
-    a->SetCallback([](UIForm* form) {
-        ++g_destroyed;
-        g_UIFormManager->RemoveForm(form);
-    }, kUIFormDestroyed);
+    a->SetCallback(
+        [](UIForm* form) {
+            ++g_destroyed;
+            g_UIFormManager->RemoveForm(form);
+        },
+        kUIFormDestroyed);
     manager->RemoveForm(a);
     EXPECT_EQ(g_destroyed, 1);
     EXPECT_EQ(manager->GetFormCount(), 0);

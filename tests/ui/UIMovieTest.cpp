@@ -147,4 +147,4 @@ TEST_F(UIMovieTest, ACopyPlaysAMovieOfItsOwn)
     EXPECT_EQ(g_MovieManager->GetCount(), 2);
 }
 
-} // namespace
+}  // namespace

@@ -46,9 +46,9 @@ TEST_F(NodeControlTest, FitToControlTakesTheSmallerRatioAndLeavesAnEmptyBoxAlone
 
 TEST_F(NodeControlTest, BlocksReadBackThroughTheKindTable)
 {
-    for (const char* block : {"$mesh {\r\n\t$sclx\t2.5\r\n\t$scly\t0.5\r\n}\r\n",
-                              "$particle {\r\n\t$sclx\t2.5\r\n\t$scly\t0.5\r\n}\r\n",
-                              "$viewport {\r\n\t$clearC\t1\r\n\t$useRS\t1\r\n}\r\n"}) {
+    for (const char* block :
+         {"$mesh {\r\n\t$sclx\t2.5\r\n\t$scly\t0.5\r\n}\r\n", "$particle {\r\n\t$sclx\t2.5\r\n\t$scly\t0.5\r\n}\r\n",
+          "$viewport {\r\n\t$clearC\t1\r\n\t$useRS\t1\r\n}\r\n"}) {
         SCOPED_TRACE(block);
         std::string text(block);
         const std::string keyword = text.substr(0, text.find(' '));

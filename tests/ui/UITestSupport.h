@@ -54,7 +54,7 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         folder = std::filesystem::temp_directory_path() /
-                 (std::string("ui-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
+            (std::string("ui-") + info->test_suite_name() + "-" + info->name() + "-" + std::to_string(getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         g_MissingFileLog = &log;
@@ -125,7 +125,8 @@ protected:
 // A form file of n probe controls named "bnProbeNN" at the given level.
 inline std::string ProbeForm(const char* name, int probes, int level = 0)
 {
-    std::string text = std::string("$form {\r\n\t$name\t\"") + name + "\"\r\n\t$level\t" + std::to_string(level) + "\r\n}\r\n";
+    std::string text =
+        std::string("$form {\r\n\t$name\t\"") + name + "\"\r\n\t$level\t" + std::to_string(level) + "\r\n}\r\n";
     for (int i = 0; i < probes; ++i) {
         char line[64];
         std::snprintf(line, sizeof line, "$button {\r\n\t$name\t\"bnProbe%.2d\"\r\n}\r\n", i);

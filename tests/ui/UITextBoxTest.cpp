@@ -239,8 +239,9 @@ namespace {
 
 TEST_F(TextBoxTest, ReturnSubmitsAndASingleLineBoxPassesTheFocusOn)
 {
-    UIForm* form = Show(Block("$textbox", "a", 10, 10, 100, 16, "one") + Block("$textbox", "b", 10, 40, 100, 16, "two") +
-                        Block("$textbox", "m", 10, 70, 100, 36, "three", "\t$multi\t1\r\n"));
+    UIForm* form =
+        Show(Block("$textbox", "a", 10, 10, 100, 16, "one") + Block("$textbox", "b", 10, 40, 100, 16, "two") +
+             Block("$textbox", "m", 10, 70, 100, 36, "three", "\t$multi\t1\r\n"));
     auto* a = static_cast<UITextBox*>(form->FindControl("a"));
     auto* m = static_cast<UITextBox*>(form->FindControl("m"));
     a->SetCallback(kUITextSubmitted, OnSubmitted);

@@ -144,4 +144,3 @@ TEST_F(ViewportDrawingTest, ItsSceneCoversEarlier3DContentThroughItsNearDepthRan
 }
 
 }  // namespace
-
