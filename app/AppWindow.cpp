@@ -47,11 +47,6 @@ void PauseAudio(bool pause)
     if (g_SoundManager) g_SoundManager->PauseAll(pause);
 }
 
-TestDriftfold* RunningGame()
-{
-    if (!g_SceneEditor) return nullptr;
-    return dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest());
-}
 }  // namespace
 
 IntSize LayoutSizeFromIndex(int index)
@@ -254,7 +249,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == 1) {
             app.SetActive(true);
             // Back in the game, the world starts again gently from a standstill.
-            if (TestDriftfold* game = RunningGame(); game && game->GetWorld() && game->GetWorld()->GetShip())
+            if (TestDriftfold* game = GetRunningGame(); game && game->GetWorld() && game->GetWorld()->GetShip())
                 game->GetWorld()->SetTimeScale(0.0f);
         } else if (wParam == 0) {
             app.SetActive(false);
@@ -282,7 +277,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
-            if (TestDriftfold* game = RunningGame()) {
+            if (TestDriftfold* game = GetRunningGame()) {
                 ShowQuitPrompt(game->GetGame() ? game->GetGame()->GetForm(1) : nullptr, false);
                 return 0;
             }

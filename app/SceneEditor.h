@@ -37,7 +37,7 @@ public:
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
     void SetTestIndex(int index) { testIndex = index; }
-    TestEditor* GetTest() const { return test; }
+    TestEditor* GetTest() const override { return test; }
 
     // Installs the scene as the active one with its camera and lights; a null
     // scene keeps the camera and switches every device light off.

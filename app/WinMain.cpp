@@ -92,7 +92,7 @@ void RunStartupStage()
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
-        if (auto* game = dynamic_cast<TestDriftfold*>(g_SceneEditor->GetTest()); game && game->GetGame())
+        if (TestDriftfold* game = GetRunningGame(); game && game->GetGame())
             if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
         g_startupStage = 2;
         // What start-up could not find is on disk while the program runs.

@@ -3,8 +3,9 @@
 #include "game/DFGame.h"
 #include "game/DFWorld.h"
 #include "physics/PhysicsWorld.h"
+#include "scene/SceneHost.h"
 
-TestDriftfold::TestDriftfold()
+TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
 {
     game = new DFGame();
     world = new DFWorld();
@@ -26,3 +27,9 @@ void TestDriftfold::Update(float dt)
 void TestDriftfold::Render() { world->Render(); }
 
 void TestDriftfold::OnResize() { world->OnResize(); }
+
+TestDriftfold* GetRunningGame()
+{
+    TestEditor* test = g_SceneHost ? g_SceneHost->GetTest() : nullptr;
+    return test && test->GetKind() == kTestKindGame ? static_cast<TestDriftfold*>(test) : nullptr;
+}

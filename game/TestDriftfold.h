@@ -1,5 +1,6 @@
 // TestDriftfold: the game as the scene host's test mode (kind 2). It owns the
-// game shell and the world, built in that order.
+// game shell and the world, built in that order. Game code and the program
+// shell reach it through GetRunningGame().
 #pragma once
 
 #include "scene/TestEditor.h"
@@ -28,3 +29,7 @@ private:
     DFGame* game = nullptr;
     DFWorld* world = nullptr;
 };
+
+// The running game: the host's test mode when it is the game, else null (no
+// host, no test running, or another kind of test).
+TestDriftfold* GetRunningGame();

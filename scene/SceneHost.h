@@ -7,11 +7,14 @@
 
 class RenderObject;
 class Scene;
+class TestEditor;
 
 class SceneHost {
 public:
     virtual ~SceneHost() = default;
     virtual Scene* GetScene() const = 0;
+    // The running test mode, or null.
+    virtual TestEditor* GetTest() const = 0;
     virtual int GetSelectionCount() const = 0;
     // True when the node was selected; when not silent the change can be undone.
     virtual bool RemoveFromSelection(RenderObject* node, bool silent) = 0;

@@ -1,10 +1,16 @@
 // TestEditor: a test mode run by the scene host; the game is one. The slot
 // order of the virtual operations is kept: destructor, Update, Render,
-// RenderAfterUI, Start, a slot nothing calls, OnResize.
+// RenderAfterUI, Start, a slot nothing calls, OnResize. Each mode carries the
+// kind code the host made it for, so callers can tell the game from the
+// others without a cast.
 #pragma once
+
+// The kind codes of the host's test modes.
+enum TestKind : int { kTestKindGame = 2 };
 
 class TestEditor {
 public:
+    explicit TestEditor(int kind_) : kind(kind_) {}
     virtual ~TestEditor() = default;
     virtual void Update(float dt) = 0;
     virtual void Render() = 0;
@@ -12,4 +18,9 @@ public:
     virtual void Start() = 0;
     virtual void Reserved() = 0;
     virtual void OnResize() = 0;
+
+    int GetKind() const { return kind; }
+
+private:
+    int kind;
 };
