@@ -220,7 +220,13 @@ TEST_F(FormAudit, EveryFormLoadsWithEverythingItNames)
                 EXPECT_GT(image->GetSize()[0], 0);
                 break;
             }
-            case kUILabel: EXPECT_NE(static_cast<UILabel*>(c)->GetFont(), nullptr); break;
+            case kUILabel: {
+                const auto* label = static_cast<UILabel*>(c);
+                ASSERT_NE(label->GetFont(), nullptr);
+                // A wrapped text the form holds stays inside its label.
+                EXPECT_LE(float(label->GetLines().size() * size_t(label->GetFont()->GetHeight())), c->GetSize().y);
+                break;
+            }
             case kUIButton:
                 EXPECT_NE(static_cast<UIButton*>(c)->GetImage(), nullptr);
                 EXPECT_NE(static_cast<UIButton*>(c)->GetFont(), nullptr);
