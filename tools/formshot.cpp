@@ -11,6 +11,7 @@
 //   show=<group>      shows a control group
 //   hide=<group>      hides a control group
 //   <name>=<text>     sets the text of a label or text box
+//   <name>+=<item>    adds an item to a list box
 //   <name>:hide       hides one control
 //   <name>:show       shows one control
 // The platform layer holds the writer's implementation.
@@ -39,6 +40,7 @@
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
+#include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -69,6 +71,9 @@ void ApplyStep(UIForm& form, const std::string& step)
     } else if (colon != std::string::npos && (equals == std::string::npos || colon < equals)) {
         if (UIBaseControl* c = form.FindControl(step.substr(0, colon).c_str()))
             c->SetVisible(step.substr(colon + 1) == "show", false, true);
+    } else if (equals != std::string::npos && equals > 0 && step[equals - 1] == '+') {
+        UIBaseControl* c = form.FindControl(step.substr(0, equals - 1).c_str());
+        if (c && c->GetType() == kUIListBox) static_cast<UIListBox*>(c)->AddItem(step.substr(equals + 1).c_str());
     } else if (equals != std::string::npos) {
         UIBaseControl* c = form.FindControl(step.substr(0, equals).c_str());
         const std::string text = step.substr(equals + 1);
