@@ -130,27 +130,19 @@ bool WriteBackground(const RecipeBlock& b, int width, int height, int stars, con
 
 }  // namespace
 
-bool WriteBackgroundMedia(const fs::path& recipePath, const fs::path& folder)
+bool WriteBackgroundMedia(const fs::path& recipe, const fs::path& folder)
 {
-    Recipe recipe;
-    bool ok = recipe.Read(recipePath);
-    const RecipeBlock& top = recipe.GetTop();
-    const int width = top.Int("$size", 1024, 0), height = top.Int("$size", 768, 1);
-    const int stars = top.Int("$stars", 800);
-    if (width < 16 || height < 16 || width > 4096 || height > 4096) {
+    int width = 0, height = 0, stars = 0;
+    auto size = [&](const Recipe& r) {
+        const RecipeBlock& top = r.GetTop();
+        width = top.Int("$size", 1024, 0);
+        height = top.Int("$size", 768, 1);
+        stars = top.Int("$stars", 800);
+        if (width >= 16 && height >= 16 && width <= 4096 && height <= 4096) return true;
         top.Fail("$size must lie within 16 and 4096");
-        ok = false;
-    }
-    if (ok)
-        for (const RecipeBlock& b : recipe.GetBlocks()) {
-            if (b.GetKind() != "$background") {
-                b.Fail("expected $background \"file.jpg\" { ... }");
-                ok = false;
-                continue;
-            }
-            ok = WriteBackground(b, width, height, stars, folder) && ok;
-        }
-    ok = recipe.Finish() && ok;
-    if (!ok) std::fprintf(stderr, "mediagen: backdrops not written:\n%s", recipe.Error().c_str());
-    return ok;
+        return false;
+    };
+    return MakeFromRecipe(
+        recipe, "backdrops", size,
+        {{"$background", [&](const RecipeBlock& b) { return WriteBackground(b, width, height, stars, folder); }}});
 }

@@ -207,22 +207,9 @@ bool WriteSystem(const RecipeBlock& system, const fs::path& folder)
 
 }  // namespace
 
-bool WriteParticleMedia(const fs::path& recipePath, const fs::path& folder)
+bool WriteParticleMedia(const fs::path& recipe, const fs::path& folder)
 {
-    Recipe recipe;
-    bool ok = recipe.Read(recipePath);
-    if (ok)
-        for (const RecipeBlock& b : recipe.GetBlocks()) {
-            if (b.GetKind() == "$atlas")
-                ok = WriteAtlas(b, folder) && ok;
-            else if (b.GetKind() == "$system")
-                ok = WriteSystem(b, folder) && ok;
-            else {
-                b.Fail("expected $atlas or $system");
-                ok = false;
-            }
-        }
-    ok = recipe.Finish() && ok;
-    if (!ok) std::fprintf(stderr, "mediagen: particles not written:\n%s", recipe.Error().c_str());
-    return ok;
+    return MakeFromRecipe(recipe, "particles", nullptr,
+                          {{"$atlas", [&](const RecipeBlock& b) { return WriteAtlas(b, folder); }},
+                           {"$system", [&](const RecipeBlock& b) { return WriteSystem(b, folder); }}});
 }

@@ -1,7 +1,9 @@
 #include "recipe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/MemoryFile.h"
@@ -257,4 +259,27 @@ std::string Recipe::Error() const
     if (top.errors)
         for (const std::string& m : top.errors->messages) text += m + "\n";
     return text;
+}
+
+bool MakeFromRecipe(const std::filesystem::path& path, const char* what,
+                    const std::function<bool(const Recipe&)>& prepare, const RecipeHandlers& handlers)
+{
+    Recipe recipe;
+    bool ok = recipe.Read(path) && (!prepare || prepare(recipe));
+    if (ok)
+        for (const RecipeBlock& b : recipe.GetBlocks()) {
+            const auto handler =
+                std::find_if(handlers.begin(), handlers.end(), [&](const auto& h) { return h.first == b.GetKind(); });
+            if (handler == handlers.end()) {
+                std::string kinds;
+                for (const auto& h : handlers) kinds += (kinds.empty() ? "" : " or ") + h.first;
+                b.Fail("expected " + kinds);
+                ok = false;
+                continue;
+            }
+            ok = handler->second(b) && ok;
+        }
+    ok = recipe.Finish() && ok;
+    if (!ok) std::fprintf(stderr, "mediagen: %s not written:\n%s", what, recipe.Error().c_str());
+    return ok;
 }

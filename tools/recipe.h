@@ -8,8 +8,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -77,3 +79,12 @@ public:
 private:
     RecipeBlock top;
 };
+
+// How a generator makes its medium from a recipe: `prepare` reads the top
+// entries (it may be empty), then every block goes to the handler of its
+// kind. A block of another kind, a handler's failure or any entry nobody
+// asked for fails the whole, and every message goes to stderr under the
+// title `what`.
+using RecipeHandlers = std::vector<std::pair<std::string, std::function<bool(const RecipeBlock&)>>>;
+bool MakeFromRecipe(const std::filesystem::path& path, const char* what,
+                    const std::function<bool(const Recipe&)>& prepare, const RecipeHandlers& handlers);

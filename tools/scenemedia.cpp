@@ -171,22 +171,10 @@ bool CopyScenes(const Recipe& recipe, const fs::path& sourceFolder, const fs::pa
 
 }  // namespace
 
-bool WriteSceneMedia(const fs::path& recipePath, const fs::path& mediaFolder)
+bool WriteSceneMedia(const fs::path& recipe, const fs::path& mediaFolder)
 {
-    Recipe recipe;
-    bool ok = recipe.Read(recipePath) && CopyScenes(recipe, recipePath.parent_path(), mediaFolder);
-    if (ok)
-        for (const RecipeBlock& b : recipe.GetBlocks()) {
-            if (b.GetKind() == "$cutscenes")
-                ok = WriteCutScenes(b, mediaFolder) && ok;
-            else if (b.GetKind() == "$effect")
-                ok = WriteEffect(b, mediaFolder) && ok;
-            else {
-                b.Fail("expected $cutscenes or $effect");
-                ok = false;
-            }
-        }
-    ok = recipe.Finish() && ok;
-    if (!ok) std::fprintf(stderr, "mediagen: scenes not written:\n%s", recipe.Error().c_str());
-    return ok;
+    return MakeFromRecipe(recipe, "scenes",
+                          [&](const Recipe& r) { return CopyScenes(r, recipe.parent_path(), mediaFolder); },
+                          {{"$cutscenes", [&](const RecipeBlock& b) { return WriteCutScenes(b, mediaFolder); }},
+                           {"$effect", [&](const RecipeBlock& b) { return WriteEffect(b, mediaFolder); }}});
 }
