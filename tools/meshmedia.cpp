@@ -397,7 +397,12 @@ bool AddBody(const RecipeBlock& recipe, MeshKV& mesh)
         recipe.Fail("$mass names box, sphere or capsule", mass);
         return false;
     }
-    body.density = recipe.ValueOf(*mass, 1) / MassShapeVolume(body.massShape, mesh);
+    const float volume = MassShapeVolume(body.massShape, mesh);
+    if (!(volume > 0)) {
+        recipe.Fail("the mass shape of these bounds has no volume", mass);
+        return false;
+    }
+    body.density = recipe.ValueOf(*mass, 1) / volume;
     body.linearDamping = recipe.Float("$damping", 0, 0);
     body.angularDamping = recipe.Float("$damping", 0, 1);
     body.friction = recipe.Float("$friction", body.friction);

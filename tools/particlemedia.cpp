@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -111,18 +110,24 @@ std::vector<ParticleKey> CurveKeys(const RecipeBlock& system, const RecipeEntry&
     size_t placed = 0;
     for (size_t i = 0; i < entry.values.size(); ++i) {
         const std::string& v = entry.values[i];
-        if (v[0] == '~') {
-            band = std::fabs(std::strtof(v.c_str() + 1, nullptr));
-            continue;
-        }
         const size_t colon = v.find(':');
-        if (colon == std::string::npos) {
-            points.push_back({0, system.ValueOf(entry, i)});
-            continue;
+        float time = 0, value = 0;
+        bool ok = true;
+        if (v[0] == '~') {
+            ok = ParseRecipeNumber(v.substr(1), band);
+            band = std::fabs(band);
+        } else if (colon == std::string::npos) {
+            ok = ParseRecipeNumber(v, value);
+            points.push_back({0, value});
+        } else {
+            ok = ParseRecipeNumber(v.substr(0, colon), time) && ParseRecipeNumber(v.substr(colon + 1), value);
+            points.push_back({time * life, value});
+            ++placed;
         }
-        ++placed;
-        points.push_back({std::strtof(v.substr(0, colon).c_str(), nullptr) * life,
-                          std::strtof(v.substr(colon + 1).c_str(), nullptr)});
+        if (!ok) {
+            system.Fail(entry.key + ": \"" + v + "\" is not a value, fraction:value or ~band", &entry);
+            return {};
+        }
     }
     if (placed && placed != points.size()) {
         system.Fail(entry.key + ": either every point has its time or none has", &entry);

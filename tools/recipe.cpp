@@ -131,9 +131,7 @@ private:
     int line = 1;
 };
 
-namespace {
-
-bool ParseNumber(const std::string& text, float& out)
+bool ParseRecipeNumber(const std::string& text, float& out)
 {
     const char* begin = text.c_str();
     if (*begin == '+') ++begin;
@@ -141,8 +139,6 @@ bool ParseNumber(const std::string& text, float& out)
     const auto result = std::from_chars(begin, end, out, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
 }
-
-}  // namespace
 
 bool RecipeBlock::Has(const char* key) const { return Find(key) != nullptr; }
 
@@ -172,7 +168,7 @@ float RecipeBlock::ValueOf(const RecipeEntry& entry, size_t i) const
     float v = 0;
     if (i >= entry.values.size())
         Fail(entry.key + " needs at least " + std::to_string(i + 1) + " values", &entry);
-    else if (!ParseNumber(entry.values[i], v))
+    else if (!ParseRecipeNumber(entry.values[i], v))
         Fail(entry.key + ": \"" + entry.values[i] + "\" is not a number", &entry);
     return v;
 }

@@ -18,6 +18,9 @@
 
 struct RecipeErrors;
 
+// A number as recipes write it: decimal, finite, nothing after it.
+bool ParseRecipeNumber(const std::string& text, float& out);
+
 struct RecipeEntry {
     std::string key;
     std::vector<std::string> values;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -61,13 +60,12 @@ KeyTrack* Track(const RecipeBlock& block, const RecipeEntry& entry, int channel,
     for (size_t i = 1; i < entry.values.size(); ++i) {
         const std::string& v = entry.values[i];
         const size_t colon = v.find(':');
-        if (colon == std::string::npos) {
+        KeyTrackKey k;
+        if (colon == std::string::npos || !ParseRecipeNumber(v.substr(0, colon), k.time) ||
+            !ParseRecipeNumber(v.substr(colon + 1), k.value)) {
             block.Fail(entry.key + ": \"" + v + "\" is not seconds:value", &entry);
             return nullptr;
         }
-        KeyTrackKey k;
-        k.time = std::strtof(v.substr(0, colon).c_str(), nullptr);
-        k.value = std::strtof(v.substr(colon + 1).c_str(), nullptr);
         if (!keys.empty() && !(k.time > keys.back().time)) {
             block.Fail(entry.key + ": times must rise", &entry);
             return nullptr;
