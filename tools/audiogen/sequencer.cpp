@@ -1,0 +1,576 @@
+#include "sequencer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <tuple>
+
+#include "loudness.h"
+#include "platform/OggVorbisEncoder.h"
+#include "recipe.h"
+
+namespace {
+
+// ---- reading
+
+template <class T>
+int IndexByName(const std::vector<T>& list, const std::string& name)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return int(i);
+    return -1;
+}
+
+bool ReadSteps(const std::vector<std::string>& values, std::vector<PatternStep>& steps, std::string& error)
+{
+    // A single word of ". x X o -" characters is a drum bar: one step per character.
+    const bool drum =
+        values.size() == 1 && values[0].size() > 1 && values[0].find_first_not_of(".xXo-") == std::string::npos;
+    if (drum) {
+        for (char c : values[0]) {
+            PatternStep s;
+            switch (c) {
+            case 'X': s = {PatternStep::Hit, 0, 1.0}; break;
+            case 'x': s = {PatternStep::Hit, 0, 0.75}; break;
+            case 'o': s = {PatternStep::Hit, 0, 0.45}; break;
+            case '-': s.kind = PatternStep::Tie; break;
+            default: break;
+            }
+            steps.push_back(s);
+        }
+        return true;
+    }
+    // Otherwise tokens: "." rest, "-" tie, or a degree over the chord's root
+    // with "!" for an accent or "?" for a soft note.
+    for (const std::string& v : values) {
+        PatternStep s;
+        if (v == "-")
+            s.kind = PatternStep::Tie;
+        else if (v != ".") {
+            std::string number = v;
+            s.velocity = 0.8;
+            if (!number.empty() && (number.back() == '!' || number.back() == '?')) {
+                s.velocity = number.back() == '!' ? 1.0 : 0.5;
+                number.pop_back();
+            }
+            const double d = ParseNumber(number, 1e9);
+            if (d == 1e9) {
+                error = "a bad step \"" + v + "\"";
+                return false;
+            }
+            s.kind = PatternStep::Note;
+            s.degree = int(d);
+        }
+        steps.push_back(s);
+    }
+    return !steps.empty();
+}
+
+std::vector<int> Integers(const std::vector<std::string>& values)
+{
+    std::vector<int> out;
+    for (const std::string& v : values) out.push_back(int(ParseNumber(v, 0)));
+    return out;
+}
+
+bool ReadInstrument(const RecipeEntry& block, Instrument& in, std::string& error)
+{
+    for (const RecipeEntry& e : block.children) {
+        const double v = e.values.empty() ? 0.0 : ParseNumber(e.values[0], 0.0);
+        if (e.key == "name" && !e.values.empty())
+            in.name = e.values[0];
+        else if (e.key == "gain")
+            in.gain = v;
+        else if (e.key == "pan")
+            in.pan = v;
+        else if (e.key == "echo")
+            in.echo = v;
+        else if (e.key == "reverb")
+            in.reverb = v;
+        else if (e.key == "duck")
+            in.duck = v;
+        else if (e.key == "pulse")
+            in.pulse = v != 0;
+        else if (e.key == "octave")
+            in.octave = int(v);
+        else if (e.key == "note")
+            in.note = v;
+        else if (e.key == "chord")
+            in.chord = Integers(e.values);
+        else if (e.key == "legato")
+            in.legato = v;
+        else if (e.key == "follow")
+            in.follow = v != 0;
+        else if (e.key == "layer") {
+            SynthLayer layer;
+            if (!ReadLayer(e, layer, error)) return false;
+            in.layers.push_back(layer);
+        } else {
+            error = "unknown instrument key $" + e.key;
+            return false;
+        }
+    }
+    if (in.name.empty() || in.layers.empty() || in.chord.empty()) {
+        error = "an instrument needs $name, layers and a chord";
+        return false;
+    }
+    return true;
+}
+
+bool ReadPattern(const RecipeEntry& block, Pattern& p, std::string& error)
+{
+    for (const RecipeEntry& e : block.children) {
+        if (e.key == "name" && !e.values.empty())
+            p.name = e.values[0];
+        else if (e.key == "bar") {
+            p.bars.emplace_back();
+            if (!ReadSteps(e.values, p.bars.back(), error)) return false;
+        } else {
+            error = "unknown pattern key $" + e.key;
+            return false;
+        }
+    }
+    if (p.name.empty() || p.bars.empty()) {
+        error = "a pattern needs $name and bars";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSection(const RecipeEntry& block, const TrackRecipe& t, Section& s, std::string& error)
+{
+    for (const RecipeEntry& e : block.children) {
+        if (e.key == "name" && !e.values.empty())
+            s.name = e.values[0];
+        else if (e.key == "bars")
+            s.bars = int(e.values.empty() ? 0 : ParseNumber(e.values[0], 0));
+        else if (e.key == "chords")
+            s.chords = Integers(e.values);
+        else if (e.key == "fade") {
+            s.fadeFrom = e.values.size() > 0 ? ParseNumber(e.values[0], 1) : 1;
+            s.fadeTo = e.values.size() > 1 ? ParseNumber(e.values[1], 1) : s.fadeFrom;
+        } else if (e.key == "play" && e.values.size() >= 2) {
+            SectionPart part;
+            part.instrument = IndexByName(t.instruments, e.values[0]);
+            part.pattern = IndexByName(t.patterns, e.values[1]);
+            part.gain = e.values.size() > 2 ? ParseNumber(e.values[2], 1) : 1;
+            if (part.instrument < 0 || part.pattern < 0) {
+                error = "$play names an unknown instrument or pattern: " + e.values[0] + " " + e.values[1];
+                return false;
+            }
+            s.parts.push_back(part);
+        } else {
+            error = "unknown section key $" + e.key;
+            return false;
+        }
+    }
+    if (s.name.empty() || s.bars <= 0 || s.chords.empty()) {
+        error = "a section needs $name, $bars and chords";
+        return false;
+    }
+    return true;
+}
+
+bool ReadHeader(const RecipeEntry& block, TrackRecipe& t, std::string& error)
+{
+    for (const RecipeEntry& e : block.children) {
+        auto num = [&](size_t i, double fallback) {
+            return i < e.values.size() ? ParseNumber(e.values[i], fallback) : fallback;
+        };
+        if (e.key == "file" && !e.values.empty())
+            t.file = e.values[0];
+        else if (e.key == "serial")
+            t.serial = int(num(0, t.serial));
+        else if (e.key == "quality")
+            t.quality = float(num(0, t.quality));
+        else if (e.key == "rate")
+            t.rate = int(num(0, t.rate));
+        else if (e.key == "tempo")
+            t.tempo = num(0, t.tempo);
+        else if (e.key == "root")
+            t.root = int(num(0, t.root));
+        else if (e.key == "scale")
+            t.scale = Integers(e.values);
+        else if (e.key == "level")
+            t.level = num(0, t.level);
+        else if (e.key == "loop")
+            t.loop = num(0, 0) != 0;
+        else if (e.key == "tail")
+            t.tail = num(0, t.tail);
+        else if (e.key == "echo") {
+            t.echoSteps = num(0, t.echoSteps);
+            t.echoFeedback = num(1, t.echoFeedback);
+            t.echoTone = num(2, t.echoTone);
+        } else if (e.key == "reverb") {
+            t.reverbSize = num(0, t.reverbSize);
+            t.reverbDamp = num(1, t.reverbDamp);
+        } else {
+            error = "unknown track key $" + e.key;
+            return false;
+        }
+    }
+    if (t.file.empty() || t.tempo <= 0 || t.scale.empty() || t.rate <= 0) {
+        error = "the track needs $file, $tempo and a scale";
+        return false;
+    }
+    return true;
+}
+
+// ---- rendering
+
+struct NoteEvent {
+    int64_t start;  // sample
+    double gate;  // seconds held
+    int midi;
+    double velocity;
+};
+
+int DegreeToMidi(const TrackRecipe& t, int degree)
+{
+    const int n = int(t.scale.size());
+    const int octave = (degree >= 0 ? degree : degree - n + 1) / n;
+    return t.root + 12 * octave + t.scale[size_t(degree - octave * n)];
+}
+
+// Every note of every instrument, from the song's sections.
+std::vector<std::vector<NoteEvent>> Sequence(const TrackRecipe& t, double barSamples, int64_t* songSamples)
+{
+    std::vector<std::vector<NoteEvent>> notes(t.instruments.size());
+    int bar = 0;
+    for (int sectionIndex : t.song) {
+        const Section& s = t.sections[size_t(sectionIndex)];
+        for (int b = 0; b < s.bars; ++b, ++bar) {
+            const int chord = s.chords[size_t(b) % s.chords.size()];
+            for (const SectionPart& part : s.parts) {
+                const Instrument& in = t.instruments[size_t(part.instrument)];
+                const Pattern& p = t.patterns[size_t(part.pattern)];
+                const std::vector<PatternStep>& steps = p.bars[size_t(b) % p.bars.size()];
+                const double stepSamples = barSamples / double(steps.size());
+                for (size_t i = 0; i < steps.size(); ++i) {
+                    const PatternStep& st = steps[i];
+                    if (st.kind != PatternStep::Hit && st.kind != PatternStep::Note) continue;
+                    size_t held = 1;
+                    while (i + held < steps.size() && steps[i + held].kind == PatternStep::Tie) ++held;
+                    const double gate = held * stepSamples / t.rate * in.legato;
+                    const int64_t start = int64_t(std::llround(bar * barSamples + double(i) * stepSamples));
+                    for (int extra : in.chord) {
+                        int midi = 0;
+                        if (st.kind == PatternStep::Hit && in.note >= 0)
+                            midi = int(in.note);
+                        else
+                            midi = DegreeToMidi(t, (in.follow ? chord : 0) + st.degree + extra) + 12 * in.octave;
+                        notes[size_t(part.instrument)].push_back({start, gate, midi, st.velocity * part.gain});
+                    }
+                }
+            }
+        }
+    }
+    *songSamples = int64_t(std::llround(bar * barSamples));
+    return notes;
+}
+
+// One note of an instrument, mono, at velocity 1.
+std::vector<float> RenderNote(const Instrument& in, int rate, int midi, double gate)
+{
+    double duration = 0;
+    std::vector<SynthLayer> layers = in.layers;
+    for (SynthLayer& l : layers) {
+        if (l.gate < 0) l.gate = gate;
+        duration = std::max(duration, LayerDuration(l, l.gate));
+    }
+    std::vector<float> out(size_t(std::ceil(duration * rate)) + 1);
+    SynthContext context;
+    context.rate = rate;
+    context.noteHz = NoteHz(midi);
+    for (const SynthLayer& l : layers) RenderLayer(l, context, 1.0f, out.data(), int(out.size()));
+    return out;
+}
+
+// Feedback delay lines of a small stereo reverb (lengths at 44.1 kHz).
+class Reverb {
+public:
+    Reverb(int rate, double size, double damp) : damp(damp)
+    {
+        static const int kCombs[2][4] = {{1116, 1277, 1422, 1557}, {1139, 1300, 1445, 1580}};
+        static const int kAllpasses[2][2] = {{556, 441}, {579, 464}};
+        const double scale = rate / 44100.0;
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 0; k < 4; ++k) combs[c][k].assign(size_t(kCombs[c][k] * scale), 0.0f);
+            for (int k = 0; k < 2; ++k) allpasses[c][k].assign(size_t(kAllpasses[c][k] * scale), 0.0f);
+        }
+        feedback = 0.7 + 0.28 * std::clamp(size, 0.0, 1.0);
+    }
+    void Process(float in, float* outL, float* outR)
+    {
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                std::vector<float>& line = combs[c][k];
+                size_t& at = combAt[c][k];
+                const double y = line[at];
+                filter[c][k] = y * (1 - damp) + filter[c][k] * damp;
+                line[at] = float(in * 0.25 + filter[c][k] * feedback);
+                at = at + 1 == line.size() ? 0 : at + 1;
+                sum += y;
+            }
+            for (int k = 0; k < 2; ++k) {
+                std::vector<float>& line = allpasses[c][k];
+                size_t& at = allpassAt[c][k];
+                const double b = line[at];
+                line[at] = float(sum + b * 0.5);
+                sum = b - sum;
+                at = at + 1 == line.size() ? 0 : at + 1;
+            }
+            (c == 0 ? *outL : *outR) = float(sum);
+        }
+    }
+
+private:
+    std::vector<float> combs[2][4], allpasses[2][2];
+    size_t combAt[2][4] = {}, allpassAt[2][2] = {};
+    double filter[2][4] = {};
+    double feedback, damp;
+};
+
+// Ping-pong echo: what goes in on the left comes back right, then left.
+class Echo {
+public:
+    Echo(int delaySamples, double feedback, double tone, int rate)
+        : left(size_t(std::max(1, delaySamples))), right(left.size()), feedback(feedback)
+    {
+        toneCoefficient = std::exp(-2.0 * M_PI * tone / rate);
+    }
+    void Process(float inL, float inR, float* outL, float* outR)
+    {
+        const float dl = left[at], dr = right[at];
+        toneL = dl * (1 - toneCoefficient) + toneL * toneCoefficient;
+        toneR = dr * (1 - toneCoefficient) + toneR * toneCoefficient;
+        left[at] = float(inL + feedback * toneR);
+        right[at] = float(inR + feedback * toneL);
+        at = at + 1 == left.size() ? 0 : at + 1;
+        *outL = dl;
+        *outR = dr;
+    }
+
+private:
+    std::vector<float> left, right;
+    size_t at = 0;
+    double feedback, toneCoefficient, toneL = 0, toneR = 0;
+};
+
+// Gain of the look-ahead limiter: no sample above the ceiling, the gain
+// falling ahead of a peak and recovering over `release` seconds.
+void Limit(std::vector<float>& stereo, int rate, double ceiling)
+{
+    const size_t frames = stereo.size() / 2;
+    const size_t ahead = size_t(0.005 * rate);
+    std::vector<float> need(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        const double peak = std::max(std::fabs(stereo[2 * i]), std::fabs(stereo[2 * i + 1]));
+        need[i] = float(peak > ceiling ? ceiling / peak : 1.0);
+    }
+    // The smallest need within the look-ahead window (a monotonic queue).
+    std::vector<float> gain(frames);
+    std::deque<size_t> window;
+    for (size_t i = 0; i < frames + ahead; ++i) {
+        if (i < frames) {
+            while (!window.empty() && need[window.back()] >= need[i]) window.pop_back();
+            window.push_back(i);
+        }
+        if (i < ahead) continue;
+        const size_t out = i - ahead;
+        while (window.front() < out) window.pop_front();
+        gain[out] = need[window.front()];
+    }
+    // Falling ramps reach each target at its peak; rising ones are slow.
+    const double recover = 1.0 / (0.15 * rate);
+    double g = 1.0;
+    for (size_t i = 0; i < frames; ++i) {
+        g = std::min<double>(gain[i], g + recover);
+        gain[i] = float(g);
+    }
+    // Smooth the steps down over the look-ahead so they do not click.
+    double smooth = 1.0;
+    const double fall = 1.0 / double(ahead);
+    for (size_t i = frames; i-- > 0;) {
+        smooth = std::min<double>(gain[i], smooth + fall);
+        gain[i] = float(smooth);
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        stereo[2 * i] *= gain[i];
+        stereo[2 * i + 1] *= gain[i];
+    }
+}
+
+}  // namespace
+
+bool ReadTrackRecipe(const RecipeEntry& root, TrackRecipe& t, std::string& error)
+{
+    t = {};
+    bool haveTrack = false;
+    for (const RecipeEntry& block : root.children) {
+        bool ok = true;
+        if (block.key == "track") {
+            ok = ReadHeader(block, t, error);
+            haveTrack = ok;
+        } else if (block.key == "instrument") {
+            t.instruments.emplace_back();
+            ok = ReadInstrument(block, t.instruments.back(), error);
+        } else if (block.key == "pattern") {
+            t.patterns.emplace_back();
+            ok = ReadPattern(block, t.patterns.back(), error);
+        } else if (block.key == "section") {
+            t.sections.emplace_back();
+            ok = ReadSection(block, t, t.sections.back(), error);
+        } else if (block.key == "song") {
+            for (const std::string& name : block.values) {
+                const int s = IndexByName(t.sections, name);
+                if (s < 0) {
+                    error = "$song names an unknown section: " + name;
+                    return false;
+                }
+                t.song.push_back(s);
+            }
+        } else {
+            error = "unknown top-level key $" + block.key;
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    if (!haveTrack || t.song.empty()) {
+        error = "a track recipe needs $track and $song";
+        return false;
+    }
+    return true;
+}
+
+std::vector<float> RenderTrack(const TrackRecipe& t)
+{
+    const double barSamples = 4.0 * 60.0 / t.tempo * t.rate;
+    int64_t songSamples = 0;
+    const std::vector<std::vector<NoteEvent>> notes = Sequence(t, barSamples, &songSamples);
+    const int64_t tailSamples = int64_t((t.loop ? 6.0 : t.tail) * t.rate);
+    const size_t frames = size_t(songSamples + tailSamples);
+
+    // Pulse onsets, for ducking.
+    std::vector<int64_t> pulses;
+    for (size_t i = 0; i < t.instruments.size(); ++i)
+        if (t.instruments[i].pulse)
+            for (const NoteEvent& n : notes[i]) pulses.push_back(n.start);
+    std::sort(pulses.begin(), pulses.end());
+    pulses.erase(std::unique(pulses.begin(), pulses.end()), pulses.end());
+
+    std::vector<float> mix(frames * 2), echoSend(frames * 2), reverbSend(frames);
+    std::vector<float> bus(frames);
+    for (size_t i = 0; i < t.instruments.size(); ++i) {
+        const Instrument& in = t.instruments[i];
+        if (notes[i].empty()) continue;
+        std::fill(bus.begin(), bus.end(), 0.0f);
+        std::map<std::tuple<int, int64_t>, std::vector<float>> cache;  // (note, gate in samples)
+        for (const NoteEvent& n : notes[i]) {
+            const int64_t gateSamples = int64_t(std::llround(n.gate * t.rate));
+            auto it = cache.find({n.midi, gateSamples});
+            if (it == cache.end())
+                it = cache
+                         .emplace(std::make_tuple(n.midi, gateSamples),
+                                  RenderNote(in, t.rate, n.midi, double(gateSamples) / t.rate))
+                         .first;
+            const std::vector<float>& sound = it->second;
+            const size_t count = std::min(sound.size(), frames - size_t(n.start));
+            const float v = float(n.velocity * in.gain);
+            for (size_t k = 0; k < count; ++k) bus[size_t(n.start) + k] += sound[k] * v;
+        }
+        if (in.duck > 0 && !pulses.empty()) {
+            size_t next = 0;
+            int64_t last = -int64_t(t.rate) * 10;
+            for (size_t k = 0; k < frames; ++k) {
+                while (next < pulses.size() && pulses[next] <= int64_t(k)) last = pulses[next++];
+                const double since = double(int64_t(k) - last) / t.rate;
+                const double dip = std::min(since / 0.004, 1.0) * std::exp(-since / 0.11);
+                bus[k] *= float(1.0 - in.duck * dip);
+            }
+        }
+        // Constant-power pan.
+        const double angle = (std::clamp(in.pan, -1.0, 1.0) + 1.0) * M_PI / 4.0;
+        const float gl = float(std::cos(angle) * M_SQRT2), gr = float(std::sin(angle) * M_SQRT2);
+        for (size_t k = 0; k < frames; ++k) {
+            const float l = bus[k] * gl, r = bus[k] * gr;
+            mix[2 * k] += l;
+            mix[2 * k + 1] += r;
+            echoSend[2 * k] += float(l * in.echo);
+            echoSend[2 * k + 1] += float(r * in.echo);
+            reverbSend[k] += float(bus[k] * in.reverb);
+        }
+    }
+    bus = {};
+
+    const int echoDelay = int(std::lround(t.echoSteps * barSamples / 16.0));
+    Echo echo(echoDelay, t.echoFeedback, t.echoTone, t.rate);
+    Reverb reverb(t.rate, t.reverbSize, t.reverbDamp);
+    for (size_t k = 0; k < frames; ++k) {
+        float el, er, rl, rr;
+        echo.Process(echoSend[2 * k], echoSend[2 * k + 1], &el, &er);
+        reverb.Process(reverbSend[k], &rl, &rr);
+        mix[2 * k] += el + rl;
+        mix[2 * k + 1] += er + rr;
+    }
+    echoSend = {};
+    reverbSend = {};
+
+    // Section fades.
+    int64_t at = 0;
+    for (int sectionIndex : t.song) {
+        const Section& s = t.sections[size_t(sectionIndex)];
+        const int64_t length = int64_t(std::llround(s.bars * barSamples));
+        if (s.fadeFrom != 1 || s.fadeTo != 1)
+            for (int64_t k = 0; k < length && at + k < int64_t(frames); ++k) {
+                const float g = float(s.fadeFrom + (s.fadeTo - s.fadeFrom) * double(k) / double(length));
+                mix[size_t(2 * (at + k))] *= g;
+                mix[size_t(2 * (at + k) + 1)] *= g;
+            }
+        at += length;
+    }
+    if (t.loop) {
+        // What rings on past the last bar sounds over the first ones, as it
+        // would when the track starts again.
+        for (size_t k = size_t(songSamples); k < frames; ++k) {
+            mix[2 * (k - size_t(songSamples))] += mix[2 * k];
+            mix[2 * (k - size_t(songSamples)) + 1] += mix[2 * k + 1];
+        }
+        mix.resize(size_t(songSamples) * 2);
+    } else {
+        // The tail fades out to silence.
+        const size_t fade = size_t(tailSamples);
+        for (size_t k = 0; k < fade; ++k) {
+            const float g = float(fade - k) / float(fade);
+            mix[2 * (size_t(songSamples) + k)] *= g;
+            mix[2 * (size_t(songSamples) + k) + 1] *= g;
+        }
+    }
+
+    // No offset or rumble below hearing: a 20 Hz high-pass on each channel.
+    const double dc = std::exp(-2.0 * M_PI * 20.0 / t.rate);
+    for (int c = 0; c < 2; ++c) {
+        double x1 = 0, y1 = 0;
+        for (size_t k = size_t(c); k < mix.size(); k += 2) {
+            const double y = dc * (y1 + mix[k] - x1);
+            x1 = mix[k];
+            y1 = y;
+            mix[k] = float(y);
+        }
+    }
+
+    // Whole-track level, then the limiter keeps the peaks below full scale.
+    const double loudness = MeanLoudness(mix.data(), mix.size() / 2, 2, t.rate);
+    const double gain = std::pow(10.0, (t.level - loudness) / 20.0);
+    for (float& s : mix) s = float(s * gain);
+    // Lossy coding adds a little to the peaks: the ceiling leaves room for it.
+    Limit(mix, t.rate, 0.7);
+    return mix;
+}
+
+std::vector<uint8_t> EncodeTrack(const TrackRecipe& t, const std::vector<float>& stereo)
+{
+    return EncodeOggVorbis(stereo, 2, t.rate, t.quality, t.serial);
+}
