@@ -70,23 +70,21 @@ private:
 
 }  // namespace
 
-const RecipeEntry* RecipeEntry::Find(const char* name) const
+double RecipeEntry::Number(size_t i, double fallback) const
 {
-    for (const RecipeEntry& e : children)
-        if (e.key == name) return &e;
-    return nullptr;
+    return i < values.size() ? ParseNumber(values[i], fallback) : fallback;
 }
 
-double RecipeEntry::Number(const char* name, double fallback, size_t i) const
+std::string RecipeEntry::Text(size_t i, const std::string& fallback) const
 {
-    const RecipeEntry* e = Find(name);
-    return e && i < e->values.size() ? ParseNumber(e->values[i], fallback) : fallback;
+    return i < values.size() ? values[i] : fallback;
 }
 
-std::string RecipeEntry::Text(const char* name, const std::string& fallback, size_t i) const
+std::vector<int> RecipeEntry::Integers() const
 {
-    const RecipeEntry* e = Find(name);
-    return e && i < e->values.size() ? e->values[i] : fallback;
+    std::vector<int> out;
+    for (size_t i = 0; i < values.size(); ++i) out.push_back(int(Number(i, 0)));
+    return out;
 }
 
 double ParseNumber(const std::string& text, double fallback)

@@ -67,47 +67,28 @@ bool ReadSteps(const std::vector<std::string>& values, std::vector<PatternStep>&
     return !steps.empty();
 }
 
-std::vector<int> Integers(const std::vector<std::string>& values)
-{
-    std::vector<int> out;
-    for (const std::string& v : values) out.push_back(int(ParseNumber(v, 0)));
-    return out;
-}
-
 bool ReadInstrument(const RecipeEntry& block, Instrument& in, std::string& error)
 {
+    using Key = RecipeKey<Instrument>;
+    static const Key kKeys[] = {
+        {"name", [](Instrument& in, const RecipeEntry& e) { in.name = e.Text(0, ""); }},
+        {"gain", [](Instrument& in, const RecipeEntry& e) { in.gain = e.Number(0, in.gain); }},
+        {"pan", [](Instrument& in, const RecipeEntry& e) { in.pan = e.Number(0, in.pan); }},
+        {"echo", [](Instrument& in, const RecipeEntry& e) { in.echo = e.Number(0, in.echo); }},
+        {"reverb", [](Instrument& in, const RecipeEntry& e) { in.reverb = e.Number(0, in.reverb); }},
+        {"duck", [](Instrument& in, const RecipeEntry& e) { in.duck = e.Number(0, in.duck); }},
+        {"pulse", [](Instrument& in, const RecipeEntry& e) { in.pulse = e.Number(0, 0) != 0; }},
+        {"octave", [](Instrument& in, const RecipeEntry& e) { in.octave = int(e.Number(0, in.octave)); }},
+        {"note", [](Instrument& in, const RecipeEntry& e) { in.note = e.Number(0, in.note); }},
+        {"chord", [](Instrument& in, const RecipeEntry& e) { in.chord = e.Integers(); }},
+        {"follow", [](Instrument& in, const RecipeEntry& e) { in.follow = e.Number(0, 1) != 0; }},
+        {"legato", [](Instrument& in, const RecipeEntry& e) { in.legato = e.Number(0, in.legato); }},
+    };
     for (const RecipeEntry& e : block.children) {
-        const double v = e.values.empty() ? 0.0 : ParseNumber(e.values[0], 0.0);
-        if (e.key == "name" && !e.values.empty())
-            in.name = e.values[0];
-        else if (e.key == "gain")
-            in.gain = v;
-        else if (e.key == "pan")
-            in.pan = v;
-        else if (e.key == "echo")
-            in.echo = v;
-        else if (e.key == "reverb")
-            in.reverb = v;
-        else if (e.key == "duck")
-            in.duck = v;
-        else if (e.key == "pulse")
-            in.pulse = v != 0;
-        else if (e.key == "octave")
-            in.octave = int(v);
-        else if (e.key == "note")
-            in.note = v;
-        else if (e.key == "chord")
-            in.chord = Integers(e.values);
-        else if (e.key == "legato")
-            in.legato = v;
-        else if (e.key == "follow")
-            in.follow = v != 0;
-        else if (e.key == "layer") {
-            SynthLayer layer;
-            if (!ReadLayer(e, layer, error)) return false;
-            in.layers.push_back(layer);
-        } else {
-            error = "unknown instrument key $" + e.key;
+        if (e.key == "layer") {
+            in.layers.emplace_back();
+            if (!ReadLayer(e, in.layers.back(), error)) return false;
+        } else if (!ReadRecipeKey(kKeys, in, e, error)) {
             return false;
         }
     }
@@ -121,9 +102,9 @@ bool ReadInstrument(const RecipeEntry& block, Instrument& in, std::string& error
 bool ReadPattern(const RecipeEntry& block, Pattern& p, std::string& error)
 {
     for (const RecipeEntry& e : block.children) {
-        if (e.key == "name" && !e.values.empty())
-            p.name = e.values[0];
-        else if (e.key == "bar") {
+        if (e.key == "name") {
+            p.name = e.Text(0, "");
+        } else if (e.key == "bar") {
             p.bars.emplace_back();
             if (!ReadSteps(e.values, p.bars.back(), error)) return false;
         } else {
@@ -140,28 +121,29 @@ bool ReadPattern(const RecipeEntry& block, Pattern& p, std::string& error)
 
 bool ReadSection(const RecipeEntry& block, const TrackRecipe& t, Section& s, std::string& error)
 {
+    using Key = RecipeKey<Section>;
+    static const Key kKeys[] = {
+        {"name", [](Section& s, const RecipeEntry& e) { s.name = e.Text(0, ""); }},
+        {"bars", [](Section& s, const RecipeEntry& e) { s.bars = int(e.Number(0, 0)); }},
+        {"chords", [](Section& s, const RecipeEntry& e) { s.chords = e.Integers(); }},
+        {"fade",
+         [](Section& s, const RecipeEntry& e) {
+             s.fadeFrom = e.Number(0, 1);
+             s.fadeTo = e.Number(1, s.fadeFrom);
+         }},
+    };
     for (const RecipeEntry& e : block.children) {
-        if (e.key == "name" && !e.values.empty())
-            s.name = e.values[0];
-        else if (e.key == "bars")
-            s.bars = int(e.values.empty() ? 0 : ParseNumber(e.values[0], 0));
-        else if (e.key == "chords")
-            s.chords = Integers(e.values);
-        else if (e.key == "fade") {
-            s.fadeFrom = e.values.size() > 0 ? ParseNumber(e.values[0], 1) : 1;
-            s.fadeTo = e.values.size() > 1 ? ParseNumber(e.values[1], 1) : s.fadeFrom;
-        } else if (e.key == "play" && e.values.size() >= 2) {
+        if (e.key == "play") {
             SectionPart part;
-            part.instrument = IndexByName(t.instruments, e.values[0]);
-            part.pattern = IndexByName(t.patterns, e.values[1]);
-            part.gain = e.values.size() > 2 ? ParseNumber(e.values[2], 1) : 1;
+            part.instrument = IndexByName(t.instruments, e.Text(0, ""));
+            part.pattern = IndexByName(t.patterns, e.Text(1, ""));
+            part.gain = e.Number(2, 1);
             if (part.instrument < 0 || part.pattern < 0) {
-                error = "$play names an unknown instrument or pattern: " + e.values[0] + " " + e.values[1];
+                error = "$play names an unknown instrument or pattern: " + e.Text(0, "") + " " + e.Text(1, "");
                 return false;
             }
             s.parts.push_back(part);
-        } else {
-            error = "unknown section key $" + e.key;
+        } else if (!ReadRecipeKey(kKeys, s, e, error)) {
             return false;
         }
     }
@@ -174,42 +156,32 @@ bool ReadSection(const RecipeEntry& block, const TrackRecipe& t, Section& s, std
 
 bool ReadHeader(const RecipeEntry& block, TrackRecipe& t, std::string& error)
 {
-    for (const RecipeEntry& e : block.children) {
-        auto num = [&](size_t i, double fallback) {
-            return i < e.values.size() ? ParseNumber(e.values[i], fallback) : fallback;
-        };
-        if (e.key == "file" && !e.values.empty())
-            t.file = e.values[0];
-        else if (e.key == "serial")
-            t.serial = int(num(0, t.serial));
-        else if (e.key == "quality")
-            t.quality = float(num(0, t.quality));
-        else if (e.key == "rate")
-            t.rate = int(num(0, t.rate));
-        else if (e.key == "tempo")
-            t.tempo = num(0, t.tempo);
-        else if (e.key == "root")
-            t.root = int(num(0, t.root));
-        else if (e.key == "scale")
-            t.scale = Integers(e.values);
-        else if (e.key == "level")
-            t.level = num(0, t.level);
-        else if (e.key == "loop")
-            t.loop = num(0, 0) != 0;
-        else if (e.key == "tail")
-            t.tail = num(0, t.tail);
-        else if (e.key == "echo") {
-            t.echoSteps = num(0, t.echoSteps);
-            t.echoFeedback = num(1, t.echoFeedback);
-            t.echoTone = num(2, t.echoTone);
-        } else if (e.key == "reverb") {
-            t.reverbSize = num(0, t.reverbSize);
-            t.reverbDamp = num(1, t.reverbDamp);
-        } else {
-            error = "unknown track key $" + e.key;
-            return false;
-        }
-    }
+    using Key = RecipeKey<TrackRecipe>;
+    static const Key kKeys[] = {
+        {"file", [](TrackRecipe& t, const RecipeEntry& e) { t.file = e.Text(0, ""); }},
+        {"serial", [](TrackRecipe& t, const RecipeEntry& e) { t.serial = int(e.Number(0, t.serial)); }},
+        {"quality", [](TrackRecipe& t, const RecipeEntry& e) { t.quality = float(e.Number(0, t.quality)); }},
+        {"rate", [](TrackRecipe& t, const RecipeEntry& e) { t.rate = int(e.Number(0, t.rate)); }},
+        {"tempo", [](TrackRecipe& t, const RecipeEntry& e) { t.tempo = e.Number(0, t.tempo); }},
+        {"root", [](TrackRecipe& t, const RecipeEntry& e) { t.root = int(e.Number(0, t.root)); }},
+        {"scale", [](TrackRecipe& t, const RecipeEntry& e) { t.scale = e.Integers(); }},
+        {"level", [](TrackRecipe& t, const RecipeEntry& e) { t.level = e.Number(0, t.level); }},
+        {"loop", [](TrackRecipe& t, const RecipeEntry& e) { t.loop = e.Number(0, 0) != 0; }},
+        {"tail", [](TrackRecipe& t, const RecipeEntry& e) { t.tail = e.Number(0, t.tail); }},
+        {"echo",
+         [](TrackRecipe& t, const RecipeEntry& e) {
+             t.echoSteps = e.Number(0, t.echoSteps);
+             t.echoFeedback = e.Number(1, t.echoFeedback);
+             t.echoTone = e.Number(2, t.echoTone);
+         }},
+        {"reverb",
+         [](TrackRecipe& t, const RecipeEntry& e) {
+             t.reverbSize = e.Number(0, t.reverbSize);
+             t.reverbDamp = e.Number(1, t.reverbDamp);
+         }},
+    };
+    for (const RecipeEntry& e : block.children)
+        if (!ReadRecipeKey(kKeys, t, e, error)) return false;
     if (t.file.empty() || t.tempo <= 0 || t.scale.empty() || t.rate <= 0) {
         error = "the track needs $file, $tempo and a scale";
         return false;

@@ -24,42 +24,45 @@ void StretchAndTune(SynthLayer& l, double stretch, double tune)
     for (double* f : {&l.lowStart, &l.lowEnd, &l.highStart, &l.highEnd}) *f *= tune;
 }
 
-bool ReadSound(const RecipeEntry& block, const std::vector<SoundRecipe>& earlier, SoundRecipe& s, std::string& error)
-{
+// A sound block as written: the recipe, and how to change the layers it
+// takes from another.
+struct SoundBlock {
+    SoundRecipe sound;
     double stretch = 1, tune = 1;
+};
+
+bool ReadSound(const RecipeEntry& block, const std::vector<SoundRecipe>& earlier, SoundRecipe& out, std::string& error)
+{
+    using Key = RecipeKey<SoundBlock>;
+    static const Key kKeys[] = {
+        {"file", [](SoundBlock& b, const RecipeEntry& e) { b.sound.file = e.Text(0, ""); }},
+        {"length", [](SoundBlock& b, const RecipeEntry& e) { b.sound.length = e.Number(0, 0); }},
+        {"level", [](SoundBlock& b, const RecipeEntry& e) { b.sound.level = e.Number(0, b.sound.level); }},
+        {"loop", [](SoundBlock& b, const RecipeEntry& e) { b.sound.loop = e.Number(0, 0) != 0; }},
+        {"stretch", [](SoundBlock& b, const RecipeEntry& e) { b.stretch = e.Number(0, 1); }},
+        {"tune", [](SoundBlock& b, const RecipeEntry& e) { b.tune = e.Number(0, 1); }},
+    };
+    SoundBlock b;
+    std::vector<SynthLayer>& layers = b.sound.layers;
     for (const RecipeEntry& e : block.children) {
-        const double v = e.values.empty() ? 0.0 : ParseNumber(e.values[0], 0.0);
-        if (e.key == "file" && !e.values.empty())
-            s.file = e.values[0];
-        else if (e.key == "length")
-            s.length = v;
-        else if (e.key == "level")
-            s.level = v;
-        else if (e.key == "loop")
-            s.loop = v != 0;
-        else if (e.key == "stretch")
-            stretch = v;
-        else if (e.key == "tune")
-            tune = v;
-        else if (e.key == "like" && !e.values.empty()) {
+        if (e.key == "like") {
             auto from = std::find_if(earlier.begin(), earlier.end(),
-                                     [&](const SoundRecipe& r) { return r.file == e.values[0]; });
+                                     [&](const SoundRecipe& r) { return r.file == e.Text(0, ""); });
             if (from == earlier.end()) {
-                error = "$like names no earlier sound: " + e.values[0];
+                error = "$like names no earlier sound: " + e.Text(0, "");
                 return false;
             }
-            s.layers.insert(s.layers.end(), from->layers.begin(), from->layers.end());
+            layers.insert(layers.end(), from->layers.begin(), from->layers.end());
         } else if (e.key == "layer") {
-            SynthLayer layer;
-            if (!ReadLayer(e, layer, error)) return false;
-            s.layers.push_back(layer);
-        } else {
-            error = "unknown sound key $" + e.key;
+            layers.emplace_back();
+            if (!ReadLayer(e, layers.back(), error)) return false;
+        } else if (!ReadRecipeKey(kKeys, b, e, error)) {
             return false;
         }
     }
-    for (SynthLayer& l : s.layers) StretchAndTune(l, stretch, tune);
-    if (s.file.empty() || s.length <= 0 || s.layers.empty()) {
+    for (SynthLayer& l : layers) StretchAndTune(l, b.stretch, b.tune);
+    out = std::move(b.sound);
+    if (out.file.empty() || out.length <= 0 || out.layers.empty()) {
         error = "a sound needs $file, $length and layers";
         return false;
     }
@@ -78,7 +81,7 @@ bool ReadSoundRecipes(const std::vector<RecipeEntry>& files, std::vector<SoundRe
             }
             SoundRecipe s;
             if (!ReadSound(block, sounds, s, error)) {
-                error = s.file + ": " + error;
+                error = "sound " + std::to_string(sounds.size() + 1) + " of the recipes: " + error;
                 return false;
             }
             sounds.push_back(std::move(s));

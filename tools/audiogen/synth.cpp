@@ -224,65 +224,71 @@ void RenderLayer(const SynthLayer& l, const SynthContext& c, float gain, float* 
 
 bool ReadLayer(const RecipeEntry& block, SynthLayer& l, std::string& error)
 {
+    using Key = RecipeKey<SynthLayer>;
+    static const Key kKeys[] = {
+        {"freq",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.relative = false;
+             l.freqStart = e.Number(0, l.freqStart);
+             l.freqEnd = e.Number(1, l.freqStart);
+         }},
+        {"ratio",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.relative = true;
+             l.freqStart = e.Number(0, l.freqStart);
+             l.freqEnd = e.Number(1, l.freqStart);
+         }},
+        {"sweep", [](SynthLayer& l, const RecipeEntry& e) { l.sweep = e.Number(0, l.sweep); }},
+        {"start", [](SynthLayer& l, const RecipeEntry& e) { l.start = e.Number(0, l.start); }},
+        {"gate", [](SynthLayer& l, const RecipeEntry& e) { l.gate = e.Number(0, l.gate); }},
+        {"attack", [](SynthLayer& l, const RecipeEntry& e) { l.attack = e.Number(0, l.attack); }},
+        {"decay", [](SynthLayer& l, const RecipeEntry& e) { l.decay = e.Number(0, l.decay); }},
+        {"sustain", [](SynthLayer& l, const RecipeEntry& e) { l.sustain = e.Number(0, l.sustain); }},
+        {"release", [](SynthLayer& l, const RecipeEntry& e) { l.release = e.Number(0, l.release); }},
+        {"gain", [](SynthLayer& l, const RecipeEntry& e) { l.gain = e.Number(0, l.gain); }},
+        {"duty", [](SynthLayer& l, const RecipeEntry& e) { l.duty = e.Number(0, l.duty); }},
+        {"lowpass",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.lowStart = e.Number(0, 0);
+             l.lowEnd = e.Number(1, l.lowStart);
+         }},
+        {"highpass",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.highStart = e.Number(0, 0);
+             l.highEnd = e.Number(1, l.highStart);
+         }},
+        {"resonance", [](SynthLayer& l, const RecipeEntry& e) { l.resonance = e.Number(0, l.resonance); }},
+        {"vibrato",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.vibratoRate = e.Number(0, 0);
+             l.vibratoDepth = e.Number(1, 0);
+         }},
+        {"tremolo",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.tremoloRate = e.Number(0, 0);
+             l.tremoloDepth = e.Number(1, 0);
+         }},
+        {"fm",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.fmRatio = e.Number(0, 0);
+             l.fmIndexStart = e.Number(1, 0);
+             l.fmIndexEnd = e.Number(2, l.fmIndexStart);
+         }},
+        {"unison",
+         [](SynthLayer& l, const RecipeEntry& e) {
+             l.unison = int(e.Number(0, 1));
+             l.detune = e.Number(1, 0);
+         }},
+        {"density", [](SynthLayer& l, const RecipeEntry& e) { l.density = e.Number(0, l.density); }},
+        {"seed", [](SynthLayer& l, const RecipeEntry& e) { l.seed = uint32_t(e.Number(0, l.seed)); }},
+    };
     for (const RecipeEntry& e : block.children) {
-        auto num = [&](size_t i, double fallback) {
-            return i < e.values.size() ? ParseNumber(e.values[i], fallback) : fallback;
-        };
-        const std::string& k = e.key;
-        if (k == "wave") {
-            if (e.values.empty() || !ReadWave(e.values[0], l.wave)) {
+        if (e.key == "wave") {
+            if (!ReadWave(e.Text(0, ""), l.wave)) {
                 error = "unknown wave in a layer";
                 return false;
             }
-        } else if (k == "freq" || k == "ratio") {
-            l.relative = k == "ratio";
-            l.freqStart = num(0, l.freqStart);
-            l.freqEnd = num(1, l.freqStart);
-        } else if (k == "sweep")
-            l.sweep = num(0, l.sweep);
-        else if (k == "start")
-            l.start = num(0, l.start);
-        else if (k == "gate")
-            l.gate = num(0, l.gate);
-        else if (k == "attack")
-            l.attack = num(0, l.attack);
-        else if (k == "decay")
-            l.decay = num(0, l.decay);
-        else if (k == "sustain")
-            l.sustain = num(0, l.sustain);
-        else if (k == "release")
-            l.release = num(0, l.release);
-        else if (k == "gain")
-            l.gain = num(0, l.gain);
-        else if (k == "duty")
-            l.duty = num(0, l.duty);
-        else if (k == "lowpass") {
-            l.lowStart = num(0, 0);
-            l.lowEnd = num(1, l.lowStart);
-        } else if (k == "resonance")
-            l.resonance = num(0, l.resonance);
-        else if (k == "highpass") {
-            l.highStart = num(0, 0);
-            l.highEnd = num(1, l.highStart);
-        } else if (k == "vibrato") {
-            l.vibratoRate = num(0, 0);
-            l.vibratoDepth = num(1, 0);
-        } else if (k == "tremolo") {
-            l.tremoloRate = num(0, 0);
-            l.tremoloDepth = num(1, 0);
-        } else if (k == "fm") {
-            l.fmRatio = num(0, 0);
-            l.fmIndexStart = num(1, 0);
-            l.fmIndexEnd = num(2, l.fmIndexStart);
-        } else if (k == "unison") {
-            l.unison = int(num(0, 1));
-            l.detune = num(1, 0);
-        } else if (k == "density")
-            l.density = num(0, l.density);
-        else if (k == "seed")
-            l.seed = uint32_t(num(0, l.seed));
-        else {
-            error = "unknown layer key $" + k;
+        } else if (!ReadRecipeKey(kKeys, l, e, error)) {
             return false;
         }
     }
