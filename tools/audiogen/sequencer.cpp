@@ -331,48 +331,78 @@ private:
     double feedback, toneCoefficient, toneL = 0, toneR = 0;
 };
 
-// Gain of the look-ahead limiter: no sample above the ceiling, the gain
-// falling ahead of a peak and recovering over `release` seconds.
+// The look-ahead limiter: no sample above the ceiling, the gain falling
+// ahead of a peak and recovering over 0.15 s. One gain per frame is all the
+// memory it takes (the music is long, and fresh memory is slow to touch).
 void Limit(std::vector<float>& stereo, int rate, double ceiling)
 {
     const size_t frames = stereo.size() / 2;
     const size_t ahead = size_t(0.005 * rate);
-    std::vector<float> need(frames);
-    for (size_t i = 0; i < frames; ++i) {
+    auto need = [&](size_t i) {
         const double peak = std::max(std::fabs(stereo[2 * i]), std::fabs(stereo[2 * i + 1]));
-        need[i] = float(peak > ceiling ? ceiling / peak : 1.0);
-    }
+        return float(peak > ceiling ? ceiling / peak : 1.0);
+    };
     // The smallest need within the look-ahead window (a monotonic queue).
     std::vector<float> gain(frames);
-    std::deque<size_t> window;
+    std::deque<std::pair<size_t, float>> window;
     for (size_t i = 0; i < frames + ahead; ++i) {
         if (i < frames) {
-            while (!window.empty() && need[window.back()] >= need[i]) window.pop_back();
-            window.push_back(i);
+            const float n = need(i);
+            while (!window.empty() && window.back().second >= n) window.pop_back();
+            window.emplace_back(i, n);
         }
         if (i < ahead) continue;
         const size_t out = i - ahead;
-        while (window.front() < out) window.pop_front();
-        gain[out] = need[window.front()];
+        while (window.front().first < out) window.pop_front();
+        gain[out] = window.front().second;
     }
-    // Falling ramps reach each target at its peak; rising ones are slow.
+    // Falling steps reach each target at its peak; rising ones are slow.
     const double recover = 1.0 / (0.15 * rate);
     double g = 1.0;
     for (size_t i = 0; i < frames; ++i) {
         g = std::min<double>(gain[i], g + recover);
         gain[i] = float(g);
     }
-    // Smooth the steps down over the look-ahead so they do not click.
+    // The steps down become ramps over the look-ahead, so that they do not click.
     double smooth = 1.0;
     const double fall = 1.0 / double(ahead);
     for (size_t i = frames; i-- > 0;) {
         smooth = std::min<double>(gain[i], smooth + fall);
-        gain[i] = float(smooth);
+        stereo[2 * i] *= float(smooth);
+        stereo[2 * i + 1] *= float(smooth);
     }
-    for (size_t i = 0; i < frames; ++i) {
-        stereo[2 * i] *= gain[i];
-        stereo[2 * i + 1] *= gain[i];
+}
+
+// A note placed in the song: where it starts, its rendered sound and its gain.
+struct PlacedNote {
+    int64_t start;
+    const std::vector<float>* sound;
+    float gain;
+};
+
+// One instrument's notes, each distinct one rendered once, in order of start.
+struct InstrumentTrack {
+    std::map<std::tuple<int, int64_t>, std::vector<float>> sounds;  // by (note, gate in samples)
+    std::vector<PlacedNote> notes;
+    size_t longest = 0;  // samples of the longest sound
+    size_t first = 0;  // the first note that may still sound
+};
+
+InstrumentTrack PlaceNotes(const Instrument& in, std::vector<NoteEvent> events, int rate)
+{
+    InstrumentTrack track;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.start < b.start; });
+    for (const NoteEvent& n : events) {
+        const int64_t gate = int64_t(std::llround(n.gate * rate));
+        auto it = track.sounds.find({n.midi, gate});
+        if (it == track.sounds.end())
+            it = track.sounds.emplace(std::make_tuple(n.midi, gate), RenderNote(in, rate, n.midi, double(gate) / rate))
+                     .first;
+        track.longest = std::max(track.longest, it->second.size());
+        track.notes.push_back({n.start, &it->second, float(n.velocity * in.gain)});
     }
+    return track;
 }
 
 }  // namespace
@@ -421,74 +451,73 @@ std::vector<float> RenderTrack(const TrackRecipe& t)
 {
     const double barSamples = 4.0 * 60.0 / t.tempo * t.rate;
     int64_t songSamples = 0;
-    const std::vector<std::vector<NoteEvent>> notes = Sequence(t, barSamples, &songSamples);
+    const std::vector<std::vector<NoteEvent>> events = Sequence(t, barSamples, &songSamples);
     const int64_t tailSamples = int64_t((t.loop ? 6.0 : t.tail) * t.rate);
     const size_t frames = size_t(songSamples + tailSamples);
 
-    // Pulse onsets, for ducking.
-    std::vector<int64_t> pulses;
-    for (size_t i = 0; i < t.instruments.size(); ++i)
+    std::vector<InstrumentTrack> tracks;
+    std::vector<int64_t> pulses;  // onsets that duck the instruments that duck
+    for (size_t i = 0; i < t.instruments.size(); ++i) {
+        tracks.push_back(PlaceNotes(t.instruments[i], events[i], t.rate));
         if (t.instruments[i].pulse)
-            for (const NoteEvent& n : notes[i]) pulses.push_back(n.start);
+            for (const NoteEvent& n : events[i]) pulses.push_back(n.start);
+    }
     std::sort(pulses.begin(), pulses.end());
     pulses.erase(std::unique(pulses.begin(), pulses.end()), pulses.end());
 
-    std::vector<float> mix(frames * 2), echoSend(frames * 2), reverbSend(frames);
-    std::vector<float> bus(frames);
-    for (size_t i = 0; i < t.instruments.size(); ++i) {
-        const Instrument& in = t.instruments[i];
-        if (notes[i].empty()) continue;
-        std::fill(bus.begin(), bus.end(), 0.0f);
-        std::map<std::tuple<int, int64_t>, std::vector<float>> cache;  // (note, gate in samples)
-        for (const NoteEvent& n : notes[i]) {
-            const int64_t gateSamples = int64_t(std::llround(n.gate * t.rate));
-            auto it = cache.find({n.midi, gateSamples});
-            if (it == cache.end())
-                it = cache
-                         .emplace(std::make_tuple(n.midi, gateSamples),
-                                  RenderNote(in, t.rate, n.midi, double(gateSamples) / t.rate))
-                         .first;
-            const std::vector<float>& sound = it->second;
-            const size_t count = std::min(sound.size(), frames - size_t(n.start));
-            const float v = float(n.velocity * in.gain);
-            for (size_t k = 0; k < count; ++k) bus[size_t(n.start) + k] += sound[k] * v;
+    // Mixed a block at a time, so that only the finished mix is as long as the song.
+    constexpr size_t kBlock = 4096;
+    std::vector<float> mix(frames * 2), bus(kBlock), dip(kBlock), echoSend(kBlock * 2), reverbSend(kBlock);
+    Echo echo(int(std::lround(t.echoSteps * barSamples / 16.0)), t.echoFeedback, t.echoTone, t.rate);
+    Reverb reverb(t.rate, t.reverbSize, t.reverbDamp);
+    size_t nextPulse = 0;
+    int64_t lastPulse = -int64_t(t.rate) * 10;
+    for (size_t at = 0; at < frames; at += kBlock) {
+        const size_t n = std::min(kBlock, frames - at);
+        for (size_t k = 0; k < n; ++k) {
+            while (nextPulse < pulses.size() && pulses[nextPulse] <= int64_t(at + k)) lastPulse = pulses[nextPulse++];
+            const double since = double(int64_t(at + k) - lastPulse) / t.rate;
+            dip[k] = float(std::min(since / 0.004, 1.0) * std::exp(-since / 0.11));
         }
-        if (in.duck > 0 && !pulses.empty()) {
-            size_t next = 0;
-            int64_t last = -int64_t(t.rate) * 10;
-            for (size_t k = 0; k < frames; ++k) {
-                while (next < pulses.size() && pulses[next] <= int64_t(k)) last = pulses[next++];
-                const double since = double(int64_t(k) - last) / t.rate;
-                const double dip = std::min(since / 0.004, 1.0) * std::exp(-since / 0.11);
-                bus[k] *= float(1.0 - in.duck * dip);
+        std::fill(echoSend.begin(), echoSend.end(), 0.0f);
+        std::fill(reverbSend.begin(), reverbSend.end(), 0.0f);
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const Instrument& in = t.instruments[i];
+            InstrumentTrack& track = tracks[i];
+            std::fill(bus.begin(), bus.end(), 0.0f);
+            while (track.first < track.notes.size() && size_t(track.notes[track.first].start) + track.longest <= at)
+                ++track.first;
+            for (size_t j = track.first; j < track.notes.size() && size_t(track.notes[j].start) < at + n; ++j) {
+                const PlacedNote& note = track.notes[j];
+                const std::vector<float>& sound = *note.sound;
+                // The note's samples that fall in this block.
+                const int64_t from = std::max<int64_t>(0, int64_t(at) - note.start);
+                const int64_t to = std::min<int64_t>(int64_t(sound.size()), int64_t(at + n) - note.start);
+                for (int64_t k = from; k < to; ++k)
+                    bus[size_t(note.start + k - int64_t(at))] += sound[size_t(k)] * note.gain;
+            }
+            if (in.duck > 0)
+                for (size_t k = 0; k < n; ++k) bus[k] *= float(1.0 - in.duck * dip[k]);
+            // Constant-power pan.
+            const double angle = (std::clamp(in.pan, -1.0, 1.0) + 1.0) * M_PI / 4.0;
+            const float gl = float(std::cos(angle) * M_SQRT2), gr = float(std::sin(angle) * M_SQRT2);
+            for (size_t k = 0; k < n; ++k) {
+                const float l = bus[k] * gl, r = bus[k] * gr;
+                mix[2 * (at + k)] += l;
+                mix[2 * (at + k) + 1] += r;
+                echoSend[2 * k] += float(l * in.echo);
+                echoSend[2 * k + 1] += float(r * in.echo);
+                reverbSend[k] += float(bus[k] * in.reverb);
             }
         }
-        // Constant-power pan.
-        const double angle = (std::clamp(in.pan, -1.0, 1.0) + 1.0) * M_PI / 4.0;
-        const float gl = float(std::cos(angle) * M_SQRT2), gr = float(std::sin(angle) * M_SQRT2);
-        for (size_t k = 0; k < frames; ++k) {
-            const float l = bus[k] * gl, r = bus[k] * gr;
-            mix[2 * k] += l;
-            mix[2 * k + 1] += r;
-            echoSend[2 * k] += float(l * in.echo);
-            echoSend[2 * k + 1] += float(r * in.echo);
-            reverbSend[k] += float(bus[k] * in.reverb);
+        for (size_t k = 0; k < n; ++k) {
+            float el, er, rl, rr;
+            echo.Process(echoSend[2 * k], echoSend[2 * k + 1], &el, &er);
+            reverb.Process(reverbSend[k], &rl, &rr);
+            mix[2 * (at + k)] += el + rl;
+            mix[2 * (at + k) + 1] += er + rr;
         }
     }
-    bus = {};
-
-    const int echoDelay = int(std::lround(t.echoSteps * barSamples / 16.0));
-    Echo echo(echoDelay, t.echoFeedback, t.echoTone, t.rate);
-    Reverb reverb(t.rate, t.reverbSize, t.reverbDamp);
-    for (size_t k = 0; k < frames; ++k) {
-        float el, er, rl, rr;
-        echo.Process(echoSend[2 * k], echoSend[2 * k + 1], &el, &er);
-        reverb.Process(reverbSend[k], &rl, &rr);
-        mix[2 * k] += el + rl;
-        mix[2 * k + 1] += er + rr;
-    }
-    echoSend = {};
-    reverbSend = {};
 
     // Section fades.
     int64_t at = 0;
