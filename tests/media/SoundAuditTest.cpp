@@ -2,7 +2,7 @@
 // made and packed them, read back through the engine's own loaders.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>

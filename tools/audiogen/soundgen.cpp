@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr double kEndFade = 0.003;  // seconds faded out at the end of a sound that does not loop
+// The end of a sound that does not loop fades out over 20 ms, or a tenth of
+// the sound when that is shorter, so that what still rings stops softly.
+constexpr double kEndFade = 0.02;
 
 void StretchAndTune(SynthLayer& l, double stretch, double tune)
 {
@@ -104,7 +106,7 @@ std::vector<float> RenderSound(const SoundRecipe& recipe)
     for (const SynthLayer& layer : recipe.layers) RenderLayer(layer, context, 1.0f, buffer.data(), int(buffer.size()));
     std::vector<float> out(buffer.end() - count, buffer.end());
     if (!recipe.loop) {
-        const int fade = std::min(count, int(kEndFade * kSoundRate));
+        const int fade = std::min(count / 10, int(kEndFade * kSoundRate));
         for (int i = 0; i < fade; ++i) out[size_t(count - 1 - i)] *= float(i) / float(fade);
     }
     const double loudness = ShortTermLoudness(out.data(), out.size(), 1, kSoundRate);
