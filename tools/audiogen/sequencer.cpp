@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <tuple>
@@ -479,14 +480,20 @@ std::vector<float> RenderTrack(const TrackRecipe& t)
             const double since = double(int64_t(at + k) - lastPulse) / t.rate;
             dip[k] = float(std::min(since / 0.004, 1.0) * std::exp(-since / 0.11));
         }
-        std::fill(echoSend.begin(), echoSend.end(), 0.0f);
-        std::fill(reverbSend.begin(), reverbSend.end(), 0.0f);
+        std::memset(echoSend.data(), 0, echoSend.size() * sizeof(float));
+        std::memset(reverbSend.data(), 0, reverbSend.size() * sizeof(float));
         for (size_t i = 0; i < tracks.size(); ++i) {
             const Instrument& in = t.instruments[i];
             InstrumentTrack& track = tracks[i];
-            std::fill(bus.begin(), bus.end(), 0.0f);
             while (track.first < track.notes.size() && size_t(track.notes[track.first].start) + track.longest <= at)
                 ++track.first;
+            // An instrument with no note sounding in this block adds nothing.
+            bool sounding = false;
+            for (size_t j = track.first; j < track.notes.size() && size_t(track.notes[j].start) < at + n && !sounding;
+                 ++j)
+                sounding = size_t(track.notes[j].start) + track.notes[j].sound->size() > at;
+            if (!sounding) continue;
+            std::memset(bus.data(), 0, bus.size() * sizeof(float));
             for (size_t j = track.first; j < track.notes.size() && size_t(track.notes[j].start) < at + n; ++j) {
                 const PlacedNote& note = track.notes[j];
                 const std::vector<float>& sound = *note.sound;
