@@ -10,28 +10,25 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundEffect.h"
-#include "audio/SoundManager.h"
 #include "audio/StreamingSound.h"
 #include "audio/WaveFile.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/ScopedSingleton.h"
 #include "platform/AudioDevice.h"
 #include "platform/OggVorbisDecoder.h"
+#include "MediaKitFixture.h"
 #include "tools/audiogen/loudness.h"
 
 namespace {
 
 const std::string kRun = VANTREL_BINARY_DIR "/run";
 const std::string kMedia = kRun + "/Testing/Vantrel/Media";
-constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr int kSoundRate = 22050;
 
 // The shell's sound table: index = position, with the voices the shell gives
@@ -169,30 +166,26 @@ double Rms(const float* s, size_t count)
 
 double Db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
-// The packed archive, rendering offline, a sound manager and a missing-file log.
-class SoundAudit : public ::testing::Test {
+// The kit as the program finds it (MediaKitFixture.h), with the sound device
+// rendering offline.
+class SoundAudit : public MediaKitTest {
 protected:
     void SetUp() override
     {
         AudioSetOpenMode(AudioOpenMode::Loopback);
-        archives.emplace(g_MediaArchiveList);
-        soundManager.emplace(g_SoundManager);
-        missingFileLog.emplace(g_MissingFileLog);
-        archive = std::make_unique<MediaArchive>((kRun + "/VTMedia.kzf").c_str());
-        ASSERT_GT(archive->GetEntryCount(), 0) << "the build packs VTMedia.kzf";
-    }
-    void TearDown() override
-    {
-        archive.reset();
-        missingFileLog.reset();
-        soundManager.reset();
-        archives.reset();
+        MediaKitTest::SetUp();
     }
 
     Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kSounds[index].file)); }
+    // Sound `index` as the shell makes it, from the archive alone.
+    std::unique_ptr<SoundEffect> Effect(int index)
+    {
+        return std::make_unique<SoundEffect>(kSounds[index].file, nullptr, archive, kSounds[index].voices);
+    }
 
-    // What the mixer makes of sound `index` started `count` times, `every`
-    // seconds apart, through its own voices; stereo at the mixing rate.
+    // What the mixer makes of the sound started `count` times, `every`
+    // seconds apart, through its own voices: `seconds` of stereo at the
+    // mixing rate.
     std::vector<float> PlayAndRender(SoundEffect& sound, int count, double every, double seconds)
     {
         const int rate = AudioMixingRate();
@@ -209,11 +202,6 @@ protected:
         render(seconds - count * every);
         return out;
     }
-
-    std::optional<ScopedSingleton<MediaArchiveList>> archives;
-    std::optional<ScopedSingleton<SoundManager>> soundManager;
-    std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;
-    std::unique_ptr<MediaArchive> archive;
 };
 
 }  // namespace
@@ -223,7 +211,7 @@ TEST_F(SoundAudit, EverySoundLoadsFromTheArchiveAndDecodesAtItsLength)
     for (const SoundRow& row : kSounds) {
         SCOPED_TRACE(row.file);
         ASSERT_TRUE(archive->HasEntry(row.file));
-        SoundEffect effect(row.file, kMediaFolder, archive.get(), row.voices);
+        SoundEffect effect(row.file, nullptr, archive, row.voices);
         EXPECT_TRUE(effect.GetFilePath().IsLoaded());
         const Wave w = ReadWave(EntryBytes(*archive, row.file));
         EXPECT_EQ(w.channels, 1);
@@ -233,7 +221,7 @@ TEST_F(SoundAudit, EverySoundLoadsFromTheArchiveAndDecodesAtItsLength)
         // The folder the archive falls back to holds the same file.
         EXPECT_EQ(ReadBytes(kMedia + "/" + row.file), EntryBytes(*archive, row.file));
     }
-    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+    EXPECT_EQ(Missing(), 0) << MissingText();
 }
 
 TEST_F(SoundAudit, NoSoundClipsAndLevelsStayEven)
@@ -279,33 +267,34 @@ TEST_F(SoundAudit, LoopsJoinWithoutAStepOrADip)
 
 TEST_F(SoundAudit, EightLaserVoicesStayBelowAnExplosion)
 {
-    SoundEffect laser(kSounds[kShipLaser].file, kMediaFolder, archive.get(), kSounds[kShipLaser].voices);
-    SoundEffect explosion(kSounds[kExplosion].file, kMediaFolder, archive.get(), kSounds[kExplosion].voices);
-    SoundEffect bullet(kSounds[kShipBullet].file, kMediaFolder, archive.get(), kSounds[kShipBullet].voices);
+    const std::unique_ptr<SoundEffect> laser = Effect(kShipLaser), explosion = Effect(kExplosion),
+                                       bullet = Effect(kShipBullet);
     const int rate = AudioMixingRate();
     ASSERT_GT(rate, 0);
     auto loud = [&](const std::vector<float>& s) { return ShortTermLoudness(s.data(), s.size() / 2, 2, rate); };
 
     // The laser fires every 0.1 s; eight voices sound at once at the worst.
-    const std::vector<float> lasers = PlayAndRender(laser, 8, 0.1, 1.2);
-    const std::vector<float> boom = PlayAndRender(explosion, 1, 0.1, 2.0);
-    const std::vector<float> shots = PlayAndRender(bullet, 1, 0.1, 0.3);
+    const std::vector<float> lasers = PlayAndRender(*laser, 8, 0.1, 1.2);
+    const std::vector<float> boom = PlayAndRender(*explosion, 1, 0.1, 2.0);
+    const std::vector<float> shots = PlayAndRender(*bullet, 1, 0.1, 0.3);
     EXPECT_LT(PeakOf(lasers.data(), lasers.size()), 0.9);
     EXPECT_LE(loud(lasers), loud(boom) - 3.0);
     EXPECT_LE(loud(lasers), loud(shots) + 3.0);
     // Even eight lasers started together do not reach full scale.
-    const std::vector<float> burst = PlayAndRender(laser, 8, 0.0, 0.3);
+    const std::vector<float> burst = PlayAndRender(*laser, 8, 0.0, 0.3);
     EXPECT_LT(PeakOf(burst.data(), burst.size()), 1.0);
 }
 
 TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
 {
-    MusicPlayer player;
+    // The shell adds the music to the program's player.
+    ASSERT_NE(g_MusicPlayer, nullptr);
+    MusicPlayer& player = *g_MusicPlayer;
     std::vector<double> playLoudness;
     for (size_t i = 0; i < std::size(kTracks); ++i) {
         const TrackRow& row = kTracks[i];
         SCOPED_TRACE(row.file);
-        ASSERT_TRUE(player.AddTrack(row.file, kMediaFolder, archive.get(), row.group));
+        ASSERT_TRUE(player.AddTrack(row.file, nullptr, archive, row.group));
         ASSERT_NE(player.GetTrack(int(i)), nullptr);
         EXPECT_STREQ(player.GetTrack(int(i))->GetFileName(), row.file);
 
@@ -323,7 +312,7 @@ TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
 
         // The streaming path plays the same music: the level of its first
         // seconds matches the direct decode's.
-        StreamingSound stream(row.file, kMediaFolder, archive.get());
+        StreamingSound stream(row.file, nullptr, archive);
         ASSERT_NE(stream.GetBuffer(), nullptr);
         EXPECT_NEAR(stream.GetLength(), seconds, 0.01);
         ASSERT_EQ(stream.Play(0, DSBPLAY_LOOPING), S_OK);
@@ -335,7 +324,7 @@ TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
         ASSERT_GT(direct, 0.01) << "the track starts with sound";
         EXPECT_NEAR(Db(Rms(heard.data(), heard.size())), Db(direct), 1.0);
     }
-    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+    EXPECT_EQ(Missing(), 0) << MissingText();
     ASSERT_EQ(playLoudness.size(), 4u);
     const auto [quiet, loud] = std::minmax_element(playLoudness.begin(), playLoudness.end());
     EXPECT_LE(*loud - *quiet, 2.0);
