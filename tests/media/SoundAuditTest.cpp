@@ -175,6 +175,11 @@ protected:
         AudioSetOpenMode(AudioOpenMode::Loopback);
         MediaKitTest::SetUp();
     }
+    void TearDown() override
+    {
+        MediaKitTest::TearDown();
+        AudioSetOpenMode(AudioOpenMode::Default);
+    }
 
     Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kSounds[index].file)); }
     // Sound `index` as the shell makes it, from the archive alone.
