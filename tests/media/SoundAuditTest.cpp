@@ -350,9 +350,13 @@ TEST(SoundKit, GeneratorRepeatsItsBytes)
 {
     const std::string out = std::filesystem::temp_directory_path() / ("vt_audiogen_" + std::to_string(getpid()));
     std::filesystem::create_directories(out);
-    std::string sounds;
+    // The recipes in the order the build passes them (sorted by name).
+    std::vector<std::string> recipes;
     for (const auto& e : std::filesystem::directory_iterator(VANTREL_SOURCE_DIR "/media/sounds"))
-        if (e.path().extension() == ".txt") sounds += " '" + e.path().string() + "'";
+        if (e.path().extension() == ".txt") recipes.push_back(e.path().string());
+    std::sort(recipes.begin(), recipes.end());
+    std::string sounds;
+    for (const std::string& r : recipes) sounds += " '" + r + "'";
     const std::string tool = VANTREL_BINARY_DIR "/tools/audiogen/audiogen";
     const std::string menu = VANTREL_SOURCE_DIR "/media/music/music_out.txt";
     ASSERT_EQ(std::system((tool + " sounds '" + out + "'" + sounds + " >/dev/null").c_str()), 0);
