@@ -34,6 +34,15 @@ protected:
         set->AddSequenceEntry(1, -3);
         return set;
     }
+    // Saves the set as "<name>.cut", deletes it, and loads a scene file
+    // "<name>.ksf" that names it (with its loop flag).
+    Scene* SceneNaming(CutSceneSet* set, const std::string& name, bool loop)
+    {
+        EXPECT_TRUE(set->SaveAs(Path(name + ".cut").c_str()));
+        delete set;
+        WriteText(name + ".ksf", "$cutscene \"" + name + ".cut\" " + (loop ? "1" : "0") + "\r\nend_file\r\n");
+        return Load(name + ".ksf");
+    }
     CameraKV camera{nullptr, 1.0f};
 };
 
@@ -230,10 +239,7 @@ TEST_F(CutSceneTest, APausedSetHoldsItsPoseInTheSceneUntilItIsToggledBack)
     to.time = 1.0f;
     to.value = 4.0f;
     set->GetCutScene(0)->SetTrack(0, new KeyTrack(kChannelPositionX, {from, to}, 60, 1.0f));
-    ASSERT_TRUE(set->SaveAs(Path("walk.cut").c_str()));
-    delete set;
-    WriteText("walk.ksf", "$cutscene \"walk.cut\" 0\r\nend_file\r\n");
-    Scene* scene = Load("walk.ksf");
+    Scene* scene = SceneNaming(set, "walk", false);
     CutSceneSet* loaded = scene->GetCutScene();
     ASSERT_NE(loaded, nullptr);
     CameraKV* view = scene->GetCamera();
@@ -264,10 +270,7 @@ TEST_F(CutSceneTest, ASceneFileNamesItsSetWhichPlaysAndSavesBack)
 {
     CutSceneSet* set = TwoScenes();
     set->GetCutScene(0)->SetTrack(0, new KeyTrack(kChannelPositionX, 2.0f, 1.0f));
-    ASSERT_TRUE(set->SaveAs(Path("fly.cut").c_str()));
-    delete set;
-    WriteText("cs.ksf", "$cutscene \"fly.cut\" 1\r\nend_file\r\n");
-    Scene* scene = Load("cs.ksf");
+    Scene* scene = SceneNaming(set, "fly", true);
     auto* loaded = scene->GetCutScene();
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->GetLoop());
@@ -284,7 +287,7 @@ TEST_F(CutSceneTest, ASceneFileNamesItsSetWhichPlaysAndSavesBack)
     ASSERT_TRUE(SaveSceneAs(again, Path("again.ksf").c_str()));
     EXPECT_EQ(Bytes(Path("again.ksf")), saved);
     // A second load into the same scene replaces the set.
-    again->Load("cs.ksf", dir.string().c_str(), nullptr, nullptr, nullptr);
+    again->Load("fly.ksf", dir.string().c_str(), nullptr, nullptr, nullptr);
     EXPECT_NE(again->GetCutScene(), nullptr);
 }
 

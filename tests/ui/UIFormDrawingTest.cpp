@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "UIInputFake.h"
-#include "effects/Effect.h"
+#include "UITestEffects.h"
 #include "effects/EffectLibrary.h"
-#include "effects/KeyTrack.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/ui/UITestImports.h"
-#include "ui/UIEffectSet.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIHooks.h"
@@ -69,6 +67,15 @@ protected:
         FillUITestImports();
         RenderTest::TearDown();
     }
+    // The form "tips" with a yellow 64 x 32 tooltip frame and a font whose
+    // "m" advances 10 pixels and whose line is 16 high, over the buttons.
+    UIForm* ShowWithTooltips(const std::string& buttons)
+    {
+        WriteFile("tip.tga", Solid(64, 32, kYellow));
+        WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+        return Show("$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n" +
+                    buttons + "end_file\r\n");
+    }
     UIForm* Show(const std::string& text)
     {
         WriteFile("f.kfr", text);
@@ -111,19 +118,8 @@ protected:
 
 TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
 {
-    {
-        // The picture slides in from 100 design pixels to the left in 0.5 s.
-        KeyTrackKey from, to;
-        from.time = 0.0f;
-        from.value = -100.0f;
-        to.time = 0.5f;
-        to.value = 0.0f;
-        UIEffectSet set;
-        auto* slide = new Effect(0.5f, "slide");
-        slide->SetTrackKeys(0, {from, to});
-        set.Add(kUIEffectIntro, slide);
-        ASSERT_TRUE(set.Write("fx.kfx"));
-    }
+    // The picture slides in from 100 design pixels to the left in 0.5 s.
+    ASSERT_TRUE(WriteEffectSet("fx.kfx", {kUIEffectIntro}, 0.5f, {0}, -100.0f, 0.0f));
     WriteFile("back.tga", Solid(16, 16, kBlue));
     WriteFile("pic.tga", Solid(8, 8, kRed));
     WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
@@ -168,13 +164,8 @@ TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
 
 TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCursor)
 {
-    WriteFile("tip.tga", Solid(64, 32, kYellow));
-    // "m" advances 10 pixels; the line is 16 high.
-    WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
-    UIForm* form = Show(
-        "$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
-        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n"
-        "end_file\r\n");
+    UIForm* form = ShowWithTooltips(
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n");
     ASSERT_EQ(form->GetState(), kUIShown);
     FakeInput::MoveTo(100, 80);
     Step();
@@ -202,12 +193,9 @@ TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCurso
 
 TEST_F(FormDrawingTest, ATooltipStaysOnTheScreenAndTheLastControlUnderTheCursorSpeaks)
 {
-    WriteFile("tip.tga", Solid(64, 32, kYellow));
-    WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
-    UIForm* form = Show(
-        "$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
+    UIForm* form = ShowWithTooltips(
         "$button {\r\n\t$name\t\"wide\"\r\n\t$pos\t100 0\r\n\t$area\t156 60\r\n\t$tool\t\"Long\"\r\n}\r\n"
-        "$button {\r\n\t$name\t\"quiet\"\r\n\t$pos\t100 0\r\n\t$area\t60 60\r\n}\r\nend_file\r\n");
+        "$button {\r\n\t$name\t\"quiet\"\r\n\t$pos\t100 0\r\n\t$area\t60 60\r\n}\r\n");
     const auto restAt = [&](int x, int y) {
         FakeInput::MoveTo(x, y);
         for (int i = 0; i < 45; ++i) Step();  // 0.75 s at rest: shown and faded in
@@ -230,18 +218,8 @@ TEST_F(FormDrawingTest, ATooltipStaysOnTheScreenAndTheLastControlUnderTheCursorS
 
 TEST_F(FormDrawingTest, ShowingAndHidingCallBackInOrderAndAHidingFormDrawsOnlyItsPlayingOutros)
 {
-    {
-        // An intro and an outro of a quarter second that move nothing.
-        KeyTrackKey from, to;
-        to.time = 0.25f;
-        UIEffectSet set;
-        for (int kind : {kUIEffectIntro, kUIEffectOutro}) {
-            auto* still = new Effect(0.25f, "still");
-            still->SetTrackKeys(0, {from, to});
-            set.Add(kind, still);
-        }
-        ASSERT_TRUE(set.Write("fx.kfx"));
-    }
+    // An intro and an outro of a quarter second that move nothing.
+    ASSERT_TRUE(WriteEffectSet("fx.kfx", {kUIEffectIntro, kUIEffectOutro}, 0.25f, {0}, 0.0f, 0.0f));
     WriteFile("red.tga", Solid(8, 8, kRed));
     WriteFile("green.tga", Solid(8, 8, kGreen));
     const auto picture = [](const char* name, int x, const char* image, int bits) {

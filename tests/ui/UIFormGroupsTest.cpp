@@ -5,11 +5,9 @@
 #include <vector>
 
 #include "UIControlTestSupport.h"
-#include "effects/Effect.h"
-#include "effects/KeyTrack.h"
+#include "UITestEffects.h"
 #include "ui/UIButton.h"
 #include "ui/UIComboBox.h"
-#include "ui/UIEffectSet.h"
 #include "ui/UISlider.h"
 
 using namespace uitest;
@@ -95,16 +93,8 @@ TEST_F(FormGroupsTest, ResettingAllStatesLetsGoOfPressesDropListsDragsAndTheFocu
 
 TEST_F(FormGroupsTest, TheManagerFindsTheTopmostHoveredClickableControlAndAFocusedTextBox)
 {
-    {
-        // A quarter-second intro that moves nothing.
-        KeyTrackKey from, to;
-        to.time = 0.25f;
-        UIEffectSet set;
-        auto* still = new Effect(0.25f, "still");
-        still->SetTrackKeys(0, {from, to});
-        set.Add(kUIEffectIntro, still);
-        ASSERT_TRUE(set.Write("fx.kfx"));
-    }
+    // A quarter-second intro that moves nothing.
+    ASSERT_TRUE(WriteEffectSet("fx.kfx", {kUIEffectIntro}, 0.25f, {0}, 0.0f, 0.0f));
     UIForm* below = Show(Block("$button", "bnUnder", 10, 10, 100, 50), "", "fmBelow");
     UIForm* above = Show(Block("$button", "bnPlain", 10, 10, 100, 50) + Block("$button", "bnOff", 10, 10, 100, 50) +
                              Block("$textbox", "tbName", 10, 100, 100, 16, "\t$efbhr\t1\r\n"),

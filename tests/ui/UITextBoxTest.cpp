@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "UIItemControlFixture.h"
-#include "effects/Effect.h"
-#include "effects/KeyTrack.h"
-#include "ui/UIEffectSet.h"
+#include "UITestEffects.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -329,18 +327,8 @@ TEST_F(TextBoxTest, TheScrollBarsArrowsThumbAndWheelMoveTheTopLine)
 
 TEST_F(TextBoxTest, AScaleEffectGrowsTheTextAboutItsLineAndTheCaretWithIt)
 {
-    {
-        // Stays on focus: both scale offsets 1, so the box draws at twice the size.
-        KeyTrackKey from, to;
-        from.value = to.value = 1.0f;
-        to.time = 0.1f;
-        UIEffectSet set;
-        auto* grow = new Effect(0.1f, "grow");
-        grow->SetTrackKeys(6, {from, to});
-        grow->SetTrackKeys(7, {from, to});
-        set.Add(kUIEffectFocusStay, grow);
-        ASSERT_TRUE(set.Write("grow.kfx"));
-    }
+    // Stays on focus: both scale offsets 1, so the box draws at twice the size.
+    ASSERT_TRUE(WriteEffectSet("grow.kfx", {kUIEffectFocusStay}, 0.1f, {6, 7}, 1.0f, 1.0f));
     WriteFile("g.kfr",
               "$form {\r\n\t$name\t\"g\"\r\n\t$area\t256 128\r\n\t$effects\t\"grow.kfx\"\r\n}\r\n" +
                   Block("$textbox", "tb", 10, 10, 100, 20, "ab", "\t$efbhr\t256\r\n") + "end_file\r\n");
