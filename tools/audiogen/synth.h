@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct RecipeEntry;
+class RecipeBlock;
 
 enum class SynthWave { Sine, Triangle, Saw, Square, Noise, Crackle };
 
@@ -63,9 +63,9 @@ void RenderLayer(const SynthLayer& layer, const SynthContext& context, float gai
 // included).
 double LayerDuration(const SynthLayer& layer, double gate);
 
-// Reads a "$layer { ... }" block over the defaults; false with a message on
-// an unknown wave or key.
-bool ReadLayer(const RecipeEntry& block, SynthLayer& layer, std::string& error);
+// Reads a "$layer { ... }" block over the defaults; false on an unknown wave
+// (the recipe holds the message; its other mistakes it reports when read).
+bool ReadLayer(const RecipeBlock& block, SynthLayer& layer);
 
 // Pitch of a MIDI note.
 double NoteHz(double midiNote);
