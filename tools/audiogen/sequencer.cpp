@@ -86,15 +86,7 @@ bool ReadInstrument(const RecipeBlock& b, Instrument& in)
     in.follow = b.Number("$follow", in.follow) != 0;
     in.legato = b.Number("$legato", in.legato);
     bool ok = true;
-    for (const RecipeBlock& layer : b.GetBlocks()) {
-        if (layer.GetKind() != "$layer") {
-            layer.Fail("expected $layer");
-            ok = false;
-            continue;
-        }
-        in.layers.emplace_back();
-        ok = ReadLayer(layer, in.layers.back()) && ok;
-    }
+    ok = ReadLayers(b, in.layers) && ok;
     if (in.name.empty() || in.layers.empty() || in.chord.empty()) {
         b.Fail("an instrument needs $name, layers and a chord");
         return false;

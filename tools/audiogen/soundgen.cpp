@@ -48,15 +48,7 @@ bool ReadSound(const RecipeBlock& b, std::vector<SoundRecipe>& sounds)
         }
         sound.layers.insert(sound.layers.end(), from->layers.begin(), from->layers.end());
     }
-    for (const RecipeBlock& layer : b.GetBlocks()) {
-        if (layer.GetKind() != "$layer") {
-            layer.Fail("expected $layer");
-            ok = false;
-            continue;
-        }
-        sound.layers.emplace_back();
-        ok = ReadLayer(layer, sound.layers.back()) && ok;
-    }
+    ok = ReadLayers(b, sound.layers) && ok;
     for (SynthLayer& l : sound.layers) StretchAndTune(l, stretch, tune);
     if (sound.file.empty() || sound.length <= 0 || sound.layers.empty()) {
         b.Fail("a sound needs $file, $length and layers");

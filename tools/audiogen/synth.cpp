@@ -222,6 +222,8 @@ void RenderLayer(const SynthLayer& l, const SynthContext& c, float gain, float* 
     }
 }
 
+namespace {
+
 bool ReadLayer(const RecipeBlock& b, SynthLayer& l)
 {
     // A glide written as "start [end]" from value i: the end defaults to the start.
@@ -270,5 +272,22 @@ bool ReadLayer(const RecipeBlock& b, SynthLayer& l)
     l.density = b.Number("$density", l.density);
     l.seed = uint32_t(b.Number("$seed", l.seed));
     l.attack = std::max(l.attack, 1e-4);
+    return ok;
+}
+
+}  // namespace
+
+bool ReadLayers(const RecipeBlock& block, std::vector<SynthLayer>& layers)
+{
+    bool ok = true;
+    for (const RecipeBlock& b : block.GetBlocks()) {
+        if (b.GetKind() != "$layer") {
+            b.Fail("expected $layer");
+            ok = false;
+            continue;
+        }
+        layers.emplace_back();
+        ok = ReadLayer(b, layers.back()) && ok;
+    }
     return ok;
 }

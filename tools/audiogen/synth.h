@@ -63,9 +63,10 @@ void RenderLayer(const SynthLayer& layer, const SynthContext& context, float gai
 // included).
 double LayerDuration(const SynthLayer& layer, double gate);
 
-// Reads a "$layer { ... }" block over the defaults; false on an unknown wave
-// (the recipe holds the message; its other mistakes it reports when read).
-bool ReadLayer(const RecipeBlock& block, SynthLayer& layer);
+// Adds a layer of each "$layer { ... }" block inside a sound or an
+// instrument, each over the defaults; false (the recipe holds the message) on
+// an unknown wave or a block of another kind.
+bool ReadLayers(const RecipeBlock& block, std::vector<SynthLayer>& layers);
 
 // Pitch of a MIDI note.
 double NoteHz(double midiNote);
