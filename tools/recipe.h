@@ -110,7 +110,7 @@ public:
     const std::vector<RecipeBlock>& GetBlocks() const { return top.GetBlocks(); }
     const RecipeBlock& GetTop() const { return top; }
     // After the generator has read what it needs: false when any error was
-    // noted or an entry was never asked for.
+    // noted or an entry or a block was never asked for.
     bool Finish() const;
     // Every message so far, one per line.
     std::string Error() const;
