@@ -10,6 +10,7 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Messages.h"
+#include "core/MissingFileLog.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -65,6 +66,7 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
             return;
         }
     }
+    if (g_MissingFileLog) g_MissingFileLog->Add(kMissingFont, file);
     ShowLoadError(file);
 }
 

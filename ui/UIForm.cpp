@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
@@ -23,7 +24,8 @@ UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
     lookup.folder = folder;
     lookup.archive = archive;
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    // A missing form file is not logged: the empty "DefaultForm" stands in.
+    // The empty "DefaultForm" stands in for a missing form file, which is logged.
+    lookup.logKind = kMissingForm;
     if (std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath)) LoadFormFile(*data, folder, archive);
 }
 

@@ -234,6 +234,9 @@ TEST_F(FontTest, AMissingFontIsReportedOnceAndDrawsNothing)
     Font* second = g_FontManager->GetFont("missing.KFT", nullptr, nullptr);
     SetMessageBoxHandler(nullptr);
     EXPECT_EQ(g_boxes, 1);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingFont);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "Missing.kft");
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first->IsLoaded());
     EXPECT_FLOAT_EQ(first->GetCharWidth('A'), 0.0f);
