@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -135,11 +135,11 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
 
 bool UIForm::WriteFormFile(const char* path) const
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    std::ostringstream out(std::ios::binary);
     WriteForm(out);
-    out.flush();
-    return bool(out);
+    const std::string text = out.str();
+    // Through the atomic writer: a failed save leaves the old file whole.
+    return WriteWholeFile(path, text.data(), text.size());
 }
 
 void UIForm::WriteForm(std::ostream& out) const
