@@ -142,15 +142,16 @@ TEST_F(MouseTest, PerspectivePickRayHitsWhatThePixelShows)
     camera.Update(0);
     g_CurrentCamera = &camera;
 
+    const PickCamera pick = *PickCameraOf(g_CurrentCamera);
     const D3DXPLANE ground(0, 1, 0, 0);
     for (const auto& [x, y] : {std::pair{400, 300}, {0, 0}, {800, 600}, {123, 456}, {700, 20}}) {
         MoveTo(x, y);
         mouse.Update(true);
-        EXPECT_EQ(mouse.GetPickRayOrigin(), camera.GetPosition());
-        const D3DXVECTOR3 d = mouse.GetPickRayDirection();
+        EXPECT_EQ(mouse.GetPickRayOrigin(pick), camera.GetPosition());
+        const D3DXVECTOR3 d = mouse.GetPickRayDirection(pick);
         EXPECT_NEAR(d.x * d.x + d.y * d.y + d.z * d.z, 1.0f, 1e-5f);
         D3DXVECTOR3 hit;
-        ASSERT_TRUE(mouse.PickOnPlane(ground, hit));
+        ASSERT_TRUE(mouse.PickOnPlane(pick, ground, hit));
         EXPECT_NEAR(hit.y, 0.0f, 1e-3f);
         const D3DXVECTOR2 pixel = Project(camera, hit);
         EXPECT_NEAR(pixel.x, float(x), 0.02f) << x << "," << y;
@@ -158,7 +159,7 @@ TEST_F(MouseTest, PerspectivePickRayHitsWhatThePixelShows)
     }
     // A ray along the plane never meets it.
     D3DXVECTOR3 untouched(7, 7, 7);
-    EXPECT_FALSE(mouse.PickOnPlane(D3DXPLANE(0, 0, 0, 1), untouched));
+    EXPECT_FALSE(mouse.PickOnPlane(pick, D3DXPLANE(0, 0, 0, 1), untouched));
     EXPECT_EQ(untouched, D3DXVECTOR3(7, 7, 7));
 }
 
@@ -171,11 +172,12 @@ TEST_F(MouseTest, OrthographicPickRaysStartUnderTheCursor)
     const D3DXVECTOR3 directions[3] = {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}};
     for (int type = 0; type < 3; ++type) {
         camera.SetOrthographic({10, 4, 5}, type, 40, 30);
+        const PickCamera pick = *PickCameraOf(g_CurrentCamera);
         for (const auto& [x, y] : {std::pair{400, 300}, {0, 0}, {800, 600}, {200, 450}}) {
             MoveTo(x, y);
             mouse.Update(true);
-            EXPECT_EQ(mouse.GetPickRayDirection(), directions[type]) << type;
-            const D3DXVECTOR2 pixel = Project(camera, mouse.GetPickRayOrigin());
+            EXPECT_EQ(mouse.GetPickRayDirection(pick), directions[type]) << type;
+            const D3DXVECTOR2 pixel = Project(camera, mouse.GetPickRayOrigin(pick));
             EXPECT_NEAR(pixel.x, float(x), 0.02f) << type << ": " << x << "," << y;
             EXPECT_NEAR(pixel.y, float(y), 0.02f) << type << ": " << x << "," << y;
         }
@@ -184,7 +186,7 @@ TEST_F(MouseTest, OrthographicPickRaysStartUnderTheCursor)
     camera.SetOrthographic({0, 0, 0}, 0, 40, 30);
     MoveTo(600, 150);
     mouse.Update(true);
-    const D3DXVECTOR3 offset = mouse.GetOrthoOffset();
+    const D3DXVECTOR3 offset = mouse.GetOrthoOffset(*PickCameraOf(g_CurrentCamera));
     EXPECT_FLOAT_EQ(offset.x, 10.0f);
     EXPECT_FLOAT_EQ(offset.y, 0.0f);
     EXPECT_FLOAT_EQ(offset.z, 7.5f);
@@ -192,9 +194,11 @@ TEST_F(MouseTest, OrthographicPickRaysStartUnderTheCursor)
 
 TEST_F(MouseTest, NoCameraGivesNoRay)
 {
-    Mouse mouse(800, 600);
-    EXPECT_EQ(mouse.GetPickRayDirection(), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(mouse.GetPickRayOrigin(), D3DXVECTOR3(0, 0, 0));
+    EXPECT_FALSE(PickCameraOf(nullptr));
+    // Nor does an orthographic view of no known type.
+    CameraKV camera(nullptr, 800.0f / 600.0f);
+    camera.SetOrthographic({0, 0, 0}, 3, 40, 30);
+    EXPECT_FALSE(PickCameraOf(&camera));
 }
 
 }  // namespace
