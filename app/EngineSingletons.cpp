@@ -82,7 +82,6 @@ void CreateEngineSingletons()
     Create(g_MusicPlayer);
     Create(g_UIFormManager);
     Create(g_PhysicsWorld);
-    WirePhysicsWorld(*g_PhysicsWorld);
 }
 
 // Deliberately not the reverse of creation; this order is kept as it is.

@@ -2,7 +2,6 @@
 
 #include "app/AppWindow.h"
 #include "app/FormInput.h"
-#include "app/FrameTimer.h"
 #include "app/Mouse.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
@@ -12,7 +11,6 @@
 #include "effects/ParticleExports.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsExports.h"
-#include "physics/PhysicsWorld.h"
 #include "physics/ProjectorSensor.h"
 #include "render/FrameControl.h"
 #include "render/RenderImports.h"
@@ -87,12 +85,6 @@ void WireRenderStateCache(RenderStateCache& cache)
     cache.SetDefaultsHook([] {
         if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
     });
-}
-
-void WirePhysicsWorld(PhysicsWorld& world)
-{
-    // physics -> app: the world steps only on the frame timer's tick passes.
-    world.SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
 void WireFrameControl(FrameControl& frame)

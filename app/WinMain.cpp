@@ -124,7 +124,7 @@ bool HandleSystemKeys()
     return false;
 }
 
-void UpdateEngine(float dt)
+void UpdateEngine(float dt, bool tick)
 {
     g_UIFormManager->Update(dt);
     if (g_TextureEffectsManager && g_CurrentCamera) {
@@ -138,7 +138,7 @@ void UpdateEngine(float dt)
     if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
     {
         std::lock_guard<std::mutex> hold(*UpdateLock);
-        if (g_SceneEditor) g_SceneEditor->Update(dt);
+        if (g_SceneEditor) g_SceneEditor->Update(dt, tick);
     }
     if (g_EnvMapRenderer) g_EnvMapRenderer->Update(dt);
 }
@@ -232,7 +232,7 @@ bool RunFrame(bool tick, float)
         if (g_FrameControl) g_FrameControl->CheckDevice();
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;
-        UpdateEngine(kFrameStep);
+        UpdateEngine(kFrameStep, tick);
     }
 
     // The screenshot below reads the frame after it was presented: have the
