@@ -13,7 +13,7 @@
 #include "app/EngineServices.h"
 #include "app/EngineSingletons.h"
 #include "app/EngineWiring.h"
-#include "app/Mouse.h"
+#include "core/Mouse.h"
 #include "app/SceneEditor.h"
 #include "app/WinMain.h"
 #include "effects/ParticlesManager.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppWindow.h"
 #include "app/FormInput.h"
-#include "app/Mouse.h"
+#include "core/Mouse.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
 #include "effects/CutScene.h"

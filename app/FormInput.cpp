@@ -1,8 +1,8 @@
 #include "app/FormInput.h"
 
-#include "app/GamePad.h"
-#include "app/Keyboard.h"
-#include "app/Mouse.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
 #include "platform/Clipboard.h"
 
 UIInputHooks FormInputHooks()

@@ -7,7 +7,7 @@ class Font;
 
 #include <mutex>
 
-#include "app/FrameTimer.h"
+#include "core/FrameTimer.h"
 
 class MediaArchive;
 class AppWindow;

@@ -19,7 +19,7 @@
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/EngineSingletons.h"
-#include "app/Keyboard.h"
+#include "core/Keyboard.h"
 #include "app/SceneEditor.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"

@@ -1,4 +1,4 @@
-#include "app/Keyboard.h"
+#include "core/Keyboard.h"
 
 #include "platform/Input.h"
 

@@ -1,4 +1,4 @@
-#include "app/GamePad.h"
+#include "core/GamePad.h"
 
 GamePad* g_GamePad = nullptr;
 

@@ -1,4 +1,4 @@
-#include "app/Mouse.h"
+#include "core/Mouse.h"
 
 #include "core/Geometry.h"
 #include "core/Math.h"
