@@ -21,6 +21,7 @@
 #include "app/EngineServices.h"
 #include "core/FrameTimer.h"
 #include "core/GamePad.h"
+#include "core/InputFeed.h"
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
 #include "app/SceneEditor.h"
@@ -226,9 +227,7 @@ bool RunFrame(bool tick, float)
     if (g_passSkipped) return false;
     if (update) {
         RunStartupStage();
-        if (g_Keyboard) g_Keyboard->Poll();
-        if (g_Mouse) g_Mouse->Update(tick);
-        if (g_GamePad) g_GamePad->Poll();
+        PollInputDevices(tick);
         if (g_FrameControl) g_FrameControl->CheckDevice();
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;

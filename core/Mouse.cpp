@@ -23,23 +23,36 @@ Mouse::Mouse(int layoutWidth_, int layoutHeight_)
 
 Mouse::~Mouse() = default;
 
+void Mouse::ReadDevice(InputFrame& frame) const
+{
+    PlatformReadMouse(frame.mouse);
+    // Until the cursor has been seen over the window it stays where it was.
+    if (!PlatformGetCursorPosition(layoutWidth, layoutHeight, frame.cursorX, frame.cursorY)) {
+        frame.cursorX = cursorX;
+        frame.cursorY = cursorY;
+    }
+}
+
 void Mouse::Update(bool tick)
 {
     if (!tick) return;
-    PlatformMouseState device;
-    PlatformReadMouse(device);
+    InputFrame frame;
+    ReadDevice(frame);
+    Update(tick, frame);
+}
 
-    int x = 0, y = 0;
-    if (PlatformGetCursorPosition(layoutWidth, layoutHeight, x, y)) {
-        cursorX = x;
-        cursorY = y;
-        if (deltaMode == 0) {
-            deltaX = cursorX - lastX;
-            deltaY = cursorY - lastY;
-        }
-        lastX = cursorX;
-        lastY = cursorY;
+void Mouse::Update(bool tick, const InputFrame& frame)
+{
+    if (!tick) return;
+    const PlatformMouseState& device = frame.mouse;
+    cursorX = frame.cursorX;
+    cursorY = frame.cursorY;
+    if (deltaMode == 0) {
+        deltaX = cursorX - lastX;
+        deltaY = cursorY - lastY;
     }
+    lastX = cursorX;
+    lastY = cursorY;
     if (clampOn) {
         if (cursorX < clamp.left) cursorX = 0;
         if (cursorY < clamp.top) cursorY = 0;

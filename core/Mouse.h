@@ -2,10 +2,13 @@
 // four buttons, the cursor in back-buffer pixels with its movement and the
 // wheel, and turns the cursor into a world-space pick ray through the camera
 // its caller gives (perspective, or the editor's orthographic top, side and
-// front views; scene/'s PickCameraOf describes a camera node).
+// front views; scene/'s PickCameraOf describes a camera node). It reads the
+// real mouse, or the frames of an input feed (core/InputFeed.h).
 #pragma once
 
 #include <cstdint>
+
+#include "core/InputFeed.h"
 
 #include "core/Math.h"
 #include "core/MathTypes.h"
@@ -21,6 +24,11 @@ public:
     // Reads buttons, wheel and cursor. Only passes with a tick read anything,
     // so every state lasts one fixed step.
     void Update(bool tick);
+    // The same with the mouse's part of a frame.
+    void Update(bool tick, const InputFrame& frame);
+    // The real mouse's buttons, motion, wheel and cursor, into the frame;
+    // the motion and wheel count from the last read.
+    void ReadDevice(InputFrame& frame) const;
 
     // Buttons 0 left, 1 right, 2 middle, 3 fourth; other indices answer false.
     bool IsDown(int button) const;
