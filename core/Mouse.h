@@ -55,6 +55,8 @@ public:
         y = float(deltaY);
     }
     int GetWheel() const { return wheelDelta; }
+    // The back buffer's size, which the cursor's pixels are of.
+    IntSize GetLayoutSize() const { return {layoutWidth, layoutHeight}; }
     bool IsCursorShown() const { return cursorShown; }
     // Strictly inside: a cursor on an edge is outside.
     bool IsInRect(const IntRect& rect) const;

@@ -48,7 +48,7 @@ protected:
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf});
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -58,6 +58,7 @@ protected:
         uiFormManager.reset();
         effectLibrary.reset();
         FillUITestImports();
+        FakeInput::Remove();
         RenderTest::TearDown();
     }
     UIForm* Show(const std::string& text)
@@ -67,8 +68,8 @@ protected:
     }
     void Step()
     {
+        FakeInput::Poll();
         manager->Update(kTick);
-        FakeInput::EndStep();
     }
     void Draw()
     {

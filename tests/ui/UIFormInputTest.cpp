@@ -41,15 +41,19 @@ protected:
         UITest::SetUp();
         FakeInput::Reset();
         FakeInput::MoveTo(790, 590);
-        FakeInput::EndStep();
-        FillUITestImports({}, FakeInput::Hooks());
+        FakeInput::Poll();
         trace.clear();
+    }
+    void TearDown() override
+    {
+        FakeInput::Remove();
+        UITest::TearDown();
     }
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
+            FakeInput::Poll();
             manager->Update(kTick);
-            FakeInput::EndStep();
         }
     }
     UIForm* Show(const std::string& file, const std::string& text, bool modal = false)
@@ -146,7 +150,7 @@ TEST_F(FormInputTest, ADelayedShowHappensOnTheThirtyFirstUpdate)
 TEST_F(FormInputTest, AScaledFormHitTestsItsControlsWhereTheyAreDrawn)
 {
     static int index = 2;
-    FillUITestImports({[] { return index; }, [] { return SizeOf(index); }, SizeOf}, FakeInput::Hooks());
+    FillUITestImports({[] { return index; }, [] { return SizeOf(index); }, SizeOf});
     UIForm* form = Show("scaled.kfr",
                         Form("scaled", "\t$scale\t1\r\n\t$size\t1\r\n",
                              Block("$button", "B", 700, 500, 50, 50) + Block("$button", "A", 100, 50, 200, 40)));
@@ -183,14 +187,12 @@ TEST_F(FormInputTest, TheGamePadMovesTheFocusAndPresses)
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
     FakeInput::padButtons[kUIPadRight] = false;
-    FakeInput::padConsumed[kUIPadRight] = false;
     FakeInput::padButtons[kUIPadA] = true;
     Step();
     EXPECT_EQ(trace, "A- B+ B! ");
     Step();  // taken once per press
     EXPECT_EQ(trace, "A- B+ B! ");
     FakeInput::padButtons[kUIPadA] = false;
-    FakeInput::padConsumed[kUIPadA] = false;
     FakeInput::padButtons[kUIPadLeft] = true;
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));

@@ -271,7 +271,7 @@ TEST_F(ListBoxTest, ScrollArrowsStepAndTheThumbDragsTheRows)
     EXPECT_EQ(list->GetTopRow(), 0);
 
     FakeInput::MoveTo(99, 35);
-    FakeInput::mouse[0] = FakeInput::newPress[0] = true;
+    FakeInput::mouse[0] = true;
     Step();
     EXPECT_EQ(list->GetPressState(), 1);
     FakeInput::MoveTo(99, 39);

@@ -107,7 +107,7 @@ TEST_F(SliderTest, OnAScaledFormTheKnobFollowsTheCursor)
     window.layoutIndex = [] { return 2; };
     window.layoutSize = [] { return IntSize{256, 128}; };
     window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
-    FillUITestImports(window, FakeInput::Hooks());
+    FillUITestImports(window);
     form = Show(Block("$slider", "slA", 10, 10, 100, 10, "\t$image\t\"bar.tga\"\r\n\t$nob\t\"knob.tga\"\r\n") +
                     Block("$slider", "slB", 10, 40, 100, 10),
                 "\t$size\t1\r\n\t$scale\t1\r\n");

@@ -39,7 +39,7 @@ TEST_F(SpinnerTest, DraggingUpAddsAndARightClickRestores)
     FakeInput::MoveTo(40, 25);
     Step();
     EXPECT_EQ(spinner->GetValue(), 15.0f);
-    FakeInput::mouse[1] = FakeInput::newPress[1] = true;
+    FakeInput::mouse[1] = true;
     Step();
     EXPECT_EQ(spinner->GetValue(), 20.0f);
     EXPECT_EQ(spinner->GetText(), "20");
@@ -150,7 +150,7 @@ TEST_F(SpinnerTest, TheFocusMarkIsScaledWithTheForm)
     window.layoutIndex = [] { return 2; };
     window.layoutSize = [] { return IntSize{256, 128}; };
     window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
-    FillUITestImports(window, FakeInput::Hooks());
+    FillUITestImports(window);
     Load("\t$init\t5\r\n", "\t$size\t1\r\n\t$scale\t1\r\n");
     Draw();
     // Unscaled the mark's top edge is row 13 from x 12; scaled, row 26 from 24.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "UIItemControlFixture.h"
+#include "platform/Clipboard.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -36,16 +37,20 @@ protected:
         FakeInput::typed = c;
         Step();
     }
-    // Ctrl with a letter key for one step; the keyboard also gives its
-    // control character.
-    void CtrlKey(int key, char control)
+    // Ctrl with a letter key for one step.
+    void CtrlKey(int key)
     {
         FakeInput::ctrl = true;
         FakeInput::Press(key);
-        FakeInput::typed = control;
         Step();
         FakeInput::Release(key);
         FakeInput::ctrl = false;
+    }
+    static std::string Clipboard()
+    {
+        std::string text;
+        GetClipboardText(text);
+        return text;
     }
 };
 
@@ -104,8 +109,8 @@ TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThen
     box->SetMaxLength(8);
     box->SetText("abcde", false);
     box->SetCaret(5);
-    FakeInput::clipboard = "123456";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("123456");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "abcde123");
     EXPECT_EQ(box->GetCaret(), 8u);
     EXPECT_EQ(g_events, (std::vector<int>{kUITextSubmitted, kUIValueChanged}));
@@ -114,27 +119,28 @@ TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThen
     // single-line box; a digits-only box keeps the digits alone.
     box->SetMaxLength(255);
     box->SetText("", false);
-    FakeInput::clipboard = "a\r\nb\tc";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("a\r\nb\tc");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "abc");
     box->SetInputMode(1);
     box->SetText("", false);
-    FakeInput::clipboard = "1a2\n3";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("1a2\n3");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "123");
 
     // A multi-line box takes the line feed.
     box->SetInputMode(0);
     box->SetMultiLine(true);
     box->SetText("", false);
-    FakeInput::clipboard = "a\nb";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("a\nb");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "a\nb");
 
-    // A clipboard that cannot be read changes nothing and fires nothing.
-    FakeInput::clipboardWorks = false;
+    // A clipboard that cannot be read (it holds no text) changes nothing and
+    // fires nothing.
+    SetClipboardText("");
     g_events.clear();
-    CtrlKey(kKeyV, 0x16);
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "a\nb");
     EXPECT_EQ(g_events, std::vector<int>{kUIValueChanged});
 }
@@ -144,18 +150,18 @@ TEST_F(TextBoxTest, CtrlCAndCtrlXWithoutASelectionInsertNothingAndLeaveTheClipbo
     UITextBox* box = Box(200, 16);
     box->SetText("name", false);
     box->SetCaret(4);
-    FakeInput::clipboard = "kept";
-    CtrlKey(kKeyC, 0x03);
-    CtrlKey(kKeyX, 0x18);
+    SetClipboardText("kept");
+    CtrlKey(kKeyC);
+    CtrlKey(kKeyX);
     EXPECT_EQ(box->GetText(), "name");
-    EXPECT_EQ(FakeInput::clipboard, "kept");
+    EXPECT_EQ(Clipboard(), "kept");
     EXPECT_TRUE(g_events.empty());
 
     // With a selection Ctrl+X cuts it to the clipboard.
     box->BeginEdit(true);
-    CtrlKey(kKeyX, 0x18);
+    CtrlKey(kKeyX);
     EXPECT_EQ(box->GetText(), "");
-    EXPECT_EQ(FakeInput::clipboard, "name");
+    EXPECT_EQ(Clipboard(), "name");
 }
 
 TEST_F(TextBoxTest, MultiLineTextWrapsAtSpacesAndInsideLongWords)
