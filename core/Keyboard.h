@@ -9,10 +9,11 @@
 
 #include "core/InputFeed.h"
 
-// Key codes the application core names.
+// Key codes the engine names.
 enum KeyCode : int {
     KEY_ESCAPE = 1,
     KEY_BACKSPACE = 14,
+    KEY_TAB = 15,
     KEY_Q = 16,
     KEY_W = 17,
     KEY_E = 18,
@@ -24,7 +25,9 @@ enum KeyCode : int {
     KEY_GRAVE = 41,
     KEY_LEFT_SHIFT = 42,
     KEY_Z = 44,
+    KEY_X = 45,
     KEY_C = 46,
+    KEY_V = 47,
     KEY_RIGHT_SHIFT = 54,
     KEY_LEFT_ALT = 56,
     KEY_SPACE = 57,
@@ -33,6 +36,13 @@ enum KeyCode : int {
     KEY_RIGHT_CTRL = 157,
     KEY_PRINT_SCREEN = 183,
     KEY_RIGHT_ALT = 184,
+    KEY_HOME = 199,
+    KEY_UP = 200,
+    KEY_LEFT = 203,
+    KEY_RIGHT = 205,
+    KEY_END = 207,
+    KEY_DOWN = 208,
+    KEY_DELETE = 211,
     KEY_LEFT_WINDOWS = 219,
     KEY_RIGHT_WINDOWS = 220,
 };

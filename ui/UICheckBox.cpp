@@ -24,7 +24,7 @@ constexpr float kTextGap = 2.0f;
 // Space, Return or keypad Enter taken once per press, or the pad's A button.
 bool PressTaken()
 {
-    return UIKeyDown(kUIKeySpace, true) || UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true) ||
+    return UIKeyDown(KEY_SPACE, true) || UIKeyDown(KEY_ENTER, true) || UIKeyDown(KEY_KEYPAD_ENTER, true) ||
         UIPadPress();
 }
 
@@ -213,12 +213,12 @@ void UIOptionBox::Update(float dt, uint8_t)
             UIFireAction(*this);
         }
         if (UIReturnFocusStep(*this)) return;
-        UIConsumeKey(kUIKeySpace);
+        UIConsumeKey(KEY_SPACE);
     }
     if (form->IsKeyRepeatReady()) {
-        if (UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyDown))
+        if (UIKeyDown(KEY_RIGHT) || UIKeyDown(KEY_DOWN))
             form->FocusNextOption(this);
-        else if (UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyUp))
+        else if (UIKeyDown(KEY_LEFT) || UIKeyDown(KEY_UP))
             form->FocusPrevOption(this);
     }
     if (UIIsFocused(*this) && UIMouseNewPress(0) && mouseOver && value != 1) {

@@ -111,8 +111,8 @@ void UIComboBox::StepKey(int step)
 bool UIComboBox::HandleKeys()
 {
     bool handled = false;
-    const bool enter = UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter);
-    if (enter || UIKeyDown(kUIKeySpace)) {
+    const bool enter = UIKeyDown(KEY_ENTER) || UIKeyDown(KEY_KEYPAD_ENTER);
+    if (enter || UIKeyDown(KEY_SPACE)) {
         handled = true;
         if (!open) {
             Open();
@@ -129,11 +129,11 @@ bool UIComboBox::HandleKeys()
         }
         UIConsumePressKeys();  // a hold toggles once
     }
-    if (UIKeyDown(kUIKeyDown) || (UIPadConnected() && UIPadDown(kUIPadDown, true))) {
+    if (UIKeyDown(KEY_DOWN) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_DOWN, true))) {
         handled = true;
         if (RepeatStep()) StepKey(1);
     }
-    if (UIKeyDown(kUIKeyUp) || (UIPadConnected() && UIPadDown(kUIPadUp, true))) {
+    if (UIKeyDown(KEY_UP) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_UP, true))) {
         handled = true;
         if (RepeatStep()) StepKey(-1);
     }

@@ -6,20 +6,9 @@
 
 #include <string>
 
+#include "core/GamePad.h"  // PadButton
+#include "core/Keyboard.h"  // KeyCode
 #include "core/MathTypes.h"
-
-// Engine key codes and pad buttons the forms and controls use.
-enum UIKey : int {
-    kUIKeyTab = 0x0F,
-    kUIKeyReturn = 0x1C,
-    kUIKeySpace = 0x39,
-    kUIKeyPadEnter = 0x9C,
-    kUIKeyUp = 0xC8,
-    kUIKeyLeft = 0xCB,
-    kUIKeyRight = 0xCD,
-    kUIKeyDown = 0xD0,
-};
-enum UIPadButton : int { kUIPadA = 4, kUIPadLeft = 12, kUIPadRight = 13, kUIPadUp = 14, kUIPadDown = 15 };
 
 bool UIKeyDown(int key, bool once = false);
 void UIConsumeKey(int key);

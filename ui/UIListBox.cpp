@@ -121,15 +121,15 @@ void UIListBox::StepSelection(int step)
 bool UIListBox::HandleKeys()
 {
     bool handled = false;
-    if (UIKeyDown(kUIKeyDown) || (UIPadConnected() && UIPadDown(kUIPadDown, true))) {
+    if (UIKeyDown(KEY_DOWN) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_DOWN, true))) {
         handled = true;
         if (RepeatStep()) StepSelection(1);
     }
-    if (UIKeyDown(kUIKeyUp) || (UIPadConnected() && UIPadDown(kUIPadUp, true))) {
+    if (UIKeyDown(KEY_UP) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_UP, true))) {
         handled = true;
         if (RepeatStep()) StepSelection(-1);
     }
-    if (UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true)) {
+    if (UIKeyDown(KEY_ENTER, true) || UIKeyDown(KEY_KEYPAD_ENTER, true)) {
         if (UIShiftDown())
             form->FocusPrev();
         else

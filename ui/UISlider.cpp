@@ -194,10 +194,11 @@ void UISlider::UpdateKeys(float dt)
     const bool focused = UIIsFocused(*this);
     const bool pad = UIPadConnected();
     const bool decrease = focused &&
-        ((axis == 0 && UIKeyDown(kUIKeyLeft)) || (axis == 1 && UIKeyDown(kUIKeyDown)) ||
-         (pad && UIPadDown(kUIPadDown)));
+        ((axis == 0 && UIKeyDown(KEY_LEFT)) || (axis == 1 && UIKeyDown(KEY_DOWN)) ||
+         (pad && UIPadDown(PAD_BUTTON_DPAD_DOWN)));
     const bool increase = focused && !decrease &&
-        ((axis == 0 && UIKeyDown(kUIKeyRight)) || (axis == 1 && UIKeyDown(kUIKeyUp)) || (pad && UIPadDown(kUIPadUp)));
+        ((axis == 0 && UIKeyDown(KEY_RIGHT)) || (axis == 1 && UIKeyDown(KEY_UP)) ||
+         (pad && UIPadDown(PAD_BUTTON_DPAD_UP)));
     if (!decrease && !increase) {
         repeat.Tick(false, dt);
         if (!UIMouseDown(0)) tooltipHeld = false;

@@ -189,8 +189,8 @@ void UISpinner::UpdateMouse()
 void UISpinner::UpdateKeys(float dt)
 {
     const bool isFocus = UIIsFocused(*this);
-    const bool down = isFocus && UIKeyDown(kUIKeyDown);
-    const bool up = isFocus && !down && UIKeyDown(kUIKeyUp);
+    const bool down = isFocus && UIKeyDown(KEY_DOWN);
+    const bool up = isFocus && !down && UIKeyDown(KEY_UP);
     if (!repeat.Poll(down || up, dt)) return;
     const float step = range.Step(UIShiftDown());
     value += down ? -step : step;

@@ -98,16 +98,16 @@ TEST_F(FormInputTest, TabCallsFocusLostAndGainedBeforeExitAndEnter)
     Watch(form, "A");
     Watch(form, "B");
     ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
-    FakeInput::Press(kUIKeyTab);
+    FakeInput::Press(KEY_TAB);
     Step();
     EXPECT_EQ(trace, "A- B+ A< B> ");
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
     // Held, the key moves the focus once; Shift+Tab goes back.
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
-    FakeInput::Release(kUIKeyTab);
+    FakeInput::Release(KEY_TAB);
     FakeInput::shift = true;
-    FakeInput::Press(kUIKeyTab);
+    FakeInput::Press(KEY_TAB);
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
 }
@@ -183,17 +183,17 @@ TEST_F(FormInputTest, TheGamePadMovesTheFocusAndPresses)
     Watch(form, "B");
     FakeInput::pad = true;
     trace.clear();
-    FakeInput::padButtons[kUIPadRight] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_RIGHT] = true;
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
-    FakeInput::padButtons[kUIPadRight] = false;
-    FakeInput::padButtons[kUIPadA] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_RIGHT] = false;
+    FakeInput::padButtons[PAD_BUTTON_A] = true;
     Step();
     EXPECT_EQ(trace, "A- B+ B! ");
     Step();  // taken once per press
     EXPECT_EQ(trace, "A- B+ B! ");
-    FakeInput::padButtons[kUIPadA] = false;
-    FakeInput::padButtons[kUIPadLeft] = true;
+    FakeInput::padButtons[PAD_BUTTON_A] = false;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_LEFT] = true;
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
 }
@@ -231,7 +231,7 @@ TEST_F(FormInputTest, AFocusedPictureTakesNoPressWhileDisabledOrHidden)
     form->SetFocus(p);
     trace.clear();
     p->SetEnabled(false);
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
     p->SetEnabled(true);
     p->SetVisible(false, false, false);
@@ -261,12 +261,12 @@ TEST_F(FormInputTest, HoldingAnArrowOnAnOptionGroupStepsAtOnceThenAfterAPauseThe
     for (int i = 0; i < 3; ++i) static_cast<ProbeControl*>(form->GetControl(i))->SetTypeForTest(kUIOptionBox);
     ProbeControl::onUpdate = [](ProbeControl* c) {
         UIForm* f = c->GetForm();
-        if (f->GetFocusControl() == c && f->IsKeyRepeatReady() && FakeInput::keys[kUIKeyDown]) {
+        if (f->GetFocusControl() == c && f->IsKeyRepeatReady() && FakeInput::keys[KEY_DOWN]) {
             f->FocusNextOption(c);
             trace += "step ";
         }
     };
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     std::vector<int> steps;
     for (int i = 1; i <= 40; ++i) {
         const size_t before = trace.size();
@@ -278,9 +278,9 @@ TEST_F(FormInputTest, HoldingAnArrowOnAnOptionGroupStepsAtOnceThenAfterAPauseThe
     // step more (as a 0.5 s delayed show fires on the 31st update).
     EXPECT_EQ(steps, (std::vector<int>{1, 26, 30, 34, 38}));
     // Released, the next press steps at once again.
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     Step();
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     const size_t before = trace.size();
     Step();
     EXPECT_NE(trace.size(), before);

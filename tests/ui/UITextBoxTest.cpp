@@ -197,18 +197,18 @@ TEST_F(TextBoxTest, TheTopLineFollowsTheCaretByWholeLines)
     EXPECT_EQ(box->GetFirstVisible(), 0u);
     // Down from the first line: the top line moves only once the caret
     // passes the last shown line.
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     std::vector<uint32_t> tops;
     for (int i = 0; i < 4; ++i) {
-        FakeInput::Release(kUIKeyDown);
+        FakeInput::Release(KEY_DOWN);
         Step();
-        FakeInput::Press(kUIKeyDown);
+        FakeInput::Press(KEY_DOWN);
         Step();
         tops.push_back(box->GetFirstVisible());
     }
     EXPECT_EQ(tops, (std::vector<uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(box->GetCaret(), 12u);
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     // Home of the text: back to the first line.
     box->SetCaret(0);
     box->Layout();
@@ -254,9 +254,9 @@ TEST_F(TextBoxTest, ReturnSubmitsAndASingleLineBoxPassesTheFocusOn)
     m->SetCallback(kUITextSubmitted, OnSubmitted);
     a->Focus();
     g_events.clear();
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Type('\n');
-    FakeInput::Release(kUIKeyReturn);
+    FakeInput::Release(KEY_ENTER);
     EXPECT_EQ(g_events, std::vector<int>{kUITextSubmitted});
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("b"));
 
