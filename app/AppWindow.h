@@ -1,6 +1,5 @@
 // AppWindow: the process's one application window and its settings (full
-// screen, layout size, window state, activity), the layout-size table, the
-// single-instance lock, the window procedure and the graphics start.
+// screen, layout size, window state, activity) and the layout-size table.
 #pragma once
 
 #include <cstdint>
@@ -119,22 +118,9 @@ extern AppWindow g_AppWindow;
 // The device, from InitGraphics to ShutdownGraphics.
 extern GraphicsDevice* g_GraphicsDevice;
 
-// Whether another instance held the single-instance lock when this process
-// first asked (the lock is taken then and kept until exit).
-bool InstanceAlreadyRunning();
-// Restores the running instance's window and brings it to the front.
-void ActivateRunningInstance();
-
 // The window's size for the current layout: the client area of a maximised
 // window when maximised, else the layout size (our windows have no frame to add).
 IntSize WindowSizeForLayout(const AppWindow& window);
 
-bool InitGraphics();
-LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Dialog 113: "Application Error" with the text of "ErrorGraphics.txt".
-void ShowGraphicsErrorDialog(HWND owner);
-// The bytes of "ErrorGraphics.txt" from the media archive or the media
-// lookup; empty when it is found nowhere.
-std::string GraphicsErrorText();
 // The accessibility hot-keys have no counterpart here; the call keeps its place.
 void AllowShortcutKeys(bool allow);

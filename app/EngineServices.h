@@ -15,3 +15,19 @@ public:
 
 // The program's set, from InitGraphics to ShutdownGraphics.
 inline EngineServices* g_EngineServices = nullptr;
+
+// Creates the device on the window, then the engine singletons, the default
+// render states and Render2D; false when the device cannot be made.
+bool InitGraphics();
+
+// The 23 engine singletons: created together after the device exists and
+// deleted together before it goes, each in its own fixed order.
+void CreateEngineSingletons();
+void DestroyEngineSingletons();
+// Asks the render-state cache for its default states: after device creation
+// and after every device reset.
+void ApplyDefaultRenderStates();
+
+// Called after each singleton is created or deleted (tests watch the order).
+using SingletonStepObserver = void (*)();
+void SetSingletonStepObserver(SingletonStepObserver observer);

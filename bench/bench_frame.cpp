@@ -31,6 +31,8 @@
 #include <string>
 
 #include "app/AppWindow.h"
+#include "app/EngineServices.h"
+#include "app/WindowProcedure.h"
 #include "core/FrameTimer.h"
 #include "app/WinMain.h"
 #include "core/RegistrySettings.h"

@@ -18,7 +18,7 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
-#include "app/EngineSingletons.h"
+#include "app/EngineServices.h"
 #include "core/Keyboard.h"
 #include "app/SceneEditor.h"
 #include "effects/EffectLibrary.h"

@@ -1,5 +1,3 @@
-#include "app/EngineSingletons.h"
-
 #include "app/EngineServices.h"
 
 #include "audio/MusicPlayer.h"
@@ -10,6 +8,10 @@
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
 #include "app/WinMain.h"
+#include "platform/Window.h"
+#include "platform/MessageBox.h"
+#include "render/FrameControl.h"
+#include "render/Render2D.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
@@ -124,3 +126,53 @@ EngineServices::EngineServices()
 }
 
 EngineServices::~EngineServices() { DestroyEngineSingletons(); }
+
+bool InitGraphics()
+{
+    AppWindow& app = g_AppWindow;
+    int desktopWidth = 0, desktopHeight = 0;
+    GetDesktopSize(desktopWidth, desktopHeight);
+    if (desktopWidth <= 0 || desktopHeight <= 0) return false;
+    app.SetDesktopMode({UINT(desktopWidth), UINT(desktopHeight), 0, D3DFMT_X8R8G8B8});
+
+    // Our GL surfaces come in one format with a 24-bit depth and 8-bit stencil.
+    app.backBufferFormats = {D3DFMT_X8R8G8B8};
+    app.depthFormats = {D3DFMT_D24S8};
+    app.supportedLayouts.clear();
+    for (int i = 0; i <= 4; ++i) {
+        const IntSize s = LayoutSizeFromIndex(i);
+        if (s.width <= desktopWidth && s.height <= desktopHeight) app.supportedLayouts.push_back(i);
+    }
+
+    if (app.IsAntialiased()) {
+        app.SetAntialiased(false);
+        PlatformMessageBox("Antialiasing not supported at this mode on this device!", "ERROR",
+                           MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = UINT(std::max(app.GetLayoutWidth(), 0));
+    pp.BackBufferHeight = UINT(std::max(app.GetLayoutHeight(), 0));
+    pp.BackBufferFormat = app.IsFullscreen() ? app.GetBackBufferFormat(0) : app.GetDesktopMode().Format;
+    pp.BackBufferCount = 1;
+    pp.MultiSampleType = 0;
+    pp.SwapEffect = 1;  // discard
+    pp.hDeviceWindow = app.GetHwnd();
+    pp.Windowed = app.IsFullscreen() ? 0 : 1;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = app.GetDepthFormat(0);
+    pp.Flags = 0;
+    pp.FullScreen_RefreshRateInHz = 0;
+    pp.FullScreen_PresentationInterval = 0;
+
+    g_GraphicsDevice = GraphicsDevice::Create(app.GetHwnd(), pp);
+    if (!g_GraphicsDevice) return false;
+    app.SetPresentParameters(pp);
+
+    g_EngineServices = new EngineServices();
+    ApplyDefaultRenderStates();
+    g_Render2D = new Render2D(g_GraphicsDevice);
+    g_FrameControl = new FrameControl(g_GraphicsDevice);
+    WireFrameControl(*g_FrameControl);
+    return true;
+}
