@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 
 AppWindow g_AppWindow;
-GraphicsDevice* g_GraphicsDevice = nullptr;
 
 namespace {
 void CopyText(char (&dst)[128], const char* src)
@@ -86,6 +86,45 @@ int AppWindow::GetSupportedLayout(int i) const
 bool AppWindow::HasListedValue(int value) const
 {
     return std::find(supportedLayouts.begin(), supportedLayouts.end(), value) != supportedLayouts.end();
+}
+
+bool AppWindow::PrepareDevice(D3DPRESENT_PARAMETERS& pp)
+{
+    int desktopWidth = 0, desktopHeight = 0;
+    GetDesktopSize(desktopWidth, desktopHeight);
+    if (desktopWidth <= 0 || desktopHeight <= 0) return false;
+    SetDesktopMode({UINT(desktopWidth), UINT(desktopHeight), 0, D3DFMT_X8R8G8B8});
+
+    // Our GL surfaces come in one format with a 24-bit depth and 8-bit stencil.
+    backBufferFormats = {D3DFMT_X8R8G8B8};
+    depthFormats = {D3DFMT_D24S8};
+    supportedLayouts.clear();
+    for (int i = 0; i <= 4; ++i) {
+        const IntSize s = LayoutSizeFromIndex(i);
+        if (s.width <= desktopWidth && s.height <= desktopHeight) supportedLayouts.push_back(i);
+    }
+
+    if (IsAntialiased()) {
+        SetAntialiased(false);
+        PlatformMessageBox("Antialiasing not supported at this mode on this device!", "ERROR",
+                           MB_OK | MB_ICONEXCLAMATION);
+    }
+
+    pp = D3DPRESENT_PARAMETERS{};
+    pp.BackBufferWidth = UINT(std::max(GetLayoutWidth(), 0));
+    pp.BackBufferHeight = UINT(std::max(GetLayoutHeight(), 0));
+    pp.BackBufferFormat = IsFullscreen() ? GetBackBufferFormat(0) : GetDesktopMode().Format;
+    pp.BackBufferCount = 1;
+    pp.MultiSampleType = 0;
+    pp.SwapEffect = 1;  // discard
+    pp.hDeviceWindow = GetHwnd();
+    pp.Windowed = IsFullscreen() ? 0 : 1;
+    pp.EnableAutoDepthStencil = 1;
+    pp.AutoDepthStencilFormat = GetDepthFormat(0);
+    pp.Flags = 0;
+    pp.FullScreen_RefreshRateInHz = 0;
+    pp.FullScreen_PresentationInterval = 0;
+    return true;
 }
 
 IntSize WindowSizeForLayout(const AppWindow& window)

@@ -81,6 +81,11 @@ public:
     void SetPresentParameters(const D3DPRESENT_PARAMETERS& pp) { presentParameters = pp; }
     DisplayMode GetDesktopMode() const { return desktopMode; }
     void SetDesktopMode(const DisplayMode& mode) { desktopMode = mode; }
+    // Reads the desktop, lists the formats and the layouts that fit it, and
+    // fills the present parameters of the device for the current layout;
+    // false when the desktop cannot be read. Antialiasing is not offered:
+    // asked for, it is switched off with a message.
+    bool PrepareDevice(D3DPRESENT_PARAMETERS& parameters);
     D3DFORMAT GetBackBufferFormat(int i) const;
     D3DFORMAT GetDepthFormat(int i) const;
     int GetSupportedLayout(int i) const;
@@ -115,8 +120,6 @@ private:
 };
 
 extern AppWindow g_AppWindow;
-// The device, from InitGraphics to ShutdownGraphics.
-extern GraphicsDevice* g_GraphicsDevice;
 
 // The window's size for the current layout: the client area of a maximised
 // window when maximised, else the layout size (our windows have no frame to add).

@@ -7,7 +7,12 @@
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
+#include "app/SceneEditor.h"
 #include "app/WinMain.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
+#include "core/Random.h"
 #include "platform/Window.h"
 #include "platform/MessageBox.h"
 #include "render/FrameControl.h"
@@ -31,7 +36,15 @@
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
 
+GraphicsDevice* g_GraphicsDevice = nullptr;
+std::mutex* UpdateLock = nullptr;
+MediaArchive* g_MediaArchive = nullptr;
+UIForm* g_LoadScreenForm = nullptr;
+Font* g_FrameRateFont = nullptr;
+
 namespace {
+constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
+
 SingletonStepObserver g_observer = nullptr;
 
 template <class T, class... Args>
@@ -125,54 +138,86 @@ EngineServices::EngineServices()
     CreateEngineSingletons();
 }
 
-EngineServices::~EngineServices() { DestroyEngineSingletons(); }
+EngineServices::~EngineServices()
+{
+    StopEngine();
+    // The form and the font are the form and font managers': they go with them.
+    g_LoadScreenForm = nullptr;
+    g_FrameRateFont = nullptr;
+    DestroyEngineSingletons();
+    Destroy(g_FrameControl);
+    Destroy(g_Render2D);
+    Destroy(g_FrameTimer);
+    g_CurrentCamera = nullptr;
+    if (!ownsDevice) return;
+    if (g_GraphicsDevice)
+        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
+    Destroy(g_GraphicsDevice);
+}
+
+std::unique_ptr<EngineServices> EngineServices::StartGraphics(HWND window, const D3DPRESENT_PARAMETERS& parameters)
+{
+    g_GraphicsDevice = GraphicsDevice::Create(window, parameters);
+    if (!g_GraphicsDevice) return nullptr;
+    if (g_observer) g_observer();
+    auto services = std::make_unique<EngineServices>();
+    services->ownsDevice = true;
+    ApplyDefaultRenderStates();
+    Create(g_Render2D, g_GraphicsDevice);
+    Create(g_FrameControl, g_GraphicsDevice);
+    WireFrameControl(*g_FrameControl);
+    return services;
+}
+
+void EngineServices::StartEngine()
+{
+    g_CurrentCamera = g_CameraKV;
+    Create(g_Keyboard, false, true);
+    Create(g_Mouse, g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
+    Create(g_GamePad);
+    SeedRandom();
+    Create(g_MediaArchive, "VTMedia.kzf");
+    Create(UpdateLock);
+}
+
+void EngineServices::StartFrameTimer(const FrameTimer::Clock& clock)
+{
+    if (clock.counter || clock.milliseconds)
+        Create(g_FrameTimer, clock);
+    else
+        Create(g_FrameTimer);
+}
+
+void EngineServices::ShowLoadScreen()
+{
+    g_LoadScreenForm =
+        g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true, false, false, true);
+}
+
+SceneEditor* EngineServices::StartHost()
+{
+    Create(g_SceneEditor, true);
+    return g_SceneEditor;
+}
+
+void EngineServices::StopEngine()
+{
+    // The worker takes the update lock; it must be idle before the lock goes.
+    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
+    Destroy(UpdateLock);
+    Destroy(g_Keyboard);
+    Destroy(g_Mouse);
+    Destroy(g_GamePad);
+    Destroy(g_SceneEditor);
+    Destroy(g_MediaArchive);
+}
 
 bool InitGraphics()
 {
-    AppWindow& app = g_AppWindow;
-    int desktopWidth = 0, desktopHeight = 0;
-    GetDesktopSize(desktopWidth, desktopHeight);
-    if (desktopWidth <= 0 || desktopHeight <= 0) return false;
-    app.SetDesktopMode({UINT(desktopWidth), UINT(desktopHeight), 0, D3DFMT_X8R8G8B8});
-
-    // Our GL surfaces come in one format with a 24-bit depth and 8-bit stencil.
-    app.backBufferFormats = {D3DFMT_X8R8G8B8};
-    app.depthFormats = {D3DFMT_D24S8};
-    app.supportedLayouts.clear();
-    for (int i = 0; i <= 4; ++i) {
-        const IntSize s = LayoutSizeFromIndex(i);
-        if (s.width <= desktopWidth && s.height <= desktopHeight) app.supportedLayouts.push_back(i);
-    }
-
-    if (app.IsAntialiased()) {
-        app.SetAntialiased(false);
-        PlatformMessageBox("Antialiasing not supported at this mode on this device!", "ERROR",
-                           MB_OK | MB_ICONEXCLAMATION);
-    }
-
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = UINT(std::max(app.GetLayoutWidth(), 0));
-    pp.BackBufferHeight = UINT(std::max(app.GetLayoutHeight(), 0));
-    pp.BackBufferFormat = app.IsFullscreen() ? app.GetBackBufferFormat(0) : app.GetDesktopMode().Format;
-    pp.BackBufferCount = 1;
-    pp.MultiSampleType = 0;
-    pp.SwapEffect = 1;  // discard
-    pp.hDeviceWindow = app.GetHwnd();
-    pp.Windowed = app.IsFullscreen() ? 0 : 1;
-    pp.EnableAutoDepthStencil = 1;
-    pp.AutoDepthStencilFormat = app.GetDepthFormat(0);
-    pp.Flags = 0;
-    pp.FullScreen_RefreshRateInHz = 0;
-    pp.FullScreen_PresentationInterval = 0;
-
-    g_GraphicsDevice = GraphicsDevice::Create(app.GetHwnd(), pp);
-    if (!g_GraphicsDevice) return false;
-    app.SetPresentParameters(pp);
-
-    g_EngineServices = new EngineServices();
-    ApplyDefaultRenderStates();
-    g_Render2D = new Render2D(g_GraphicsDevice);
-    g_FrameControl = new FrameControl(g_GraphicsDevice);
-    WireFrameControl(*g_FrameControl);
-    return true;
+    D3DPRESENT_PARAMETERS parameters{};
+    if (!g_AppWindow.PrepareDevice(parameters)) return false;
+    // The window keeps the parameters the device was made with; a reset reads them.
+    g_AppWindow.SetPresentParameters(parameters);
+    g_EngineServices = EngineServices::StartGraphics(g_AppWindow.GetHwnd(), parameters).release();
+    return g_EngineServices != nullptr;
 }

@@ -15,7 +15,6 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/Random.h"
 #include "core/RegistrySettings.h"
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
@@ -23,10 +22,8 @@
 #include "app/ProgramInstance.h"
 #include "app/WindowProcedure.h"
 #include "core/FrameTimer.h"
-#include "core/GamePad.h"
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"
-#include "core/Mouse.h"
 #include "app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
@@ -42,13 +39,8 @@
 #include "scene/Spline.h"
 #include "ui/UIFormManager.h"
 
-std::mutex* UpdateLock = nullptr;
-MediaArchive* g_MediaArchive = nullptr;
-UIForm* g_LoadScreenForm = nullptr;
-
 namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
-constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
 constexpr const char* kStartScene = "DFScene30.KSF";
 
@@ -82,12 +74,10 @@ void SleepUntilNextTick()
 void RunStartupStage()
 {
     if (g_startupStage == 0) {
-        g_LoadScreenForm = g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true,
-                                                     false, false, true);
+        g_EngineServices->ShowLoadScreen();
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
-        g_SceneEditor = new SceneEditor(true);
-        g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        g_EngineServices->StartHost()->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
         // A start scene that is missing or damaged would leave an empty
         // screen with no word why: it goes into the log, once.
         const Scene* scene = g_SceneEditor->GetScene();
@@ -175,7 +165,6 @@ void DrawFrame()
 const char* GetWorkingFolder() { return g_workingFolder; }
 
 bool g_ShowFrameRate = false;
-Font* g_FrameRateFont = nullptr;
 
 void SetMainLoopHooks(const MainLoopHooks* hooks) { g_hooks = hooks; }
 
@@ -206,16 +195,7 @@ void LoadSettings(AppWindow& window, const char*)
     if (key) RegistryClose(key);
 }
 
-void StartupEngine()
-{
-    g_CurrentCamera = g_CameraKV;
-    g_Keyboard = new Keyboard(false, true);
-    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
-    g_GamePad = new GamePad();
-    SeedRandom();
-    g_MediaArchive = new MediaArchive("VTMedia.kzf");
-    UpdateLock = new std::mutex();
-}
+void StartupEngine() { g_EngineServices->StartEngine(); }
 
 bool RunFrame(bool tick, float)
 {
@@ -258,21 +238,7 @@ bool RunFrame(bool tick, float)
 
 void ShutdownEngine()
 {
-    // The worker takes the update lock; it must be idle before the lock goes.
-    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
-    delete UpdateLock;
-    UpdateLock = nullptr;
-    delete g_Keyboard;
-    g_Keyboard = nullptr;
-    delete g_Mouse;
-    g_Mouse = nullptr;
-    delete g_GamePad;
-    g_GamePad = nullptr;
-    // The host deletes the game first, which saves the profiles and settings.
-    delete g_SceneEditor;
-    g_SceneEditor = nullptr;
-    delete g_MediaArchive;
-    g_MediaArchive = nullptr;
+    if (g_EngineServices) g_EngineServices->StopEngine();
 }
 
 void ShutdownGraphics()
@@ -281,17 +247,6 @@ void ShutdownGraphics()
     if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     delete g_EngineServices;
     g_EngineServices = nullptr;
-    delete g_FrameControl;
-    g_FrameControl = nullptr;
-    delete g_Render2D;
-    g_Render2D = nullptr;
-    delete g_FrameTimer;
-    g_FrameTimer = nullptr;
-    g_CurrentCamera = nullptr;
-    if (g_GraphicsDevice)
-        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
-    delete g_GraphicsDevice;
-    g_GraphicsDevice = nullptr;
 }
 
 void RequestShutdown()
@@ -360,8 +315,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     StartupEngine();
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    g_FrameTimer = (g_hooks && (g_hooks->clock.counter || g_hooks->clock.milliseconds)) ? new FrameTimer(g_hooks->clock)
-                                                                                        : new FrameTimer();
+    g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
 
     int passes = 0;
     MSG msg;
