@@ -39,45 +39,9 @@ UITextBox::UITextBox(UIForm* owner, float x, float y) : UIBaseControl(owner)
     Layout();
 }
 
-UITextBox::UITextBox(const UITextBox& o) : UIBaseControl(o.form)
-{
-    CopyFrom(o);
-    if (o.image) image = new Texture(*o.image);
-    font = o.font;
-    text = o.text;
-    justify = o.justify;
-    inputMode = o.inputMode;
-    multiLine = o.multiLine;
-    readOnly = o.readOnly;
-    scrollBar = o.scrollBar;
-    maxLength = o.maxLength;
-    hasSelection = o.hasSelection;
-    selectionStart = o.selectionStart;
-    selectionEnd = o.selectionEnd;
-    selectionStartX = o.selectionStartX;
-    selectionEndX = o.selectionEndX;
-    caret = o.caret;
-    caretX = o.caretX;
-    firstVisible = o.firstVisible;
-    visibleCount = o.visibleCount;
-    visibleWidth = o.visibleWidth;
-    focused = o.focused;
-    pressState = o.pressState;
-    firstRepeat = o.firstRepeat;
-    repeatTimer = o.repeatTimer;
-    minSize = o.minSize;
-    thumbOffset = o.thumbOffset;
-    thumbFraction = o.thumbFraction;
-    draggingThumb = o.draggingThumb;
-    dragAnchor = o.dragAnchor;
-    firstScrollRepeat = o.firstScrollRepeat;
-    scrollTimer = o.scrollTimer;
-    lines = o.lines;
-    imageName = o.imageName;
-    fontName = o.fontName;
-}
+UITextBox::UITextBox(const UITextBox& other) = default;
 
-UITextBox::~UITextBox() { delete image; }
+UITextBox::~UITextBox() = default;
 
 // --- File block ---
 

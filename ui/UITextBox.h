@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 
 class Font;
@@ -109,7 +110,7 @@ private:
     void DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a);
     void DrawScrollBar(const D3DXVECTOR2& p);
 
-    Texture* image = nullptr;
+    ClonePtr<Texture> image;
     Font* font = nullptr;
     EngineString text;
     int32_t justify = 0;
