@@ -334,18 +334,6 @@ IntRect UIComboBox::GetDropDownRect() const
     return rect;
 }
 
-UIBaseControl* ReadComboBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIComboBox(form, file, folder, archive);
-}
-
-void WriteComboBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIComboBox&>(control).Write(out);
-}
-
-void DeleteComboBox(UIBaseControl* control) { delete static_cast<UIComboBox*>(control); }
-
 void InstallComboBoxOps()
 {
     UIKindOps ops = GetUIKindOps(kUIComboBox);

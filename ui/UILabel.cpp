@@ -414,12 +414,3 @@ void UILabel::DrawGroupFrame(const D3DXVECTOR2& p, float)
     render->DrawSpriteRect(image.get(), Source(166, 1, 171, 6), {P.x + W - 5.0f, P.y});
     render->DrawSpriteRect(image.get(), Source(167, 27, 171, 31), {P.x + W - 4.0f, P.y + H - 4.0f});
 }
-
-UIBaseControl* ReadLabel(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UILabel(form, file, folder, archive);
-}
-
-void WriteLabel(const UIBaseControl& control, std::ostream& out) { static_cast<const UILabel&>(control).Write(out); }
-
-void DeleteLabel(UIBaseControl* control) { delete static_cast<UILabel*>(control); }

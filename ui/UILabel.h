@@ -105,6 +105,3 @@ private:
 };
 
 // The label's entry in the control kind table.
-UIBaseControl* ReadLabel(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteLabel(const UIBaseControl& control, std::ostream& out);
-void DeleteLabel(UIBaseControl* control);

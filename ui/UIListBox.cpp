@@ -310,15 +310,3 @@ void UIListBox::DrawFocus()
     rect = ToLayout(rect);
     form->DrawFocusImage(rect.left, rect.top, rect.right, rect.bottom);
 }
-
-UIBaseControl* ReadListBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIListBox(form, file, folder, archive);
-}
-
-void WriteListBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIListBox&>(control).Write(out);
-}
-
-void DeleteListBox(UIBaseControl* control) { delete static_cast<UIListBox*>(control); }

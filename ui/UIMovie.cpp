@@ -58,10 +58,3 @@ void UIMovie::Write(std::ostream& out) const
     if (movie) UIQuoted(UIKey(out, "$file"), movie->GetFilePath().GetFileName()) << kUIEol;
     out << "}" << kUIEol;
 }
-
-void WriteMovieControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIMovie&>(control).Write(out);
-}
-
-void DeleteMovieControl(UIBaseControl* control) { delete static_cast<UIMovie*>(control); }

@@ -193,23 +193,3 @@ void UIParticle::Write(std::ostream& out) const
 }
 
 // --- Kind table entries ---
-
-UIBaseControl* ReadMeshControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIMesh(form, file, folder, archive);
-}
-void WriteMeshControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIMesh&>(control).Write(out);
-}
-void DeleteMeshControl(UIBaseControl* control) { delete static_cast<UIMesh*>(control); }
-
-UIBaseControl* ReadParticleControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIParticle(form, file, folder, archive);
-}
-void WriteParticleControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIParticle&>(control).Write(out);
-}
-void DeleteParticleControl(UIBaseControl* control) { delete static_cast<UIParticle*>(control); }

@@ -87,10 +87,3 @@ private:
     void PlaceNode(const D3DXVECTOR3& centre, float s) override;
     RenderObject* LoadNode(const char* file, const char* folder, MediaArchive* archive) override;
 };
-
-UIBaseControl* ReadMeshControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteMeshControl(const UIBaseControl& control, std::ostream& out);
-void DeleteMeshControl(UIBaseControl* control);
-UIBaseControl* ReadParticleControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteParticleControl(const UIBaseControl& control, std::ostream& out);
-void DeleteParticleControl(UIBaseControl* control);

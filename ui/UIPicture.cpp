@@ -182,15 +182,3 @@ void UIPicture::Render()
     image->SetPosition(p);
     render->DrawSpriteSourceTransformed(image.get(), source);
 }
-
-UIBaseControl* ReadPicture(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIPicture(form, file, folder, archive);
-}
-
-void WritePicture(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIPicture&>(control).Write(out);
-}
-
-void DeletePicture(UIBaseControl* control) { delete static_cast<UIPicture*>(control); }

@@ -67,6 +67,3 @@ private:
 };
 
 // The picture's entry in the control kind table.
-UIBaseControl* ReadPicture(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WritePicture(const UIBaseControl& control, std::ostream& out);
-void DeletePicture(UIBaseControl* control);

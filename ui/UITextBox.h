@@ -142,7 +142,3 @@ private:
     // The media names as read, written back also when a file is missing.
     std::string imageName, fontName;
 };
-
-UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteTextBox(const UIBaseControl& control, std::ostream& out);
-void DeleteTextBox(UIBaseControl* control);

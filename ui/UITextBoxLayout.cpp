@@ -262,15 +262,3 @@ void UITextBox::DrawScrollBar(const D3DXVECTOR2& p)
     }
     image->SetAlpha(alpha);
 }
-
-UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UITextBox(form, file, folder, archive);
-}
-
-void WriteTextBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UITextBox&>(control).Write(out);
-}
-
-void DeleteTextBox(UIBaseControl* control) { delete static_cast<UITextBox*>(control); }

@@ -85,15 +85,3 @@ void UIViewport::Render()
     render->ResetViewport();
     render->SetScreenMode(true);
 }
-
-UIBaseControl* ReadViewport(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIViewport(form, file, folder, archive);
-}
-
-void WriteViewport(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIViewport&>(control).Write(out);
-}
-
-void DeleteViewport(UIBaseControl* control) { delete static_cast<UIViewport*>(control); }

@@ -44,7 +44,3 @@ private:
     bool clearBackground = false;
     bool useRenderStates = false;
 };
-
-UIBaseControl* ReadViewport(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteViewport(const UIBaseControl& control, std::ostream& out);
-void DeleteViewport(UIBaseControl* control);
