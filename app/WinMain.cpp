@@ -15,6 +15,7 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/PathResolver.h"
 #include "core/RegistrySettings.h"
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
@@ -284,7 +285,10 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
-    const std::string dataPath = std::string(g_workingFolder) + "\\" + "Data.kzf";
+    // "Data.kzf" lies with the program's media (the working folder when the
+    // program set no media folder).
+    const std::string dataFolder = GetMediaRoot().empty() ? std::string(g_workingFolder) : GetMediaRoot();
+    const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
     const IntSize size = WindowSizeForLayout(app);

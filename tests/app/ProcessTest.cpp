@@ -15,101 +15,16 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "platform/Window.h"
 
 namespace fs = std::filesystem;
+using namespace proctest;
 
 namespace {
 const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
-constexpr const char* kLockName = "vantrel-6f1c2a9e-3b47-4d8e-9a05-d2c8e71b4f60.lock";
-
-struct Child {
-    pid_t pid = -1;
-    Child() = default;
-    Child(Child&& other) noexcept : pid(other.pid) { other.pid = -1; }
-    Child& operator=(Child&&) = delete;
-    ~Child();  // a child left behind by a failed check is killed
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
-{
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Exit code, or -1 when the child is still running after the wait.
-int WaitFor(Child& child, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-            child.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-void Kill(Child& child)
-{
-    if (child.pid <= 0) return;
-    kill(child.pid, SIGKILL);
-    waitpid(child.pid, nullptr, 0);
-    child.pid = -1;
-}
-
-Child::~Child() { Kill(*this); }
-
-// Whether some process holds an flock on the file (read from /proc/locks).
-bool IsFlocked(const fs::path& file)
-{
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    std::ostringstream inode;
-    inode << ":" << st.st_ino << " ";
-    while (std::getline(locks, line))
-        if (line.find("FLOCK") != std::string::npos && line.find(inode.str()) != std::string::npos) return true;
-    return false;
-}
-
-struct ProcessFolder {
-    fs::path path;
-    ProcessFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path =
-            fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ProcessFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::vector<std::string> Env(const char* driver) const
-    {
-        return {std::string("SDL_VIDEODRIVER=") + driver, "XDG_RUNTIME_DIR=" + path.string(),
-                "XDG_CONFIG_HOME=" + (path / "config").string(), "XDG_DATA_HOME=" + (path / "data").string(),
-                "VANTREL_TEST_CONFIRM=1"};
-    }
-};
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
