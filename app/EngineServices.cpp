@@ -140,16 +140,16 @@ EngineServices::EngineServices()
 
 EngineServices::~EngineServices()
 {
-    StopEngine();
+    if (program) StopEngine();
     // The form and the font are the form and font managers': they go with them.
     g_LoadScreenForm = nullptr;
     g_FrameRateFont = nullptr;
     DestroyEngineSingletons();
+    if (!program) return;
     Destroy(g_FrameControl);
     Destroy(g_Render2D);
     Destroy(g_FrameTimer);
     g_CurrentCamera = nullptr;
-    if (!ownsDevice) return;
     if (g_GraphicsDevice)
         for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
     Destroy(g_GraphicsDevice);
@@ -161,7 +161,7 @@ std::unique_ptr<EngineServices> EngineServices::StartGraphics(HWND window, const
     if (!g_GraphicsDevice) return nullptr;
     if (g_observer) g_observer();
     auto services = std::make_unique<EngineServices>();
-    services->ownsDevice = true;
+    services->program = true;
     ApplyDefaultRenderStates();
     Create(g_Render2D, g_GraphicsDevice);
     Create(g_FrameControl, g_GraphicsDevice);

@@ -26,7 +26,7 @@
 //                         with its texture stages unbound
 //
 // Tools and benchmarks that draw on a device of their own, or on none, make
-// the constructor's set alone.
+// the constructor's set alone, and deleting it deletes that set alone.
 #pragma once
 
 #include <memory>
@@ -62,7 +62,9 @@ public:
     void StopEngine();
 
 private:
-    bool ownsDevice = false;
+    // Made by StartGraphics: the phases after the constructor's are the
+    // program's, and deleting stops them too.
+    bool program = false;
 };
 
 // The program's services, from InitGraphics to ShutdownGraphics.
