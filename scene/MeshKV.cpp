@@ -403,14 +403,14 @@ void MeshKV::OnResetDevice()
     if (skin) skin->OnResetDevice();
 }
 
-void MeshKV::SaveAs(const char* fileName)
+bool MeshKV::SaveAs(const char* fileName)
 {
     if (skin) skin->ResetToBindPose();
     if (!WriteFile(fileName)) {
         char text[400];
         std::snprintf(text, sizeof text, "Unable to save the mesh file %s", fileName ? fileName : "");
         ShowError(text);
-        return;
+        return false;
     }
     SetModified(false, true);
     std::vector<RenderObject*> descendants;
@@ -423,6 +423,7 @@ void MeshKV::SaveAs(const char* fileName)
         }
     }
     if (shadowVolume && shadowVolume->IsModified()) shadowVolume->Save();
+    return true;
 }
 
 bool MeshKV::WriteFile(const char* fileName) const

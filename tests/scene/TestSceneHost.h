@@ -17,6 +17,18 @@ struct TestSceneHost : SceneHost {
     void InvalidateProjectors() override {}
     bool AreEffectsOn() const override { return true; }
     float GetLayoutAspect() const override { return 1.0f; }
+    void SetScene(Scene* s, bool) override { scene = s; }
+    void EnterTest(bool) override {}
+    bool IsPhysicsRunning() const override { return false; }
+    int GetView() const override { return 0; }
+    void SetView(int) override {}
+    D3DXVECTOR3 GetOrbitTarget() const override { return {0, 0, 0}; }
+    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) override { return {x, y, z}; }
+    IntRect GetViewportRect() const override { return {}; }
+    IntSize GetLayoutSize() const override { return {0, 0}; }
+    void UpdateWalkThru(float, float, float) override {}
+    int GetPhysicsDisplay() const override { return 0; }
+    void SetPhysicsDisplay(int) override {}
 };
 
 class ScopedSceneHost {
