@@ -161,8 +161,21 @@ void EditorTools::LoadEditorForms()
         for (const char* box : {"tbParamX", "tbParamY", "tbParamZ"})
             tools->SetControlCallback(box, OnParamSubmitted, kUITextSubmitted);
     }
+    // The two panels stand right of the 3-D view, one below the other.
+    const IntRect view = host.GetViewportRect();
+    float y = float(view.top);
+    for (int index : {int(kFormTools), int(kFormFiles)}) {
+        UIForm* form = GetEditorForm(index);
+        if (!form) continue;
+        form->SetPosition(float(view.right + 6), y);
+        y += form->GetArea().y + 8;
+    }
     if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->SetUpdateCallback(OnLoadProgressUpdate, 6);
-    if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->SetCallback(OnMissingFilesShown, 2);
+    if (UIForm* missing = GetEditorForm(kFormMissingFiles)) {
+        missing->SetCallback(OnMissingFilesShown, 2);
+        missing->SetControlCallback(
+            "bnClose", [](UIForm* form, UIBaseControl*) { form->Show(false, false, false); }, kUIAction);
+    }
 }
 
 UIForm* EditorTools::GetEditorForm(int index) const
