@@ -213,6 +213,8 @@ public:
         feed.frame.mouse.buttons[0] = left ? 0x80 : 0;
         for (int key : keys) feed.frame.keys[key] = 0x80;
         PollInputDevices(true);
+        // As the program's frame: the forms first, then the host.
+        g_UIFormManager->Update(kTick);
         editor->UpdateInput(kTick);
         editor->UpdateRefresh();
     }

@@ -75,12 +75,15 @@ const History kHistories[] = {
      }},
     {"RecordingAfterTwoUndosFreesTheDiscardedAfterSides",
      [](EditorTest& t) {
-         WatchedNode* source = t.Add("source");
+         auto* source = new LightKV(t.GetScene(), "lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
+         t.GetScene()->AddRenderObject(source);
          WatchedNode* deleted = t.Add("deleted", {3, 0, 0});
          t.editor->SetSelection({source}, true);
          t.editor->CloneSelection();
          RenderObject* copy = t.editor->GetFirstSelected();
+         ASSERT_NE(copy, nullptr);
          ASSERT_NE(copy, source);
+         ASSERT_EQ(g_LightList->GetCount(), 2);
          t.editor->SetSelection({deleted}, true);
          t.editor->DeleteSelected();
          t.History().Undo();
@@ -91,7 +94,8 @@ const History kHistories[] = {
          t.editor->SelectAll();
          // The clone whose creation was undone goes; the object whose
          // deletion was undone stays in the scene.
-         EXPECT_FALSE(WatchedNode::IsAlive(copy));
+         EXPECT_EQ(g_LightList->GetCount(), 1);
+         EXPECT_EQ(g_LightList->CountInScene(t.GetScene()), 1);
          EXPECT_TRUE(WatchedNode::IsAlive(deleted));
          EXPECT_TRUE(InScene(t.GetScene(), deleted));
          EXPECT_EQ(t.History().GetStepCount(), 1u);
