@@ -177,12 +177,13 @@ void SceneEditor::EnterTest(bool enter)
         SetPhysicsRunning(true);
     } else {
         SetPhysicsRunning(false);
-        delete test;
-        test = nullptr;
-        // The game may have left a scene of its own current; the editor's
-        // comes back (unless the game deleted it).
+        // The game may have left a scene of its own current, which goes with
+        // it: the editor's comes back first (unless the game deleted it),
+        // while the test still runs, so its history stays.
         if (editor && savedScene && savedScene != currentScene) SetScene(savedScene, false);
         savedScene = nullptr;
+        delete test;
+        test = nullptr;
         if (editor) editor->SetTool(savedTool);
         SetView(savedView);
         if (g_CurrentCamera) {

@@ -33,6 +33,15 @@ UiImage Dashes()
     return img;
 }
 
+// The text fields' skin sheet: the controls draw their box from the cell at
+// (1, 1, 42, 31) of a 128 x 64 sheet, nine-sliced with an 8-pixel border.
+UiImage FieldSheet()
+{
+    UiImage sheet(128, 64);
+    sheet.Blit(Box(41, 30, 3, kFieldFace, kFieldRim), 1, 1);
+    return sheet;
+}
+
 }  // namespace
 
 bool WriteEditorMedia(const std::filesystem::path& folder)
@@ -44,5 +53,5 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         Box(32, 32, 5, kPanelFace, kPanelRim).Save(folder / "edPanel.tga") &&
         Box(24, 24, 4, kButtonFace, kButtonRim).Save(folder / "edButton.tga") &&
         Box(24, 24, 4, kButtonDown, kButtonRim).Save(folder / "edButtonDown.tga") &&
-        Box(16, 16, 2, kFieldFace, kFieldRim).Save(folder / "edField.tga");
+        FieldSheet().Save(folder / "edField.tga");
 }
