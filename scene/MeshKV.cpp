@@ -105,7 +105,6 @@ namespace {
 // File-name parts of the meshes being read, outermost first: a shadow volume
 // naming one of them would load without end.
 std::vector<std::string> g_LoadingChain;
-constexpr size_t kMaxLoadingDepth = 8;
 }  // namespace
 
 bool IsMeshBeingLoaded(const char* file)

@@ -18,6 +18,7 @@
 #include "scene/RenderObject.h"
 
 class MediaArchive;
+class MediaPrefetch;
 class MemoryFile;
 class MeshProjector;
 class MeshSkin;
@@ -38,6 +39,12 @@ struct MeshRawSections {
 // chain of meshes being read is already deep): a shadow volume naming it is
 // dropped instead of loading without end.
 bool IsMeshBeingLoaded(const char* file);
+// Fetches a mesh file and the media it names (its textures, decoded, and its
+// shadow volume's mesh) as the mesh loader will look for them from the
+// folder: the background loader's worker reads a scene's meshes so.
+void FetchMeshMedia(const char* file, const char* folder, MediaPrefetch& into);
+// Mesh files chained through their shadow volumes are followed this deep.
+inline constexpr size_t kMaxLoadingDepth = 8;
 
 enum MeshReadResult : int { kMeshReadDone = 0, kMeshReadBufferFailed = 1, kMeshReadBadData = 2 };
 
