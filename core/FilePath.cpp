@@ -121,8 +121,7 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLooku
     return nullptr;
 }
 
-std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* folder, MediaArchive* archive, int kind,
-                                          FilePath* path)
+MediaLookup KindLookup(const char* folder, MediaArchive* archive, int kind)
 {
     MediaLookup lookup;
     lookup.folder = folder;
@@ -130,5 +129,11 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* fold
     lookup.kindFolder = MediaKindFolder(kind);
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
     lookup.logKind = kind;
-    return OpenMediaFile(fileName, lookup, path);
+    return lookup;
+}
+
+std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* folder, MediaArchive* archive, int kind,
+                                          FilePath* path)
+{
+    return OpenMediaFile(fileName, KindLookup(folder, archive, kind), path);
 }

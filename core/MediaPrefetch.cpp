@@ -74,13 +74,7 @@ const std::vector<uint8_t>* MediaPrefetch::Fetch(const char* fileName, const Med
 const std::vector<uint8_t>* MediaPrefetch::Fetch(const char* fileName, const char* folder, MediaArchive* archive,
                                                  int kind, bool decode, bool* fresh)
 {
-    MediaLookup lookup;
-    lookup.folder = folder;
-    lookup.archive = archive;
-    lookup.kindFolder = MediaKindFolder(kind);
-    lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    lookup.logKind = kind;
-    return Fetch(fileName, lookup, decode, fresh);
+    return Fetch(fileName, KindLookup(folder, archive, kind), decode, fresh);
 }
 
 std::unique_ptr<MemoryFile> MediaPrefetch::Open(const char* fileName, const MediaLookup& lookup, FilePath* path) const

@@ -781,16 +781,13 @@ void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* fol
 void FetchSceneMedia(const SceneFilePlan& plan, const char* folder, MediaPrefetch& into, LoadProgress* progress)
 {
     for (const SceneFileSection& section : plan.sections) {
+        // The file each kind's loader reads (lights and cameras read none).
+        static constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
         for (const SceneNodeLine& line : section.nodes) {
-            const char* name = line.name.c_str();
             if (line.kind == kTypeMesh)
-                FetchMeshMedia(name, folder, into);
-            else if (line.kind == kTypeParticles)
-                into.Fetch(name, folder, nullptr, kMissingParticles, false);
-            else if (line.kind == kTypeSpline)
-                into.Fetch(name, folder, nullptr, kMissingSpline, false);
-            else if (line.kind == kTypeSoundNode)
-                into.Fetch(name, folder, nullptr, kMissingSound, false);
+                FetchMeshMedia(line.name.c_str(), folder, into);
+            else if (line.kind > 0 && line.kind < 7 && kFileKinds[line.kind])
+                into.Fetch(line.name.c_str(), folder, nullptr, kFileKinds[line.kind], false);
             if (progress) progress->AddObjectRead();
         }
         for (const SceneEffectLine& line : section.effects)

@@ -53,6 +53,19 @@ Bounds BoundsOf(const std::vector<RenderObject*>& objects)
     return b;
 }
 
+// Untextured lines in the material's colour, position-only vertices.
+void SetLineStates(RenderStateCache& rs, const D3DXMATRIX& world)
+{
+    rs.SetWorldTransform(&world);
+    rs.SetTexture(0, nullptr);
+    rs.SetColorOp(0, D3DTOP_SELECTARG1);
+    rs.SetColorArg1(0, D3DTA_DIFFUSE);
+    rs.SetAlphaOp(0, D3DTOP_DISABLE);
+    rs.SetColorOp(1, D3DTOP_DISABLE);
+    if (g_ShaderManager && g_ShaderManager->collisionFormat >= 0)
+        g_ShaderManager->SetVertexFormat(g_ShaderManager->collisionFormat);
+}
+
 // Colour c, or the other when c is too close to the background to be seen.
 D3DXVECTOR3 Visible(const D3DXVECTOR3& c, const D3DXVECTOR3& other, const D3DXVECTOR3& background)
 {
@@ -174,17 +187,10 @@ void EditorTools::DrawGrid()
     // Side views stand the grid in the y-z plane, front views in the x-y plane.
     if (host.GetView() == 2) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, 0, kQuarterTurn));
     if (host.GetView() == 3) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, kQuarterTurn, 0));
-    rs->SetWorldTransform(&world);
+    SetLineStates(*rs, world);
     rs->SetZEnable(D3DZB_TRUE);
     rs->SetZFunc(D3DCMP_LESSEQUAL);
     rs->SetZWriteEnable(1);
-    rs->SetTexture(0, nullptr);
-    rs->SetColorOp(0, D3DTOP_SELECTARG1);
-    rs->SetColorArg1(0, D3DTA_DIFFUSE);
-    rs->SetAlphaOp(0, D3DTOP_DISABLE);
-    rs->SetColorOp(1, D3DTOP_DISABLE);
-    if (g_ShaderManager && g_ShaderManager->collisionFormat >= 0)
-        g_ShaderManager->SetVertexFormat(g_ShaderManager->collisionFormat);
     const Scene* scene = CurrentScene();
     const D3DXVECTOR3 background =
         scene ? VectorFromColor(scene->GetSettings()->backgroundColor) : D3DXVECTOR3(0, 0, 0);
@@ -234,16 +240,10 @@ void EditorTools::DrawAxisLegend()
 
     D3DXMATRIX identity;
     D3DXMatrixIdentity(&identity);
-    rs->SetWorldTransform(&identity);
+    SetLineStates(*rs, identity);
     rs->SetZFunc(D3DCMP_ALWAYS);
     rs->SetAlphaBlendEnable(1);
     rs->SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    rs->SetTexture(0, nullptr);
-    rs->SetColorOp(0, D3DTOP_SELECTARG1);
-    rs->SetColorArg1(0, D3DTA_DIFFUSE);
-    rs->SetColorOp(1, D3DTOP_DISABLE);
-    if (g_ShaderManager && g_ShaderManager->collisionFormat >= 0)
-        g_ShaderManager->SetVertexFormat(g_ShaderManager->collisionFormat);
     for (const Axis& axis : axes) {
         const D3DXVECTOR3 line[2] = {legendOrigin, legendOrigin + axis.end};
         rs->SetMaterialEmissiveVec(axis.colour, 1.0f);

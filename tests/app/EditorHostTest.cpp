@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "HostFixture.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "app/SceneEditor.h"
@@ -32,30 +33,14 @@ public:
     void Update(float) override {}
 };
 
-class EditorHost : public ::testing::Test {
+// The host in editor mode.
+class EditorHost : public HostFixture {
 protected:
     void SetUp() override
     {
-        g_SceneManager = &scenes;
-        g_LightList = &lights;
-        g_UIFormManager = &forms;
-        g_PhysicsWorld = &physics;
-        g_CameraKV = &mainCamera;
-        g_CurrentCamera = &mainCamera;
+        HostFixture::SetUp();
         host = std::make_unique<SceneEditor>(false);
         editor = host->GetEditor();
-    }
-    void TearDown() override
-    {
-        host.reset();
-        scenes.DeleteAll();
-        lights.DeleteAll();
-        g_SceneManager = nullptr;
-        g_LightList = nullptr;
-        g_UIFormManager = nullptr;
-        g_PhysicsWorld = nullptr;
-        g_CameraKV = nullptr;
-        g_CurrentCamera = nullptr;
     }
     static Node* AddNode(Scene* scene, const char* name)
     {
@@ -63,12 +48,6 @@ protected:
         scene->AddRenderObject(node);
         return node;
     }
-    SceneManager scenes;
-    LightList lights;
-    UIFormManager forms;
-    PhysicsWorld physics;
-    CameraKV mainCamera{nullptr, 4.0f / 3.0f};
-    std::unique_ptr<SceneEditor> host;
     EditorTools* editor = nullptr;
 };
 
