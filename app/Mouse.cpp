@@ -17,14 +17,7 @@ bool CurrentPickCamera(PickCamera& out)
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!camera) return false;
-    out.position = camera->GetPosition();
-    out.view = camera->GetView();
-    out.projection = camera->GetProjection();
-    out.orthographic = camera->IsOrthographic();
-    out.orthoType = camera->GetOrthoType();
-    out.orthoWidth = camera->GetOrthoSize().x;
-    out.orthoHeight = camera->GetOrthoSize().y;
-    out.farDistance = camera->GetFar();
+    out = camera->GetPickCamera();
     return !out.orthographic || (out.orthoType >= 0 && out.orthoType <= 2);
 }
 

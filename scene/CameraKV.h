@@ -110,6 +110,11 @@ public:
     bool IsOrthographic() const { return orthographic != 0; }
     int GetOrthoType() const { return orthoType; }
     const D3DXVECTOR2& GetOrthoSize() const { return orthoSize; }
+    // What picking needs of this camera, as last built.
+    PickCamera GetPickCamera() const
+    {
+        return {position, view, projection, orthographic != 0, orthoType, orthoSize.x, orthoSize.y, far};
+    }
 
 private:
     void BuildPerspective();

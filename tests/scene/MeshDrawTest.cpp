@@ -119,6 +119,7 @@ protected:
     struct Host : SceneHost {
         Scene* scene = nullptr;
         Scene* GetScene() const override { return scene; }
+        void SetScene(Scene* s, bool) override { scene = s; }
         TestEditor* GetTest() const override { return nullptr; }
         int GetSelectionCount() const override { return 0; }
         bool RemoveFromSelection(RenderObject*, bool) override { return false; }

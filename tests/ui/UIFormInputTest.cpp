@@ -300,6 +300,7 @@ TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
     }
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7}));
     EXPECT_EQ(label->GetShownCount(), 34);
+    EXPECT_EQ(label->GetHiddenCount(), 6);
 
     // An interval of 0 (also what a negative one becomes) shows everything
     // in the first update instead of spinning forever.
@@ -307,6 +308,7 @@ TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
     EXPECT_EQ(label->GetRevealInterval(), 0.0f);
     label->Update(kTick, 1);
     EXPECT_EQ(label->GetShownCount(), 40);
+    EXPECT_EQ(label->GetHiddenCount(), 0);
     EXPECT_FALSE(label->IsRevealing());
     label->StartReveal(2.0f);
     EXPECT_EQ(label->GetRevealInterval(), 1.0f);
