@@ -24,7 +24,7 @@
 #include "app/Keyboard.h"
 #include "app/Mouse.h"
 #include "app/SceneEditor.h"
-#include "game/DFGame.h"
+#include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"

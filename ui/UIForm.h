@@ -125,6 +125,8 @@ public:
     // Run after the mouse-enter (exit) callback of any control of the form.
     void SetControlEnterCallback(UIFormControlHook hook) { controlEnterHook = hook; }
     void SetControlExitCallback(UIFormControlHook hook) { controlExitHook = hook; }
+    UIFormControlHook GetControlEnterCallback() const { return controlEnterHook; }
+    UIFormControlHook GetControlExitCallback() const { return controlExitHook; }
     void RaiseCallback(int type, float dt);
 
     // Showing, update and drawing (UIFormRuntime.cpp).

@@ -1,0 +1,245 @@
+// The game shell: its forms in load order with their handlers, the sounds
+// and their cooldowns on the loopback device, the scenes it owns, and the
+// text tables and tips read from small fixtures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "GameTestSupport.h"
+#include "audio/SoundDevice.h"
+#include "audio/SoundEffect.h"
+#include "core/MemoryFile.h"
+#include "game/DFWorld.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/ShellTextFiles.h"
+#include "game/shell/Tooltips.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+
+namespace {
+const char* const kFormNames[kFormCount] = {
+    "uiSplashScreen", "uiMainMenu",      "uiProfileCreate", "uiProfileSelect", "uiAchievements",
+    "uiOptionsVideo", "uiOptionsAudio",  "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu",
+    "uiControls",     "uiDlgPause",      "uiInGame",        "uiPostCampaign",  "uiPostChallenge",
+    "uiJITT",         "uiCredits",       "uiStory",         "uiDlgOK",         "uiDlgYesNo",
+};
+
+std::string FormText(const std::string& name, const std::string& controls = "")
+{
+    return "$form {\r\n\t$name\t\"" + name + "\"\r\n}\r\n" + controls + "end_file\r\n";
+}
+
+std::string Fixture(const std::string& name)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Voices of the sound that are playing now.
+int PlayingVoices(const SoundEffect* sound)
+{
+    int n = 0;
+    for (DWORD v = 0; v < sound->GetSound()->GetVoiceCount(); ++v) {
+        DWORD status = 0;
+        sound->GetSound()->GetVoice(v)->GetStatus(&status);
+        if (status & DSBSTATUS_PLAYING) ++n;
+    }
+    return n;
+}
+
+class ShellTest : public GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        for (const char* name : kFormNames) WriteMedia(std::string(name) + ".kfr", FormText(name));
+    }
+};
+}  // namespace
+
+TEST_F(ShellTest, FormsLoadInOrderUnderTheirNamesAndTheMenusShareTheTooltipHandlers)
+{
+    StartGame();
+    ASSERT_EQ(Shell().GetFormCount(), kFormCount);
+    // The screens that show tooltips register the shared pair; the splash,
+    // the dialogs, the play forms, the tips, credits and story do not.
+    const std::vector<int> withTooltips = {kFormMainMenu,       kFormProfileCreate, kFormProfileSelect, kFormAchievements,
+                                           kFormOptionsVideo,   kFormOptionsAudio,  kFormOptionsCredits,
+                                           kFormCampaignMenu,   kFormChallengeMenu, kFormControls,
+                                           kFormPostCampaign,   kFormPostChallenge};
+    for (int i = 0; i < kFormCount; ++i) {
+        SCOPED_TRACE(kFormNames[i]);
+        const UIForm* form = Shell().GetForm(i);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetName(), kFormNames[i]);
+        EXPECT_FALSE(form->IsVisible());
+        const bool tooltips = std::count(withTooltips.begin(), withTooltips.end(), i) != 0;
+        EXPECT_EQ(form->GetControlEnterCallback() == ShowTooltip, tooltips);
+        EXPECT_EQ(form->GetControlExitCallback() == HideTooltip, tooltips);
+    }
+    EXPECT_EQ(Shell().GetForm(-1), nullptr);
+    EXPECT_EQ(Shell().GetForm(kFormCount), nullptr);
+    EXPECT_EQ(Shell().GetSound(kSoundCount), nullptr);
+    EXPECT_EQ(Shell().GetScene(DFGame::kSceneCount), nullptr);
+    EXPECT_EQ(Shell().GetStartScene(), host->start.get());
+}
+
+TEST_F(ShellTest, ATooltipTypesOutOverTheFormAndGoesWhenTheCursorLeaves)
+{
+    WriteSound("igMenuBeep.wav");
+    WriteMedia("uiMainMenu.kfr",
+               FormText("uiMainMenu", "$label {\r\n\t$name\t\"lbTooltip\"\r\n\t$text\t\"\"\r\n}\r\n"
+                                      "$label {\r\n\t$name\t\"lbQuit\"\r\n\t$tool\t\"Leave the game\"\r\n}\r\n"
+                                      "$label {\r\n\t$name\t\"lbPlain\"\r\n}\r\n"));
+    StartGame();
+    UIForm* menu = Shell().GetForm(kFormMainMenu);
+    auto* tooltip = static_cast<UILabel*>(menu->FindControl("lbTooltip"));
+    ASSERT_NE(tooltip, nullptr);
+    tooltip->SetVisible(false, false, false);
+    const SoundEffect* beep = Shell().GetSound(kSoundMenuBeep);
+
+    // A control without a tooltip changes nothing.
+    menu->GetControlEnterCallback()(menu, menu->FindControl("lbPlain"));
+    EXPECT_FALSE(tooltip->IsVisible());
+    EXPECT_EQ(PlayingVoices(beep), 0);
+
+    menu->GetControlEnterCallback()(menu, menu->FindControl("lbQuit"));
+    EXPECT_EQ(tooltip->GetText(), "Leave the game");
+    EXPECT_TRUE(tooltip->IsVisible());
+    EXPECT_TRUE(tooltip->IsRevealing());
+    EXPECT_FLOAT_EQ(tooltip->GetRevealInterval(), 0.03f);
+    EXPECT_EQ(PlayingVoices(beep), 1);
+    EXPECT_FLOAT_EQ(Shell().GetSoundCooldown(kSoundMenuBeep), 0.05f);
+
+    menu->GetControlExitCallback()(menu, menu->FindControl("lbQuit"));
+    EXPECT_FALSE(tooltip->IsVisible());
+}
+
+TEST_F(ShellTest, SoundsPlayOnlyWhenTheirCooldownHasRunOut)
+{
+    WriteSound("igHit.wav", 700);
+    StartGame();
+    const SoundEffect* hit = Shell().GetSound(kSoundHit);
+    ASSERT_TRUE(hit->GetFilePath().IsLoaded());
+    struct Call {
+        const char* what;
+        float cooldown;
+        bool plays;
+        float cooldownAfter;
+    };
+    // One tick apart nothing counts down: every call is within the same tick.
+    const Call calls[] = {
+        {"a first call plays and starts its cooldown", 0.04f, true, 0.04f},
+        {"a second one within the cooldown is silent and keeps it", 1.0f, false, 0.04f},
+    };
+    int voices = 0;
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        int voice = -1;
+        Shell().PlaySound(kSoundHit, c.cooldown, false, 0.0f, &voice);
+        voices += c.plays ? 1 : 0;
+        EXPECT_EQ(PlayingVoices(hit), voices);
+        EXPECT_EQ(voice, c.plays ? voices - 1 : -1);  // written only when it played
+        EXPECT_FLOAT_EQ(Shell().GetSoundCooldown(kSoundHit), c.cooldownAfter);
+    }
+
+    // The cooldown counts down in the game mode's update, after the world's
+    // tick: three ticks of 1/60 s end it; calls before that are silent.
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_GT(Shell().GetSoundCooldown(kSoundHit), 0.0f);
+        Shell().PlaySound(kSoundHit, 0.0f, false, 0.0f, nullptr);
+        EXPECT_EQ(PlayingVoices(hit), 1);
+        Tick();
+    }
+    EXPECT_LE(Shell().GetSoundCooldown(kSoundHit), 0.0f);
+
+    // A cooldown of 0 lets the sound play again at once, in the same tick.
+    int first = -1, second = -1;
+    Shell().PlaySound(kSoundHit, 0.0f, false, 0.0f, &first);
+    Shell().PlaySound(kSoundHit, 0.0f, false, 0.0f, &second);
+    EXPECT_EQ(PlayingVoices(hit), 3);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+}
+
+TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
+{
+    const char* files[kSoundCount] = {
+        "igMenuBeep.wav",       "igMenuWrong.wav",     "f-Explosion1.wav",      "f-Explosion1-med.wav",
+        "f-Explosion1-sm.wav",  "f-Explosion1-vs.wav", "igHit.wav",             "igEnemyThrust.wav",
+        "igShipThrust.wav",     "igShipPoints.wav",    "igShipCharge.wav",      "igShipChargeLoad4.wav",
+        "igShipChargeFire.wav", "igShipBullet.wav",    "igShipMissile.wav",     "igShipSidewinder.wav",
+        "igShipLaser.wav",      "igShipUpgradeSucess.wav", "igShipUpgradeFail.wav", "igShipUpdate.wav",
+        "igShipRespawn.wav",    "igShipRespawnBig.wav", "igSBNewHighScore.wav", "igEnemyBullet.wav",
+        "igEnemyMissile.wav",   "igEnemySidewinder.wav", "igLaserTurret2.wav",
+    };
+    const int voices[kSoundCount] = {4, 2, 4, 4, 4, 4, 4, 1, 1, 3, 1, 1, 1, 4, 6, 6, 8, 2, 2, 2, 2, 2, 1, 3, 3, 3, 5};
+    for (int i = 0; i < kSoundCount; ++i) WriteSound(files[i], 200 + 20 * i);
+    StartGame();
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 50 + 21 + 5);  // meshes, particle systems and music only
+    int counter = 0;
+    for (int i = 0; i < kSoundCount; ++i) Shell().PlayNextTestSound(counter);
+    EXPECT_EQ(counter, 0);
+    for (int i = 0; i < kSoundCount; ++i) {
+        SCOPED_TRACE(files[i]);
+        const SoundEffect* sound = Shell().GetSound(i);
+        EXPECT_STREQ(sound->GetFilePath().GetFileName(), files[i]);
+        EXPECT_EQ(int(sound->GetSound()->GetVoiceCount()), voices[i]);
+        EXPECT_EQ(PlayingVoices(sound), 1);
+    }
+}
+
+TEST(ShellTextFiles, TablesAreReadWithinTheirDataAndLookupsOutOfRangeAreEmpty)
+{
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> entries;
+    };
+    const Case cases[] = {
+        {"CountBeyondEntries.txt", {"one", "two"}},
+        {"CountZero.txt", {}},
+        {"MissingClosingQuote.txt", {"closed", "never closed\n"}},
+        {"LongString.txt", {std::string(255, 'x'), "after"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string text = Fixture(c.fixture);
+        ASSERT_FALSE(text.empty());
+        auto* bytes = new uint8_t[text.size()];
+        std::copy(text.begin(), text.end(), bytes);
+        MemoryFile file(bytes, int(text.size()));
+        const std::vector<EngineString> table = ReadStringTable(file);
+        ASSERT_EQ(table.size(), c.entries.size());
+        for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(table[i], c.entries[i]) << i;
+    }
+}
+
+TEST_F(ShellTest, TextLookupsOutOfRangeAreEmptyAndTipsKeepOnlyPicturesTheFormHas)
+{
+    WriteMedia("uiStatusStrings.txt", Fixture("CountBeyondEntries.txt"));
+    WriteMedia("uiOkStrings.txt", Fixture("LongString.txt"));
+    WriteMedia("igJITT.txt", Fixture("TipWithMissingPicture.txt"));
+    WriteMedia("uiJITT.kfr", FormText("uiJITT", "$picture {\r\n\t$name\t\"pcFire\"\r\n}\r\n"
+                                                "$label {\r\n\t$name\t\"pcNoSuchPicture\"\r\n}\r\n"));
+    StartGame();
+    EXPECT_EQ(Shell().GetStatusString(1), "two");
+    EXPECT_EQ(Shell().GetStatusString(2), "");  // the count said five
+    EXPECT_EQ(Shell().GetStatusString(-1), "");
+    EXPECT_EQ(Shell().GetOkString(0).size(), 255u);
+    EXPECT_EQ(Shell().GetYesNoString(0), "");  // no file at all
+    EXPECT_EQ(Shell().GetText(kTextTableCount, 0), "");
+
+    ASSERT_EQ(Shell().GetTipCount(), 2);
+    EXPECT_EQ(Shell().GetTipText(0), "Press the left button to fire.");
+    EXPECT_EQ(Shell().GetTipPicture(0), Shell().GetForm(kFormJITT)->FindControl("pcFire"));
+    EXPECT_EQ(Shell().GetTipEffect(0), 3);
+    // A name the form lacks, or one that names no picture, stays null.
+    EXPECT_EQ(Shell().GetTipPicture(1), nullptr);
+    EXPECT_EQ(Shell().GetTipEffect(1), 5);
+    EXPECT_EQ(Shell().GetTipText(2), "");
+    EXPECT_EQ(Shell().GetTipPicture(2), nullptr);
+}
