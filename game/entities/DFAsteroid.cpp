@@ -15,6 +15,7 @@ DFAsteroid::DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int h
 
 DFAsteroid::~DFAsteroid()
 {
+    if (!world) return;
     world->RemoveEntity(this);
     if (mesh) {
         if (world->scene) world->scene->RemoveRenderObject(mesh);
