@@ -42,6 +42,7 @@
 #include "effects/CutScene.h"
 #include "particlemedia.h"
 #include "uieffects.h"
+#include "uipictures.h"
 #include "uiskins.h"
 
 namespace fs = std::filesystem;
@@ -429,10 +430,11 @@ int main(int argc, char** argv)
     ok = ok && WriteGround(scenes / "VTGround.kmf");
     ok = ok && WriteParticleMedia(scenes);
     ok = ok && WriteStartScene(scenes);
-    // The load screen and the skins its forms draw.
+    // The load screen, and the skins, pictures and effect sets of the forms.
     ok = ok && CopyText(source / "uiLoadScreen.kfr", out / "Testing/Vantrel/Media/uiLoadScreen.kfr");
     ok = ok && WriteUiSkins(out / "Testing/Vantrel/Media");
-    ok = ok && WriteUiEffectSets(out / "Testing/Vantrel/Media");
+    ok = ok && WriteUiPictures(out / "Testing/Vantrel/Media");
+    ok = ok && WriteUiEffectSets(source / "forms/uiEffectSets.recipe", out / "Testing/Vantrel/Media");
     ok = ok && WritePhysicsDebugMeshes(out / "Testing/Vantrel/Media/KVMeshes");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;

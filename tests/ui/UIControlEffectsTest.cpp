@@ -198,12 +198,13 @@ TEST_F(EffectsTest, TheGeneratedSharedSetsLoadWithEveryKind)
 {
     const std::string media = VANTREL_BINARY_DIR "/run/Testing/Vantrel/Media";
     UIEffectSet shared("uiEffects.kfx", media.c_str(), nullptr);
-    const int counts[kUIEffectKindCount] = {4, 4, 1, 1, 1, 1, 1, 1};
+    const int counts[kUIEffectKindCount] = {6, 6, 1, 1, 2, 2, 1, 7};
     for (int kind = 0; kind < kUIEffectKindCount; ++kind) EXPECT_EQ(shared.Count(kind), counts[kind]) << kind;
     EXPECT_STREQ(shared.Get(kUIEffectIntro, 3)->GetFileName(), "introFade");
     EXPECT_EQ(shared.Text(), ReadText(media + "/uiEffects.kfx"));
     UIEffectSet fades("uiFades.kfx", media.c_str(), nullptr);
-    EXPECT_EQ(fades.Count(kUIEffectIntro), 1);
+    EXPECT_EQ(fades.Count(kUIEffectIntro), 3);
+    EXPECT_EQ(fades.Count(kUIEffectCustom), shared.Count(kUIEffectCustom));
     EXPECT_EQ(log.GetCount(), 0);
 
     // The slide-in starts 400 pixels to the left and settles at rest.
