@@ -315,6 +315,10 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
+    if (g_hooks && g_hooks->layout >= 0) {
+        app.SetLayoutSize(g_hooks->layout);
+        app.SetFullscreen(false);
+    }
     // Another instance runs: show it and leave before anything has been changed.
     if (InstanceAlreadyRunning()) {
         ActivateRunningInstance();
@@ -356,6 +360,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
         return 0;
     }
     StartupEngine();
+    if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     g_FrameTimer = (g_hooks && (g_hooks->clock.counter || g_hooks->clock.milliseconds)) ? new FrameTimer(g_hooks->clock)
