@@ -214,23 +214,24 @@ TEST_F(CutSceneTest, ASceneFileNamesItsSetWhichPlaysAndSavesBack)
 
 }  // namespace
 
-TEST_F(CutSceneTest, TheGeneratedStartSceneFliesItsCameraFromItsOwnPoseAndBack)
+TEST_F(CutSceneTest, TheGeneratedWarpSceneFliesItsCameraOnceFromItsOwnPose)
 {
-    const std::string folder = std::string(VANTREL_BINARY_DIR) + "/run/Testing/Vantrel/Media/Scenes";
+    const std::string folder = std::string(VANTREL_BINARY_DIR) + "/run/Testing/Vantrel/Media";
     auto* scene = new Scene(nullptr);
-    scene->Load("DFScene30.KSF", folder.c_str(), nullptr, nullptr, nullptr);
+    scene->Load("ship_warp.ksf", folder.c_str(), nullptr, nullptr, nullptr);
     CutSceneSet* flight = scene->GetCutScene();
     ASSERT_NE(flight, nullptr);
-    EXPECT_TRUE(flight->GetLoop());
+    EXPECT_FALSE(flight->GetLoop());
     ASSERT_EQ(flight->GetCutSceneCount(), 1);
     CameraKV* view = scene->GetCamera();
     const D3DXVECTOR3 start = view->GetPosition();
-    flight->Play(view, true, 0);
+    // The game plays it once, from the start, on the scene's own camera.
+    flight->Play(view, false, 0);
     EXPECT_EQ(view->GetPosition(), start) << "the flight starts where the scene's camera stands";
     for (int tick = 0; tick < 180; ++tick) scene->Update(1.0f / 60);
-    EXPECT_GT(view->GetPosition().x, start.x + 4.0f);
-    for (int tick = 0; tick < 540; ++tick) scene->Update(1.0f / 60);
-    EXPECT_NEAR(view->GetPosition().x, start.x, 0.1f);
+    EXPECT_GT(view->GetPosition().y, start.y + 0.5f) << "the camera rises as the ship leaves";
     EXPECT_EQ(flight->GetState(), CutSceneSet::kPlaying);
+    for (int tick = 0; tick < 200; ++tick) scene->Update(1.0f / 60);
+    EXPECT_EQ(flight->GetState(), CutSceneSet::kStopped);
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
 }
