@@ -183,18 +183,21 @@ void Font::DrawCaret(float x, float y, float width, float factor)
     const int w = image->GetSize()[0], h = image->GetSize()[1];
     const IntRect caret{w - 2 - lineHeight, h - 2 - lineHeight, w - 2, h - 2};
     const float alpha = image->GetAlpha();
+    const D3DXVECTOR2 scale = image->GetScale();
     image->SetPosition(x, y);
     image->SetAlpha(alpha * factor);
-    image->SetScale(width / float(lineHeight), image->GetScale().y);
+    image->SetScale(width / float(lineHeight), scale.y);
     r->DrawSpriteScaled(image, caret, image->GetPosition(), image->GetScale());
     image->SetAlpha(alpha);
-    image->SetScale(1, image->GetScale().y);
+    image->SetScale(scale.x, scale.y);
 }
 
 void Font::SetScale(float x, float y)
 {
     if (image) image->SetScale(x, y);
 }
+
+D3DXVECTOR2 Font::GetScale() const { return image ? image->GetScale() : D3DXVECTOR2{1, 1}; }
 
 void Font::SetColor(float r, float g, float b)
 {

@@ -25,9 +25,9 @@ class MeshTagPoints;
 class PhysicsObject;
 class RenderTexture;
 
-// Sections whose readers belong to later parts of the engine (collision
-// data without the physics library): kept as their bytes, so a mesh reads
-// and writes back unchanged.
+// Sections read while their reader is not wired in: collision data where
+// the physics layer's reader is unset (scene tests, tools without physics)
+// is kept as its bytes, so a mesh reads and writes back unchanged.
 struct MeshRawSections {
     std::vector<uint8_t> collision;
 };

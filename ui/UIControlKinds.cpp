@@ -7,7 +7,6 @@
 #include "ui/UICheckBox.h"
 #include "ui/UIComboBox.h"
 #include "ui/UIControlInput.h"
-#include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
@@ -20,8 +19,8 @@
 
 namespace {
 
-// Indexed by type code. A kind's own issue replaces its line with its class's
-// reader, writer and deleter. A movie block creates no control.
+// Indexed by type code: each kind's keyword, reader, writer and deleter.
+// Codes 0 and 1 have no kind; a movie block creates no control.
 UIControlKind kKinds[] = {
     {nullptr, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr},

@@ -1,8 +1,7 @@
 // UIControlKinds: the one table through which forms create, write and delete
 // controls by kind. Each kind plugs in by its type code with its form-file
-// keyword, its file constructor, its writer and its deleter; a kind whose
-// class is not built yet reads its block as a generic control that keeps its
-// own keys verbatim, so no form file loses data meanwhile.
+// keyword, its file constructor, its writer and its deleter (controls have no
+// virtual destructor); a test may plug a kind of its own in for a while.
 #pragma once
 
 #include <cstdint>

@@ -178,6 +178,7 @@ public:
     bool NeedsLayoutScale() const;
     D3DXVECTOR2 GetLayoutScale() const;
     IntRect ScaleRect(const IntRect& rect) const;
+    IntPoint ScalePoint(const IntPoint& point) const;
     D3DXVECTOR2 ScaleVector(const D3DXVECTOR2& v) const;
     D3DXVECTOR2 UnscaleVector(const D3DXVECTOR2& v) const;
 

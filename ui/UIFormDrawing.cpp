@@ -90,11 +90,17 @@ D3DXVECTOR2 UIForm::GetLayoutScale() const
 
 IntRect UIForm::ScaleRect(const IntRect& rect) const
 {
+    const IntPoint topLeft = ScalePoint({rect.left, rect.top});
+    const IntPoint bottomRight = ScalePoint({rect.right, rect.bottom});
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+IntPoint UIForm::ScalePoint(const IntPoint& point) const
+{
     // The products are taken wider than the scale: 100 x 1.2799999714 must
     // truncate to 127, which a float product would round up to 128 first.
     const D3DXVECTOR2 s = GetLayoutScale();
-    const double sx = s.x, sy = s.y;
-    return {int(rect.left * sx), int(rect.top * sy), int(rect.right * sx), int(rect.bottom * sy)};
+    return {int(point.x * double(s.x)), int(point.y * double(s.y))};
 }
 
 D3DXVECTOR2 UIForm::ScaleVector(const D3DXVECTOR2& v) const

@@ -25,6 +25,9 @@ public:
     // move only when the removal shifts them.
     void RemoveItem(unsigned index);
     void SetItemText(const char* text, unsigned index);
+    // The same from an engine string, which stays as given (the item list
+    // adds its own separator).
+    void SetItemText(const EngineString& text, unsigned index) { SetItemText(text.c_str(), index); }
     // Raises the box to its smallest size for the font.
     void SetFont(Font* value);
 

@@ -105,8 +105,9 @@ private:
     int CaretLine() const;
     float CharWidth(char c) const;
 
-    void DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a);
-    void DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a);
+    // s: the effect's draw scale, which the glyphs take.
+    void DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a);
+    void DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a);
     void DrawScrollBar(const D3DXVECTOR2& p);
 
     Texture* image = nullptr;

@@ -130,8 +130,10 @@ void UITextBox::LayoutLines()
 uint32_t UITextBox::GetCharIndexAtMouse() const
 {
     if (!font) return caret;
-    float s = 1.0f;
-    if (form && form->NeedsLayoutScale()) s = form->GetLayoutScale().x;
+    // Screen positions of a scaled form: x and y each by their own scale.
+    D3DXVECTOR2 scale{1.0f, 1.0f};
+    if (form && form->NeedsLayoutScale()) scale = form->GetLayoutScale();
+    const float s = scale.x;
     const D3DXVECTOR2 origin = position + (form ? form->GetPosition() : D3DXVECTOR2());
     const D3DXVECTOR2 mouse = UICursor();
     const uint32_t length = uint32_t(text.size());
@@ -141,12 +143,12 @@ uint32_t UITextBox::GetCharIndexAtMouse() const
         if (lines.empty()) return 0;
         size_t line = firstVisible < lines.size() ? firstVisible : lines.size() - 1;
         const float height = float(font->GetHeight());
-        float y = (origin.y + 3.0f) * s;
+        float y = (origin.y + 3.0f) * scale.y;
         index = lines[line].start;
-        while (index < length && line + 1 < lines.size() && mouse.y > y + height * s) {
+        while (index < length && line + 1 < lines.size() && mouse.y > y + height * scale.y) {
             ++line;
             index = lines[line].start;
-            y += height * s;
+            y += height * scale.y;
         }
         const TextBoxLine& l = lines[line];
         x = justify == 1   ? origin.x + 3.0f + (size.x - l.width) * 0.5f
@@ -178,6 +180,7 @@ void UITextBox::Render()
     const D3DXVECTOR2 p = GetDrawPosition();
     const float a = GetDrawAlpha();
     const D3DXVECTOR3 colour = GetDrawColor();
+    const D3DXVECTOR2 s = GetDrawScale(1.0f, 1.0f);
     image->SetPosition(p);
     image->SetAlpha(a);
     const int left = int(p.x), top = int(p.y);
@@ -185,36 +188,44 @@ void UITextBox::Render()
     render->DrawFrame(image, kUISkinFrame, {left, top, left + w, top + h}, 8, false);
     if (font) {
         if (multiLine)
-            DrawLines(p, colour, a);
+            DrawLines(p, s, colour, a);
         else
-            DrawSingleLine(p, colour, a);
+            DrawSingleLine(p, s, colour, a);
+        // The font is shared: other users draw at its own scale.
+        font->SetScale(1.0f, 1.0f);
         if (form && form->GetCaretTime() > 1.0f) form->ResetCaretTime();
     }
     if (multiLine && scrollBar) DrawScrollBar(p);
 }
 
-void UITextBox::DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a)
+void UITextBox::DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a)
 {
-    const float y = p.y + 3.0f;
+    float y = p.y + 3.0f;
     const float x = justify == 1 ? p.x + (size.x - visibleWidth) * 0.5f
         : justify == 2           ? p.x + size.x - visibleWidth - 3.0f
                                  : p.x + 3.0f;
     if (hasSelection && focused == 1 && selectionEndX > selectionStartX) {
         font->SetColor(1, 1, 1);
         font->SetAlpha(1);
-        font->DrawCaret(x + selectionStartX, y, selectionEndX - selectionStartX, 0.3f);
+        font->SetScale(1, 1);
+        font->DrawCaret(x + selectionStartX * s.x, y, (selectionEndX - selectionStartX) * s.x, 0.3f);
     }
     font->SetColor(colour.x, colour.y, colour.z);
     font->SetAlpha(a);
+    font->SetScale(s.x, s.y);
+    // A scaled line grows about its middle, up as much as down.
+    const D3DXVECTOR2 scale = font->GetScale();
+    if (scale.y != 1.0f) y -= float(font->GetHeight()) * (scale.y - 1.0f) * 0.5f;
     font->DrawText(x, y, text.c_str() + (firstVisible < text.size() ? firstVisible : text.size()), int(visibleCount));
     if (enabled && !readOnly && focused == 1 && form && form->GetCaretTime() <= 0.5f)
-        font->DrawChar(std::floor(x + caretX - CharWidth('|') * 0.25f), y, '|');
+        font->DrawChar(std::floor(x + caretX * scale.x - CharWidth('|') * 0.25f), y, '|');
 }
 
-void UITextBox::DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a)
+void UITextBox::DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a)
 {
     font->SetColor(colour.x, colour.y, colour.z);
     font->SetAlpha(a);
+    font->SetScale(s.x, s.y);
     float y = p.y + 3.0f;
     const bool caretShows = !readOnly && focused == 1 && form && form->GetCaretTime() <= 0.5f;
     for (size_t i = firstVisible, shown = 0; i < lines.size() && shown < visibleCount; ++i, ++shown) {

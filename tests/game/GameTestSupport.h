@@ -44,40 +44,30 @@
 #include "tests/core/MediaFixture.h"
 #include "tests/effects/EffectsTestImports.h"
 #include "tests/physics/PhysicsTestImports.h"
+#include "tests/scene/TestSceneHost.h"
 #include "tests/ui/UITestImports.h"
 #include "ui/UIFormManager.h"
 
-// The host as the game sees it: a current scene it owns (the start scene),
-// the running test mode and SetScene.
-class TestHost final : public SceneHost {
+// The host as the game sees it: a current scene over the start scene it
+// owns, SetScene, and the running test mode.
+class TestHost final : public TestSceneHost {
 public:
-    explicit TestHost(CameraKV* camera) : start(std::make_unique<Scene>(camera)), current(start.get())
+    explicit TestHost(CameraKV* camera) : start(std::make_unique<Scene>(camera)), hostScope(*this)
     {
-        g_SceneHost = this;
+        scene = start.get();
     }
-    ~TestHost() override
+    void SetScene(Scene* next, bool deleteOld) override
     {
-        if (g_SceneHost == this) g_SceneHost = nullptr;
-    }
-    Scene* GetScene() const override { return current; }
-    void SetScene(Scene* scene, bool deleteOld) override
-    {
-        if (deleteOld && current != scene && current != start.get()) delete current;
-        current = scene;
+        if (deleteOld && scene != next && scene != start.get()) delete scene;
+        scene = next;
     }
     TestEditor* GetTest() const override { return test; }
-    int GetSelectionCount() const override { return 0; }
-    bool RemoveFromSelection(RenderObject*, bool) override { return false; }
-    void DrawCameraIcon(RenderObject*) override {}
-    void DrawLightIcon(RenderObject*) override {}
-    void DrawSoundIcon(RenderObject*) override {}
-    void InvalidateProjectors() override {}
-    bool AreEffectsOn() const override { return true; }
-    float GetLayoutAspect() const override { return 4.0f / 3.0f; }
 
     std::unique_ptr<Scene> start;
-    Scene* current;
     TestEditor* test = nullptr;
+
+private:
+    ScopedSceneHost hostScope;
 };
 
 // The layout the forms and the play area see; index 1 (800 x 600) unless a

@@ -92,6 +92,11 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     ExpectSpan(20, 42, 42, 0, 0, 255);
     EXPECT_EQ(font->GetImage()->GetScale().x, 1.0f);
     EXPECT_EQ(font->GetImage()->GetAlpha(), 1.0f);
+    // The caret puts back the scale it found, whatever that was.
+    font->SetScale(2, 3);
+    font->DrawCaret(40, 20, 2, 1.0f);
+    EXPECT_EQ(font->GetScale(), D3DXVECTOR2(2, 3));
+    font->SetScale(1, 1);
 
     frame.clear();
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));

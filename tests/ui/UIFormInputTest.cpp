@@ -1,6 +1,7 @@
-// Form behaviour driven by scripted input: the callback order of focus moves,
-// modal forms, timed showing, scaled hit rectangles, the game pad, and the
-// clicks, presses and reveal timing of pictures and labels.
+// Form behaviour driven by scripted input: the callback order of focus moves
+// and of the form's mouse hooks, focus on enter, centring, modal forms, timed
+// showing, scaled hit rectangles, the game pad, and the clicks, presses and
+// reveal timing of pictures and labels.
 #include <string>
 #include <vector>
 
@@ -106,6 +107,64 @@ TEST_F(FormInputTest, TabCallsFocusLostAndGainedBeforeExitAndEnter)
     FakeInput::Press(kUIKeyTab);
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+}
+
+TEST_F(FormInputTest, FormMouseHooksFollowEachControlsOwnCallbacksAndFocusOnEnterWantsAMove)
+{
+    UIForm* form = Show("hooks.kfr",
+                        Form("hooks", "\t$foe\t1\r\n",
+                             Block("$button", "A", 0, 0, 100, 100) + Block("$button", "B", 200, 0, 100, 100) +
+                                 Block("$button", "C", 400, 0, 100, 100)));
+    for (const char* name : {"A", "B", "C"}) Watch(form, name);
+    form->SetControlEnterCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H>"); });
+    form->SetControlExitCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H<"); });
+    form->FindControl("C")->SetEnabled(false);
+    ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
+    trace.clear();
+    FakeInput::MoveTo(50, 50);
+    Step();
+    FakeInput::MoveTo(250, 50);
+    Step();
+    // The move over B takes the focus first; then A is left and B entered,
+    // each control's own callback before the form's hook.
+    EXPECT_EQ(trace, "A> AH> A- B+ A< AH< B> BH> ");
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
+
+    // A mouse resting over B does not take the focus back from A.
+    form->SetFocus(form->FindControl("A"));
+    Step(3);
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+    // A disabled control is moused over silently and takes no focus.
+    trace.clear();
+    FakeInput::MoveTo(450, 50);
+    Step();
+    EXPECT_EQ(trace, "B< BH< ");
+    EXPECT_TRUE(form->FindControl("C")->IsMouseOver());
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+}
+
+TEST_F(FormInputTest, ACentredFormWithABackgroundTakesTheMiddleOfItsLayoutWhenShown)
+{
+    // The window at 1024 x 768; the forms designed for 800 x 600.
+    FillUITestImports({[] { return 2; }, [] { return SizeOf(2); }, SizeOf}, FakeInput::Hooks());
+    const struct {
+        const char* keys;
+        D3DXVECTOR2 at;
+    } cases[] = {
+        {"\t$image\t\"bg.tga\"\r\n\t$center\t1\r\n", {411, 333}},  // floor(512 - 100.5), floor(384 - 50.5)
+        {"\t$image\t\"bg.tga\"\r\n\t$center\t1\r\n\t$scale\t1\r\n", {299, 249}},  // in the design layout
+        {"\t$center\t1\r\n", {7, 9}},  // no background: it stays
+        {"\t$image\t\"bg.tga\"\r\n", {7, 9}},  // not centred
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        WriteText("c.kfr", Form("c", std::string("\t$area\t201 101\r\n") + c.keys, ""));
+        UIForm* form = Load("c.kfr");
+        form->SetPosition(7, 9);
+        form->Show(true, false, false);
+        EXPECT_EQ(form->GetPosition(), c.at);
+        manager->RemoveForm(form);
+    }
 }
 
 TEST_F(FormInputTest, AModalFormTakesTheInputFromTheOthers)

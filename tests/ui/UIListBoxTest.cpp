@@ -68,6 +68,20 @@ TEST_F(ListBoxTest, ItemStringsParseAndEditAsTheirSeparatorsSay)
     EXPECT_EQ(list->GetItemString(), "2;3");
     list->RemoveItem(7);
     EXPECT_EQ(list->GetItemString(), "2;3");
+
+    // An item's text is replaced in place, the last item's up to the end; an
+    // index past the items changes nothing.
+    list->SetText("1;2;3");
+    list->SetItemText("two", 1);
+    list->SetItemText("", 2);
+    list->SetItemText("x", 3);
+    EXPECT_EQ(list->GetItemString(), "1;two;");
+    // One engine string set on two items stays as it was for the second.
+    const EngineString name("one");
+    list->SetItemText(name, 0);
+    list->SetItemText(name, 2);
+    EXPECT_EQ(list->GetItemString(), "one;two;one");
+    EXPECT_EQ(list->GetItemCount(), 3);
 }
 
 TEST_F(ListBoxTest, RemovingAnItemMovesTheSelectionAndTopRowOnlyWhenItShifts)
