@@ -14,9 +14,13 @@
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/SceneEditor.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "ui/UIForm.h"
 
 namespace {
 
@@ -50,6 +54,16 @@ struct Image {
     }
 };
 
+// The game draws its splash screen and its drifting asteroids over the start
+// scene; taken away, the frame shows the start scene alone.
+void HideTheGame()
+{
+    TestDriftfold* game = GetRunningGame();
+    ASSERT_NE(game, nullptr);
+    game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
+    game->GetWorld()->Reset(false);
+}
+
 // Runs the program in a folder prepared by the caller, takes a screenshot on
 // the fourth pass and checks that the start scene, mission 30's, shows with
 // nothing missing: its backdrop picture fills the frame under the shared
@@ -61,6 +75,7 @@ void ExpectTheStartSceneShows(ProgramRun& run)
     D3DXVECTOR3 eye{}, look{}, up{};
     ProgramRun::onPass = [&](int pass) {
         switch (pass) {
+        case 3: HideTheGame(); break;
         case 4:
             missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
             if (g_SceneEditor && g_SceneEditor->GetScene()) {
@@ -143,6 +158,9 @@ TEST(StartScene, TheProgramReadsItsMediaFromThePackedArchiveAlone)
 TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
 {
     ProgramRun run(1, 0);
+    // Every other medium of the game is there.
+    std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(std::filesystem::remove(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF"));
     int missing = -1;
     ProgramRun::onPass = [&](int pass) {
         if (pass == 4) {
