@@ -17,6 +17,12 @@ struct GameRecording {
     int32_t ticks = 0;  // passes of the main loop to run
 };
 
+// The recording as a file: "VTREPLAY", then the version, the seed, the
+// layout and the number of ticks as 32-bit little-endian values. Loading
+// stops at the end of the data and fails on anything else.
+bool SaveGameRecording(const char* path, const GameRecording& recording);
+bool LoadGameRecording(const char* path, GameRecording& recording);
+
 // The state hash after each pass, one per pass from the first in which the
 // game exists (start-up builds it in the second pass); empty when the
 // program could not start.

@@ -1,8 +1,12 @@
 // Process entry: hands over to the program's WinMain-style entry.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "app/GameReplay.h"
 #include "app/WinMain.h"
+#include "core/MemoryFile.h"
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
 #include "platform/AudioDevice.h"
@@ -17,6 +21,21 @@ bool TestSwitch(const char* name)
 {
     const char* value = std::getenv(name);
     return value && *value == '1';
+}
+
+// Tests only: plays the recording back and writes the world's state hash of
+// every tick, one hexadecimal number a line; 0 when it ran.
+int RunReplay(const char* recordingPath, const char* hashesPath)
+{
+    GameRecording recording;
+    if (!LoadGameRecording(recordingPath, recording)) return 1;
+    std::string text;
+    char line[32];
+    for (uint64_t hash : ReplayGame(recording)) {
+        std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(hash));
+        text += line;
+    }
+    return !text.empty() && WriteWholeFile(hashesPath, text.data(), text.size()) ? 0 : 1;
 }
 
 // Ends the run after the pass that first drew the splash screen.
@@ -39,6 +58,9 @@ int main(int, char**)
         if (std::strcmp(audio, "loopback") == 0) AudioSetOpenMode(AudioOpenMode::Loopback);
         if (std::strcmp(audio, "fail") == 0) AudioSetOpenMode(AudioOpenMode::Fail);
     }
+    const char* replay = std::getenv("VANTREL_TEST_REPLAY");
+    const char* hashes = std::getenv("VANTREL_TEST_REPLAY_OUT");
+    if (replay && hashes) return RunReplay(replay, hashes);
     // The start-up benchmark: quit once the splash screen is on screen.
     MainLoopHooks hooks;
     hooks.afterPass = ExitAtSplash;

@@ -315,7 +315,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     ClearMessageQueue();
 
     LoadSettings(app, commandLine);
-    if (g_hooks && g_hooks->layout >= 0) {
+    if (g_hooks && g_hooks->layout >= 0 && LayoutSizeFromIndex(g_hooks->layout).width > 0) {
         app.SetLayoutSize(g_hooks->layout);
         app.SetFullscreen(false);
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "app/GameReplay.h"
 #include "app/AppWindow.h"
 #include "platform/Window.h"
 
@@ -236,4 +237,35 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
     pclose(pipe);
     EXPECT_NE(output.find("cannot open a window: no display"), std::string::npos) << output;
     EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+}
+
+// Whether a sound device opened, and whether its voices were busy, changes
+// nothing in the game: a replay gives the same world on every tick with
+// OpenAL's null output and with the loopback device, which plays nothing out
+// and so keeps every voice busy.
+TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevice)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    std::vector<std::string> runs[2];
+    const char* outputs[2] = {"ALSOFT_DRIVERS=null", "VANTREL_TEST_AUDIO=loopback"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(outputs[i]);
+        ProcessFolder folder;
+        for (const char* file : {"VTMedia.kzf", "arial.kft"})
+            fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+        GameRecording recording;
+        recording.seed = 77;
+        recording.ticks = 120;
+        ASSERT_TRUE(SaveGameRecording((folder.path / "replay.bin").c_str(), recording));
+        std::vector<std::string> env = folder.Env("offscreen");
+        env.push_back(outputs[i]);
+        env.push_back("VANTREL_TEST_REPLAY=replay.bin");
+        env.push_back("VANTREL_TEST_REPLAY_OUT=hashes.txt");
+        Child replay = Spawn({kProgram}, env, folder.path);
+        ASSERT_EQ(WaitFor(replay, std::chrono::seconds(120)), 0);
+        std::ifstream in(folder.path / "hashes.txt");
+        for (std::string line; std::getline(in, line);) runs[i].push_back(line);
+        ASSERT_EQ(runs[i].size(), 119u);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }

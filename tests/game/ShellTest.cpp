@@ -12,6 +12,7 @@
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "core/MemoryFile.h"
+#include "core/Random.h"
 #include "game/DFWorld.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellTextFiles.h"
@@ -164,6 +165,20 @@ TEST_F(ShellTest, SoundsPlayOnlyWhenTheirCooldownHasRunOut)
     EXPECT_EQ(PlayingVoices(hit), 3);
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
+
+    // With every voice busy (nothing renders the loopback device) one is
+    // taken at random, by the audio's own generator: the game's sequence of
+    // draws stays as it was.
+    Shell().PlaySound(kSoundHit, 0.0f, false, 0.0f, nullptr);
+    ASSERT_EQ(PlayingVoices(hit), 4);
+    SetRandomSeed(99);
+    const int next = RandomNext();
+    SetRandomSeed(99);
+    int stolen = -1;
+    Shell().PlaySound(kSoundHit, 0.0f, false, 0.0f, &stolen);
+    EXPECT_GE(stolen, 0);
+    EXPECT_LT(stolen, 4);
+    EXPECT_EQ(RandomNext(), next);
 }
 
 TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
