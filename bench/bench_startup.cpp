@@ -113,7 +113,8 @@ int RunBaseline(const char* archivePath)
     size_t decoded = 0;
     for (uint32_t i = 0; i < count && 4 + (i + 1) * 268 <= archive.size(); ++i) {
         const uint8_t* header = archive.data() + 4 + size_t(i) * 268;
-        const std::string name(reinterpret_cast<const char*>(header), strnlen(reinterpret_cast<const char*>(header), 256));
+        const std::string name(reinterpret_cast<const char*>(header),
+                               strnlen(reinterpret_cast<const char*>(header), 256));
         uint32_t start = 0, end = 0, size = 0;
         std::memcpy(&start, header + 256, 4);
         std::memcpy(&end, header + 260, 4);
@@ -194,7 +195,8 @@ void BM_StartupToSplash(benchmark::State& state)
                                           "XDG_DATA_HOME=" + (folder / "data").string(),
                                           "VANTREL_TEST_CONFIRM=1",
                                           "VANTREL_TEST_EXIT_AT_SPLASH=1"};
-    const std::vector<std::string> baselineEnv = {std::string(kBaselineSwitch) + "=" + (folder / "VTMedia.kzf").string()};
+    const std::vector<std::string> baselineEnv = {std::string(kBaselineSwitch) + "=" +
+                                                  (folder / "VTMedia.kzf").string()};
 
     std::vector<double> programTimes, baselineTimes;
     for (auto _ : state) {

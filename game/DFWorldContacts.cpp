@@ -21,7 +21,10 @@ constexpr CategoryPair kPairs[] = {
     {1, 7, true},  {2, 7, true},  {3, 7, true},  {4, 7, true},  {5, 7, true},  {6, 7, true},  {7, 7, false},
 };
 
-DFEntity* EntityOf(PhysicsObject* object) { return object ? static_cast<DFEntity*>(*object->GetUserDataSlot(0)) : nullptr; }
+DFEntity* EntityOf(PhysicsObject* object)
+{
+    return object ? static_cast<DFEntity*>(*object->GetUserDataSlot(0)) : nullptr;
+}
 }  // namespace
 
 void DFWorld::RegisterContactPairs()

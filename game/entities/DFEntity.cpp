@@ -5,10 +5,15 @@
 #include "scene/MeshKV.h"
 
 DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
-    : health(health_), contactDamage(contactDamage_), game(game_), world(world_), type(type_), id(id_),
-      extra(extra_), maxHealth(health_)
-{
-}
+    : health(health_),
+      contactDamage(contactDamage_),
+      game(game_),
+      world(world_),
+      type(type_),
+      id(id_),
+      extra(extra_),
+      maxHealth(health_)
+{}
 
 void DFEntity::TickHealthBar(float dt)
 {

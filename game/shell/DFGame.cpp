@@ -55,19 +55,37 @@ struct SoundEntry {
     int voices;
 };
 constexpr SoundEntry kSounds[kSoundCount] = {
-    {"igMenuBeep.wav", 4},          {"igMenuWrong.wav", 2},          {"f-Explosion1.wav", 4},
-    {"f-Explosion1-med.wav", 4},    {"f-Explosion1-sm.wav", 4},      {"f-Explosion1-vs.wav", 4},
-    {"igHit.wav", 4},               {"igEnemyThrust.wav", 1},        {"igShipThrust.wav", 1},
-    {"igShipPoints.wav", 3},        {"igShipCharge.wav", 1},         {"igShipChargeLoad4.wav", 1},
-    {"igShipChargeFire.wav", 1},    {"igShipBullet.wav", 4},         {"igShipMissile.wav", 6},
-    {"igShipSidewinder.wav", 6},    {"igShipLaser.wav", 8},          {"igShipUpgradeSucess.wav", 2},
-    {"igShipUpgradeFail.wav", 2},   {"igShipUpdate.wav", 2},         {"igShipRespawn.wav", 2},
-    {"igShipRespawnBig.wav", 2},    {"igSBNewHighScore.wav", 1},     {"igEnemyBullet.wav", 3},
-    {"igEnemyMissile.wav", 3},      {"igEnemySidewinder.wav", 3},    {"igLaserTurret2.wav", 5},
+    {"igMenuBeep.wav", 4},
+    {"igMenuWrong.wav", 2},
+    {"f-Explosion1.wav", 4},
+    {"f-Explosion1-med.wav", 4},
+    {"f-Explosion1-sm.wav", 4},
+    {"f-Explosion1-vs.wav", 4},
+    {"igHit.wav", 4},
+    {"igEnemyThrust.wav", 1},
+    {"igShipThrust.wav", 1},
+    {"igShipPoints.wav", 3},
+    {"igShipCharge.wav", 1},
+    {"igShipChargeLoad4.wav", 1},
+    {"igShipChargeFire.wav", 1},
+    {"igShipBullet.wav", 4},
+    {"igShipMissile.wav", 6},
+    {"igShipSidewinder.wav", 6},
+    {"igShipLaser.wav", 8},
+    {"igShipUpgradeSucess.wav", 2},
+    {"igShipUpgradeFail.wav", 2},
+    {"igShipUpdate.wav", 2},
+    {"igShipRespawn.wav", 2},
+    {"igShipRespawnBig.wav", 2},
+    {"igSBNewHighScore.wav", 1},
+    {"igEnemyBullet.wav", 3},
+    {"igEnemyMissile.wav", 3},
+    {"igEnemySidewinder.wav", 3},
+    {"igLaserTurret2.wav", 5},
 };
 
 constexpr const char* kTextTableFiles[kTextTableCount] = {
-    "uiOkStrings.txt",      "uiYesNoStrings.txt",       "uiStatusStrings.txt",
+    "uiOkStrings.txt",      "uiYesNoStrings.txt",      "uiStatusStrings.txt",
     "uiAchieveStrings.txt", "uiAchieveSubStrings.txt", "uiComScoresStrings.txt",
 };
 
@@ -118,7 +136,8 @@ DFGame::DFGame()
     for (int table = 0; table < kTextTableCount; ++table)
         ReadStringTable(table, kTextTableFiles[table], kGameMediaFolder, archive);
     if (g_MusicPlayer)
-        for (const TrackEntry& track : kMusic) g_MusicPlayer->AddTrack(track.file, kGameMediaFolder, archive, track.group);
+        for (const TrackEntry& track : kMusic)
+            g_MusicPlayer->AddTrack(track.file, kGameMediaFolder, archive, track.group);
 }
 
 DFGame::~DFGame()

@@ -59,8 +59,7 @@ void Inspect(StartupSeen& seen)
     for (int i = 0; i < shell.GetFormCount(); ++i) seen.forms.push_back(shell.GetForm(i)->GetName());
     for (int i = 0; i < shell.GetSoundCount(); ++i)
         seen.voices.push_back(int(shell.GetSound(i)->GetSound() ? shell.GetSound(i)->GetSound()->GetVoiceCount() : 0));
-    for (int i = 0; i < DFGame::kSceneCount; ++i)
-        seen.scenes.push_back(shell.GetScene(i)->GetFilePath().GetFileName());
+    for (int i = 0; i < DFGame::kSceneCount; ++i) seen.scenes.push_back(shell.GetScene(i)->GetFilePath().GetFileName());
     seen.warpCutScenes = shell.GetShipWarpScene()->GetCutScene() != nullptr;
     for (size_t i = 0; i < world.meshTemplates.size(); ++i) {
         const MeshKV* mesh = world.meshTemplates[i].get();
@@ -76,9 +75,9 @@ void Inspect(StartupSeen& seen)
         seen.particles.push_back(particles->GetAssetName().GetFileName());
         D3DXVECTOR3 p;
         particles->GetPosition(&p, false);
-        const float y = i == kParticleWarpRingBig ? 20.0f
+        const float y = i == kParticleWarpRingBig                        ? 20.0f
             : i >= kParticleWarpRippleSml && i <= kParticleWarpRippleBig ? 25.0f
-                                                                           : 0.0f;
+                                                                         : 0.0f;
         if (p == D3DXVECTOR3(0.0f, y, 0.0f)) ++seen.particlesPlaced;
         if (particles->IsPlaying() == kParticleTemplates[i].enabled) ++seen.particlesEnabledAsListed;
         if (world.scene->ContainsTransparent(particles)) ++seen.particlesTransparent;

@@ -28,7 +28,8 @@ protected:
     void WriteRocks()
     {
         for (const char* size : {"B", "M", "S"})
-            for (int look = 1; look <= 3; ++look) WriteMesh(std::string("asteroid") + size + std::to_string(look) + ".kmf", 3);
+            for (int look = 1; look <= 3; ++look)
+                WriteMesh(std::string("asteroid") + size + std::to_string(look) + ".kmf", 3);
     }
 };
 }  // namespace
@@ -184,9 +185,9 @@ TEST_F(EntityTest, AsteroidsTakeTheirLooksInTurnAndCarryTheirWeight)
         float barOffset;
     };
     const Made row[] = {
-        {kEntityAsteroidBig, kMeshAsteroidB1, 5, 5, 30},      {kEntityAsteroidMedium, kMeshAsteroidM1 + 1, 3, 3, 20},
+        {kEntityAsteroidBig, kMeshAsteroidB1, 5, 5, 30},       {kEntityAsteroidMedium, kMeshAsteroidM1 + 1, 3, 3, 20},
         {kEntityAsteroidSmall, kMeshAsteroidS1 + 2, 1, 1, 10}, {kEntityMetalMedium, kMeshMetalM1, 3, 3, 20},
-        {kEntityAmbient3, kMeshAmbient1 + 2, 10, 20, 10},     {kEntityAsteroidBig, kMeshAsteroidB1 + 1, 5, 5, 30},
+        {kEntityAmbient3, kMeshAmbient1 + 2, 10, 20, 10},      {kEntityAsteroidBig, kMeshAsteroidB1 + 1, 5, 5, 30},
     };
     int weight = 0;
     for (const Made& m : row) {

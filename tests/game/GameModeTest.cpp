@@ -184,7 +184,9 @@ TEST_F(GameModeTest, TemplatesAreParkedOutOfTheSceneAndOutOfTheSimulation)
         EXPECT_TRUE(world.scene->ContainsTransparent(particles)) << i;
         D3DXVECTOR3 p;
         particles->GetPosition(&p, false);
-        const float y = i == kParticleWarpRingBig ? 20.0f : i >= kParticleWarpRippleSml && i <= kParticleWarpRippleBig ? 25.0f : 0.0f;
+        const float y = i == kParticleWarpRingBig                        ? 20.0f
+            : i >= kParticleWarpRippleSml && i <= kParticleWarpRippleBig ? 25.0f
+                                                                         : 0.0f;
         EXPECT_EQ(p, D3DXVECTOR3(0.0f, y, 0.0f)) << i;
     }
 

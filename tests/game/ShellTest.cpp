@@ -23,10 +23,10 @@
 
 namespace {
 const char* const kFormNames[kFormCount] = {
-    "uiSplashScreen", "uiMainMenu",      "uiProfileCreate", "uiProfileSelect", "uiAchievements",
-    "uiOptionsVideo", "uiOptionsAudio",  "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu",
-    "uiControls",     "uiDlgPause",      "uiInGame",        "uiPostCampaign",  "uiPostChallenge",
-    "uiJITT",         "uiCredits",       "uiStory",         "uiDlgOK",         "uiDlgYesNo",
+    "uiSplashScreen", "uiMainMenu",     "uiProfileCreate",  "uiProfileSelect", "uiAchievements",
+    "uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits", "uiCampaignMenu",  "uiChallengeMenu",
+    "uiControls",     "uiDlgPause",     "uiInGame",         "uiPostCampaign",  "uiPostChallenge",
+    "uiJITT",         "uiCredits",      "uiStory",          "uiDlgOK",         "uiDlgYesNo",
 };
 
 std::string FormText(const std::string& name, const std::string& controls = "")
@@ -68,10 +68,10 @@ TEST_F(ShellTest, FormsLoadInOrderUnderTheirNamesAndTheMenusShareTheTooltipHandl
     ASSERT_EQ(Shell().GetFormCount(), kFormCount);
     // The screens that show tooltips register the shared pair; the splash,
     // the dialogs, the play forms, the tips, credits and story do not.
-    const std::vector<int> withTooltips = {kFormMainMenu,       kFormProfileCreate, kFormProfileSelect, kFormAchievements,
-                                           kFormOptionsVideo,   kFormOptionsAudio,  kFormOptionsCredits,
-                                           kFormCampaignMenu,   kFormChallengeMenu, kFormControls,
-                                           kFormPostCampaign,   kFormPostChallenge};
+    const std::vector<int> withTooltips = {kFormMainMenu,       kFormProfileCreate, kFormProfileSelect,
+                                           kFormAchievements,   kFormOptionsVideo,  kFormOptionsAudio,
+                                           kFormOptionsCredits, kFormCampaignMenu,  kFormChallengeMenu,
+                                           kFormControls,       kFormPostCampaign,  kFormPostChallenge};
     for (int i = 0; i < kFormCount; ++i) {
         SCOPED_TRACE(kFormNames[i]);
         const UIForm* form = Shell().GetForm(i);
@@ -93,9 +93,10 @@ TEST_F(ShellTest, ATooltipTypesOutOverTheFormAndGoesWhenTheCursorLeaves)
 {
     WriteSound("igMenuBeep.wav");
     WriteMedia("uiMainMenu.kfr",
-               FormText("uiMainMenu", "$label {\r\n\t$name\t\"lbTooltip\"\r\n\t$text\t\"\"\r\n}\r\n"
-                                      "$label {\r\n\t$name\t\"lbQuit\"\r\n\t$tool\t\"Leave the game\"\r\n}\r\n"
-                                      "$label {\r\n\t$name\t\"lbPlain\"\r\n}\r\n"));
+               FormText("uiMainMenu",
+                        "$label {\r\n\t$name\t\"lbTooltip\"\r\n\t$text\t\"\"\r\n}\r\n"
+                        "$label {\r\n\t$name\t\"lbQuit\"\r\n\t$tool\t\"Leave the game\"\r\n}\r\n"
+                        "$label {\r\n\t$name\t\"lbPlain\"\r\n}\r\n"));
     StartGame();
     UIForm* menu = Shell().GetForm(kFormMainMenu);
     auto* tooltip = static_cast<UILabel*>(menu->FindControl("lbTooltip"));
@@ -184,13 +185,33 @@ TEST_F(ShellTest, SoundsPlayOnlyWhenTheirCooldownHasRunOut)
 TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
 {
     const char* files[kSoundCount] = {
-        "igMenuBeep.wav",       "igMenuWrong.wav",     "f-Explosion1.wav",      "f-Explosion1-med.wav",
-        "f-Explosion1-sm.wav",  "f-Explosion1-vs.wav", "igHit.wav",             "igEnemyThrust.wav",
-        "igShipThrust.wav",     "igShipPoints.wav",    "igShipCharge.wav",      "igShipChargeLoad4.wav",
-        "igShipChargeFire.wav", "igShipBullet.wav",    "igShipMissile.wav",     "igShipSidewinder.wav",
-        "igShipLaser.wav",      "igShipUpgradeSucess.wav", "igShipUpgradeFail.wav", "igShipUpdate.wav",
-        "igShipRespawn.wav",    "igShipRespawnBig.wav", "igSBNewHighScore.wav", "igEnemyBullet.wav",
-        "igEnemyMissile.wav",   "igEnemySidewinder.wav", "igLaserTurret2.wav",
+        "igMenuBeep.wav",
+        "igMenuWrong.wav",
+        "f-Explosion1.wav",
+        "f-Explosion1-med.wav",
+        "f-Explosion1-sm.wav",
+        "f-Explosion1-vs.wav",
+        "igHit.wav",
+        "igEnemyThrust.wav",
+        "igShipThrust.wav",
+        "igShipPoints.wav",
+        "igShipCharge.wav",
+        "igShipChargeLoad4.wav",
+        "igShipChargeFire.wav",
+        "igShipBullet.wav",
+        "igShipMissile.wav",
+        "igShipSidewinder.wav",
+        "igShipLaser.wav",
+        "igShipUpgradeSucess.wav",
+        "igShipUpgradeFail.wav",
+        "igShipUpdate.wav",
+        "igShipRespawn.wav",
+        "igShipRespawnBig.wav",
+        "igSBNewHighScore.wav",
+        "igEnemyBullet.wav",
+        "igEnemyMissile.wav",
+        "igEnemySidewinder.wav",
+        "igLaserTurret2.wav",
     };
     const int voices[kSoundCount] = {4, 2, 4, 4, 4, 4, 4, 1, 1, 3, 1, 1, 1, 4, 6, 6, 8, 2, 2, 2, 2, 2, 1, 3, 3, 3, 5};
     for (int i = 0; i < kSoundCount; ++i) WriteSound(files[i], 200 + 20 * i);
@@ -238,8 +259,10 @@ TEST_F(ShellTest, TextLookupsOutOfRangeAreEmptyAndTipsKeepOnlyPicturesTheFormHas
     WriteMedia("uiStatusStrings.txt", Fixture("CountBeyondEntries.txt"));
     WriteMedia("uiOkStrings.txt", Fixture("LongString.txt"));
     WriteMedia("igJITT.txt", Fixture("TipWithMissingPicture.txt"));
-    WriteMedia("uiJITT.kfr", FormText("uiJITT", "$picture {\r\n\t$name\t\"pcFire\"\r\n}\r\n"
-                                                "$label {\r\n\t$name\t\"pcNoSuchPicture\"\r\n}\r\n"));
+    WriteMedia("uiJITT.kfr",
+               FormText("uiJITT",
+                        "$picture {\r\n\t$name\t\"pcFire\"\r\n}\r\n"
+                        "$label {\r\n\t$name\t\"pcNoSuchPicture\"\r\n}\r\n"));
     StartGame();
     EXPECT_EQ(Shell().GetStatusString(1), "two");
     EXPECT_EQ(Shell().GetStatusString(2), "");  // the count said five
