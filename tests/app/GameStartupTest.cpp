@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ProgramHarness.h"
+#include "tests/game/GameMediaNames.h"
 #include "app/AppWindow.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
@@ -24,13 +25,6 @@
 #include "ui/UIForm.h"
 
 namespace {
-const char* const kForms[kFormCount] = {
-    "uiSplashScreen", "uiMainMenu",     "uiProfileCreate",  "uiProfileSelect", "uiAchievements",
-    "uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits", "uiCampaignMenu",  "uiChallengeMenu",
-    "uiControls",     "uiDlgPause",     "uiInGame",         "uiPostCampaign",  "uiPostChallenge",
-    "uiJITT",         "uiCredits",      "uiStory",          "uiDlgOK",         "uiDlgYesNo",
-};
-const int kVoices[kSoundCount] = {4, 2, 4, 4, 4, 4, 4, 1, 1, 3, 1, 1, 1, 4, 6, 6, 8, 2, 2, 2, 2, 2, 1, 3, 3, 3, 5};
 
 // What the second pass, which builds the game, left behind.
 struct StartupSeen {
@@ -105,8 +99,10 @@ TEST(GameStartup, TheLoadScreenThenTheSplashOverAWorldWithEverythingLoaded)
     EXPECT_EQ(seen.loadScreenAfterFirstPass, kUIShown);
     EXPECT_EQ(seen.loadScreenLater, kUIHidden);
     EXPECT_NE(seen.splash, kUIHidden);
-    EXPECT_EQ(seen.forms, std::vector<std::string>(std::begin(kForms), std::end(kForms)));
-    EXPECT_EQ(seen.voices, std::vector<int>(std::begin(kVoices), std::end(kVoices)));
+    EXPECT_EQ(seen.forms, std::vector<std::string>(std::begin(kExpectedForms), std::end(kExpectedForms)));
+    std::vector<int> voices;
+    for (const ExpectedSound& sound : kExpectedSounds) voices.push_back(sound.voices);
+    EXPECT_EQ(seen.voices, voices);
 
     std::vector<std::string> scenes;
     char name[32];

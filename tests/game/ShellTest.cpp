@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "GameMediaNames.h"
 #include "GameTestSupport.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
@@ -22,12 +23,6 @@
 #include "ui/UIPicture.h"
 
 namespace {
-const char* const kFormNames[kFormCount] = {
-    "uiSplashScreen", "uiMainMenu",     "uiProfileCreate",  "uiProfileSelect", "uiAchievements",
-    "uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits", "uiCampaignMenu",  "uiChallengeMenu",
-    "uiControls",     "uiDlgPause",     "uiInGame",         "uiPostCampaign",  "uiPostChallenge",
-    "uiJITT",         "uiCredits",      "uiStory",          "uiDlgOK",         "uiDlgYesNo",
-};
 
 std::string FormText(const std::string& name, const std::string& controls = "")
 {
@@ -57,7 +52,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        for (const char* name : kFormNames) WriteMedia(std::string(name) + ".kfr", FormText(name));
+        for (const char* name : kExpectedForms) WriteMedia(std::string(name) + ".kfr", FormText(name));
     }
 };
 }  // namespace
@@ -73,10 +68,10 @@ TEST_F(ShellTest, FormsLoadInOrderUnderTheirNamesAndTheMenusShareTheTooltipHandl
                                            kFormOptionsCredits, kFormCampaignMenu,  kFormChallengeMenu,
                                            kFormControls,       kFormPostCampaign,  kFormPostChallenge};
     for (int i = 0; i < kFormCount; ++i) {
-        SCOPED_TRACE(kFormNames[i]);
+        SCOPED_TRACE(kExpectedForms[i]);
         const UIForm* form = Shell().GetForm(i);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->GetName(), kFormNames[i]);
+        EXPECT_EQ(form->GetName(), kExpectedForms[i]);
         EXPECT_FALSE(form->IsVisible());
         const bool tooltips = std::count(withTooltips.begin(), withTooltips.end(), i) != 0;
         EXPECT_EQ(form->GetControlEnterCallback() == ShowTooltip, tooltips);
@@ -184,47 +179,17 @@ TEST_F(ShellTest, SoundsPlayOnlyWhenTheirCooldownHasRunOut)
 
 TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
 {
-    const char* files[kSoundCount] = {
-        "igMenuBeep.wav",
-        "igMenuWrong.wav",
-        "f-Explosion1.wav",
-        "f-Explosion1-med.wav",
-        "f-Explosion1-sm.wav",
-        "f-Explosion1-vs.wav",
-        "igHit.wav",
-        "igEnemyThrust.wav",
-        "igShipThrust.wav",
-        "igShipPoints.wav",
-        "igShipCharge.wav",
-        "igShipChargeLoad4.wav",
-        "igShipChargeFire.wav",
-        "igShipBullet.wav",
-        "igShipMissile.wav",
-        "igShipSidewinder.wav",
-        "igShipLaser.wav",
-        "igShipUpgradeSucess.wav",
-        "igShipUpgradeFail.wav",
-        "igShipUpdate.wav",
-        "igShipRespawn.wav",
-        "igShipRespawnBig.wav",
-        "igSBNewHighScore.wav",
-        "igEnemyBullet.wav",
-        "igEnemyMissile.wav",
-        "igEnemySidewinder.wav",
-        "igLaserTurret2.wav",
-    };
-    const int voices[kSoundCount] = {4, 2, 4, 4, 4, 4, 4, 1, 1, 3, 1, 1, 1, 4, 6, 6, 8, 2, 2, 2, 2, 2, 1, 3, 3, 3, 5};
-    for (int i = 0; i < kSoundCount; ++i) WriteSound(files[i], 200 + 20 * i);
+    for (int i = 0; i < kSoundCount; ++i) WriteSound(kExpectedSounds[i].file, 200 + 20 * i);
     StartGame();
     EXPECT_EQ(g_MissingFileLog->GetCount(), 50 + 21 + 5);  // meshes, particle systems and music only
     int counter = 0;
     for (int i = 0; i < kSoundCount; ++i) Shell().PlayNextTestSound(counter);
     EXPECT_EQ(counter, 0);
     for (int i = 0; i < kSoundCount; ++i) {
-        SCOPED_TRACE(files[i]);
+        SCOPED_TRACE(kExpectedSounds[i].file);
         const SoundEffect* sound = Shell().GetSound(i);
-        EXPECT_STREQ(sound->GetFilePath().GetFileName(), files[i]);
-        EXPECT_EQ(int(sound->GetSound()->GetVoiceCount()), voices[i]);
+        EXPECT_STREQ(sound->GetFilePath().GetFileName(), kExpectedSounds[i].file);
+        EXPECT_EQ(int(sound->GetSound()->GetVoiceCount()), kExpectedSounds[i].voices);
         EXPECT_EQ(PlayingVoices(sound), 1);
     }
 }
