@@ -15,6 +15,8 @@
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/DFWorld.h"
+#include "game/levels/DFLevel.h"
+#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellTextFiles.h"
 #include "game/shell/Tooltips.h"
@@ -235,6 +237,22 @@ TEST_F(ShellTest, TextLookupsOutOfRangeAreEmptyAndTipsKeepOnlyPicturesTheFormHas
     EXPECT_EQ(Shell().GetOkString(0).size(), 255u);
     EXPECT_EQ(Shell().GetYesNoString(0), "");  // no file at all
     EXPECT_EQ(Shell().GetText(kTextTableCount, 0), "");
+
+    // Status messages: the level's name, the hi-score line (the larger of
+    // the world's and the level's, compared unsigned), then the strings.
+    char text[256];
+    FormatStatusMessage(0, text);
+    EXPECT_STREQ(text, "Level Name");
+    World().GetLevel()->hiScore = 3000;
+    FormatStatusMessage(1, text);
+    EXPECT_STREQ(text, "one 3000");
+    World().hiScore = -2;
+    FormatStatusMessage(1, text);
+    EXPECT_STREQ(text, "one -2");
+    FormatStatusMessage(3, text);
+    EXPECT_STREQ(text, "");  // status string 2 is not in the table
+    FormatStatusMessage(2, text);
+    EXPECT_STREQ(text, "two");
 
     ASSERT_EQ(Shell().GetTipCount(), 2);
     EXPECT_EQ(Shell().GetTipText(0), "Press the left button to fire.");
