@@ -143,6 +143,6 @@ bool WriteBackgroundMedia(const fs::path& recipe, const fs::path& folder)
         return false;
     };
     return MakeFromRecipe(
-        recipe, "backdrops", size,
+        recipe, "mediagen: backdrops", size,
         {{"$background", [&](const RecipeBlock& b) { return WriteBackground(b, width, height, stars, folder); }}});
 }

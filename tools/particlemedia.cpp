@@ -214,7 +214,7 @@ bool WriteSystem(const RecipeBlock& system, const fs::path& folder)
 
 bool WriteParticleMedia(const fs::path& recipe, const fs::path& folder)
 {
-    return MakeFromRecipe(recipe, "particles", nullptr,
+    return MakeFromRecipe(recipe, "mediagen: particles", nullptr,
                           {{"$atlas", [&](const RecipeBlock& b) { return WriteAtlas(b, folder); }},
                            {"$system", [&](const RecipeBlock& b) { return WriteSystem(b, folder); }}});
 }

@@ -35,6 +35,7 @@ public:
         block.errors = errors;
         for (;;) {
             Token t = Next();
+            if (top && !t.quoted && t.text == "end_file") return true;
             if (t.text.empty() && !t.quoted) {
                 if (top) return true;
                 errors->Add(block.line, "block \"" + block.name + "\" is not closed");
@@ -59,10 +60,13 @@ public:
                 child.kind = entry.key;
                 child.line = entry.line;
                 if (!entry.values.empty()) child.name = entry.values[0];
+                child.values = std::move(entry.values);
                 if (!ReadBlock(child, false)) return false;
                 block.blocks.push_back(std::move(child));
+                block.itemIsBlock.push_back(true);
             } else {
                 block.entries.push_back(std::move(entry));
+                block.itemIsBlock.push_back(false);
             }
         }
     }
@@ -131,7 +135,10 @@ private:
     int line = 1;
 };
 
-bool ParseRecipeNumber(const std::string& text, float& out)
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out)
 {
     const char* begin = text.c_str();
     if (*begin == '+') ++begin;
@@ -139,6 +146,12 @@ bool ParseRecipeNumber(const std::string& text, float& out)
     const auto result = std::from_chars(begin, end, out, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
 }
+
+}  // namespace
+
+bool ParseRecipeNumber(const std::string& text, float& out) { return ParseNumber(text, out); }
+
+bool ParseRecipeNumber(const std::string& text, double& out) { return ParseNumber(text, out); }
 
 bool RecipeBlock::Has(const char* key) const { return Find(key) != nullptr; }
 
@@ -180,6 +193,29 @@ std::vector<float> RecipeBlock::ValuesOf(const RecipeEntry& entry, size_t from) 
     return values;
 }
 
+double RecipeBlock::Number(const RecipeEntry& entry, size_t i, double fallback) const
+{
+    double v = fallback;
+    if (i < entry.values.size() && !ParseRecipeNumber(entry.values[i], v))
+        Fail(entry.key + ": \"" + entry.values[i] + "\" is not a number", &entry);
+    return v;
+}
+
+double RecipeBlock::Number(const char* key, double fallback) const
+{
+    const RecipeEntry* e = Find(key);
+    if (!e) return fallback;
+    if (e->values.empty()) Fail(std::string(key) + " needs a value", e);
+    return Number(*e, 0, fallback);
+}
+
+std::vector<int> RecipeBlock::Integers(const RecipeEntry& entry) const
+{
+    std::vector<int> values;
+    for (size_t i = 0; i < entry.values.size(); ++i) values.push_back(int(Number(entry, i, 0)));
+    return values;
+}
+
 float RecipeBlock::Float(const char* key, float fallback, size_t i) const
 {
     const RecipeEntry* e = Find(key);
@@ -214,10 +250,32 @@ std::vector<float> RecipeBlock::Floats(const char* key) const
     return e ? ValuesOf(*e) : std::vector<float>{};
 }
 
+std::vector<RecipeItem> RecipeBlock::GetItems() const
+{
+    std::vector<RecipeItem> items;
+    blocksAsked = true;
+    size_t entry = 0, block = 0;
+    for (const bool isBlock : itemIsBlock) {
+        if (isBlock) {
+            items.push_back({nullptr, &blocks[block++]});
+        } else {
+            entries[entry].used = true;
+            items.push_back({&entries[entry++], nullptr});
+        }
+    }
+    return items;
+}
+
 void RecipeBlock::Fail(const std::string& message, const RecipeEntry* at) const
 {
-    const std::string where = kind.empty() ? std::string() : kind + " \"" + name + "\": ";
-    errors->Add(at ? at->line : line, where + message);
+    FailAt(at ? at->line : line, message);
+}
+
+void RecipeBlock::FailAt(int at, const std::string& message) const
+{
+    std::string where;
+    if (!kind.empty()) where = name.empty() ? kind + ": " : kind + " \"" + name + "\": ";
+    errors->Add(at, where + message);
 }
 
 bool RecipeBlock::CheckUsed() const
@@ -228,7 +286,14 @@ bool RecipeBlock::CheckUsed() const
             Fail("unknown key " + e.key, &e);
             ok = false;
         }
-    for (const RecipeBlock& b : blocks) ok = b.CheckUsed() && ok;
+    for (const RecipeBlock& b : blocks) {
+        if (blocksAsked) {
+            ok = b.CheckUsed() && ok;
+        } else {
+            FailAt(b.line, "unknown block " + b.kind);
+            ok = false;
+        }
+    }
     return ok;
 }
 
@@ -262,7 +327,7 @@ bool MakeFromRecipe(const std::filesystem::path& path, const char* what,
 {
     Recipe recipe;
     bool ok = recipe.Read(path) && (!prepare || prepare(recipe));
-    if (ok)
+    if (ok && !handlers.empty())
         for (const RecipeBlock& b : recipe.GetBlocks()) {
             const auto handler =
                 std::find_if(handlers.begin(), handlers.end(), [&](const auto& h) { return h.first == b.GetKind(); });
@@ -276,6 +341,6 @@ bool MakeFromRecipe(const std::filesystem::path& path, const char* what,
             ok = handler->second(b) && ok;
         }
     ok = recipe.Finish() && ok;
-    if (!ok) std::fprintf(stderr, "mediagen: %s not written:\n%s", what, recipe.Error().c_str());
+    if (!ok) std::fprintf(stderr, "%s not written:\n%s", what, recipe.Error().c_str());
     return ok;
 }

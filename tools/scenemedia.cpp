@@ -171,7 +171,7 @@ bool CopyScenes(const Recipe& recipe, const fs::path& sourceFolder, const fs::pa
 
 bool WriteSceneMedia(const fs::path& recipe, const fs::path& mediaFolder)
 {
-    return MakeFromRecipe(recipe, "scenes",
+    return MakeFromRecipe(recipe, "mediagen: scenes",
                           [&](const Recipe& r) { return CopyScenes(r, recipe.parent_path(), mediaFolder); },
                           {{"$cutscenes", [&](const RecipeBlock& b) { return WriteCutScenes(b, mediaFolder); }},
                            {"$effect", [&](const RecipeBlock& b) { return WriteEffect(b, mediaFolder); }}});

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <map>
+
+#include "mediaimage.h"
 
 Rgba Mix(const Rgba& x, const Rgba& y, float t)
 {
@@ -60,30 +61,17 @@ void UiImage::Blit(const UiImage& from, int x, int y)
 
 bool UiImage::Save(const std::filesystem::path& path) const
 {
-    std::ofstream out(path, std::ios::binary);
-    uint8_t header[18] = {};
-    header[2] = 2;  // uncompressed true colour
-    header[12] = uint8_t(w & 0xFF);
-    header[13] = uint8_t(w >> 8);
-    header[14] = uint8_t(h & 0xFF);
-    header[15] = uint8_t(h >> 8);
-    header[16] = 32;
-    header[17] = 0x28;  // top-left origin, 8 alpha bits
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    std::vector<char> bgra(px.size() * 4);
-    const auto byte = [](float v) { return char(uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f))); };
-    for (size_t i = 0; i < px.size(); ++i) {
-        // Fully transparent pixels are written as zero, so that the bytes do
-        // not depend on colours nobody sees.
-        const Rgba& p = px[i];
-        const bool clear = std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255.0f) == 0;
-        bgra[i * 4 + 0] = clear ? 0 : byte(p.b);
-        bgra[i * 4 + 1] = clear ? 0 : byte(p.g);
-        bgra[i * 4 + 2] = clear ? 0 : byte(p.r);
-        bgra[i * 4 + 3] = clear ? 0 : byte(p.a);
-    }
-    out.write(bgra.data(), std::streamsize(bgra.size()));
-    return bool(out);
+    MediaImage image(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Rgba& p = At(x, y);
+            image.Set(x, y, p.r, p.g, p.b, p.a);
+        }
+    // Fully transparent pixels are written as zero, so that the bytes do not
+    // depend on colours nobody sees.
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        if (image.rgba[i + 3] == 0) std::fill_n(&image.rgba[i], 3, uint8_t(0));
+    return image.WriteTga(path);
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // UiImage: the canvas the UI skins and pictures are drawn on. A float RGBA
-// image saved as an uncompressed 32-bit TGA, painted with anti-aliased shapes
-// given as signed distances (negative inside, in pixels), and a small stroke
-// alphabet for the lettering of logos, numbers and marks.
+// image, saved through MediaImage as its 32-bit TGA, painted with
+// anti-aliased shapes given as signed distances (negative inside, in pixels),
+// and a small stroke alphabet for the lettering of logos, numbers and marks.
 #pragma once
 
 #include <filesystem>
@@ -35,7 +35,7 @@ public:
     void Glow(const Sdf& shape, const Rgba& colour, float radius);
     // Copies an image into this one at (x, y), replacing what lies there.
     void Blit(const UiImage& from, int x, int y);
-    // Uncompressed 32-bit TGA, top row first.
+    // Uncompressed 32-bit TGA, top row first, through MediaImage.
     bool Save(const std::filesystem::path& path) const;
 
 private:

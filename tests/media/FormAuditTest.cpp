@@ -36,139 +36,126 @@ enum Need : unsigned {
     kClick = 16,  // a label whose action the screen binds: it must take the focus to fire
 };
 
+// A control by name, or by a pattern numbered 1..count as the screens format it.
+struct Control {
+    Control(const char* name_, int count_ = 0) : name(name_), count(count_) {}
+    const char* name;
+    int count;
+};
+
+// Controls of one form that the screens use alike: of one kind, in one group,
+// with the same needs.
 struct Row {
     const char* form;
-    const char* control;  // a name, or a pattern numbered 1..count as the screens format it
-    int count;
     int type;
-    int group;
     unsigned needs;
+    std::vector<Control> controls;
+    int group = 0;
 };
 
 constexpr int kPicture = kUIPicture, kLabel = kUILabel, kButton = kUIButton, kText = kUITextBox, kList = kUIListBox,
               kSlider = kUISlider;
+constexpr unsigned kAction = kClick | kTool;
 
 // The controls each screen's handlers find by name.
-const Row kRows[] = {
-    {"uiSplashScreen", "pcOverlay", 0, kPicture, 0, 0},
-    {"uiSplashScreen", "pcLogo", 0, kPicture, 0, 0},
-    {"uiSplashScreen", "pcPublisher", 0, kPicture, 0, 0},
-    {"uiSplashScreen", "lbTitle", 0, kLabel, 0, kIntro},
-
-    {"uiMainMenu", "lbName", 0, kLabel, 0, 0},
-    {"uiMainMenu", "lbTooltip", 0, kLabel, 0, 0},
-    {"uiMainMenu", "lbNotYou", 0, kLabel, 0, kClick | kTool},
-    {"uiMainMenu", "lbView", 0, kLabel, 0, kClick | kTool},
-    {"uiMainMenu", "bnCampaign", 0, kButton, 0, kTool},
-    {"uiMainMenu", "bnArcade", 0, kButton, 0, kTool},
-    {"uiMainMenu", "bnOptions", 0, kButton, 0, kTool},
-    {"uiMainMenu", "bnQuit", 0, kButton, 0, kTool},
-
-    {"uiProfileCreate", "tbName", 0, kText, 0, 0},
-    {"uiProfileCreate", "pcShowTooltips", 0, kPicture, 0, 0},
-    {"uiProfileCreate", "pcCheckBox", 0, kPicture, 0, kTool},
-    {"uiProfileCreate", "lbShowTooltips", 0, kLabel, 0, kClick | kTool},
-    {"uiProfileCreate", "lbOK", 0, kLabel, 0, kClick | kTool},
-    {"uiProfileCreate", "lbTooltip", 0, kLabel, 0, 0},
-    {"uiProfileCreate", "bnBack", 0, kButton, 0, kTool},
-
-    {"uiProfileSelect", "lsNames", 0, kList, 0, kTool},
-    {"uiProfileSelect", "lbDelete", 0, kLabel, 0, kClick | kTool},
-    {"uiProfileSelect", "lbCreate", 0, kLabel, 0, kClick | kTool},
-    {"uiProfileSelect", "lbTooltip", 0, kLabel, 0, 0},
-    {"uiProfileSelect", "bnBack", 0, kButton, 0, kTool},
-
-    {"uiAchievements", "bnBack", 0, kButton, 0, kTool},
-    {"uiAchievements", "bnAchieve%.2d", 10, kButton, 0, 0},
-    {"uiAchievements", "lbName", 0, kLabel, 0, 0},
-    {"uiAchievements", "lbDescription", 0, kLabel, 0, 0},
-    {"uiAchievements", "lbTooltip", 0, kLabel, 0, 0},
-
-    {"uiOptionsVideo", "lsDisplay", 0, kList, 0, kTool},
-    {"uiOptionsVideo", "pcFullscreen", 0, kPicture, 0, 0},
-    {"uiOptionsVideo", "pcCheckBox", 0, kPicture, 0, kTool},
-    {"uiOptionsVideo", "lbFullscreen", 0, kLabel, 0, kClick | kTool},
-    {"uiOptionsVideo", "lbApply", 0, kLabel, 0, kClick | kTool},
-    {"uiOptionsAudio", "slSound", 0, kSlider, 0, kTool},
-    {"uiOptionsAudio", "slMusic", 0, kSlider, 0, kTool},
-    {"uiOptionsAudio", "lbTest", 0, kLabel, 0, kClick | kTool},
-    // The tabs and the tooltip label of the three options forms follow below.
-
-    {"uiCampaignMenu", "pcLevel%.2d", 30, kPicture, 0, kTool},
-    {"uiCampaignMenu", "pcHighlight", 0, kPicture, 0, kIntro | kCustom},
-    {"uiCampaignMenu", "lbShowStory", 0, kLabel, 0, kClick | kTool},
-    {"uiChallengeMenu", "lbName%.2d", 10, kLabel, 0, 0},
-    {"uiChallengeMenu", "lbScore%.2d", 10, kLabel, 0, 0},
-    {"uiChallengeMenu", "lbTitle", 0, kLabel, 0, 0},
-    // The launch, back, skip-controls and tooltip controls of the three play
-    // setup forms follow below.
-
-    {"uiDlgPause", "lbExit", 0, kLabel, 0, kClick},
-    {"uiDlgPause", "lbResume", 0, kLabel, 0, kClick},
-
-    {"uiInGame", "lbScore", 0, kLabel, 0, 0},
-    {"uiInGame", "lbHiScore", 0, kLabel, 3, 0},
-    {"uiInGame", "lbProgress", 0, kLabel, 2, 0},
-    {"uiInGame", "lbMultiplier", 0, kLabel, 6, 0},
-    {"uiInGame", "lbLives", 0, kLabel, 0, 0},
-    {"uiInGame", "lbBombs", 0, kLabel, 0, 0},
-    {"uiInGame", "lbStatus", 0, kLabel, 0, 0},
-    {"uiInGame", "lbPopulation", 0, kLabel, 0, 0},
-    {"uiInGame", "lbMusicLabel", 0, kLabel, 0, kOutro},
-    {"uiInGame", "pcWeaponProgress", 0, kPicture, 0, 0},
-    {"uiInGame", "pcMusicNext", 0, kPicture, 0, 0},
-    {"uiInGame", "pcLife%d", 3, kPicture, 0, 0},
-    {"uiInGame", "pcBomb%d", 3, kPicture, 0, 0},
-    {"uiInGame", "pcUpgrade%d", 5, kPicture, 0, 0},
-    {"uiInGame", "pcUpgrade1B%d", 2, kPicture, 0, 0},
-    {"uiInGame", "pcUpgrade2B%d", 2, kPicture, 0, 0},
-    {"uiInGame", "pcUpgrade3B%d", 2, kPicture, 0, 0},
-    {"uiInGame", "pcUpgrade4B%d", 2, kPicture, 0, 0},
-    {"uiInGame", "slMusicVolume", 0, kSlider, 0, 0},
-
-    {"uiJITT", "lbMessage", 0, kLabel, 0, 0},
-    {"uiDlgOK", "lbLabel", 0, kLabel, 0, 0},
-    {"uiDlgOK", "lbOK", 0, kLabel, 0, kClick},
-    {"uiDlgYesNo", "lbLabel", 0, kLabel, 0, 0},
-    {"uiDlgYesNo", "lbYes", 0, kLabel, 0, kClick},
-    {"uiDlgYesNo", "lbNo", 0, kLabel, 0, kClick},
-};
-
-// Rows that several forms share.
 std::vector<Row> AllRows()
 {
-    std::vector<Row> rows(std::begin(kRows), std::end(kRows));
+    std::vector<Row> rows = {
+        {"uiSplashScreen", kPicture, 0, {"pcOverlay", "pcLogo", "pcPublisher"}},
+        {"uiSplashScreen", kLabel, kIntro, {"lbTitle"}},
+
+        {"uiMainMenu", kLabel, 0, {"lbName", "lbTooltip"}},
+        {"uiMainMenu", kLabel, kAction, {"lbNotYou", "lbView"}},
+        {"uiMainMenu", kButton, kTool, {"bnCampaign", "bnArcade", "bnOptions", "bnQuit"}},
+
+        {"uiProfileCreate", kText, 0, {"tbName"}},
+        {"uiProfileCreate", kPicture, 0, {"pcShowTooltips"}},
+        {"uiProfileCreate", kPicture, kTool, {"pcCheckBox"}},
+        {"uiProfileCreate", kLabel, kAction, {"lbShowTooltips", "lbOK"}},
+        {"uiProfileCreate", kLabel, 0, {"lbTooltip"}},
+        {"uiProfileCreate", kButton, kTool, {"bnBack"}},
+
+        {"uiProfileSelect", kList, kTool, {"lsNames"}},
+        {"uiProfileSelect", kLabel, kAction, {"lbDelete", "lbCreate"}},
+        {"uiProfileSelect", kLabel, 0, {"lbTooltip"}},
+        {"uiProfileSelect", kButton, kTool, {"bnBack"}},
+
+        {"uiAchievements", kButton, kTool, {"bnBack"}},
+        {"uiAchievements", kButton, 0, {{"bnAchieve%.2d", 10}}},
+        {"uiAchievements", kLabel, 0, {"lbName", "lbDescription", "lbTooltip"}},
+
+        {"uiOptionsVideo", kList, kTool, {"lsDisplay"}},
+        {"uiOptionsVideo", kPicture, 0, {"pcFullscreen"}},
+        {"uiOptionsVideo", kPicture, kTool, {"pcCheckBox"}},
+        {"uiOptionsVideo", kLabel, kAction, {"lbFullscreen", "lbApply"}},
+        {"uiOptionsAudio", kSlider, kTool, {"slSound", "slMusic"}},
+        {"uiOptionsAudio", kLabel, kAction, {"lbTest"}},
+
+        {"uiCampaignMenu", kPicture, kTool, {{"pcLevel%.2d", 30}}},
+        {"uiCampaignMenu", kPicture, kIntro | kCustom, {"pcHighlight"}},
+        {"uiCampaignMenu", kLabel, kAction, {"lbShowStory"}},
+        {"uiChallengeMenu", kLabel, 0, {{"lbName%.2d", 10}, {"lbScore%.2d", 10}, "lbTitle"}},
+
+        {"uiDlgPause", kLabel, kClick, {"lbExit", "lbResume"}},
+
+        {"uiInGame", kLabel, 0, {"lbScore", "lbLives", "lbBombs", "lbStatus", "lbPopulation"}},
+        {"uiInGame", kLabel, 0, {"lbHiScore"}, 3},
+        {"uiInGame", kLabel, 0, {"lbProgress"}, 2},
+        {"uiInGame", kLabel, 0, {"lbMultiplier"}, 6},
+        {"uiInGame", kLabel, kOutro, {"lbMusicLabel"}},
+        {"uiInGame",
+         kPicture,
+         0,
+         {"pcWeaponProgress",
+          "pcMusicNext",
+          {"pcLife%d", 3},
+          {"pcBomb%d", 3},
+          {"pcUpgrade%d", 5},
+          {"pcUpgrade1B%d", 2},
+          {"pcUpgrade2B%d", 2},
+          {"pcUpgrade3B%d", 2},
+          {"pcUpgrade4B%d", 2}}},
+        {"uiInGame", kSlider, 0, {"slMusicVolume"}},
+
+        {"uiJITT", kLabel, 0, {"lbMessage"}},
+        {"uiDlgOK", kLabel, 0, {"lbLabel"}},
+        {"uiDlgOK", kLabel, kClick, {"lbOK"}},
+        {"uiDlgYesNo", kLabel, 0, {"lbLabel"}},
+        {"uiDlgYesNo", kLabel, kClick, {"lbYes", "lbNo"}},
+    };
+    // Controls that several forms share: the options forms' tabs, the launch,
+    // back, skip-controls and tooltip controls of the three play setup forms,
+    // the post-game screens' achievements and every tooltip label.
     for (const char* form : {"uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits"})
-        for (const char* tab : {"bnBack", "bnVideo", "bnAudio", "bnCredits"})
-            rows.push_back({form, tab, 0, kButton, 0, kTool});
+        rows.push_back({form, kButton, kTool, {"bnBack", "bnVideo", "bnAudio", "bnCredits"}});
     for (const char* form : {"uiCampaignMenu", "uiChallengeMenu", "uiControls"}) {
-        rows.push_back({form, "bnBack", 0, kButton, 0, kTool});
-        rows.push_back({form, "bnLaunch", 0, kButton, 0, kTool});
-        rows.push_back({form, "lbShowControls", 0, kLabel, 0, kClick | kTool});
-        rows.push_back({form, "pcCheckBox", 0, kPicture, 0, kTool});
-        rows.push_back({form, "pcOption", 0, kPicture, 0, 0});
+        rows.push_back({form, kButton, kTool, {"bnBack", "bnLaunch"}});
+        rows.push_back({form, kLabel, kAction, {"lbShowControls"}});
+        rows.push_back({form, kPicture, kTool, {"pcCheckBox"}});
+        rows.push_back({form, kPicture, 0, {"pcOption"}});
     }
     for (const char* form : {"uiPostCampaign", "uiPostChallenge"}) {
-        rows.push_back({form, "bnBack", 0, kButton, 0, kTool});
-        rows.push_back({form, "bnAchieve%.2d", 10, kButton, 0, kTool});
-        rows.push_back({form, "lbAchievements", 0, kLabel, 0, 0});
-        rows.push_back({form, "pcAchievement", 0, kPicture, 0, 0});
-        rows.push_back({form, "lbScore", 0, kLabel, 0, 0});
+        rows.push_back({form, kButton, kTool, {"bnBack", {"bnAchieve%.2d", 10}}});
+        rows.push_back({form, kLabel, 0, {"lbAchievements", "lbScore"}});
+        rows.push_back({form, kPicture, 0, {"pcAchievement"}});
     }
     for (const char* form : {"uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits", "uiCampaignMenu",
                              "uiChallengeMenu", "uiControls", "uiPostCampaign", "uiPostChallenge"})
-        rows.push_back({form, "lbTooltip", 0, kLabel, 0, 0});
+        rows.push_back({form, kLabel, 0, {"lbTooltip"}});
     return rows;
 }
 
+// Every control name of a row, the patterns numbered out.
 std::vector<std::string> Names(const Row& row)
 {
-    if (row.count == 0) return {row.control};
     std::vector<std::string> names;
-    for (int i = 1; i <= row.count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, row.control, i);
-        names.push_back(name);
+    for (const Control& control : row.controls) {
+        if (control.count == 0) names.push_back(control.name);
+        for (int i = 1; i <= control.count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, control.name, i);
+            names.push_back(name);
+        }
     }
     return names;
 }

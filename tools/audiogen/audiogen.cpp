@@ -29,18 +29,12 @@ bool Save(const std::string& folder, const std::string& name, const std::vector<
 
 bool MakeSounds(const std::string& folder, int count, char** paths)
 {
-    std::vector<RecipeEntry> files(static_cast<size_t>(count));
-    std::string error;
-    for (int i = 0; i < count; ++i)
-        if (!ReadRecipe(paths[i], files[size_t(i)], error)) {
-            std::fprintf(stderr, "audiogen: %s\n", error.c_str());
-            return false;
-        }
+    // The recipes in turn: a sound may start from one of an earlier file.
     std::vector<SoundRecipe> sounds;
-    if (!ReadSoundRecipes(files, sounds, error)) {
-        std::fprintf(stderr, "audiogen: %s\n", error.c_str());
-        return false;
-    }
+    for (int i = 0; i < count; ++i)
+        if (!MakeFromRecipe(paths[i], "audiogen: sounds", nullptr,
+                            {{"$sound", [&](const RecipeBlock& b) { return ReadSound(b, sounds); }}}))
+            return false;
     for (const SoundRecipe& s : sounds)
         if (!Save(folder, s.file, MonoWaveImage(RenderSound(s), kSoundRate))) return false;
     return true;
@@ -49,13 +43,10 @@ bool MakeSounds(const std::string& folder, int count, char** paths)
 bool MakeMusic(const std::string& folder, int count, char** paths)
 {
     for (int i = 0; i < count; ++i) {
-        RecipeEntry root;
         TrackRecipe track;
-        std::string error;
-        if (!ReadRecipe(paths[i], root, error) || !ReadTrackRecipe(root, track, error)) {
-            std::fprintf(stderr, "audiogen: %s\n", error.c_str());
+        if (!MakeFromRecipe(paths[i], "audiogen: music", [&](const Recipe& r) { return ReadTrackRecipe(r, track); },
+                            {}))
             return false;
-        }
         if (!Save(folder, track.file, EncodeTrack(track, RenderTrack(track)))) return false;
     }
     return true;

@@ -23,8 +23,10 @@ int IndexByName(const std::vector<T>& list, const std::string& name)
     return -1;
 }
 
-bool ReadSteps(const std::vector<std::string>& values, std::vector<PatternStep>& steps, std::string& error)
+// One "$bar" of a pattern: false (with a message in the recipe) on a bad step.
+bool ReadSteps(const RecipeBlock& b, const RecipeEntry& bar, std::vector<PatternStep>& steps)
 {
+    const std::vector<std::string>& values = bar.values;
     // A single word of ". x X o -" characters is a drum bar: one step per character.
     const bool drum =
         values.size() == 1 && values[0].size() > 1 && values[0].find_first_not_of(".xXo-") == std::string::npos;
@@ -55,9 +57,9 @@ bool ReadSteps(const std::vector<std::string>& values, std::vector<PatternStep>&
                 s.velocity = number.back() == '!' ? 1.0 : 0.5;
                 number.pop_back();
             }
-            const double d = ParseNumber(number, 1e9);
-            if (d == 1e9) {
-                error = "a bad step \"" + v + "\"";
+            double d = 0;
+            if (!ParseRecipeNumber(number, d)) {
+                b.Fail("a bad step \"" + v + "\"", &bar);
                 return false;
             }
             s.kind = PatternStep::Note;
@@ -65,126 +67,102 @@ bool ReadSteps(const std::vector<std::string>& values, std::vector<PatternStep>&
         }
         steps.push_back(s);
     }
+    if (steps.empty()) b.Fail("a bar needs steps", &bar);
     return !steps.empty();
 }
 
-bool ReadInstrument(const RecipeEntry& block, Instrument& in, std::string& error)
+bool ReadInstrument(const RecipeBlock& b, Instrument& in)
 {
-    using Key = RecipeKey<Instrument>;
-    static const Key kKeys[] = {
-        {"name", [](Instrument& in, const RecipeEntry& e) { in.name = e.Text(0, ""); }},
-        {"gain", [](Instrument& in, const RecipeEntry& e) { in.gain = e.Number(0, in.gain); }},
-        {"pan", [](Instrument& in, const RecipeEntry& e) { in.pan = e.Number(0, in.pan); }},
-        {"echo", [](Instrument& in, const RecipeEntry& e) { in.echo = e.Number(0, in.echo); }},
-        {"reverb", [](Instrument& in, const RecipeEntry& e) { in.reverb = e.Number(0, in.reverb); }},
-        {"duck", [](Instrument& in, const RecipeEntry& e) { in.duck = e.Number(0, in.duck); }},
-        {"pulse", [](Instrument& in, const RecipeEntry& e) { in.pulse = e.Number(0, 0) != 0; }},
-        {"octave", [](Instrument& in, const RecipeEntry& e) { in.octave = int(e.Number(0, in.octave)); }},
-        {"note", [](Instrument& in, const RecipeEntry& e) { in.note = e.Number(0, in.note); }},
-        {"chord", [](Instrument& in, const RecipeEntry& e) { in.chord = e.Integers(); }},
-        {"follow", [](Instrument& in, const RecipeEntry& e) { in.follow = e.Number(0, 1) != 0; }},
-        {"legato", [](Instrument& in, const RecipeEntry& e) { in.legato = e.Number(0, in.legato); }},
-    };
-    for (const RecipeEntry& e : block.children) {
-        if (e.key == "layer") {
-            in.layers.emplace_back();
-            if (!ReadLayer(e, in.layers.back(), error)) return false;
-        } else if (!ReadRecipeKey(kKeys, in, e, error)) {
-            return false;
-        }
-    }
+    in.name = b.Text("$name", "");
+    in.gain = b.Number("$gain", in.gain);
+    in.pan = b.Number("$pan", in.pan);
+    in.echo = b.Number("$echo", in.echo);
+    in.reverb = b.Number("$reverb", in.reverb);
+    in.duck = b.Number("$duck", in.duck);
+    in.pulse = b.Number("$pulse", in.pulse) != 0;
+    in.octave = int(b.Number("$octave", in.octave));
+    in.note = b.Number("$note", in.note);
+    if (const RecipeEntry* e = b.Find("$chord")) in.chord = b.Integers(*e);
+    in.follow = b.Number("$follow", in.follow) != 0;
+    in.legato = b.Number("$legato", in.legato);
+    bool ok = true;
+    ok = ReadLayers(b, in.layers) && ok;
     if (in.name.empty() || in.layers.empty() || in.chord.empty()) {
-        error = "an instrument needs $name, layers and a chord";
+        b.Fail("an instrument needs $name, layers and a chord");
         return false;
     }
-    return true;
+    return ok;
 }
 
-bool ReadPattern(const RecipeEntry& block, Pattern& p, std::string& error)
+bool ReadPattern(const RecipeBlock& b, Pattern& p)
 {
-    for (const RecipeEntry& e : block.children) {
-        if (e.key == "name") {
-            p.name = e.Text(0, "");
-        } else if (e.key == "bar") {
-            p.bars.emplace_back();
-            if (!ReadSteps(e.values, p.bars.back(), error)) return false;
-        } else {
-            error = "unknown pattern key $" + e.key;
-            return false;
-        }
+    p.name = b.Text("$name", "");
+    bool ok = true;
+    for (const RecipeEntry* bar : b.FindAll("$bar")) {
+        p.bars.emplace_back();
+        ok = ReadSteps(b, *bar, p.bars.back()) && ok;
     }
     if (p.name.empty() || p.bars.empty()) {
-        error = "a pattern needs $name and bars";
+        b.Fail("a pattern needs $name and bars");
         return false;
     }
-    return true;
+    return ok;
 }
 
-bool ReadSection(const RecipeEntry& block, const TrackRecipe& t, Section& s, std::string& error)
+bool ReadSection(const RecipeBlock& b, const TrackRecipe& t, Section& s)
 {
-    using Key = RecipeKey<Section>;
-    static const Key kKeys[] = {
-        {"name", [](Section& s, const RecipeEntry& e) { s.name = e.Text(0, ""); }},
-        {"bars", [](Section& s, const RecipeEntry& e) { s.bars = int(e.Number(0, 0)); }},
-        {"chords", [](Section& s, const RecipeEntry& e) { s.chords = e.Integers(); }},
-        {"fade",
-         [](Section& s, const RecipeEntry& e) {
-             s.fadeFrom = e.Number(0, 1);
-             s.fadeTo = e.Number(1, s.fadeFrom);
-         }},
-    };
-    for (const RecipeEntry& e : block.children) {
-        if (e.key == "play") {
-            SectionPart part;
-            part.instrument = IndexByName(t.instruments, e.Text(0, ""));
-            part.pattern = IndexByName(t.patterns, e.Text(1, ""));
-            part.gain = e.Number(2, 1);
-            if (part.instrument < 0 || part.pattern < 0) {
-                error = "$play names an unknown instrument or pattern: " + e.Text(0, "") + " " + e.Text(1, "");
-                return false;
-            }
-            s.parts.push_back(part);
-        } else if (!ReadRecipeKey(kKeys, s, e, error)) {
-            return false;
+    s.name = b.Text("$name", "");
+    s.bars = int(b.Number("$bars", s.bars));
+    if (const RecipeEntry* e = b.Find("$chords")) s.chords = b.Integers(*e);
+    if (const RecipeEntry* e = b.Find("$fade")) {
+        s.fadeFrom = b.Number(*e, 0, 1);
+        s.fadeTo = b.Number(*e, 1, s.fadeFrom);
+    }
+    bool ok = true;
+    for (const RecipeEntry* e : b.FindAll("$play")) {
+        const std::string instrument = e->values.size() > 0 ? e->values[0] : "";
+        const std::string pattern = e->values.size() > 1 ? e->values[1] : "";
+        SectionPart part;
+        part.instrument = IndexByName(t.instruments, instrument);
+        part.pattern = IndexByName(t.patterns, pattern);
+        part.gain = b.Number(*e, 2, 1);
+        if (part.instrument < 0 || part.pattern < 0) {
+            b.Fail("$play names an unknown instrument or pattern: " + instrument + " " + pattern, e);
+            ok = false;
+            continue;
         }
+        s.parts.push_back(part);
     }
     if (s.name.empty() || s.bars <= 0 || s.chords.empty()) {
-        error = "a section needs $name, $bars and chords";
+        b.Fail("a section needs $name, $bars and chords");
         return false;
     }
-    return true;
+    return ok;
 }
 
-bool ReadHeader(const RecipeEntry& block, TrackRecipe& t, std::string& error)
+bool ReadHeader(const RecipeBlock& b, TrackRecipe& t)
 {
-    using Key = RecipeKey<TrackRecipe>;
-    static const Key kKeys[] = {
-        {"file", [](TrackRecipe& t, const RecipeEntry& e) { t.file = e.Text(0, ""); }},
-        {"serial", [](TrackRecipe& t, const RecipeEntry& e) { t.serial = int(e.Number(0, t.serial)); }},
-        {"quality", [](TrackRecipe& t, const RecipeEntry& e) { t.quality = float(e.Number(0, t.quality)); }},
-        {"rate", [](TrackRecipe& t, const RecipeEntry& e) { t.rate = int(e.Number(0, t.rate)); }},
-        {"tempo", [](TrackRecipe& t, const RecipeEntry& e) { t.tempo = e.Number(0, t.tempo); }},
-        {"root", [](TrackRecipe& t, const RecipeEntry& e) { t.root = int(e.Number(0, t.root)); }},
-        {"scale", [](TrackRecipe& t, const RecipeEntry& e) { t.scale = e.Integers(); }},
-        {"level", [](TrackRecipe& t, const RecipeEntry& e) { t.level = e.Number(0, t.level); }},
-        {"loop", [](TrackRecipe& t, const RecipeEntry& e) { t.loop = e.Number(0, 0) != 0; }},
-        {"tail", [](TrackRecipe& t, const RecipeEntry& e) { t.tail = e.Number(0, t.tail); }},
-        {"echo",
-         [](TrackRecipe& t, const RecipeEntry& e) {
-             t.echoSteps = e.Number(0, t.echoSteps);
-             t.echoFeedback = e.Number(1, t.echoFeedback);
-             t.echoTone = e.Number(2, t.echoTone);
-         }},
-        {"reverb",
-         [](TrackRecipe& t, const RecipeEntry& e) {
-             t.reverbSize = e.Number(0, t.reverbSize);
-             t.reverbDamp = e.Number(1, t.reverbDamp);
-         }},
-    };
-    for (const RecipeEntry& e : block.children)
-        if (!ReadRecipeKey(kKeys, t, e, error)) return false;
+    t.file = b.Text("$file", "");
+    t.serial = int(b.Number("$serial", t.serial));
+    t.quality = float(b.Number("$quality", t.quality));
+    t.rate = int(b.Number("$rate", t.rate));
+    t.tempo = b.Number("$tempo", t.tempo);
+    t.root = int(b.Number("$root", t.root));
+    if (const RecipeEntry* e = b.Find("$scale")) t.scale = b.Integers(*e);
+    t.level = b.Number("$level", t.level);
+    t.loop = b.Number("$loop", t.loop) != 0;
+    t.tail = b.Number("$tail", t.tail);
+    if (const RecipeEntry* e = b.Find("$echo")) {
+        t.echoSteps = b.Number(*e, 0, t.echoSteps);
+        t.echoFeedback = b.Number(*e, 1, t.echoFeedback);
+        t.echoTone = b.Number(*e, 2, t.echoTone);
+    }
+    if (const RecipeEntry* e = b.Find("$reverb")) {
+        t.reverbSize = b.Number(*e, 0, t.reverbSize);
+        t.reverbDamp = b.Number(*e, 1, t.reverbDamp);
+    }
     if (t.file.empty() || t.tempo <= 0 || t.scale.empty() || t.rate <= 0) {
-        error = "the track needs $file, $tempo and a scale";
+        b.Fail("the track needs $file, $tempo and a scale");
         return false;
     }
     return true;
@@ -408,44 +386,44 @@ InstrumentTrack PlaceNotes(const Instrument& in, std::vector<NoteEvent> events, 
 
 }  // namespace
 
-bool ReadTrackRecipe(const RecipeEntry& root, TrackRecipe& t, std::string& error)
+bool ReadTrackRecipe(const Recipe& recipe, TrackRecipe& t)
 {
     t = {};
-    bool haveTrack = false;
-    for (const RecipeEntry& block : root.children) {
-        bool ok = true;
-        if (block.key == "track") {
-            ok = ReadHeader(block, t, error);
-            haveTrack = ok;
-        } else if (block.key == "instrument") {
+    bool ok = true, haveTrack = false;
+    for (const RecipeBlock& b : recipe.GetBlocks()) {
+        if (b.GetKind() == "$track") {
+            haveTrack = ReadHeader(b, t);
+            ok = haveTrack && ok;
+        } else if (b.GetKind() == "$instrument") {
             t.instruments.emplace_back();
-            ok = ReadInstrument(block, t.instruments.back(), error);
-        } else if (block.key == "pattern") {
+            ok = ReadInstrument(b, t.instruments.back()) && ok;
+        } else if (b.GetKind() == "$pattern") {
             t.patterns.emplace_back();
-            ok = ReadPattern(block, t.patterns.back(), error);
-        } else if (block.key == "section") {
+            ok = ReadPattern(b, t.patterns.back()) && ok;
+        } else if (b.GetKind() == "$section") {
             t.sections.emplace_back();
-            ok = ReadSection(block, t, t.sections.back(), error);
-        } else if (block.key == "song") {
-            for (const std::string& name : block.values) {
-                const int s = IndexByName(t.sections, name);
-                if (s < 0) {
-                    error = "$song names an unknown section: " + name;
-                    return false;
-                }
-                t.song.push_back(s);
-            }
+            ok = ReadSection(b, t, t.sections.back()) && ok;
         } else {
-            error = "unknown top-level key $" + block.key;
+            b.Fail("expected $track, $instrument, $pattern or $section");
             ok = false;
         }
-        if (!ok) return false;
     }
+    const RecipeBlock& top = recipe.GetTop();
+    if (const RecipeEntry* song = top.Find("$song"))
+        for (const std::string& name : song->values) {
+            const int s = IndexByName(t.sections, name);
+            if (s < 0) {
+                top.Fail("$song names an unknown section: " + name, song);
+                ok = false;
+                continue;
+            }
+            t.song.push_back(s);
+        }
     if (!haveTrack || t.song.empty()) {
-        error = "a track recipe needs $track and $song";
+        top.Fail("a track recipe needs $track and $song");
         return false;
     }
-    return true;
+    return ok;
 }
 
 std::vector<float> RenderTrack(const TrackRecipe& t)

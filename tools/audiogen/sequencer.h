@@ -12,7 +12,7 @@
 
 #include "synth.h"
 
-struct RecipeEntry;
+class Recipe;
 
 struct Instrument {
     std::string name;
@@ -72,7 +72,8 @@ struct TrackRecipe {
     std::vector<int> song;  // section indexes in playing order
 };
 
-bool ReadTrackRecipe(const RecipeEntry& root, TrackRecipe& track, std::string& error);
+// Reads a whole track recipe; false (the recipe holds the messages) on a mistake.
+bool ReadTrackRecipe(const Recipe& recipe, TrackRecipe& track);
 // Interleaved stereo at the track's rate, levelled and limited.
 std::vector<float> RenderTrack(const TrackRecipe& track);
 // The Ogg Vorbis file of the rendered track.

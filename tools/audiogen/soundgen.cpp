@@ -26,69 +26,36 @@ void StretchAndTune(SynthLayer& l, double stretch, double tune)
     for (double* f : {&l.lowStart, &l.lowEnd, &l.highStart, &l.highEnd}) *f *= tune;
 }
 
-// A sound block as written: the recipe, and how to change the layers it
-// takes from another.
-struct SoundBlock {
-    SoundRecipe sound;
-    double stretch = 1, tune = 1;
-};
-
-bool ReadSound(const RecipeEntry& block, const std::vector<SoundRecipe>& earlier, SoundRecipe& out, std::string& error)
-{
-    using Key = RecipeKey<SoundBlock>;
-    static const Key kKeys[] = {
-        {"file", [](SoundBlock& b, const RecipeEntry& e) { b.sound.file = e.Text(0, ""); }},
-        {"length", [](SoundBlock& b, const RecipeEntry& e) { b.sound.length = e.Number(0, 0); }},
-        {"level", [](SoundBlock& b, const RecipeEntry& e) { b.sound.level = e.Number(0, b.sound.level); }},
-        {"loop", [](SoundBlock& b, const RecipeEntry& e) { b.sound.loop = e.Number(0, 0) != 0; }},
-        {"stretch", [](SoundBlock& b, const RecipeEntry& e) { b.stretch = e.Number(0, 1); }},
-        {"tune", [](SoundBlock& b, const RecipeEntry& e) { b.tune = e.Number(0, 1); }},
-    };
-    SoundBlock b;
-    std::vector<SynthLayer>& layers = b.sound.layers;
-    for (const RecipeEntry& e : block.children) {
-        if (e.key == "like") {
-            auto from = std::find_if(earlier.begin(), earlier.end(),
-                                     [&](const SoundRecipe& r) { return r.file == e.Text(0, ""); });
-            if (from == earlier.end()) {
-                error = "$like names no earlier sound: " + e.Text(0, "");
-                return false;
-            }
-            layers.insert(layers.end(), from->layers.begin(), from->layers.end());
-        } else if (e.key == "layer") {
-            layers.emplace_back();
-            if (!ReadLayer(e, layers.back(), error)) return false;
-        } else if (!ReadRecipeKey(kKeys, b, e, error)) {
-            return false;
-        }
-    }
-    for (SynthLayer& l : layers) StretchAndTune(l, b.stretch, b.tune);
-    out = std::move(b.sound);
-    if (out.file.empty() || out.length <= 0 || out.layers.empty()) {
-        error = "a sound needs $file, $length and layers";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
-bool ReadSoundRecipes(const std::vector<RecipeEntry>& files, std::vector<SoundRecipe>& sounds, std::string& error)
+bool ReadSound(const RecipeBlock& b, std::vector<SoundRecipe>& sounds)
 {
-    for (const RecipeEntry& file : files)
-        for (const RecipeEntry& block : file.children) {
-            if (block.key != "sound") {
-                error = "unknown top-level key $" + block.key;
-                return false;
-            }
-            SoundRecipe s;
-            if (!ReadSound(block, sounds, s, error)) {
-                error = "sound " + std::to_string(sounds.size() + 1) + " of the recipes: " + error;
-                return false;
-            }
-            sounds.push_back(std::move(s));
+    SoundRecipe sound;
+    sound.file = b.Text("$file", "");
+    sound.length = b.Number("$length", sound.length);
+    sound.level = b.Number("$level", sound.level);
+    sound.loop = b.Number("$loop", sound.loop) != 0;
+    const double stretch = b.Number("$stretch", 1), tune = b.Number("$tune", 1);
+    bool ok = true;
+    for (const RecipeEntry* like : b.FindAll("$like")) {
+        const std::string name = like->values.empty() ? std::string() : like->values[0];
+        const auto from =
+            std::find_if(sounds.begin(), sounds.end(), [&](const SoundRecipe& r) { return r.file == name; });
+        if (from == sounds.end()) {
+            b.Fail("$like names no earlier sound", like);
+            ok = false;
+            continue;
         }
-    return true;
+        sound.layers.insert(sound.layers.end(), from->layers.begin(), from->layers.end());
+    }
+    ok = ReadLayers(b, sound.layers) && ok;
+    for (SynthLayer& l : sound.layers) StretchAndTune(l, stretch, tune);
+    if (sound.file.empty() || sound.length <= 0 || sound.layers.empty()) {
+        b.Fail("a sound needs $file, $length and layers");
+        ok = false;
+    }
+    if (ok) sounds.push_back(std::move(sound));
+    return ok;
 }
 
 std::vector<float> RenderSound(const SoundRecipe& recipe)

@@ -222,76 +222,72 @@ void RenderLayer(const SynthLayer& l, const SynthContext& c, float gain, float* 
     }
 }
 
-bool ReadLayer(const RecipeEntry& block, SynthLayer& l, std::string& error)
+namespace {
+
+bool ReadLayer(const RecipeBlock& b, SynthLayer& l)
 {
-    using Key = RecipeKey<SynthLayer>;
-    static const Key kKeys[] = {
-        {"freq",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.relative = false;
-             l.freqStart = e.Number(0, l.freqStart);
-             l.freqEnd = e.Number(1, l.freqStart);
-         }},
-        {"ratio",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.relative = true;
-             l.freqStart = e.Number(0, l.freqStart);
-             l.freqEnd = e.Number(1, l.freqStart);
-         }},
-        {"sweep", [](SynthLayer& l, const RecipeEntry& e) { l.sweep = e.Number(0, l.sweep); }},
-        {"start", [](SynthLayer& l, const RecipeEntry& e) { l.start = e.Number(0, l.start); }},
-        {"gate", [](SynthLayer& l, const RecipeEntry& e) { l.gate = e.Number(0, l.gate); }},
-        {"attack", [](SynthLayer& l, const RecipeEntry& e) { l.attack = e.Number(0, l.attack); }},
-        {"decay", [](SynthLayer& l, const RecipeEntry& e) { l.decay = e.Number(0, l.decay); }},
-        {"sustain", [](SynthLayer& l, const RecipeEntry& e) { l.sustain = e.Number(0, l.sustain); }},
-        {"release", [](SynthLayer& l, const RecipeEntry& e) { l.release = e.Number(0, l.release); }},
-        {"gain", [](SynthLayer& l, const RecipeEntry& e) { l.gain = e.Number(0, l.gain); }},
-        {"duty", [](SynthLayer& l, const RecipeEntry& e) { l.duty = e.Number(0, l.duty); }},
-        {"lowpass",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.lowStart = e.Number(0, 0);
-             l.lowEnd = e.Number(1, l.lowStart);
-         }},
-        {"highpass",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.highStart = e.Number(0, 0);
-             l.highEnd = e.Number(1, l.highStart);
-         }},
-        {"resonance", [](SynthLayer& l, const RecipeEntry& e) { l.resonance = e.Number(0, l.resonance); }},
-        {"vibrato",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.vibratoRate = e.Number(0, 0);
-             l.vibratoDepth = e.Number(1, 0);
-         }},
-        {"tremolo",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.tremoloRate = e.Number(0, 0);
-             l.tremoloDepth = e.Number(1, 0);
-         }},
-        {"fm",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.fmRatio = e.Number(0, 0);
-             l.fmIndexStart = e.Number(1, 0);
-             l.fmIndexEnd = e.Number(2, l.fmIndexStart);
-         }},
-        {"unison",
-         [](SynthLayer& l, const RecipeEntry& e) {
-             l.unison = int(e.Number(0, 1));
-             l.detune = e.Number(1, 0);
-         }},
-        {"density", [](SynthLayer& l, const RecipeEntry& e) { l.density = e.Number(0, l.density); }},
-        {"seed", [](SynthLayer& l, const RecipeEntry& e) { l.seed = uint32_t(e.Number(0, l.seed)); }},
+    // A glide written as "start [end]" from value i: the end defaults to the start.
+    const auto range = [&](const RecipeEntry& e, size_t i, double& from, double& to, double fallback) {
+        from = b.Number(e, i, fallback);
+        to = b.Number(e, i + 1, from);
     };
-    for (const RecipeEntry& e : block.children) {
-        if (e.key == "wave") {
-            if (!ReadWave(e.Text(0, ""), l.wave)) {
-                error = "unknown wave in a layer";
-                return false;
-            }
-        } else if (!ReadRecipeKey(kKeys, l, e, error)) {
-            return false;
-        }
+    bool ok = true;
+    if (const RecipeEntry* e = b.Find("$wave"); e && !ReadWave(b.Text("$wave", ""), l.wave)) {
+        b.Fail("unknown wave", e);
+        ok = false;
     }
+    for (const char* key : {"$freq", "$ratio"})
+        if (const RecipeEntry* e = b.Find(key)) {
+            l.relative = e->key == "$ratio";
+            range(*e, 0, l.freqStart, l.freqEnd, l.freqStart);
+        }
+    l.sweep = b.Number("$sweep", l.sweep);
+    l.start = b.Number("$start", l.start);
+    l.gate = b.Number("$gate", l.gate);
+    l.attack = b.Number("$attack", l.attack);
+    l.decay = b.Number("$decay", l.decay);
+    l.sustain = b.Number("$sustain", l.sustain);
+    l.release = b.Number("$release", l.release);
+    l.gain = b.Number("$gain", l.gain);
+    l.duty = b.Number("$duty", l.duty);
+    if (const RecipeEntry* e = b.Find("$lowpass")) range(*e, 0, l.lowStart, l.lowEnd, 0);
+    if (const RecipeEntry* e = b.Find("$highpass")) range(*e, 0, l.highStart, l.highEnd, 0);
+    l.resonance = b.Number("$resonance", l.resonance);
+    if (const RecipeEntry* e = b.Find("$vibrato")) {
+        l.vibratoRate = b.Number(*e, 0, 0);
+        l.vibratoDepth = b.Number(*e, 1, 0);
+    }
+    if (const RecipeEntry* e = b.Find("$tremolo")) {
+        l.tremoloRate = b.Number(*e, 0, 0);
+        l.tremoloDepth = b.Number(*e, 1, 0);
+    }
+    if (const RecipeEntry* e = b.Find("$fm")) {
+        l.fmRatio = b.Number(*e, 0, 0);
+        range(*e, 1, l.fmIndexStart, l.fmIndexEnd, 0);
+    }
+    if (const RecipeEntry* e = b.Find("$unison")) {
+        l.unison = int(b.Number(*e, 0, 1));
+        l.detune = b.Number(*e, 1, 0);
+    }
+    l.density = b.Number("$density", l.density);
+    l.seed = uint32_t(b.Number("$seed", l.seed));
     l.attack = std::max(l.attack, 1e-4);
-    return true;
+    return ok;
+}
+
+}  // namespace
+
+bool ReadLayers(const RecipeBlock& block, std::vector<SynthLayer>& layers)
+{
+    bool ok = true;
+    for (const RecipeBlock& b : block.GetBlocks()) {
+        if (b.GetKind() != "$layer") {
+            b.Fail("expected $layer");
+            ok = false;
+            continue;
+        }
+        layers.emplace_back();
+        ok = ReadLayer(b, layers.back()) && ok;
+    }
+    return ok;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct RecipeEntry;
+class RecipeBlock;
 
 enum class SynthWave { Sine, Triangle, Saw, Square, Noise, Crackle };
 
@@ -63,9 +63,10 @@ void RenderLayer(const SynthLayer& layer, const SynthContext& context, float gai
 // included).
 double LayerDuration(const SynthLayer& layer, double gate);
 
-// Reads a "$layer { ... }" block over the defaults; false with a message on
-// an unknown wave or key.
-bool ReadLayer(const RecipeEntry& block, SynthLayer& layer, std::string& error);
+// Adds a layer of each "$layer { ... }" block inside a sound or an
+// instrument, each over the defaults; false (the recipe holds the message) on
+// an unknown wave or a block of another kind.
+bool ReadLayers(const RecipeBlock& block, std::vector<SynthLayer>& layers);
 
 // Pitch of a MIDI note.
 double NoteHz(double midiNote);
