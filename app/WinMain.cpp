@@ -44,6 +44,7 @@ UIForm* g_LoadScreenForm = nullptr;
 
 namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
+constexpr const char* kMediaArchive = "VTMedia.kzf";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
 constexpr const char* kStartScene = "DFScene30.KSF";
@@ -84,11 +85,14 @@ void RunStartupStage()
     } else if (g_startupStage == 1) {
         g_SceneEditor = new SceneEditor(true);
         g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
-        // A start scene that is missing or damaged would leave an empty
-        // screen with no word why: it goes into the log, once.
+        // A start scene that is missing is in the log already; one that is
+        // damaged would leave an empty screen with no word why: it goes in too.
         const Scene* scene = g_SceneEditor->GetScene();
-        if (g_MissingFileLog && (!scene || scene->GetOpaqueCount() + scene->GetTransparentCount() == 0))
-            g_MissingFileLog->Add(kMissingStartScene, kStartScene);
+        const bool sceneFound = scene && scene->GetFilePath().GetFullPath()[0];
+        if (g_MissingFileLog && (!scene || (sceneFound && scene->GetOpaqueCount() + scene->GetTransparentCount() == 0)))
+            g_MissingFileLog->Add(kMissingScene, kStartScene);
+        if (!sceneFound && !(g_LoadScreenForm && g_LoadScreenForm->GetFilePath().GetFullPath()[0]))
+            ReportMediaNotFound(kMediaArchive, kMediaFolder);
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
@@ -209,7 +213,7 @@ void StartupEngine()
     g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     g_GamePad = new GamePad();
     SeedRandom();
-    g_MediaArchive = new MediaArchive("VTMedia.kzf");
+    g_MediaArchive = new MediaArchive(kMediaArchive);
     UpdateLock = new std::mutex();
 }
 
@@ -314,20 +318,22 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     g_pictureCurrent = false;
     ClearMessageQueue();
 
+    // Termination signals end the program as a confirmed quit does; caught
+    // first, so that no moment of the start is left to their default action.
+    PlatformCatchTerminationSignals();
+    // Another instance runs: show it and leave before anything has been
+    // changed, the settings file included.
+    if (InstanceAlreadyRunning()) {
+        ActivateRunningInstance();
+        return 0;
+    }
     LoadSettings(app, commandLine);
     if (g_hooks && g_hooks->layout >= 0 && LayoutSizeFromIndex(g_hooks->layout).width > 0) {
         app.SetLayoutSize(g_hooks->layout);
         app.SetFullscreen(false);
     }
-    // Another instance runs: show it and leave before anything has been changed.
-    if (InstanceAlreadyRunning()) {
-        ActivateRunningInstance();
-        return 0;
-    }
 
     AllowShortcutKeys(false);
-    // SIGTERM and SIGINT end the program as a confirmed quit does.
-    PlatformCatchTerminationSignals();
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';

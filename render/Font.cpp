@@ -10,6 +10,8 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Messages.h"
+#include "core/MissingFileLog.h"
+#include "platform/ImageFile.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -65,6 +67,7 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
             return;
         }
     }
+    if (g_MissingFileLog) g_MissingFileLog->Add(kMissingFont, file);
     ShowLoadError(file);
 }
 
@@ -99,10 +102,14 @@ void Font::ReadGlyphs(MemoryFile* file)
     spacing = float(std::atof(token));
     glyphs.clear();
     while (next() && std::strcmp(token, "end_file") != 0) {
-        int v[4] = {std::atoi(token), 0, 0, 0};
-        for (int i = 1; i < 4; ++i) v[i] = next() ? std::atoi(token) : 0;
+        long v[4] = {std::strtol(token, nullptr, 10), 0, 0, 0};
+        for (int i = 1; i < 4; ++i) v[i] = next() ? std::strtol(token, nullptr, 10) : 0;
+        // A rectangle reaching outside any picture a font can have is no
+        // glyph: it keeps its place, empty, so widths and drawing stay in range.
+        bool inside = true;
+        for (long c : v) inside = inside && c >= 0 && c <= kMaxImageSide;
         // TOP, LEFT, BOTTOM, RIGHT in the file.
-        glyphs.push_back({v[1], v[0], v[3], v[2]});
+        glyphs.push_back(inside ? IntRect{int(v[1]), int(v[0]), int(v[3]), int(v[2])} : IntRect{0, 0, 0, 0});
     }
 }
 

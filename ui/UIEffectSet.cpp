@@ -103,11 +103,8 @@ bool UIEffectSet::Write(const char* path)
                 if (effect->GetTrack(t)->IsFlat(0.0f, 0.01f)) effect->RemoveTrack(t, true);
 
     const std::string out = Text();
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return false;
+    // Through the atomic writer: a failed save leaves the old file whole.
+    if (!WriteWholeFile(path, out.data(), out.size())) return false;
     file.Set(path, nullptr);
     return true;
 }

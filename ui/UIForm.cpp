@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
@@ -23,7 +24,8 @@ UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
     lookup.folder = folder;
     lookup.archive = archive;
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    // A missing form file is not logged: the empty "DefaultForm" stands in.
+    // The empty "DefaultForm" stands in for a missing form file, which is logged.
+    lookup.logKind = kMissingForm;
     if (std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath)) LoadFormFile(*data, folder, archive);
 }
 
@@ -133,11 +135,11 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
 
 bool UIForm::WriteFormFile(const char* path) const
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    std::ostringstream out(std::ios::binary);
     WriteForm(out);
-    out.flush();
-    return bool(out);
+    const std::string text = out.str();
+    // Through the atomic writer: a failed save leaves the old file whole.
+    return WriteWholeFile(path, text.data(), text.size());
 }
 
 void UIForm::WriteForm(std::ostream& out) const

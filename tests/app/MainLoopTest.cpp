@@ -29,6 +29,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Window.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
@@ -268,7 +269,7 @@ TEST(Program, StartupStagesBuildTheGameAndEveryUpdateGetsTheFixedStep)
 // shutdown, the game's saves made once.
 TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         ProgramRun run;
         int lastPass = 0;
@@ -285,8 +286,34 @@ TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
         EXPECT_EQ(g_GraphicsDevice, nullptr);
     }
     // The handlers stay for the rest of this process: give the signals back.
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
+
+// A settings file that some editor began with a byte-order mark keeps the
+// player's values across a run: they are read, and nothing rewrites them.
+TEST(Program, SettingsBehindAByteOrderMarkKeepTheirValuesAcrossARun)
+{
+    ProgramRun run(2, 0);
+    const std::string path = SettingsFilePath();
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text = "\xEF\xBB\xBF" + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    int layout = 0;
+    bool fullscreen = true;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass != 3) return;
+        layout = g_AppWindow.GetLayoutIndex();
+        fullscreen = g_AppWindow.IsFullscreen();
+        PlatformPushCloseRequest(MainWindow());
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(layout, 2);
+    EXPECT_FALSE(fullscreen);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 TEST(Program, CloseBeforeTheGameExistsDestroysTheWindow)

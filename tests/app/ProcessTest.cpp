@@ -1,11 +1,13 @@
 // The program itself, run as a child process: one instance at a time, a
 // clean exit on a close request, and (under xvfb-run) real X11 windows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,12 +36,18 @@ struct Child {
     ~Child();  // a child left behind by a failed check is killed
 };
 
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
+// errors: a file for the child's stderr; empty keeps the test's.
+Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
+            const fs::path& errors = {})
 {
     Child child;
     child.pid = fork();
     if (child.pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
+        if (!errors.empty()) {
+            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
+        }
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -89,6 +97,29 @@ bool IsFlocked(const fs::path& file)
     return false;
 }
 
+// Whether the file exists within the limit (a program that hangs never writes it).
+bool AppearsWithin(const fs::path& file, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(file) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return fs::exists(file);
+}
+
+bool LockedWithin(const fs::path& lock, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return IsFlocked(lock);
+}
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct ProcessFolder {
     fs::path path;
     ProcessFolder()
@@ -104,6 +135,9 @@ struct ProcessFolder {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
+    fs::path SettingsFile() const { return path / "config/Vantrel/registry.cfg"; }
+    // Written once start-up has passed the start scene (none is there).
+    fs::path MissingFiles() const { return path / "data/Vantrel/MissingFiles.txt"; }
     std::vector<std::string> Env(const char* driver) const
     {
         return {std::string("SDL_VIDEODRIVER=") + driver, "XDG_RUNTIME_DIR=" + path.string(),
@@ -119,14 +153,18 @@ TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
     ProcessFolder folder;
     Child first = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
     const fs::path lock = folder.path / kLockName;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(IsFlocked(lock));
+    ASSERT_TRUE(LockedWithin(lock, std::chrono::seconds(60)));
+    // Settings the second copy would have to add its key to: it must leave
+    // them as they are, as everything else. The first is done with them once
+    // its start-up has passed the start scene.
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
+    const std::string settings = "[Software\\Other]\nValue=dword:00000001\n";
+    std::ofstream(folder.SettingsFile(), std::ios::binary) << settings;
 
     Child second = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
     EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0);
     EXPECT_EQ(WaitFor(first, std::chrono::seconds(0)), -1) << "the first instance ended";
+    EXPECT_EQ(ReadText(folder.SettingsFile()), settings);
 
     // A close request (SIGTERM arrives as one) ends the first cleanly.
     kill(first.pid, SIGTERM);
@@ -197,26 +235,67 @@ TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
     EXPECT_EQ(g_AppWindow.GetWindowState(), WINDOW_RESTORED);
 }
 
-// SIGTERM (and Ctrl+C's SIGINT) end the program as a confirmed quit does,
-// with nobody there to answer a question and no handler answering for them.
+// SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP and SIGQUIT end the
+// program as a confirmed quit does, with nobody there to answer a question
+// and no handler answering for them. SIGPIPE does not end it at all.
 TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    for (const std::vector<int>& signals : {std::vector{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGQUIT}, {SIGPIPE, SIGTERM}}) {
+        SCOPED_TRACE(signals.front());
         ProcessFolder folder;
         std::vector<std::string> env = folder.Env("offscreen");
         env.back() = "VANTREL_TEST_CONFIRM";  // no test answers: the variable is removed
         Child program = Spawn({kProgram}, env, folder.path);
         const fs::path lock = folder.path / kLockName;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(IsFlocked(lock));
-        kill(program.pid, signal);
+        ASSERT_TRUE(LockedWithin(lock, std::chrono::seconds(60)));
+        for (int signal : signals) kill(program.pid, signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         EXPECT_FALSE(IsFlocked(lock));
     }
+}
+
+// A pipe in the settings file's place does not hold the start: the program
+// runs on its defaults, leaves the pipe alone, says why, and ends on SIGTERM.
+TEST(ProgramProcess, APipeForTheSettingsFileDoesNotHoldTheStart)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    fs::create_directories(folder.SettingsFile().parent_path());
+    ASSERT_EQ(mkfifo(folder.SettingsFile().c_str(), 0600), 0);
+    Child program = Spawn({kProgram}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60))) << "the start hangs";
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    EXPECT_TRUE(fs::is_fifo(folder.SettingsFile()));
+    const std::string said = ReadText(folder.path / "stderr.txt");
+    EXPECT_NE(said.find("cannot read the settings in " + folder.SettingsFile().parent_path().string()),
+              std::string::npos)
+        << said;
+}
+
+// Without its archive and media folder the program still starts; it says
+// on stderr where it looked, and the missing-file log names what the start
+// asked for.
+TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    Child program = Spawn({kProgram}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    // The load screen and the start scene first, then what the game's shell
+    // and world load, each once: 20 forms, 27 sounds, 32 scenes, 5 tracks,
+    // 50 meshes and 21 particle systems.
+    const std::string missing = ReadText(folder.MissingFiles());
+    EXPECT_EQ(missing.rfind("13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n13\tuiSplashScreen.kfr\r\n", 0), 0u)
+        << missing;
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
+    const std::string said = ReadText(folder.path / "stderr.txt");
+    for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
+                                  folder.path / "Data.kzf", folder.MissingFiles()})
+        EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
 }
 
 // Without a display the program says so and ends at once; it does not run

@@ -138,6 +138,8 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
     ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
     ProgramRun run(1, 0);
     std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
+    // The font ships next to the program, outside the media folder.
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
     ExpectTheStartSceneShows(run);
 }
 
@@ -145,21 +147,21 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
 // of the start comes from the archive.
 TEST(StartScene, TheProgramReadsItsMediaFromThePackedArchiveAlone)
 {
-    const std::filesystem::path archive = GeneratedMedia().parent_path() / "VTMedia.kzf";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << archive;
     ProgramRun run(1, 0);
-    std::filesystem::copy_file(archive, run.folder / "VTMedia.kzf");
+    ASSERT_TRUE(run.CopyPackedMedia());
     ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
     ExpectTheStartSceneShows(run);
 }
 
-// Without its start scene the program says so, once, in the log file of the
-// user's data folder, rather than showing an empty screen with no word why.
-TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
+// Without its media the program says so, once per file the start asked
+// for, in the log file of the user's data folder, rather than showing an
+// empty screen with no word why.
+TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
 {
     ProgramRun run(1, 0);
     // Every other medium of the game is there.
     std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
     ASSERT_TRUE(std::filesystem::remove(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF"));
     int missing = -1;
     ProgramRun::onPass = [&](int pass) {
@@ -169,7 +171,23 @@ TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
         }
     };
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(missing, 1);
+    // The start asked for it, and the game's shell once more as mission 30's scene.
+    EXPECT_EQ(missing, 2);
+    std::ifstream in(MissingFileLogPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n11\tDFScene30.ksf\r\n");
+}
+
+// A start scene that is there but holds nothing to show is logged too, once.
+TEST(StartScene, AnEmptyStartSceneIsReportedOnce)
+{
+    ProgramRun run(1, 0);
+    std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
+    std::ofstream(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF", std::ios::trunc) << "nothing to show\r\n";
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+    };
+    EXPECT_EQ(run.Run(), 0);
     std::ifstream in(MissingFileLogPath(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
 }

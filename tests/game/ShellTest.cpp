@@ -183,7 +183,8 @@ TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
 {
     for (int i = 0; i < kSoundCount; ++i) WriteSound(kExpectedSounds[i].file, 200 + 20 * i);
     StartGame();
-    EXPECT_EQ(g_MissingFileLog->GetCount(), 50 + 21 + 5);  // meshes, particle systems and music only
+    // Meshes, particle systems, scenes and music only: the forms and sounds are there.
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 50 + 21 + 32 + 5);
     int counter = 0;
     for (int i = 0; i < kSoundCount; ++i) Shell().PlayNextTestSound(counter);
     EXPECT_EQ(counter, 0);

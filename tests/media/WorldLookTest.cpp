@@ -75,6 +75,8 @@ TEST(WorldLook, TemplatesReadInTheirColoursOverTheBackdrop)
     ASSERT_TRUE(std::filesystem::exists(GeneratedMedia() / "Vantrel/Media/ship1.kmf"));
     ProgramRun run(1, 0);
     std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    // The font ships next to the program, outside the media folder.
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
     int missing = -1;
     std::vector<Particles*> effects;
     ProgramRun::onPass = [&](int pass) {

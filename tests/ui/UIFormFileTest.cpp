@@ -128,7 +128,7 @@ TEST_F(UITest, TabIndexMinusOneIsWrittenUnsignedAndReadsBack)
     EXPECT_EQ(back.GetControl(0)->GetEffectBits(), 0xFFFFFFFFu);
 }
 
-TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndLogsNothing)
+TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndIsLogged)
 {
     WriteText("empty.kfr", "");
     for (const char* name : {"nowhere.kfr", "empty.kfr"}) {
@@ -142,7 +142,11 @@ TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndLogsNothing)
         EXPECT_EQ(form.GetControlCount(), 0);
         EXPECT_EQ(form.FindControl("bnAnything"), nullptr);
     }
-    EXPECT_EQ(log.GetCount(), 0);
+    ASSERT_EQ(log.GetCount(), 2);
+    EXPECT_EQ(log.GetRecord(0).kind, kMissingForm);
+    EXPECT_STREQ(log.GetRecord(0).name, "nowhere.kfr");
+    EXPECT_EQ(log.GetRecord(1).kind, kMissingForm);
+    EXPECT_STREQ(log.GetRecord(1).name, "empty.kfr");
 }
 
 TEST_F(UITest, TheFileLayoutRulesHold)
