@@ -5,12 +5,15 @@
 #include <string>
 
 #include "app/GameReplay.h"
+#include "app/ProgramMedia.h"
 #include "app/WinMain.h"
 #include "core/MemoryFile.h"
+#include "core/PathResolver.h"
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "ui/UIForm.h"
 
@@ -52,6 +55,8 @@ int main(int, char**)
     // Tests only: answer every message box with yes, so that a close request
     // (SIGTERM included) quits without anybody at the screen.
     if (TestSwitch("VANTREL_TEST_CONFIRM")) SetMessageBoxHandler(ConfirmEveryBox);
+    // The media are found next to the program, wherever it is started from.
+    if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));
     // Tests and benchmarks only: the sound output to open ("loopback" renders
     // nothing unless asked, "fail" opens none).
     if (const char* audio = std::getenv("VANTREL_TEST_AUDIO")) {

@@ -15,14 +15,16 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/Random.h"
+#include "core/PathResolver.h"
 #include "core/RegistrySettings.h"
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
-#include "app/FrameTimer.h"
-#include "app/GamePad.h"
-#include "app/Keyboard.h"
-#include "app/Mouse.h"
+#include "app/GraphicsErrorDialog.h"
+#include "app/ProgramInstance.h"
+#include "app/WindowProcedure.h"
+#include "core/FrameTimer.h"
+#include "core/InputFeed.h"
+#include "core/Keyboard.h"
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
@@ -37,10 +39,6 @@
 #include "scene/Scene.h"
 #include "scene/Spline.h"
 #include "ui/UIFormManager.h"
-
-std::mutex* UpdateLock = nullptr;
-MediaArchive* g_MediaArchive = nullptr;
-UIForm* g_LoadScreenForm = nullptr;
 
 namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
@@ -79,12 +77,10 @@ void SleepUntilNextTick()
 void RunStartupStage()
 {
     if (g_startupStage == 0) {
-        g_LoadScreenForm = g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true,
-                                                     false, false, true);
+        g_EngineServices->ShowLoadScreen();
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
-        g_SceneEditor = new SceneEditor(true);
-        g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        g_EngineServices->StartHost()->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
         // A start scene that is missing is in the log already; one that is
         // damaged would leave an empty screen with no word why: it goes in too.
         const Scene* scene = g_SceneEditor->GetScene();
@@ -128,7 +124,7 @@ bool HandleSystemKeys()
     return false;
 }
 
-void UpdateEngine(float dt)
+void UpdateEngine(float dt, bool tick)
 {
     g_UIFormManager->Update(dt);
     if (g_TextureEffectsManager && g_CurrentCamera) {
@@ -142,7 +138,7 @@ void UpdateEngine(float dt)
     if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
     {
         std::lock_guard<std::mutex> hold(*UpdateLock);
-        if (g_SceneEditor) g_SceneEditor->Update(dt);
+        if (g_SceneEditor) g_SceneEditor->Update(dt, tick);
     }
     if (g_EnvMapRenderer) g_EnvMapRenderer->Update(dt);
 }
@@ -175,7 +171,6 @@ void DrawFrame()
 const char* GetWorkingFolder() { return g_workingFolder; }
 
 bool g_ShowFrameRate = false;
-Font* g_FrameRateFont = nullptr;
 
 void SetMainLoopHooks(const MainLoopHooks* hooks) { g_hooks = hooks; }
 
@@ -206,16 +201,7 @@ void LoadSettings(AppWindow& window, const char*)
     if (key) RegistryClose(key);
 }
 
-void StartupEngine()
-{
-    g_CurrentCamera = g_CameraKV;
-    g_Keyboard = new Keyboard(false, true);
-    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
-    g_GamePad = new GamePad();
-    SeedRandom();
-    g_MediaArchive = new MediaArchive(kMediaArchive);
-    UpdateLock = new std::mutex();
-}
+void StartupEngine() { g_EngineServices->StartEngine(); }
 
 bool RunFrame(bool tick, float)
 {
@@ -230,13 +216,11 @@ bool RunFrame(bool tick, float)
     if (g_passSkipped) return false;
     if (update) {
         RunStartupStage();
-        if (g_Keyboard) g_Keyboard->Poll();
-        if (g_Mouse) g_Mouse->Update(tick);
-        if (g_GamePad) g_GamePad->Poll();
+        PollInputDevices(tick);
         if (g_FrameControl) g_FrameControl->CheckDevice();
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;
-        UpdateEngine(kFrameStep);
+        UpdateEngine(kFrameStep, tick);
     }
 
     // The screenshot below reads the frame after it was presented: have the
@@ -260,21 +244,7 @@ bool RunFrame(bool tick, float)
 
 void ShutdownEngine()
 {
-    // The worker takes the update lock; it must be idle before the lock goes.
-    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
-    delete UpdateLock;
-    UpdateLock = nullptr;
-    delete g_Keyboard;
-    g_Keyboard = nullptr;
-    delete g_Mouse;
-    g_Mouse = nullptr;
-    delete g_GamePad;
-    g_GamePad = nullptr;
-    // The host deletes the game first, which saves the profiles and settings.
-    delete g_SceneEditor;
-    g_SceneEditor = nullptr;
-    delete g_MediaArchive;
-    g_MediaArchive = nullptr;
+    if (g_EngineServices) g_EngineServices->StopEngine();
 }
 
 void ShutdownGraphics()
@@ -283,17 +253,6 @@ void ShutdownGraphics()
     if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     delete g_EngineServices;
     g_EngineServices = nullptr;
-    delete g_FrameControl;
-    g_FrameControl = nullptr;
-    delete g_Render2D;
-    g_Render2D = nullptr;
-    delete g_FrameTimer;
-    g_FrameTimer = nullptr;
-    g_CurrentCamera = nullptr;
-    if (g_GraphicsDevice)
-        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
-    delete g_GraphicsDevice;
-    g_GraphicsDevice = nullptr;
 }
 
 void RequestShutdown()
@@ -337,7 +296,10 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
-    const std::string dataPath = std::string(g_workingFolder) + "\\" + "Data.kzf";
+    // "Data.kzf" lies with the program's media (the working folder when the
+    // program set no media folder).
+    const std::string dataFolder = GetMediaRoot().empty() ? std::string(g_workingFolder) : GetMediaRoot();
+    const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
     const IntSize size = WindowSizeForLayout(app);
@@ -369,8 +331,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    g_FrameTimer = (g_hooks && (g_hooks->clock.counter || g_hooks->clock.milliseconds)) ? new FrameTimer(g_hooks->clock)
-                                                                                        : new FrameTimer();
+    g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
 
     int passes = 0;
     MSG msg;

@@ -71,7 +71,7 @@ void BM_PhysicsWorldStep(benchmark::State& state)
     int64_t contacts = 0;
     for (auto _ : state) {
         ResetBodies(bodies);
-        world->Step(0);
+        world->Step(0, true);
         // Each contact is recorded by both of its dynamic objects.
         for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
     }

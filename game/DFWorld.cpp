@@ -1,6 +1,7 @@
 #include "game/DFWorld.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/Math.h"
@@ -180,10 +181,11 @@ void DFWorld::MeasurePlayArea()
     // just loaded): the area is what the camera shows now.
     camera->Update(0.0f);
     const IntSize layout = g_UIImports.window.layoutSize ? g_UIImports.window.layoutSize() : IntSize{800, 600};
-    const PickCamera pick = camera->GetPickCamera();
+    const std::optional<PickCamera> pick = PickCameraOf(camera);
+    if (!pick) return;
     const D3DXVECTOR3 origin{0, 0, 0}, up{0, 1, 0};
-    const D3DXVECTOR3 a = PickOnPlane({0.0f, 0.0f}, origin, up, pick, layout);
-    const D3DXVECTOR3 b = PickOnPlane({float(layout.width), float(layout.height)}, origin, up, pick, layout);
+    const D3DXVECTOR3 a = PickOnPlane({0.0f, 0.0f}, origin, up, *pick, layout);
+    const D3DXVECTOR3 b = PickOnPlane({float(layout.width), float(layout.height)}, origin, up, *pick, layout);
     areaMinX = std::min(a.x, b.x);
     areaMaxX = std::max(a.x, b.x);
     areaMinZ = std::min(a.z, b.z);

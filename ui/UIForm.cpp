@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/ClonePtr.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "core/Utilities.h"
@@ -36,12 +37,6 @@ UIForm::~UIForm()
     // The manager must not keep pointing at a form that is gone, whoever
     // deletes it.
     if (g_UIFormManager) g_UIFormManager->Forget(this);
-    delete tooltipImage;
-    tooltipImage = nullptr;
-    delete focusImage;
-    focusImage = nullptr;
-    delete backgroundImage;
-    backgroundImage = nullptr;
     focusControl = nullptr;
     for (UIBaseControl* control : controls) DeleteControl(control);
     controls.clear();
@@ -82,8 +77,7 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
             designLayoutSize = in.Int();
         } else if (key == "$image") {
             backgroundImageName = in.Quoted();
-            delete backgroundImage;
-            backgroundImage = new Sprite(backgroundImageName.c_str(), folder, archive, 0, 0, 0);
+            backgroundImage.reset(new Sprite(backgroundImageName.c_str(), folder, archive, 0, 0, 0));
         } else if (key == "$area") {
             area.x = in.Float();
             area.y = in.Float();
@@ -116,12 +110,10 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
             tooltipColor.z = in.Float();
         } else if (key == "$ttimg") {
             tooltipImageName = in.Quoted();
-            delete tooltipImage;
-            tooltipImage = new Texture(tooltipImageName.c_str(), folder, archive, 1, 0);
+            tooltipImage.reset(new Texture(tooltipImageName.c_str(), folder, archive, 1, 0));
         } else if (key == "$focimg") {
             focusImageName = in.Quoted();
-            delete focusImage;
-            focusImage = new Sprite(focusImageName.c_str(), folder, archive, 0, 0, 0);
+            focusImage.reset(new Sprite(focusImageName.c_str(), folder, archive, 0, 0, 0));
             focusImage->SetCentre(0, 0);
         } else if (key == "$effects") {
             effectSetName = in.Quoted();
@@ -250,16 +242,11 @@ void UIForm::SetLevel(uint32_t value)
     if (g_UIFormManager) g_UIFormManager->SortByLevel();
 }
 
-void UIForm::SetTooltipImage(Texture* texture, bool deleteOld)
-{
-    if (deleteOld && texture != tooltipImage) delete tooltipImage;
-    tooltipImage = texture;
-}
+void UIForm::SetTooltipImage(Texture* texture, bool deleteOld) { ReplaceOwned(tooltipImage, texture, deleteOld); }
 
 void UIForm::SetFocusImage(Sprite* sprite, bool deleteOld)
 {
-    if (deleteOld && sprite != focusImage) delete focusImage;
-    focusImage = sprite;
+    ReplaceOwned(focusImage, sprite, deleteOld);
     if (focusImage) focusImage->SetCentre(0, 0);
 }
 

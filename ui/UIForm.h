@@ -9,6 +9,8 @@
 // UIFormRuntime.cpp showing, the update and drawing.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -91,10 +93,10 @@ public:
     bool IsModal() const { return modal; }
     UIBaseControl* GetFocusControl() const { return focusControl; }
     IntRect GetRect() const;
-    Sprite* GetBackgroundImage() const { return backgroundImage; }
-    Texture* GetTooltipImage() const { return tooltipImage; }
+    Sprite* GetBackgroundImage() const { return backgroundImage.get(); }
+    Texture* GetTooltipImage() const { return tooltipImage.get(); }
     Font* GetTooltipFont() const { return tooltipFont; }
-    Sprite* GetFocusImage() const { return focusImage; }
+    Sprite* GetFocusImage() const { return focusImage.get(); }
     UIEffectSet* GetEffectSet() const { return effectSet; }
     EngineString GetBaseFontName() const { return baseFontName; }
     EngineString GetBaseControlImageName() const { return baseControlImageName; }
@@ -198,7 +200,7 @@ private:
     int state = kUIHidden;
     EngineString baseFontName;
     EngineString baseControlImageName;
-    Sprite* backgroundImage = nullptr;
+    std::unique_ptr<Sprite> backgroundImage;
     int32_t trim = 20;
     bool centred = false;
     bool scaled = false;
@@ -210,7 +212,7 @@ private:
     float designAlpha = 1.0f;
     Font* tooltipFont = nullptr;
     D3DXVECTOR3 tooltipColor{1, 1, 1};
-    Texture* tooltipImage = nullptr;
+    std::unique_ptr<Texture> tooltipImage;
     EngineString tooltipText;
     bool tooltipPrepared = false;
     float restTime = 0.0f;
@@ -221,7 +223,7 @@ private:
     // The option-group arrow repeat.
     UIKeyRepeat optionRepeat;
     UIBaseControl* focusControl = nullptr;
-    Sprite* focusImage = nullptr;
+    std::unique_ptr<Sprite> focusImage;
     bool focusOnEnter = false;
     bool focusTriggersEnterExit = false;
     std::vector<UIBaseControl*> controls;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 
@@ -41,7 +42,7 @@ public:
     void SetLod(bool value);
     void ResizeToImage();
 
-    Sprite* GetImage() const { return image; }
+    Sprite* GetImage() const { return image.get(); }
     const D3DXVECTOR2& GetFill() const { return fill; }
     int GetFillDirection() const { return fillDirection; }
     int GetPivot() const { return pivotMode; }
@@ -56,7 +57,7 @@ private:
     void Click();
     void ReloadImage(int mipLevels);
 
-    Sprite* image = nullptr;
+    ClonePtr<Sprite> image;
     bool lod = false;
     int32_t pivotMode = 1;
     D3DXVECTOR2 fill;
@@ -68,6 +69,3 @@ private:
 };
 
 // The picture's entry in the control kind table.
-UIBaseControl* ReadPicture(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WritePicture(const UIBaseControl& control, std::ostream& out);
-void DeletePicture(UIBaseControl* control);

@@ -185,7 +185,7 @@ void UITextBox::Render()
     image->SetAlpha(a);
     const int left = int(p.x), top = int(p.y);
     const int w = int(position.x + size.x) - int(position.x), h = int(position.y + size.y) - int(position.y);
-    render->DrawFrame(image, kUISkinFrame, {left, top, left + w, top + h}, 8, false);
+    render->DrawFrame(image.get(), kUISkinFrame, {left, top, left + w, top + h}, 8, false);
     if (font) {
         if (multiLine)
             DrawLines(p, s, colour, a);
@@ -255,33 +255,21 @@ void UITextBox::DrawScrollBar(const D3DXVECTOR2& p)
     if (!scrollable) image->SetAlpha(alpha * 0.25f);
     const float lineHeight = float(font->GetHeight());
     const float x = p.x + size.x - 16.0f - 3.0f;
-    render->DrawSpriteRect(image, kUISkinScrollUp, {x, p.y + 3.0f});
-    render->DrawSpriteRect(image, kUISkinScrollDown, {x, p.y + lineHeight * float(shown) + 3.0f - 17.0f});
+    render->DrawSpriteRect(image.get(), kUISkinScrollUp, {x, p.y + 3.0f});
+    render->DrawSpriteRect(image.get(), kUISkinScrollDown, {x, p.y + lineHeight * float(shown) + 3.0f - 17.0f});
     const float t = lineHeight * float(shown) - 34.0f;
     if (t > 0.0f) {
-        render->DrawSpriteScaled(image, kUISkinScrollTrack, {x, p.y + 20.0f}, {1.0f, t / 24.0f});
+        render->DrawSpriteScaled(image.get(), kUISkinScrollTrack, {x, p.y + 20.0f}, {1.0f, t / 24.0f});
         const float l = t * thumbFraction;
         if (scrollable && !draggingThumb) thumbOffset = (t - l) * float(firstVisible) / float(count - shown);
         if (scrollable) {
             const float top = std::floor(p.y + 20.0f + thumbOffset);
-            render->DrawSpriteRect(image, kUISkinThumbTop, {x, top});
-            render->DrawSpriteScaled(image, kUISkinThumbMiddle, {x, top + 4.0f}, {1.0f, (l - 8.0f) / 33.0f});
-            render->DrawSpriteRect(image, kUISkinThumbBottom, {x, std::floor(top + 4.0f + l - 9.0f)});
-            render->DrawSpriteRect(image, kUISkinThumbGrip,
+            render->DrawSpriteRect(image.get(), kUISkinThumbTop, {x, top});
+            render->DrawSpriteScaled(image.get(), kUISkinThumbMiddle, {x, top + 4.0f}, {1.0f, (l - 8.0f) / 33.0f});
+            render->DrawSpriteRect(image.get(), kUISkinThumbBottom, {x, std::floor(top + 4.0f + l - 9.0f)});
+            render->DrawSpriteRect(image.get(), kUISkinThumbGrip,
                                    {x, std::floor(p.y + 20.0f + l * 0.5f - 7.0f + thumbOffset)});
         }
     }
     image->SetAlpha(alpha);
 }
-
-UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UITextBox(form, file, folder, archive);
-}
-
-void WriteTextBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UITextBox&>(control).Write(out);
-}
-
-void DeleteTextBox(UIBaseControl* control) { delete static_cast<UITextBox*>(control); }

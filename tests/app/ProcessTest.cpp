@@ -17,143 +17,26 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
 #include "app/AppWindow.h"
 #include "platform/Window.h"
 
 namespace fs = std::filesystem;
+using namespace proctest;
 
 namespace {
 const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
-constexpr const char* kLockName = "vantrel-6f1c2a9e-3b47-4d8e-9a05-d2c8e71b4f60.lock";
-
-struct Child {
-    pid_t pid = -1;
-    Child() = default;
-    Child(Child&& other) noexcept : pid(other.pid) { other.pid = -1; }
-    Child& operator=(Child&&) = delete;
-    ~Child();  // a child left behind by a failed check is killed
-};
-
-// errors: a file for the child's stderr; empty keeps the test's.
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
-            const fs::path& errors = {})
-{
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        if (!errors.empty()) {
-            const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
-        }
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Exit code, or -1 when the child is still running after the wait.
-int WaitFor(Child& child, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-            child.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-void Kill(Child& child)
-{
-    if (child.pid <= 0) return;
-    kill(child.pid, SIGKILL);
-    waitpid(child.pid, nullptr, 0);
-    child.pid = -1;
-}
-
-Child::~Child() { Kill(*this); }
-
-// Whether some process holds an flock on the file (read from /proc/locks).
-bool IsFlocked(const fs::path& file)
-{
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    std::ostringstream inode;
-    inode << ":" << st.st_ino << " ";
-    while (std::getline(locks, line))
-        if (line.find("FLOCK") != std::string::npos && line.find(inode.str()) != std::string::npos) return true;
-    return false;
-}
-
-// Whether the file exists within the limit (a program that hangs never writes it).
-bool AppearsWithin(const fs::path& file, std::chrono::seconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(file) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return fs::exists(file);
-}
-
-bool LockedWithin(const fs::path& lock, std::chrono::seconds limit)
-{
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return IsFlocked(lock);
-}
-
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ProcessFolder {
-    fs::path path;
-    ProcessFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path =
-            fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ProcessFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path SettingsFile() const { return path / "config/Vantrel/registry.cfg"; }
-    // Written once start-up has passed the start scene (none is there).
-    fs::path MissingFiles() const { return path / "data/Vantrel/MissingFiles.txt"; }
-    std::vector<std::string> Env(const char* driver) const
-    {
-        return {std::string("SDL_VIDEODRIVER=") + driver, "XDG_RUNTIME_DIR=" + path.string(),
-                "XDG_CONFIG_HOME=" + (path / "config").string(), "XDG_DATA_HOME=" + (path / "data").string(),
-                "VANTREL_TEST_CONFIRM=1"};
-    }
-};
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     ProcessFolder folder;
-    Child first = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    Child first = Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path);
     const fs::path lock = folder.path / kLockName;
-    ASSERT_TRUE(LockedWithin(lock, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntilFlocked(lock, std::chrono::seconds(60)));
     // Settings the second copy would have to add its key to: it must leave
     // them as they are, as everything else. The first is done with them once
     // its start-up has passed the start scene.
@@ -161,7 +44,7 @@ TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
     const std::string settings = "[Software\\Other]\nValue=dword:00000001\n";
     std::ofstream(folder.SettingsFile(), std::ios::binary) << settings;
 
-    Child second = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    Child second = Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path);
     EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0);
     EXPECT_EQ(WaitFor(first, std::chrono::seconds(0)), -1) << "the first instance ended";
     EXPECT_EQ(ReadText(folder.SettingsFile()), settings);
@@ -248,7 +131,7 @@ TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
         env.back() = "VANTREL_TEST_CONFIRM";  // no test answers: the variable is removed
         Child program = Spawn({kProgram}, env, folder.path);
         const fs::path lock = folder.path / kLockName;
-        ASSERT_TRUE(LockedWithin(lock, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitUntilFlocked(lock, std::chrono::seconds(60)));
         for (int signal : signals) kill(program.pid, signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         EXPECT_FALSE(IsFlocked(lock));
@@ -263,7 +146,8 @@ TEST(ProgramProcess, APipeForTheSettingsFileDoesNotHoldTheStart)
     ProcessFolder folder;
     fs::create_directories(folder.SettingsFile().parent_path());
     ASSERT_EQ(mkfifo(folder.SettingsFile().c_str(), 0600), 0);
-    Child program = Spawn({kProgram}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    Child program =
+        Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
     ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60))) << "the start hangs";
     kill(program.pid, SIGTERM);
     EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
@@ -281,7 +165,8 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     ProcessFolder folder;
-    Child program = Spawn({kProgram}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    Child program =
+        Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
     ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
     kill(program.pid, SIGTERM);
     EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
@@ -340,7 +225,7 @@ TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevi
         env.push_back(outputs[i]);
         env.push_back("VANTREL_TEST_REPLAY=replay.bin");
         env.push_back("VANTREL_TEST_REPLAY_OUT=hashes.txt");
-        Child replay = Spawn({kProgram}, env, folder.path);
+        Child replay = Spawn({folder.LoneProgram(kProgram)}, env, folder.path);
         ASSERT_EQ(WaitFor(replay, std::chrono::seconds(120)), 0);
         std::ifstream in(folder.path / "hashes.txt");
         for (std::string line; std::getline(in, line);) runs[i].push_back(line);

@@ -13,6 +13,7 @@
 #include "ProgramHarness.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/ProgramMedia.h"
 #include "app/SceneEditor.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
@@ -150,6 +151,19 @@ TEST(StartScene, TheProgramReadsItsMediaFromThePackedArchiveAlone)
     ProgramRun run(1, 0);
     ASSERT_TRUE(run.CopyPackedMedia());
     ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
+    ExpectTheStartSceneShows(run);
+}
+
+// Started from another folder, one without media, the program finds them
+// next to itself: main() makes the build's run folder, where the program
+// lies, its media folder.
+TEST(StartScene, StartedFromAnotherFolderTheProgramFindsItsMediaNextToItself)
+{
+    ProgramRun run(1, 0);
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "VTMedia.kzf"));
+    const ScopedMediaRoot media(ProgramMediaFolder(ProgramRun::GeneratedRun().string()));
+    EXPECT_EQ(GetMediaRoot(), ProgramRun::GeneratedRun().string());
     ExpectTheStartSceneShows(run);
 }
 

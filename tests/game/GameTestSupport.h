@@ -175,7 +175,7 @@ protected:
     void Tick()
     {
         host->GetScene()->Update(kTick);
-        g_PhysicsWorld->Step(kTick);
+        g_PhysicsWorld->Step(kTick, true);
         game->Update(kTick);
     }
 

@@ -26,9 +26,8 @@ class BodyTuning : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The game's world: no gravity, bodies moved by the simulation, a
-        // step on every call (no frame timer runs here).
-        g_PhysicsWorld->SetTickQuery(nullptr);
+        // The game's world: no gravity, bodies moved by the simulation, every
+        // step a tick.
         g_PhysicsWorld->SetGravity(0);
         g_PhysicsWorld->SetSimulation(true);
     }
@@ -57,7 +56,7 @@ float SecondsToCap(PhysicsObject* ship)
 {
     for (int tick = 1; tick <= 600; ++tick) {
         ship->AddForce({0, 0, 15});
-        g_PhysicsWorld->Step(kTick);
+        g_PhysicsWorld->Step(kTick, true);
         if (Speed(ship) >= 29.9f) return float(tick) * kTick;
     }
     return 1e9f;
@@ -76,7 +75,7 @@ float SecondsToArrive(PhysicsObject* pickup)
         if (d < 2.0f) return float(tick) * kTick;
         const D3DXVECTOR3 ahead = p + pickup->GetLinearVelocity() * (d * 0.033f);
         pickup->AddForce(VectorNormalize(ship - ahead) * (30.0f / d));
-        g_PhysicsWorld->Step(kTick);
+        g_PhysicsWorld->Step(kTick, true);
     }
     return 1e9f;
 }
@@ -87,7 +86,7 @@ float Acceleration(PhysicsObject* enemy, float thrust)
 {
     for (int tick = 0; tick < 15; ++tick) {
         enemy->AddForce({0, 0, enemy->GetDensity() * thrust});
-        g_PhysicsWorld->Step(kTick);
+        g_PhysicsWorld->Step(kTick, true);
     }
     return enemy->GetLinearVelocity().z / (15 * kTick);
 }
@@ -182,7 +181,7 @@ TEST_F(BodyTuning, TheSteeringTorqueOfEnemiesAndTurretsSettlesOnTheTarget)
         float lowestFacing = 1, lowestYaw = 10, highestYaw = -10;
         for (int tick = 0; tick < end; ++tick) {
             Steer(body, target, s.turnRate);
-            g_PhysicsWorld->Step(kTick);
+            g_PhysicsWorld->Step(kTick, true);
             if (tick < settle) continue;
             const D3DXVECTOR3 f = Forward(body);
             lowestFacing = std::min(lowestFacing, f.x);

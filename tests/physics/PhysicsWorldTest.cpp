@@ -141,7 +141,7 @@ TEST_F(PhysicsContactTest, ACallbackDeletingBothSidesLeavesTheStepClean)
     MeshKV* ground = MakeGround(1);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0.25f, 0}, 2);
     MakeSphere(kBodyDynamic, 0.5f, {3, 0.25f, 0}, 2);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(g_calls.size(), 1u);
     EXPECT_FALSE(World().HasDeferred());
     std::vector<PhysicsObject*> left;
@@ -158,7 +158,7 @@ TEST_F(PhysicsContactTest, ABodyMadeInsideACallbackIsBuiltAfterTheStep)
     PhysicsWorld::SetPairCallback(1, 1, SpawnAndRefuse);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0}, 1);
     MakeSphere(kBodyDynamic, 0.5f, {0.5f, 0, 0}, 1);
-    World().Step(0);
+    World().Step(0, true);
     ASSERT_NE(g_spawned, nullptr);
     EXPECT_NE(g_spawned->GetBody(), nullptr);
     EXPECT_TRUE(World().IsFiled(g_spawned, kBodyDynamic));
@@ -170,7 +170,7 @@ TEST_F(PhysicsContactTest, ContactRecordsForgetADeletedObject)
     PhysicsWorld::SetPairCallback(1, 2, RecordAndAccept);
     PhysicsObject* a = MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0}, 1);
     PhysicsObject* b = MakeSphere(kBodyStatic, 0.5f, {0.5f, 0, 0}, 2);
-    World().Step(0);
+    World().Step(0, true);
     ASSERT_FALSE(a->GetContacts().empty());
     EXPECT_EQ(a->GetContacts()[0].other, b);
     DeleteNode(b->GetOwner());
@@ -190,7 +190,7 @@ TEST_F(PhysicsContactTest, WithoutACallbackContactsAreDroppedUntilTheSimulationR
         b->SetLinearVelocity({-2, 0, 0});
         bool touched = false;
         for (int i = 0; i < 60; ++i) {
-            World().Step(0);
+            World().Step(0, true);
             touched = touched || !a->GetContacts().empty();
         }
         if (simulation) {
@@ -342,7 +342,7 @@ TEST_F(PhysicsWorldTest, ARestingBodyDisablesItselfAfterAboutTenSteps)
     rolling->SetLinearVelocity({1, 0, 0});
     int steps = 0;
     while (resting->IsEnabled() && steps < 100) {
-        World().Step(0);
+        World().Step(0, true);
         ++steps;
     }
     EXPECT_GE(steps, 10);
@@ -375,7 +375,7 @@ TEST_F(PhysicsWorldTest, AHingeWithStopsStaysInsideItsLimits)
     float widest = 0;
     for (int i = 0; i < 120; ++i) {
         d->AddTorque({0, i < 60 ? 5.0f : -5.0f, 0});
-        World().Step(0);
+        World().Step(0, true);
         const float angle = float(dJointGetHingeAngle(joint));
         widest = std::max(widest, std::fabs(angle));
         ASSERT_LT(std::fabs(angle), 0.35f) << "step " << i;
@@ -445,18 +445,16 @@ TEST_F(PhysicsWorldTest, StepLengthFollowsTheTimeScale)
     ball->SetLinearVelocity({1, 0, 0});
     const int messages = GetOdeMessageCount();
     World().SetTimeScale(0);
-    World().Step(0);
+    World().Step(0, true);
     World().SetTimeScale(-1);
-    World().Step(0);
+    World().Step(0, true);
     World().SetTimeScale(0.5f);
     World().SetPaused(true);
-    World().Step(0);
+    World().Step(0, true);
     World().SetPaused(false);
-    World().SetTickQuery([] { return false; });
-    World().Step(0);
+    World().Step(0, false);
     EXPECT_EQ(ball->GetPosition().x, 0.0f);
-    World().SetTickQuery(nullptr);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_NEAR(ball->GetPosition().x, 0.0083335f, 1e-8f);
     EXPECT_EQ(GetOdeMessageCount(), messages);
 }
@@ -495,7 +493,7 @@ TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
     MeshKV* ground = MakeGround(0);
     // A dynamic ball on the ground reports nothing: it is no sensor.
     MakeSphere(kBodyDynamic, 0.5f, {2, 0.25f, 2});
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(touch.object, nullptr);
 
     MeshKV* holder = MakeNode(kBodyNone, kGeomBox, {1, 1, 1}, {-1, 0, -1});
@@ -511,13 +509,13 @@ TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
     sensor->CreateSensorBody();
     holder->SetPhysicsObject(sensor);
     World().AddSensor(sensor);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(touch.projector, &projector);
     EXPECT_EQ(touch.object, ground->GetPhysicsObject());
     ASSERT_FALSE(touch.triangles.empty());
     for (int t : touch.triangles) EXPECT_TRUE(t == 0 || t == 1);
     DeleteNode(holder);
-    World().Step(0);
+    World().Step(0, true);
 }
 
 // Clones share their body record; each keeps the list it is filed in.

@@ -55,7 +55,7 @@ protected:
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf});
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -65,6 +65,7 @@ protected:
         uiFormManager.reset();
         effectLibrary.reset();
         FillUITestImports();
+        FakeInput::Remove();
         RenderTest::TearDown();
     }
     // The form "tips" with a yellow 64 x 32 tooltip frame and a font whose
@@ -83,8 +84,8 @@ protected:
     }
     void Step()
     {
+        FakeInput::Poll();
         manager->Update(kTick);
-        FakeInput::EndStep();
     }
     void Draw()
     {

@@ -18,9 +18,9 @@ class FormGroupsTest : public UIControlTest {
 protected:
     void Tab()
     {
-        FakeInput::Press(kUIKeyTab);
+        FakeInput::Press(KEY_TAB);
         Step();
-        FakeInput::Release(kUIKeyTab);
+        FakeInput::Release(KEY_TAB);
     }
 };
 
@@ -81,9 +81,9 @@ TEST_F(FormGroupsTest, ResettingAllStatesLetsGoOfPressesDropListsDragsAndTheFocu
     // A pressed button and an open drop list.
     button->SetState(1);
     form->SetFocus(combo);
-    FakeInput::Press(kUIKeySpace);
+    FakeInput::Press(KEY_SPACE);
     Step();
-    FakeInput::Release(kUIKeySpace);
+    FakeInput::Release(KEY_SPACE);
     ASSERT_TRUE(combo->IsOpen());
     form->ResetAllStates();
     EXPECT_EQ(button->GetState(), 0);

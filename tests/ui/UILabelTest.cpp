@@ -55,7 +55,7 @@ protected:
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        FillUITestImports({[] { return layout; }, [] { return SizeOf(layout); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return layout; }, [] { return SizeOf(layout); }, SizeOf});
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         WriteKft("font.kft", Glyphs(), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));

@@ -144,14 +144,14 @@ TEST_F(ListBoxTest, DisabledItemsAreSkippedByKeysAndClicks)
     UIListBox* list = ShowList("a;b;c;d");
     list->SetItemEnabled(0, false);
     list->SetItemEnabled(2, false);
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
     EXPECT_EQ(list->GetSelectedIndex(), 3);
     EXPECT_EQ(list->GetTopRow(), 1);
-    Tap(kUIKeyUp);
+    Tap(KEY_UP);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
-    Tap(kUIKeyUp);  // only a disabled item lies above
+    Tap(KEY_UP);  // only a disabled item lies above
     EXPECT_EQ(list->GetSelectedIndex(), 1);
     EXPECT_EQ(Slots(), (std::vector<int>{kUIValueChanged, kUIValueChanged, kUIValueChanged}));
     ClickRow(1);  // item 2 with the top row at 1
@@ -164,7 +164,7 @@ TEST_F(ListBoxTest, DisabledItemsAreSkippedByKeysAndClicks)
     EXPECT_FALSE(list->IsItemEnabled(2));
     list->SetItemEnabled(2, true);
     list->SetSelected(0);
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     Step(0.1f);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
     Step(0.1f);
@@ -285,7 +285,7 @@ TEST_F(ListBoxTest, ScrollArrowsStepAndTheThumbDragsTheRows)
     EXPECT_EQ(list->GetTopRow(), 0);
 
     FakeInput::MoveTo(99, 35);
-    FakeInput::mouse[0] = FakeInput::newPress[0] = true;
+    FakeInput::mouse[0] = true;
     Step();
     EXPECT_EQ(list->GetPressState(), 1);
     FakeInput::MoveTo(99, 39);

@@ -8,6 +8,7 @@
 
 #include "UIItemControlFixture.h"
 #include "UITestEffects.h"
+#include "platform/Clipboard.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -37,13 +38,11 @@ protected:
         FakeInput::typed = c;
         Step();
     }
-    // Ctrl with a letter key for one step; the keyboard also gives its
-    // control character.
-    void CtrlKey(int key, char control)
+    // Ctrl with a letter key for one step.
+    void CtrlKey(int key)
     {
         FakeInput::ctrl = true;
         FakeInput::Press(key);
-        FakeInput::typed = control;
         Step();
         FakeInput::Release(key);
         FakeInput::ctrl = false;
@@ -60,6 +59,12 @@ protected:
     {
         const Rgba p = Pixel(x, y);
         return p.r > 200 && p.g > 200 && p.b > 200;
+    }
+    static std::string Clipboard()
+    {
+        std::string text;
+        GetClipboardText(text);
+        return text;
     }
 };
 
@@ -118,8 +123,8 @@ TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThen
     box->SetMaxLength(8);
     box->SetText("abcde", false);
     box->SetCaret(5);
-    FakeInput::clipboard = "123456";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("123456");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "abcde123");
     EXPECT_EQ(box->GetCaret(), 8u);
     EXPECT_EQ(g_events, (std::vector<int>{kUITextSubmitted, kUIValueChanged}));
@@ -128,27 +133,28 @@ TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThen
     // single-line box; a digits-only box keeps the digits alone.
     box->SetMaxLength(255);
     box->SetText("", false);
-    FakeInput::clipboard = "a\r\nb\tc";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("a\r\nb\tc");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "abc");
     box->SetInputMode(1);
     box->SetText("", false);
-    FakeInput::clipboard = "1a2\n3";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("1a2\n3");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "123");
 
     // A multi-line box takes the line feed.
     box->SetInputMode(0);
     box->SetMultiLine(true);
     box->SetText("", false);
-    FakeInput::clipboard = "a\nb";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("a\nb");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "a\nb");
 
-    // A clipboard that cannot be read changes nothing and fires nothing.
-    FakeInput::clipboardWorks = false;
+    // A clipboard that cannot be read (it holds no text) changes nothing and
+    // fires nothing.
+    SetClipboardText("");
     g_events.clear();
-    CtrlKey(kKeyV, 0x16);
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "a\nb");
     EXPECT_EQ(g_events, std::vector<int>{kUIValueChanged});
 }
@@ -158,18 +164,18 @@ TEST_F(TextBoxTest, CtrlCAndCtrlXWithoutASelectionInsertNothingAndLeaveTheClipbo
     UITextBox* box = Box(200, 16);
     box->SetText("name", false);
     box->SetCaret(4);
-    FakeInput::clipboard = "kept";
-    CtrlKey(kKeyC, 0x03);
-    CtrlKey(kKeyX, 0x18);
+    SetClipboardText("kept");
+    CtrlKey(kKeyC);
+    CtrlKey(kKeyX);
     EXPECT_EQ(box->GetText(), "name");
-    EXPECT_EQ(FakeInput::clipboard, "kept");
+    EXPECT_EQ(Clipboard(), "kept");
     EXPECT_TRUE(g_events.empty());
 
     // With a selection Ctrl+X cuts it to the clipboard.
     box->BeginEdit(true);
-    CtrlKey(kKeyX, 0x18);
+    CtrlKey(kKeyX);
     EXPECT_EQ(box->GetText(), "");
-    EXPECT_EQ(FakeInput::clipboard, "name");
+    EXPECT_EQ(Clipboard(), "name");
 }
 
 TEST_F(TextBoxTest, DeleteReadOnlyBoxesAndInputModesDecideWhatTheKeysChange)
@@ -195,17 +201,17 @@ TEST_F(TextBoxTest, DeleteReadOnlyBoxesAndInputModesDecideWhatTheKeysChange)
     Type('x');
     TapKey(kBackspace);
     TapKey(kDelete);
-    FakeInput::clipboard = "zz";
-    CtrlKey(kKeyV, 0x16);
+    SetClipboardText("zz");
+    CtrlKey(kKeyV);
     EXPECT_EQ(box->GetText(), "name");
     EXPECT_TRUE(g_events.empty());
     FakeInput::shift = true;
-    TapKey(kUIKeyLeft);
+    TapKey(KEY_LEFT);
     FakeInput::shift = false;
     EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(3u, 4u));
-    CtrlKey(kKeyX, 0x18);
+    CtrlKey(kKeyX);
     EXPECT_EQ(box->GetText(), "name");
-    EXPECT_EQ(FakeInput::clipboard, "e");
+    EXPECT_EQ(Clipboard(), "e");
     box->SetReadOnly(false);
 
     // Each input mode keeps the digits and its own extra characters.
@@ -225,7 +231,7 @@ TEST_F(TextBoxTest, UpAndDownKeepTheColumnOnTheNextLineAndStopAtTheEnds)
     box->SetText("abcd\nef\nghij", false);
     box->SetCaret(3);
     std::vector<uint32_t> carets;
-    for (int key : {kUIKeyDown, kUIKeyDown, kUIKeyDown, kUIKeyUp, kUIKeyUp, kUIKeyUp}) {
+    for (int key : {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_UP, KEY_UP, KEY_UP}) {
         TapKey(key);
         carets.push_back(box->GetCaret());
     }
@@ -233,7 +239,7 @@ TEST_F(TextBoxTest, UpAndDownKeepTheColumnOnTheNextLineAndStopAtTheEnds)
     EXPECT_EQ(carets, (std::vector<uint32_t>{7, 10, 10, 7, 2, 2}));
     EXPECT_FALSE(box->HasSelection());
     FakeInput::shift = true;
-    TapKey(kUIKeyDown);
+    TapKey(KEY_DOWN);
     FakeInput::shift = false;
     EXPECT_EQ(box->GetCaret(), 7u);
     EXPECT_EQ(std::make_pair(box->GetSelectionStart(), box->GetSelectionEnd()), std::make_pair(2u, 7u));
@@ -287,7 +293,6 @@ TEST_F(TextBoxTest, TheScrollBarsArrowsThumbAndWheelMoveTheTopLine)
     for (int i = 0; i < 16; ++i) {
         Step();
         tops.push_back(box->GetFirstVisible());
-        FakeInput::newPress[0] = false;
     }
     EXPECT_EQ(tops[0], 1u);
     EXPECT_EQ(tops[12], 1u);
@@ -359,8 +364,7 @@ TEST_F(TextBoxTest, OnAFormScaledUnevenlyAClickFindsTheLineByTheVerticalScale)
                        },
                        [](int index) {
                            return index == 2 ? IntSize{128, 128} : IntSize{256, 128};
-                       }},
-                      FakeInput::Hooks());
+                       }});
     WriteFile("s.kfr",
               "$form {\r\n\t$name\t\"s\"\r\n\t$size\t2\r\n\t$scale\t1\r\n}\r\n" +
                   Block("$textbox", "tb", 10, 10, 100, 36, "ab\ncd\nef", "\t$multi\t1\r\n") + "end_file\r\n");
@@ -408,18 +412,18 @@ TEST_F(TextBoxTest, TheTopLineFollowsTheCaretByWholeLines)
     EXPECT_EQ(box->GetFirstVisible(), 0u);
     // Down from the first line: the top line moves only once the caret
     // passes the last shown line.
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     std::vector<uint32_t> tops;
     for (int i = 0; i < 4; ++i) {
-        FakeInput::Release(kUIKeyDown);
+        FakeInput::Release(KEY_DOWN);
         Step();
-        FakeInput::Press(kUIKeyDown);
+        FakeInput::Press(KEY_DOWN);
         Step();
         tops.push_back(box->GetFirstVisible());
     }
     EXPECT_EQ(tops, (std::vector<uint32_t>{0, 1, 2, 3}));
     EXPECT_EQ(box->GetCaret(), 12u);
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     // Home of the text: back to the first line.
     box->SetCaret(0);
     box->Layout();
@@ -465,9 +469,9 @@ TEST_F(TextBoxTest, ReturnSubmitsAndASingleLineBoxPassesTheFocusOn)
     m->SetCallback(kUITextSubmitted, OnSubmitted);
     a->Focus();
     g_events.clear();
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Type('\n');
-    FakeInput::Release(kUIKeyReturn);
+    FakeInput::Release(KEY_ENTER);
     EXPECT_EQ(g_events, std::vector<int>{kUITextSubmitted});
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("b"));
 

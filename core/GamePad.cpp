@@ -1,4 +1,4 @@
-#include "app/GamePad.h"
+#include "core/GamePad.h"
 
 GamePad* g_GamePad = nullptr;
 
@@ -46,11 +46,26 @@ void GamePad::LatchButtons(const uint8_t held[16])
     }
 }
 
+void GamePad::ReadDevice(InputFrame& frame) const
+{
+    frame.padConnected = padsOpen && PlatformReadPad(frame.pad);
+    if (!frame.padConnected) frame.pad = PlatformPadState();
+}
+
 void GamePad::Poll()
 {
+    InputFrame frame;
+    ReadDevice(frame);
+    Poll(frame, InputSource::kDevice);
+}
+
+void GamePad::Poll(const InputFrame& frame, InputSource source_)
+{
+    source = source_;
     uint8_t held[16] = {};
-    if (padsOpen && PlatformReadPad(pad)) {
+    if (frame.padConnected) {
         padConnected = true;
+        pad = frame.pad;
         const uint16_t b = pad.buttons;
         const uint16_t bits[8] = {PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB, PAD_A, PAD_B, PAD_X, PAD_Y};
         for (int i = 0; i < 8; ++i) held[i] = (b & bits[i]) ? 1 : 0;
@@ -65,7 +80,11 @@ void GamePad::Poll()
     }
     padConnected = false;
     pad = PlatformPadState();
-    if (!joystickPresent) return;
+    if (!UsesJoystick()) {
+        // No pad answers: nothing is held.
+        LatchButtons(held);
+        return;
+    }
     // A joystick that went away reads as released, so nothing stays held.
     PlatformReadJoystick(joystick);
     for (int i = 0; i < 12; ++i) held[i] = (joystick.buttons[i] & 0x80) ? 1 : 0;
@@ -122,13 +141,13 @@ D3DXVECTOR2 GamePad::GetLeftStick(bool deadZone, bool rescale) const
         if (x > 7849 || x < -7849 || y > 7849 || y < -7849) return {LeftAxis(x), LeftAxis(y)};
         return {0, 0};
     }
-    if (joystickPresent) return JoystickStick(joystick.lX, joystick.lY, deadZone, rescale);
+    if (UsesJoystick()) return JoystickStick(joystick.lX, joystick.lY, deadZone, rescale);
     return {0, 0};
 }
 
 D3DXVECTOR2 GamePad::GetRightStick(bool deadZone, bool rescale) const
 {
     if (padConnected) return {RightAxis(pad.thumbRX), RightAxis(pad.thumbRY)};
-    if (joystickPresent) return JoystickStick(joystick.lRx, joystick.lRy, deadZone, rescale);
+    if (UsesJoystick()) return JoystickStick(joystick.lRx, joystick.lRy, deadZone, rescale);
     return {0, 0};
 }

@@ -1,5 +1,3 @@
-#include "app/EngineSingletons.h"
-
 #include "app/EngineServices.h"
 
 #include "audio/MusicPlayer.h"
@@ -9,7 +7,16 @@
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
+#include "app/SceneEditor.h"
 #include "app/WinMain.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
+#include "core/Random.h"
+#include "platform/Window.h"
+#include "platform/MessageBox.h"
+#include "render/FrameControl.h"
+#include "render/Render2D.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsWorld.h"
@@ -29,7 +36,15 @@
 #include "scene/SplineList.h"
 #include "ui/UIFormManager.h"
 
+GraphicsDevice* g_GraphicsDevice = nullptr;
+std::mutex* UpdateLock = nullptr;
+MediaArchive* g_MediaArchive = nullptr;
+UIForm* g_LoadScreenForm = nullptr;
+Font* g_FrameRateFont = nullptr;
+
 namespace {
+constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
+
 SingletonStepObserver g_observer = nullptr;
 
 template <class T, class... Args>
@@ -82,7 +97,6 @@ void CreateEngineSingletons()
     Create(g_MusicPlayer);
     Create(g_UIFormManager);
     Create(g_PhysicsWorld);
-    WirePhysicsWorld(*g_PhysicsWorld);
 }
 
 // Deliberately not the reverse of creation; this order is kept as it is.
@@ -124,4 +138,86 @@ EngineServices::EngineServices()
     CreateEngineSingletons();
 }
 
-EngineServices::~EngineServices() { DestroyEngineSingletons(); }
+EngineServices::~EngineServices()
+{
+    if (program) StopEngine();
+    // The form and the font are the form and font managers': they go with them.
+    g_LoadScreenForm = nullptr;
+    g_FrameRateFont = nullptr;
+    DestroyEngineSingletons();
+    if (!program) return;
+    Destroy(g_FrameControl);
+    Destroy(g_Render2D);
+    Destroy(g_FrameTimer);
+    g_CurrentCamera = nullptr;
+    if (g_GraphicsDevice)
+        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
+    Destroy(g_GraphicsDevice);
+}
+
+std::unique_ptr<EngineServices> EngineServices::StartGraphics(HWND window, const D3DPRESENT_PARAMETERS& parameters)
+{
+    g_GraphicsDevice = GraphicsDevice::Create(window, parameters);
+    if (!g_GraphicsDevice) return nullptr;
+    if (g_observer) g_observer();
+    auto services = std::make_unique<EngineServices>();
+    services->program = true;
+    ApplyDefaultRenderStates();
+    Create(g_Render2D, g_GraphicsDevice);
+    Create(g_FrameControl, g_GraphicsDevice);
+    WireFrameControl(*g_FrameControl);
+    return services;
+}
+
+void EngineServices::StartEngine()
+{
+    g_CurrentCamera = g_CameraKV;
+    Create(g_Keyboard, false, true);
+    Create(g_Mouse, g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
+    Create(g_GamePad);
+    SeedRandom();
+    Create(g_MediaArchive, "VTMedia.kzf");
+    Create(UpdateLock);
+}
+
+void EngineServices::StartFrameTimer(const FrameTimer::Clock& clock)
+{
+    if (clock.counter || clock.milliseconds)
+        Create(g_FrameTimer, clock);
+    else
+        Create(g_FrameTimer);
+}
+
+void EngineServices::ShowLoadScreen()
+{
+    g_LoadScreenForm =
+        g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true, false, false, true);
+}
+
+SceneEditor* EngineServices::StartHost()
+{
+    Create(g_SceneEditor, true);
+    return g_SceneEditor;
+}
+
+void EngineServices::StopEngine()
+{
+    // The worker takes the update lock; it must be idle before the lock goes.
+    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
+    Destroy(UpdateLock);
+    Destroy(g_Keyboard);
+    Destroy(g_Mouse);
+    Destroy(g_GamePad);
+    Destroy(g_SceneEditor);
+    Destroy(g_MediaArchive);
+}
+
+bool InitGraphics()
+{
+    D3DPRESENT_PARAMETERS parameters{};
+    if (!g_AppWindow.PrepareDevice(parameters)) return false;
+    // The window keeps the parameters the device was made with; a reset reads them.
+    g_AppWindow.SetPresentParameters(parameters);
+    g_EngineServices = EngineServices::StartGraphics(g_AppWindow.GetHwnd(), parameters).release();
+    return g_EngineServices != nullptr;
+}

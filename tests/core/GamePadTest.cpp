@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputEvents.h"
-#include "app/GamePad.h"
+#include "core/GamePad.h"
 
 using namespace input_test;
 

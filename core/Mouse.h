@@ -1,11 +1,16 @@
 // Mouse: the polled mouse. Keeps held, newly-pressed and consumed states of
 // four buttons, the cursor in back-buffer pixels with its movement and the
-// wheel, and turns the cursor into a world-space pick ray through the current
-// camera (perspective, or the editor's orthographic top, side and front views).
+// wheel, and turns the cursor into a world-space pick ray through the camera
+// its caller gives (perspective, or the editor's orthographic top, side and
+// front views; scene/'s PickCameraOf describes a camera node). It reads the
+// real mouse, or the frames of an input feed (core/InputFeed.h).
 #pragma once
 
 #include <cstdint>
 
+#include "core/InputFeed.h"
+
+#include "core/Math.h"
 #include "core/MathTypes.h"
 
 class Mouse {
@@ -19,6 +24,11 @@ public:
     // Reads buttons, wheel and cursor. Only passes with a tick read anything,
     // so every state lasts one fixed step.
     void Update(bool tick);
+    // The same with the mouse's part of a frame.
+    void Update(bool tick, const InputFrame& frame);
+    // The real mouse's buttons, motion, wheel and cursor, into the frame;
+    // the motion and wheel count from the last read.
+    void ReadDevice(InputFrame& frame) const;
 
     // Buttons 0 left, 1 right, 2 middle, 3 fourth; other indices answer false.
     bool IsDown(int button) const;
@@ -45,6 +55,8 @@ public:
         y = float(deltaY);
     }
     int GetWheel() const { return wheelDelta; }
+    // The back buffer's size, which the cursor's pixels are of.
+    IntSize GetLayoutSize() const { return {layoutWidth, layoutHeight}; }
     bool IsCursorShown() const { return cursorShown; }
     // Strictly inside: a cursor on an edge is outside.
     bool IsInRect(const IntRect& rect) const;
@@ -56,14 +68,16 @@ public:
     void SetPosition(int x, int y, bool clientRelative);
     void SetPositionV(const int point[2], bool clientRelative) { SetPosition(point[0], point[1], clientRelative); }
 
-    // The ray under the cursor through the current camera; zero without one.
-    D3DXVECTOR3 GetPickRayOrigin() const;
-    D3DXVECTOR3 GetPickRayDirection() const;
+    // The ray under the cursor through the camera; the direction is a unit
+    // vector in perspective.
+    D3DXVECTOR3 GetPickRayOrigin(const PickCamera& camera) const;
+    D3DXVECTOR3 GetPickRayDirection(const PickCamera& camera) const;
     // Where the pick ray's line meets the plane; false (out untouched) when
     // they are parallel.
-    bool PickOnPlane(const D3DXPLANE& plane, D3DXVECTOR3& out) const;
-    // The cursor's offset from the view centre in an orthographic view.
-    D3DXVECTOR3 GetOrthoOffset() const;
+    bool PickOnPlane(const PickCamera& camera, const D3DXPLANE& plane, D3DXVECTOR3& out) const;
+    // The cursor's offset from the view centre in the camera's orthographic
+    // view type (read also while the camera is in perspective).
+    D3DXVECTOR3 GetOrthoOffset(const PickCamera& camera) const;
 
 private:
     uint8_t down[4] = {};

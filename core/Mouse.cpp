@@ -1,25 +1,14 @@
-#include "app/Mouse.h"
+#include "core/Mouse.h"
 
 #include "core/Geometry.h"
 #include "core/Math.h"
 #include "platform/Input.h"
-#include "scene/CameraKV.h"
 
 Mouse* g_Mouse = nullptr;
 
 namespace {
 
 bool ValidButton(int button) { return button >= 0 && button < 4; }
-
-// The current camera as picking sees it; false without a camera or in an
-// orthographic view of unknown type, which has no ray.
-bool CurrentPickCamera(PickCamera& out)
-{
-    const CameraKV* camera = g_CurrentCamera;
-    if (!camera) return false;
-    out = camera->GetPickCamera();
-    return !out.orthographic || (out.orthoType >= 0 && out.orthoType <= 2);
-}
 
 }  // namespace
 
@@ -34,23 +23,36 @@ Mouse::Mouse(int layoutWidth_, int layoutHeight_)
 
 Mouse::~Mouse() = default;
 
+void Mouse::ReadDevice(InputFrame& frame) const
+{
+    PlatformReadMouse(frame.mouse);
+    // Until the cursor has been seen over the window it stays where it was.
+    if (!PlatformGetCursorPosition(layoutWidth, layoutHeight, frame.cursorX, frame.cursorY)) {
+        frame.cursorX = cursorX;
+        frame.cursorY = cursorY;
+    }
+}
+
 void Mouse::Update(bool tick)
 {
     if (!tick) return;
-    PlatformMouseState device;
-    PlatformReadMouse(device);
+    InputFrame frame;
+    ReadDevice(frame);
+    Update(tick, frame);
+}
 
-    int x = 0, y = 0;
-    if (PlatformGetCursorPosition(layoutWidth, layoutHeight, x, y)) {
-        cursorX = x;
-        cursorY = y;
-        if (deltaMode == 0) {
-            deltaX = cursorX - lastX;
-            deltaY = cursorY - lastY;
-        }
-        lastX = cursorX;
-        lastY = cursorY;
+void Mouse::Update(bool tick, const InputFrame& frame)
+{
+    if (!tick) return;
+    const PlatformMouseState& device = frame.mouse;
+    cursorX = frame.cursorX;
+    cursorY = frame.cursorY;
+    if (deltaMode == 0) {
+        deltaX = cursorX - lastX;
+        deltaY = cursorY - lastY;
     }
+    lastX = cursorX;
+    lastY = cursorY;
     if (clampOn) {
         if (cursorX < clamp.left) cursorX = 0;
         if (cursorY < clamp.top) cursorY = 0;
@@ -121,37 +123,30 @@ void Mouse::SetPosition(int x, int y, bool clientRelative)
     PlatformSetCursorScreenPosition(x, y);
 }
 
-D3DXVECTOR3 Mouse::GetPickRayOrigin() const
+D3DXVECTOR3 Mouse::GetPickRayOrigin(const PickCamera& camera) const
 {
-    PickCamera camera;
-    if (!CurrentPickCamera(camera)) return {0, 0, 0};
     return PickRayOrigin(Cursor(), camera, {layoutWidth, layoutHeight});
 }
 
-D3DXVECTOR3 Mouse::GetPickRayDirection() const
+D3DXVECTOR3 Mouse::GetPickRayDirection(const PickCamera& camera) const
 {
-    PickCamera camera;
-    if (!CurrentPickCamera(camera)) return {0, 0, 0};
     const D3DXVECTOR3 d = PickRayDirection(Cursor(), camera, {layoutWidth, layoutHeight});
     return camera.orthographic ? d : VectorNormalize(d);
 }
 
-bool Mouse::PickOnPlane(const D3DXPLANE& plane, D3DXVECTOR3& out) const
+bool Mouse::PickOnPlane(const PickCamera& camera, const D3DXPLANE& plane, D3DXVECTOR3& out) const
 {
-    return RayPlaneIntersect(GetPickRayOrigin(), GetPickRayDirection(), plane, out);
+    return RayPlaneIntersect(GetPickRayOrigin(camera), GetPickRayDirection(camera), plane, out);
 }
 
-D3DXVECTOR3 Mouse::GetOrthoOffset() const
+D3DXVECTOR3 Mouse::GetOrthoOffset(const PickCamera& camera) const
 {
-    const CameraKV* camera = g_CurrentCamera;
-    if (!camera) return {0, 0, 0};
     const float ox = float(cursorX) / float(layoutWidth) - 0.5f;
     const float oy = float(cursorY) / float(layoutHeight) - 0.5f;
-    const D3DXVECTOR2 size = camera->GetOrthoSize();
-    switch (camera->GetOrthoType()) {
-    case 0: return {ox * size.x, 0, -oy * size.y};
-    case 1: return {0, -oy * size.y, -ox * size.x};
-    case 2: return {ox * size.x, -oy * size.y, 0};
+    switch (camera.orthoType) {
+    case 0: return {ox * camera.orthoWidth, 0, -oy * camera.orthoHeight};
+    case 1: return {0, -oy * camera.orthoHeight, -ox * camera.orthoWidth};
+    case 2: return {ox * camera.orthoWidth, -oy * camera.orthoHeight, 0};
     default: return {0, 0, 0};
     }
 }

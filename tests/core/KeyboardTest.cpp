@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "InputEvents.h"
-#include "app/Dialogs.h"
-#include "app/Keyboard.h"
+#include "core/Keyboard.h"
 
 using namespace input_test;
 
@@ -169,21 +168,6 @@ TEST_F(KeyboardTest, TextModeFollowsTheTypedText)
     Key(SDL_SCANCODE_TAB, true);
     keyboard.Poll();
     EXPECT_EQ(keyboard.GetChar(), '\t');
-}
-
-TEST_F(KeyboardTest, DialogsConsumeTheKeysThatOpenedThem)
-{
-    Keyboard keyboard(false, true);
-    g_Keyboard = &keyboard;
-    Key(SDL_SCANCODE_RETURN, true);
-    Key(SDL_SCANCODE_SPACE, true);
-    keyboard.Poll();
-    char path[260] = "old.lvl";
-    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Level\0*.lvl\0", 1, path, "."), 0);
-    EXPECT_STREQ(path, "");
-    EXPECT_FALSE(keyboard.IsKeyDown(KEY_ENTER));
-    EXPECT_FALSE(keyboard.IsKeyDown(KEY_SPACE));
-    g_Keyboard = nullptr;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <bit>
 #include <vector>
 
-#include "app/FrameTimer.h"
+#include "core/FrameTimer.h"
 
 namespace {
 int64_t g_now = 0;

@@ -2,11 +2,13 @@
 // controller (the first one, read like an XInput pad) comes first; when none
 // answers, the first joystick attached at creation stands in, with its hat as
 // the d-pad. Buttons share the held / previous / consumed scheme of the
-// keyboard and the mouse.
+// keyboard and the mouse. It reads the real pad, or the frames of an input
+// feed (core/InputFeed.h), which carry a game controller's state only.
 #pragma once
 
 #include <cstdint>
 
+#include "core/InputFeed.h"
 #include "core/MathTypes.h"
 #include "platform/Input.h"
 
@@ -37,8 +39,13 @@ public:
     GamePad& operator=(const GamePad&) = delete;
 
     void Poll();
+    // The same with the pad's part of a frame; the joystick is read only
+    // when the frame comes from the device and no controller answered.
+    void Poll(const InputFrame& frame, InputSource source);
+    // Whether the game controller answers and its state, into the frame.
+    void ReadDevice(InputFrame& frame) const;
     // A joystick was set up, or a game controller answered the last poll.
-    bool IsConnected() const { return joystickPresent || padConnected; }
+    bool IsConnected() const { return UsesJoystick() || padConnected; }
     // Buttons 0-15; with consume, taking the button consumes it until release.
     bool IsDown(int button, bool consume = false);
     bool IsNewPress(int button) const;
@@ -49,6 +56,8 @@ public:
     D3DXVECTOR2 GetRightStick(bool deadZone, bool rescale) const;
 
 private:
+    // The joystick stands in while polls come from the device.
+    bool UsesJoystick() const { return joystickPresent && source == InputSource::kDevice; }
     D3DXVECTOR2 JoystickStick(int32_t x, int32_t y, bool deadZone, bool rescale) const;
     void LatchButtons(const uint8_t held[16]);
 
@@ -61,6 +70,7 @@ private:
     bool padConnected = false;
     PlatformPadState pad;
     bool padsOpen = false;
+    InputSource source = InputSource::kDevice;  // of the last poll
 };
 
 // Created at engine start-up, deleted at shutdown.

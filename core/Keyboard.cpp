@@ -1,4 +1,6 @@
-#include "app/Keyboard.h"
+#include "core/Keyboard.h"
+
+#include <cstring>
 
 #include "platform/Input.h"
 
@@ -49,9 +51,19 @@ Keyboard::Keyboard(bool exclusive_, bool textMode_) : exclusive(exclusive_), tex
 
 Keyboard::~Keyboard() = default;
 
+void Keyboard::ReadDevice(InputFrame& frame) const { PlatformReadKeyboard(frame.keys); }
+
 void Keyboard::Poll()
 {
-    PlatformReadKeyboard(state);
+    InputFrame frame;
+    ReadDevice(frame);
+    Poll(frame, InputSource::kDevice);
+}
+
+void Keyboard::Poll(const InputFrame& frame, InputSource source_)
+{
+    source = source_;
+    std::memcpy(state, frame.keys, sizeof state);
     for (int k = 0; k < 256; ++k) {
         if (reported[k]) reported[k] = state[k] ? 2 : 0;
         if (consumed[k] && !Held(k)) consumed[k] = 0;
@@ -87,6 +99,17 @@ int Keyboard::FixedTableChar(int key) const
     return shifted ? Table().shifted[key] : Table().plain[key];
 }
 
+// What a US layout gives: the fixed table, and Ctrl with a letter its
+// control character; Backspace and Escape their ASCII codes.
+int Keyboard::FedChar(int key) const
+{
+    if (key == KEY_BACKSPACE) return 8;
+    if (key == KEY_ESCAPE) return 27;
+    const int c = FixedTableChar(key);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter && IsCtrlDown() ? (c & 0x1F) : c;
+}
+
 char Keyboard::GetChar()
 {
     int key = 0;
@@ -95,6 +118,7 @@ char Keyboard::GetChar()
     reported[key] = 1;
     if (!textMode) return char(FixedTableChar(key));
     if (key == KEY_ENTER || key == KEY_KEYPAD_ENTER) return '\n';
+    if (source == InputSource::kFeed) return char(FedChar(key));
     const int c = PlatformKeyCharacter(key);
     return char(c < 0 ? FixedTableChar(key) : c);
 }
