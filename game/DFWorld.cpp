@@ -1,10 +1,13 @@
 #include "game/DFWorld.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "core/GamePad.h"
 #include "core/Math.h"
+#include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/WorldTemplates.h"
@@ -205,10 +208,24 @@ bool DFWorld::IsGameInProgress() const
     return !attractMode && level && level->running && (ship || lives != 0) && game && game->IsPlaying();
 }
 
+void DFWorld::UpdateInputMode()
+{
+    // A mouse moved far enough takes over; a pad takes over only from the
+    // mouse, and only with one of the buttons play uses.
+    if (g_Mouse && (std::abs(g_Mouse->GetDeltaX()) >= 5 || std::abs(g_Mouse->GetDeltaY()) >= 5)) {
+        inputMode = 0;
+        return;
+    }
+    if (inputMode == 0 && g_GamePad && g_GamePad->IsConnected() &&
+        (g_GamePad->IsDown(PAD_BUTTON_A) || g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_Y)))
+        inputMode = 1;
+}
+
 void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
+    UpdateInputMode();
     if (!paused) {
         RunEntityPass(playerBullets, dt);
         scene->Update(dt * timeScale);

@@ -164,6 +164,8 @@ public:
 private:
     void LoadTemplates();
     void MeasurePlayArea();
+    // The device the ship aims with follows the one last used.
+    void UpdateInputMode();
 
     int updates = 0;
     float lastStep = 0.0f;

@@ -53,6 +53,7 @@ uint64_t HashWorldState(const DFWorld& world)
     h.Add(world.score);
     h.Add(world.lives);
     h.Add(world.bombs);
+    h.Add(world.inputMode);
     if (const DFLevel* level = world.GetLevel()) {
         h.Add(level->elapsed);
         h.Add(level->orderIndex);

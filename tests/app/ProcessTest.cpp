@@ -219,7 +219,7 @@ TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevi
             fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
         GameRecording recording;
         recording.seed = 77;
-        recording.ticks = 120;
+        recording.frames.resize(120);
         ASSERT_TRUE(SaveGameRecording((folder.path / "replay.bin").c_str(), recording));
         std::vector<std::string> env = folder.Env("offscreen");
         env.push_back(outputs[i]);
