@@ -8,6 +8,7 @@
 namespace {
 // The game between the start of its constructor and the host taking it.
 TestDriftfold* g_gameUnderConstruction = nullptr;
+void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
 }  // namespace
 
 TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
@@ -23,11 +24,23 @@ TestDriftfold::~TestDriftfold()
 {
     // The save needs the world's state; the entities' destructors may stop
     // sounds the shell owns, so they go before the shell does.
+    const auto done = [this](TeardownStep step) {
+        if (g_teardownObserver) g_teardownObserver(*this, step);
+    };
     if (game) game->SaveBeforeShutdown();
+    done(TeardownStep::kSaved);
     if (world) world->ClearEntities();
+    done(TeardownStep::kEntitiesCleared);
     game.reset();
+    done(TeardownStep::kShellDeleted);
     world.reset();
+    done(TeardownStep::kWorldDeleted);
     if (g_gameUnderConstruction == this) g_gameUnderConstruction = nullptr;
+}
+
+void TestDriftfold::SetTeardownObserver(void (*observer)(const TestDriftfold&, TeardownStep))
+{
+    g_teardownObserver = observer;
 }
 
 void TestDriftfold::Update(float dt)

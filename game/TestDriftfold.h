@@ -34,6 +34,11 @@ public:
     DFWorld* GetWorld() const { return world.get(); }
     DFGame* GetGame() const { return game.get(); }
 
+    // The teardown's steps, in their order.
+    enum class TeardownStep { kSaved, kEntitiesCleared, kShellDeleted, kWorldDeleted };
+    // Tests: called after each step of the teardown.
+    static void SetTeardownObserver(void (*observer)(const TestDriftfold& game, TeardownStep step));
+
 private:
     std::unique_ptr<DFWorld> world;
     std::unique_ptr<DFGame> game;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "GameTestSupport.h"
 #include "effects/Particles.h"
@@ -230,8 +231,13 @@ TEST_F(GameModeTest, WithoutGravityABodyKeepsItsVelocity)
     EXPECT_NEAR(moved.z, -2.0f, 0.01f);
 }
 
-TEST_F(GameModeTest, TheShellSavesWithTheStartSceneCurrentWhileTheWorldStillHoldsTheGame)
+// Teardown in its order: the shell saves with the start scene current again
+// while the world still holds the game; the entities go without their death
+// effects while the sounds they might stop still exist; then the shell with
+// its sounds and scenes; then the world with its templates.
+TEST_F(GameModeTest, TeardownSavesFirstThenClearsTheEntitiesThenTheShellGoesThenTheWorld)
 {
+    WriteSound("igHit.wav");
     StartGame();
     host->SetScene(Shell().GetScene(4), false);
     struct Seen {
@@ -239,21 +245,53 @@ TEST_F(GameModeTest, TheShellSavesWithTheStartSceneCurrentWhileTheWorldStillHold
         size_t entities = 0;
         int saves = 0;
     };
+    struct Step {
+        bool shell = false, world = false;
+        size_t entities = 0;
+        int sounds = 0, meshes = 0;
+    };
     static Seen seen;
+    static std::vector<Step> steps;
     seen = Seen();
+    steps.clear();
     DFGame::SetSaveObserver([](DFGame&) {
         ++seen.saves;
         seen.scene = g_SceneHost->GetScene();
         const TestDriftfold* running = GetRunningGame();
         seen.entities = running && running->GetWorld() ? running->GetWorld()->entities.size() : 0;
     });
+    TestDriftfold::SetTeardownObserver([](const TestDriftfold& game, TestDriftfold::TeardownStep step) {
+        EXPECT_EQ(size_t(step), steps.size());
+        const DFWorld* world = game.GetWorld();
+        steps.push_back({game.GetGame() != nullptr, world != nullptr, world ? world->entities.size() : 0,
+                         g_SoundManager->GetSoundEffectCount(), g_MeshManager->GetCount()});
+    });
+    const int meshes = g_MeshManager->GetCount();
+    const int sounds = g_SoundManager->GetSoundEffectCount();
+    ASSERT_GT(sounds, 0);
     StopGame();
     DFGame::SetSaveObserver(nullptr);
+    TestDriftfold::SetTeardownObserver(nullptr);
     EXPECT_EQ(seen.saves, 1);
     EXPECT_EQ(seen.scene, host->start.get());
     // The world was whole when the shell saved: the save can hold the game.
     EXPECT_EQ(seen.entities, 3u);
     EXPECT_EQ(host->GetScene(), host->start.get());
+
+    ASSERT_EQ(steps.size(), 4u);
+    const int asteroidMeshes = 3;
+    EXPECT_TRUE(steps[0].shell && steps[0].world);
+    EXPECT_EQ(steps[0].entities, 3u);
+    EXPECT_EQ(steps[0].sounds, sounds);
+    EXPECT_TRUE(steps[1].shell && steps[1].world);
+    EXPECT_EQ(steps[1].entities, 0u);
+    EXPECT_EQ(steps[1].sounds, sounds);
+    EXPECT_EQ(steps[1].meshes, meshes - asteroidMeshes);
+    EXPECT_TRUE(!steps[2].shell && steps[2].world);
+    EXPECT_EQ(steps[2].sounds, 0);
+    EXPECT_EQ(steps[2].meshes, meshes - asteroidMeshes);
+    EXPECT_TRUE(!steps[3].shell && !steps[3].world);
+    EXPECT_EQ(steps[3].meshes, 0);
 }
 
 TEST_F(GameModeTest, TeardownWithEveryEntityKindLeavesNoMeshBodySoundOrScene)
