@@ -2,8 +2,9 @@
 // the scene library (the host implements this and registers itself while it
 // exists). Nodes draw their editor icons, scenes drop deleted nodes from the
 // selection, lights mark projectors dirty, and scenes size their own cameras
-// to the layout through it. The editor, which also lives above the scene
-// library, reaches the host's scene, views and test mode through it too.
+// to the layout through it. The game reaches the running test mode and swaps
+// the background scene through it; the editor, which also lives above the
+// scene library, reaches the host's scene, views and test mode through it.
 #pragma once
 
 #include "core/MathTypes.h"

@@ -18,9 +18,13 @@
 #include "app/SceneEditor.h"
 #include "core/MissingFileLog.h"
 #include "effects/Particles.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
 #include "platform/Window.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "ui/UIForm.h"
 
 namespace {
 
@@ -78,6 +82,12 @@ TEST(WorldLook, TemplatesReadInTheirColoursOverTheBackdrop)
     ProgramRun::onPass = [&](int pass) {
         Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
         if (pass == 3 && scene) {
+            // Only the templates placed here show: the game's splash and its
+            // drifting asteroids go.
+            if (TestDriftfold* game = GetRunningGame()) {
+                game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
+                game->GetWorld()->Reset(false);
+            }
             for (const Placed& p : kPlaced) {
                 auto* mesh = new MeshKV(scene, p.mesh, "Testing\\Vantrel\\Media", nullptr, true);
                 // Only the look counts here, not the bodies.

@@ -8,6 +8,7 @@
 struct TestSceneHost : SceneHost {
     Scene* scene = nullptr;
     Scene* GetScene() const override { return scene; }
+    void SetScene(Scene* scene_, bool) override { scene = scene_; }
     TestEditor* GetTest() const override { return nullptr; }
     int GetSelectionCount() const override { return 0; }
     bool RemoveFromSelection(RenderObject*, bool) override { return false; }
@@ -17,7 +18,6 @@ struct TestSceneHost : SceneHost {
     void InvalidateProjectors() override {}
     bool AreEffectsOn() const override { return true; }
     float GetLayoutAspect() const override { return 1.0f; }
-    void SetScene(Scene* s, bool) override { scene = s; }
     void EnterTest(bool) override {}
     bool IsPhysicsRunning() const override { return false; }
     int GetView() const override { return 0; }
