@@ -160,6 +160,7 @@ void SceneEditor::EnterTest(bool enter)
         if (g_CurrentCamera) {
             savedCameraPosition = g_CurrentCamera->GetPosition();
             savedCameraOrientation = g_CurrentCamera->GetOrientation();
+            savedOrthoSize = g_CurrentCamera->GetOrthoSize();
         }
         hiddenForms.clear();
         if (g_UIFormManager) {
@@ -190,6 +191,9 @@ void SceneEditor::EnterTest(bool enter)
         if (g_CurrentCamera) {
             g_CurrentCamera->SetPosition(savedCameraPosition);
             g_CurrentCamera->SetOrientation(savedCameraOrientation);
+            // An orthographic view comes back at the size it had, not the
+            // one its stored pose gives.
+            if (editor && savedView != 0) g_CurrentCamera->SetOrthoSize(savedOrthoSize.x, savedOrthoSize.y);
         }
         for (UIForm* form : hiddenForms) form->Show(true, false, false);
         hiddenForms.clear();

@@ -120,6 +120,7 @@ private:
     Scene* savedScene = nullptr;
     D3DXVECTOR3 savedCameraPosition{};
     D3DXQUATERNION savedCameraOrientation{0, 0, 0, 1};
+    D3DXVECTOR2 savedOrthoSize{0, 0};
     std::vector<UIForm*> hiddenForms;
     float timeScale = 1.0f;
     bool physicsRunning = false;

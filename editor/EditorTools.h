@@ -232,8 +232,9 @@ private:
     void ClickPick(bool ctrl, bool alt);
     void RubberBandPick(bool ctrl, bool alt);
     void AfterSelectionChange(int countAtEntry);
-    // The camera backs off from the bounds' centre (or, in perspective and
-    // around the pivot, from the pivot) by distanceScale times their radius.
+    // In perspective the camera backs off from the bounds' centre (or from
+    // the pivot) by distanceScale times their radius; in the orthographic
+    // views it centres the window and the depth range on the bounds.
     void FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& minimum, float distanceScale, bool aroundPivot);
 
     SceneHost& host;

@@ -139,20 +139,30 @@ void EditorTools::FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& min
     if (!camera) return;
     const Bounds b{maximum, minimum};
     const D3DXVECTOR3 centre = (maximum + minimum) * 0.5f;
-    const D3DXVECTOR3 look = camera->GetLook();
     if (host.GetView() == 0) {
         // Perspective: back along the look axis, without turning.
         const D3DXVECTOR3 c = aroundPivot ? pivot : centre;
         const float r = std::max({VectorLength(c - b.maximum), VectorLength(c - b.minimum), 1.0f});
-        camera->SetPosition(c - look * (distanceScale * r));
+        camera->SetPosition(c - camera->GetLook() * (distanceScale * r));
         host.SetOrbitTarget(c.x, c.y, c.z);
         return;
     }
-    float r = VectorLength(b.maximum - centre);
-    if (r <= 1.0f) r = 1.0f;
-    camera->SetPosition(centre - look * (distanceScale * r));
-    const D3DXVECTOR3 extent = b.maximum - b.minimum;
+    // An orthographic camera shows a window centred on twice its position
+    // across the view (its pick rays and the pan count it so) over a depth
+    // range centred on it. Backing off along the view axis, as perspective
+    // framing does, could put the bounds beyond that range and leaves the
+    // window off them: the camera takes the centre's depth and half its
+    // coordinates across, so the bounds lie in the middle of both.
     const int view = host.GetView();
+    D3DXVECTOR3 at = centre * 0.5f;
+    if (view == 1)
+        at.y = centre.y;
+    else if (view == 2)
+        at.x = centre.x;
+    else
+        at.z = centre.z;
+    camera->SetPosition(at);
+    const D3DXVECTOR3 extent = b.maximum - b.minimum;
     float width = view == 2 ? extent.z : extent.x;
     float height = view == 1 ? extent.z : extent.y;
     const float aspect = camera->GetAspect();

@@ -86,7 +86,9 @@ TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
     Node* node = AddNode(scene, "node");
     editor->SetTool(kToolRotate);
     editor->SetSelection({node}, false);
+    host->SetView(1);
     mainCamera.SetPosition({1, 2, -7});
+    mainCamera.SetOrthoSize(33, 24.75f);
 
     host->SetTestIndex(host->FindTestKind(2));
     host->EnterTest(true);
@@ -95,13 +97,16 @@ TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
     // editor's) and moves the camera.
     auto* backdrop = new Scene(&mainCamera);
     host->SetScene(backdrop, false);
-    mainCamera.SetPosition({0, 40, 0});
+    mainCamera.SetPerspective({0, 40, 0}, {0, 0, 0, 1}, 0, 0, 0);
     editor->SetTool(kToolSelect);
 
     host->EnterTest(false);
     EXPECT_EQ(host->GetScene(), scene);
     EXPECT_EQ(editor->GetTool(), kToolRotate);
     EXPECT_EQ(mainCamera.GetPosition(), D3DXVECTOR3(1, 2, -7));
+    EXPECT_EQ(host->GetView(), 1);
+    EXPECT_TRUE(mainCamera.IsOrthographic());
+    EXPECT_EQ(mainCamera.GetOrthoSize(), D3DXVECTOR2(33, 24.75f));
     // The history of the editor's scene survived the run.
     EXPECT_EQ(host->GetUndoStack()->GetStepCount(), 1u);
     delete backdrop;

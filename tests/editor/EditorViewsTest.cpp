@@ -45,6 +45,27 @@ TEST_F(Views, ZoomExtentsInTheTopViewFitsTheSceneToTheAspect)
     EXPECT_EQ(host.orbitTarget, D3DXVECTOR3(0, 0, 0));
 }
 
+// The orthographic camera shows a window centred on twice its position and a
+// depth range around it: framing puts a large object off the origin in the
+// middle of both, where backing off along the view would lose it.
+TEST_F(Views, FramingInAnOrthographicViewCentresTheSelectionInTheWindowAndTheDepthRange)
+{
+    WatchedNode* slab = Add("slab", {10, -80, 6}, {20, 1, 20});
+    camera->SetFar(100);
+    TopView(host, *camera, 10);
+    editor->SetSelection({slab}, true);
+    editor->ZoomSelected();
+    camera->Update(0);
+    const D3DXVECTOR3 clip =
+        VectorTransformCoord(VectorTransformCoord({10, -80, 6}, camera->GetView()), camera->GetProjection());
+    EXPECT_NEAR(clip.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(clip.y, 0.0f, 1e-4f);
+    EXPECT_GT(clip.z, 0.0f);
+    EXPECT_LT(clip.z, 1.0f);
+    EXPECT_FLOAT_EQ(camera->GetOrthoSize().x, 40.0f * 4.0f / 3.0f);
+    EXPECT_EQ(host.orbitTarget, D3DXVECTOR3(10, -80, 6));
+}
+
 TEST_F(Views, AnOrthographicZoomStopsAtAQuarterAndAlwaysWidens)
 {
     TopView(host, *camera, 0.3f);
