@@ -206,6 +206,27 @@ TEST_F(Commands, TheParameterBoxesShowTheSingleSelectionUnderTheMoveToolAndApply
     EXPECT_EQ(a->GetPositionValue(false), D3DXVECTOR3(1.5f, -2.25f, 3));
 }
 
+TEST_F(Commands, UnderTheRotateToolTheBoxesShowAndTakeAnglesInDegrees)
+{
+    UIForm* tools = editor->GetEditorForm(kFormTools);
+    ASSERT_NE(tools, nullptr);
+    auto* yaw = static_cast<UITextBox*>(tools->FindControl("tbParamX"));
+    ASSERT_NE(yaw, nullptr);
+    LightKV* lamp = AddLight(GetScene(), "lamp", {1, 2, 3});
+    lamp->SetOrientation(QuaternionFromYawPitchRoll(0.5f, 0, 0));
+    editor->SetSelection({lamp}, true);
+    editor->SetTool(kToolRotate);
+    editor->UpdateRefresh();
+    EXPECT_EQ(yaw->GetText(), "28.65");  // 0.5 rad
+
+    editor->ApplyParamValues({90, 0, 0});
+    EXPECT_EQ(LastLabel(), "Rotate Selected");
+    EXPECT_NEAR(EulerFromQuaternion(lamp->GetOrientationValue(false)).x, 1.5707964f, 1e-5f);
+    EXPECT_EQ(lamp->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
+    History().Undo();
+    EXPECT_NEAR(EulerFromQuaternion(lamp->GetOrientationValue(false)).x, 0.5f, 1e-5f);
+}
+
 class Saving : public EditorTest {
 public:
     void SetUp() override
