@@ -295,10 +295,22 @@ void FetchMeshFile(const char* file, const char* folder, MediaPrefetch& into, si
     // A mesh file named again (clones) is scanned once.
     bool fresh = false;
     const std::vector<uint8_t>* bytes = into.Fetch(file, folder, nullptr, kMissingMesh, false, &fresh);
-    if (!fresh || !bytes || bytes->empty() || depth >= kMaxLoadingDepth) return;
-    auto* copy = new uint8_t[bytes->size()];
-    std::memcpy(copy, bytes->data(), bytes->size());
-    MemoryFile scan(copy, int(bytes->size()));
+    if (!fresh || !bytes || depth >= kMaxLoadingDepth) return;
+    const MeshFileMedia media = ListMeshFileMedia(bytes->data(), bytes->size());
+    for (const std::string& texture : media.textures)
+        into.Fetch(texture.c_str(), folder, nullptr, kMissingRenderTexture, true);
+    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), folder, into, depth + 1);
+}
+
+}  // namespace
+
+MeshFileMedia ListMeshFileMedia(const uint8_t* data, size_t size)
+{
+    MeshFileMedia media;
+    if (!data || size == 0 || size > size_t(INT32_MAX)) return media;
+    auto* copy = new uint8_t[size];
+    std::memcpy(copy, data, size);
+    MemoryFile scan(copy, int(size));
     // The sections that name media are found by their keywords among the
     // tokens; binary data that happens to read as one costs a fetch, as the
     // loader finds the real names again.
@@ -311,19 +323,17 @@ void FetchMeshFile(const char* file, const char* folder, MediaPrefetch& into, si
             for (long k = 0; k < count && scan.HasData(); ++k) {
                 MeshTextureLine line;
                 ReadTextureLine(scan, line);
-                if (!line.IsTarget() && line.name[0])
-                    into.Fetch(line.name, folder, nullptr, kMissingRenderTexture, true);
+                if (!line.IsTarget() && line.name[0]) media.textures.emplace_back(line.name);
             }
         } else if (std::strcmp(token, "shadow_vol_data") == 0) {
             scan.SkipPast('{', true);
             char name[256] = {};
             scan.ReadQuoted(name, sizeof name);
-            if (name[0]) FetchMeshFile(name, folder, into, depth + 1);
+            if (name[0]) media.meshes.emplace_back(name);
         }
     }
+    return media;
 }
-
-}  // namespace
 
 void FetchMeshMedia(const char* file, const char* folder, MediaPrefetch& into) { FetchMeshFile(file, folder, into, 0); }
 

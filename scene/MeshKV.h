@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -39,6 +40,13 @@ struct MeshRawSections {
 // chain of meshes being read is already deep): a shadow volume naming it is
 // dropped instead of loading without end.
 bool IsMeshBeingLoaded(const char* file);
+// The media a mesh file's bytes name: its textures and its shadow volume's
+// mesh, found by their sections' keywords.
+struct MeshFileMedia {
+    std::vector<std::string> textures;
+    std::vector<std::string> meshes;
+};
+MeshFileMedia ListMeshFileMedia(const uint8_t* data, size_t size);
 // Fetches a mesh file and the media it names (its textures, decoded, and its
 // shadow volume's mesh) as the mesh loader will look for them from the
 // folder: the background loader's worker reads a scene's meshes so.
