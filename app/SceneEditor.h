@@ -71,6 +71,10 @@ public:
     RenderObject* GetFirstSelected() const { return editor ? editor->GetFirstSelected() : nullptr; }
     int GetSelectionCount() const override { return editor ? editor->GetSelectionCount() : 0; }
     bool RemoveFromSelection(RenderObject* node, bool silent) override;
+    void ForgetNode(RenderObject* node) override
+    {
+        if (editor) editor->ForgetObject(node);
+    }
     void SetGizmoPivot(float x, float y, float z);
     D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) override { return orbitTarget = {x, y, z}; }
     D3DXVECTOR3 GetOrbitTarget() const override { return orbitTarget; }

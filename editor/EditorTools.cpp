@@ -270,6 +270,15 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     paramBoxesDirty = true;
 }
 
+void EditorTools::ForgetObject(const RenderObject* object)
+{
+    RemoveFromList(selection, object);
+    RemoveFromList(pickCandidates, object);
+    if (primarySelected == object) primarySelected = nullptr;
+    if (singleSelection == object) singleSelection = nullptr;
+    if (undoStack->Names(object)) undoStack->Clear();
+}
+
 void EditorTools::Record(RenderObject* target, int32_t code, int32_t beforeValue, int32_t afterValue, void* beforeData,
                          void* afterData, int32_t ownership)
 {

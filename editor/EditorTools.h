@@ -102,6 +102,10 @@ public:
     // test runs); the selection, which holds only the current scene's
     // objects, is emptied either way.
     void OnSceneReplaced(bool oldDeleted, bool testRunning);
+    // The scene deletes one of its objects outside the history (a node that
+    // removes itself): the selection lets go of it, and a history that names
+    // it is forgotten, since none of its steps could be applied safely.
+    void ForgetObject(const RenderObject* object);
 
     // --- Selection ---
     // Appends without a check for duplicates; records code 3 unless silent.

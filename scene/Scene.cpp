@@ -269,6 +269,7 @@ void Scene::Update(float dt)
         list.swap(pendingDeletions);
         for (RenderObject* node : list) {
             if (g_SceneHost && g_SceneHost->GetSelectionCount() > 0) g_SceneHost->RemoveFromSelection(node, false);
+            if (g_SceneHost) g_SceneHost->ForgetNode(node);
             delete node;
         }
     }

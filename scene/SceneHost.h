@@ -25,6 +25,8 @@ public:
     virtual int GetSelectionCount() const = 0;
     // True when the node was selected; when not silent the change can be undone.
     virtual bool RemoveFromSelection(RenderObject* node, bool silent) = 0;
+    // The node is about to be deleted by its scene: nothing may name it after.
+    virtual void ForgetNode(RenderObject* node) = 0;
     // The editor's billboards; they draw nothing while a test mode runs.
     virtual void DrawCameraIcon(RenderObject* node) = 0;
     virtual void DrawLightIcon(RenderObject* node) = 0;

@@ -70,6 +70,17 @@ void UndoStack::Clear()
     recordPosition = 0;
 }
 
+bool UndoStack::Names(const void* object) const
+{
+    if (!object) return false;
+    for (const UndoRecord& record : records) {
+        if (record.target == object) return true;
+        if (record.ownership == kUndoNotOwned && (record.beforeData == object || record.afterData == object))
+            return true;
+    }
+    return false;
+}
+
 void UndoStack::ApplyRecord(const UndoRecord& record, bool undo)
 {
     if (record.handlerKind == kUndoSceneSettings && record.target)

@@ -63,6 +63,9 @@ public:
     // Frees what the records own and forgets every step: the objects they
     // name are about to go with their scene.
     void Clear();
+    // Whether a record names the object: as its target, or as data it does
+    // not own (a parent link).
+    bool Names(const void* object) const;
 
     // Steps applied ("Undo" is possible above 0).
     uint32_t GetPosition() const { return position; }

@@ -95,6 +95,10 @@ public:
     {
         return editor && editor->RemoveFromSelection(node, silent);
     }
+    void ForgetNode(RenderObject* node) override
+    {
+        if (editor) editor->ForgetObject(node);
+    }
     void DrawCameraIcon(RenderObject*) override {}
     void DrawLightIcon(RenderObject*) override {}
     void DrawSoundIcon(RenderObject*) override {}

@@ -8,6 +8,7 @@
 
 #include "EditorFixture.h"
 #include "scene/LightKV.h"
+#include "tests/scene/TestSceneHost.h"
 
 using namespace editortest;
 
@@ -164,6 +165,22 @@ const History kHistories[] = {
          EXPECT_TRUE(WatchedNode::IsAlive(parent));
          EXPECT_TRUE(InScene(t.GetScene(), parent));
          EXPECT_EQ(child->GetParent(), nullptr);
+     }},
+    {"AnObjectItsSceneDeletesTakesTheHistoryThatNamesItAlong",
+     [](EditorTest& t) {
+         const ScopedSceneHost registered(t.host);
+         WatchedNode* other = t.Add("other", {3, 0, 0});
+         t.editor->SetSelection({other}, false);
+         WatchedNode* passing = t.Add("passing");
+         t.editor->SetSelection({passing}, false);  // the history names it
+         t.GetScene()->RemoveObject(passing);
+         t.GetScene()->QueueDelete(passing);
+         t.GetScene()->Update(kTick);
+         EXPECT_FALSE(WatchedNode::IsAlive(passing));
+         EXPECT_EQ(t.editor->GetSelectionCount(), 0);
+         EXPECT_EQ(t.History().GetStepCount(), 0u);
+         t.History().Undo();  // nothing left to apply to what is gone
+         EXPECT_EQ(t.editor->GetSelectionCount(), 0);
      }},
 };
 

@@ -12,6 +12,7 @@ struct TestSceneHost : SceneHost {
     TestEditor* GetTest() const override { return nullptr; }
     int GetSelectionCount() const override { return 0; }
     bool RemoveFromSelection(RenderObject*, bool) override { return false; }
+    void ForgetNode(RenderObject*) override {}
     void DrawCameraIcon(RenderObject*) override {}
     void DrawLightIcon(RenderObject*) override {}
     void DrawSoundIcon(RenderObject*) override {}
