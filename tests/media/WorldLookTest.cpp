@@ -81,6 +81,8 @@ TEST(WorldLook, TemplatesReadInTheirColoursOverTheBackdrop)
     std::vector<Particles*> effects;
     ProgramRun::onPass = [&](int pass) {
         Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
+        // The look in play: no cover dimming the field as behind the menus.
+        if (TestDriftfold* game = pass >= 3 ? GetRunningGame() : nullptr) game->GetWorld()->fadeAlpha = 0.0f;
         if (pass == 3 && scene) {
             // Only the templates placed here show: the game's splash and its
             // drifting asteroids go.
