@@ -161,6 +161,12 @@ void DFWorld::SetPaused(bool p)
     if (g_PhysicsWorld) g_PhysicsWorld->SetPaused(p);
 }
 
+void DFWorld::SetTimeScale(float scale)
+{
+    timeScale = scale;
+    if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(scale);
+}
+
 void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
 
 bool DFWorld::IsGameInProgress() const

@@ -162,7 +162,8 @@ public:
     // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
     float GetLastStep() const { return lastStep; }
-    void SetTimeScale(float scale) { timeScale = scale; }
+    // The game speed, of the world and of the physics world alike.
+    void SetTimeScale(float scale);
     float GetTimeScale() const { return timeScale; }
 
     float flattenClock = 0.0f;
