@@ -125,6 +125,8 @@ protected:
         return p;
     }
     static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // The entity the contact callbacks find on the body.
+    static const void* CarriedBy(const DFEntity* e) { return *BodyOf(e)->GetUserDataSlot(0); }
     // Puts an entity's node and body at a point.
     static void MoveTo(DFEntity* e, const D3DXVECTOR3& p)
     {
