@@ -166,7 +166,7 @@ TEST_F(FactoryTest, ABossWarpsInWithRippleSoundShakeAndPushUnlessQuiet)
     EXPECT_EQ(world.CreateEnemy(kEntityBullet, {0, 0, 0}, {0, 0, 0}, 6, -1, false, true), nullptr);
 }
 
-TEST_F(FactoryTest, ABombRisesThroughThePlaneInASecondEvenWithNoneLeft)
+TEST_F(FactoryTest, ABombRisesToThePlaneInItsSecondOfLifeEvenWithNoneLeft)
 {
     WriteBodies();
     DFWorld& world = StartWorld();
@@ -191,13 +191,17 @@ TEST_F(FactoryTest, ABombRisesThroughThePlaneInASecondEvenWithNoneLeft)
         EXPECT_EQ(bomb->mesh->GetCloneCounter(), world.meshTemplates[size_t(look)]->GetCloneCounter());
         EXPECT_EQ(PositionOf(bomb), D3DXVECTOR3(3, -c.depth, 4));
         EXPECT_EQ(BodyOf(bomb)->GetLinearVelocity(), D3DXVECTOR3(0, c.depth, 0));
+        // It nears the plane as its second of life runs out, then ends.
         int tick = 0;
-        while (PositionOf(bomb).y < 0.0f && tick < 90) {
+        for (; tick < 58; ++tick) Step();
+        ASSERT_EQ(world.playerBullets.size(), 1u);
+        EXPECT_NEAR(PositionOf(bomb).y, -c.depth / 30.0f, c.depth / 60.0f);
+        EXPECT_NEAR(PositionOf(bomb).x, 3.0f, 1e-4f);
+        while (!world.playerBullets.empty() && tick < 90) {
             Step();
             ++tick;
         }
         EXPECT_NEAR(tick, 60, 1);
-        EXPECT_NEAR(PositionOf(bomb).x, 3.0f, 1e-4f);
     }
 }
 
