@@ -35,13 +35,6 @@ protected:
         WriteMesh("spawnBody.kmf", 7, 1.0f);
         WriteMesh("boss1.kmf", 8, 3.0f);
     }
-    // A particle system of default settings under the world's file name.
-    void WriteParticles(const std::string& name)
-    {
-        Particles system(nullptr, nullptr, name.c_str());
-        ASSERT_TRUE(system.HasSettings());
-        system.SaveAs((kMedia + name).c_str());
-    }
 };
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
 #include "core/Random.h"
+#include "effects/Particles.h"
 #include "game/DFWorld.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFShip.h"
@@ -125,6 +126,13 @@ protected:
         return p;
     }
     static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // A particle system of default settings under the world's file name.
+    void WriteParticles(const std::string& name)
+    {
+        Particles system(nullptr, nullptr, name.c_str());
+        ASSERT_TRUE(system.HasSettings());
+        system.SaveAs((kMedia + name).c_str());
+    }
     // The entity the contact callbacks find on the body.
     static const void* CarriedBy(const DFEntity* e) { return *BodyOf(e)->GetUserDataSlot(0); }
     // Puts an entity's node and body at a point.
