@@ -264,11 +264,11 @@ void DFBullet::WriteSnapshot(MemoryFile& file)
     s.fromEnemy = fromEnemy;
     s.ownerId = ownerId;
     s.life = life;
-    s.direction = direction;
+    PutVector(s, offsetof(DFBulletSnapshot, direction), direction);
     s.atSpeed = atSpeed;
     s.seekDistance = seekDistance;
     s.targetId = targetId;
-    s.seekPoint = seekPoint;
+    PutVector(s, offsetof(DFBulletSnapshot, seekPoint), seekPoint);
     s.launchDelay = launchDelay;
     s.homingRate = homingRate;
     s.retargetTimer = retargetTimer;
@@ -284,11 +284,11 @@ void DFBullet::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, st
     // A block cut short leaves the projectile as the factory made it.
     if (!file.ReadExact(tail, int(sizeof s - kBulletSnapshotHead))) return;
     life = s.life;
-    direction = s.direction;
+    direction = GetVector(s, offsetof(DFBulletSnapshot, direction));
     atSpeed = s.atSpeed;
     seekDistance = s.seekDistance;
     targetId = s.targetId;
-    seekPoint = s.seekPoint;
+    seekPoint = GetVector(s, offsetof(DFBulletSnapshot, seekPoint));
     launchDelay = s.launchDelay;
     homingRate = s.homingRate;
     retargetTimer = s.retargetTimer;

@@ -16,18 +16,19 @@
 class Particles;
 
 // The projectile's own fields as saved game states keep them after the
-// entity record: 65 bytes, packed, little-endian.
+// entity record: 65 bytes, packed, little-endian. Vectors are plain floats:
+// a packed record puts them off their alignment.
 #pragma pack(push, 1)
 struct DFBulletSnapshot {
     int32_t kind;
     uint8_t fromEnemy;
     int32_t ownerId;
     float life;
-    D3DXVECTOR3 direction;
+    float direction[3];
     int32_t atSpeed;
     float seekDistance;
     int32_t targetId;
-    D3DXVECTOR3 seekPoint;
+    float seekPoint[3];
     float launchDelay;
     float homingRate;
     float retargetTimer;

@@ -370,7 +370,7 @@ void DFShip::WriteSnapshot(MemoryFile& file)
 {
     DFEntity::WriteSnapshot(file);
     DFShipSnapshot s{};
-    s.aimDir = aimDir;
+    PutVector(s, offsetof(DFShipSnapshot, aimDir), aimDir);
     std::memcpy(s.weapons, weapons, sizeof weapons);
     std::memcpy(s.cooldownFactors, cooldownFactors, sizeof cooldownFactors);
     std::memcpy(s.cooldowns, cooldowns, sizeof cooldowns);
@@ -383,7 +383,7 @@ void DFShip::WriteSnapshot(MemoryFile& file)
     s.pilotMode = pilotMode;
     s.decisionTimer = decisionTimer;
     s.modeRepeats = modeRepeats;
-    s.destination = destination;
+    PutVector(s, offsetof(DFShipSnapshot, destination), destination);
     s.targetId = targetId;
     s.bombTimer = bombTimer;
     s.thrusting = thrusting;
@@ -398,7 +398,7 @@ void DFShip::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std:
     DFShipSnapshot s;
     // A block cut short leaves the ship as it was made.
     if (!file.ReadExact(&s, int(sizeof s))) return;
-    aimDir = s.aimDir;
+    aimDir = GetVector(s, offsetof(DFShipSnapshot, aimDir));
     std::memcpy(weapons, s.weapons, sizeof weapons);
     std::memcpy(cooldownFactors, s.cooldownFactors, sizeof cooldownFactors);
     std::memcpy(cooldowns, s.cooldowns, sizeof cooldowns);
@@ -411,7 +411,7 @@ void DFShip::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std:
     pilotMode = s.pilotMode;
     decisionTimer = s.decisionTimer;
     modeRepeats = s.modeRepeats;
-    destination = s.destination;
+    destination = GetVector(s, offsetof(DFShipSnapshot, destination));
     targetId = s.targetId;
     bombTimer = s.bombTimer;
     thrusting = s.thrusting != 0;

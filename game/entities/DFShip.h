@@ -17,8 +17,9 @@ class Particles;
 // The ship's own fields as saved game states keep them after the entity
 // record: 113 bytes, packed, little-endian.
 #pragma pack(push, 1)
+// Vectors are plain floats: a packed record puts them off their alignment.
 struct DFShipSnapshot {
-    D3DXVECTOR3 aimDir;
+    float aimDir[3];
     int32_t weapons[4];
     float cooldownFactors[4];
     float cooldowns[4];
@@ -31,7 +32,7 @@ struct DFShipSnapshot {
     int32_t pilotMode;
     float decisionTimer;
     int32_t modeRepeats;
-    D3DXVECTOR3 destination;
+    float destination[3];
     int32_t targetId;
     float bombTimer;
     uint8_t thrusting;

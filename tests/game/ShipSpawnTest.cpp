@@ -45,8 +45,8 @@ TEST_F(ShipSpawnTest, ASpawnTakesALifeAndShowsUpToThreeAsPicturesMoreAsANumber)
         UpdateLivesDisplay(Form(kFormInGame));
         DFShip* ship = world.SpawnShip(row.force, false);
         EXPECT_EQ(ship != nullptr, row.spawns);
-        if (!row.spawns) EXPECT_EQ(world.GetShip(), before);
-        if (row.spawns) EXPECT_EQ(CountOf(kEntityShip), 1);
+        EXPECT_EQ(world.GetShip() == before, !row.spawns);
+        EXPECT_EQ(CountOf(kEntityShip), 1);
         EXPECT_EQ(world.lives, row.livesAfter);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(Control(("pcLife" + std::to_string(i + 1)).c_str())->IsEnabled(), row.pictures[i]) << i;
