@@ -10,6 +10,7 @@
 
 #include "ShipTestSupport.h"
 #include "core/MemoryFile.h"
+#include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
 #include "scene/CameraKV.h"
 
@@ -417,4 +418,46 @@ TEST_F(ShipFlightTest, TheShipsBlockWritesItsFieldsAtTheirOffsetsAndReadsThemBac
     fresh->ReadSnapshot(record, cut, fixups);
     EXPECT_EQ(fresh->charge, 0.0f);
     EXPECT_EQ(fresh->targetId, -1);
+}
+
+// A flight through every weapon, fed twice from the same seed, gives the
+// same world on every tick; the pad's stick in place of the cursor parts
+// the runs from the tick it takes over.
+TEST_F(ShipFlightTest, TheSameFedFlightGivesTheSameWorldOnEveryTick)
+{
+    auto fly = [&](bool padTakesOver) {
+        SetRandomSeed(7);
+        DFShip* ship = StartPlay();
+        DFWorld& world = World();
+        world.SpawnAsteroidRing(4);
+        const int32_t weapons[4] = {kWeaponLaser, kWeaponMissile, kWeaponSidewinder, kWeaponRepulse};
+        std::copy(weapons, weapons + 4, world.loadout.weapons);
+        std::copy(weapons, weapons + 4, ship->weapons);
+        std::vector<uint64_t> hashes;
+        for (int tick = 0; tick < 240; ++tick) {
+            // The cursor circles the ship; fire is held, let go, pressed
+            // twice to charge; the boost comes and goes.
+            const float angle = float(tick) * 0.05f;
+            InputFrame frame = Cursor(400 + int(200 * std::cos(angle)), 300 + int(200 * std::sin(angle)));
+            if (tick < 60 || (tick >= 100 && tick < 104) || (tick >= 110 && tick < 170)) frame.mouse.buttons[0] = 0x80;
+            if (tick % 50 < 20) frame.mouse.buttons[1] = 0x80;
+            if (padTakesOver && tick >= 200) {
+                frame.padConnected = true;
+                frame.pad.buttons = PAD_A;
+                frame.pad.thumbLX = 20000;
+            }
+            Step(frame);
+            hashes.push_back(HashWorldState(world) ^ uint64_t(std::hash<float>()(ship->aimDir.x)));
+        }
+        EXPECT_GT(world.nextId, 15);  // the weapons fired
+        StopGame();
+        return hashes;
+    };
+    const std::vector<uint64_t> first = fly(false);
+    const std::vector<uint64_t> second = fly(false);
+    EXPECT_EQ(first, second);
+    const std::vector<uint64_t> other = fly(true);
+    ASSERT_EQ(other.size(), first.size());
+    for (size_t tick = 0; tick < 200; ++tick) EXPECT_EQ(other[tick], first[tick]) << tick;
+    EXPECT_NE(other[201], first[201]);
 }

@@ -77,6 +77,17 @@ protected:
             if (system->GetParticle(i).state != 0) tint = system->GetParticle(i).colourLimit;
         return tint;
     }
+    // A live particle of the template spawned within 0.3 of the point; null
+    // when none was (the templates that play on their own emit elsewhere).
+    const Particle* EmittedAt(int index, const D3DXVECTOR3& p)
+    {
+        const Particles* system = Template(index);
+        for (int i = 0; i < system->GetRecordCount(); ++i) {
+            const Particle& particle = system->GetParticle(i);
+            if (particle.state != 0 && VectorLength(particle.spawnPosition - p) < 0.3f) return &particle;
+        }
+        return nullptr;
+    }
     // The fire button held (and the cursor at a point of the screen).
     static InputFrame Fire(int x = 400, int y = 100)
     {
