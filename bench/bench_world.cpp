@@ -364,10 +364,13 @@ bool ProgramRunning()
 }
 
 // A new game of the program, seeded, playing the attract field through its
-// warm-up; null when the program could not start.
-DFWorld* WarmUp(std::optional<Scenario>& scenario)
+// warm-up; null, the benchmark skipped, when the program could not start.
+DFWorld* WarmUp(benchmark::State& state, std::optional<Scenario>& scenario)
 {
-    if (!ProgramRunning()) return nullptr;
+    if (!ProgramRunning()) {
+        state.SkipWithError("the program did not start on the generated media");
+        return nullptr;
+    }
     DFWorld& world = *GetRunningGame()->GetWorld();
     SetRandomSeed(kSeed);
     world.Reset(false);
@@ -414,11 +417,8 @@ void TakeLoad(DFWorld& world)
 void BM_WorldTick(benchmark::State& state)
 {
     std::optional<Scenario> played;
-    DFWorld* field = WarmUp(played);
-    if (!field) {
-        state.SkipWithError("the program did not start on the generated media");
-        return;
-    }
+    DFWorld* field = WarmUp(state, played);
+    if (!field) return;
     DFWorld& world = *field;
     Scenario& scenario = *played;
     int tick = kWarmUpTicks;
@@ -540,11 +540,8 @@ void BM_PlainTick(benchmark::State& state)
 {
     // The load of a world tick, taken from a short run of the program.
     std::optional<Scenario> played;
-    DFWorld* field = WarmUp(played);
-    if (!field) {
-        state.SkipWithError("the program did not start on the generated media");
-        return;
-    }
+    DFWorld* field = WarmUp(state, played);
+    if (!field) return;
     DFWorld& world = *field;
     TakeLoad(world);
 
