@@ -118,6 +118,16 @@ bool DFBullet::Expire(float scaled)
     return life <= 0.0f;
 }
 
+bool DFBullet::ExpireWithBurst(float scaled, const D3DXVECTOR3& playerTint)
+{
+    if (!Expire(scaled)) return false;
+    if (fromEnemy)
+        Burst(kParticleExplodeMed, nullptr);
+    else
+        Burst(kParticleExplodeSml, &playerTint);
+    return true;
+}
+
 void DFBullet::Burst(int particleTemplate, const D3DXVECTOR3* colour)
 {
     if (!world || size_t(particleTemplate) >= world->particleTemplates.size()) return;
@@ -158,13 +168,7 @@ bool DFBullet::UpdateMissile(float dt)
 {
     const float scaled = dt * world->timeScale;
     if (!fromEnemy) world->WrapPosition(this, true, true);
-    if (Expire(scaled)) {
-        if (fromEnemy)
-            Burst(kParticleExplodeMed, nullptr);
-        else
-            Burst(kParticleExplodeSml, &kMissileTint);
-        return true;
-    }
+    if (ExpireWithBurst(scaled, kMissileTint)) return true;
     if (launchDelay != 0.0f) {
         launchDelay -= scaled;
         if (launchDelay > 0.0f) return false;
@@ -204,13 +208,7 @@ bool DFBullet::UpdateHoming(float dt)
 {
     const float scaled = dt * world->timeScale;
     if (mesh && world->IsOutsidePlayArea(mesh, true, true)) return true;
-    if (Expire(scaled)) {
-        if (fromEnemy)
-            Burst(kParticleExplodeMed, nullptr);
-        else
-            Burst(kParticleExplodeSml, &kSidewinderTint);
-        return true;
-    }
+    if (ExpireWithBurst(scaled, kSidewinderTint)) return true;
     if (PhysicsObject* body = mesh ? mesh->GetPhysicsObject() : nullptr) {
         const D3DXVECTOR3 p = Position();
         retargetTimer -= scaled;

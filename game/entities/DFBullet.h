@@ -93,6 +93,9 @@ private:
     int ChooseTarget(const D3DXVECTOR3& position) const;
     // life -= the scaled step; true at 0 or below.
     bool Expire(float scaled);
+    // The same, and at the end an enemy's shot bursts plain, the player's
+    // small and tinted.
+    bool ExpireWithBurst(float scaled, const D3DXVECTOR3& playerTint);
     // A burst of template at the projectile, optionally tinted.
     void Burst(int particleTemplate, const D3DXVECTOR3* colour);
     // Missile and sidewinder smoke in the colour of the side.

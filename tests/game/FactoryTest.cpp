@@ -26,11 +26,7 @@ protected:
         WriteRocks("asteroidB");
         WriteMesh("currency.kmf", 6, 0.5f);
         WriteMesh("multiplier.kmf", 6, 0.5f);
-        for (const char* name :
-             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
-            WriteMesh(name, 4, 0.25f);
-        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
-            WriteMesh(name, 2, 0.25f);
+        WriteShotMeshes();
         WriteMesh("bombBody.kmf", 7, 1.0f);
         WriteMesh("spawnBody.kmf", 7, 1.0f);
         WriteMesh("boss1.kmf", 8, 3.0f);

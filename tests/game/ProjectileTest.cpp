@@ -321,24 +321,19 @@ TEST_F(ProjectileTest, TheProjectilesBlockWritesItsFieldsAndReadsBackFromTheLife
     file.Rewind();
     ASSERT_EQ(file.GetRemaining(), 96 + 65);
     const uint8_t* block = file.GetData() + 96;
-    auto at = [&](size_t offset, auto sample) {
-        decltype(sample) value;
-        std::memcpy(&value, block + offset, sizeof value);
-        return value;
-    };
-    EXPECT_EQ(at(0, int32_t()), kWeaponSidewinder);
+    EXPECT_EQ(ValueAt<int32_t>(block, 0), kWeaponSidewinder);
     EXPECT_EQ(block[4], 1);
-    EXPECT_EQ(at(5, int32_t()), 17);
-    EXPECT_EQ(at(9, float()), 1.25f);
-    EXPECT_EQ(at(13, D3DXVECTOR3()), D3DXVECTOR3(0.6f, 0, -0.8f));
-    EXPECT_EQ(at(25, int32_t()), 1);
-    EXPECT_EQ(at(29, float()), 33.5f);
-    EXPECT_EQ(at(33, int32_t()), 9);
-    EXPECT_EQ(at(37, D3DXVECTOR3()), D3DXVECTOR3(-4, 0, 6));
-    EXPECT_EQ(at(49, float()), 0.125f);
-    EXPECT_EQ(at(53, float()), 2.5f);
-    EXPECT_EQ(at(57, float()), 0.0625f);
-    EXPECT_EQ(at(61, float()), 0.375f);
+    EXPECT_EQ(ValueAt<int32_t>(block, 5), 17);
+    EXPECT_EQ(ValueAt<float>(block, 9), 1.25f);
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(block, 13), D3DXVECTOR3(0.6f, 0, -0.8f));
+    EXPECT_EQ(ValueAt<int32_t>(block, 25), 1);
+    EXPECT_EQ(ValueAt<float>(block, 29), 33.5f);
+    EXPECT_EQ(ValueAt<int32_t>(block, 33), 9);
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(block, 37), D3DXVECTOR3(-4, 0, 6));
+    EXPECT_EQ(ValueAt<float>(block, 49), 0.125f);
+    EXPECT_EQ(ValueAt<float>(block, 53), 2.5f);
+    EXPECT_EQ(ValueAt<float>(block, 57), 0.0625f);
+    EXPECT_EQ(ValueAt<float>(block, 61), 0.375f);
 
     // The loader reads the head itself and makes the shot; the shot reads
     // the rest.

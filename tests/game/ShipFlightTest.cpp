@@ -372,30 +372,25 @@ TEST_F(ShipFlightTest, TheShipsBlockWritesItsFieldsAtTheirOffsetsAndReadsThemBac
     file.Rewind();
     ASSERT_EQ(file.GetRemaining(), 96 + 113);
     const uint8_t* block = file.GetData() + 96;
-    auto at = [&](size_t offset, auto sample) {
-        decltype(sample) value;
-        std::memcpy(&value, block + offset, sizeof value);
-        return value;
-    };
-    EXPECT_EQ(at(0, D3DXVECTOR3()), ship->aimDir);
-    EXPECT_EQ(at(12, int32_t()), 4);
-    EXPECT_EQ(at(28, float()), 1.5f);
-    EXPECT_EQ(at(48, float()), 0.125f);
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(block, 0), ship->aimDir);
+    EXPECT_EQ(ValueAt<int32_t>(block, 12), 4);
+    EXPECT_EQ(ValueAt<float>(block, 28), 1.5f);
+    EXPECT_EQ(ValueAt<float>(block, 48), 0.125f);
     EXPECT_EQ(block[60], 1);
     EXPECT_EQ(block[61], 0);
-    EXPECT_EQ(at(62, float()), 2.5f);
-    EXPECT_EQ(at(66, float()), 0.25f);
+    EXPECT_EQ(ValueAt<float>(block, 62), 2.5f);
+    EXPECT_EQ(ValueAt<float>(block, 66), 0.25f);
     EXPECT_EQ(block[70], 1);
-    EXPECT_EQ(at(71, float()), 0.75f);
-    EXPECT_EQ(at(75, int32_t()), 3);
-    EXPECT_EQ(at(79, float()), 1.25f);
-    EXPECT_EQ(at(83, int32_t()), 2);
-    EXPECT_EQ(at(87, D3DXVECTOR3()), D3DXVECTOR3(7, 0, -9));
-    EXPECT_EQ(at(99, int32_t()), 41);
-    EXPECT_EQ(at(103, float()), 0.5f);
+    EXPECT_EQ(ValueAt<float>(block, 71), 0.75f);
+    EXPECT_EQ(ValueAt<int32_t>(block, 75), 3);
+    EXPECT_EQ(ValueAt<float>(block, 79), 1.25f);
+    EXPECT_EQ(ValueAt<int32_t>(block, 83), 2);
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(block, 87), D3DXVECTOR3(7, 0, -9));
+    EXPECT_EQ(ValueAt<int32_t>(block, 99), 41);
+    EXPECT_EQ(ValueAt<float>(block, 103), 0.5f);
     EXPECT_EQ(block[107], 0);
     EXPECT_EQ(block[108], 1);
-    EXPECT_EQ(at(109, float()), 0.375f);
+    EXPECT_EQ(ValueAt<float>(block, 109), 0.375f);
 
     // Read back into a new ship, field for field; a block cut short is not read.
     DFShip* copy = World().SpawnShip(true, true);

@@ -14,6 +14,15 @@
 #include "game/screens/InGameHud.h"
 #include "ui/UIForm.h"
 
+// The value at an offset of a record's bytes.
+template <class T>
+T ValueAt(const uint8_t* bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
 class ShipTest : public WorldTest {
 protected:
     void SetUp() override
@@ -24,11 +33,7 @@ protected:
         thrust.position = {0.0f, 0.0f, -1.5f};
         WriteMesh("ship1.kmf", 1, 1.0f, 1.0f, {thrust});
         WriteMesh("pod.kmf", 1, 0.5f);
-        for (const char* name :
-             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
-            WriteMesh(name, 4, 0.25f);
-        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
-            WriteMesh(name, 2, 0.25f);
+        WriteShotMeshes();
         for (const char* name : {"asteroidB1.kmf", "asteroidB2.kmf", "asteroidB3.kmf"}) WriteMesh(name, 3, 2.0f);
         WriteMesh("currency.kmf", 6, 0.5f);
         WriteMesh("multiplier.kmf", 6, 0.5f);

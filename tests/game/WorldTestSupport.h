@@ -133,6 +133,15 @@ protected:
         return p;
     }
     static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // Every shot's look with a small body of its side's category.
+    void WriteShotMeshes()
+    {
+        for (const char* name :
+             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
+            WriteMesh(name, 4, 0.25f);
+        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
+            WriteMesh(name, 2, 0.25f);
+    }
     // A particle system of default settings under the world's file name.
     void WriteParticles(const std::string& name)
     {
