@@ -341,12 +341,5 @@ TEST_F(ProjectileTest, TheProjectilesBlockWritesItsFieldsAndReadsBackFromTheLife
     ASSERT_TRUE(DFEntity::ReadSnapshot(record, file));
     file.Skip(int(kBulletSnapshotHead));
     DFBullet* copy = Shoot(kWeaponSidewinder, true, {0, 0, 0}, {1, 0, 0}, 17);
-    std::vector<EntityLinkFixup> fixups;
-    copy->ReadSnapshot(record, file, fixups);
-    EXPECT_EQ(file.GetRemaining(), 0);
-    MemoryFile again(0);
-    copy->WriteSnapshot(again);
-    again.Rewind();
-    ASSERT_EQ(again.GetRemaining(), 96 + 65);
-    EXPECT_EQ(std::memcmp(again.GetData() + 96, block, 65), 0);
+    ExpectReadsBack(copy, record, file, block, 65);
 }

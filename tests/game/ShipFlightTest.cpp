@@ -397,19 +397,13 @@ TEST_F(ShipFlightTest, TheShipsBlockWritesItsFieldsAtTheirOffsetsAndReadsThemBac
     file.Rewind();
     DFEntitySnapshot record;
     ASSERT_TRUE(DFEntity::ReadSnapshot(record, file));
-    std::vector<EntityLinkFixup> fixups;
-    copy->ReadSnapshot(record, file, fixups);
-    EXPECT_EQ(file.GetRemaining(), 0);
-    MemoryFile again(0);
-    copy->WriteSnapshot(again);
-    again.Rewind();
-    ASSERT_EQ(again.GetRemaining(), 96 + 113);
-    EXPECT_EQ(std::memcmp(again.GetData() + 96, block, 113), 0);
+    ExpectReadsBack(copy, record, file, block, 113);
 
     MemoryFile cut(0);
     cut.Write(block, 112);
     cut.Rewind();
     DFShip* fresh = World().SpawnShip(true, true);
+    std::vector<EntityLinkFixup> fixups;
     fresh->ReadSnapshot(record, cut, fixups);
     EXPECT_EQ(fresh->charge, 0.0f);
     EXPECT_EQ(fresh->targetId, -1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "WorldTestSupport.h"
+#include "core/MemoryFile.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/EntityTypes.h"
 #include "game/screens/InGameHud.h"
@@ -107,6 +108,20 @@ protected:
         f.cursorX = x;
         f.cursorY = y;
         return f;
+    }
+    // The entity reads the rest of the file after the record, using it all,
+    // and writes back the block it read, byte for byte.
+    static void ExpectReadsBack(DFEntity* copy, const DFEntitySnapshot& record, MemoryFile& file, const uint8_t* block,
+                                int size)
+    {
+        std::vector<EntityLinkFixup> fixups;
+        copy->ReadSnapshot(record, file, fixups);
+        EXPECT_EQ(file.GetRemaining(), 0);
+        MemoryFile again(0);
+        copy->WriteSnapshot(again);
+        again.Rewind();
+        ASSERT_EQ(again.GetRemaining(), 96 + size);
+        EXPECT_EQ(std::memcmp(again.GetData() + 96, block, size_t(size)), 0);
     }
     // The player's shots whose ids are above the one given.
     std::vector<DFBullet*> ShotsAfter(int id) const
