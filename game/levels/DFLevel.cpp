@@ -228,7 +228,8 @@ bool DFLevel::LoadState(MemoryFile& in, const char* folder, MediaArchive* archiv
         in.ReadExact(&m, 4) && m >= 0 && m <= in.GetRemaining() / 4;
     std::vector<int32_t> order(whole ? size_t(m) : 0);
     if (whole && m > 0) whole = in.ReadExact(order.data(), 4 * m);
-    for (const auto& script : scripts) whole = script->LoadState(in) && whole;
+    // The script blocks follow the order: without it they cannot be found.
+    for (const auto& script : scripts) whole = whole && script->LoadState(in);
     // The scripts are matched by position: a level file that changed since,
     // or a damaged block, must not leave the order naming scripts that are
     // not there.
@@ -237,6 +238,7 @@ bool DFLevel::LoadState(MemoryFile& in, const char* folder, MediaArchive* archiv
     if (!valid) {
         IdentityOrder();
         Rewind();
+        for (const auto& script : scripts) script->stopped = false;
         return false;
     }
     playOrder = std::move(order);
