@@ -72,16 +72,19 @@ void DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
     }
 }
 
+void DFLevel::Write(std::FILE* out) const
+{
+    std::fprintf(out, "$bg %d\r\n$sn \"%s\"\r\n$hi %d\r\n$dur %f\r\n", background, name.c_str(), hiScore,
+                 double(duration));
+    if (scripts.empty()) return;
+    std::fprintf(out, "$scripts %d {\r\n", int(scripts.size()));
+    for (const auto& script : scripts) std::fprintf(out, "\t\"%s\"\r\n", script->GetFile().GetFileName());
+    std::fprintf(out, "}\r\n");
+}
+
 bool DFLevel::Save(const char* path) const
 {
-    return WriteLevelText(path, [&](std::FILE* out) {
-        std::fprintf(out, "$bg %d\r\n$sn \"%s\"\r\n$hi %d\r\n$dur %f\r\n", background, name.c_str(), hiScore,
-                     double(duration));
-        if (scripts.empty()) return;
-        std::fprintf(out, "$scripts %d {\r\n", int(scripts.size()));
-        for (const auto& script : scripts) std::fprintf(out, "\t\"%s\"\r\n", script->GetFile().GetFileName());
-        std::fprintf(out, "}\r\n");
-    });
+    return WriteLevelText(path, [&](std::FILE* out) { Write(out); });
 }
 
 void DFLevel::Rewind()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     // file name. False, with any older file left whole, when it could not be
     // written.
     bool Save(const char* path) const;
+    // The file's text as the writer prints it.
+    void Write(std::FILE* out) const;
 
     // Play from the first position of the order, every script rewound.
     void Restart();

@@ -82,17 +82,20 @@ void DFScript::Load(MemoryFile& text)
     }
 }
 
+void DFScript::Write(std::FILE* out) const
+{
+    std::fprintf(out, "$df %d\r\n$dur %f\r\n", difficulty, double(duration));
+    if (keys.empty()) return;
+    std::fprintf(out, "$keys %d {\r\n", int(keys.size()));
+    for (const ScriptKey& key : keys)
+        std::fprintf(out, "\t%d %f %f %f\r\n", key.type, double(key.time), double(key.position[0]),
+                     double(key.position[1]));
+    std::fprintf(out, "}\r\n");
+}
+
 bool DFScript::Save(const char* path)
 {
-    const bool written = WriteLevelText(path, [&](std::FILE* out) {
-        std::fprintf(out, "$df %d\r\n$dur %f\r\n", difficulty, double(duration));
-        if (keys.empty()) return;
-        std::fprintf(out, "$keys %d {\r\n", int(keys.size()));
-        for (const ScriptKey& key : keys)
-            std::fprintf(out, "\t%d %f %f %f\r\n", key.type, double(key.time), double(key.position[0]),
-                         double(key.position[1]));
-        std::fprintf(out, "}\r\n");
-    });
+    const bool written = WriteLevelText(path, [&](std::FILE* out) { Write(out); });
     if (written) file.Set(path, nullptr);
     return written;
 }

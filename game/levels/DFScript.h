@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -54,6 +55,8 @@ public:
     // the path as its file name only when the file was written; a failed
     // save writes nothing, keeps the name and returns false.
     bool Save(const char* path);
+    // The file's text as the writer prints it.
+    void Write(std::FILE* out) const;
 
     // One tick: unless stopped, the clock runs on and every key whose time it
     // has passed (strictly), from the next one in vector order, spawns; the
