@@ -89,11 +89,11 @@ void RunStartupStage()
             g_MissingFileLog->Add(kMissingScene, kStartScene);
         if (!sceneFound && !(g_LoadScreenForm && g_LoadScreenForm->GetFilePath().GetFullPath()[0]))
             ReportMediaNotFound(kMediaArchive, kMediaFolder);
-        g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
+        g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(kTestKindGame));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
         if (TestDriftfold* game = GetRunningGame(); game && game->GetGame())
-            if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
+            if (UIForm* form = game->GetGame()->GetForm(kFormSplashScreen)) form->Show(true, false, false);
         g_startupStage = 2;
         // What start-up could not find is on disk while the program runs.
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);

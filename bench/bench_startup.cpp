@@ -1,8 +1,8 @@
 // Start-up to the splash screen with the default packed media.
 //
 // BM_StartupToSplash starts the program as a child process on SDL's
-// offscreen driver, in a folder holding only the build's "VTMedia.kzf" and
-// the default font; its test hook (VANTREL_TEST_EXIT_AT_SPLASH) ends it after
+// offscreen driver, a lone copy in a folder holding only it, the build's
+// "VTMedia.kzf" and the default font; its test hook (VANTREL_TEST_EXIT_AT_SPLASH) ends it after
 // the first pass that drew the splash screen. Next to each start, in the same
 // run, the baseline starts a child (this program again) that does the plain
 // part of the same work with the plain libraries: it reads the same archive,
@@ -186,8 +186,8 @@ void BM_StartupToSplash(benchmark::State& state)
     const fs::path folder = fs::temp_directory_path() / ("vantrel-bench-startup-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    fs::copy_file(run / "VTMedia.kzf", folder / "VTMedia.kzf");
-    fs::copy_file(run / "arial.kft", folder / "arial.kft");
+    // A lone copy of the program: it finds its media next to itself.
+    for (const char* file : {"vantrel", "VTMedia.kzf", "arial.kft"}) fs::copy_file(run / file, folder / file);
     const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
                                           "ALSOFT_DRIVERS=null",
                                           "XDG_RUNTIME_DIR=" + folder.string(),
@@ -200,7 +200,7 @@ void BM_StartupToSplash(benchmark::State& state)
 
     std::vector<double> programTimes, baselineTimes;
     for (auto _ : state) {
-        const double p = TimeChild({program.string()}, env, folder);
+        const double p = TimeChild({(folder / "vantrel").string()}, env, folder);
         const double b = TimeChild({Self()}, baselineEnv, folder);
         if (p < 0 || b < 0) {
             state.SkipWithError(p < 0 ? "the program did not reach the splash" : "the baseline failed");

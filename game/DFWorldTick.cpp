@@ -128,22 +128,19 @@ void DFWorld::UpdateScoreThresholds()
     // Each threshold at most once a tick: a jump over two is caught up on
     // the next tick.
     UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    const bool audible = game && game->IsPlaying();
     if (score >= nextUpgradeScore) UpgradeStep();
-    if (score >= nextLifeScore) {
-        ++lives;
-        nextLifeScore += 10000;
-        ShowStatusMessage(5, 1.0f);
-        if (audible) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
-        if (inGame) UpdateLivesDisplay(inGame);
-    }
-    if (score >= nextBombScore) {
-        ++bombs;
-        nextBombScore += 5000;
-        ShowStatusMessage(6, 1.0f);
-        if (audible) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
-        if (inGame) UpdateBombsDisplay(inGame);
-    }
+    // An extra life or bomb: its threshold moves on, its message and (in a
+    // game being played) the fanfare, its pictures.
+    auto extra = [&](int32_t& count, uint32_t& threshold, uint32_t step, int message, void (*display)(UIForm*)) {
+        if (score < threshold) return;
+        ++count;
+        threshold += step;
+        ShowStatusMessage(message, 1.0f);
+        if (game && game->IsPlaying()) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
+        if (inGame) display(inGame);
+    };
+    extra(lives, nextLifeScore, 10000, 5, UpdateLivesDisplay);
+    extra(bombs, nextBombScore, 5000, 6, UpdateBombsDisplay);
 }
 
 void DFWorld::UpdatePlayTime(float dt)

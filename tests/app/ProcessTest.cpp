@@ -233,3 +233,18 @@ TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevi
     }
     EXPECT_EQ(runs[0], runs[1]);
 }
+
+// The start-up benchmark's hook: the program ends by itself, cleanly, once a
+// pass has drawn the splash screen, having found all it asked for.
+TEST(ProgramProcess, TheSplashHookEndsTheProgramOnceTheSplashIsDrawn)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    for (const char* file : {"VTMedia.kzf", "arial.kft"})
+        fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+    std::vector<std::string> env = folder.Env("offscreen");
+    env.push_back("VANTREL_TEST_EXIT_AT_SPLASH=1");
+    Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    EXPECT_FALSE(fs::exists(folder.MissingFiles()));
+}

@@ -23,7 +23,7 @@ class FactoryTest : public WorldTest {
 protected:
     void WriteBodies()
     {
-        for (const char* name : {"asteroidB1.kmf", "asteroidB2.kmf", "asteroidB3.kmf"}) WriteMesh(name, 3, 2.0f);
+        WriteRocks("asteroidB");
         WriteMesh("currency.kmf", 6, 0.5f);
         WriteMesh("multiplier.kmf", 6, 0.5f);
         for (const char* name :

@@ -22,11 +22,10 @@ protected:
     // Rocks of density 1 and metal of density 2, radius 2; a boss; the ship.
     void WriteBodies()
     {
-        for (const char* name : {"asteroidB1.kmf", "asteroidB2.kmf", "asteroidB3.kmf", "asteroidM1.kmf",
-                                 "asteroidM2.kmf", "asteroidM3.kmf"})
-            WriteMesh(name, 3, 2.0f);
-        for (const char* name : {"metalM1.kmf", "metalM2.kmf", "metalM3.kmf", "ambient1.kmf"})
-            WriteMesh(name, 3, 2.0f, 2.0f);
+        WriteRocks("asteroidB");
+        WriteRocks("asteroidM");
+        WriteRocks("metalM", 2.0f, 2.0f);
+        WriteMesh("ambient1.kmf", 3, 2.0f, 2.0f);
         WriteMesh("boss1.kmf", 8, 3.0f);
         WriteMesh("ship1.kmf", 1, 1.0f);
         WriteMesh("bombBody.kmf", 7, 1.0f);

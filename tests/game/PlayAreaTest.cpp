@@ -17,7 +17,7 @@ protected:
     // Rocks and a small enemy of radius 2, with bodies.
     DFWorld& StartArea()
     {
-        for (const char* name : {"asteroidB1.kmf", "asteroidB2.kmf", "asteroidB3.kmf"}) WriteMesh(name, 3, 2.0f);
+        WriteRocks("asteroidB");
         WriteMesh("enemy1.kmf", 5, 2.0f);
         DFWorld& world = StartWorld();
         world.areaMinX = -40;

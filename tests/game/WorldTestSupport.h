@@ -69,6 +69,13 @@ protected:
         GameTest::TearDown();
     }
 
+    // The three looks of a rock kind ("asteroidB", "metalM") as bodies of
+    // category 3 with that radius and density.
+    void WriteRocks(const std::string& kind, float radius = 2.0f, float density = 1.0f)
+    {
+        for (int look = 1; look <= 3; ++look) WriteMesh(kind + std::to_string(look) + ".kmf", 3, radius, density);
+    }
+
     // The game, then a fresh world without asteroids.
     DFWorld& StartWorld()
     {

@@ -20,7 +20,7 @@ class WorldTickTest : public WorldTest {
 protected:
     void WriteBodies()
     {
-        for (const char* name : {"asteroidB1.kmf", "asteroidB2.kmf", "asteroidB3.kmf"}) WriteMesh(name, 3, 2.0f);
+        WriteRocks("asteroidB");
         WriteMesh("ship1.kmf", 1, 1.0f);
         WriteMesh("bombBody.kmf", 7, 1.0f);
         WriteMesh("spawnBody.kmf", 7, 1.0f);
