@@ -15,6 +15,7 @@
 #include "game/entities/DFEnemy.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFScript.h"
+#include "game/levels/LevelLaunch.h"
 #include "game/screens/InGameHud.h"
 
 namespace {
@@ -429,4 +430,45 @@ TEST_F(LevelPlayTest, EditingAppendsClearsAndMovesScriptsAndRecountsTheDuration)
     EXPECT_EQ(level->GetScriptCount(), 0);
     EXPECT_EQ(level->GetOrderCount(), 0);
     EXPECT_EQ(level->GetDuration(), 0.0f);
+}
+
+TEST_F(LevelPlayTest, ALaunchPlaysTheMissionsLevelOverItsSceneOrTheChallengeTrimmedOrWhole)
+{
+    WriteMedia("Level07.lvl", ReadFile(std::string(kMedia) + "Easy.lvl"));
+    WriteMedia("LevelChallenge.lvl", ReadFile(std::string(kMedia) + "Challenge.lvl"));
+    WriteBodies();
+    DFWorld& world = StartWorld();
+    EXPECT_EQ(CampaignLevelFile(6), "Level07.lvl");
+    EXPECT_EQ(CampaignLevelFile(29), "Level30.lvl");
+
+    DFLevel* campaign = MakeCampaignLevel(6);
+    EXPECT_EQ(campaign->GetScriptCount(), 6);
+    EXPECT_TRUE(campaign->IsRunning());
+    StartLevelPlay(&Shell(), &world, campaign, 6);
+    EXPECT_EQ(world.GetLevel(), campaign);
+    EXPECT_EQ(host->GetScene(), Shell().GetScene(6));
+    EXPECT_EQ(world.entities.size(), 3u);  // the opening asteroids
+    EXPECT_EQ(world.backgroundIndex, campaign->GetBackground());
+
+    // A mission without its file still plays: an empty level.
+    DFLevel* missing = MakeCampaignLevel(11);
+    EXPECT_EQ(missing->GetScriptCount(), 0);
+    EXPECT_TRUE(missing->IsRunning());
+    delete missing;
+
+    std::map<int, int> had;
+    DFLevel* whole = MakeChallengeLevel(false);
+    for (int p = 0; p < whole->GetOrderCount(); ++p) ++had[whole->GetScript(whole->GetOrderEntry(p))->difficulty];
+    EXPECT_EQ(whole->GetOrderCount(), 27);
+    delete whole;
+    DFLevel* trimmed = MakeChallengeLevel(true);
+    std::map<int, int> kept;
+    for (int p = 0; p < trimmed->GetOrderCount(); ++p)
+        ++kept[trimmed->GetScript(trimmed->GetOrderEntry(p))->difficulty];
+    for (int d = 0; d <= 6; ++d) EXPECT_EQ(kept[d], d == 6 ? had[6] : std::min(had[d], d + 1)) << d;
+    EXPECT_TRUE(trimmed->IsRunning());
+    EXPECT_EQ(trimmed->GetDuration(), trimmed->ComputeDuration(true));
+    StartLevelPlay(&Shell(), &world, trimmed, 3);
+    EXPECT_EQ(world.GetLevel(), trimmed);
+    EXPECT_EQ(host->GetScene(), Shell().GetScene(3));
 }
