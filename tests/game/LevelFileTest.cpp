@@ -34,10 +34,22 @@ std::unique_ptr<MemoryFile> Text(const std::string& bytes)
     return std::make_unique<MemoryFile>(data, int(bytes.size()));
 }
 
-// What a write buffer holds so far.
-std::string Written(const MemoryFile& file)
+// The level's progress block as SaveState writes it.
+std::string SavedState(const DFLevel& level)
 {
+    MemoryFile file(64);
+    level.SaveState(file);
     return std::string(reinterpret_cast<const char*>(file.GetData()), size_t(file.GetCursor() - file.GetData()));
+}
+
+// A challenge-like game part-way: shuffled, trimmed, 37.5 seconds played.
+void PlayPartWay(DFLevel& level)
+{
+    SetRandomSeed(7);
+    level.ShuffleByDifficulty(0);
+    level.LimitDifficulty(5, 2);
+    level.Restart();
+    for (int tick = 0; tick < 150; ++tick) level.Update(nullptr, 0.25f);
 }
 
 std::vector<int> Difficulties(const DFLevel& level)
@@ -271,17 +283,11 @@ TEST_F(LevelFileTest, ALevelIsReadFromTheArchiveFirstThenTheFolderAndAFileFoundN
 TEST_F(LevelFileTest, TheSavedProgressComesBackWithTheSameFiles)
 {
     DFLevel level("Challenge.lvl", kFolder, nullptr);
-    SetRandomSeed(7);
-    level.ShuffleByDifficulty(0);
-    level.LimitDifficulty(5, 2);
-    level.Restart();
-    for (int tick = 0; tick < 150; ++tick) level.Update(nullptr, 0.25f);
+    PlayPartWay(level);
     level.GetScript(3)->stopped = true;
-    MemoryFile saved(64);
-    level.SaveState(saved);
 
     DFLevel restored;
-    const auto in = Text(Written(saved));
+    const auto in = Text(SavedState(level));
     ASSERT_TRUE(restored.LoadState(*in, kFolder, nullptr));
     EXPECT_FALSE(in->HasData());
     EXPECT_EQ(restored.GetPosition(), level.GetPosition());
@@ -302,14 +308,8 @@ TEST_F(LevelFileTest, TheSavedProgressComesBackWithTheSameFiles)
 TEST_F(LevelFileTest, ADamagedProgressBlockIsRefusedAndLeavesALevelThatPlaysInBounds)
 {
     DFLevel level("Challenge.lvl", kFolder, nullptr);
-    SetRandomSeed(2);
-    level.ShuffleByDifficulty(0);
-    level.LimitDifficulty(4, 3);
-    level.Restart();
-    for (int tick = 0; tick < 100; ++tick) level.Update(nullptr, 0.5f);
-    MemoryFile saved(64);
-    level.SaveState(saved);
-    const std::string good = Written(saved);
+    PlayPartWay(level);
+    const std::string good = SavedState(level);
     const size_t name = 4 + std::strlen("Challenge.lvl");
     const size_t order = name + 4 + 4 + 1 + 4;  // the first entry
     const size_t index = name + 4;
