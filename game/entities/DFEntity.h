@@ -16,6 +16,7 @@ class DFGame;
 class DFWorld;
 class MemoryFile;
 class MeshKV;
+class Particles;
 
 // A raw little-endian record written and read as one block.
 #pragma pack(push, 1)
@@ -104,4 +105,12 @@ public:
     bool wrapZ = true;
     bool insideX = false;
     bool insideZ = false;
+
+protected:
+    // The destructors' common part: the mesh leaves the world's play scene
+    // and is deleted.
+    void DeleteMesh();
+    // A particle system the entity owns (a trail, a flame) leaves the play
+    // scene's transparent list and is deleted; the pointer becomes null.
+    void DeleteOwnedParticles(Particles*& system);
 };

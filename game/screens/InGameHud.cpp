@@ -37,6 +37,12 @@ void BindInGame(UIForm*) {}
 
 void BindDlgPause(UIForm*) {}
 
+void UpdateLivesDisplay(UIForm*) {}
+
+void UpdateBombsDisplay(UIForm*) {}
+
+void RefreshUpgradeDisplay(UIForm*) {}
+
 void ShowStatusMessage(int index, float seconds)
 {
     if (g_hud.statusLabel && g_hud.messages.empty()) ShowFrontMessage(index, seconds);

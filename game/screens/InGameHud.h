@@ -11,6 +11,13 @@ class UIForm;
 void BindInGame(UIForm* form);
 void BindDlgPause(UIForm* form);
 
+// The lives, bombs and upgrade parts of uiInGame drawn from the world: the
+// world calls them when its display flags are set, a bomb launch for the
+// bombs.
+void UpdateLivesDisplay(UIForm* form);
+void UpdateBombsDisplay(UIForm* form);
+void RefreshUpgradeDisplay(UIForm* form);
+
 // Queues status message index for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.
 void ShowStatusMessage(int index, float seconds);

@@ -1,7 +1,8 @@
 // The world's media as the player sees them: the program shows its start
 // scene (mission 30) under the shared camera, the test places mesh templates
-// and effects on the play plane, and the frame shows each one in the colour
-// that says who it is, over the dark backdrop.
+// and effects on the play plane in the world's play scene, where the game
+// draws its entities (no lights there, only a dim ambient), and the frame
+// shows each one in the colour that says who it is, over the dark backdrop.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_STATIC
@@ -80,14 +81,15 @@ TEST(WorldLook, TemplatesReadInTheirColoursOverTheBackdrop)
     int missing = -1;
     std::vector<Particles*> effects;
     ProgramRun::onPass = [&](int pass) {
-        Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
+        TestDriftfold* game = GetRunningGame();
+        Scene* scene = game ? game->GetWorld()->scene.get() : nullptr;
+        // The look in play: no cover dimming the field as behind the menus.
+        if (game && pass >= 3) game->GetWorld()->fadeAlpha = 0.0f;
         if (pass == 3 && scene) {
             // Only the templates placed here show: the game's splash and its
             // drifting asteroids go.
-            if (TestDriftfold* game = GetRunningGame()) {
-                game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
-                game->GetWorld()->Reset(false);
-            }
+            game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
+            game->GetWorld()->Reset(false);
             for (const Placed& p : kPlaced) {
                 auto* mesh = new MeshKV(scene, p.mesh, "Testing\\Vantrel\\Media", nullptr, true);
                 // Only the look counts here, not the bodies.
