@@ -6,6 +6,7 @@
 #include "game/WorldTemplates.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/levels/DFLevel.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
@@ -17,6 +18,8 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
     if (ship && !force && !restore) return nullptr;
     const D3DXVECTOR3 origin{0.0f, 0.0f, 0.0f};
     if (!restore) {
+        // A new ship skips the rest of the wave that was under way.
+        if (level) level->SkipCurrentScript();
         if (spawnBlastArmed) FireBomb(origin, 1, false, false);
         const D3DXVECTOR3 blue{0.5f, 0.5f, 1.0f};
         Emit(kParticleWarpRippleSml, origin, &blue);
