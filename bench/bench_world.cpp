@@ -3,9 +3,9 @@
 // device, seeded, fed empty input frames as a replay feeds them, playing the
 // attract field: big asteroids kept at a hostile weight of 50, the
 // autopilot's ship, a stream of player shots and a big asteroid broken up
-// every half second into medium pieces and currency, the pieces broken in
-// turn, pickups living ten seconds: a few hundred entities with their
-// particles. (The ship's weapons, the contacts that break rocks and the
+// every half second into medium pieces and currency, each piece breaking
+// into currency a second and a half later, pickups living ten seconds: a few
+// hundred entities with their bodies and particles. (The ship's weapons, the contacts that break rocks and the
 // pickups' own lifetimes belong to other parts of the game; until they
 // play, the scenario does their creating and deleting itself, in the tick
 // where the game would.)
@@ -23,17 +23,19 @@
 //  - steady_allocs_<part>: heap allocations, by part, in a tick that
 //    creates or destroys no entity, shot or attached system (bench/support/
 //    CountingAllocator counts the whole process, driver threads included);
-//    churn_allocs_per_entity: allocations of the other ticks per entity
-//    made. VANTREL_ALLOC_TRACE=<file> writes the measured ticks' call stacks.
+//    churn_allocs_per_entity: what the other ticks allocate beyond a steady
+//    one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the measured
+//    ticks' call stacks.
 //
-// BM_PlainTick is the baseline doing the same work plainly, measured in the
-// same run on the load BM_WorldTick left: the same ODE bodies with the same
-// shapes, poses, velocities and category pairs stepped with raw ODE calls;
-// the same number of live particles stepped and written as quads by a flat
-// loop; the same meshes drawn through the device, one call each, and the
-// same number of quads, one call each. ratio_to_baseline in BM_WorldTick's
-// output is filled from the last baseline run (run the baseline first:
-// both are registered in that order).
+// BM_PlainTick is the baseline doing the same work plainly, in the same run,
+// on the load the same seeded scenario reaches after its warm-up: the same
+// ODE bodies with the same shapes, poses, velocities and category pairs
+// stepped with raw ODE calls; the same number of live particles stepped and
+// written as quads by a flat loop; the meshes the frame drew, through the
+// device one call each, and as many quads as the particles and forms drew,
+// one call each. BM_WorldTick's ratio_to_baseline and
+// median_ratio_to_baseline come from the last baseline run (registered
+// first, so that one exists).
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -427,8 +429,8 @@ void BM_WorldTick(benchmark::State& state)
     std::vector<double> perTick;
     perTick.reserve(size_t(kMeasuredTicks) * 8);
     TickTimes sum, steadySum;
-    double churnAllocs = 0;
-    int steadyTicks = 0, madeInChurn = 0, ticks = 0, draws = 0;
+    double churnAllocs = 0, steadyAllocs = 0;
+    int steadyTicks = 0, churnTicks = 0, madeInChurn = 0, ticks = 0, draws = 0;
     // VANTREL_ALLOC_TRACE=<file>: the call stacks of the measured ticks' allocations.
     FILE* trace = AllocationTraceFile();
     if (trace) StartAllocationTrace();
@@ -446,9 +448,11 @@ void BM_WorldTick(benchmark::State& state)
                 world.playerBullets.size() == shotsBefore && scenario.created == createdBefore;
             if (steady) {
                 steadySum += t;
+                steadyAllocs += double(allocs);
                 ++steadyTicks;
             } else {
                 churnAllocs += double(allocs);
+                ++churnTicks;
                 madeInChurn += world.nextId - idBefore;
             }
             sum += t;
@@ -484,7 +488,9 @@ void BM_WorldTick(benchmark::State& state)
     state.counters["steady_allocs_physics"] = steadySum.physics.allocs / steady;
     state.counters["steady_allocs_world"] = steadySum.world.allocs / steady;
     state.counters["steady_allocs_draw"] = steadySum.draw.allocs / steady;
-    state.counters["churn_allocs_per_entity"] = madeInChurn ? churnAllocs / madeInChurn : -1;
+    // What a churning tick allocates beyond a steady one, per entity made.
+    state.counters["churn_allocs_per_entity"] =
+        madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;
     if (g_baseline.mean > 0) {
         state.counters["ratio_to_baseline"] = stats.mean / g_baseline.mean;
         state.counters["median_ratio_to_baseline"] = stats.median / g_baseline.median;

@@ -63,6 +63,8 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
     if (ship && !force && !restore) return nullptr;
     const D3DXVECTOR3 origin{0.0f, 0.0f, 0.0f};
     if (!restore) {
+        // A new ship skips the rest of the wave that was under way.
+        if (level) level->SkipCurrentScript();
         if (spawnBlastArmed) FireBomb(origin, 1, false, false);
         Emit(kParticleWarpRippleSml, origin, &kWarpBlue);
         RadialForce(origin, 50.0f, 200.0f, false);

@@ -167,7 +167,9 @@ TEST_F(WorldTickTest, TheProgressRowFillsANinthAtATime)
     DFWorld& world = World();
     DFLevel* level = world.GetLevel();
     level->duration = 0.9f;
-    Shell().SetGameMode(1);  // the challenge: no end when the time is up
+    // The campaign with an empty field: the level ends in the tick its time
+    // is up, the row full.
+    Shell().SetGameMode(0);
     UILabel* progress = world.progressLabel;
     ASSERT_NE(progress, nullptr);
     size_t dashes = 0;
