@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,15 @@ inline IntSize TestLayoutSize(int index)
 inline std::string FormText(const std::string& name, const std::string& controls = "")
 {
     return "$form {\r\n\t$name\t\"" + name + "\"\r\n}\r\n" + controls + "end_file\r\n";
+}
+
+// The value at an offset of a record's bytes.
+template <class T>
+T ValueAt(const uint8_t* bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
 }
 
 // Voices of the sound that are playing now.

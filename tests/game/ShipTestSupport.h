@@ -15,15 +15,6 @@
 #include "game/screens/InGameHud.h"
 #include "ui/UIForm.h"
 
-// The value at an offset of a record's bytes.
-template <class T>
-T ValueAt(const uint8_t* bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes + offset, sizeof value);
-    return value;
-}
-
 class ShipTest : public WorldTest {
 protected:
     void SetUp() override
