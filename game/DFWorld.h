@@ -21,6 +21,7 @@ class DFEnemy;
 class DFEntity;
 class DFGame;
 class DFLevel;
+class DFProfile;
 class DFShip;
 class MediaArchive;
 class MeshKV;
@@ -31,7 +32,16 @@ class Scene;
 class UILabel;
 struct dContact;
 
-// Maintained by the entities, read by the achievement check.
+// Maintained by the entities, read by the achievement check: the second of
+// play of the first shot, boost and loss (-1 until then), a counter no event
+// raises yet (saved with the game all the same), and the bosses destroyed.
+enum AchievementProgressEntry : int {
+    kProgressFirstShot = 0,
+    kProgressFirstBoost,
+    kProgressFirstLoss,
+    kProgressSpare,
+    kProgressBosses,
+};
 struct AchievementProgress {
     int32_t values[5] = {-1, -1, -1, 0, 0};
 };
@@ -87,9 +97,20 @@ public:
     // Ship spawn, lives and thresholds. A new ship at the origin with the
     // world's loadout; null when one exists and neither flag is set.
     DFShip* SpawnShip(bool force, bool restore);
-    // The next weapon upgrade of the ladder (the ship's own work).
+    // A pod beside the ship, flown by the autopilot and passing through
+    // everything; null without a ship or when it has four. Quiet: no ripple.
+    DFShip* SpawnPod(bool quiet);
+    // The ship leaves with a ripple, a sound, a shake and a push; lives stay.
+    void WarpOutShip();
+    // The next row of the weapon ladder: a loadout change, or a pod at the top.
     void UpgradeStep();
-    // Silences the ship's and enemies' looping sounds when the game pauses.
+    // The last ship lost: the level stops and the post-game screen follows.
+    void GameOver();
+    // The achievements this game earned, into the list and ORed into the
+    // profile's bits.
+    void EvaluateAchievements(DFProfile* profile, std::vector<int>& earned);
+    // Silences the ship's and enemies' looping sounds when the game pauses;
+    // a ship still charging or boosting starts them again on its next tick.
     void StopLoopingSounds();
 
     // Factories. The next entity id.
@@ -149,7 +170,9 @@ public:
     bool GetEntityPosition(int entityId, D3DXVECTOR3& out) const;
     // The entity nearest to the segment, the earlier one on a tie; -1 when
     // none but the excluded one is listed.
-    int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId) const;
+    // With hostileOnly, only entities a player's shot may hunt are considered.
+    int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
+                             bool hostileOnly = false) const;
     void RemoveEntity(DFEntity* entity);
     void RemoveBullet(DFBullet* bullet);
 

@@ -169,12 +169,13 @@ bool DFWorld::GetEntityPosition(int entityId, D3DXVECTOR3& out) const
     return true;
 }
 
-int DFWorld::FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId) const
+int DFWorld::FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
+                                  bool hostileOnly) const
 {
     int nearest = -1;
     float best = FLT_MAX;
     for (const DFEntity* entity : entities) {
-        if (entity->id == excludedId) continue;
+        if (entity->id == excludedId || (hostileOnly && !IsPlayerTarget(entity->type))) continue;
         const float d = PointSegmentDistance(start, end, NodePosition(entity));
         // Strictly nearer only: of equally near entities the first wins.
         if (d < best) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -48,6 +49,21 @@ static_assert(offsetof(DFEntitySnapshot, linearVelocity) == 28 && offsetof(DFEnt
               offsetof(DFEntitySnapshot, type) == 64 && offsetof(DFEntitySnapshot, maxHealth) == 76 &&
               offsetof(DFEntitySnapshot, healthBarOffset) == 80 && offsetof(DFEntitySnapshot, wrapX) == 92 &&
               offsetof(DFEntitySnapshot, insideZ) == 95);
+
+// A vector to and from the three floats at an offset of a packed record,
+// copied bytewise: a packed record puts them off their alignment.
+template <class Record>
+void PutVector(Record& record, size_t offset, const D3DXVECTOR3& v)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + offset, &v, sizeof v);
+}
+template <class Record>
+D3DXVECTOR3 GetVector(const Record& record, size_t offset)
+{
+    D3DXVECTOR3 v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&record) + offset, sizeof v);
+    return v;
+}
 
 // A link of a restored entity to another one by id, resolved by the world
 // once every entity of a saved state exists.

@@ -17,6 +17,10 @@ void BindDlgPause(UIForm* form);
 void UpdateLivesDisplay(UIForm* form);
 void UpdateBombsDisplay(UIForm* form);
 void RefreshUpgradeDisplay(UIForm* form);
+// The picture of the level (0..12) blinks, the one before stops blinking;
+// level 13 has none.
+void UpdateUpgradeDisplay(UIForm* form, int level);
+int GetBlinkingUpgradeLevel();
 
 // Queues status message index for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.

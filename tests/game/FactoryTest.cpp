@@ -26,21 +26,10 @@ protected:
         WriteRocks("asteroidB");
         WriteMesh("currency.kmf", 6, 0.5f);
         WriteMesh("multiplier.kmf", 6, 0.5f);
-        for (const char* name :
-             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
-            WriteMesh(name, 4, 0.25f);
-        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
-            WriteMesh(name, 2, 0.25f);
+        WriteShotMeshes();
         WriteMesh("bombBody.kmf", 7, 1.0f);
         WriteMesh("spawnBody.kmf", 7, 1.0f);
         WriteMesh("boss1.kmf", 8, 3.0f);
-    }
-    // A particle system of default settings under the world's file name.
-    void WriteParticles(const std::string& name)
-    {
-        Particles system(nullptr, nullptr, name.c_str());
-        ASSERT_TRUE(system.HasSettings());
-        system.SaveAs((kMedia + name).c_str());
     }
 };
 }  // namespace
@@ -166,7 +155,7 @@ TEST_F(FactoryTest, ABossWarpsInWithRippleSoundShakeAndPushUnlessQuiet)
     EXPECT_EQ(world.CreateEnemy(kEntityBullet, {0, 0, 0}, {0, 0, 0}, 6, -1, false, true), nullptr);
 }
 
-TEST_F(FactoryTest, ABombRisesThroughThePlaneInASecondEvenWithNoneLeft)
+TEST_F(FactoryTest, ABombRisesToThePlaneInItsSecondOfLifeEvenWithNoneLeft)
 {
     WriteBodies();
     DFWorld& world = StartWorld();
@@ -191,13 +180,17 @@ TEST_F(FactoryTest, ABombRisesThroughThePlaneInASecondEvenWithNoneLeft)
         EXPECT_EQ(bomb->mesh->GetCloneCounter(), world.meshTemplates[size_t(look)]->GetCloneCounter());
         EXPECT_EQ(PositionOf(bomb), D3DXVECTOR3(3, -c.depth, 4));
         EXPECT_EQ(BodyOf(bomb)->GetLinearVelocity(), D3DXVECTOR3(0, c.depth, 0));
+        // It nears the plane as its second of life runs out, then ends.
         int tick = 0;
-        while (PositionOf(bomb).y < 0.0f && tick < 90) {
+        for (; tick < 58; ++tick) Step();
+        ASSERT_EQ(world.playerBullets.size(), 1u);
+        EXPECT_NEAR(PositionOf(bomb).y, -c.depth / 30.0f, c.depth / 60.0f);
+        EXPECT_NEAR(PositionOf(bomb).x, 3.0f, 1e-4f);
+        while (!world.playerBullets.empty() && tick < 90) {
             Step();
             ++tick;
         }
         EXPECT_NEAR(tick, 60, 1);
-        EXPECT_NEAR(PositionOf(bomb).x, 3.0f, 1e-4f);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@
 #include "scene/LightList.h"
 #include "scene/MeshBuilder.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneManager.h"
@@ -85,6 +87,15 @@ inline IntSize TestLayoutSize(int index)
 inline std::string FormText(const std::string& name, const std::string& controls = "")
 {
     return "$form {\r\n\t$name\t\"" + name + "\"\r\n}\r\n" + controls + "end_file\r\n";
+}
+
+// The value at an offset of a record's bytes.
+template <class T>
+T ValueAt(const uint8_t* bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
 }
 
 // Voices of the sound that are playing now.
@@ -216,7 +227,9 @@ protected:
     // A unit cube; with a category, a dynamic sphere body of that collision
     // category as well. With a radius, an octahedron whose bounding radius
     // is exactly that, and a body sphere of the same radius.
-    void WriteMesh(const std::string& name, int category = 0, float radius = 0.0f, float density = 1.0f)
+    // Tag points, when given, follow in their own section.
+    void WriteMesh(const std::string& name, int category = 0, float radius = 0.0f, float density = 1.0f,
+                   const std::vector<TagPoint>& tags = {})
     {
         MeshBuilder shape;
         if (radius > 0.0f) {
@@ -232,11 +245,22 @@ protected:
         const std::string path = kMedia + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         ASSERT_TRUE(shape.Save(path.c_str()));
-        if (category == 0) return;
+        if (category == 0 && tags.empty()) return;
         std::string bytes = ReadFile(path);
         const std::string end = "end_file\r\n";
         ASSERT_EQ(bytes.substr(bytes.size() - end.size()), end);
         bytes.resize(bytes.size() - end.size());
+        if (!tags.empty()) {
+            MeshTagPoints points(nullptr);
+            for (const TagPoint& tag : tags) points.Add(tag);
+            std::vector<uint8_t> section;
+            points.Write(section);
+            bytes += std::string(section.begin(), section.end());
+        }
+        if (category == 0) {
+            WriteFile(path, bytes + end);
+            return;
+        }
         CollisionData data;
         data.body = std::make_shared<BodyInfo>();
         data.body->mode = kBodyDynamic;

@@ -14,6 +14,7 @@
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
 #include "core/Random.h"
+#include "effects/Particles.h"
 #include "game/DFWorld.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFShip.h"
@@ -132,6 +133,22 @@ protected:
         return p;
     }
     static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // Every shot's look with a small body of its side's category.
+    void WriteShotMeshes()
+    {
+        for (const char* name :
+             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
+            WriteMesh(name, 4, 0.25f);
+        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
+            WriteMesh(name, 2, 0.25f);
+    }
+    // A particle system of default settings under the world's file name.
+    void WriteParticles(const std::string& name)
+    {
+        Particles system(nullptr, nullptr, name.c_str());
+        ASSERT_TRUE(system.HasSettings());
+        system.SaveAs((kMedia + name).c_str());
+    }
     // The entity the contact callbacks find on the body.
     static const void* CarriedBy(const DFEntity* e) { return *BodyOf(e)->GetUserDataSlot(0); }
     // Puts an entity's node and body at a point.
