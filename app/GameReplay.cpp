@@ -22,6 +22,7 @@ constexpr int kFrameBytes = kKeyBitBytes + 8 + 12 + 4 + 1 + 2 + 2 + 8;
 // The replay being run; the main loop's hooks are plain functions.
 struct Replay {
     const GameRecording* recording = nullptr;
+    const std::function<void(int pass)>* afterPass = nullptr;
     std::vector<uint64_t> hashes;
     int64_t clock = 0;
 };
@@ -34,8 +35,10 @@ void SeedGame() { SetRandomSeed(g_replay.recording->seed); }
 
 void AfterPass(int passes)
 {
-    if (const TestDriftfold* game = GetRunningGame(); game && game->GetWorld())
+    if (const TestDriftfold* game = GetRunningGame(); game && game->GetWorld()) {
+        if (g_replay.afterPass && *g_replay.afterPass) (*g_replay.afterPass)(passes);
         g_replay.hashes.push_back(HashWorldState(*game->GetWorld()));
+    }
     if (passes >= int64_t(g_replay.recording->frames.size())) RequestShutdown();
 }
 
@@ -97,10 +100,11 @@ InputFrame DecodeFrame(const uint8_t* in)
 }
 }  // namespace
 
-std::vector<uint64_t> ReplayGame(const GameRecording& recording)
+std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::function<void(int pass)>& afterPass)
 {
     g_replay = Replay();
     g_replay.recording = &recording;
+    g_replay.afterPass = &afterPass;
     InputRecording feed;
     for (const InputFrame& frame : recording.frames) feed.Record(frame);
     MainLoopHooks hooks;

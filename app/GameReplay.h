@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/InputFeed.h"
@@ -38,4 +39,8 @@ bool LoadGameRecording(const char* path, GameRecording& recording);
 // The state hash after each pass, one per pass from the first in which the
 // game exists (start-up builds it in the second pass); empty when the
 // program could not start or the recording has no frames.
-std::vector<uint64_t> ReplayGame(const GameRecording& recording);
+// afterPass, when given, runs after every pass in which the game exists,
+// before that pass's hash, with the pass's number: tests set up what the
+// front end would (a launched level, say) and look at the game there.
+std::vector<uint64_t> ReplayGame(const GameRecording& recording,
+                                 const std::function<void(int pass)>& afterPass = nullptr);

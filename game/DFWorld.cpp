@@ -37,26 +37,6 @@ UILabel* FindLabel(const UIForm* form, const char* name)
     return control && control->GetType() == kUILabel ? static_cast<UILabel*>(control) : nullptr;
 }
 
-// The camera of the host's current scene, which shows the background and
-// which the play scene shares.
-CameraKV* HostCamera()
-{
-    Scene* scene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
-    return scene ? scene->GetCamera() : nullptr;
-}
-
-// One pass over a list: every entry updates, those that ask to go are
-// deleted after the pass (each destructor takes its entity off the list).
-// Entities made during the pass update from the next tick on.
-template <class T>
-void RunEntityPass(std::vector<T*>& list, float dt)
-{
-    std::vector<T*> done;
-    const size_t count = list.size();
-    for (size_t i = 0; i < count && i < list.size(); ++i)
-        if (list[i]->Update(dt)) done.push_back(list[i]);
-    for (T* entity : done) delete entity;
-}
 }  // namespace
 
 DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
@@ -175,30 +155,16 @@ void DFWorld::Reset(bool ring)
     clearing = false;
 }
 
-void DFWorld::MeasurePlayArea()
-{
-    CameraKV* camera = HostCamera();
-    if (!camera) camera = scene->GetCamera();
-    if (!camera) return;
-    // The pose may have changed since the camera was last built (a scene was
-    // just loaded): the area is what the camera shows now.
-    camera->Update(0.0f);
-    const IntSize layout = g_UIImports.window.layoutSize ? g_UIImports.window.layoutSize() : IntSize{800, 600};
-    const std::optional<PickCamera> pick = PickCameraOf(camera);
-    if (!pick) return;
-    const D3DXVECTOR3 origin{0, 0, 0}, up{0, 1, 0};
-    const D3DXVECTOR3 a = PickOnPlane({0.0f, 0.0f}, origin, up, *pick, layout);
-    const D3DXVECTOR3 b = PickOnPlane({float(layout.width), float(layout.height)}, origin, up, *pick, layout);
-    areaMinX = std::min(a.x, b.x);
-    areaMaxX = std::max(a.x, b.x);
-    areaMinZ = std::min(a.z, b.z);
-    areaMaxZ = std::max(a.z, b.z);
-}
-
 void DFWorld::SetPaused(bool p)
 {
     paused = p;
     if (g_PhysicsWorld) g_PhysicsWorld->SetPaused(p);
+}
+
+void DFWorld::SetTimeScale(float scale)
+{
+    timeScale = scale;
+    if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(scale);
 }
 
 void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
@@ -206,71 +172,4 @@ void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
 bool DFWorld::IsGameInProgress() const
 {
     return !attractMode && level && level->running && (ship || lives != 0) && game && game->IsPlaying();
-}
-
-void DFWorld::UpdateInputMode()
-{
-    // A mouse moved far enough takes over; a pad takes over only from the
-    // mouse, and only with one of the buttons play uses.
-    if (g_Mouse && (std::abs(g_Mouse->GetDeltaX()) >= 5 || std::abs(g_Mouse->GetDeltaY()) >= 5)) {
-        inputMode = 0;
-        return;
-    }
-    if (inputMode == 0 && g_GamePad && g_GamePad->IsConnected() &&
-        (g_GamePad->IsDown(PAD_BUTTON_A) || g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_Y)))
-        inputMode = 1;
-}
-
-void DFWorld::Update(float dt)
-{
-    ++updates;
-    lastStep = dt;
-    UpdateInputMode();
-    if (!paused) {
-        RunEntityPass(playerBullets, dt);
-        scene->Update(dt * timeScale);
-        RunEntityPass(entities, dt);
-    }
-    if (shakeRemaining != 0.0f) UpdateShake(dt);
-    // A lowered game speed climbs back to 1 at 0.4 per second.
-    if (timeScaleRamp && timeScale < 1.0f) {
-        timeScale = std::min(timeScale + dt * 0.4f, 1.0f);
-        if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(timeScale);
-    }
-}
-
-void DFWorld::Render() { scene->Render(0, nullptr, nullptr, nullptr); }
-
-void DFWorld::RemoveEntity(DFEntity* entity)
-{
-    const auto it = std::find(entities.begin(), entities.end(), entity);
-    if (it != entities.end()) entities.erase(it);
-}
-
-void DFWorld::RemoveBullet(DFBullet* bullet)
-{
-    const auto it = std::find(playerBullets.begin(), playerBullets.end(), bullet);
-    if (it != playerBullets.end()) playerBullets.erase(it);
-}
-
-void DFWorld::StartShake(float duration, float magnitude)
-{
-    shakeDuration = duration;
-    shakeRemaining = duration;
-    shakeMagnitude = magnitude;
-}
-
-void DFWorld::UpdateShake(float dt)
-{
-    CameraKV* camera = HostCamera();
-    shakeRemaining -= dt;
-    if (shakeRemaining <= 0.0f) {
-        shakeRemaining = 0.0f;
-        if (camera) camera->SetPosition(cameraRestPosition);
-        return;
-    }
-    const float f = shakeDuration != 0.0f ? shakeRemaining / shakeDuration : 0.0f;
-    const D3DXQUATERNION turn = QuaternionFromYawPitchRoll(RandomFloat(-kPi, kPi), 0.0f, 0.0f);
-    if (camera)
-        camera->SetPosition(cameraRestPosition + RotateVectorByQuaternion({0.0f, 0.0f, f * shakeMagnitude}, turn));
 }

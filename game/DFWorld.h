@@ -16,27 +16,47 @@
 
 class DFAsteroid;
 class DFBullet;
+class DFCurrency;
+class DFEnemy;
 class DFEntity;
 class DFGame;
 class DFLevel;
+class DFProfile;
 class DFShip;
+class MediaArchive;
 class MeshKV;
 class Particles;
 class PhysicsObject;
+class RenderObject;
 class Scene;
 class UILabel;
 struct dContact;
 
-// Maintained by the entities, read by the achievement check.
+// Maintained by the entities, read by the achievement check: the second of
+// play of the first shot, boost and loss (-1 until then), a counter no event
+// raises yet (saved with the game all the same), and the bosses destroyed.
+enum AchievementProgressEntry : int {
+    kProgressFirstShot = 0,
+    kProgressFirstBoost,
+    kProgressFirstLoss,
+    kProgressSpare,
+    kProgressBosses,
+};
 struct AchievementProgress {
     int32_t values[5] = {-1, -1, -1, 0, 0};
 };
 
-// A draw duplicate of an entity that overlaps a play-area edge.
+// A draw duplicate of an entity that overlaps a play-area edge: the node is
+// drawn once more at the opposite edge, then put back where it was.
 struct WrapDuplicate {
-    DFEntity* entity = nullptr;
+    D3DXVECTOR3 ownPosition;
     D3DXVECTOR3 position;
+    RenderObject* node = nullptr;
 };
+
+// The yaw that turns +z onto the horizontal part of the direction, in
+// (-pi, pi]: 0 for +z, pi/2 for +x, pi for -z; 0 when that part is zero.
+float YawFromDirection(const D3DXVECTOR3& direction);
 
 class DFWorld {
 public:
@@ -65,10 +85,33 @@ public:
     DFShip* GetShip() const { return ship; }
     bool IsGameInProgress() const;
 
-    // One tick (the unscaled step) and the drawing over the host's scene.
+    // One tick (the unscaled step): shots, play scene, entities and the
+    // world's clocks unless paused, attract spawning, the level, the display,
+    // shake, respawn, pause and bomb keys, the speed ramp and the cover.
     void Update(float dt);
+    // The play scene, its wrap duplicates, the health bars and the cover.
     void Render();
+    // The bounds follow a new window size only at the next new game.
     void OnResize() {}
+
+    // Ship spawn, lives and thresholds. A new ship at the origin with the
+    // world's loadout; null when one exists and neither flag is set.
+    DFShip* SpawnShip(bool force, bool restore);
+    // A pod beside the ship, flown by the autopilot and passing through
+    // everything; null without a ship or when it has four. Quiet: no ripple.
+    DFShip* SpawnPod(bool quiet);
+    // The ship leaves with a ripple, a sound, a shake and a push; lives stay.
+    void WarpOutShip();
+    // The next row of the weapon ladder: a loadout change, or a pod at the top.
+    void UpgradeStep();
+    // The last ship lost: the level stops and the post-game screen follows.
+    void GameOver();
+    // The achievements this game earned, into the list and ORed into the
+    // profile's bits.
+    void EvaluateAchievements(DFProfile* profile, std::vector<int>& earned);
+    // Silences the ship's and enemies' looping sounds when the game pauses;
+    // a ship still charging or boosting starts them again on its next tick.
+    void StopLoopingSounds();
 
     // Factories. The next entity id.
     int NextId() { return nextId++; }
@@ -76,12 +119,62 @@ public:
     // default; another health also sets both wrap flags to wrap.
     DFAsteroid* CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,
                                bool wrap);
+    // Type 2 or 31, in the play scene but not placed; null for another type.
+    DFCurrency* CreateCurrency(int type);
+    // count pickups (at least one) scattered around the source, moving with it.
+    void DropCurrency(const DFEntity* source, int type, unsigned count);
+    // Kinds 0, 1, 2 and 4; null for any other. An enemy's shot joins the
+    // entity list, the player's the player-bullet list.
+    DFBullet* CreateBullet(int kind, float lifeFactor, bool fromEnemy, const D3DXVECTOR3& position,
+                           const D3DXVECTOR3& direction, int ownerId);
+    // Types 11-27; null for any other. Quiet makes no warp-in, sound, shake,
+    // push or boss turrets.
+    DFEnemy* CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int weaponKind,
+                         int health_, bool wrap, bool quiet);
+    // Kind 1 the spawn body, kind 2 a bomb (takes one, never below 0); both
+    // rise from below the plane and reach it after about a second.
+    void FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ring);
     // count big asteroids around the centre, 10 to 23 units out.
     void SpawnAsteroidRing(unsigned count);
-    void RemoveEntity(DFEntity* entity);
-    void RemoveBullet(DFBullet* bullet);
+    // Index 0..9 puts "background<index + 1>.jpg" on the current scene's
+    // backdrop; nothing when the index is the one already set.
+    void SetBackground(int index, MediaArchive* archive);
+
+    // Play area.
+    // Moves an entity that left across an edge, moving outward, to the
+    // opposite edge; true when it moved.
+    bool WrapPosition(DFEntity* entity, bool wrapX_, bool wrapZ_);
+    // Marks the axes along which the entity's sphere is wholly inside.
+    void UpdateInsideFlags(DFEntity* entity);
+    // A point on a bound is inside.
+    bool IsOutsidePlayArea(const RenderObject* node, bool checkX, bool checkZ) const;
+    // Up to three draw duplicates per entity that overlaps an edge.
+    void BuildWrapDuplicates();
+    // Every body back on the plane y = 0, level, keeping its heading.
+    void FlattenToPlane();
+
+    // Forces, explosions and targeting: passes over the entity list.
+    // Pushes (strength > 0) or pulls every entity of type below 19 within
+    // the radius, falling off linearly to the radius.
+    void RadialForce(const D3DXVECTOR3& centre, float radius, float strength, bool velocityBias);
+    // Pulls every entity of type below 19 outside the play area toward the origin.
+    void PullStraysInside(float strength);
     void StartShake(float duration, float magnitude);
     void UpdateShake(float dt);
+    // count pieces of the type flying apart from the body; their velocities
+    // add up to the body's.
+    void SplitAsteroid(int pieceType, PhysicsObject* body, unsigned count, float speed);
+    void DrawHealthBars();
+    void DrawHealthBar(const DFEntity* entity);
+    DFEntity* FindEntity(int entityId) const;
+    bool GetEntityPosition(int entityId, D3DXVECTOR3& out) const;
+    // The entity nearest to the segment, the earlier one on a tie; -1 when
+    // none but the excluded one is listed.
+    // With hostileOnly, only entities a player's shot may hunt are considered.
+    int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
+                             bool hostileOnly = false) const;
+    void RemoveEntity(DFEntity* entity);
+    void RemoveBullet(DFBullet* bullet);
 
     // The contact callback of the world's collision-category pairs: refused
     // unless both bodies carry an entity.
@@ -92,7 +185,8 @@ public:
     // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
     float GetLastStep() const { return lastStep; }
-    void SetTimeScale(float scale) { timeScale = scale; }
+    // The game speed, of the world and of the physics world alike.
+    void SetTimeScale(float scale);
     float GetTimeScale() const { return timeScale; }
 
     float flattenClock = 0.0f;
@@ -166,6 +260,25 @@ private:
     void MeasurePlayArea();
     // The device the ship aims with follows the one last used.
     void UpdateInputMode();
+    // The steps of a tick, in their order.
+    void UpdatePlay(float dt);
+    void UpdateScoreThresholds();
+    void UpdatePlayTime(float dt);
+    void ShowNextTip();
+    void UpdateAttract(float dt);
+    void UpdateLevel(float dt);
+    void UpdateDisplay();
+    void UpdateRespawnClick(float dt);
+    void UpdatePauseKeys();
+    void UpdateBombKey();
+    void UpdateCover(float dt);
+    // A clone of template index, unplaced or placed; null without the template.
+    MeshKV* CloneTemplate(int index);
+    MeshKV* CloneTemplate(int index, const D3DXVECTOR3& position);
+    // Puts a new entity's body where its node is, with its velocity and
+    // the entity in user-data slot 0 (nothing for a mesh without a body).
+    void PlaceBody(DFEntity* entity, const D3DXVECTOR3& velocity);
+    void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour);
 
     int updates = 0;
     float lastStep = 0.0f;

@@ -2,8 +2,6 @@
 
 #include "game/DFWorld.h"
 #include "game/entities/EntityTypes.h"
-#include "scene/MeshKV.h"
-#include "scene/Scene.h"
 
 DFAsteroid::DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_)
     : DFEntity(game_, world_, type_, id_, health_, 1, extra_)
@@ -17,11 +15,7 @@ DFAsteroid::~DFAsteroid()
 {
     if (!world) return;
     world->RemoveEntity(this);
-    if (mesh) {
-        if (world->scene) world->scene->RemoveRenderObject(mesh);
-        delete mesh;
-        mesh = nullptr;
-    }
+    DeleteMesh();
     if (const int32_t weight = HostileWeightOf(type)) {
         world->hostileWeight -= weight;
         if (world->hostileWeight < 1) world->hostileWeight = 0;

@@ -1,8 +1,11 @@
 #include "game/entities/DFEntity.h"
 
 #include "core/MemoryFile.h"
+#include "effects/Particles.h"
+#include "game/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
+#include "scene/Scene.h"
 
 DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
     : health(health_),
@@ -85,4 +88,20 @@ void DFEntity::ApplySnapshot(const DFEntitySnapshot& record)
     wrapZ = record.wrapZ != 0;
     insideX = record.insideX != 0;
     insideZ = record.insideZ != 0;
+}
+
+void DFEntity::DeleteMesh()
+{
+    if (!mesh) return;
+    if (world && world->scene) world->scene->RemoveRenderObject(mesh);
+    delete mesh;
+    mesh = nullptr;
+}
+
+void DFEntity::DeleteOwnedParticles(Particles*& system)
+{
+    if (!system) return;
+    if (world && world->scene) world->scene->RemoveTransparentObject(system);
+    delete system;
+    system = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -16,6 +17,7 @@ class DFGame;
 class DFWorld;
 class MemoryFile;
 class MeshKV;
+class Particles;
 
 // A raw little-endian record written and read as one block.
 #pragma pack(push, 1)
@@ -47,6 +49,21 @@ static_assert(offsetof(DFEntitySnapshot, linearVelocity) == 28 && offsetof(DFEnt
               offsetof(DFEntitySnapshot, type) == 64 && offsetof(DFEntitySnapshot, maxHealth) == 76 &&
               offsetof(DFEntitySnapshot, healthBarOffset) == 80 && offsetof(DFEntitySnapshot, wrapX) == 92 &&
               offsetof(DFEntitySnapshot, insideZ) == 95);
+
+// A vector to and from the three floats at an offset of a packed record,
+// copied bytewise: a packed record puts them off their alignment.
+template <class Record>
+void PutVector(Record& record, size_t offset, const D3DXVECTOR3& v)
+{
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + offset, &v, sizeof v);
+}
+template <class Record>
+D3DXVECTOR3 GetVector(const Record& record, size_t offset)
+{
+    D3DXVECTOR3 v;
+    std::memcpy(&v, reinterpret_cast<const unsigned char*>(&record) + offset, sizeof v);
+    return v;
+}
 
 // A link of a restored entity to another one by id, resolved by the world
 // once every entity of a saved state exists.
@@ -104,4 +121,12 @@ public:
     bool wrapZ = true;
     bool insideX = false;
     bool insideZ = false;
+
+protected:
+    // The destructors' common part: the mesh leaves the world's play scene
+    // and is deleted.
+    void DeleteMesh();
+    // A particle system the entity owns (a trail, a flame) leaves the play
+    // scene's transparent list and is deleted; the pointer becomes null.
+    void DeleteOwnedParticles(Particles*& system);
 };

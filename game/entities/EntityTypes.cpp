@@ -51,3 +51,9 @@ int32_t HostileWeightOf(int type)
     const EntityTypeInfo* info = FindEntityType(type);
     return info ? info->hostileWeight : 0;
 }
+
+bool IsPlayerTarget(int type)
+{
+    return (type >= kEntityAsteroidBig && type <= kEntityAmbient4) ||
+        (type >= kEntityEnemy1 && type <= kEntityTurret) || type == kEntityMetalMedium || type == kEntityMetalSmall;
+}

@@ -53,3 +53,6 @@ struct EntityTypeInfo {
 const EntityTypeInfo* FindEntityType(int type);
 // 0 for a code without a row.
 int32_t HostileWeightOf(int type);
+// What a player's homing shot may hunt: asteroids, wrecks, metal, enemies,
+// bosses and turrets; never pickups, pods, shots or the indestructible beams.
+bool IsPlayerTarget(int type);

@@ -8,6 +8,7 @@
 #include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/DFGame.h"
+#include "ui/UIForm.h"
 #include "ui/UILabel.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct HudState {
     std::vector<float> durations;  // parallel to messages
     UILabel* statusLabel = nullptr;  // "lbStatus", found when uiInGame shows
     float statusTimeLeft = 0.0f;
+    int blinkingLevel = -1;  // whose upgrade picture blinks; -1 none
 };
 HudState g_hud;
 
@@ -36,6 +38,84 @@ void ShowFrontMessage(int index, float seconds)
 void BindInGame(UIForm*) {}
 
 void BindDlgPause(UIForm*) {}
+
+namespace {
+const DFWorld* RunningWorld()
+{
+    const TestDriftfold* running = GetRunningGame();
+    return running ? running->GetWorld() : nullptr;
+}
+
+// Up to three as pictures, more as a number with no pictures.
+void ShowCount(UIForm* form, int32_t n, const char* pictures, const char* label)
+{
+    if (!form) return;
+    for (int i = 1; i <= 3; ++i)
+        if (UIBaseControl* picture = form->FindControlF(pictures, i)) picture->SetEnabled(n >= i && n <= 3);
+    UIBaseControl* control = form->FindControl(label);
+    if (!control || control->GetType() != kUILabel) return;
+    static_cast<UILabel*>(control)->SetInteger(n);
+    control->SetVisible(n > 3, false, true);
+}
+
+// The upgrade picture of a level 0..12 ("pcUpgrade%d" for every third
+// level, "pcUpgrade%dB%d" between them); null when the form has none.
+UIBaseControl* UpgradePicture(UIForm* form, int level)
+{
+    char name[32];
+    const int j = level / 3 + 1, k = level % 3;
+    if (k == 0)
+        std::snprintf(name, sizeof name, "pcUpgrade%d", j);
+    else
+        std::snprintf(name, sizeof name, "pcUpgrade%dB%d", j, k);
+    return form->FindControl(name);
+}
+}  // namespace
+
+void UpdateLivesDisplay(UIForm* form)
+{
+    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->lives, "pcLife%d", "lbLives");
+}
+
+void UpdateBombsDisplay(UIForm* form)
+{
+    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->bombs, "pcBomb%d", "lbBombs");
+}
+
+void RefreshUpgradeDisplay(UIForm* form)
+{
+    const DFWorld* world = RunningWorld();
+    if (!form || !world) return;
+    const int level = world->upgradeLevel;
+    UpdateUpgradeDisplay(form, level);
+    for (int step = 0; step <= 12; ++step) {
+        if (UIBaseControl* picture = UpgradePicture(form, step)) {
+            picture->SetEnabled(level >= step);
+            picture->SetAlpha(1.0f);
+        }
+    }
+}
+
+void UpdateUpgradeDisplay(UIForm* form, int level)
+{
+    if (!form) return;
+    // Kept as a level, not a control: the forms may be loaded anew.
+    auto blinking = [form] { return g_hud.blinkingLevel >= 0 ? UpgradePicture(form, g_hud.blinkingLevel) : nullptr; };
+    if (UIBaseControl* previous = blinking()) {
+        previous->SetEnabled(true);
+        previous->SetAlpha(1.0f);
+    }
+    if (level >= 0 && level <= 12)
+        g_hud.blinkingLevel = level;
+    else if (level == 13)
+        g_hud.blinkingLevel = -1;
+    if (UIBaseControl* now = blinking()) {
+        now->SetEnabled(true);
+        now->SetAlpha(0.5f);
+    }
+}
+
+int GetBlinkingUpgradeLevel() { return g_hud.blinkingLevel; }
 
 void ShowStatusMessage(int index, float seconds)
 {

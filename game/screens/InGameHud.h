@@ -11,6 +11,17 @@ class UIForm;
 void BindInGame(UIForm* form);
 void BindDlgPause(UIForm* form);
 
+// The lives, bombs and upgrade parts of uiInGame drawn from the world: the
+// world calls them when its display flags are set, a bomb launch for the
+// bombs.
+void UpdateLivesDisplay(UIForm* form);
+void UpdateBombsDisplay(UIForm* form);
+void RefreshUpgradeDisplay(UIForm* form);
+// The picture of the level (0..12) blinks, the one before stops blinking;
+// level 13 has none.
+void UpdateUpgradeDisplay(UIForm* form, int level);
+int GetBlinkingUpgradeLevel();
+
 // Queues status message index for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.
 void ShowStatusMessage(int index, float seconds);

@@ -12,6 +12,7 @@
 #include "game/screens/PlaySetupScreens.h"
 #include "game/screens/PostGameScreens.h"
 #include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/ShellTextFiles.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
@@ -256,6 +257,18 @@ void DFGame::ReadStringTable(int table, const char* file, const char* folder, Me
     if (table < 0 || table >= kTextTableCount) return;
     if (std::unique_ptr<MemoryFile> text = OpenShellTextFile(file, folder, archive))
         textTables[table] = ::ReadStringTable(*text);
+}
+
+DFProfile* DFGame::GetProfile(int i) const
+{
+    return i >= 0 && size_t(i) < profiles.size() ? profiles[size_t(i)].get() : nullptr;
+}
+
+DFProfile* DFGame::AddProfile(const char* name)
+{
+    profiles.push_back(std::make_unique<DFProfile>());
+    profiles.back()->name = name;
+    return profiles.back().get();
 }
 
 // The player's profiles, settings and mission map are read and written at

@@ -12,6 +12,7 @@
 #include "core/EngineString.h"
 #include "game/shell/ShellMedia.h"
 
+class DFProfile;
 class MediaArchive;
 class Scene;
 class SoundEffect;
@@ -103,6 +104,15 @@ public:
     void ReadTips(const char* file, const char* folder, MediaArchive* archive);
     void ReadStringTable(int table, const char* file, const char* folder, MediaArchive* archive);
 
+    // The players' profiles and the current one (null while there is none).
+    int GetProfileCount() const { return int(profiles.size()); }
+    DFProfile* GetProfile(int i) const;
+    DFProfile* GetCurrentProfile() const { return GetProfile(currentProfile); }
+    int GetCurrentProfileIndex() const { return currentProfile; }
+    void SetCurrentProfileIndex(int i) { currentProfile = i; }
+    // A new profile at the end of the list; returns it.
+    DFProfile* AddProfile(const char* name);
+
     // The player's files: profiles and settings are read when the shell is
     // built and written when it goes.
     void ReadProfiles();
@@ -131,5 +141,7 @@ private:
     std::vector<UIPicture*> tipPictures;
     std::vector<int> tipEffects;
     std::vector<EngineString> textTables[kTextTableCount];
+    std::vector<std::unique_ptr<DFProfile>> profiles;
+    int currentProfile = 0;
     bool saved = false;
 };

@@ -55,14 +55,17 @@ struct Image {
     }
 };
 
-// The game draws its splash screen and its drifting asteroids over the start
-// scene; taken away, the frame shows the start scene alone.
+// The game draws its splash screen, its drifting asteroids and the cover
+// that dims the field behind the menus over the start scene; taken away, the
+// frame shows the start scene alone (the cover darkens again by a tick's
+// step a pass).
 void HideTheGame()
 {
     TestDriftfold* game = GetRunningGame();
     ASSERT_NE(game, nullptr);
     game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
     game->GetWorld()->Reset(false);
+    game->GetWorld()->fadeAlpha = 0.0f;
 }
 
 // Runs the program in a folder prepared by the caller, takes a screenshot on

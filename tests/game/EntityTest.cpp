@@ -14,14 +14,6 @@
 #include "scene/MeshKV.h"
 
 namespace {
-template <class T>
-T At(const uint8_t* bytes, size_t offset)
-{
-    T value;
-    std::memcpy(&value, bytes + offset, sizeof value);
-    return value;
-}
-
 class EntityTest : public GameTest {
 protected:
     // Every asteroid look with a dynamic body (category 3).
@@ -57,21 +49,21 @@ TEST_F(EntityTest, TheRecordCarriesPoseVelocitiesAndFieldsAtItsOffsets)
     file.Rewind();
     ASSERT_EQ(file.GetRemaining(), 96);
     const uint8_t* b = file.GetData();
-    EXPECT_EQ(At<D3DXVECTOR3>(b, 0), D3DXVECTOR3(1, 2, 3));
-    EXPECT_EQ(At<float>(b, 12), turn.x);
-    EXPECT_EQ(At<float>(b, 24), turn.w);
-    EXPECT_EQ(At<D3DXVECTOR3>(b, 28), D3DXVECTOR3(4, 5, 6));
-    EXPECT_EQ(At<D3DXVECTOR3>(b, 40), D3DXVECTOR3(0, 7, 0));
-    EXPECT_EQ(At<int32_t>(b, 52), 4);
-    EXPECT_EQ(At<int32_t>(b, 56), 1);  // contact damage
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 0), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(ValueAt<float>(b, 12), turn.x);
+    EXPECT_EQ(ValueAt<float>(b, 24), turn.w);
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 28), D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 40), D3DXVECTOR3(0, 7, 0));
+    EXPECT_EQ(ValueAt<int32_t>(b, 52), 4);
+    EXPECT_EQ(ValueAt<int32_t>(b, 56), 1);  // contact damage
     EXPECT_EQ(b[60], 1);  // an asteroid is a body
-    EXPECT_EQ(At<int32_t>(b, 64), 3);
-    EXPECT_EQ(At<int32_t>(b, 68), 0);
-    EXPECT_EQ(At<int32_t>(b, 72), 9);
-    EXPECT_EQ(At<int32_t>(b, 76), 5);  // the maximum stays the big asteroid's
-    EXPECT_EQ(At<float>(b, 80), 30.0f);
-    EXPECT_EQ(At<float>(b, 84), 0.75f);
-    EXPECT_EQ(At<float>(b, 88), 0.25f);
+    EXPECT_EQ(ValueAt<int32_t>(b, 64), 3);
+    EXPECT_EQ(ValueAt<int32_t>(b, 68), 0);
+    EXPECT_EQ(ValueAt<int32_t>(b, 72), 9);
+    EXPECT_EQ(ValueAt<int32_t>(b, 76), 5);  // the maximum stays the big asteroid's
+    EXPECT_EQ(ValueAt<float>(b, 80), 30.0f);
+    EXPECT_EQ(ValueAt<float>(b, 84), 0.75f);
+    EXPECT_EQ(ValueAt<float>(b, 88), 0.25f);
     EXPECT_EQ(b[92], 0);
     EXPECT_EQ(b[93], 1);
     EXPECT_EQ(b[94], 0);

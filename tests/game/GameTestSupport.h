@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio/MusicPlayer.h"
+#include "audio/SoundDevice.h"
+#include "audio/SoundEffect.h"
 #include "audio/SoundManager.h"
 #include "core/Math.h"
 #include "core/MediaArchive.h"
@@ -36,6 +39,7 @@
 #include "scene/LightList.h"
 #include "scene/MeshBuilder.h"
 #include "scene/MeshManager.h"
+#include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 #include "scene/SceneManager.h"
@@ -79,10 +83,40 @@ inline IntSize TestLayoutSize(int index)
     return index >= 0 && index < 3 ? sizes[index] : IntSize{};
 }
 
+// A form file with the given controls (form-file blocks).
+inline std::string FormText(const std::string& name, const std::string& controls = "")
+{
+    return "$form {\r\n\t$name\t\"" + name + "\"\r\n}\r\n" + controls + "end_file\r\n";
+}
+
+// The value at an offset of a record's bytes.
+template <class T>
+T ValueAt(const uint8_t* bytes, size_t offset)
+{
+    T value;
+    std::memcpy(&value, bytes + offset, sizeof value);
+    return value;
+}
+
+// Voices of the sound that are playing now.
+inline int PlayingVoices(const SoundEffect* sound)
+{
+    int n = 0;
+    for (DWORD v = 0; v < sound->GetSound()->GetVoiceCount(); ++v) {
+        DWORD status = 0;
+        sound->GetSound()->GetVoice(v)->GetStatus(&status);
+        if (status & DSBSTATUS_PLAYING) ++n;
+    }
+    return n;
+}
+
 class GameTest : public MediaFolderTest {
 protected:
     static constexpr float kTick = 0.01666666567f;  // the main loop's step
     static constexpr const char* kMedia = "Testing/Vantrel/Media/";
+
+    // The device's back buffer; tests that read pixels make it the layout's size.
+    explicit GameTest(int width = 64, int height = 48) : screen(width, height) {}
 
     void SetUp() override
     {
@@ -191,33 +225,57 @@ protected:
         WriteMedia(name, audiotest::WaveImage(audiotest::Tone(hz, 1.0), audiotest::PcmFormat(1, 22050, 16)));
     }
     // A unit cube; with a category, a dynamic sphere body of that collision
-    // category as well.
-    void WriteMesh(const std::string& name, int category = 0)
+    // category as well. With a radius, an octahedron whose bounding radius
+    // is exactly that, and a body sphere of the same radius.
+    // Tag points, when given, follow in their own section.
+    void WriteMesh(const std::string& name, int category = 0, float radius = 0.0f, float density = 1.0f,
+                   const std::vector<TagPoint>& tags = {})
     {
-        MeshBuilder cube;
-        for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
+        MeshBuilder shape;
+        if (radius > 0.0f) {
+            const D3DXVECTOR3 tips[6] = {{radius, 0, 0},  {-radius, 0, 0}, {0, radius, 0},
+                                         {0, -radius, 0}, {0, 0, radius},  {0, 0, -radius}};
+            for (const D3DXVECTOR3& tip : tips) shape.AddVertex(tip, VectorNormalize(tip));
+            for (int x : {0, 1})
+                for (int y : {2, 3})
+                    for (int z : {4, 5}) shape.AddTriangle(x, y, z);
+        } else {
+            for (int f = 0; f < 6; ++f) shape.AddCubeFace(f);
+        }
         const std::string path = kMedia + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        ASSERT_TRUE(cube.Save(path.c_str()));
-        if (category == 0) return;
+        ASSERT_TRUE(shape.Save(path.c_str()));
+        if (category == 0 && tags.empty()) return;
         std::string bytes = ReadFile(path);
         const std::string end = "end_file\r\n";
         ASSERT_EQ(bytes.substr(bytes.size() - end.size()), end);
         bytes.resize(bytes.size() - end.size());
+        if (!tags.empty()) {
+            MeshTagPoints points(nullptr);
+            for (const TagPoint& tag : tags) points.Add(tag);
+            std::vector<uint8_t> section;
+            points.Write(section);
+            bytes += std::string(section.begin(), section.end());
+        }
+        if (category == 0) {
+            WriteFile(path, bytes + end);
+            return;
+        }
         CollisionData data;
         data.body = std::make_shared<BodyInfo>();
         data.body->mode = kBodyDynamic;
         data.body->category = category;
+        data.body->density = density;
         GeomInfo sphere;
         sphere.type = kGeomSphere;
-        sphere.size = {0.5f, 0, 0};
+        sphere.size = {radius > 0.0f ? radius : 0.5f, 0, 0};
         data.geoms = {sphere};
         std::vector<uint8_t> section;
         WriteCollisionData(data, section);
         WriteFile(path, bytes + std::string(section.begin(), section.end()) + end);
     }
 
-    OffscreenDevice screen{64, 48};
+    OffscreenDevice screen;
     GraphicsDevice* device = screen.Device();
     std::optional<ScopedSingleton<CameraKV>> camera;
     std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;

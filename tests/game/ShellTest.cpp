@@ -26,27 +26,10 @@
 
 namespace {
 
-std::string FormText(const std::string& name, const std::string& controls = "")
-{
-    return "$form {\r\n\t$name\t\"" + name + "\"\r\n}\r\n" + controls + "end_file\r\n";
-}
-
 std::string Fixture(const std::string& name)
 {
     std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Voices of the sound that are playing now.
-int PlayingVoices(const SoundEffect* sound)
-{
-    int n = 0;
-    for (DWORD v = 0; v < sound->GetSound()->GetVoiceCount(); ++v) {
-        DWORD status = 0;
-        sound->GetSound()->GetVoice(v)->GetStatus(&status);
-        if (status & DSBSTATUS_PLAYING) ++n;
-    }
-    return n;
 }
 
 class ShellTest : public GameTest {
