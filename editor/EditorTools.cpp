@@ -190,6 +190,9 @@ void EditorTools::SetTool(int tool_)
 {
     tool = tool_;
     paramBoxesDirty = true;
+    // The handle the old tool's gizmo had under the mouse is not the new
+    // one's: left set, it would keep the select tool from ever banding.
+    activeHandle = kHandleNone;
 }
 
 void EditorTools::UpdateInput(float dt)

@@ -135,6 +135,23 @@ TEST_F(Hotkeys, TheRightClickCancelsADragOpensTheMenuOrLeavesWalkThrough)
     EXPECT_EQ(editor->GetTool(), kToolRotate);
 }
 
+TEST_F(Hotkeys, AfterQOverARingADragBandsWithTheSelectTool)
+{
+    LightKV* light = AddLight("lamp", {0, 0, 0});
+    editor->SetTool(kToolRotate);
+    Select({light});
+    const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
+    Feed(ring, 0);
+    ASSERT_EQ(editor->GetActiveHandle(), kHandleZ);
+    Press({KEY_Q});
+    ASSERT_EQ(editor->GetTool(), kToolSelect);
+    Feed(100, 100, 0);
+    Feed(100, 100, kLeft);
+    Feed(200, 200, kLeft);
+    EXPECT_TRUE(editor->IsRubberBandActive());
+    Feed(200, 200, 0);
+}
+
 TEST_F(Hotkeys, TheWheelZoomsUnlessSIsHeld)
 {
     const D3DXVECTOR3 eye = camera->GetPosition();

@@ -188,6 +188,22 @@ TEST_F(Tools, ShiftClonesOncePerDragAndTheOriginalsStay)
     EXPECT_EQ(GetScene()->GetOpaqueCount(), before + 4);
 }
 
+TEST_F(Tools, ShiftOverObjectsThatCannotBeCopiedKeepsTheSelection)
+{
+    // Nodes of no kind the editor copies: the clone makes nothing, and the
+    // drag goes on moving the selection.
+    WatchedNode* node = Add("node", {0, 0, 0});
+    editor->SetTool(kToolTranslate);
+    Select({node});
+    PlaceCamera({0, 0, -10});
+    const size_t steps = History().GetStepCount();
+    Drag(*this, ScreenOf({1.0f, 0, 0}), 60, 0, {KEY_LEFT_SHIFT});
+    EXPECT_EQ(editor->GetSelectionList(), std::vector<RenderObject*>{node});
+    EXPECT_GT(WorldOf(node).x, 0.2f);
+    EXPECT_EQ(History().GetStepCount(), steps + 1);
+    EXPECT_EQ(LastLabel(), "Translate");
+}
+
 // --- Link ---
 
 TEST_F(Tools, LinkingAParentUnderItsChildDetachesTheChildFirst)
