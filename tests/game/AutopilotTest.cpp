@@ -2,6 +2,9 @@
 // attack, chase), the attack's held volley, the chase's late boost, the
 // turn limit, pods that never charge or bomb; and a seeded attract run in
 // which the ship flies itself, scores and replays tick for tick.
+#include <ode/ode.h>
+
+#include <algorithm>
 #include <cfloat>
 
 #include "ShipTestSupport.h"
@@ -178,6 +181,9 @@ TEST_F(AutopilotTest, ASeededAttractMinuteScoresAndReplaysTickForTick)
 {
     auto run = [&] {
         SetRandomSeed(4242);
+        // The physics world outlives the game here: its stepper's generator
+        // starts again as it does with each new physics world.
+        dRandSetSeed(0);
         StartWorld();
         DFWorld& world = World();
         world.attractMode = true;
@@ -194,5 +200,8 @@ TEST_F(AutopilotTest, ASeededAttractMinuteScoresAndReplaysTickForTick)
         return hashes;
     };
     const std::vector<uint64_t> first = run();
-    EXPECT_EQ(run(), first);
+    const std::vector<uint64_t> second = run();
+    ASSERT_EQ(second.size(), first.size());
+    const auto parted = std::mismatch(first.begin(), first.end(), second.begin());
+    EXPECT_EQ(parted.first, first.end()) << "the runs part at tick " << (parted.first - first.begin());
 }
