@@ -148,8 +148,7 @@ bool ContactRules::Hit(const Side& s, bool& accept, bool& remove)
         Collect(s.self);
         return false;
     }
-    if (InRange(type, kEntityAsteroidBig, kEntityAmbient4) || type == kEntityMetalMedium ||
-        type == kEntityMetalSmall) {
+    if (InRange(type, kEntityAsteroidBig, kEntityAmbient4) || type == kEntityMetalMedium || type == kEntityMetalSmall) {
         if (shotHit) {
             Push(s);
             const bool rock = InRange(type, kEntityAsteroidBig, kEntityAsteroidSmall);

@@ -75,10 +75,7 @@ bool IsValidTarget(const DFEntity* entity)
     return !IsShipType(entity->type) && entity->insideX && entity->insideZ && entity->health != kIndestructible;
 }
 
-D3DXVECTOR3 GuessedPosition(const DFEntity* entity)
-{
-    return PositionOf(entity) + VelocityOf(entity) * kGuessAhead;
-}
+D3DXVECTOR3 GuessedPosition(const DFEntity* entity) { return PositionOf(entity) + VelocityOf(entity) * kGuessAhead; }
 }  // namespace
 
 float DFShip::DistanceTo(const D3DXVECTOR3& point) const { return VectorLength(point - GetPosition()); }
@@ -128,8 +125,10 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
         if (!(PointSegmentDistance(a, b, p + v) < r)) continue;
         // Aside from the path, to the side farther from it.
         const D3DXVECTOR3 n = VectorIsZero(w) ? D3DXVECTOR3{0.0f, 0.0f, 1.0f} : VectorNormalize(w);
-        const D3DXVECTOR3 s1 = p + RotateVectorByQuaternion(n, QuaternionFromYawPitchRoll(kPi / 2.0f, 0.0f, 0.0f)) * (r + 5.0f);
-        const D3DXVECTOR3 s2 = p + RotateVectorByQuaternion(n, QuaternionFromYawPitchRoll(-kPi / 2.0f, 0.0f, 0.0f)) * (r + 5.0f);
+        const D3DXVECTOR3 s1 =
+            p + RotateVectorByQuaternion(n, QuaternionFromYawPitchRoll(kPi / 2.0f, 0.0f, 0.0f)) * (r + 5.0f);
+        const D3DXVECTOR3 s2 =
+            p + RotateVectorByQuaternion(n, QuaternionFromYawPitchRoll(-kPi / 2.0f, 0.0f, 0.0f)) * (r + 5.0f);
         destination = PointSegmentDistance(a, b, s1) > PointSegmentDistance(a, b, s2) ? s1 : s2;
         chosenTarget = -1;
         return kPilotEvade;

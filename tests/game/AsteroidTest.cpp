@@ -56,8 +56,10 @@ TEST_F(AsteroidTest, DestroyedRocksLeaveTheirPiecesAndPickupsByType)
         {kEntityAsteroidSmall, {{kEntityCurrency, 1}}},
         {kEntityMetalMedium, {{kEntityMetalSmall, 3}, {kEntityCurrency, 2}}},
         {kEntityMetalSmall, {{kEntityCurrency, 1}}},
-        {kEntityAmbient1, {{kEntityMetalSmall, 3}, {kEntityMetalMedium, 2}, {kEntityCurrency, 4}, {kEntityMultiplier, 1}}},
-        {kEntityAmbient4, {{kEntityMetalSmall, 3}, {kEntityMetalMedium, 2}, {kEntityCurrency, 4}, {kEntityMultiplier, 1}}},
+        {kEntityAmbient1,
+         {{kEntityMetalSmall, 3}, {kEntityMetalMedium, 2}, {kEntityCurrency, 4}, {kEntityMultiplier, 1}}},
+        {kEntityAmbient4,
+         {{kEntityMetalSmall, 3}, {kEntityMetalMedium, 2}, {kEntityCurrency, 4}, {kEntityMultiplier, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
