@@ -2,13 +2,13 @@
 // offscreen driver with the generated media archive and OpenAL's null
 // device, seeded, fed empty input frames as a replay feeds them, playing the
 // attract field: big asteroids kept at a hostile weight of 50, the
-// autopilot's ship, a stream of player shots and a big asteroid broken up
-// every half second into medium pieces and currency, each piece breaking
-// into currency a second and a half later, pickups living ten seconds: a few
-// hundred entities with their bodies and particles. (The ship's weapons, the contacts that break rocks and the
-// pickups' own lifetimes belong to other parts of the game; until they
-// play, the scenario does their creating and deleting itself, in the tick
-// where the game would.)
+// autopilot's ship hunting them with its shots and bombs, the contacts
+// chipping, breaking and pushing what they hit, and a big asteroid broken up
+// every half second and each medium piece a second and a half after it
+// appeared, the rocks' own deaths making their pieces and currency, pickups
+// pulled toward the ship and living ten seconds: about a hundred entities
+// with their bodies and particles. (The scenario's breakups keep the load steady
+// whatever the autopilot hits; they go through the rock's own death.)
 //
 // BM_WorldTick measures main-thread CPU time per tick of what a tick of the
 // program does but the present: input poll, form update, the host's scene
@@ -20,6 +20,7 @@
 //    calling thread when the process is pinned to one core: the mean then
 //    holds that rasterising, the median the tick's own work;
 //  - entities, bodies, live_particles, meshes_drawn, quads_drawn: the load;
+//    autopilot_ticks: the measured ticks the autopilot's ship was flying;
 //  - steady_allocs_<part>: heap allocations, by part, in a tick that
 //    creates or destroys no entity, shot or attached system (bench/support/
 //    CountingAllocator counts the whole process, driver threads included);
@@ -122,25 +123,14 @@ class Scenario {
 public:
     explicit Scenario(DFWorld& world_) : world(world_) { born.assign(1 << 16, 0); }
 
-    // Between the physics step and the world's update, where contacts would
-    // create and delete entities: shots, breakups and expiries.
+    // Between the physics step and the world's update, where the contacts
+    // delete what they kill: the scenario's breakups.
     void Play(int tick)
     {
         now = tick;
-        if (DFShip* ship = world.GetShip(); ship && tick % 6 == 0) {
-            D3DXVECTOR3 at;
-            ship->mesh->GetPosition(&at, false);
-            const float yaw = float(tick) * 0.05f;
-            Made(world.CreateBullet(kWeaponBullet, 1.0f, false, at, {std::sin(yaw), 0.0f, std::cos(yaw)}, ship->id));
-        }
         doomed.clear();
-        for (DFBullet* shot : world.playerBullets)
-            if (Age(shot, tick) > 45) doomed.push_back(shot);
-        for (DFEntity* e : world.entities) {
-            const int age = Age(e, tick);
-            if ((e->type == kEntityCurrency && age > 600) || (e->type == kEntityAsteroidMedium && age > 90))
-                doomed.push_back(e);
-        }
+        for (DFEntity* e : world.entities)
+            if (e->type == kEntityAsteroidMedium && Age(e, tick) > 90) doomed.push_back(e);
         if (tick % 30 == 0)
             for (DFEntity* e : world.entities)
                 if (e->type == kEntityAsteroidBig) {
@@ -148,6 +138,9 @@ public:
                     break;
                 }
         for (DFEntity* e : doomed) BreakUp(e);
+        // Pieces the autopilot's shots broke off start their clocks too.
+        for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= seenId; ++it) Made(*it);
+        seenId = world.nextId;
     }
     int created = 0;
 
@@ -159,29 +152,22 @@ private:
         born[size_t(e->id) & (born.size() - 1)] = now;
         ++created;
     }
-    // The death of a rock as the game's contacts will make it: its burst,
-    // its pieces and its currency.
+    // The death of a rock as a contact makes it: its burst, then the rock
+    // itself leaves its pieces and currency.
     void BreakUp(DFEntity* e)
     {
-        const int idBefore = world.nextId;
-        if (e->type == kEntityAsteroidBig || e->type == kEntityAsteroidMedium) {
-            D3DXVECTOR3 at;
-            e->mesh->GetPosition(&at, false);
-            const D3DXVECTOR3 rock{0.63f, 0.4f, 0.33f};
-            const int burst = e->type == kEntityAsteroidBig ? kParticleCollisionBig : kParticleCollisionMed;
-            world.particleTemplates[size_t(burst)]->Emit(&at, nullptr, &rock, nullptr, -1, nullptr);
-            if (e->type == kEntityAsteroidBig)
-                world.SplitAsteroid(kEntityAsteroidMedium, e->mesh->GetPhysicsObject(), 3, 2.0f);
-            world.DropCurrency(e, kEntityCurrency, 3);
-        }
+        D3DXVECTOR3 at;
+        e->mesh->GetPosition(&at, false);
+        const D3DXVECTOR3 rock{0.63f, 0.4f, 0.33f};
+        const int burst = e->type == kEntityAsteroidBig ? kParticleCollisionBig : kParticleCollisionMed;
+        world.particleTemplates[size_t(burst)]->Emit(&at, nullptr, &rock, nullptr, -1, nullptr);
         delete e;
-        for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= idBefore; ++it) Made(*it);
     }
-
     DFWorld& world;
     std::vector<int> born;  // by id, modulo its size
     std::vector<DFEntity*> doomed = std::vector<DFEntity*>(4096);
     int now = 0;
+    int seenId = 0;  // entities from here on have no birth tick yet
 };
 
 // The load of the last measured tick, which the baseline repeats.
@@ -430,7 +416,7 @@ void BM_WorldTick(benchmark::State& state)
     perTick.reserve(size_t(kMeasuredTicks) * 8);
     TickTimes sum, steadySum;
     double churnAllocs = 0, steadyAllocs = 0;
-    int steadyTicks = 0, churnTicks = 0, madeInChurn = 0, ticks = 0, draws = 0;
+    int steadyTicks = 0, churnTicks = 0, madeInChurn = 0, ticks = 0, draws = 0, pilotTicks = 0;
     // VANTREL_ALLOC_TRACE=<file>: the call stacks of the measured ticks' allocations.
     FILE* trace = AllocationTraceFile();
     if (trace) StartAllocationTrace();
@@ -458,6 +444,7 @@ void BM_WorldTick(benchmark::State& state)
             sum += t;
             perTick.push_back(t.Total());
             ++ticks;
+            if (const DFShip* ship = world.GetShip(); ship && ship->autopilot) ++pilotTicks;
         }
     }
     if (trace) {
@@ -481,6 +468,7 @@ void BM_WorldTick(benchmark::State& state)
     state.counters["meshes_drawn"] = double(g_load.meshes.size());
     state.counters["quads_drawn"] = g_load.quads;
     state.counters["steady_ticks"] = steadyTicks;
+    state.counters["autopilot_ticks"] = pilotTicks;
     // Per steady tick, by part of the tick.
     const double steady = std::max(steadyTicks, 1);
     state.counters["steady_allocs_forms"] = steadySum.forms.allocs / steady;

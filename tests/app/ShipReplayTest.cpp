@@ -22,6 +22,7 @@
 
 namespace {
 const std::string kReplays = std::string(VANTREL_SOURCE_DIR) + "/tests/game/replays/";
+constexpr size_t kOpeningTicks = 3600;
 
 class ShipReplayTest : public ShipTest {
 protected:
@@ -86,6 +87,7 @@ protected:
         PlaneFromPointNormal({0, 0, 0}, {0, 1, 0}, plane);
         return pick && g_Mouse->PickOnPlane(*pick, plane, out);
     }
+    static InputFrame ClearingPilot(DFWorld& world, size_t tick);
 };
 
 // The recorder: the scripted input played once with the recording
@@ -136,42 +138,78 @@ std::vector<InputFrame> PadFlight()
 }
 }  // namespace
 
-// The opening cleared: each tick the cursor goes to the rock nearest the
-// ship and fire is held, with the boost while it is out of reach; without
-// a ship, fire is pressed to bring one.
+// The opening cleared, flown by a small bot whose input is recorded: fire
+// is held at the target nearest the ship (one wholly inside the field
+// first), the cursor on the point where a shot meets it; a rock closing in
+// within a second turns the ship away from its path with the boost on, and
+// a far target is boosted toward. Without a ship, fire is pressed and let go
+// to bring one (the press is consumed until the button is released).
+InputFrame ShipReplayTest::ClearingPilot(DFWorld& world, size_t tick)
+{
+    constexpr float kShotSpeed = 45.0f, kShotReach = 30.0f;
+    InputFrame frame = At(400, 300);
+    const DFShip* ship = world.GetShip();
+    if (!ship) {
+        if (tick % 2) frame.mouse.buttons[0] = 0x80;
+        return frame;
+    }
+    frame.mouse.buttons[0] = 0x80;
+    const D3DXVECTOR3 p = PositionOf(ship);
+    const D3DXVECTOR3 v = ship->mesh->GetPhysicsObject()->GetLinearVelocity();
+    const DFEntity* target = nullptr;
+    const DFEntity* threat = nullptr;
+    float best = 1e9f, soonest = 1.0f;
+    for (const DFEntity* e : world.entities) {
+        if (!IsPlayerTarget(e->type)) continue;
+        const D3DXVECTOR3 r = PositionOf(e) - p;
+        const float d = VectorLength(r) + (e->insideX && e->insideZ ? 0.0f : 1000.0f);
+        if (d < best) best = d, target = e;
+        // The closest approach within the next second, against both radii
+        // and a margin.
+        const D3DXVECTOR3 dv = e->mesh->GetPhysicsObject()->GetLinearVelocity() - v;
+        const float speed2 = VectorDot(dv, dv);
+        const float t = speed2 > 1e-6f ? std::clamp(-VectorDot(r, dv) / speed2, 0.0f, 1.0f) : 0.0f;
+        const float miss = VectorLength(r + dv * t);
+        if (miss < e->mesh->GetBoundingRadius() + ship->mesh->GetBoundingRadius() + 2.0f && t < soonest)
+            soonest = t, threat = e;
+    }
+    D3DXVECTOR3 aim = p + ship->aimDir;
+    if (threat) {
+        // Away from its path, to the side the ship already is on.
+        const D3DXVECTOR3 r = PositionOf(threat) - p;
+        D3DXVECTOR3 dv = threat->mesh->GetPhysicsObject()->GetLinearVelocity() - v;
+        if (VectorLength(dv) < 1e-3f) dv = r;
+        D3DXVECTOR3 side{-dv.z, 0.0f, dv.x};
+        if (VectorDot(side, r) > 0.0f) side = -side;
+        aim = p + VectorNormalize(side) * 10.0f;
+        frame.mouse.buttons[1] = 0x80;
+    } else if (target) {
+        // Where a shot from here meets the target: the shot keeps its own
+        // speed, the target its velocity.
+        const D3DXVECTOR3 r = PositionOf(target) - p;
+        const D3DXVECTOR3 tv = target->mesh->GetPhysicsObject()->GetLinearVelocity();
+        float t = VectorLength(r) / kShotSpeed;
+        for (int i = 0; i < 4; ++i) t = VectorLength(r + tv * t) / kShotSpeed;
+        aim = p + r + tv * t;
+        if (best > kShotReach) frame.mouse.buttons[1] = 0x80;
+    }
+    const D3DXVECTOR2 at =
+        ProjectToScreen(aim, *g_CameraKV->GetViewMatrix(), *g_CameraKV->GetProjectionMatrix(), {800, 600});
+    frame.cursorX = int(std::lround(at.x));
+    frame.cursorY = int(std::lround(at.y));
+    return frame;
+}
+
 TEST_F(ShipReplayTest, DISABLED_RecordTheOpeningCleared)
 {
     InputRecording recorder;
     SetInputRecording(&recorder);
+    int32_t weight = -1;
     PlayOpening(
-        20261214, 3600,
-        [&](size_t f) {
-            DFWorld& world = World();
-            InputFrame frame = At(400, 300);
-            const DFShip* ship = world.GetShip();
-            const DFEntity* nearest = nullptr;
-            float best = 1e9f;
-            for (const DFEntity* e : world.entities) {
-                const float d = ship ? VectorLength(PositionOf(e) - PositionOf(ship)) : 0.0f;
-                if (IsPlayerTarget(e->type) && d < best) best = d, nearest = e;
-            }
-            if (nearest) {
-                const D3DXVECTOR2 at = ProjectToScreen(PositionOf(nearest), *g_CameraKV->GetViewMatrix(),
-                                                       *g_CameraKV->GetProjectionMatrix(), {800, 600});
-                frame.cursorX = int(at.x);
-                frame.cursorY = int(at.y);
-            }
-            // Let go a tick a second: the press that brings a ship is
-            // consumed until the button is released.
-            if ((ship && f % 60 != 0) || f % 2) frame.mouse.buttons[0] = 0x80;
-            // Out of the shots' reach: boost toward it.
-            if (nearest && best > 30.0f) frame.mouse.buttons[1] = 0x80;
-            // A rock about to hit the ship: a bomb.
-            if (nearest && best < 5.0f && f % 2) frame.mouse.buttons[2] = 0x80;
-            return frame;
-        },
-        nullptr);
+        20261214, kOpeningTicks, [&](size_t f) { return ClearingPilot(World(), f); },
+        [&](size_t) { weight = World().hostileWeight; });
     SetInputRecording(nullptr);
+    EXPECT_EQ(weight, 0);
     GameRecording recording;
     recording.seed = 20261214;
     recording.layout = 1;
@@ -179,18 +217,22 @@ TEST_F(ShipReplayTest, DISABLED_RecordTheOpeningCleared)
     ASSERT_TRUE(SaveGameRecording((kReplays + "opening_cleared.vtr").c_str(), recording));
 }
 
-TEST_F(ShipReplayTest, OnTheRecordedOpeningRocksBreakUpAndTheScoreIsAlwaysTheCurrencyCollected)
+TEST_F(ShipReplayTest, OnTheRecordedOpeningEveryRockBreaksUpAndTheScoreIsAlwaysTheCurrencyCollected)
 {
     const GameRecording recording = Load("opening_cleared.vtr");
     ASSERT_FALSE(recording.frames.empty());
     std::map<int, float> coins, lastCoins;  // live currency by id, with its life left
     int collected = 0;
     int32_t weight = -1;
+    int rocks = -1;  // asteroid entities alive
     auto frameAt = [&](size_t f) { return recording.frames[f]; };
     const std::vector<uint64_t> first = PlayOpening(recording.seed, recording.frames.size(), frameAt, [&](size_t) {
         coins.clear();
-        for (const DFEntity* e : World().entities)
+        rocks = 0;
+        for (const DFEntity* e : World().entities) {
             if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e)->life;
+            if (e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall) ++rocks;
+        }
         // A coin gone with life to spare was collected; one at the end of
         // its ten seconds ran out.
         for (const auto& [id, life] : lastCoins)
@@ -200,9 +242,10 @@ TEST_F(ShipReplayTest, OnTheRecordedOpeningRocksBreakUpAndTheScoreIsAlwaysTheCur
         EXPECT_EQ(World().multiplier, 1u);
         EXPECT_EQ(int64_t(World().score), collected);
     });
-    // The opening's three big rocks weigh 15; the flight breaks most of the
-    // field up, though it does not clear it.
-    EXPECT_LT(weight, 15);
+    // The opening's three big rocks and everything they broke into are
+    // gone: nothing hostile is left, and every point scored was a coin.
+    EXPECT_EQ(weight, 0);
+    EXPECT_EQ(rocks, 0);
     EXPECT_GT(collected, 0);
     EXPECT_LE(collected, 54);
     EXPECT_EQ(PlayOpening(recording.seed, recording.frames.size(), frameAt, nullptr), first);
