@@ -42,6 +42,15 @@ UiImage FieldSheet()
     return sheet;
 }
 
+// The camera recorder's mark while it records: a red light on a dark disc.
+UiImage RecordingMark()
+{
+    UiImage img(32, 32);
+    img.Fill(Circle(16.0f, 16.0f, 15.0f), Rgba{0.05f, 0.05f, 0.06f, 0.85f});
+    img.Fill(Circle(16.0f, 16.0f, 10.0f), Rgba{0.92f, 0.12f, 0.10f, 1.0f});
+    return img;
+}
+
 }  // namespace
 
 bool WriteEditorMedia(const std::filesystem::path& folder)
@@ -53,5 +62,5 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         Box(32, 32, 5, kPanelFace, kPanelRim).Save(folder / "edPanel.tga") &&
         Box(24, 24, 4, kButtonFace, kButtonRim).Save(folder / "edButton.tga") &&
         Box(24, 24, 4, kButtonDown, kButtonRim).Save(folder / "edButtonDown.tga") &&
-        FieldSheet().Save(folder / "edField.tga");
+        FieldSheet().Save(folder / "edField.tga") && RecordingMark().Save(folder / "Recording.tga");
 }
