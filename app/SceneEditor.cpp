@@ -69,7 +69,7 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
     currentScene = new Scene(g_CurrentCamera);
     if (!gameMode) {
         editor = MakeEditorTools(*this);
-        cinematics = std::make_unique<CinematicsCommands>(ShowEditorStatus);
+        cinematics = std::make_unique<CinematicsCommands>(*this, ShowEditorStatus);
         SetLevelEditorHost({OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus});
     }
 }

@@ -10,7 +10,9 @@ namespace {
 constexpr const char* kRecorderName = "Recording";
 }  // namespace
 
-CinematicsCommands::CinematicsCommands(std::function<void(const char*)> statusLine) : status(std::move(statusLine)) {}
+CinematicsCommands::CinematicsCommands(SceneHost& sceneHost, std::function<void(const char*)> statusLine)
+    : host(sceneHost), status(std::move(statusLine))
+{}
 
 CinematicsCommands::~CinematicsCommands() = default;
 
@@ -50,7 +52,7 @@ bool CinematicsCommands::Run(const std::string& command)
 
 void CinematicsCommands::FromCutScene()
 {
-    const Scene* scene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
+    const Scene* scene = host.GetScene();
     const CutSceneSet* set = scene ? scene->GetCutScene() : nullptr;
     const CutScene* cut = set ? set->GetCutScene(0) : nullptr;
     if (!cut) {

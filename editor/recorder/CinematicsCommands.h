@@ -11,11 +11,13 @@
 #include <string>
 
 class CameraRecorder;
+class SceneHost;
 
 class CinematicsCommands {
 public:
-    // status shows a line on the editor's status line.
-    explicit CinematicsCommands(std::function<void(const char*)> status);
+    // The host's scene holds the cut scenes; status shows a line on the
+    // editor's status line.
+    CinematicsCommands(SceneHost& host, std::function<void(const char*)> status);
     ~CinematicsCommands();
     CinematicsCommands(const CinematicsCommands&) = delete;
     CinematicsCommands& operator=(const CinematicsCommands&) = delete;
@@ -33,6 +35,7 @@ private:
     CameraRecorder& Recorder();
     void FromCutScene();
 
+    SceneHost& host;
     std::unique_ptr<CameraRecorder> recorder;
     std::function<void(const char*)> status;
 };

@@ -11,6 +11,7 @@
 #include "EditorFixture.h"
 #include "core/Math.h"
 #include "editor/recorder/CameraRecorder.h"
+#include "editor/recorder/CinematicsCommands.h"
 #include "effects/CutScene.h"
 #include "effects/KeyTrack.h"
 
@@ -274,6 +275,54 @@ TEST_F(CameraRecorderTest, ACutSceneWithoutTwoPositionKeysIsRefusedWithAReason)
         EXPECT_EQ(CameraRecorder::FromCutScene(*set->GetCutScene(0), &why), nullptr);
         EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     }
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+// The commands of the "Cinematics" list, as the quad menu will run them.
+TEST_F(CameraRecorderTest, TheCinematicsCommandsDriveTheRecorderAndRefuseABadCutScene)
+{
+    std::string status;
+    CinematicsCommands commands(host, [&](const char* text) { status = text; });
+    EXPECT_EQ(commands.GetRecorder(), nullptr);
+    EXPECT_FALSE(commands.Run("Mode 3"));
+    EXPECT_FALSE(commands.Run("Smoothing 5"));
+    EXPECT_FALSE(commands.Run("Record"));
+    ASSERT_TRUE(commands.Run("Activate"));
+    CameraRecorder* r = commands.GetRecorder();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetState(), CameraRecorder::kFlying);
+    EXPECT_TRUE(commands.Run("Mode 2"));
+    EXPECT_EQ(r->GetMode(), CameraRecorder::kModeFov);
+    EXPECT_TRUE(commands.Run("Smoothing 1"));
+    EXPECT_EQ(r->GetSmoothing(), 1);
+    EXPECT_TRUE(commands.Run("Deactivate"));
+    EXPECT_EQ(r->GetState(), CameraRecorder::kIdle);
+
+    // The scene's first cut scene: refused while it has one position key,
+    // the recorder held so far staying.
+    EXPECT_TRUE(commands.Run("From Cut Scene"));
+    EXPECT_NE(status.find("no cut scene"), std::string::npos) << status;
+    auto* set = new CutSceneSet("scene");
+    auto* bad = new CutScene(2.0f, "one key");
+    bad->SetTrack(0, new KeyTrack(0, Keys({0}, 1.0f), 10, 2.0f));
+    set->AddCutScene(bad);
+    GetScene()->SetCutScene(set, true);
+    EXPECT_TRUE(commands.Run("From Cut Scene"));
+    EXPECT_NE(status.find("fewer than two position keys"), std::string::npos) << status;
+    EXPECT_EQ(commands.GetRecorder(), r);
+    auto* good = new CutScene(2.0f, "two keys");
+    good->SetTrack(0, new KeyTrack(0, Keys({0, 3}, 2.0f), 20, 2.0f));
+    set->ReplaceCutScene(0, good);
+    EXPECT_TRUE(commands.Run("From Cut Scene"));
+    ASSERT_NE(commands.GetRecorder(), nullptr);
+    EXPECT_STREQ(commands.GetRecorder()->GetName(), "two keys");
+    EXPECT_FLOAT_EQ(commands.GetRecorder()->GetInterval(), 2.0f);
+    EXPECT_EQ(commands.GetRecorder()->GetSmoothing(), 4);
 }
 
 }  // namespace
