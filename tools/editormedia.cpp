@@ -42,6 +42,15 @@ UiImage FieldSheet()
     return sheet;
 }
 
+// A slider's track is drawn at its picture's size, so each width of the
+// level editor's sliders has its own: a slim groove across a 16-pixel row.
+UiImage SliderTrack(int w)
+{
+    UiImage img(w, 16);
+    img.Blit(Box(w, 6, 3, kFieldFace, kFieldRim), 0, 5);
+    return img;
+}
+
 // The camera recorder's mark while it records: a red light on a dark disc.
 UiImage RecordingMark()
 {
@@ -62,5 +71,7 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         Box(32, 32, 5, kPanelFace, kPanelRim).Save(folder / "edPanel.tga") &&
         Box(24, 24, 4, kButtonFace, kButtonRim).Save(folder / "edButton.tga") &&
         Box(24, 24, 4, kButtonDown, kButtonRim).Save(folder / "edButtonDown.tga") &&
-        FieldSheet().Save(folder / "edField.tga") && RecordingMark().Save(folder / "Recording.tga");
+        FieldSheet().Save(folder / "edField.tga") && RecordingMark().Save(folder / "Recording.tga") &&
+        SliderTrack(216).Save(folder / "edSliderBar.tga") && SliderTrack(156).Save(folder / "edSliderBarShort.tga") &&
+        Box(10, 16, 3, kButtonDown, kButtonRim).Save(folder / "edSliderKnob.tga");
 }

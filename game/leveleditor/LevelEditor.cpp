@@ -426,7 +426,9 @@ void OnReset(UIForm*, UIBaseControl*)
 void OnRecord(UIForm*, UIBaseControl* control)
 {
     g_editor.recording = static_cast<UIButton*>(control)->GetState() != 0;
-    if (!g_editor.recording && g_editor.script) g_editor.script->duration = g_editor.recordTime;
+    if (g_editor.recording || !g_editor.script) return;
+    g_editor.script->duration = g_editor.recordTime;
+    LevelEditorRefreshStats(g_editor.script.get());
 }
 
 // The kind buttons: the key type follows from the button's name.

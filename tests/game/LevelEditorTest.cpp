@@ -237,6 +237,7 @@ TEST_F(LevelEditorTest, ClicksInTheFieldRecordKeysInTimeOrderOfEveryKindAndClick
     const float recordTime = GetLevelEditorRecordTime();
     Press("bnRecord");
     EXPECT_EQ(script.duration, recordTime);
+    EXPECT_EQ(LabelText("lbDuration"), "0m 3s");
     const std::string counts = LabelText("lbAmbients") + LabelText("lbEnemies") + LabelText("lbBosses");
     Press("bnEnemy1");
     const size_t entities = World().entities.size();
