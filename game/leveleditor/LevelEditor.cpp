@@ -12,6 +12,7 @@
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "core/Mouse.h"
+#include "core/PathResolver.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/entities/ShipLoadout.h"
@@ -123,12 +124,13 @@ void FormatMinutes(float seconds, char* out, size_t size)
     std::snprintf(out, size, "%dm %ds", s / 60, s % 60);
 }
 
-// The media folder the dialogs open in: the start directory's.
+// The media folder the dialogs open in: the start directory's, as it is
+// on this file system.
 std::string InitialFolder()
 {
     char folder[kPathSize];
     std::snprintf(folder, sizeof folder, "%s\\%s", StartDirectory, kGameMediaFolder);
-    return folder;
+    return ResolvePathForReading(folder);
 }
 
 // The dialogs consume the clicks that opened them, confirmed or not. The

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "WorldTestSupport.h"
+#include "core/FileNames.h"
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "game/levels/DFScript.h"
@@ -30,15 +31,23 @@ constexpr const char* kEditorFolder = "Testing\\Kestrav\\Editor";
 // What the dialogs answer next: a path confirms, empty cancels.
 std::string g_answer;
 std::string g_lastStatus;
-int AnswerDialog(const char*, char* path, const char*)
+// What the last dialog was opened with.
+struct DialogAsk {
+    std::string description, pattern, preset, folder, extension;
+};
+DialogAsk g_asked;
+int AnswerDialog(const char* filter, char* path, const char* folder)
 {
+    g_asked = {filter, filter + std::strlen(filter) + 1, path, folder, ""};
     if (g_answer.empty()) return 0;
     std::snprintf(path, 260, "%s", g_answer.c_str());
     return 1;
 }
-int AnswerSaveDialog(const char* filter, char* path, const char* folder, const char*)
+int AnswerSaveDialog(const char* filter, char* path, const char* folder, const char* extension)
 {
-    return AnswerDialog(filter, path, folder);
+    const int chosen = AnswerDialog(filter, path, folder);
+    g_asked.extension = extension;
+    return chosen;
 }
 void KeepStatus(const char* text) { g_lastStatus = text; }
 
@@ -255,9 +264,18 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     script.duration = 12.5f;
     for (const ScriptKey& k : {ScriptKey{20, 0.5f, {3, -4}}, ScriptKey{13, 1.25f, {-7, 8}}, ScriptKey{35, 9, {0, 1}}})
         script.InsertKey(k);
+    // The dialogs open in the media folder under the start directory.
+    const std::string start = StartDirectory;
+    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", std::filesystem::current_path().c_str());
     g_answer = std::string(kMedia) + "Edited.txt";
     Press("bnSaveAs");
+    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", start.c_str());
     EXPECT_NE(g_lastStatus.find("Saved"), std::string::npos) << g_lastStatus;
+    EXPECT_EQ(g_asked.description, "Vantrel Script (*.txt)");
+    EXPECT_EQ(g_asked.pattern, "*.txt");
+    EXPECT_EQ(g_asked.preset, "DFScript01.txt");
+    EXPECT_EQ(g_asked.extension, "txt");
+    EXPECT_EQ(std::filesystem::path(g_asked.folder), std::filesystem::current_path() / "Testing/Vantrel/Media");
 
     DFScript direct;
     direct.difficulty = script.difficulty;
@@ -339,6 +357,9 @@ TEST_F(LevelEditorTest, OpeningALevelFillsThePanelAndTheListButtonsStayInBounds)
 {
     g_answer = "Level05.lvl";
     Press("bnOpen");
+    EXPECT_EQ(g_asked.description, "Vantrel Level (*.lvl)");
+    EXPECT_EQ(g_asked.pattern, "*.lvl");
+    EXPECT_EQ(g_asked.preset, "DFLevel01.lvl");
     const DFLevel& level = *World().GetLevel();
     ASSERT_GT(level.GetScriptCount(), 1);
     EXPECT_STREQ(Control<UITextBox>("tbSectorName")->GetText().CStr(), level.name.CStr());
