@@ -146,6 +146,7 @@ void SceneEditor::Render()
         currentScene->RenderProjectors();
     }
     if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
+    if (editor) editor->DrawSelectedMeshExtras();
     if (test)
         test->Render();
     else if (editor)

@@ -96,9 +96,18 @@ public:
     bool AreEffectsOn() const override { return !editor || editor->AreEffectsOn(); }
     int GetWalkSpeedLevel() const { return walkSpeedLevel; }
 
-    void DrawCameraIcon(RenderObject*) override {}
-    void DrawLightIcon(RenderObject*) override {}
-    void DrawSoundIcon(RenderObject*) override {}
+    void DrawCameraIcon(RenderObject* node) override
+    {
+        if (editor) editor->DrawCameraIcon(node);
+    }
+    void DrawLightIcon(RenderObject* node) override
+    {
+        if (editor) editor->DrawLightIcon(node);
+    }
+    void DrawSoundIcon(RenderObject* node) override
+    {
+        if (editor) editor->DrawSoundIcon(node);
+    }
     float GetLayoutAspect() const override;
     // Editor mode: the camera recorder's commands (the quad menu's
     // "Cinematics" list), null in game mode.

@@ -9,10 +9,12 @@
 #include "core/FileNames.h"
 #include "core/Keyboard.h"
 #include "core/MissingFileLog.h"
+#include "core/Mouse.h"
 #include "editor/commands/UndoStack.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
+#include "render/RenderTexture.h"
 #include "render/Texture.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
@@ -140,6 +142,7 @@ EditorTools::~EditorTools()
     // The history goes first: the objects it owns may hang under objects of
     // the scene, which the host deletes after this.
     undoStack.reset();
+    ReleaseNormalLines();
     if (g_EditorTools == this) g_EditorTools = nullptr;
 }
 
@@ -187,60 +190,33 @@ void EditorTools::SetTool(int tool_)
 {
     tool = tool_;
     paramBoxesDirty = true;
+    // The handle the old tool's gizmo had under the mouse is not the new
+    // one's: left set, it would keep the select tool from ever banding.
+    activeHandle = kHandleNone;
 }
 
 void EditorTools::UpdateInput(float dt)
 {
     HandleHotkeys(dt);
+    // The handle tools run before the select tool, which then leaves a press
+    // on a handle alone.
     switch (tool) {
-    case kToolSelect:
+    case kToolSelect: UpdateSelectTool(dt); break;
     case kToolTranslate:
     case kToolRotate:
     case kToolSelectTripod:
-    case kToolLink:
-        // The transform and link tools run before the select tool once the
-        // gizmos exist; until then these tools select.
+        UpdateTransformTool(dt);
         UpdateSelectTool(dt);
         break;
+    case kToolZoom: UpdateZoomTool(dt); break;
+    case kToolArcRotate: UpdateArcRotateTool(dt); break;
     case kToolWalkThrough: host.UpdateWalkThru(dt, 1.0f, 1.0f); break;
+    case kToolLink:
+        UpdateLinkTool(dt);
+        UpdateSelectTool(dt);
+        break;
     default: break;
     }
-}
-
-void EditorTools::HandleHotkeys(float)
-{
-    Keyboard* keyboard = g_Keyboard;
-    if (!keyboard) return;
-    const bool testRunning = TestRunning();
-    const bool physicsRunning = host.IsPhysicsRunning();
-    if (keyboard->IsKeyDown(KEY_F5, true) && !testRunning && !physicsRunning) host.EnterTest(true);
-    // Z and Y are read only with Ctrl held, so that Ctrl+Z never also frames.
-    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_Z, true) && !testRunning && !physicsRunning)
-        undoStack->Undo();
-    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_Y, true) && !testRunning && !physicsRunning)
-        undoStack->Redo();
-    const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
-    if (g_UIFormManager && !textFocused) {
-        constexpr int kViewKeys[4] = {KEY_P, KEY_T, KEY_L, KEY_F};
-        for (int view = 0; view < 4; ++view)
-            if (!keyboard->IsCtrlDown() && keyboard->IsKeyDown(kViewKeys[view], true) && !testRunning)
-                host.SetView(view);
-    }
-    if (!textFocused) {
-        // Q, W and E press the tool panel's buttons, which pick the tool.
-        constexpr int kToolKeys[3] = {KEY_Q, KEY_W, KEY_E};
-        for (int k = 0; k < 3; ++k) {
-            if (tool == kToolWalkThrough || !keyboard->IsKeyDown(kToolKeys[k], true)) continue;
-            UIForm* form = GetEditorForm(kFormTools);
-            UIBaseControl* button = form ? form->FindControl(kToolButtons[k].name) : nullptr;
-            if (button && button->GetType() == kUIButton) static_cast<UIButton*>(button)->Press();
-        }
-        if (tool != kToolWalkThrough && keyboard->IsKeyDown(KEY_Z, true)) ZoomSelected();
-        if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_I, true)) SelectInverse();
-        if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_H, true)) HideSelected(false);
-        if (keyboard->IsKeyDown(KEY_G, true)) SetGridShown(!IsGridShown());
-    }
-    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_S, true)) SaveAll();
 }
 
 void EditorTools::UpdateRefresh()
@@ -255,7 +231,16 @@ void EditorTools::UpdateRefresh()
     }
 }
 
-void EditorTools::UpdateIdle(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
+void EditorTools::UpdateIdle(float dt)
+{
+    statusTime = std::max(0.0f, statusTime - dt);
+    // A drag ends with the left button.
+    if (!g_Mouse || !g_Mouse->IsDown(0)) {
+        clonedThisDrag = false;
+        savedPoses.clear();
+    }
+    if (linkTarget && linkTargetTime != 0.0f) linkTargetTime = std::max(0.0f, linkTargetTime - dt);
+}
 
 void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
 {
@@ -266,6 +251,11 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     pickCandidates.clear();
     primarySelected = nullptr;
     singleSelection = nullptr;
+    savedPoses.clear();
+    linkTarget = nullptr;
+    linkDragActive = false;
+    activeHandle = kHandleNone;
+    ReleaseNormalLines();
     if (oldDeleted) physicsHiddenObjects.clear();
     paramBoxesDirty = true;
 }
@@ -276,6 +266,8 @@ void EditorTools::ForgetObject(const RenderObject* object)
     RemoveFromList(pickCandidates, object);
     if (primarySelected == object) primarySelected = nullptr;
     if (singleSelection == object) singleSelection = nullptr;
+    if (linkTarget == object) linkTarget = nullptr;
+    if (normalLinesOf == object) ReleaseNormalLines();
     if (undoStack->Names(object)) undoStack->Clear();
 }
 

@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/commands/UndoStack.h"
 #include "scene/UndoRecord.h"
 
+class GraphicsVertexBuffer;
+
 class Font;
+class MeshKV;
 class PhysicsObject;
+class RenderTexture;
 class RenderObject;
 class Scene;
 class SceneHost;
@@ -71,6 +76,50 @@ enum EditorFormIndex : int {
     kFormUIComposer = 38,
 };
 
+// Gizmo handle codes (activeHandle): the translate gizmo's axes and plane
+// squares, the rotate gizmo's rings, view ring and free-rotation sphere; the
+// local-axes gizmo uses the axis codes.
+enum GizmoHandle : int {
+    kHandleNone = 0,
+    kHandleX = 1,
+    kHandleY = 2,
+    kHandleZ = 3,
+    kHandleXY = 4,
+    kHandleXZ = 5,
+    kHandleYZ = 6,
+    kHandleViewRing = 7,
+    kHandleFree = 8,
+};
+
+// The gizmo meshes: an arrow head along +X with its tip at the origin, a unit
+// circle in the XY plane as a line strip, and a unit disc as a triangle fan
+// list.
+struct GizmoMeshes {
+    static constexpr int kConeVertexCount = 10, kConeTriangleCount = 16;
+    static constexpr int kRingPointCount = 46, kDiscVertexCount = 47, kDiscTriangleCount = 45;
+    D3DXVECTOR3 coneVertices[kConeVertexCount];
+    uint16_t coneIndices[kConeTriangleCount * 3];
+    D3DXVECTOR3 ringVertices[kRingPointCount];
+    D3DXVECTOR3 discVertices[kDiscVertexCount];
+    uint16_t discIndices[kDiscTriangleCount * 3];
+    GizmoMeshes();
+};
+
+// The rotation label's text: the angle in degrees in the component of its axis.
+std::string FormatRotateAngleLabel(int handle, float angleRadians);
+
+// The right-click quad menu as the hotkeys and the transform tool reach it;
+// the menus install theirs with SetQuadMenu. Without one a right click only
+// leaves the walk-through tool.
+class QuadMenuControl {
+public:
+    virtual ~QuadMenuControl() = default;
+    virtual bool IsOpen() const = 0;
+    virtual void Open(float x, float y) = 0;
+    // open false closes the menu.
+    virtual void RefreshItems(bool open) = 0;
+};
+
 // Where the editor's media live: "Data.kzf" by the program, and this folder
 // of the build's run folder.
 inline constexpr const char* kEditorMediaFolder = "Testing\\Kestrav\\Editor";
@@ -107,6 +156,11 @@ public:
     // it is forgotten, since none of its steps could be applied safely.
     void ForgetObject(const RenderObject* object);
 
+    // The keys and mouse gestures of the editor, once per update before the tool.
+    void HandleHotkeys(float dt);
+    // The world matrix as of now: picks and moves right after a change see it.
+    static void RefreshWorld(RenderObject* object);
+
     // --- Selection ---
     // Appends without a check for duplicates; records code 3 unless silent.
     void AddToSelection(RenderObject* object, bool silent);
@@ -141,6 +195,86 @@ public:
     // The gizmo handle under a drag (0 none); the gizmo's hit test sets it.
     int GetActiveHandle() const { return activeHandle; }
     void SetActiveHandle(int handle) { activeHandle = handle; }
+
+    // --- Gizmos and handle tests ---
+    // Draws the current tool's handle set at the pivot; colour, when given,
+    // replaces the axis colours; keepScale refreshes the translate gizmo's
+    // size even while the left button is down.
+    void DrawGizmo(int tool_, const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale);
+    // One world-space line, always in front.
+    void DrawLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& colour);
+    // The handle under the mouse for the tool (0 none); out receives the plane
+    // a drag of it moves on (left as it was when nothing is hit).
+    int HitTestGizmo(int tool_, const D3DXVECTOR3& at, D3DXPLANE& out);
+    int HitTestTranslateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
+    int HitTestRotateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
+    int HitTestLocalAxesGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
+    // The orthographic window's width scaled, or the camera's distance: the
+    // gizmos are sized by it so that they keep their size on screen.
+    float GetViewScaleAt(const D3DXVECTOR3& point) const;
+    const GizmoMeshes& GetGizmoMeshes() const { return gizmoMeshes; }
+    float GetGizmoScale() const { return gizmoScale; }
+    const D3DXPLANE& GetDragPlane() const { return dragPlane; }
+    const D3DXVECTOR3& GetRotateGrabDirection() const { return rotateGrabDirection; }
+    const D3DXVECTOR3& GetRotateTangent() const { return rotateTangent; }
+    float GetRotateAngle() const { return rotateAngle; }
+    bool IsGizmoHidden() const { return gizmoHidden; }
+    bool IsGizmoEnabled() const { return gizmoEnabled; }
+
+    void SetQuadMenu(QuadMenuControl* menu) { quadMenu = menu; }
+    QuadMenuControl* GetQuadMenu() const { return quadMenu; }
+
+    // --- Transform, link, zoom and arc-rotate tools ---
+    void UpdateTransformTool(float dt);
+    void UpdateLinkTool(float dt);
+    void UpdateZoomTool(float dt);
+    void UpdateArcRotateTool(float dt);
+    // Moves the selection by a world delta constrained by the active handle.
+    void TranslateSelection(const D3DXVECTOR3& delta);
+    // Turns the selection about the pivot by the active handle's rule.
+    void RotateSelection(const D3DXVECTOR3& delta);
+    void SaveSelectionPoses();
+    void RestoreSelectionPoses();
+    // The selected meshes' physics objects take their local poses.
+    void SyncSelectionPhysics();
+    bool IsLinkDragActive() const { return linkDragActive; }
+    RenderObject* GetLinkTarget() const { return linkTarget; }
+    float GetNavigationScale() const { return navigationScale; }
+    const D3DXVECTOR3& GetDragLastPoint() const { return dragLastPoint; }
+    size_t GetSavedPoseCount() const { return savedPoses.size(); }
+
+    // --- Overlays ---
+    // The billboards at camera nodes, lights and sound nodes; nothing while a
+    // test runs (their textures are not even loaded then).
+    void DrawCameraIcon(RenderObject* node);
+    void DrawLightIcon(RenderObject* node);
+    void DrawSoundIcon(RenderObject* node);
+    // A camera-facing square of the texture.
+    void DrawBillboard(RenderTexture* texture, const D3DXVECTOR3& centre, float size, bool setStates);
+    // The extras of one selected mesh: its normals as lines (rebuilt by
+    // BuildNormalLines), its bounds in wireframe and its tag points.
+    void BuildNormalLines(MeshKV* mesh);
+    void DrawNormals(MeshKV* mesh);
+    void DrawBounds(MeshKV* mesh);
+    void DrawTagPoints(MeshKV* mesh);
+    // The three switches of the extras; switching normals on, and a new
+    // single selection while they are on, rebuild the normal lines.
+    void SetShowNormals(bool on);
+    void SetShowBounds(bool on) { showBounds = on; }
+    void SetShowTagPoints(bool on) { showTagPoints = on; }
+    bool IsShowingNormals() const { return showNormals; }
+    bool IsShowingBounds() const { return showBounds; }
+    bool IsShowingTagPoints() const { return showTagPoints; }
+    int GetNormalLineCount() const { return normalLineCount; }
+    RenderTexture* GetCameraIcon() const { return cameraIcon.get(); }
+    RenderTexture* GetLightIcon() const { return lightIcon.get(); }
+    RenderTexture* GetSoundIcon() const { return soundIcon.get(); }
+    // The extras of the single selected mesh, as the host draws them after
+    // the scene (nothing unless exactly one mesh is selected).
+    void DrawSelectedMeshExtras();
+    // The rubber band as drawn: normalised in place, nothing when empty.
+    // Returns the number of tiles drawn.
+    int DrawSelectionRect(IntRect& rect);
 
     // --- Object commands ---
     void SetTool(int tool_);
@@ -229,10 +363,26 @@ public:
 private:
     Scene* CurrentScene() const;
     bool TestRunning() const;
-    void HandleHotkeys(float dt);
     void LoadEditorForms();
+    // Presses the tool panel's button, which picks its tool.
+    void PressToolButton(const char* name);
     void DrawSelectionBoxes();
-    void DrawSelectionRect(IntRect& rect);
+    void DrawSelectionBox(RenderObject* object);
+    void DrawAxisTripod(const D3DXVECTOR3& at);
+    void DrawTranslateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale);
+    void DrawRotateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour);
+    void DrawRotateAngleLabel(const D3DXVECTOR3& at, int handle);
+    void DrawLocalAxesGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour);
+    void DrawLinkLines();
+    // The drag plane for an axis: of the two planes through the pivot that
+    // hold it, the one facing the camera more.
+    D3DXPLANE AxisDragPlane(const D3DXVECTOR3& at, const D3DXVECTOR3& axis) const;
+    // The nearest visible object the mouse's pick ray hits, or null.
+    RenderObject* PickNearest() const;
+    void LinkSelectionTo(RenderObject* target);
+    // An icon texture made on first use.
+    RenderTexture* Icon(std::unique_ptr<RenderTexture>& slot, const char* file, const char* folder);
+    void ReleaseNormalLines();
     void ClickPick(bool ctrl, bool alt);
     void RubberBandPick(bool ctrl, bool alt);
     void AfterSelectionChange(int countAtEntry);
@@ -264,6 +414,40 @@ private:
     float clickTimer = 0.5f;
     int activeHandle = 0;
     bool linkDragActive = false;
+
+    QuadMenuControl* quadMenu = nullptr;  // the menus'
+
+    // Gizmos.
+    bool gizmoHidden = false;
+    bool gizmoEnabled = true;
+    float gizmoScale = 0.0f;
+    D3DXPLANE dragPlane{0, 0, 0, 0};
+    D3DXVECTOR3 rotateGrabDirection{0, 0, 0};
+    D3DXVECTOR3 rotateTangent{0, 0, 0};
+    float rotateAngle = 0.0f;
+    D3DXQUATERNION localAxes{0, 0, 0, 1};
+    GizmoMeshes gizmoMeshes;
+
+    // Transform and link tools.
+    D3DXVECTOR3 dragLastPoint{0, 0, 0};
+    bool dragHasPoint = false;  // dragLastPoint holds an intercept of this drag
+    std::vector<UndoPose> savedPoses;
+    bool transformMoved = false;
+    bool clonedThisDrag = false;
+    RenderObject* linkTarget = nullptr;
+    float linkTargetTime = 0.0f;
+    float navigationScale = 0.0f;
+
+    // Overlays.
+    std::unique_ptr<RenderTexture> cameraIcon;
+    std::unique_ptr<RenderTexture> lightIcon;
+    std::unique_ptr<RenderTexture> soundIcon;
+    bool showNormals = false;
+    bool showBounds = false;
+    bool showTagPoints = false;
+    GraphicsVertexBuffer* normalLines = nullptr;  // the device's
+    int normalLineCount = 0;
+    const RenderObject* normalLinesOf = nullptr;  // the mesh the lines were built for
 
     // Commands and forms.
     std::vector<ObjectGroup> objectGroups;

@@ -25,12 +25,6 @@ constexpr const char* kEditorTitle = "Kestrav Editor";
 constexpr int kBoxTriangles[12][3] = {{0, 4, 5}, {5, 1, 0}, {1, 5, 6}, {6, 2, 1}, {2, 6, 7}, {7, 3, 2},
                                       {3, 7, 4}, {4, 0, 3}, {0, 1, 2}, {2, 3, 0}, {6, 5, 4}, {4, 7, 6}};
 
-// The world matrix as of now: picks right after a move see the new place.
-void RefreshWorld(RenderObject* object)
-{
-    if (object->GetDirtyFlags()) object->UpdateWorldMatrix(nullptr);
-}
-
 // Every visible object of the scene's opaque list, then of its transparent list.
 template <class F>
 void ForEachVisible(const Scene* scene, F f)

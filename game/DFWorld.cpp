@@ -107,6 +107,7 @@ void DFWorld::ClearEntities()
     playerBullets.clear();
     wrapDuplicates.clear();
     for (Particles* particles : particleTemplates) particles->Reset(false);
+    killedInStep.clear();
     if (ship) {
         delete static_cast<DFEntity*>(ship);
         ship = nullptr;

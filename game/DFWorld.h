@@ -176,11 +176,18 @@ public:
     void RemoveEntity(DFEntity* entity);
     void RemoveBullet(DFBullet* bullet);
 
-    // The contact callback of the world's collision-category pairs: refused
-    // unless both bodies carry an entity.
+    // The contact callback of the world's collision-category pairs: damage,
+    // hits, pickups and deaths of both sides; true makes a bouncing contact.
+    // Refused unless both bodies carry a live entity.
     static bool OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact);
     // The pair table, filed with the physics world.
     static void RegisterContactPairs();
+    // Whether a contact of the physics step now ending deleted the entity.
+    bool WasKilledInStep(const DFEntity* entity) const;
+    // An effect from a particle template at a point, optionally tinted and
+    // with its sprites turned.
+    void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour,
+              const float* rotation = nullptr);
 
     // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
@@ -278,8 +285,11 @@ private:
     // Puts a new entity's body where its node is, with its velocity and
     // the entity in user-data slot 0 (nothing for a mesh without a body).
     void PlaceBody(DFEntity* entity, const D3DXVECTOR3& velocity);
-    void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour);
 
     int updates = 0;
     float lastStep = 0.0f;
+    // Entities the contacts of the current physics step deleted: a later
+    // contact of the same step may still name one. Compared only, never
+    // followed; emptied by the tick after the step.
+    std::vector<const DFEntity*> killedInStep;
 };

@@ -113,10 +113,10 @@ void DFWorld::PlaceBody(DFEntity* entity, const D3DXVECTOR3& velocity)
     body->SetUserData(0, entity);
 }
 
-void DFWorld::Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour)
+void DFWorld::Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour, const float* rotation)
 {
     if (size_t(particleTemplate) < particleTemplates.size())
-        particleTemplates[size_t(particleTemplate)]->Emit(&position, nullptr, colour, nullptr, -1, nullptr);
+        particleTemplates[size_t(particleTemplate)]->Emit(&position, nullptr, colour, nullptr, -1, rotation);
 }
 
 DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,

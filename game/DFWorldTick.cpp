@@ -66,6 +66,9 @@ void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
+    // The physics step of this tick is over: its deleted entities are gone
+    // from every body, and their addresses may be taken again.
+    killedInStep.clear();
     UpdateInputMode();
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);

@@ -3,6 +3,8 @@
 // that shows on any background.
 #include "editormedia.h"
 
+#include <cmath>
+
 #include "uiimage.h"
 
 namespace {
@@ -60,6 +62,51 @@ UiImage RecordingMark()
     return img;
 }
 
+// The billboards at scene nodes: light shapes with a dark rim, so that they
+// show on any background, on a clear 32 x 32 tile.
+const Rgba kIconFace{0.92f, 0.92f, 0.86f, 1.0f};
+const Rgba kIconRim{0.08f, 0.08f, 0.10f, 1.0f};
+const Rgba kIconLight{1.0f, 0.86f, 0.30f, 1.0f};
+
+UiImage Icon(const Sdf& shape, const Rgba& face)
+{
+    UiImage img(32, 32);
+    img.Fill([shape](float x, float y) { return shape(x, y) - 1.5f; }, kIconRim);
+    img.Fill(shape, face);
+    return img;
+}
+
+// A film camera: body, lens and two reels.
+UiImage CameraIcon()
+{
+    const Sdf body = RoundBox(4, 13, 22, 27, 2);
+    const Sdf lens = Polygon({{22, 17}, {29, 13}, {29, 27}, {22, 23}});
+    const Sdf reels = Union(Circle(9, 8, 5), Circle(18, 8, 5));
+    return Icon(Union(Union(body, lens), reels), kIconFace);
+}
+
+// A point light: a disc with eight rays.
+UiImage PointLightIcon()
+{
+    Sdf shape = Circle(16, 16, 7);
+    for (int i = 0; i < 8; ++i) {
+        const float a = float(i) * 0.7853982f;
+        shape = Union(
+            shape,
+            Segment(16 + 9 * std::cos(a), 16 + 9 * std::sin(a), 16 + 14 * std::cos(a), 16 + 14 * std::sin(a), 1.5f));
+    }
+    return Icon(shape, kIconLight);
+}
+
+// A loudspeaker with two sound waves.
+UiImage SoundIcon()
+{
+    const Sdf speaker = Polygon({{4, 12}, {10, 12}, {17, 5}, {17, 27}, {10, 20}, {4, 20}});
+    const Sdf wave1 = Subtract(Ring(17, 16, 6, 1.5f), RoundBox(0, 0, 19, 32, 0));
+    const Sdf wave2 = Subtract(Ring(17, 16, 11, 1.5f), RoundBox(0, 0, 19, 32, 0));
+    return Icon(Union(speaker, Union(wave1, wave2)), kIconFace);
+}
+
 }  // namespace
 
 bool WriteEditorMedia(const std::filesystem::path& folder)
@@ -73,5 +120,7 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         Box(24, 24, 4, kButtonDown, kButtonRim).Save(folder / "edButtonDown.tga") &&
         FieldSheet().Save(folder / "edField.tga") && RecordingMark().Save(folder / "Recording.tga") &&
         SliderTrack(216).Save(folder / "edSliderBar.tga") && SliderTrack(156).Save(folder / "edSliderBarShort.tga") &&
-        Box(10, 16, 3, kButtonDown, kButtonRim).Save(folder / "edSliderKnob.tga");
+        Box(10, 16, 3, kButtonDown, kButtonRim).Save(folder / "edSliderKnob.tga") &&
+        CameraIcon().Save(folder / "IconCamera.tga") && PointLightIcon().Save(folder / "IconPointLight.tga") &&
+        SoundIcon().Save(folder / "IconSound.tga");
 }

@@ -217,6 +217,8 @@ void EditorTools::CloneSelection()
         if (copy->GetType() == kTypeMesh)
             if (MeshKV* volume = static_cast<MeshKV*>(copy)->GetShadowVolume()) scene->AddShadowVolume(volume);
     }
+    // Nothing copied (no kind of the selection can be): the selection stays.
+    if (copies.empty()) return;
     // A copy hangs under its source's parent, or under that parent's copy
     // when the parent was copied too: a linked group keeps its hierarchy.
     for (auto& [source, copy] : copies) {

@@ -99,6 +99,7 @@ public:
     void ApplySnapshot(const DFEntitySnapshot& record);
 
     int GetType() const { return type; }
+    int GetId() const { return id; }
     bool IsAsteroid() const { return type >= 3 && type <= 5; }
     // After a hit the bar stays fully visible while the hold runs, then fades
     // at twice the step.

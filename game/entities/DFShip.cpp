@@ -364,8 +364,6 @@ bool DFShip::IsFacing(const D3DXVECTOR3& point, float threshold) const
     return VectorDot(unit, forward) >= threshold;
 }
 
-void DFShip::UpdateAutopilot(float) {}
-
 void DFShip::WriteSnapshot(MemoryFile& file)
 {
     DFEntity::WriteSnapshot(file);

@@ -46,6 +46,9 @@ static_assert(offsetof(DFShipSnapshot, charging) == 60 && offsetof(DFShipSnapsho
               offsetof(DFShipSnapshot, destination) == 87 && offsetof(DFShipSnapshot, targetId) == 99 &&
               offsetof(DFShipSnapshot, thrusting) == 107 && offsetof(DFShipSnapshot, exhaustTimer) == 109);
 
+// The autopilot's modes, kept in pilotMode.
+enum PilotMode : int32_t { kPilotAttack = 0, kPilotEvade, kPilotReturn, kPilotChase, kPilotIdle };
+
 class DFShip : public DFEntity {
 public:
     // Contact damage 0; a body, already inside along both axes (it wraps at
@@ -77,10 +80,36 @@ public:
     // Whether the unit direction to the point, dotted with the forward one,
     // reaches the threshold.
     bool IsFacing(const D3DXVECTOR3& point, float threshold) const;
-    // The autopilot's flight; until it is built the ship keeps its flags.
+    // The autopilot (DFShipAutopilot.cpp). One tick: a new decision when
+    // its timer runs out, then the mode's act; the player ship charges
+    // while it chases.
     void UpdateAutopilot(float dt);
+    // Evade a threat on a collision course, else return to the centre when
+    // every target is far, else attack the nearest target (nearer than 30)
+    // or chase it; writes the target's id (-1 none).
+    int ChoosePilotMode(int& chosenTarget);
+    // Cooldowns, then the target (none: decide again next tick): the aim
+    // point led by the weapons, a bomb when close (player ship), the turn,
+    // and every ready slot; a charged volley waits until facing the aim.
+    void PilotAttack(float dt, bool turn);
+    // Evade and return: to the destination corrected for drift, boosting
+    // when facing it; on to the attack once it will be passed.
+    void PilotGoTo(float dt);
+    // After a far target, boosting after more than ten repeated decisions,
+    // while the charge builds.
+    void PilotChase(float dt);
+    void PilotIdle(float dt);
+    // At most a tenth of maxStep of yaw toward the point, seen from where
+    // the ship will be after lead seconds.
+    void TurnToward(const D3DXVECTOR3& point, float maxStep, float lead);
+    // The valid target whose guessed position is nearest to the point and
+    // nearer than maxDistance; -1 when none.
+    int FindNearestTarget(const D3DXVECTOR3& point, float maxDistance) const;
+    float DistanceTo(const D3DXVECTOR3& point) const;
 
     D3DXVECTOR3 GetPosition() const;
+    // The body's linear velocity; zero without one.
+    D3DXVECTOR3 GetVelocity() const;
 
     D3DXVECTOR3 aimDir{0.0f, 0.0f, 1.0f};
     int32_t weapons[4] = {0, 6, 6, 6};

@@ -89,16 +89,21 @@ CampaignRun PlayLevel01(uint32_t seed)
             return;
         }
         DFLevel* level = world->GetLevel();
+        // The autopilot now shoots and is shot at: the test's ship is never
+        // lost, so that the level plays its whole time.
+        world->invulnerableTime = 1.0f;
         if (world->ship && run.shipPass < 0) run.shipPass = pass;
         if (run.timeUpPass < 0 && level->GetElapsed() >= level->GetDuration()) {
             run.timeUpPass = pass;
             run.made = world->nextId - ids;
-            // Until the ship has guns of its own, the test clears what is left
-            // of the field as they would.
+            // The test clears what is left of the field, without the pieces
+            // and pickups that breaking it up would leave.
             std::vector<DFEntity*> hostile;
             for (DFEntity* e : world->entities)
                 if (HostileWeightOf(e->type) > 0) hostile.push_back(e);
+            world->clearing = true;
             for (DFEntity* e : hostile) delete e;
+            world->clearing = false;
         }
         if (run.completedPass < 0 && !level->IsRunning()) {
             run.completedPass = pass;
@@ -119,10 +124,10 @@ TEST(CampaignRun, Level01IsPlayedToItsEndAndThePostCampaignScreenFollowsASecondL
     EXPECT_EQ(first.missionScene, (std::vector<bool>{true, true}));
     // The click (read in the pass after frame kClick's) brought the ship, and
     // the level ran from then for its 45 seconds, its scripts sending in ten
-    // asteroids (the ship made one more).
+    // asteroids (the ship, its shots and what they broke off made more).
     EXPECT_EQ(first.shipPass, kClick + 1);
     EXPECT_NEAR(first.timeUpPass - first.shipPass, 45 * 60, 2);
-    EXPECT_EQ(first.made, 10 + 1);
+    EXPECT_GT(first.made, 10 + 1);
     // The field cleared, the level ends on the next tick: the display goes,
     // and the post-campaign screen shows a second later, on the form
     // manager's 61st update from then (its countdown of 60 steps of 1/60 s

@@ -1,6 +1,6 @@
 // The ship flown on recorded input: the recordings in tests/game/replays are
-// game recordings (app/GameReplay.h) of a mouse flight and a pad flight,
-// made by the recorder below (run it with --gtest_also_run_disabled_tests
+// game recordings (app/GameReplay.h) of a mouse flight, a pad flight and a
+// flight against the opening's asteroids, made by the recorders below (run it with --gtest_also_run_disabled_tests
 // to make them anew). Played back below the devices, each tick of them
 // keeps the rules of aiming and firing, and a recording played twice gives
 // the same world on every tick.
@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <ode/ode.h>
+
+#include <map>
+
 #include "app/GameReplay.h"
 #include "game/WorldStateHash.h"
 #include "scene/CameraKV.h"
+#include "game/entities/DFCurrency.h"
 #include "tests/game/ShipTestSupport.h"
 
 namespace {
@@ -31,11 +36,42 @@ protected:
     std::vector<uint64_t> Play(const GameRecording& recording, const std::function<void(size_t frame)>& check)
     {
         SetRandomSeed(recording.seed);
+        dRandSetSeed(0);
         StartPlay();
         World().SpawnAsteroidRing(4);
         std::vector<uint64_t> hashes;
         for (size_t f = 0; f < recording.frames.size(); ++f) {
             Step(recording.frames[f]);
+            hashes.push_back(HashWorldState(World()));
+            if (check) check(f);
+        }
+        StopGame();
+        return hashes;
+    }
+    // A new game as the program starts one, its three opening asteroids
+    // drifting, the display showing, a long level and a ship, with the
+    // sounds and rock pieces the contacts use; each tick takes its frame
+    // from frameAt, then check looks at the world.
+    std::vector<uint64_t> PlayOpening(uint32_t seed, size_t ticks, const std::function<InputFrame(size_t)>& frameAt,
+                                      const std::function<void(size_t frame)>& check)
+    {
+        for (const char* name : {"f-Explosion1.wav", "f-Explosion1-med.wav", "f-Explosion1-sm.wav",
+                                 "f-Explosion1-vs.wav", "igHit.wav", "igShipPoints.wav"})
+            WriteSound(name);
+        for (int look = 1; look <= 3; ++look) {
+            WriteMesh("asteroidM" + std::to_string(look) + ".kmf", 3, 1.2f);
+            WriteMesh("asteroidS" + std::to_string(look) + ".kmf", 3, 0.6f);
+        }
+        SetRandomSeed(seed);
+        dRandSetSeed(0);
+        StartGame();
+        Form(kFormInGame)->Show(true, false, true);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+        World().SpawnShip(false, false);
+        std::vector<uint64_t> hashes;
+        for (size_t f = 0; f < ticks; ++f) {
+            Step(frameAt(f));
             hashes.push_back(HashWorldState(World()));
             if (check) check(f);
         }
@@ -99,6 +135,78 @@ std::vector<InputFrame> PadFlight()
     return frames;
 }
 }  // namespace
+
+// The opening cleared: each tick the cursor goes to the rock nearest the
+// ship and fire is held, with the boost while it is out of reach; without
+// a ship, fire is pressed to bring one.
+TEST_F(ShipReplayTest, DISABLED_RecordTheOpeningCleared)
+{
+    InputRecording recorder;
+    SetInputRecording(&recorder);
+    PlayOpening(
+        20261214, 3600,
+        [&](size_t f) {
+            DFWorld& world = World();
+            InputFrame frame = At(400, 300);
+            const DFShip* ship = world.GetShip();
+            const DFEntity* nearest = nullptr;
+            float best = 1e9f;
+            for (const DFEntity* e : world.entities) {
+                const float d = ship ? VectorLength(PositionOf(e) - PositionOf(ship)) : 0.0f;
+                if (IsPlayerTarget(e->type) && d < best) best = d, nearest = e;
+            }
+            if (nearest) {
+                const D3DXVECTOR2 at = ProjectToScreen(PositionOf(nearest), *g_CameraKV->GetViewMatrix(),
+                                                       *g_CameraKV->GetProjectionMatrix(), {800, 600});
+                frame.cursorX = int(at.x);
+                frame.cursorY = int(at.y);
+            }
+            // Let go a tick a second: the press that brings a ship is
+            // consumed until the button is released.
+            if ((ship && f % 60 != 0) || f % 2) frame.mouse.buttons[0] = 0x80;
+            // Out of the shots' reach: boost toward it.
+            if (nearest && best > 30.0f) frame.mouse.buttons[1] = 0x80;
+            // A rock about to hit the ship: a bomb.
+            if (nearest && best < 5.0f && f % 2) frame.mouse.buttons[2] = 0x80;
+            return frame;
+        },
+        nullptr);
+    SetInputRecording(nullptr);
+    GameRecording recording;
+    recording.seed = 20261214;
+    recording.layout = 1;
+    recording.frames = recorder.GetFrames();
+    ASSERT_TRUE(SaveGameRecording((kReplays + "opening_cleared.vtr").c_str(), recording));
+}
+
+TEST_F(ShipReplayTest, OnTheRecordedOpeningRocksBreakUpAndTheScoreIsAlwaysTheCurrencyCollected)
+{
+    const GameRecording recording = Load("opening_cleared.vtr");
+    ASSERT_FALSE(recording.frames.empty());
+    std::map<int, float> coins, lastCoins;  // live currency by id, with its life left
+    int collected = 0;
+    int32_t weight = -1;
+    auto frameAt = [&](size_t f) { return recording.frames[f]; };
+    const std::vector<uint64_t> first = PlayOpening(recording.seed, recording.frames.size(), frameAt, [&](size_t) {
+        coins.clear();
+        for (const DFEntity* e : World().entities)
+            if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e)->life;
+        // A coin gone with life to spare was collected; one at the end of
+        // its ten seconds ran out.
+        for (const auto& [id, life] : lastCoins)
+            if (!coins.count(id) && life > 2 * kTick) ++collected;
+        lastCoins = coins;
+        weight = World().hostileWeight;
+        EXPECT_EQ(World().multiplier, 1u);
+        EXPECT_EQ(int64_t(World().score), collected);
+    });
+    // The opening's three big rocks weigh 15; the flight breaks most of the
+    // field up, though it does not clear it.
+    EXPECT_LT(weight, 15);
+    EXPECT_GT(collected, 0);
+    EXPECT_LE(collected, 54);
+    EXPECT_EQ(PlayOpening(recording.seed, recording.frames.size(), frameAt, nullptr), first);
+}
 
 TEST_F(ShipReplayTest, DISABLED_RecordTheFlights)
 {

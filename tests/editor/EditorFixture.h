@@ -78,6 +78,8 @@ public:
     IntRect viewport{1, 29, kWidth - 207, kHeight - 29};
     int physicsDisplay = 0;
     int testsEntered = 0;
+    TestEditor* test = nullptr;  // a running test mode
+    bool physicsRunning = false;
 
     Scene* GetScene() const override { return scene; }
     // As the program's host: the editor hears of the change before the old
@@ -89,7 +91,7 @@ public:
         if (deleting) delete scene;
         scene = s;
     }
-    TestEditor* GetTest() const override { return nullptr; }
+    TestEditor* GetTest() const override { return test; }
     int GetSelectionCount() const override { return editor ? editor->GetSelectionCount() : 0; }
     bool RemoveFromSelection(RenderObject* node, bool silent) override
     {
@@ -106,7 +108,7 @@ public:
     bool AreEffectsOn() const override { return true; }
     float GetLayoutAspect() const override { return float(kWidth) / float(kHeight); }
     void EnterTest(bool) override { ++testsEntered; }
-    bool IsPhysicsRunning() const override { return false; }
+    bool IsPhysicsRunning() const override { return physicsRunning; }
     int GetView() const override { return view; }
     void SetView(int v) override { view = v; }
     D3DXVECTOR3 GetOrbitTarget() const override { return orbitTarget; }

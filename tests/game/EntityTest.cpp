@@ -206,5 +206,6 @@ TEST_F(EntityTest, AsteroidsTakeTheirLooksInTurnAndCarryTheirWeight)
     delete world.entities.front();
     world.clearing = false;
     EXPECT_EQ(world.hostileWeight, 0);
-    EXPECT_EQ(world.entities.size(), std::size(row) - 1);
+    // The rows but the one deleted, and the pickup the tough one dropped.
+    EXPECT_EQ(world.entities.size(), std::size(row) - 1 + 1);
 }

@@ -242,10 +242,12 @@ TEST_F(ProjectileTest, AnEnemySidewinderNeverFliesFasterThanTwelve)
     DFShip* ship = StartPlay();
     DFBullet* shot = Shoot(kWeaponSidewinder, true, {-20, 0, -20});
     EXPECT_EQ(shot->targetId, ship->id);
+    // The shot may reach the ship and be spent: it is looked up by id.
+    const int id = shot->id;
     float fastest = 0.0f;
-    for (int tick = 0; tick < 150 && Listed(shot->id); ++tick) {
+    for (int tick = 0; tick < 150 && Listed(id); ++tick) {
         Step();
-        if (Listed(shot->id)) fastest = std::max(fastest, VectorLength(BodyOf(shot)->GetLinearVelocity()));
+        if (Listed(id)) fastest = std::max(fastest, VectorLength(BodyOf(shot)->GetLinearVelocity()));
     }
     EXPECT_GT(fastest, 11.9f);
     EXPECT_LE(fastest, 12.0f + 1e-4f);

@@ -161,4 +161,21 @@ TEST_F(EditorMediaAudit, TheBandTileTheBeepTheFontAndTheRecordingMarkAreThere)
     EXPECT_LT(centre[1], 64);
 }
 
+TEST_F(EditorMediaAudit, TheNodeIconsAreSquaresWithAShapeOnAClearGround)
+{
+    for (const char* name : {"IconCamera.tga", "IconPointLight.tga", "IconSound.tga"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<MemoryFile> file(editorArchive->OpenEntry(name));
+        ASSERT_NE(file, nullptr);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file->GetData(), file->GetSize(), image));
+        EXPECT_EQ(image.width, image.height);
+        // The corners are clear; a good part of the tile is opaque.
+        EXPECT_EQ(image.rgba[3], 0);
+        size_t opaque = 0;
+        for (size_t i = 3; i < image.rgba.size(); i += 4) opaque += image.rgba[i] > 200 ? 1 : 0;
+        EXPECT_GT(opaque, size_t(image.width * image.height) / 6);
+    }
+}
+
 }  // namespace
