@@ -15,6 +15,8 @@
 #include "render/RenderStateCache.h"
 #include "scene/TestEditor.h"
 #include "game/TestDriftfold.h"
+#include "game/leveleditor/LevelEditor.h"
+#include "app/Dialogs.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
@@ -30,6 +32,22 @@ SceneEditor* g_SceneEditor = nullptr;
 namespace {
 
 constexpr float kWalkSpeeds[3] = {5.0f, 15.5f, 50.0f};
+constexpr const char* kLevelEditorForm = "uiLevelEditor.kfr";
+
+void ShowEditorStatus(const char* text)
+{
+    if (EditorTools* tools = g_SceneEditor ? g_SceneEditor->GetEditor() : nullptr) tools->ShowStatus(text);
+}
+
+// The level editor's dialogs are the editor's own.
+int OpenLevelEditorFile(const char* filter, char* path, const char* folder)
+{
+    return ShowOpenFileDialog(nullptr, filter, 1, path, folder);
+}
+int SaveLevelEditorFile(const char* filter, char* path, const char* folder, const char* extension)
+{
+    return ShowSaveFileDialog(nullptr, filter, 1, path, folder, extension);
+}
 
 }  // namespace
 
@@ -49,7 +67,11 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
     panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
     g_SceneHost = this;
     currentScene = new Scene(g_CurrentCamera);
-    if (!gameMode) editor = MakeEditorTools(*this);
+    if (!gameMode) {
+        editor = MakeEditorTools(*this);
+        cinematics = std::make_unique<CinematicsCommands>(*this, ShowEditorStatus);
+        SetLevelEditorHost({OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus});
+    }
 }
 
 SceneEditor::~SceneEditor()
@@ -90,6 +112,7 @@ void SceneEditor::Update(float dt, bool tick)
         }
         if (!test && !modal) editor->UpdateInput(dt);
         editor->UpdateRefresh();
+        if (!test && cinematics) cinematics->Update(dt);
     }
     if (currentScene) currentScene->Update(dt);
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale, tick);
@@ -108,6 +131,8 @@ void SceneEditor::UpdateTest(float dt)
         if (g_Mouse && !g_Mouse->IsCursorShown()) g_Mouse->RestorePosition();
         return;
     }
+    if (levelEditorForm && g_Keyboard && g_Keyboard->IsKeyDown(KEY_F2, true) && levelEditorForm->GetState() != 2)
+        levelEditorForm->Show(true, false, false);
     if (test) test->Update(dt);
 }
 
@@ -132,10 +157,12 @@ void SceneEditor::Render()
 
 void SceneEditor::RenderAfterUI()
 {
-    if (test)
+    if (test) {
         test->RenderAfterUI();
-    else if (editor)
+    } else if (editor) {
         editor->DrawAfterUI();
+        if (cinematics) cinematics->Draw();
+    }
 }
 
 void SceneEditor::DrawGridCallback(Scene*)
@@ -178,6 +205,10 @@ void SceneEditor::EnterTest(bool enter)
         if (testKinds[size_t(testIndex)] == kTestKindGame) test = new TestDriftfold();
         if (test) test->Start();
         SetPhysicsRunning(true);
+        // The editor program edits the game's levels while it runs.
+        if (editor && test && g_UIFormManager)
+            levelEditorForm = g_UIFormManager->LoadForm(kLevelEditorForm, kEditorMediaFolder, nullptr, BindLevelEditor,
+                                                        true, false, true, true);
     } else {
         SetPhysicsRunning(false);
         // The game may have left a scene of its own current, which goes with
@@ -185,6 +216,12 @@ void SceneEditor::EnterTest(bool enter)
         // while the test still runs, so its history stays.
         if (editor && savedScene && savedScene != currentScene) SetScene(savedScene, false);
         savedScene = nullptr;
+        // The form goes with the game it edits.
+        if (levelEditorForm) {
+            levelEditorForm->Show(false, false, true);
+            g_UIFormManager->RemoveForm(levelEditorForm);
+            levelEditorForm = nullptr;
+        }
         delete test;
         test = nullptr;
         if (editor) editor->SetTool(savedTool);

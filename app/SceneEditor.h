@@ -12,6 +12,7 @@
 
 #include "core/MathTypes.h"
 #include "editor/EditorTools.h"
+#include "editor/recorder/CinematicsCommands.h"
 #include "scene/SceneHost.h"
 
 class MediaArchive;
@@ -108,11 +109,19 @@ public:
         if (editor) editor->DrawSoundIcon(node);
     }
     float GetLayoutAspect() const override;
+    // Editor mode: the camera recorder's commands (the quad menu's
+    // "Cinematics" list), null in game mode.
+    CinematicsCommands* GetCinematics() const { return cinematics.get(); }
+    // Editor mode, while the game runs: the level editor's form (F2 shows it
+    // again after it was closed); null otherwise.
+    UIForm* GetLevelEditorForm() const { return levelEditorForm; }
 
 private:
     bool gameMode;
     // Editor mode only.
     std::unique_ptr<EditorTools> editor;
+    std::unique_ptr<CinematicsCommands> cinematics;
+    UIForm* levelEditorForm = nullptr;  // owned by the form manager
     int16_t wireframe = 0;
     int view = 0;
     D3DXVECTOR3 viewPositions[4];

@@ -40,6 +40,7 @@ enum KeyCode : int {
     KEY_LEFT_ALT = 56,
     KEY_SPACE = 57,
     KEY_F1 = 59,
+    KEY_F2 = 60,
     KEY_F4 = 62,
     KEY_F5 = 63,
     KEY_F12 = 88,

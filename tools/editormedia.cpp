@@ -44,6 +44,24 @@ UiImage FieldSheet()
     return sheet;
 }
 
+// A slider's track is drawn at its picture's size, so each width of the
+// level editor's sliders has its own: a slim groove across a 16-pixel row.
+UiImage SliderTrack(int w)
+{
+    UiImage img(w, 16);
+    img.Blit(Box(w, 6, 3, kFieldFace, kFieldRim), 0, 5);
+    return img;
+}
+
+// The camera recorder's mark while it records: a red light on a dark disc.
+UiImage RecordingMark()
+{
+    UiImage img(32, 32);
+    img.Fill(Circle(16.0f, 16.0f, 15.0f), Rgba{0.05f, 0.05f, 0.06f, 0.85f});
+    img.Fill(Circle(16.0f, 16.0f, 10.0f), Rgba{0.92f, 0.12f, 0.10f, 1.0f});
+    return img;
+}
+
 // The billboards at scene nodes: light shapes with a dark rim, so that they
 // show on any background, on a clear 32 x 32 tile.
 const Rgba kIconFace{0.92f, 0.92f, 0.86f, 1.0f};
@@ -100,6 +118,9 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         Box(32, 32, 5, kPanelFace, kPanelRim).Save(folder / "edPanel.tga") &&
         Box(24, 24, 4, kButtonFace, kButtonRim).Save(folder / "edButton.tga") &&
         Box(24, 24, 4, kButtonDown, kButtonRim).Save(folder / "edButtonDown.tga") &&
-        FieldSheet().Save(folder / "edField.tga") && CameraIcon().Save(folder / "IconCamera.tga") &&
-        PointLightIcon().Save(folder / "IconPointLight.tga") && SoundIcon().Save(folder / "IconSound.tga");
+        FieldSheet().Save(folder / "edField.tga") && RecordingMark().Save(folder / "Recording.tga") &&
+        SliderTrack(216).Save(folder / "edSliderBar.tga") && SliderTrack(156).Save(folder / "edSliderBarShort.tga") &&
+        Box(10, 16, 3, kButtonDown, kButtonRim).Save(folder / "edSliderKnob.tga") &&
+        CameraIcon().Save(folder / "IconCamera.tga") && PointLightIcon().Save(folder / "IconPointLight.tga") &&
+        SoundIcon().Save(folder / "IconSound.tga");
 }

@@ -16,6 +16,8 @@
 #include "core/MissingFileLog.h"
 #include "editor/commands/UndoStack.h"
 #include "game/TestDriftfold.h"
+#include "game/leveleditor/LevelEditor.h"
+#include "ui/UIButton.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
@@ -167,6 +169,57 @@ TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
     EXPECT_EQ(title, "Kestrav Editor");
     EXPECT_TRUE(gameRan);
     EXPECT_TRUE(back);
+    EXPECT_EQ(missing, 0);
+}
+
+// The game inside the editor program brings the level editor's form: shown
+// with the game, closed by its button, shown again by F2, gone with the game.
+TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    bool shownWithGame = false, closed = false, shownAgain = false, goneAfter = false, scriptPanel = false;
+    int missing = -1;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) {
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 6) {
+            shownWithGame = form && form->GetState() == 2 && form->GetControlCount() > 0;
+            if (form) {
+                static_cast<UIButton*>(form->FindControl("bnScript"))->Press();
+                scriptPanel = GetLevelEditorMode() == 2 && form->FindControl("lsKeys")->IsVisible();
+                static_cast<UIButton*>(form->FindControl("bnClose"))->Press();
+            }
+        } else if (pass == 8) {
+            closed = form && form->GetState() != 2;
+            keys.frame.keys[KEY_F2] = 0x80;
+        } else if (pass == 10) {
+            shownAgain = form && form->GetState() == 2;
+            keys.frame.keys[KEY_ESCAPE] = 0x80;
+        } else if (pass == 12) {
+            goneAfter = !host->GetTest() && !host->GetLevelEditorForm() && g_UIFormManager &&
+                !g_UIFormManager->FindForm("uiLevelEditor");
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            for (int i = 0; g_MissingFileLog && i < g_MissingFileLog->GetCount(); ++i)
+                ADD_FAILURE() << "missing: " << g_MissingFileLog->GetRecord(i).name;
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_TRUE(shownWithGame);
+    EXPECT_TRUE(scriptPanel);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(goneAfter);
     EXPECT_EQ(missing, 0);
 }
 

@@ -28,17 +28,6 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(fixtures))
             WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
     }
-    // Bodies for every type a key spawns, and the ship.
-    void WriteBodies()
-    {
-        for (const char* size : {"B", "M", "S"})
-            for (int i = 1; i <= 3; ++i)
-                WriteMesh(std::string("asteroid") + size + std::to_string(i) + ".kmf", 3, 1.0f);
-        for (int i = 1; i <= 4; ++i) WriteMesh("ambient" + std::to_string(i) + ".kmf", 3, 1.5f);
-        for (int i = 1; i <= 8; ++i) WriteMesh("enemy" + std::to_string(i) + ".kmf", 5, 1.0f);
-        for (int i = 1; i <= 6; ++i) WriteMesh("boss" + std::to_string(i) + ".kmf", 8, 3.0f);
-        WriteMesh("ship1.kmf", 1, 1.0f);
-    }
     DFLevel* Load(const char* name) { return new DFLevel(name, kGameMediaFolder, nullptr); }
     size_t Spawned() const { return game->GetWorld()->entities.size(); }
     static D3DXVECTOR3 Velocity(const DFEntity* e) { return BodyOf(e)->GetLinearVelocity(); }

@@ -133,6 +133,17 @@ protected:
         return p;
     }
     static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // Bodies for every type a key spawns, and the ship.
+    void WriteBodies()
+    {
+        for (const char* size : {"B", "M", "S"})
+            for (int i = 1; i <= 3; ++i)
+                WriteMesh(std::string("asteroid") + size + std::to_string(i) + ".kmf", 3, 1.0f);
+        for (int i = 1; i <= 4; ++i) WriteMesh("ambient" + std::to_string(i) + ".kmf", 3, 1.5f);
+        for (int i = 1; i <= 8; ++i) WriteMesh("enemy" + std::to_string(i) + ".kmf", 5, 1.0f);
+        for (int i = 1; i <= 6; ++i) WriteMesh("boss" + std::to_string(i) + ".kmf", 8, 3.0f);
+        WriteMesh("ship1.kmf", 1, 1.0f);
+    }
     // Every shot's look with a small body of its side's category.
     void WriteShotMeshes()
     {

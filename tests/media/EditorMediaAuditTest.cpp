@@ -1,7 +1,7 @@
 // The editor's media as its program finds them: the packed "Data.kzf" alone.
 // Every editor form loads with everything it names and holds the controls the
-// editor binds, of their kinds; the rubber band's tile, the beep and the
-// label font are there.
+// editor binds, of their kinds; the rubber band's tile, the beep, the label
+// font and the camera recorder's mark are there.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,16 +11,52 @@
 
 #include "MediaKitFixture.h"
 #include "audio/WaveFile.h"
+#include "game/leveleditor/LevelEditor.h"
 #include "platform/ImageFile.h"
 #include "ui/UIBaseControl.h"
 
 namespace {
 
-// The editor's forms by file, and the controls it looks up in them.
+// The editor's forms by file, and the controls it looks up in them; the
+// bind function arranges a form's controls as the editor shows them.
 struct EditorForm {
     const char* file;
     std::vector<std::pair<const char*, int>> controls;
+    UIFormLoaded bind = nullptr;
 };
+
+// The level editor's controls: outside its panels, the level panel, the
+// script panel and its kind buttons.
+std::vector<std::pair<const char*, int>> LevelEditorControls()
+{
+    std::vector<std::pair<const char*, int>> c = {
+        {"bnClose", kUIButton},       {"bnNew", kUIButton},        {"bnOpen", kUIButton},
+        {"bnSaveAs", kUIButton},      {"bnTest", kUIButton},       {"bnLevel", kUIButton},
+        {"bnScript", kUIButton},      {"slAlpha", kUISlider},      {"slTime", kUISlider},
+        {"slProgress", kUISlider},    {"bnPlay", kUIButton},       {"bnPause", kUIButton},
+        {"bnStop", kUIButton},        {"lbLevel", kUILabel},       {"pcLevelDiv1", kUIPicture},
+        {"pcLevelDiv2", kUIPicture},  {"lbBackground:", kUILabel}, {"cbBack", kUIComboBox},
+        {"tbSectorName", kUITextBox}, {"lbHiScore:", kUILabel},    {"tbHiScore", kUITextBox},
+        {"pcBack", kUIPicture},       {"lbLDuration:", kUILabel},  {"lbLDuration", kUILabel},
+        {"lbScripts:", kUILabel},     {"lsScripts", kUIListBox},   {"bnAdd", kUIButton},
+        {"bnRemove", kUIButton},      {"bnClear", kUIButton},      {"bnUp", kUIButton},
+        {"bnDown", kUIButton},        {"lbScript", kUILabel},      {"pcScriptDiv1", kUIPicture},
+        {"pcScriptDiv2", kUIPicture}, {"lsKeys", kUIListBox},      {"lbDifficulty:", kUILabel},
+        {"cbDiff", kUIComboBox},      {"lbDuration:", kUILabel},   {"lbDuration", kUILabel},
+        {"lbAmbients:", kUILabel},    {"lbAmbients", kUILabel},    {"lbEnemies:", kUILabel},
+        {"lbEnemies", kUILabel},      {"lbBosses:", kUILabel},     {"lbBosses", kUILabel},
+        {"bnReset", kUIButton},       {"bnRecord", kUIButton},     {"lbAmb", kUILabel},
+        {"lbEne", kUILabel},          {"lbBos", kUILabel},
+    };
+    static std::vector<std::string> kinds;
+    if (kinds.empty()) {
+        for (int n = 1; n <= 6; ++n) kinds.push_back("bnAmbient" + std::to_string(n));
+        for (int n = 1; n <= 8; ++n) kinds.push_back("bnEnemy" + std::to_string(n));
+        for (int n = 1; n <= 6; ++n) kinds.push_back("bnBoss" + std::to_string(n));
+    }
+    for (const std::string& name : kinds) c.emplace_back(name.c_str(), kUIButton);
+    return c;
+}
 
 const std::vector<EditorForm> kEditorForms = {
     {"edTools",
@@ -56,6 +92,7 @@ const std::vector<EditorForm> kEditorForms = {
     {"edFontComposer", {}},
     {"edMunger", {}},
     {"edUIComposer", {}},
+    {"uiLevelEditor", LevelEditorControls(), BindLevelEditor},
 };
 
 class EditorMediaAudit : public MediaKitTest {
@@ -73,8 +110,8 @@ TEST_F(EditorMediaAudit, EveryEditorFormLoadsWithTheControlsTheEditorBinds)
 {
     for (const EditorForm& f : kEditorForms) {
         SCOPED_TRACE(f.file);
-        UIForm* form = g_UIFormManager->LoadForm((std::string(f.file) + ".kfr").c_str(), nullptr, editorArchive,
-                                                 nullptr, false, false, false, true);
+        UIForm* form = g_UIFormManager->LoadForm((std::string(f.file) + ".kfr").c_str(), nullptr, editorArchive, f.bind,
+                                                 false, false, false, true);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->GetName(), f.file);
         for (const auto& [name, type] : f.controls) {
@@ -91,7 +128,7 @@ TEST_F(EditorMediaAudit, EveryEditorFormLoadsWithTheControlsTheEditorBinds)
     EXPECT_EQ(Missing(), 0) << MissingText();
 }
 
-TEST_F(EditorMediaAudit, TheBandTileTheBeepAndTheFontAreThere)
+TEST_F(EditorMediaAudit, TheBandTileTheBeepTheFontAndTheRecordingMarkAreThere)
 {
     std::unique_ptr<MemoryFile> tile(editorArchive->OpenEntry("focimage.tga"));
     ASSERT_NE(tile, nullptr);
@@ -113,6 +150,15 @@ TEST_F(EditorMediaAudit, TheBandTileTheBeepAndTheFontAreThere)
     EXPECT_LT(seconds, 0.5);
 
     EXPECT_TRUE(editorArchive->HasEntry("arial.kft"));
+
+    // The camera recorder's mark: a red light.
+    std::unique_ptr<MemoryFile> mark(editorArchive->OpenEntry("Recording.tga"));
+    ASSERT_NE(mark, nullptr);
+    DecodedImage icon;
+    ASSERT_TRUE(DecodeImage(mark->GetData(), mark->GetSize(), icon));
+    const uint8_t* centre = &icon.rgba[(size_t(icon.height / 2) * size_t(icon.width) + size_t(icon.width / 2)) * 4];
+    EXPECT_GT(centre[0], 192);
+    EXPECT_LT(centre[1], 64);
 }
 
 TEST_F(EditorMediaAudit, TheNodeIconsAreSquaresWithAShapeOnAClearGround)

@@ -1,0 +1,81 @@
+#include "editor/recorder/CinematicsCommands.h"
+
+#include "editor/recorder/CameraRecorder.h"
+#include "effects/CutScene.h"
+#include "render/Render2D.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+
+namespace {
+constexpr const char* kRecorderName = "Recording";
+}  // namespace
+
+CinematicsCommands::CinematicsCommands(SceneHost& sceneHost, std::function<void(const char*)> statusLine)
+    : host(sceneHost), status(std::move(statusLine))
+{}
+
+CinematicsCommands::~CinematicsCommands() = default;
+
+CameraRecorder& CinematicsCommands::Recorder()
+{
+    if (!recorder) recorder = std::make_unique<CameraRecorder>(kRecorderName);
+    return *recorder;
+}
+
+bool CinematicsCommands::Run(const std::string& command)
+{
+    // "Mode n" and "Smoothing n": the digit after the word.
+    auto numbered = [&](const std::string& word, int last, int& n) {
+        if (command.size() != word.size() + 2 || command.compare(0, word.size() + 1, word + " ") != 0) return false;
+        n = command.back() - '0';
+        return n >= 0 && n <= last;
+    };
+    int n = 0;
+    if (command == "Activate")
+        Recorder().Activate();
+    else if (command == "Deactivate")
+        Recorder().Deactivate();
+    else if (numbered("Mode", 2, n))
+        Recorder().SetMode(n);
+    else if (numbered("Smoothing", 4, n))
+        Recorder().SetSmoothing(n);
+    else if (command == "Play")
+        Recorder().StartPlayback(false);
+    else if (command == "Clear Mode")
+        Recorder().ClearMode();
+    else if (command == "From Cut Scene")
+        FromCutScene();
+    else
+        return false;
+    return true;
+}
+
+void CinematicsCommands::FromCutScene()
+{
+    const Scene* scene = host.GetScene();
+    const CutSceneSet* set = scene ? scene->GetCutScene() : nullptr;
+    const CutScene* cut = set ? set->GetCutScene(0) : nullptr;
+    if (!cut) {
+        if (status) status("The scene has no cut scene to record from");
+        return;
+    }
+    std::string why;
+    auto built = CameraRecorder::FromCutScene(*cut, &why);
+    if (!built) {
+        // The recorder held so far stays.
+        if (status) status(why.c_str());
+        return;
+    }
+    recorder = std::move(built);
+}
+
+void CinematicsCommands::Update(float dt)
+{
+    if (recorder) recorder->Update(dt);
+}
+
+void CinematicsCommands::Draw() const
+{
+    if (recorder && recorder->IsBlinkOn() && recorder->GetIcon() && g_Render2D)
+        g_Render2D->DrawSprite(recorder->GetIcon());
+}

@@ -1,0 +1,41 @@
+// CinematicsCommands: the editor's one camera recorder and the commands that
+// drive it, by the labels of the quad menu's "Cinematics" list: "Activate",
+// "Deactivate", "Mode 0".."Mode 2", "Smoothing 0".."Smoothing 4", "Play",
+// "Clear Mode" and "From Cut Scene" (the current scene's first cut scene).
+// The host runs it every frame and draws its icon; until the quad menu
+// exists, callers and tests run the commands through Run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CameraRecorder;
+class SceneHost;
+
+class CinematicsCommands {
+public:
+    // The host's scene holds the cut scenes; status shows a line on the
+    // editor's status line.
+    CinematicsCommands(SceneHost& host, std::function<void(const char*)> status);
+    ~CinematicsCommands();
+    CinematicsCommands(const CinematicsCommands&) = delete;
+    CinematicsCommands& operator=(const CinematicsCommands&) = delete;
+
+    // Runs the command of that label; false for a label it does not know.
+    // Commands on the recorder make one first when there is none.
+    bool Run(const std::string& command);
+    // Once per frame while a recorder exists.
+    void Update(float dt);
+    // The recording icon at its place while the recorder's blink is on.
+    void Draw() const;
+    CameraRecorder* GetRecorder() const { return recorder.get(); }
+
+private:
+    CameraRecorder& Recorder();
+    void FromCutScene();
+
+    SceneHost& host;
+    std::unique_ptr<CameraRecorder> recorder;
+    std::function<void(const char*)> status;
+};

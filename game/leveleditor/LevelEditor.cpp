@@ -1,0 +1,671 @@
+#include "game/leveleditor/LevelEditor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/FileNames.h"
+#include "core/Keyboard.h"
+#include "core/Math.h"
+#include "core/MemoryFile.h"
+#include "core/Mouse.h"
+#include "core/PathResolver.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/entities/ShipLoadout.h"
+#include "game/levels/DFLevel.h"
+#include "game/levels/DFScript.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/ShellMedia.h"
+#include "physics/PhysicsWorld.h"
+#include "render/Texture.h"
+#include "scene/CameraKV.h"
+#include "ui/UIButton.h"
+#include "ui/UIComboBox.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIListBox.h"
+#include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+#include "ui/UITextBox.h"
+
+namespace {
+
+enum Panel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
+
+// The program's one editor: the form's handlers share it.
+struct EditorState {
+    int mode = kPanelNone;
+    bool recording = false;
+    int keyKind = 0;
+    float recordTime = 0.0f;
+    bool playing = false;
+    float shipTimer = 0.0f;
+    UISlider* progress = nullptr;
+    UIListBox* scripts = nullptr;
+    UIListBox* keys = nullptr;
+    UILabel* duration = nullptr;
+    UILabel* ambients = nullptr;
+    UILabel* enemies = nullptr;
+    UILabel* bosses = nullptr;
+    std::unique_ptr<DFScript> script;
+    LevelEditorHost host;
+};
+EditorState g_editor;
+
+constexpr float kScriptPanelLift = 300.0f;
+constexpr float kShipRespawnDelay = 1.0f;
+constexpr int kMinLives = 2;
+constexpr float kTimeStep = 0.25f;  // an arrow key's move of "slTime"
+constexpr int kPathSize = 260;
+
+const char* const kOutside[] = {"bnClose", "bnNew",  "bnOpen",     "bnSaveAs", "bnTest",  "bnLevel", "bnScript",
+                                "slAlpha", "slTime", "slProgress", "bnPlay",   "bnPause", "bnStop"};
+const char* const kLevelPanel[] = {"lbLevel",      "pcLevelDiv1", "pcLevelDiv2", "lbBackground:", "cbBack",
+                                   "tbSectorName", "lbHiScore:",  "tbHiScore",   "pcBack",        "lbLDuration:",
+                                   "lbLDuration",  "lbScripts:",  "lsScripts",   "bnAdd",         "bnRemove",
+                                   "bnClear",      "bnUp",        "bnDown"};
+const char* const kScriptPanel[] = {"lbScript",   "pcScriptDiv1", "pcScriptDiv2", "lsKeys",      "lbDifficulty:",
+                                    "cbDiff",     "lbDuration:",  "lbDuration",   "lbAmbients:", "lbAmbients",
+                                    "lbEnemies:", "lbEnemies",    "lbBosses:",    "lbBosses",    "bnReset",
+                                    "bnRecord",   "lbAmb",        "lbEne",        "lbBos"};
+// The kind buttons, after the named script-panel controls: "bnAmbient%d",
+// "bnEnemy%d", "bnBoss%d" for n = 1..8 where they exist.
+struct KindButtons {
+    const char* format;
+    int firstType;
+    int count;
+};
+constexpr KindButtons kKinds[] = {
+    {"bnAmbient%d", kKeyRockFirst, 6}, {"bnEnemy%d", kKeyEnemyFirst, 8}, {"bnBoss%d", kKeyBossFirst, 6}};
+constexpr int kMaxKindButtons = 8;
+
+constexpr char kLevelFilter[] = "Vantrel Level (*.lvl)\0*.lvl\0";
+constexpr char kScriptFilter[] = "Vantrel Script (*.txt)\0*.txt\0";
+struct FileKind {
+    const char* filter;
+    const char* defaultName;
+    const char* extension;
+};
+constexpr FileKind kLevelFiles{kLevelFilter, "DFLevel01.lvl", "lvl"};
+constexpr FileKind kScriptFiles{kScriptFilter, "DFScript01.txt", "txt"};
+
+template <class T>
+T* ControlOf(UIForm* form, const char* name, int type)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == type ? static_cast<T*>(control) : nullptr;
+}
+UIButton* ButtonOf(UIForm* form, const char* name) { return ControlOf<UIButton>(form, name, kUIButton); }
+
+DFWorld* World()
+{
+    const TestDriftfold* game = GetRunningGame();
+    return game ? game->GetWorld() : nullptr;
+}
+DFLevel* Level()
+{
+    DFWorld* world = World();
+    return world ? world->GetLevel() : nullptr;
+}
+
+void ShowStatus(const char* text)
+{
+    if (g_editor.host.showStatus) g_editor.host.showStatus(text);
+}
+
+// "%dm %ds" of whole seconds.
+void FormatMinutes(float seconds, char* out, size_t size)
+{
+    const int s = int(seconds);
+    std::snprintf(out, size, "%dm %ds", s / 60, s % 60);
+}
+
+// The media folder the dialogs open in: the start directory's, as it is
+// on this file system.
+std::string InitialFolder()
+{
+    char folder[kPathSize];
+    std::snprintf(folder, sizeof folder, "%s\\%s", StartDirectory, kGameMediaFolder);
+    return ResolvePathForReading(folder);
+}
+
+// The dialogs consume the clicks that opened them, confirmed or not. The
+// chosen path, or empty when cancelled.
+std::string AskOpen(const FileKind& kind)
+{
+    char path[kPathSize];
+    std::snprintf(path, sizeof path, "%s", kind.defaultName);
+    const std::string folder = InitialFolder();
+    const int chosen = g_editor.host.openFile ? g_editor.host.openFile(kind.filter, path, folder.c_str()) : 0;
+    if (g_Mouse) {
+        g_Mouse->Consume(0);
+        g_Mouse->Consume(1);
+    }
+    return chosen ? std::string(path) : std::string();
+}
+std::string AskSave(const FileKind& kind)
+{
+    char path[kPathSize];
+    std::snprintf(path, sizeof path, "%s", kind.defaultName);
+    const std::string folder = InitialFolder();
+    const int chosen =
+        g_editor.host.saveFile ? g_editor.host.saveFile(kind.filter, path, folder.c_str(), kind.extension) : 0;
+    if (g_Mouse) {
+        g_Mouse->Consume(0);
+        g_Mouse->Consume(1);
+    }
+    return chosen ? std::string(path) : std::string();
+}
+
+void NewScript() { g_editor.script = std::make_unique<DFScript>(); }
+
+void ShowControls(UIForm* form, const char* const* names, size_t count, bool show)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (UIBaseControl* c = form->FindControl(names[i])) c->SetVisible(show, false, true);
+}
+template <size_t N>
+void ShowControls(UIForm* form, const char* const (&names)[N], bool show)
+{
+    ShowControls(form, names, N, show);
+}
+// Every control of the script panel, the kind buttons included.
+template <class Fn>
+void ForEachScriptControl(UIForm* form, Fn fn)
+{
+    for (const char* name : kScriptPanel)
+        if (UIBaseControl* c = form->FindControl(name)) fn(c);
+    for (int n = 1; n <= kMaxKindButtons; ++n)
+        for (const KindButtons& kind : kKinds)
+            if (UIBaseControl* c = form->FindControlF(kind.format, n)) fn(c);
+}
+
+// --- the level panel -------------------------------------------------------
+
+void OnLevelPanel(UIForm* form, UIBaseControl*)
+{
+    g_editor.mode = kPanelLevel;
+    ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(false, false, true); });
+    ShowControls(form, kLevelPanel, true);
+    LevelEditorRefreshLevel(form);
+}
+
+void OnScriptPanel(UIForm* form, UIBaseControl*)
+{
+    g_editor.mode = kPanelScript;
+    ShowControls(form, kLevelPanel, false);
+    ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(true, false, true); });
+    LevelEditorRefreshScript(form, g_editor.script.get());
+}
+
+void OnBackground(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox);
+    if (!level || !combo) return;
+    level->SetBackground(combo->GetSelectedIndex());
+    auto* picture = ControlOf<UIPicture>(form, "pcBack", kUIPicture);
+    if (!picture) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "background%d.jpg", level->GetBackground() + 1);
+    const std::string path = std::string(kGameMediaFolder) + "\\" + name;
+    Sprite* image = FileExists(path.c_str()) ? new Sprite(name, kGameMediaFolder, nullptr, 0, 0, 0) : nullptr;
+    picture->SetImage(image, false, true);
+}
+
+void OnSectorName(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
+    if (level && box) level->SetName(box->GetText().CStr());
+}
+
+void OnHiScore(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    auto* box = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox);
+    if (!level || !box) return;
+    level->SetHiScore(box->GetInt());
+    box->SetInt(level->GetHiScore());
+}
+
+int SelectedScript(UIForm* form)
+{
+    const UIListBox* list = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
+    return list ? list->GetSelectedIndex() : -1;
+}
+void SelectScript(UIForm* form, int row)
+{
+    if (auto* list = ControlOf<UIListBox>(form, "lsScripts", kUIListBox)) list->SetSelected(row);
+}
+
+void OnAddScript(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    if (!level) return;
+    const std::string path = AskOpen(kScriptFiles);
+    if (path.empty()) return;
+    level->AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr));
+    LevelEditorRefreshLevel(form);
+}
+
+void OnRemoveScript(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    const int row = SelectedScript(form);
+    if (!level || row < 0 || row >= level->GetScriptCount()) return;
+    // The rows list the play order: a shuffled or trimmed level (the
+    // challenge) shows its scripts in another order than the file's, or
+    // fewer of them, and the row's own script is the one to go.
+    const int script = level->GetOrderEntry(row);
+    if (script < 0) return;
+    level->RemoveScript(unsigned(script), true);
+    LevelEditorRefreshLevel(form);
+}
+
+void OnClearScripts(UIForm* form, UIBaseControl*)
+{
+    if (DFLevel* level = Level()) level->ClearScripts(true);
+    LevelEditorRefreshLevel(form);
+}
+
+void OnScriptUp(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    const int row = SelectedScript(form);
+    if (!level || row <= 0 || row >= level->GetScriptCount()) return;
+    level->MoveScriptUp(unsigned(row));
+    LevelEditorRefreshLevel(form);
+    SelectScript(form, row - 1);
+}
+
+void OnScriptDown(UIForm* form, UIBaseControl*)
+{
+    DFLevel* level = Level();
+    const int row = SelectedScript(form);
+    if (!level || row < 0 || row + 1 >= level->GetScriptCount()) return;
+    level->MoveScriptDown(unsigned(row));
+    LevelEditorRefreshLevel(form);
+    SelectScript(form, row + 1);
+}
+
+// --- the buttons outside the panels ---------------------------------------
+
+void OnClose(UIForm* form, UIBaseControl*) { form->Show(false, false, false); }
+
+void OnNew(UIForm* form, UIBaseControl*)
+{
+    if (g_editor.mode == kPanelLevel) {
+        if (DFWorld* world = World()) world->SetLevel(new DFLevel());
+        LevelEditorRefreshLevel(form);
+    } else if (g_editor.mode == kPanelScript) {
+        NewScript();
+        LevelEditorRefreshScript(form, g_editor.script.get());
+    }
+}
+
+void OnOpen(UIForm* form, UIBaseControl*)
+{
+    if (g_editor.mode == kPanelLevel) {
+        const std::string path = AskOpen(kLevelFiles);
+        DFWorld* world = World();
+        if (path.empty() || !world) return;
+        world->SetLevel(new DFLevel(path.c_str(), kGameMediaFolder, GameArchive()));
+        LevelEditorRefreshLevel(form);
+        OnBackground(form, nullptr);
+    } else if (g_editor.mode == kPanelScript && g_editor.script) {
+        const std::string path = AskOpen(kScriptFiles);
+        if (path.empty()) return;
+        MemoryFile file(path.c_str());
+        if (!file.HasData()) {
+            ShowStatus(("Cannot read " + path).c_str());
+            return;
+        }
+        g_editor.script->Load(file);
+        LevelEditorRefreshScript(form, g_editor.script.get());
+    }
+}
+
+void OnSaveAs(UIForm*, UIBaseControl*)
+{
+    const bool level = g_editor.mode == kPanelLevel;
+    if ((level && !Level()) || (!level && (g_editor.mode != kPanelScript || !g_editor.script))) return;
+    const std::string path = AskSave(level ? kLevelFiles : kScriptFiles);
+    if (path.empty()) return;
+    const bool saved = level ? Level()->Save(path.c_str()) : g_editor.script->Save(path.c_str());
+    // A failed save keeps the old file whole; the status line says so.
+    ShowStatus(((saved ? "Saved " : "Could not save ") + path).c_str());
+}
+
+void OnTest(UIForm* form, UIBaseControl*)
+{
+    TestDriftfold* game = GetRunningGame();
+    DFWorld* world = World();
+    DFLevel* level = Level();
+    if (!game || !world || !level) return;
+    world->SetBackground(level->GetBackground(), GameArchive());
+    world->Reset(true);
+    level->Restart();
+    if (UIForm* inGame = game->GetGame()->GetForm(kFormInGame)) inGame->Show(true, false, false);
+    form->Show(false, false, false);
+}
+
+void OnAlpha(UIForm* form, UIBaseControl* control)
+{
+    const float alpha = static_cast<UISlider*>(control)->GetValue();
+    if (Sprite* background = form->GetBackgroundImage()) background->SetAlpha(alpha);
+    for (int i = 0; i < form->GetControlCount(); ++i)
+        if (UIBaseControl* c = form->GetControl(i)) c->SetAlpha(alpha);
+}
+
+void OnTimeScale(UIForm*, UIBaseControl* control)
+{
+    const float scale = static_cast<UISlider*>(control)->GetValue();
+    if (DFWorld* world = World()) world->timeScale = scale;
+    if (g_PhysicsWorld) {
+        g_PhysicsWorld->SetPaused(false);
+        g_PhysicsWorld->SetTimeScale(scale);
+    }
+}
+
+void OnPlay(UIForm*, UIBaseControl*)
+{
+    if (g_editor.mode == kPanelLevel) {
+        if (DFLevel* level = Level()) level->Restart();
+    } else if (g_editor.mode == kPanelScript && g_editor.script) {
+        g_editor.script->nextKey = 0;
+        g_editor.script->elapsed = 0.0f;
+        g_editor.playing = true;
+    }
+}
+
+void OnPause(UIForm*, UIBaseControl*)
+{
+    if (g_editor.mode == kPanelLevel) {
+        if (DFLevel* level = Level()) level->SetRunning(!level->IsRunning());
+    } else if (g_editor.mode == kPanelScript) {
+        g_editor.playing = false;
+    }
+}
+
+void OnStop(UIForm*, UIBaseControl*)
+{
+    if (g_editor.mode == kPanelLevel) {
+        if (DFLevel* level = Level()) level->SetRunning(false);
+    } else if (g_editor.mode == kPanelScript) {
+        if (g_editor.script) {
+            g_editor.script->nextKey = 0;
+            g_editor.script->elapsed = 0.0f;
+        }
+        g_editor.playing = false;
+        g_editor.recordTime = 0.0f;
+    }
+}
+
+// --- the script panel -----------------------------------------------------
+
+void OnDifficulty(UIForm* form, UIBaseControl*)
+{
+    auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox);
+    if (combo && g_editor.script) g_editor.script->difficulty = combo->GetSelectedIndex();
+}
+
+void OnReset(UIForm*, UIBaseControl*)
+{
+    DFScript* script = g_editor.script.get();
+    if (!script) return;
+    g_editor.recordTime = 0.0f;
+    script->keys.clear();
+    script->asteroidKeys = script->enemyKeys = script->bossKeys = 0;
+    LevelEditorRefreshStats(script);
+    LevelEditorFillKeyList(script, g_editor.keys);
+}
+
+void OnRecord(UIForm*, UIBaseControl* control)
+{
+    g_editor.recording = static_cast<UIButton*>(control)->GetState() != 0;
+    if (g_editor.recording || !g_editor.script) return;
+    g_editor.script->duration = g_editor.recordTime;
+    LevelEditorRefreshStats(g_editor.script.get());
+}
+
+// The kind buttons: the key type follows from the button's name.
+void OnKind(UIForm*, UIBaseControl* control)
+{
+    const char* name = control->GetName().CStr();
+    for (const KindButtons& kind : kKinds) {
+        const size_t prefix = std::strlen(kind.format) - 2;  // without "%d"
+        if (std::strncmp(name, kind.format, prefix) != 0) continue;
+        const int n = std::atoi(name + prefix);
+        if (n >= 1 && n <= kind.count) g_editor.keyKind = kind.firstType + n - 1;
+    }
+}
+
+void OnNothing(UIForm*, UIBaseControl*) {}
+
+struct Handler {
+    const char* control;
+    int event;
+    UIControlCallback callback;
+};
+const Handler kHandlers[] = {
+    {"bnClose", kUIAction, OnClose},
+    {"bnNew", kUIAction, OnNew},
+    {"bnOpen", kUIAction, OnOpen},
+    {"bnSaveAs", kUIAction, OnSaveAs},
+    {"bnTest", kUIAction, OnTest},
+    {"slAlpha", kUIValueChanged, OnAlpha},
+    {"bnLevel", kUIAction, OnLevelPanel},
+    {"bnScript", kUIAction, OnScriptPanel},
+    {"cbBack", kUIValueChanged, OnBackground},
+    {"tbSectorName", kUIFocusLost, OnSectorName},
+    {"tbHiScore", kUIFocusLost, OnHiScore},
+    {"bnAdd", kUIAction, OnAddScript},
+    {"bnRemove", kUIAction, OnRemoveScript},
+    {"bnClear", kUIAction, OnClearScripts},
+    {"bnUp", kUIAction, OnScriptUp},
+    {"bnDown", kUIAction, OnScriptDown},
+    {"cbDiff", kUIValueChanged, OnDifficulty},
+    {"bnPlay", kUIAction, OnPlay},
+    {"bnPause", kUIAction, OnPause},
+    {"bnStop", kUIAction, OnStop},
+    {"slTime", kUIValueChanged, OnTimeScale},
+    {"slProgress", kUIValueChanged, OnNothing},
+    {"bnReset", kUIAction, OnReset},
+    {"bnRecord", kUIAction, OnRecord},
+};
+
+void OnShown(UIForm* form) { LevelEditorShow(form); }
+void OnHidden(UIForm* form) { LevelEditorHide(form); }
+
+// A new press of the left button away from the form.
+bool ClickedInField(const UIForm* form)
+{
+    return g_Mouse && g_Mouse->IsNewPress(0) && !g_Mouse->IsInRect(form->GetRect());
+}
+
+}  // namespace
+
+void SetLevelEditorHost(const LevelEditorHost& host) { g_editor.host = host; }
+
+DFScript* GetLevelEditorScript() { return g_editor.script.get(); }
+int GetLevelEditorMode() { return g_editor.mode; }
+float GetLevelEditorRecordTime() { return g_editor.recordTime; }
+
+void BindLevelEditor(UIForm* form)
+{
+    if (!form) return;
+    form->SetCallback(OnShown, kUIFormShown);
+    form->SetCallback(OnHidden, kUIFormHidden);
+    form->SetUpdateCallback(LevelEditorUpdate, kUIFormPerFrame);
+    for (const Handler& h : kHandlers) form->SetControlCallback(h.control, h.callback, h.event);
+    for (const KindButtons& kind : kKinds)
+        for (int n = 1; n <= kind.count; ++n)
+            if (UIBaseControl* c = form->FindControlF(kind.format, n)) c->SetCallback(kUIAction, OnKind);
+    // Both panels take the same place on the form.
+    ForEachScriptControl(form, [](UIBaseControl* c) {
+        const D3DXVECTOR2 p = c->GetPosition();
+        c->SetPosition(p.x, p.y - kScriptPanelLift);
+    });
+}
+
+void LevelEditorShow(UIForm* form)
+{
+    NewScript();
+    if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
+    g_editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
+    g_editor.scripts = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
+    g_editor.keys = ControlOf<UIListBox>(form, "lsKeys", kUIListBox);
+    g_editor.duration = ControlOf<UILabel>(form, "lbDuration", kUILabel);
+    g_editor.ambients = ControlOf<UILabel>(form, "lbAmbients", kUILabel);
+    g_editor.enemies = ControlOf<UILabel>(form, "lbEnemies", kUILabel);
+    g_editor.bosses = ControlOf<UILabel>(form, "lbBosses", kUILabel);
+    DFWorld* world = World();
+    if (world) {
+        world->loadout = ShipLoadout::Init(true);
+        world->SpawnShip(true, false);
+        world->timeScaleRamp = false;
+        if (auto* time = ControlOf<UISlider>(form, "slTime", kUISlider)) time->SetValue(world->timeScale, false);
+    }
+    if (g_editor.mode == kPanelLevel)
+        LevelEditorRefreshLevel(form);
+    else if (g_editor.mode == kPanelScript)
+        LevelEditorRefreshScript(form, g_editor.script.get());
+}
+
+void LevelEditorHide(UIForm*)
+{
+    g_editor.script.reset();
+    g_editor.playing = false;
+    if (DFWorld* world = World()) world->timeScaleRamp = true;
+}
+
+void LevelEditorRefreshLevel(UIForm* form)
+{
+    const DFLevel* level = Level();
+    if (!form || !level) return;
+    if (auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox)) combo->SetSelected(level->GetBackground());
+    if (auto* name = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox)) name->SetText(level->name.CStr(), false);
+    if (auto* hi = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox)) hi->SetInt(level->GetHiScore());
+    char text[512];
+    if (auto* duration = ControlOf<UILabel>(form, "lbLDuration", kUILabel)) {
+        FormatMinutes(level->GetDuration(), text, sizeof text);
+        duration->SetText(text);
+    }
+    auto* list = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
+    if (!list) return;
+    list->Clear();
+    for (int p = 0; p < level->GetOrderCount(); ++p) {
+        const DFScript* script = level->GetScript(level->GetOrderEntry(p));
+        if (!script) continue;
+        const int s = int(script->duration);
+        std::snprintf(text, sizeof text, "%s   $lo130$%dm %ds $lo190$%d", script->GetFile().GetFileName(), s / 60,
+                      s % 60, script->difficulty);
+        list->AddItem(text);
+    }
+}
+
+void LevelEditorRefreshScript(UIForm* form, const DFScript* script)
+{
+    if (!form || !script) return;
+    if (auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox)) combo->SetSelected(script->difficulty);
+    LevelEditorRefreshStats(script);
+    LevelEditorFillKeyList(script, g_editor.keys);
+}
+
+void LevelEditorRefreshStats(const DFScript* script)
+{
+    if (!script) return;
+    if (g_editor.duration) {
+        char text[32];
+        FormatMinutes(g_editor.playing ? g_editor.recordTime : script->duration, text, sizeof text);
+        g_editor.duration->SetText(text);
+    }
+    if (g_editor.ambients) g_editor.ambients->SetInteger(script->asteroidKeys);
+    if (g_editor.enemies) g_editor.enemies->SetInteger(script->enemyKeys);
+    if (g_editor.bosses) g_editor.bosses->SetInteger(script->bossKeys);
+}
+
+void FormatScriptKeyRow(int type, float time, char* out, int size)
+{
+    for (const KindButtons& kind : kKinds) {
+        if (type < kind.firstType || type >= kind.firstType + kind.count) continue;
+        // The row's letter is the kind's: "bnAmbient" A, "bnEnemy" E, "bnBoss" B.
+        std::snprintf(out, size_t(size), "%c%d %.2f", kind.format[2], type - kind.firstType + 1, double(time));
+        return;
+    }
+    std::snprintf(out, size_t(size), "UNKNOWN");
+}
+
+void LevelEditorFillKeyList(const DFScript* script, UIListBox* list)
+{
+    if (!script || !list) return;
+    list->Clear();
+    char row[32];
+    for (const ScriptKey& key : script->keys) {
+        FormatScriptKeyRow(key.type, key.time, row, sizeof row);
+        list->AddItem(row);
+    }
+}
+
+void LevelEditorPlaceKey(DFWorld* world, DFScript* script, bool record)
+{
+    if (!world || !script || !g_Mouse || !g_CurrentCamera) return;
+    const std::optional<PickCamera> pick = PickCameraOf(g_CurrentCamera);
+    D3DXPLANE plane;
+    PlaneFromPointNormal(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 1, 0), plane);
+    D3DXVECTOR3 hit;
+    if (!pick || !g_Mouse->PickOnPlane(*pick, plane, hit)) return;
+    const ScriptKey key{g_editor.keyKind, g_editor.recordTime, {hit.x, hit.z}};
+    if (record) script->InsertKey(key);
+    script->ExecuteKey(world, key);
+}
+
+void LevelEditorUpdate(UIForm* form, float dt)
+{
+    DFWorld* world = World();
+    if (!form || !world) return;
+    DFLevel* level = world->GetLevel();
+    if (g_editor.mode == kPanelLevel && level && level->IsRunning()) {
+        if (g_editor.progress && level->GetDuration() != 0.0f)
+            g_editor.progress->SetValue(level->GetElapsed() / level->GetDuration(), false);
+        if (g_editor.scripts) g_editor.scripts->SetSelected(level->GetPosition());
+    }
+    DFScript* script = g_editor.script.get();
+    if (g_editor.mode == kPanelScript && script) {
+        if (g_editor.recording) {
+            g_editor.recordTime += dt * world->timeScale;
+            if (ClickedInField(form)) LevelEditorPlaceKey(world, script, true);
+            LevelEditorRefreshStats(script);
+            LevelEditorFillKeyList(script, g_editor.keys);
+        } else if (ClickedInField(form)) {
+            LevelEditorPlaceKey(world, script, false);
+        }
+        if (g_editor.playing) script->Update(world, dt);
+        if (g_editor.playing && !g_editor.recording && script->duration != 0.0f && g_editor.progress)
+            g_editor.progress->SetValue(script->elapsed / script->duration, false);
+        if (g_editor.keys) g_editor.keys->SetSelected(script->nextKey);
+        // A focused slider takes the arrows itself.
+        auto* time = ControlOf<UISlider>(form, "slTime", kUISlider);
+        const bool free = time && g_Keyboard && form->GetFocusControl() != time;
+        const float step = free && g_Keyboard->IsKeyDown(KEY_LEFT, true) ? -kTimeStep
+            : free && g_Keyboard->IsKeyDown(KEY_RIGHT, true)             ? kTimeStep
+                                                                         : 0.0f;
+        if (step != 0.0f) {
+            time->SetFraction(time->GetFraction() + step, true);
+            form->SetFocus(time);
+        }
+    }
+    if (!world->GetShip()) {
+        g_editor.shipTimer += dt;
+        if (g_editor.shipTimer > kShipRespawnDelay) {
+            g_editor.shipTimer = 0.0f;
+            world->SpawnShip(false, false);
+        }
+    }
+    if (world->lives < kMinLives) world->lives = kMinLives;
+}

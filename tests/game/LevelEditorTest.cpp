@@ -1,0 +1,498 @@
+// The level and script editor on the running game: its form as the editor's
+// media ship it, the levels and scripts as the game's media ship them, the
+// mouse and keys fed below the devices one program pass at a time, and the
+// file dialogs answered through the editor's host record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "WorldTestSupport.h"
+#include "core/FileNames.h"
+#include "core/Random.h"
+#include "game/leveleditor/LevelEditor.h"
+#include "game/levels/DFScript.h"
+#include "game/levels/LevelLaunch.h"
+#include "platform/ImageFile.h"
+#include "render/Texture.h"
+#include "ui/UIButton.h"
+#include "ui/UIComboBox.h"
+#include "ui/UILabel.h"
+#include "ui/UIListBox.h"
+#include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+#include "ui/UITextBox.h"
+
+namespace {
+
+constexpr const char* kEditorFolder = "Testing\\Kestrav\\Editor";
+
+// What the dialogs answer next: a path confirms, empty cancels.
+std::string g_answer;
+std::string g_lastStatus;
+// What the last dialog was opened with.
+struct DialogAsk {
+    std::string description, pattern, preset, folder, extension;
+};
+DialogAsk g_asked;
+int AnswerDialog(const char* filter, char* path, const char* folder)
+{
+    g_asked = {filter, filter + std::strlen(filter) + 1, path, folder, ""};
+    if (g_answer.empty()) return 0;
+    std::snprintf(path, 260, "%s", g_answer.c_str());
+    return 1;
+}
+int AnswerSaveDialog(const char* filter, char* path, const char* folder, const char* extension)
+{
+    const int chosen = AnswerDialog(filter, path, folder);
+    g_asked.extension = extension;
+    return chosen;
+}
+void KeepStatus(const char* text) { g_lastStatus = text; }
+
+class LevelEditorTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        const std::filesystem::path source(VANTREL_SOURCE_DIR);
+        for (const auto& entry : std::filesystem::directory_iterator(source / "media/levels"))
+            WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
+        std::filesystem::create_directories("Testing/Kestrav/Editor");
+        std::filesystem::copy_file(source / "media/editor/uiLevelEditor.kfr",
+                                   "Testing/Kestrav/Editor/uiLevelEditor.kfr");
+        WriteBodies();
+        g_answer.clear();
+        g_lastStatus.clear();
+        SetLevelEditorHost({AnswerDialog, AnswerSaveDialog, KeepStatus});
+        StartWorld();
+        World().SetLevel(new DFLevel());
+        form = g_UIFormManager->LoadForm("uiLevelEditor.kfr", kEditorFolder, nullptr, BindLevelEditor, true, false,
+                                         true, true);
+        ASSERT_NE(form, nullptr);
+        ASSERT_NE(form->GetControlCount(), 0);
+    }
+    void TearDown() override
+    {
+        if (form) form->Show(false, false, true);
+        SetLevelEditorHost({});
+        WorldTest::TearDown();
+    }
+
+    template <class T = UIBaseControl>
+    T* Control(const char* name)
+    {
+        UIBaseControl* c = form->FindControl(name);
+        EXPECT_NE(c, nullptr) << name;
+        return static_cast<T*>(c);
+    }
+    void Press(const char* name) { Control<UIButton>(name)->Press(); }
+    UIListBox* Scripts() { return Control<UIListBox>("lsScripts"); }
+    UIListBox* Keys() { return Control<UIListBox>("lsKeys"); }
+    static std::string Row(const UIListBox* list, int row)
+    {
+        EngineString text;
+        list->GetItemText(row, text);
+        return text.CStr();
+    }
+    std::string LabelText(const char* name) { return Control<UILabel>(name)->GetText().CStr(); }
+    void SetTimeScale(float scale) { Control<UISlider>("slTime")->SetValue(scale, true); }
+
+    // One program pass with the cursor at (x, y), the left button as given.
+    void Pass(int x, int y, bool down)
+    {
+        InputFrame f;
+        f.cursorX = x;
+        f.cursorY = y;
+        f.mouse.buttons[0] = down ? 0x80 : 0;
+        Step(f);
+    }
+    void Click(int x, int y)
+    {
+        Pass(x, y, true);
+        Pass(x, y, false);
+    }
+    // A point of the play field right of the form.
+    void ClickField() { Click(600, 300); }
+    // Passes until the record time reaches t.
+    void RunUntilRecordTime(float t)
+    {
+        for (int i = 0; i < 2000 && GetLevelEditorRecordTime() < t; ++i) Pass(600, 300, false);
+    }
+    static std::vector<float> Times(const DFScript& s)
+    {
+        std::vector<float> t;
+        for (const ScriptKey& k : s.keys) t.push_back(k.time);
+        return t;
+    }
+
+    UIForm* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LevelEditorTest, ShowingArmsANewShipStopsTheSpeedRampAndHidingStartsItAgain)
+{
+    DFWorld& world = World();
+    EXPECT_EQ(GetLevelEditorMode(), 1);
+    ASSERT_NE(GetLevelEditorScript(), nullptr);
+    ASSERT_NE(world.GetShip(), nullptr);
+    const ShipLoadout full = ShipLoadout::Init(true);
+    EXPECT_EQ(std::memcmp(&world.loadout, &full, sizeof full), 0);
+    EXPECT_FALSE(world.timeScaleRamp);
+
+    // A slowed game stays slow while the form shows.
+    SetTimeScale(0.5f);
+    for (int i = 0; i < 120; ++i) Pass(600, 300, false);
+    EXPECT_FLOAT_EQ(world.timeScale, 0.5f);
+
+    form->Show(false, false, true);
+    EXPECT_TRUE(world.timeScaleRamp);
+    EXPECT_EQ(GetLevelEditorScript(), nullptr);
+    form->Show(true, false, true);
+    EXPECT_NE(GetLevelEditorScript(), nullptr);
+}
+
+TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelSitsOnTheLevelPanel)
+{
+    auto visible = [&](const char* name) { return Control(name)->IsVisible(); };
+    EXPECT_TRUE(visible("lsScripts"));
+    EXPECT_TRUE(visible("cbBack"));
+    EXPECT_FALSE(visible("lsKeys"));
+    EXPECT_FALSE(visible("bnEnemy8"));
+    EXPECT_TRUE(visible("bnPlay"));
+    Press("bnScript");
+    EXPECT_EQ(GetLevelEditorMode(), 2);
+    EXPECT_FALSE(visible("lsScripts"));
+    EXPECT_FALSE(visible("cbBack"));
+    EXPECT_TRUE(visible("lsKeys"));
+    EXPECT_TRUE(visible("bnEnemy8"));
+    EXPECT_TRUE(visible("bnBoss6"));
+    EXPECT_TRUE(visible("slTime"));
+    Press("bnLevel");
+    EXPECT_EQ(GetLevelEditorMode(), 1);
+    EXPECT_TRUE(visible("lsScripts"));
+    EXPECT_FALSE(visible("lsKeys"));
+    // The form file puts "lsKeys" at 390 and "lbScript" at 364.
+    EXPECT_FLOAT_EQ(Control("lsKeys")->GetPosition().y, 90.0f);
+    EXPECT_FLOAT_EQ(Control("lbScript")->GetPosition().y, Control("lbLevel")->GetPosition().y);
+}
+
+TEST_F(LevelEditorTest, ClicksInTheFieldRecordKeysInTimeOrderOfEveryKindAndClicksOnTheFormNever)
+{
+    Press("bnScript");
+    Press("bnEnemy3");
+    Press("bnRecord");
+    SetTimeScale(0.5f);
+    const DFScript& script = *GetLevelEditorScript();
+    const float tick = kTick * 0.5f;
+    RunUntilRecordTime(0.5f);
+    ClickField();
+    RunUntilRecordTime(2.0f);
+    ClickField();
+    Press("bnStop");  // the record time starts again from 0
+    EXPECT_EQ(GetLevelEditorRecordTime(), 0.0f);
+    RunUntilRecordTime(1.0f);
+    ClickField();
+    ASSERT_EQ(script.keys.size(), 3u);
+    const std::vector<float> t = Times(script);
+    EXPECT_NEAR(t[0], 0.5f, 2 * tick);
+    EXPECT_NEAR(t[1], 1.0f, 2 * tick);
+    EXPECT_NEAR(t[2], 2.0f, 2 * tick);
+    EXPECT_EQ(script.keys[0].type, 22);
+
+    // At time scale 0 the record time stands: a key at 0 goes first.
+    Press("bnStop");
+    SetTimeScale(0.0f);
+    ClickField();
+    ASSERT_EQ(script.keys.size(), 4u);
+    EXPECT_EQ(script.keys[0].time, 0.0f);
+    Pass(600, 300, false);
+    EXPECT_EQ(Row(Keys(), 0), "E3 0.00");
+
+    // Each kind button chooses its type; the labels count by kind.
+    const IntRect rect = form->GetRect();
+    struct Kind {
+        const char* format;
+        int first, count;
+    };
+    int placed = 0;
+    for (const Kind& kind : {Kind{"bnAmbient%d", 10, 6}, Kind{"bnEnemy%d", 20, 8}, Kind{"bnBoss%d", 30, 6}}) {
+        for (int n = 1; n <= kind.count; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, kind.format, n);
+            Press(name);
+            ClickField();
+            ++placed;
+            // At time 0 it goes after the other keys of time 0.
+            EXPECT_EQ(script.keys[size_t(placed)].type, kind.first + n - 1) << name;
+        }
+    }
+    EXPECT_EQ(LabelText("lbAmbients"), "6");
+    EXPECT_EQ(LabelText("lbEnemies"), "12");  // four enemies recorded before
+    EXPECT_EQ(LabelText("lbBosses"), "6");
+    EXPECT_EQ(int(script.keys.size()), 4 + placed);
+
+    // A click on the form places nothing.
+    const size_t before = script.keys.size();
+    Click(rect.left + 60, rect.top + 250);
+    EXPECT_EQ(script.keys.size(), before);
+
+    // Recording off: the duration is the record time, and a click only
+    // spawns the kind.
+    SetTimeScale(1.0f);
+    RunUntilRecordTime(3.0f);
+    const float recordTime = GetLevelEditorRecordTime();
+    Press("bnRecord");
+    EXPECT_EQ(script.duration, recordTime);
+    EXPECT_EQ(LabelText("lbDuration"), "0m 3s");
+    const std::string counts = LabelText("lbAmbients") + LabelText("lbEnemies") + LabelText("lbBosses");
+    Press("bnEnemy1");
+    const size_t entities = World().entities.size();
+    ClickField();
+    EXPECT_EQ(World().entities.size(), entities + 1);
+    EXPECT_EQ(script.keys.size(), before);
+    EXPECT_EQ(LabelText("lbAmbients") + LabelText("lbEnemies") + LabelText("lbBosses"), counts);
+}
+
+TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrites)
+{
+    Press("bnScript");
+    DFScript& script = *GetLevelEditorScript();
+    script.difficulty = 4;
+    script.duration = 12.5f;
+    for (const ScriptKey& k : {ScriptKey{20, 0.5f, {3, -4}}, ScriptKey{13, 1.25f, {-7, 8}}, ScriptKey{35, 9, {0, 1}}})
+        script.InsertKey(k);
+    // The dialogs open in the media folder under the start directory.
+    const std::string start = StartDirectory;
+    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", std::filesystem::current_path().c_str());
+    g_answer = std::string(kMedia) + "Edited.txt";
+    Press("bnSaveAs");
+    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", start.c_str());
+    EXPECT_NE(g_lastStatus.find("Saved"), std::string::npos) << g_lastStatus;
+    EXPECT_EQ(g_asked.description, "Vantrel Script (*.txt)");
+    EXPECT_EQ(g_asked.pattern, "*.txt");
+    EXPECT_EQ(g_asked.preset, "DFScript01.txt");
+    EXPECT_EQ(g_asked.extension, "txt");
+    EXPECT_EQ(std::filesystem::path(g_asked.folder), std::filesystem::current_path() / "Testing/Vantrel/Media");
+
+    DFScript direct;
+    direct.difficulty = script.difficulty;
+    direct.duration = script.duration;
+    direct.keys = script.keys;
+    ASSERT_TRUE(direct.Save((std::string(kMedia) + "Direct.txt").c_str()));
+    EXPECT_EQ(ReadFile(std::string(kMedia) + "Edited.txt"), ReadFile(std::string(kMedia) + "Direct.txt"));
+    EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
+
+    // A save that cannot be written (the name is a folder's) says so on the
+    // status line, and the script keeps its name.
+    g_answer = "Testing/Vantrel/Media";
+    Press("bnSaveAs");
+    EXPECT_NE(g_lastStatus.find("Could not save"), std::string::npos) << g_lastStatus;
+    EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
+    g_answer = std::string(kMedia) + "Edited.txt";
+
+    Press("bnNew");
+    EXPECT_TRUE(GetLevelEditorScript()->keys.empty());
+    Press("bnOpen");
+    const DFScript& read = *GetLevelEditorScript();
+    EXPECT_EQ(read.difficulty, 4);
+    EXPECT_EQ(read.duration, 12.5f);
+    ASSERT_EQ(read.keys.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(std::memcmp(&read.keys[i], &direct.keys[i], sizeof(ScriptKey)), 0) << i;
+    EXPECT_EQ(Control<UIComboBox>("cbDiff")->GetSelectedIndex(), 4);
+    EXPECT_EQ(Row(Keys(), 1), "A4 1.25");
+
+    // A cancelled dialog changes nothing.
+    g_answer.clear();
+    Press("bnOpen");
+    EXPECT_EQ(GetLevelEditorScript()->keys.size(), 3u);
+}
+
+TEST_F(LevelEditorTest, PlaybackSpawnsEachKeyOnTheFirstPassAfterItsTimeAndPauseAndStopHoldAndRewind)
+{
+    Press("bnScript");
+    DFScript& script = *GetLevelEditorScript();
+    script.InsertKey({21, 0.25f, {5, 5}});
+    script.InsertKey({22, 0.5f, {-5, 5}});
+    script.duration = 1.0f;
+    auto* progress = Control<UISlider>("slProgress");
+    Press("bnPlay");
+    std::vector<int> spawnedAt;
+    for (int pass = 0; pass < 40; ++pass) {
+        const size_t before = World().entities.size();
+        const float elapsedBefore = script.elapsed;
+        Pass(600, 300, false);
+        if (World().entities.size() > before) {
+            spawnedAt.push_back(pass);
+            // The first pass whose clock passes the key's time, strictly.
+            const float keyTime = spawnedAt.size() == 1 ? 0.25f : 0.5f;
+            EXPECT_GT(script.elapsed, keyTime);
+            EXPECT_LE(elapsedBefore, keyTime);
+        }
+    }
+    EXPECT_EQ(spawnedAt.size(), 2u);
+    EXPECT_NEAR(progress->GetValue(), script.elapsed / script.duration, 1e-6f);
+
+    Press("bnPause");
+    const float held = script.elapsed;
+    for (int i = 0; i < 10; ++i) Pass(600, 300, false);
+    EXPECT_EQ(script.elapsed, held);
+
+    Press("bnStop");
+    EXPECT_EQ(script.nextKey, 0);
+    EXPECT_EQ(script.elapsed, 0.0f);
+    EXPECT_EQ(GetLevelEditorRecordTime(), 0.0f);
+
+    // Without a duration the progress stays where it was.
+    script.duration = 0.0f;
+    progress->SetValue(0.3f, false);
+    Press("bnPlay");
+    for (int i = 0; i < 10; ++i) Pass(600, 300, false);
+    EXPECT_FLOAT_EQ(progress->GetValue(), 0.3f);
+}
+
+TEST_F(LevelEditorTest, OpeningALevelFillsThePanelAndTheListButtonsStayInBounds)
+{
+    g_answer = "Level05.lvl";
+    Press("bnOpen");
+    EXPECT_EQ(g_asked.description, "Vantrel Level (*.lvl)");
+    EXPECT_EQ(g_asked.pattern, "*.lvl");
+    EXPECT_EQ(g_asked.preset, "DFLevel01.lvl");
+    const DFLevel& level = *World().GetLevel();
+    ASSERT_GT(level.GetScriptCount(), 1);
+    EXPECT_STREQ(Control<UITextBox>("tbSectorName")->GetText().CStr(), level.name.CStr());
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), level.GetHiScore());
+    EXPECT_EQ(Control<UIComboBox>("cbBack")->GetSelectedIndex(), level.GetBackground());
+    ASSERT_EQ(Scripts()->GetItemCount(), level.GetOrderCount());
+    for (int p = 0; p < level.GetOrderCount(); ++p) {
+        const DFScript* s = level.GetScript(level.GetOrderEntry(p));
+        const int d = int(s->duration);
+        char row[256];
+        std::snprintf(row, sizeof row, "%s   $lo130$%dm %ds $lo190$%d", s->GetFile().GetFileName(), d / 60, d % 60,
+                      s->difficulty);
+        EXPECT_EQ(Row(Scripts(), p), row);
+    }
+
+    auto order = [&] {
+        std::vector<const DFScript*> o;
+        for (int p = 0; p < level.GetOrderCount(); ++p) o.push_back(level.GetScript(level.GetOrderEntry(p)));
+        return o;
+    };
+    const auto before = order();
+    Scripts()->SetSelected(0);
+    Press("bnUp");
+    Scripts()->SetSelected(level.GetScriptCount() - 1);
+    Press("bnDown");
+    Scripts()->SetSelected(-1);
+    Press("bnRemove");
+    EXPECT_EQ(order(), before);
+    // Up from row 1 trades the first two places.
+    Scripts()->SetSelected(1);
+    Press("bnUp");
+    EXPECT_EQ(order()[0], before[1]);
+    EXPECT_EQ(Scripts()->GetSelectedIndex(), 0);
+}
+
+TEST_F(LevelEditorTest, EditsOfTheShuffledAndTrimmedChallengeLeaveAnOrderTheLevelPlaysInBounds)
+{
+    SetRandomSeed(7);
+    World().SetLevel(MakeChallengeLevel(true));
+    DFLevel& level = *World().GetLevel();
+    ASSERT_LT(level.GetOrderCount(), level.GetScriptCount());  // trimmed
+    LevelEditorRefreshLevel(form);
+    // Remove the row's own script: the one the list shows there.
+    const DFScript* shown = level.GetScript(level.GetOrderEntry(2));
+    Scripts()->SetSelected(2);
+    Press("bnRemove");
+    for (int i = 0; i < level.GetScriptCount(); ++i) EXPECT_NE(level.GetScript(i), shown);
+
+    const char* buttons[] = {"bnRemove", "bnUp", "bnDown"};
+    for (int i = 0; i < 60; ++i) {
+        Scripts()->SetSelected(RandomInt(-1, Scripts()->GetItemCount()));
+        Press(buttons[RandomInt(0, 2)]);
+        for (int p = 0; p < level.GetOrderCount(); ++p) {
+            ASSERT_GE(level.GetOrderEntry(p), 0);
+            ASSERT_LT(level.GetOrderEntry(p), level.GetScriptCount());
+        }
+    }
+    level.Restart();
+    for (int i = 0; i < 600; ++i) level.Update(&World(), kTick);
+    EXPECT_LE(level.GetPosition(), level.GetOrderCount());
+}
+
+TEST_F(LevelEditorTest, TheBackgroundComboShowsThePictureOfItsIndexOrNoneForAMissingFile)
+{
+    const std::vector<uint8_t> rgba(16 * 4, 40);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(rgba.data(), 4, 4, JpegOptions(), jpeg));
+    WriteMedia("background4.jpg", jpeg);
+    auto* combo = Control<UIComboBox>("cbBack");
+    auto* picture = Control<UIPicture>("pcBack");
+    combo->SetSelected(3);
+    combo->RaiseCallback(kUIValueChanged);
+    EXPECT_EQ(World().GetLevel()->GetBackground(), 3);
+    ASSERT_NE(picture->GetImage(), nullptr);
+    EXPECT_STREQ(picture->GetImage()->GetFilePath().GetFileName(), "background4.jpg");
+    combo->SetSelected(6);
+    combo->RaiseCallback(kUIValueChanged);
+    EXPECT_EQ(World().GetLevel()->GetBackground(), 6);
+    EXPECT_EQ(picture->GetImage(), nullptr);
+}
+
+TEST_F(LevelEditorTest, TestPlaysTheLevelAsAGame)
+{
+    g_answer = "Level03.lvl";
+    Press("bnOpen");
+    DFLevel& level = *World().GetLevel();
+    level.SetBackground(2);
+    for (int i = 0; i < 30; ++i) Pass(600, 300, false);
+    Press("bnTest");
+    EXPECT_EQ(World().backgroundIndex, 2);
+    EXPECT_TRUE(level.IsRunning());
+    EXPECT_EQ(level.GetPosition(), 0);
+    EXPECT_EQ(level.GetElapsed(), 0.0f);
+    EXPECT_EQ(Form(kFormInGame)->GetState(), 2);
+    EXPECT_NE(form->GetState(), 2);
+    // As in a game, a click brings the ship in (a second after the new
+    // game) and the level runs.
+    EXPECT_EQ(World().GetShip(), nullptr);
+    for (int i = 0; i < 70; ++i) Pass(600, 300, false);
+    ClickField();
+    ASSERT_NE(World().GetShip(), nullptr);
+    for (int i = 0; i < 120; ++i) Pass(600, 300, false);
+    EXPECT_GT(level.GetElapsed(), 1.9f);
+}
+
+TEST_F(LevelEditorTest, TheFieldNeverRunsOutOfShipsOrLives)
+{
+    DFWorld& world = World();
+    delete world.GetShip();
+    ASSERT_EQ(world.GetShip(), nullptr);
+    world.lives = 0;
+    int pass = 0;
+    for (; pass < 200 && !world.GetShip(); ++pass) {
+        Pass(600, 300, false);
+        EXPECT_GE(world.lives, 2);
+    }
+    // A little over a second of passes.
+    EXPECT_GE(pass, 61);
+    EXPECT_LE(pass, 63);
+}
+
+TEST(LevelEditorKeyRows, EveryKindButtonsTypeShowsItsNameAndTimeOthersUnknown)
+{
+    struct Row {
+        int type;
+        const char* text;
+    };
+    const Row rows[] = {{10, "A1 0.50"}, {12, "A3 0.50"}, {13, "A4 0.50"}, {14, "A5 0.50"}, {15, "A6 0.50"},
+                        {20, "E1 0.50"}, {27, "E8 0.50"}, {30, "B1 0.50"}, {35, "B6 0.50"}, {16, "UNKNOWN"},
+                        {28, "UNKNOWN"}, {36, "UNKNOWN"}, {0, "UNKNOWN"}};
+    for (const Row& r : rows) {
+        char text[32];
+        FormatScriptKeyRow(r.type, 0.5f, text, sizeof text);
+        EXPECT_STREQ(text, r.text) << r.type;
+    }
+}
