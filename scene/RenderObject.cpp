@@ -7,6 +7,17 @@
 #include "core/MissingFileLog.h"
 #include "scene/SceneImports.h"
 
+// The layout the passes count on (the compilers the project uses lay out
+// the members of a class with virtual functions in order after its vptr).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct RenderObjectLayout {
+    static_assert(offsetof(RenderObject, markAhead) + sizeof(RenderObject::markAhead) <= 64);
+    static_assert(offsetof(RenderObject, world) == 64);
+    static_assert(offsetof(RenderObject, effect) == 128);
+};
+#pragma GCC diagnostic pop
+
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
     D3DXMatrixIdentity(&world);
@@ -33,8 +44,20 @@ void RenderObject::MarkSubtree()
     // Same set as GetHierarchy without self, without building the list and
     // without recursing along the last child, so a long chain needs no deep
     // stack. A child whose descendants are marked already is not entered.
+    //
+    // Along the path it follows, each node visited leaves itself as the hint
+    // of the node kAhead steps above, and each node's hint is asked for: a
+    // chain whose nodes lie anywhere on the heap is then walked with kAhead
+    // loads under way instead of one.
+    constexpr int kAhead = 8;
+    RenderObject* behind[kAhead] = {};
+    int step = 0;
     RenderObject* node = this;
     while (node && !node->descendantsMarked) {
+        __builtin_prefetch(node->markAhead);
+        RenderObject*& back = behind[step++ % kAhead];
+        if (back) back->markAhead = node;
+        back = node;
         node->descendantsMarked = true;
         RenderObject* last = nullptr;
         for (RenderObject* child : node->children) {
@@ -101,6 +124,7 @@ void RenderObject::CopyFrom(const RenderObject& source)
     if (effect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
     effect = nullptr;
     if (source.effect && g_SceneImports.effects.copy) effect = g_SceneImports.effects.copy(source.effect, this);
+    ++updateWorkVersion;
 }
 
 void RenderObject::RefreshDirtyAncestors()
@@ -191,6 +215,7 @@ void RenderObject::SetEffect(EffectInstance* newEffect, bool deleteOld)
 {
     if (deleteOld && effect && effect != newEffect && g_SceneImports.effects.destroy)
         g_SceneImports.effects.destroy(effect);
+    if (effect != newEffect) ++updateWorkVersion;
     effect = newEffect;
 }
 
