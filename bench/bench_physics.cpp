@@ -1,11 +1,12 @@
-// One physics step of 1,000 bodies (spheres and boxes, one collision shape
-// each in a transform geom) laid out on a grid where every fifth body
-// overlaps its neighbour, so each step finds a few hundred contacts. The
-// engine's PhysicsWorld runs with its simulation on (near callback, pair
-// lookup, contact records, default surface, copy to the mesh nodes with
-// damping); the baseline builds the same ODE scene and steps it with a plain
-// near callback making the same contact joints. Each iteration first puts
-// every body back to its start, the same way on both sides.
+// One physics step of 1,000 or 5,000 bodies (spheres and boxes, one collision
+// shape each in a transform geom) laid out on a grid where every fifth body
+// overlaps its neighbour, so each step finds about 200 contacts per 1,000
+// bodies. The engine's PhysicsWorld runs with its simulation on (near
+// callback, pair lookup, contact records, default surface, copy to the mesh
+// nodes with damping); the baseline builds the same ODE scene and steps it
+// with a plain near callback making the same contact joints. Each iteration
+// first puts every body back to its start, the same way on both sides; the
+// contacts the engine recorded are counted after the timed steps.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,8 +21,6 @@
 #include "scene/MeshKV.h"
 
 namespace {
-
-constexpr int kBodies = 1000;
 
 D3DXVECTOR3 StartPosition(int i)
 {
@@ -47,11 +46,12 @@ void ResetBodies(const std::vector<dBodyID>& bodies)
 
 void BM_PhysicsWorldStep(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     const ScopedSingleton<PhysicsWorld> made(g_PhysicsWorld);
     PhysicsWorld* world = g_PhysicsWorld;
     std::vector<std::unique_ptr<MeshKV>> nodes;
     std::vector<dBodyID> bodies;
-    for (int i = 0; i < kBodies; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto node = std::make_unique<MeshKV>();
         node->GetBoundingVolume()->radius = 0.5f;
         node->GetBoundingVolume()->box = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}};
@@ -68,14 +68,16 @@ void BM_PhysicsWorldStep(benchmark::State& state)
         nodes.push_back(std::move(node));
     }
     world->SetSimulation(true);
-    int64_t contacts = 0;
     for (auto _ : state) {
         ResetBodies(bodies);
         world->Step(0);
-        // Each contact is recorded by both of its dynamic objects.
-        for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
     }
-    state.counters["contacts_per_step"] = benchmark::Counter(double(contacts) / 2, benchmark::Counter::kAvgIterations);
+    // Read after the timed steps, which the baseline does not spend on it:
+    // every step starts from the same state, so the last one's contacts are
+    // those of each. Each contact is recorded by both of its dynamic objects.
+    int64_t contacts = 0;
+    for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
+    state.counters["contacts_per_step"] = double(contacts) / 2;
     nodes.clear();  // before the world goes
 }
 
@@ -106,6 +108,7 @@ void RawNearCallback(void* data, dGeomID g1, dGeomID g2)
 
 void BM_RawOdeStep(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     AcquireOde();
     RawScene scene;
     scene.world = dWorldCreate();
@@ -118,7 +121,7 @@ void BM_RawOdeStep(benchmark::State& state)
     scene.space = dHashSpaceCreate(nullptr);
     scene.contacts = dJointGroupCreate(0);
     std::vector<dBodyID> bodies;
-    for (int i = 0; i < kBodies; ++i) {
+    for (int i = 0; i < count; ++i) {
         dBodyID body = dBodyCreate(scene.world);
         dBodySetAutoDisableLinearThreshold(body, 0.01);
         dBodySetAutoDisableAngularThreshold(body, 0.01);
@@ -148,5 +151,5 @@ void BM_RawOdeStep(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawOdeStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsWorldStep)->ArgName("bodies")->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawOdeStep)->ArgName("bodies")->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

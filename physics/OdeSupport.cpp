@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "physics/OdeMemory.h"
+#include "platform/HeapPolicy.h"
+
 namespace {
 int g_users = 0;
 int g_messages = 0;
@@ -32,6 +35,11 @@ void OnMessage(int number, const char* format, va_list args) { LogOde("message",
 void AcquireOde()
 {
     if (g_users++ > 0) return;
+    InstallOdeMemory();
+    // The broad phase makes and frees a small block per shape and cell on
+    // every step (some 20,000 at 5,000 bodies) through the C++ heap, which
+    // the game shares: merged at once, they come back in one piece.
+    MergeSmallFreedBlocks();
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
     dSetErrorHandler(OnFault);

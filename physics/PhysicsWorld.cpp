@@ -38,6 +38,34 @@ void EraseValue(std::vector<T>& list, const T& value)
 {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
+
+// The per-body passes of a step read each object and what it points at (its
+// body record, its node, its ODE body). Objects made over a game lie anywhere
+// on the heap: a pass asks the memory for the object 2 * kAhead ahead, then
+// for what `ahead` names of the one kAhead ahead, so that the memory works
+// on several bodies at once instead of one after the other.
+constexpr size_t kAhead = 8;
+
+template <typename Ahead, typename Visit>
+void WalkAhead(const std::vector<PhysicsObject*>& list, Ahead ahead, Visit visit)
+{
+    // The size is read again after every object, as the plain loop did.
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+        if (i + kAhead < list.size()) ahead(list[i + kAhead]);
+        visit(list[i]);
+    }
+}
+
+// What the checks before a step read of a body.
+void PrefetchBodyState(dBodyID body)
+{
+    if (!body) return;
+    __builtin_prefetch(dBodyGetPosition(body));
+    __builtin_prefetch(dBodyGetQuaternion(body));
+    __builtin_prefetch(dBodyGetLinearVel(body));
+    __builtin_prefetch(dBodyGetAngularVel(body));
+}
 }  // namespace
 
 bool DefaultContactSurface(PhysicsObject* first, PhysicsObject* second, dContact& contact)
@@ -193,10 +221,12 @@ void PhysicsWorld::Step(float)
         UpdateKinematic(k);
         StopIfLost(k);
     }
-    for (PhysicsObject* d : dynamicObjects) {
-        d->contacts.clear();
-        StopIfLost(d);
-    }
+    WalkAhead(
+        dynamicObjects, [](const PhysicsObject* d) { PrefetchBodyState(d->body); },
+        [this](PhysicsObject* d) {
+            d->contacts.clear();
+            StopIfLost(d);
+        });
     if (g_ProjectorHooks.clearContacts) g_ProjectorHooks.clearContacts();
     stepping = true;
     try {
@@ -214,7 +244,13 @@ void PhysicsWorld::Step(float)
         for (RenderObject* node : nodes) PhysicsObject::BuildHierarchy(node, true);
     }
     if (simulation)
-        for (size_t i = 0; i < dynamicObjects.size(); ++i) CopyBodyToNode(dynamicObjects[i]);
+        WalkAhead(
+            dynamicObjects,
+            [](const PhysicsObject* d) {
+                __builtin_prefetch(d->bodyInfo.get());
+                if (d->owner) d->owner->PrefetchPose();
+            },
+            [this](PhysicsObject* d) { CopyBodyToNode(d); });
 }
 
 // ODE stops the program on a body whose pose or speed is not a number, or

@@ -1,0 +1,17 @@
+// OdeMemory: the memory ODE's objects live in. ODE allocates its bodies,
+// shapes, joints and spaces through handlers; the engine gives it blocks cut
+// by size class from large chunks of its own, so that the objects every step
+// walks over (each body, each shape) lie packed together instead of among the
+// nodes, meshes and records made between them. Blocks larger than the pooled
+// sizes (a step's working memory) come from the heap.
+#pragma once
+
+#include <cstddef>
+
+// Installs the handlers for the rest of the process; the first call does it,
+// later ones nothing. Must run before ODE allocates anything (AcquireOde
+// calls it before starting ODE).
+void InstallOdeMemory();
+
+// Bytes held in pooled chunks (in use or free), for tests.
+size_t GetOdePooledBytes();
