@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/ScopedSingleton.h"
@@ -219,7 +220,8 @@ constexpr int kWarmUpFrames = 3;
 
 // Runs frames (cleared, begun, drawn by draw, ended, presented) after a
 // warm-up, and reports per frame what reached the device, so that the two
-// sides can be seen to set the same states.
+// sides can be seen to set the same states, and the heap allocations made in
+// the whole process (the GL driver's included).
 template <typename Draw>
 void RunFrames(benchmark::State& state, GraphicsDevice* device, Draw draw)
 {
@@ -232,9 +234,12 @@ void RunFrames(benchmark::State& state, GraphicsDevice* device, Draw draw)
     };
     for (int i = 0; i < kWarmUpFrames; ++i) frame();
     const GraphicsDevice::CallCounts before = device->Calls();
+    const uint64_t allocationsBefore = HeapAllocationCount();
     for (auto _ : state) frame();
+    const uint64_t allocations = HeapAllocationCount() - allocationsBefore;
     const GraphicsDevice::CallCounts& after = device->Calls();
     const auto perFrame = [&](uint64_t a, uint64_t b) { return double(a - b) / double(state.iterations()); };
+    state.counters["allocs"] = perFrame(allocations, 0);
     state.counters["draws"] = perFrame(after.draw, before.draw);
     state.counters["transforms"] = perFrame(after.transform, before.transform);
     state.counters["states"] = perFrame(
