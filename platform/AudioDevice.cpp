@@ -578,7 +578,9 @@ void AudioLoopbackRender(float* out, int frames)
 {
     Global& g = G();
     if (!g.loopback || !g.device) return;
-    const int slice = 256;
+    // Slices of a device update (OpenAL's default period): rings hear of
+    // their finished blocks as often as a sound card would have them played.
+    const int slice = 1024;
     while (frames > 0) {
         int n = std::min(frames, slice);
         {
