@@ -263,34 +263,18 @@ void BM_DrawInstances(benchmark::State& state)
 }
 BENCHMARK(BM_DrawInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+struct MeshDeviceStates;
+
+// The floor's frames over the scene's meshes and buffers: the camera as the
+// scene sets it and, when given, the states of the meshes' drawing, once a
+// frame; then a world matrix and one draw call per instance.
+void RunDeviceLoop(benchmark::State& state, DrawSetup& setup, const MeshDeviceStates* states);
+
 // The floor: the same buffers, a world matrix and one draw call per instance.
 void BM_DrawDeviceLoop(benchmark::State& state)
 {
     DrawSetup setup(Field::BigGrids);
-    GraphicsDevice* device = setup.screen.Device();
-    auto* first = static_cast<MeshKV*>(setup.scene.GetOpaqueObject(0));
-    MeshGeometry* g = first->GetGeometry();
-    std::vector<D3DXMATRIX> worlds;
-    for (int i = 0; i < setup.scene.GetOpaqueCount(); ++i) {
-        auto* m = static_cast<MeshKV*>(setup.scene.GetOpaqueObject(i));
-        m->UpdateWorldMatrix(nullptr);
-        worlds.push_back(m->GetWorldMatrix());
-    }
-    // The scene's camera, as the scene sets it.
-    setup.camera.Update(0);
-    const D3DXMATRIX view = *setup.camera.GetViewMatrix(), projection = *setup.camera.GetProjectionMatrix();
-    RunFrames(state, device, [&] {
-        device->SetTransform(D3DTS_VIEW, &view);
-        device->SetTransform(D3DTS_PROJECTION, &projection);
-        device->SetVertexShader(g_ShaderManager->GetVertexFVF(g->formatIndex));
-        device->SetStreamSource(0, g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
-        device->SetIndices(g->GetDeviceIndexBuffer(), 0);
-        for (const D3DXMATRIX& w : worlds) {
-            device->SetTransform(D3DTS_WORLD, &w);
-            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UINT(g->GetVertexCount()), 0,
-                                         UINT(g->GetTriangleCount()));
-        }
-    });
+    RunDeviceLoop(state, setup, nullptr);
 }
 BENCHMARK(BM_DrawDeviceLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -356,27 +340,23 @@ struct MeshDeviceStates {
     }
 };
 
-// The floor of many small meshes: once a frame, the camera and every state
-// a mesh's drawing sets, with the values the engine's own frame left on the
-// device; then a world matrix and one draw call per instance.
-void BM_DrawSmallMeshesDeviceLoop(benchmark::State& state)
+void RunDeviceLoop(benchmark::State& state, DrawSetup& setup, const MeshDeviceStates* states)
 {
-    DrawSetup setup(Field::SmallCubes);
     GraphicsDevice* device = setup.screen.Device();
-    // One frame of the engine, whose states the loop then sets itself.
-    setup.scene.Render(0, nullptr, nullptr, nullptr);
-    MeshDeviceStates states;
-    states.ReadBack(*device);
     auto* first = static_cast<MeshKV*>(setup.scene.GetOpaqueObject(0));
     MeshGeometry* g = first->GetGeometry();
     std::vector<D3DXMATRIX> worlds;
-    for (int i = 0; i < setup.scene.GetOpaqueCount(); ++i)
-        worlds.push_back(setup.scene.GetOpaqueObject(i)->GetWorldMatrix());
+    for (int i = 0; i < setup.scene.GetOpaqueCount(); ++i) {
+        auto* m = static_cast<MeshKV*>(setup.scene.GetOpaqueObject(i));
+        m->UpdateWorldMatrix(nullptr);
+        worlds.push_back(m->GetWorldMatrix());
+    }
+    setup.camera.Update(0);
     const D3DXMATRIX view = *setup.camera.GetViewMatrix(), projection = *setup.camera.GetProjectionMatrix();
     RunFrames(state, device, [&] {
         device->SetTransform(D3DTS_VIEW, &view);
         device->SetTransform(D3DTS_PROJECTION, &projection);
-        states.Set(*device);
+        if (states) states->Set(*device);
         device->SetVertexShader(g_ShaderManager->GetVertexFVF(g->formatIndex));
         device->SetStreamSource(0, g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
         device->SetIndices(g->GetDeviceIndexBuffer(), 0);
@@ -386,6 +366,18 @@ void BM_DrawSmallMeshesDeviceLoop(benchmark::State& state)
                                          UINT(g->GetTriangleCount()));
         }
     });
+}
+
+// The floor of many small meshes: also every state a mesh's drawing sets,
+// with the values the engine's own frame left on the device.
+void BM_DrawSmallMeshesDeviceLoop(benchmark::State& state)
+{
+    DrawSetup setup(Field::SmallCubes);
+    // One frame of the engine, whose states the loop then sets itself.
+    setup.scene.Render(0, nullptr, nullptr, nullptr);
+    MeshDeviceStates states;
+    states.ReadBack(*setup.screen.Device());
+    RunDeviceLoop(state, setup, &states);
 }
 BENCHMARK(BM_DrawSmallMeshesDeviceLoop)->Unit(benchmark::kMicrosecond);
 
