@@ -1,6 +1,5 @@
 // AppWindow: the process's one application window and its settings (full
-// screen, layout size, window state, activity), the layout-size table, the
-// single-instance lock, the window procedure and the graphics start.
+// screen, layout size, window state, activity) and the layout-size table.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +81,11 @@ public:
     void SetPresentParameters(const D3DPRESENT_PARAMETERS& pp) { presentParameters = pp; }
     DisplayMode GetDesktopMode() const { return desktopMode; }
     void SetDesktopMode(const DisplayMode& mode) { desktopMode = mode; }
+    // Reads the desktop, lists the formats and the layouts that fit it, and
+    // fills the present parameters of the device for the current layout;
+    // false when the desktop cannot be read. Antialiasing is not offered:
+    // asked for, it is switched off with a message.
+    bool PrepareDevice(D3DPRESENT_PARAMETERS& parameters);
     D3DFORMAT GetBackBufferFormat(int i) const;
     D3DFORMAT GetDepthFormat(int i) const;
     int GetSupportedLayout(int i) const;
@@ -116,25 +120,10 @@ private:
 };
 
 extern AppWindow g_AppWindow;
-// The device, from InitGraphics to ShutdownGraphics.
-extern GraphicsDevice* g_GraphicsDevice;
-
-// Whether another instance held the single-instance lock when this process
-// first asked (the lock is taken then and kept until exit).
-bool InstanceAlreadyRunning();
-// Restores the running instance's window and brings it to the front.
-void ActivateRunningInstance();
 
 // The window's size for the current layout: the client area of a maximised
 // window when maximised, else the layout size (our windows have no frame to add).
 IntSize WindowSizeForLayout(const AppWindow& window);
 
-bool InitGraphics();
-LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Dialog 113: "Application Error" with the text of "ErrorGraphics.txt".
-void ShowGraphicsErrorDialog(HWND owner);
-// The bytes of "ErrorGraphics.txt" from the media archive or the media
-// lookup; empty when it is found nowhere.
-std::string GraphicsErrorText();
 // The accessibility hot-keys have no counterpart here; the call keeps its place.
 void AllowShortcutKeys(bool allow);

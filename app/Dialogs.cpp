@@ -1,8 +1,8 @@
 #include "app/Dialogs.h"
 
 #include "core/FileNames.h"
-#include "app/Keyboard.h"
-#include "app/Mouse.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
 
 namespace {
 

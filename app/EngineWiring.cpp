@@ -1,9 +1,7 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
-#include "app/FormInput.h"
-#include "app/FrameTimer.h"
-#include "app/Mouse.h"
+#include "core/Mouse.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
 #include "effects/CutScene.h"
@@ -12,7 +10,6 @@
 #include "effects/ParticleExports.h"
 #include "effects/ParticlesManager.h"
 #include "physics/PhysicsExports.h"
-#include "physics/PhysicsWorld.h"
 #include "physics/ProjectorSensor.h"
 #include "render/FrameControl.h"
 #include "render/RenderImports.h"
@@ -29,18 +26,6 @@
 #include "ui/UIHooks.h"
 #include "ui/UIImports.h"
 
-namespace {
-// app -> scene: precise spline picks measure against the cursor in
-// back-buffer pixels.
-bool PointerInLayout(D3DXVECTOR2& mouse, IntSize& layout)
-{
-    if (!g_Mouse) return false;
-    g_Mouse->GetPosition(mouse.x, mouse.y);
-    layout = g_AppWindow.GetLayoutSize();
-    return true;
-}
-}  // namespace
-
 void InstallEngineHooks()
 {
     // core <- scene: the background loader's requests are scene files.
@@ -53,12 +38,11 @@ void InstallEngineHooks()
     // sound nodes.
     g_AudioImports.soundNodes = SceneSoundNodeCalls();
 
-    // scene <- scene, effects, physics, app.
+    // scene <- scene, effects, physics.
     SceneImports& scene = g_SceneImports;
     scene.loadSceneFile = LoadSceneFile;
     scene.cloneMesh = CloneMeshNode;
     scene.updateMeshStage = UpdateMeshStage;
-    scene.pointer = PointerInLayout;
     scene.effects = KeyframeEffectOps();
     scene.cutScenes = CutSceneSetOps();
     scene.particles = ParticleSystemNodeOps();
@@ -70,11 +54,9 @@ void InstallEngineHooks()
     g_EffectsImports.uiEffectSets = FormEffectSetOps();
     g_EffectsImports.relativeChannel = UIControlChannel;
 
-    // ui <- app: forms scale to the window's layouts and read the program's
-    // keyboard, mouse and pad.
+    // ui <- app: forms scale to the window's layouts.
     g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
                           LayoutSizeFromIndex};
-    g_UIImports.input = FormInputHooks();
     // Not an import: the forms' own table of the operations some kinds offer.
     InstallControlKindOps();
 }
@@ -87,12 +69,6 @@ void WireRenderStateCache(RenderStateCache& cache)
     cache.SetDefaultsHook([] {
         if (g_CameraKV) g_CameraKV->SetFOV(0.9f);
     });
-}
-
-void WirePhysicsWorld(PhysicsWorld& world)
-{
-    // physics -> app: the world steps only on the frame timer's tick passes.
-    world.SetTickQuery([] { return g_FrameTimer && g_FrameTimer->IsTick(); });
 }
 
 void WireFrameControl(FrameControl& frame)

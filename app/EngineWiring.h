@@ -7,7 +7,6 @@
 // in InstallEngineHooks.
 #pragma once
 
-class PhysicsWorld;
 class RenderStateCache;
 class FrameControl;
 
@@ -18,4 +17,3 @@ void InstallEngineHooks();
 // and die with that object, and tests set their own on the instances they make.
 void WireRenderStateCache(RenderStateCache& cache);
 void WireFrameControl(FrameControl& frame);
-void WirePhysicsWorld(PhysicsWorld& world);

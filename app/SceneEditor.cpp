@@ -6,9 +6,9 @@
 #include "core/Math.h"
 #include "core/FileNames.h"
 #include "app/AppWindow.h"
-#include "app/GamePad.h"
-#include "app/Keyboard.h"
-#include "app/Mouse.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
 #include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
@@ -66,14 +66,14 @@ float SceneEditor::GetLayoutAspect() const
     return app.GetLayoutHeight() > 0 ? float(app.GetLayoutWidth()) / float(app.GetLayoutHeight()) : 4.0f / 3.0f;
 }
 
-void SceneEditor::Update(float dt)
+void SceneEditor::Update(float dt, bool tick)
 {
     // One pass: a scene that the game also holds is stepped once.
     Scene::StartUpdatePass();
     const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
     if (!gameMode && !test && !modal && tool == kToolWalkThrough) UpdateWalkThru(dt, 1.0f, 1.0f);
     if (currentScene) currentScene->Update(dt);
-    if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale);
+    if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale, tick);
     if (test) {
         UpdateTest(dt);
         if (test) return;

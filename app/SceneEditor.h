@@ -28,7 +28,9 @@ public:
     SceneEditor(const SceneEditor&) = delete;
     SceneEditor& operator=(const SceneEditor&) = delete;
 
-    void Update(float dt);
+    // tick: whether this pass is a tick of the frame timer, on which alone
+    // the physics world steps (a forced redraw updates without one).
+    void Update(float dt, bool tick = true);
     void Render();
     void RenderAfterUI();
 

@@ -15,14 +15,16 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "core/Random.h"
+#include "core/PathResolver.h"
 #include "core/RegistrySettings.h"
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
-#include "app/FrameTimer.h"
-#include "app/GamePad.h"
-#include "app/Keyboard.h"
-#include "app/Mouse.h"
+#include "app/GraphicsErrorDialog.h"
+#include "app/ProgramInstance.h"
+#include "app/WindowProcedure.h"
+#include "core/FrameTimer.h"
+#include "core/InputFeed.h"
+#include "core/Keyboard.h"
 #include "app/SceneEditor.h"
 #include "game/DFGame.h"
 #include "game/TestDriftfold.h"
@@ -38,12 +40,9 @@
 #include "scene/Spline.h"
 #include "ui/UIFormManager.h"
 
-std::mutex* UpdateLock = nullptr;
-MediaArchive* g_MediaArchive = nullptr;
-UIForm* g_LoadScreenForm = nullptr;
-
 namespace {
 constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
+constexpr const char* kMediaArchive = "VTMedia.kzf";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
 constexpr const char* kStartScene = "DFScene30.KSF";
@@ -78,17 +77,18 @@ void SleepUntilNextTick()
 void RunStartupStage()
 {
     if (g_startupStage == 0) {
-        g_LoadScreenForm = g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true,
-                                                     false, false, true);
+        g_EngineServices->ShowLoadScreen();
         g_startupStage = 1;
     } else if (g_startupStage == 1) {
-        g_SceneEditor = new SceneEditor(true);
-        g_SceneEditor->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
-        // A start scene that is missing or damaged would leave an empty
-        // screen with no word why: it goes into the log, once.
+        g_EngineServices->StartHost()->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        // A start scene that is missing is in the log already; one that is
+        // damaged would leave an empty screen with no word why: it goes in too.
         const Scene* scene = g_SceneEditor->GetScene();
-        if (g_MissingFileLog && (!scene || scene->GetOpaqueCount() + scene->GetTransparentCount() == 0))
-            g_MissingFileLog->Add(kMissingStartScene, kStartScene);
+        const bool sceneFound = scene && scene->GetFilePath().GetFullPath()[0];
+        if (g_MissingFileLog && (!scene || (sceneFound && scene->GetOpaqueCount() + scene->GetTransparentCount() == 0)))
+            g_MissingFileLog->Add(kMissingScene, kStartScene);
+        if (!sceneFound && !(g_LoadScreenForm && g_LoadScreenForm->GetFilePath().GetFullPath()[0]))
+            ReportMediaNotFound(kMediaArchive, kMediaFolder);
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
@@ -124,7 +124,7 @@ bool HandleSystemKeys()
     return false;
 }
 
-void UpdateEngine(float dt)
+void UpdateEngine(float dt, bool tick)
 {
     g_UIFormManager->Update(dt);
     if (g_TextureEffectsManager && g_CurrentCamera) {
@@ -138,7 +138,7 @@ void UpdateEngine(float dt)
     if (g_AsyncLoader) g_AsyncLoader->Poll(dt);
     {
         std::lock_guard<std::mutex> hold(*UpdateLock);
-        if (g_SceneEditor) g_SceneEditor->Update(dt);
+        if (g_SceneEditor) g_SceneEditor->Update(dt, tick);
     }
     if (g_EnvMapRenderer) g_EnvMapRenderer->Update(dt);
 }
@@ -171,7 +171,6 @@ void DrawFrame()
 const char* GetWorkingFolder() { return g_workingFolder; }
 
 bool g_ShowFrameRate = false;
-Font* g_FrameRateFont = nullptr;
 
 void SetMainLoopHooks(const MainLoopHooks* hooks) { g_hooks = hooks; }
 
@@ -202,16 +201,7 @@ void LoadSettings(AppWindow& window, const char*)
     if (key) RegistryClose(key);
 }
 
-void StartupEngine()
-{
-    g_CurrentCamera = g_CameraKV;
-    g_Keyboard = new Keyboard(false, true);
-    g_Mouse = new Mouse(g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
-    g_GamePad = new GamePad();
-    SeedRandom();
-    g_MediaArchive = new MediaArchive("VTMedia.kzf");
-    UpdateLock = new std::mutex();
-}
+void StartupEngine() { g_EngineServices->StartEngine(); }
 
 bool RunFrame(bool tick, float)
 {
@@ -226,13 +216,11 @@ bool RunFrame(bool tick, float)
     if (g_passSkipped) return false;
     if (update) {
         RunStartupStage();
-        if (g_Keyboard) g_Keyboard->Poll();
-        if (g_Mouse) g_Mouse->Update(tick);
-        if (g_GamePad) g_GamePad->Poll();
+        PollInputDevices(tick);
         if (g_FrameControl) g_FrameControl->CheckDevice();
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;
-        UpdateEngine(kFrameStep);
+        UpdateEngine(kFrameStep, tick);
     }
 
     // The screenshot below reads the frame after it was presented: have the
@@ -256,21 +244,7 @@ bool RunFrame(bool tick, float)
 
 void ShutdownEngine()
 {
-    // The worker takes the update lock; it must be idle before the lock goes.
-    if (g_AsyncLoader) g_AsyncLoader->WaitUntilIdle();
-    delete UpdateLock;
-    UpdateLock = nullptr;
-    delete g_Keyboard;
-    g_Keyboard = nullptr;
-    delete g_Mouse;
-    g_Mouse = nullptr;
-    delete g_GamePad;
-    g_GamePad = nullptr;
-    // The host deletes the game first, which saves the profiles and settings.
-    delete g_SceneEditor;
-    g_SceneEditor = nullptr;
-    delete g_MediaArchive;
-    g_MediaArchive = nullptr;
+    if (g_EngineServices) g_EngineServices->StopEngine();
 }
 
 void ShutdownGraphics()
@@ -279,17 +253,6 @@ void ShutdownGraphics()
     if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     delete g_EngineServices;
     g_EngineServices = nullptr;
-    delete g_FrameControl;
-    g_FrameControl = nullptr;
-    delete g_Render2D;
-    g_Render2D = nullptr;
-    delete g_FrameTimer;
-    g_FrameTimer = nullptr;
-    g_CurrentCamera = nullptr;
-    if (g_GraphicsDevice)
-        for (DWORD stage = 0; stage < 8; ++stage) g_GraphicsDevice->SetTexture(stage, nullptr);
-    delete g_GraphicsDevice;
-    g_GraphicsDevice = nullptr;
 }
 
 void RequestShutdown()
@@ -314,20 +277,25 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     g_pictureCurrent = false;
     ClearMessageQueue();
 
-    LoadSettings(app, commandLine);
-    // Another instance runs: show it and leave before anything has been changed.
+    // Termination signals end the program as a confirmed quit does; caught
+    // first, so that no moment of the start is left to their default action.
+    PlatformCatchTerminationSignals();
+    // Another instance runs: show it and leave before anything has been
+    // changed, the settings file included.
     if (InstanceAlreadyRunning()) {
         ActivateRunningInstance();
         return 0;
     }
+    LoadSettings(app, commandLine);
 
     AllowShortcutKeys(false);
-    // SIGTERM and SIGINT end the program as a confirmed quit does.
-    PlatformCatchTerminationSignals();
     app.SetInstance(instance);
 
     if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
-    const std::string dataPath = std::string(g_workingFolder) + "\\" + "Data.kzf";
+    // "Data.kzf" lies with the program's media (the working folder when the
+    // program set no media folder).
+    const std::string dataFolder = GetMediaRoot().empty() ? std::string(g_workingFolder) : GetMediaRoot();
+    const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
     const IntSize size = WindowSizeForLayout(app);
@@ -358,8 +326,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     StartupEngine();
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    g_FrameTimer = (g_hooks && (g_hooks->clock.counter || g_hooks->clock.milliseconds)) ? new FrameTimer(g_hooks->clock)
-                                                                                        : new FrameTimer();
+    g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
 
     int passes = 0;
     MSG msg;

@@ -1,17 +1,13 @@
-// The program's spine: the entry routine, engine start-up around the device,
-// the message loop with its fixed-step frame, and the shutdown sequence that
-// runs at most once.
+// The program's spine: the entry routine, the engine's start-up and shutdown
+// in their places (EngineServices does the making and deleting), the message
+// loop with its fixed-step frame, and the shutdown sequence that runs at most
+// once.
 #pragma once
 
-class Font;
+#include "app/EngineServices.h"
+#include "core/FrameTimer.h"
 
-#include <mutex>
-
-#include "app/FrameTimer.h"
-
-class MediaArchive;
 class AppWindow;
-class UIForm;
 
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
 void LoadSettings(AppWindow& window, const char* commandLine);
@@ -23,17 +19,10 @@ void ShutdownGraphics();
 // The shutdown sequence (once per process), then the quit message.
 void RequestShutdown();
 
-// Held around the scene host's update; the background loader's worker takes
-// it per request.
-extern std::mutex* UpdateLock;
-// The archive "VTMedia.kzf", from StartupEngine to ShutdownEngine.
-extern MediaArchive* g_MediaArchive;
-// The load-screen form of start-up stage 0 (owned by the form manager).
-extern UIForm* g_LoadScreenForm;
-// The frame-rate read-out: drawn at (10, 10) only while both are set; the
-// program itself sets neither, so it is a developer's switch.
+// The frame-rate read-out: drawn at (10, 10) only while this and
+// g_FrameRateFont are set; the program itself sets neither, so it is a
+// developer's switch.
 extern bool g_ShowFrameRate;
-extern Font* g_FrameRateFont;
 // The working folder at start; screenshots are written into it.
 const char* GetWorkingFolder();
 

@@ -32,8 +32,10 @@
 #include <string>
 
 #include "app/AppWindow.h"
-#include "app/FrameTimer.h"
+#include "app/EngineServices.h"
 #include "app/SceneEditor.h"
+#include "app/WindowProcedure.h"
+#include "core/FrameTimer.h"
 #include "app/WinMain.h"
 #include "core/RegistrySettings.h"
 #include "core/ScopedSingleton.h"

@@ -428,10 +428,17 @@ bool CollectFolder(const char* folder, std::vector<ArchiveSource>& out, std::str
         const std::string fa = folded(a.name), fb = folded(b.name);
         return fa != fb ? fa < fb : a.name < b.name;
     });
+    // Named by file name, a file that one folder and another both need (a
+    // picture two loaders look for in their own folders) is packed once;
+    // two different files of one name are an error either way.
     for (size_t i = 0; i < found.size(); ++i) {
         if (found[i].name.size() > 255) return fail("name longer than 255 characters: " + found[i].name);
-        if (i && folded(found[i].name) == folded(found[i - 1].name))
-            return fail("names differ only in letter case: " + found[i - 1].name + ", " + found[i].name);
+        if (i && folded(found[i].name) == folded(found[i - 1].name)) {
+            if (found[i].name != found[i - 1].name)
+                return fail("names differ only in letter case: " + found[i - 1].name + ", " + found[i].name);
+            if (found[i].data != found[i - 1].data) return fail("two different files named " + found[i].name);
+            found.erase(found.begin() + std::ptrdiff_t(i--));
+        }
     }
     out.insert(out.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     return true;

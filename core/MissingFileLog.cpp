@@ -1,6 +1,9 @@
 #include "core/MissingFileLog.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 
 #include "core/MemoryFile.h"
 #include "platform/Paths.h"
@@ -30,4 +33,22 @@ bool SaveMissingFileLog(const MissingFileLog& log)
     if (!PlatformCreateFolders(PlatformUserDataFolder())) return false;
     const std::string text = log.ToText();
     return WriteWholeFile(MissingFileLogPath().c_str(), text.data(), text.size());
+}
+
+void ReportMediaNotFound(const char* archive, const char* mediaFolder)
+{
+    const auto onDisk = [](std::string path) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        return path;
+    };
+    char working[4096] = {};
+    if (!::getcwd(working, sizeof working)) working[0] = '\0';
+    const std::string archivePath = onDisk(std::string(working) + "/" + (archive ? archive : ""));
+    const std::string folderPath = onDisk(std::string(working) + "/" + (mediaFolder ? mediaFolder : ""));
+    std::fprintf(stderr,
+                 "Vantrel: none of the media to start with were found. Looked for the archive %s, the folder %s and "
+                 "the archive %s; what is missing is listed in %s.\n",
+                 archivePath.c_str(), folderPath.c_str(), onDisk(DataArchivePath).c_str(),
+                 MissingFileLogPath().c_str());
 }

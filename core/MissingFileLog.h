@@ -19,10 +19,12 @@ enum MissingFileKind : int {
     kMissingSound = 8,
     kMissingEffect = 9,
     kMissingCutScene = 10,
-    // The program's start scene, missing or holding nothing to show; the
-    // program shell logs it, as no loader logs scene files.
-    kMissingStartScene = 11,
+    // A scene file that is missing, or the program's start scene holding
+    // nothing to show (the program shell logs that).
+    kMissingScene = 11,
     kMissingCollisionData = 12,  // a mesh whose collision section was damaged
+    kMissingForm = 13,
+    kMissingFont = 14,
 };
 
 struct MissingFileRecord {
@@ -53,3 +55,8 @@ std::string MissingFileLogPath();
 // Writes the log there when it holds anything (a previous run's file is
 // replaced); an empty log writes nothing. False when the write failed.
 bool SaveMissingFileLog(const MissingFileLog& log);
+// For a program that found none of the media it starts with: says on stderr
+// where it looked (the archive and the media folder given, relative to the
+// working folder, and the data archive) and where the log of what was
+// missing goes.
+void ReportMediaNotFound(const char* archive, const char* mediaFolder);

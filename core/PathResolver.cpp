@@ -8,6 +8,8 @@
 
 namespace {
 
+std::string g_mediaRoot;
+
 bool PathExists(const std::string& p)
 {
     struct stat st;
@@ -37,6 +39,7 @@ std::string Resolve(const char* path, bool keepLastPart)
     std::string in(path);
     for (char& c : in)
         if (c == '\\') c = '/';
+    if (!g_mediaRoot.empty() && !in.empty() && in[0] != '/') in = g_mediaRoot + '/' + in;
 
     std::vector<std::string> parts;
     size_t pos = 0;
@@ -70,6 +73,9 @@ std::string Resolve(const char* path, bool keepLastPart)
 }
 
 }  // namespace
+
+void SetMediaRoot(const std::string& folder) { g_mediaRoot = folder; }
+const std::string& GetMediaRoot() { return g_mediaRoot; }
 
 std::string ResolvePathForReading(const char* path) { return Resolve(path, false); }
 

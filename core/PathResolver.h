@@ -7,6 +7,13 @@
 
 #include "core/EngineString.h"
 
+// The folder that relative names are found in: the program's media folder,
+// which the program sets once at start (next to its executable, not the
+// current folder); empty, the default, means the current folder. Global
+// because every reader and writer of media resolves through it.
+void SetMediaRoot(const std::string& folder);
+const std::string& GetMediaRoot();
+
 // For readers: '\' becomes '/', and every part of the path that does not exist
 // exactly as written is matched without regard to ASCII letter case against
 // the entries of its folder. A part with no match is kept as written (and the

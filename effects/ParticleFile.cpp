@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/MemoryFile.h"
-#include "core/PathResolver.h"
 #include "effects/Particles.h"
 #include "render/RenderTexture.h"
 #include "scene/MeshKV.h"
@@ -148,13 +147,10 @@ bool IsDefaultSystemCurve(const SystemCurve& c, int i)
     return Near(c.keys[0].value, 1.0f) && Near(c.keys[1].value, 1.0f);
 }
 
+// Through the atomic writer: a failed save leaves the old file whole.
 bool WriteFileBytes(const char* path, const std::string& bytes)
 {
-    if (!path || !path[0]) return false;
-    FILE* f = std::fopen(ResolvePathForWriting(path).c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Registry.h"
+
 class Particles;
 
 class ParticlesManager {
@@ -20,8 +22,8 @@ public:
 
     // The first system whose file-name part equals that of name, any case.
     Particles* Find(const char* name) const;
-    void Add(Particles* node) { nodes.push_back(node); }
-    void Remove(Particles* node);
+    void Add(Particles* node) { nodes.Add(node); }
+    void Remove(Particles* node) { nodes.Remove(node); }
     // node first when asked, then every other member of its clone group in
     // registration order.
     void CollectClones(const Particles* node, std::vector<Particles*>& out, bool includeSelf) const;
@@ -29,13 +31,12 @@ public:
     void OnLostDevice();
     void OnResetDevice();
 
-    bool IsClearing() const { return clearing != 0; }
-    int GetCount() const { return int(nodes.size()); }
-    Particles* Get(int i) const { return nodes[size_t(i)]; }
+    bool IsClearing() const { return nodes.IsClearing(); }
+    int GetCount() const { return nodes.GetCount(); }
+    Particles* Get(int i) const { return nodes.GetAll()[size_t(i)]; }
 
 private:
-    std::vector<Particles*> nodes;
-    uint8_t clearing = 0;
+    Registry<Particles> nodes;
 };
 
 extern ParticlesManager* g_ParticlesManager;

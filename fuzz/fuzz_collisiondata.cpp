@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     child.SetPhysicsObject(new PhysicsObject(&child, *parent.GetPhysicsObject()));
     world->SetSimulation(true);
     PhysicsObject::BuildHierarchy(&parent, true);
-    world->Step(0);
+    world->Step(0, true);
     world->SetSimulation(false);
     child.SetPhysicsObject(nullptr);
     parent.SetPhysicsObject(nullptr);

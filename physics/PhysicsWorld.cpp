@@ -210,9 +210,9 @@ void PhysicsWorld::ReattachChildrenOf(RenderObject* parent)
     detached.swap(kept);
 }
 
-void PhysicsWorld::Step(float)
+void PhysicsWorld::Step(float, bool tick)
 {
-    if (paused || (isTick && !isTick()) || !world) return;
+    if (paused || !tick || !world) return;
     // ODE stops the program on a step that is not positive: a time scale of
     // 0 (the game sets it when the window loses focus) steps nothing.
     const float length = timeScale * kPhysicsStep;

@@ -74,11 +74,9 @@ public:
     dWorldID GetWorld() const { return world; }
     dSpaceID GetSpace() const { return space; }
 
-    // One step on a tick pass; the argument is not used.
-    void Step(float dt);
-    // Where a step asks whether this pass is a tick of the frame timer; without
-    // it every step is taken.
-    void SetTickQuery(bool (*query)()) { isTick = query; }
+    // One step when tick says this pass is a tick of the frame timer (the
+    // caller knows); dt is not used: a step always lasts the fixed length.
+    void Step(float dt, bool tick);
 
     static void SetPairCallback(int categoryA, int categoryB, ContactCallback fn);
     static bool FindPairCallback(int categoryA, int categoryB, int* index);
@@ -187,7 +185,6 @@ private:
     std::vector<dBodyID> deferredBodies;
     std::vector<std::shared_ptr<const TriMeshData>> deferredMeshes;
     std::vector<RenderObject*> pendingBuilds;
-    bool (*isTick)() = nullptr;
     MeshKV* debugMeshes[kDebugMeshCount] = {};
     std::vector<std::unique_ptr<TriMeshRenderer>> triMeshRenderers;
 };

@@ -54,7 +54,10 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
+        // The caller may say why: the cause, not the clean-up's outcome.
+        const int cause = errno;
         ::unlink(temp.c_str());
+        errno = cause;
         return false;
     }
     SyncFolderOf(path);

@@ -10,9 +10,9 @@
 // Writes the bytes to "<path>.tmp" beside the target, flushes them to disk,
 // and renames the temporary file over the target (then flushes the folder, so
 // the rename itself survives a power cut). On any failure the temporary file
-// is removed, the target is untouched and the result is false. A temporary
-// file left by an earlier crash is simply replaced. The path is a file-system
-// path ('/' separators).
+// is removed, the target is untouched, the result is false and errno tells
+// why. A temporary file left by an earlier crash is simply replaced. The path
+// is a file-system path ('/' separators).
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size);
 
 // The temporary name WriteFileAtomically uses for a target (tests look for it).

@@ -148,6 +148,8 @@ enum D3DRENDERSTATETYPE : uint32_t {
     D3DRS_INDEXEDVERTEXBLENDENABLE = 167,
     D3DRS_COLORWRITEENABLE = 168,
     D3DRS_BLENDOP = 171,
+    // Direct3D 9's number: Direct3D 8 has no scissor test (GraphicsDevice.h).
+    D3DRS_SCISSORTESTENABLE = 174,
 };
 constexpr unsigned D3D_RENDERSTATE_COUNT = 256;
 

@@ -60,7 +60,10 @@ void GLRenderTarget::End()
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->GLName(), 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
+        // The copy takes the whole target; the caller's scissor comes back
+        // at the device's next draw.
         glDisable(GL_SCISSOR_TEST);
+        device->ScissorChangedOutside();
         // Rows turned over: the image's top lands in texture row 0.
         glBlitFramebuffer(0, 0, size, size, 0, size, size, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);

@@ -1,5 +1,6 @@
-// GLRenderTarget: draws into a device texture through a GL framebuffer
-// object, standing in for a render-to-surface object of one square size.
+// GLRenderTarget: the render-to-surface object of the engine's render and
+// cube textures: draws into a device texture of one square size through a GL
+// framebuffer object.
 // Drawing goes to the target's own colour (and depth) buffers; End copies
 // them into level 0 of the texture with the rows turned over, so the image's
 // top row is texture row 0 (v runs top-down, as on Direct3D), and rebuilds

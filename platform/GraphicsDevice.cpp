@@ -395,6 +395,7 @@ void GraphicsDevice::SetInitialStates()
     currentMaterial = D3DMATERIAL8();
     lights.clear();
     currentViewport = D3DVIEWPORT8{0, 0, presentParams.BackBufferWidth, presentParams.BackBufferHeight, 0.0f, 1.0f};
+    scissorRect = D3DRECT{0, 0, int32_t(presentParams.BackBufferWidth), int32_t(presentParams.BackBufferHeight)};
     currentFvf = 0;
     pixelShader = 0;
     if (currentStream) {
@@ -408,6 +409,7 @@ void GraphicsDevice::SetInitialStates()
     streamStride = 0;
     indexBaseVertex = 0;
     dirtyRenderStates = dirtyTransforms = dirtyLights = dirtyMaterial = dirtyStages = dirtyViewport = true;
+    dirtyScissor = true;
     dirtyStageMask = 0xFF;
     dirtyArrays = true;
     appliedFvf = ~0u;
@@ -444,8 +446,9 @@ HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(mask);
+    // The caller's scissor comes back at the next draw.
     glDisable(GL_SCISSOR_TEST);
-    dirtyRenderStates = true;
+    dirtyRenderStates = dirtyScissor = true;
     return S_OK;
 }
 
@@ -485,7 +488,7 @@ HRESULT GraphicsDevice::Present()
         // The rectangle counts rows from the top, GL from the bottom.
         glBlitFramebuffer(0, 0, backWidth, backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        dirtyRenderStates = true;
+        dirtyRenderStates = dirtyScissor = true;
     }
     if (keepNext && !backFramebuffer) KeepPresentedFrame();
     keepNext = false;
@@ -537,7 +540,7 @@ void GraphicsDevice::KeepPresentedFrame()
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    dirtyRenderStates = true;
+    dirtyRenderStates = dirtyScissor = true;
     kept = true;
 }
 
@@ -586,7 +589,7 @@ void GraphicsDevice::SyncBackBuffer()
                 glClearDepth(1);
                 glClearStencil(0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                dirtyRenderStates = true;
+                dirtyRenderStates = dirtyScissor = true;
             } else {
                 // Without an offscreen buffer the frame still draws, unscaled, into the window.
                 DropBackBuffer();
@@ -666,6 +669,12 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     // Setting what is set already sends nothing: GL would re-validate for it.
     if (renderStates[state] == value) return S_OK;
     renderStates[state] = value;
+    // Labels switch the scissor on and off around their text: that alone
+    // re-sends nothing else.
+    if (state == D3DRS_SCISSORTESTENABLE) {
+        dirtyScissor = true;
+        return S_OK;
+    }
     dirtyRenderStates = true;
     if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER ||
@@ -834,6 +843,38 @@ HRESULT GraphicsDevice::SetViewport(const D3DVIEWPORT8* viewport)
     currentViewport = *viewport;
     dirtyViewport = dirtyTransforms = true;
     return S_OK;
+}
+
+HRESULT GraphicsDevice::SetScissorRect(const D3DRECT* rect)
+{
+    if (!rect) return D3DERR_INVALIDCALL;
+    if (std::memcmp(&scissorRect, rect, sizeof scissorRect) == 0) return S_OK;
+    scissorRect = *rect;
+    dirtyScissor = true;
+    return S_OK;
+}
+
+HRESULT GraphicsDevice::GetScissorRect(D3DRECT* rect) const
+{
+    if (!rect) return D3DERR_INVALIDCALL;
+    *rect = scissorRect;
+    return S_OK;
+}
+
+void GraphicsDevice::ApplyScissor()
+{
+    if (!renderStates[D3DRS_SCISSORTESTENABLE]) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    // Rows count from the top here and from the bottom in GL, as for the
+    // viewport; widened to 64 bits so that no rectangle overflows.
+    const int64_t width = std::max<int64_t>(0, int64_t(scissorRect.x2) - scissorRect.x1);
+    const int64_t height = std::max<int64_t>(0, int64_t(scissorRect.y2) - scissorRect.y1);
+    const int64_t bottom = int64_t(presentParams.BackBufferHeight) - scissorRect.y2;
+    const auto clampInt = [](int64_t v) { return GLint(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(clampInt(scissorRect.x1), clampInt(bottom), clampInt(width), clampInt(height));
 }
 
 HRESULT GraphicsDevice::GetViewport(D3DVIEWPORT8* viewport) const
@@ -1451,6 +1492,10 @@ void GraphicsDevice::ApplyState(DWORD fvf)
     if (dirtyStages) {
         ApplyStages(fvf);
         dirtyStages = false;
+    }
+    if (dirtyScissor) {
+        ApplyScissor();
+        dirtyScissor = false;
     }
 }
 

@@ -18,12 +18,19 @@
 //    Create, Reset and every Present choose between the two, so a size change
 //    takes effect from the next frame.
 //  - Frame: Clear/BeginScene/EndScene/Present behave as on Direct3D 8. Clear
-//    ignores its rectangles (the engine clears whole targets only).
+//    ignores its rectangles (the engine clears whole targets only) and fills
+//    the viewport whatever the scissor test says.
 //  - Loss and reset: GL never loses a device. TestCooperativeLevel answers
 //    S_OK unless a test simulated a loss (SimulateCooperativeLevel); Reset
 //    re-sizes the back buffer and brings every state back to Direct3D's
 //    initial values, as a real reset does. Textures and buffers survive in
 //    every pool, so owners' lost/reset handlers only manage their own state.
+//  - Scissor test: Direct3D 9's, which Direct3D 8 lacks: the render state
+//    D3DRS_SCISSORTESTENABLE (174) and SetScissorRect, a rectangle in
+//    back-buffer pixels from the top-left (placed as the viewport is), the
+//    whole back buffer after creation and reset. It clips draws only; Clear,
+//    Present and the render-target copies switch GL's test off for their own
+//    work and the device sets the caller's scissor again at the next draw.
 //  - Render and stage states: D3D8 numbering and initial values. Unknown
 //    state numbers are stored and answered but change nothing in GL. Texture
 //    stages map onto GL_COMBINE units; a disabled colour stage ends the
@@ -60,7 +67,8 @@
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
 //  - Render targets and cube textures: platform/GLRenderTarget.h and
-//    platform/GLCubeTexture.h. Not yet: clip planes.
+//    platform/GLCubeTexture.h. User clip planes are not offered: nothing in
+//    the engine sets one (D3DRS_CLIPPLANEENABLE is stored and ignored).
 #pragma once
 
 #include <cstdint>
@@ -233,6 +241,13 @@ public:
     HRESULT GetTexture(DWORD stage, GraphicsBaseTexture** texture) const;
     HRESULT SetViewport(const D3DVIEWPORT8* viewport);
     HRESULT GetViewport(D3DVIEWPORT8* viewport) const;
+    // The scissor rectangle (x1, y1 the top-left, x2, y2 one past the
+    // bottom-right); a reversed one clips everything away.
+    HRESULT SetScissorRect(const D3DRECT* rect);
+    HRESULT GetScissorRect(D3DRECT* rect) const;
+    // GL work outside the device (a render target's copy) that switched the
+    // scissor test off: the device sets it again at the next draw.
+    void ScissorChangedOutside() { dirtyScissor = true; }
 
     // Vertex formats and buffers.
     HRESULT SetVertexShader(DWORD fvf);
@@ -272,6 +287,7 @@ private:
     void ApplyState(DWORD fvf);
     void ApplyRenderStates();
     void ApplyTransforms();
+    void ApplyScissor();
     void ApplyTextureMatrices();
     GLStreamRing& Ring();
     D3DXMATRIX TextureMatrixFor(DWORD stage, DWORD flags) const;
@@ -308,6 +324,7 @@ private:
     std::vector<LightSlot> lights;
     GraphicsBaseTexture* textures[D3D_STAGE_COUNT] = {};
     D3DVIEWPORT8 currentViewport;
+    D3DRECT scissorRect{};
     DWORD currentFvf = 0;
     DWORD pixelShader = 0;
     GraphicsVertexBuffer* currentStream = nullptr;
@@ -317,7 +334,7 @@ private:
 
     // What GL needs re-sent at the next draw.
     bool dirtyRenderStates = true, dirtyTransforms = true, dirtyLights = true, dirtyMaterial = true, dirtyStages = true,
-         dirtyViewport = true;
+         dirtyViewport = true, dirtyScissor = true;
     DWORD appliedFvf = ~0u;
     bool dirtyArrays = true;
     DWORD boundFvf = 0;

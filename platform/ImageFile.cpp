@@ -4,6 +4,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstring>
 #include <string>
 
 #include "platform/AtomicFile.h"
@@ -57,25 +59,67 @@ bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
     return true;
 }
 
+struct PngSource {
+    const uint8_t* data;
+    size_t size;
+    size_t offset;
+};
+
+void ReadPngBytes(png_structp png, png_bytep out, size_t length)
+{
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) png_error(png, "cut short");
+    std::memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+// Errors jump back to the reader's or writer's setjmp; warnings are dropped.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// libpng reports an error by a long jump back into this function: nothing
+// in it may need a destructor, and what it fills belongs to the caller.
+bool ReadPngPixels(png_structp png, png_infop info, int maxSide, DecodedImage& out, std::vector<png_bytep>& rows)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, png_uint_32(maxSide), png_uint_32(maxSide));
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (!SizeAccepted(int(width), int(height), maxSide)) return false;
+    // Palettes, small grey samples and transparency chunks become 8-bit RGBA.
+    // Sixteen-bit samples keep their high byte, as other decoders take them,
+    // and no gamma or colour-space chunk changes a value: a picture saved
+    // with 8 or 16 bits decodes alike.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * 4) return false;
+    out.rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.rgba.data() + size_t(y) * width * 4;
+    png_read_image(png, rows.data());
+    out.width = int(width);
+    out.height = int(height);
+    return true;
+}
+
 bool DecodePng(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size_t(size))) return false;
-    if (!SizeAccepted(int(std::min<png_uint_32>(image.width, 1u << 30)),
-                      int(std::min<png_uint_32>(image.height, 1u << 30)), maxSide)) {
-        png_image_free(&image);
-        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    PngSource source{data, size_t(size), 0};
+    std::vector<png_bytep> rows;
+    bool ok = false;
+    if (info) {
+        png_set_read_fn(png, &source, ReadPngBytes);
+        ok = ReadPngPixels(png, info, maxSide, out, rows);
     }
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return true;
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return ok;
 }
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -172,4 +216,135 @@ bool SaveImageFile(const char* path, D3DXIMAGE_FILEFORMAT format, const uint8_t*
         encoded = stbi_write_bmp_to_func(AppendBytes, &bytes, width, height, 3, rgb.data()) != 0;
     }
     return encoded && WriteFileAtomically(p, bytes.data(), bytes.size());
+}
+
+namespace {
+
+void WritePngBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void FlushPng(png_structp) {}
+
+// The rows as the file stores them (colour type and samples chosen by the
+// options), and the palette with its alpha for indexed colours.
+struct PngRows {
+    int colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    int channels = 4;
+    std::vector<uint8_t> bytes;
+    std::vector<png_color> palette;
+    std::vector<uint8_t> paletteAlpha;
+};
+
+bool MakePngRows(const uint8_t* rgba, size_t pixels, const PngOptions& options, PngRows& rows)
+{
+    bool alpha = false;
+    for (size_t i = 0; i < pixels; ++i) alpha = alpha || rgba[i * 4 + 3] != 255;
+    if (options.palette) {
+        rows.colourType = PNG_COLOR_TYPE_PALETTE;
+        rows.channels = 1;
+        std::vector<uint32_t> colours;
+        for (size_t i = 0; i < pixels; ++i) {
+            uint32_t c;
+            std::memcpy(&c, rgba + i * 4, 4);
+            auto at = std::find(colours.begin(), colours.end(), c);
+            if (at == colours.end()) {
+                if (colours.size() == 256) return false;
+                at = colours.insert(colours.end(), c);
+            }
+            rows.bytes.push_back(uint8_t(at - colours.begin()));
+        }
+        for (uint32_t c : colours) {
+            uint8_t p[4];
+            std::memcpy(p, &c, 4);
+            rows.palette.push_back({p[0], p[1], p[2]});
+            if (alpha) rows.paletteAlpha.push_back(p[3]);
+        }
+        return true;
+    }
+    rows.colourType = options.grey ? (alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                                   : (alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB);
+    const int kept[4] = {0, options.grey ? 3 : 1, 2, 3};
+    rows.channels = (options.grey ? 1 : 3) + (alpha ? 1 : 0);
+    const int bytesPerSample = options.bitDepth == 16 ? 2 : 1;
+    for (size_t i = 0; i < pixels; ++i)
+        for (int c = 0; c < rows.channels; ++c) {
+            const uint8_t v = rgba[i * 4 + size_t(kept[c])];
+            for (int b = 0; b < bytesPerSample; ++b) rows.bytes.push_back(v);  // big-endian v * 257
+        }
+    return true;
+}
+
+// libpng reports an error by a long jump back into this function: nothing
+// in it may need a destructor, and what it uses belongs to the caller.
+bool WritePngImage(png_structp png, png_infop info, int width, int height, const PngOptions& options, PngRows& rows,
+                   std::vector<png_bytep>& rowPointers)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    const int depth = rows.colourType == PNG_COLOR_TYPE_PALETTE ? 8 : options.bitDepth;
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, rows.colourType,
+                 options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!rows.palette.empty()) png_set_PLTE(png, info, rows.palette.data(), int(rows.palette.size()));
+    if (!rows.paletteAlpha.empty())
+        png_set_tRNS(png, info, rows.paletteAlpha.data(), int(rows.paletteAlpha.size()), nullptr);
+    if (options.srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    png_write_info(png, info);
+    const size_t stride = size_t(width) * size_t(rows.channels) * (depth == 16 ? 2 : 1);
+    rowPointers.resize(size_t(height));
+    for (int y = 0; y < height; ++y) rowPointers[size_t(y)] = rows.bytes.data() + size_t(y) * stride;
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, nullptr);
+    return true;
+}
+
+}  // namespace
+
+bool EncodePng(const uint8_t* rgba, int width, int height, const PngOptions& options, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!rgba || width <= 0 || height <= 0 || (options.bitDepth != 8 && options.bitDepth != 16) ||
+        (options.palette && options.bitDepth != 8))
+        return false;
+    PngRows rows;
+    if (!MakePngRows(rgba, size_t(width) * size_t(height), options, rows)) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rowPointers;
+    bool ok = false;
+    if (info) {
+        png_set_write_fn(png, &out, WritePngBytes, FlushPng);
+        ok = WritePngImage(png, info, width, height, options, rows, rowPointers);
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool EncodeJpeg(const uint8_t* rgba, int width, int height, const JpegOptions& options, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!rgba || width <= 0 || height <= 0) return false;
+    tjhandle tj = tjInitCompress();
+    if (!tj) return false;
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const bool ok =
+        tjCompress2(tj, rgba, width, 0, height, TJPF_RGBA, &jpeg, &size, options.grey ? TJSAMP_GRAY : TJSAMP_420,
+                    options.quality, options.progressive ? TJFLAG_PROGRESSIVE : 0) == 0;
+    if (ok) out.assign(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    return ok;
+}
+
+bool EncodeTgaRle(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!rgba || width <= 0 || height <= 0) return false;
+    stbi_write_tga_with_rle = 1;
+    return stbi_write_tga_to_func(AppendBytes, &out, width, height, 4, rgba) != 0;
 }

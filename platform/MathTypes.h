@@ -326,6 +326,13 @@ struct IntSize {
     bool operator!=(const IntSize& o) const { return !(*this == o); }
 };
 
+// Integer point in pixels.
+struct IntPoint {
+    int x = 0, y = 0;
+    bool operator==(const IntPoint& o) const { return x == o.x && y == o.y; }
+    bool operator!=(const IntPoint& o) const { return !(*this == o); }
+};
+
 // Integer rectangle in pixels; right and bottom lie one past the last pixel.
 struct IntRect {
     int left = 0, top = 0, right = 0, bottom = 0;

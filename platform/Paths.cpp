@@ -34,6 +34,13 @@ std::string PlatformUserDataFolder()
     return WithoutTrailingSlash(BaseFolder("XDG_DATA_HOME", ".local/share")) + "/Vantrel";
 }
 
+std::string PlatformProgramFolder()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : WithoutTrailingSlash(self.parent_path().string());
+}
+
 bool PlatformCreateFolders(const std::string& path)
 {
     std::error_code error;

@@ -1,6 +1,7 @@
 // Where the program keeps its per-user files: the settings file's folder and
 // the folder for player profiles and settings. Both follow the XDG base
-// directories, with the program's own "Vantrel" folder under each.
+// directories, with the program's own "Vantrel" folder under each. And where
+// the running program itself is.
 #pragma once
 
 #include <string>
@@ -9,5 +10,8 @@
 std::string PlatformConfigFolder();
 // $XDG_DATA_HOME/Vantrel (default ~/.local/share/Vantrel), without a trailing '/'.
 std::string PlatformUserDataFolder();
+// The folder of the running program's executable (/proc/self/exe), without a
+// trailing '/'; empty when it cannot be read.
+std::string PlatformProgramFolder();
 // Creates the folder and every missing parent; true when it exists afterwards.
 bool PlatformCreateFolders(const std::string& path);

@@ -39,53 +39,99 @@ std::string Trim(const std::string& s)
     return s.substr(begin, end - begin);
 }
 
+// What the settings folder's trouble is reported as, once per run: the
+// program goes on with its defaults, and the player learns why his settings
+// do not stick.
+void ReportFolderTrouble(const char* what, const std::string& reason)
+{
+    static bool reported = false;
+    if (reported) return;
+    reported = true;
+    std::fprintf(stderr, "Vantrel: cannot %s the settings in %s: %s.\n", what, PlatformConfigFolder().c_str(),
+                 reason.c_str());
+}
+
+// The file as read: its keys, its text and whether every line made sense.
+struct SettingsFile {
+    std::vector<SettingsSection> sections;
+    std::string text;
+    bool understood = true;
+};
+
 // Reads the whole file. A file that does not exist is an empty one (no keys
-// yet); any other failure (permissions, a folder in its place, a read error)
-// is false, and callers then neither use nor rewrite the file, so the
-// player's values in it survive a transient fault.
+// yet); any other failure (permissions, a folder or a pipe in its place, a
+// read error) is false, and callers then neither use nor rewrite the file, so
+// the player's values in it survive a transient fault. The open does not
+// block: a pipe in the file's place would wait for a writer forever.
 bool ReadFileText(std::string& text)
 {
     text.clear();
-    const int fd = ::open(SettingsFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    const int fd = ::open(SettingsFilePath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        ReportFolderTrouble("read", std::strerror(errno));
+        return false;
+    }
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxFileSize;
-    if (ok) {
+    const char* trouble = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        trouble = "the file \"registry.cfg\" is not a regular file";
+    else if (info.st_size > kMaxFileSize)
+        trouble = "the file \"registry.cfg\" is larger than a settings file can be";
+    if (!trouble) {
         text.resize(size_t(info.st_size));
         size_t done = 0;
-        while (ok && done < text.size()) {
+        while (!trouble && done < text.size()) {
             const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0)
-                ok = false;
+                trouble = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
             else
                 done += size_t(n);
         }
     }
     ::close(fd);
-    return ok;
+    if (trouble) ReportFolderTrouble("read", trouble);
+    return !trouble;
 }
 
-bool Load(std::vector<SettingsSection>& sections)
+bool Load(SettingsFile& file)
 {
-    sections.clear();
-    std::string text;
-    if (!ReadFileText(text)) return false;
-    ParseSettingsText(text, sections);
+    file = SettingsFile();
+    if (!ReadFileText(file.text)) return false;
+    file.understood = ParseSettingsText(file.text, file.sections);
     return true;
 }
 
-bool Save(const std::vector<SettingsSection>& sections)
+// Rewrites the file with the keys. Lines the reader could not make sense of
+// are not lost without a trace: the old file is kept as "registry.cfg.bad"
+// first (an older one is replaced), and when even that fails nothing is
+// written.
+bool Save(const SettingsFile& file)
 {
-    if (!PlatformCreateFolders(PlatformConfigFolder())) return false;
+    const std::string path = SettingsFilePath();
+    if (!PlatformCreateFolders(PlatformConfigFolder())) {
+        ReportFolderTrouble("save", "the folder cannot be made");
+        return false;
+    }
+    if (!file.understood) {
+        if (!WriteFileAtomically(path + ".bad", file.text.data(), file.text.size())) {
+            ReportFolderTrouble("save", std::strerror(errno));
+            return false;
+        }
+        std::fprintf(stderr, "Vantrel: the settings file %s held lines that could not be read; it is kept as %s.bad.\n",
+                     path.c_str(), path.c_str());
+    }
     std::ostringstream out;
-    for (const SettingsSection& s : sections) {
+    for (const SettingsSection& s : file.sections) {
         out << '[' << s.name << "]\n";
         for (const auto& [name, value] : s.values) out << name << '=' << value << '\n';
         out << '\n';
     }
     const std::string text = out.str();
-    return WriteFileAtomically(SettingsFilePath(), text.data(), text.size());
+    if (WriteFileAtomically(path, text.data(), text.size())) return true;
+    ReportFolderTrouble("save", std::strerror(errno));
+    return false;
 }
 
 SettingsSection* Find(std::vector<SettingsSection>& sections, const char* name)
@@ -97,11 +143,16 @@ SettingsSection* Find(std::vector<SettingsSection>& sections, const char* name)
 
 }  // namespace
 
-void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections)
+bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections)
 {
     sections.clear();
-    std::istringstream in(text);
+    // Some editors begin a UTF-8 file with a byte-order mark; it is no part
+    // of the first line.
+    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
+    const size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    std::istringstream in(text.substr(start));
     std::string line;
+    bool understood = true;
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
@@ -110,9 +161,13 @@ void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& se
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || sections.empty()) continue;
+        if (eq == std::string::npos || sections.empty()) {
+            understood = false;
+            continue;
+        }
         sections.back().values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
     }
+    return understood;
 }
 
 bool SettingsParseDword(const std::string& text, uint32_t* value)
@@ -144,11 +199,11 @@ SettingsKey* SettingsOpenKey(const char* subkey, bool* created)
 {
     if (created) *created = false;
     if (!ValidName(subkey)) return nullptr;
-    std::vector<SettingsSection> sections;
-    if (!Load(sections)) return nullptr;
-    if (!Find(sections, subkey)) {
-        sections.push_back({subkey, {}});
-        if (!Save(sections)) return nullptr;
+    SettingsFile file;
+    if (!Load(file)) return nullptr;
+    if (!Find(file.sections, subkey)) {
+        file.sections.push_back({subkey, {}});
+        if (!Save(file)) return nullptr;
         if (created) *created = true;
     }
     return new SettingsKey{subkey};
@@ -157,9 +212,9 @@ SettingsKey* SettingsOpenKey(const char* subkey, bool* created)
 bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* value)
 {
     if (!key || !name || !value) return false;
-    std::vector<SettingsSection> sections;
-    if (!Load(sections)) return false;
-    const SettingsSection* section = Find(sections, key->name.c_str());
+    SettingsFile file;
+    if (!Load(file)) return false;
+    const SettingsSection* section = Find(file.sections, key->name.c_str());
     if (!section) return false;
     for (const auto& [valueName, text] : section->values)
         if (SameName(valueName, name)) return SettingsParseDword(text, value);
@@ -169,12 +224,12 @@ bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* valu
 bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value)
 {
     if (!key || !ValidName(name)) return false;
-    std::vector<SettingsSection> sections;
-    if (!Load(sections)) return false;
-    SettingsSection* section = Find(sections, key->name.c_str());
+    SettingsFile file;
+    if (!Load(file)) return false;
+    SettingsSection* section = Find(file.sections, key->name.c_str());
     if (!section) {
-        sections.push_back({key->name, {}});
-        section = &sections.back();
+        file.sections.push_back({key->name, {}});
+        section = &file.sections.back();
     }
     char text[32];
     std::snprintf(text, sizeof text, "dword:%08x", value);
@@ -185,7 +240,7 @@ bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value)
             replaced = true;
         }
     if (!replaced) section->values.emplace_back(name, text);
-    return Save(sections);
+    return Save(file);
 }
 
 void SettingsCloseKey(SettingsKey* key) { delete key; }

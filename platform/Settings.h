@@ -18,8 +18,10 @@ struct SettingsSection {
     std::string name;
     std::vector<std::pair<std::string, std::string>> values;
 };
-// The file's text into its keys; lines that are neither are skipped.
-void ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections);
+// The file's text into its keys; a UTF-8 byte-order mark in front is
+// dropped. Lines that are neither a key, a value under one, a comment nor
+// blank are skipped, and the result is then false.
+bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections);
 // A value's text as a double word ("dword:" and eight hex digits); false for anything else.
 bool SettingsParseDword(const std::string& text, uint32_t* value);
 
@@ -29,7 +31,9 @@ std::string SettingsFilePath();
 // Opens the key, adding it to the file when it is not there yet; *created
 // (when given) tells which happened. Null when the key cannot be added, and
 // when the file exists but cannot be read: then it is left alone and the
-// caller runs on its defaults.
+// caller runs on its defaults. A file holding lines the reader skipped is
+// kept as "registry.cfg.bad" before it is first rewritten. Trouble with the
+// settings folder is said on stderr, once per run.
 SettingsKey* SettingsOpenKey(const char* subkey, bool* created);
 // True, with the value, when the key holds the name as a double word; any
 // other kind of value counts as not there.

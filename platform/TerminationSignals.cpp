@@ -22,8 +22,13 @@ void PlatformCatchTerminationSignals()
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    // A write to a closed pipe or socket fails with EPIPE where it happens;
+    // it must not end the program unsaved.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 bool PlatformTakeTerminationRequest() { return g_requests.exchange(0, std::memory_order_relaxed) > 0; }

@@ -1,10 +1,12 @@
-// Termination signals (SIGTERM, SIGINT): a request from the system or the
-// user at a terminal to end the program. The message pump turns one into the
+// Termination signals (SIGTERM, SIGINT, SIGHUP from a closed terminal,
+// SIGQUIT): a request from the system or the user at a terminal to end the
+// program. The message pump turns one into the
 // message a confirmed quit sends (WM_DESTROY to the main window), so the
 // program ends through its normal shutdown, saves included, without asking.
 #pragma once
 
-// Installs the handlers (once per process); SDL is told to keep its own off.
+// Installs the handlers (once per process) and ignores SIGPIPE; SDL is told
+// to keep its own off.
 void PlatformCatchTerminationSignals();
 // True once per signal received since the last call.
 bool PlatformTakeTerminationRequest();

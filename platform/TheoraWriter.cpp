@@ -23,6 +23,59 @@ uint8_t Luma(uint32_t p)
     return uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
 }
 
+struct PageBytes {
+    std::vector<uint8_t> bytes;
+    bool first = false;  // a stream's first page
+    bool header = false;  // holds header packets only (granule position 0)
+};
+
+std::vector<PageBytes> SplitPages(const std::vector<uint8_t>& file)
+{
+    std::vector<PageBytes> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(file.size()));
+    std::memcpy(buffer, file.data(), file.size());
+    ogg_sync_wrote(&sync, long(file.size()));
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        PageBytes p;
+        p.bytes.assign(page.header, page.header + page.header_len);
+        p.bytes.insert(p.bytes.end(), page.body, page.body + page.body_len);
+        p.first = ogg_page_bos(&page) != 0;
+        p.header = !p.first && ogg_page_granulepos(&page) == 0;
+        pages.push_back(std::move(p));
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+// Two complete Ogg files as one: every stream's first page, then the header
+// pages, then the data pages of both interleaved by how far into its own
+// stream each is, as a muxer that keeps them in step would.
+std::vector<uint8_t> Mux(const std::vector<uint8_t>& video, const std::vector<uint8_t>& sound)
+{
+    const std::vector<PageBytes> streams[2] = {SplitPages(video), SplitPages(sound)};
+    std::vector<uint8_t> out;
+    auto put = [&](const PageBytes& p) { out.insert(out.end(), p.bytes.begin(), p.bytes.end()); };
+    size_t next[2] = {0, 0};
+    for (bool (*wanted)(const PageBytes&) :
+         {+[](const PageBytes& p) { return p.first; }, +[](const PageBytes& p) { return p.header; }})
+        for (int s = 0; s < 2; ++s)
+            while (next[s] < streams[s].size() && wanted(streams[s][next[s]])) put(streams[s][next[s]++]);
+    const size_t start[2] = {next[0], next[1]};
+    auto progress = [&](int s) {
+        const size_t count = streams[s].size() - start[s];
+        return double(next[s] - start[s] + 1) / double(count);
+    };
+    while (next[0] < streams[0].size() || next[1] < streams[1].size()) {
+        const int s =
+            next[1] >= streams[1].size() || (next[0] < streams[0].size() && progress(0) <= progress(1)) ? 0 : 1;
+        put(streams[s][next[s]++]);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
@@ -44,7 +97,11 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
     info.pic_x = 0;
     info.pic_y = 0;
     info.colorspace = TH_CS_UNSPECIFIED;
-    info.pixel_fmt = TH_PF_420;
+    const int chromaShiftX = clip.chroma == TheoraChroma::k444 ? 0 : 1;
+    const int chromaShiftY = clip.chroma == TheoraChroma::k420 ? 1 : 0;
+    info.pixel_fmt = clip.chroma == TheoraChroma::k444 ? TH_PF_444
+        : clip.chroma == TheoraChroma::k422            ? TH_PF_422
+                                                       : TH_PF_420;
     info.target_bitrate = 0;
     info.quality = clip.quality;
     info.fps_numerator = clip.fpsNumerator;
@@ -77,7 +134,9 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
     th_comment_clear(&comment);
 
     const int fw = (clip.width + 15) & ~15, fh = (clip.height + 15) & ~15;
-    std::vector<uint8_t> y(size_t(fw) * fh), cb(size_t(fw / 2) * (fh / 2)), cr(cb.size());
+    const int cw = fw >> chromaShiftX, ch = fh >> chromaShiftY;
+    const int block = (1 << chromaShiftX) * (1 << chromaShiftY);
+    std::vector<uint8_t> y(size_t(fw) * fh), cb(size_t(cw) * ch), cr(cb.size());
     for (size_t f = 0; ok && f < clip.frames.size(); ++f) {
         const auto& src = clip.frames[f];
         auto at = [&](int px, int py) {
@@ -85,22 +144,23 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
         };
         for (int py = 0; py < fh; ++py)
             for (int px = 0; px < fw; ++px) y[size_t(py) * fw + px] = Luma(at(px, py));
-        for (int py = 0; py < fh / 2; ++py)
-            for (int px = 0; px < fw / 2; ++px) {
+        for (int py = 0; py < ch; ++py)
+            for (int px = 0; px < cw; ++px) {
                 int sb = 0, sr = 0;
-                for (int k = 0; k < 4; ++k) {
-                    const uint32_t p = at(px * 2 + (k & 1), py * 2 + (k >> 1));
+                for (int k = 0; k < block; ++k) {
+                    const uint32_t p = at((px << chromaShiftX) + (k & chromaShiftX),
+                                          (py << chromaShiftY) + ((k >> chromaShiftX) & chromaShiftY));
                     const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
                     sb += ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
                     sr += ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
                 }
-                cb[size_t(py) * (fw / 2) + px] = uint8_t(sb / 4);
-                cr[size_t(py) * (fw / 2) + px] = uint8_t(sr / 4);
+                cb[size_t(py) * cw + px] = uint8_t(sb / block);
+                cr[size_t(py) * cw + px] = uint8_t(sr / block);
             }
         th_ycbcr_buffer planes;
         planes[0] = {fw, fh, fw, y.data()};
-        planes[1] = {fw / 2, fh / 2, fw / 2, cb.data()};
-        planes[2] = {fw / 2, fh / 2, fw / 2, cr.data()};
+        planes[1] = {cw, ch, cw, cb.data()};
+        planes[2] = {cw, ch, cw, cr.data()};
         if (th_encode_ycbcr_in(ctx, planes) != 0) {
             ok = false;
             break;
@@ -113,5 +173,6 @@ bool EncodeTheoraClip(const TheoraClip& clip, std::vector<uint8_t>& out)
     ogg_stream_clear(&stream);
     th_encode_free(ctx);
     if (!ok) out.clear();
+    if (ok && !clip.soundTrack.empty()) out = Mux(out, clip.soundTrack);
     return ok;
 }

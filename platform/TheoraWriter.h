@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+// How finely the colour planes are sampled against the brightness plane.
+enum class TheoraChroma { k420, k422, k444 };
+
 struct TheoraClip {
     int width = 0, height = 0;
     int fpsNumerator = 16, fpsDenominator = 1;
     int quality = 48;  // 0..63
+    TheoraChroma chroma = TheoraChroma::k420;
     std::vector<std::vector<uint32_t>> frames;  // width x height each, 0xAARRGGBB
+    // An Ogg Vorbis file image (EncodeOggVorbis) muxed beside the video as a
+    // second stream; empty for none.
+    std::vector<uint8_t> soundTrack;
 };
 
 // False when the sizes are unusable or the encoder refuses the set-up.

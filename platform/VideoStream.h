@@ -1,8 +1,8 @@
-// VideoStream: our small stand-in for a video filter graph. It holds an Ogg
-// Theora file in memory, demuxes and decodes it on a streaming thread of its
-// own into 24-bit bottom-up B, G, R frames (the layout of a Windows DIB, rows
-// (width x 3 + 3) & ~3 bytes apart) paced by the stream's frame rate, and
-// hands the newest frame to the main thread under a lock. The end of the
+// VideoStream: the video player behind movies and video textures. It holds
+// an Ogg Theora file in memory, demuxes and decodes it on a streaming thread
+// of its own into 24-bit bottom-up B, G, R frames (the layout of a Windows
+// DIB, rows (width x 3 + 3) & ~3 bytes apart) paced by the stream's frame
+// rate, and hands the newest frame to the main thread under a lock. The end of the
 // stream posts a completion event and holds the last frame until the stream
 // is rewound or stopped. Only this layer touches libogg and libtheora.
 #pragma once

@@ -1,41 +1,25 @@
 #include "render/CubeTextureManager.h"
 
-#include <algorithm>
-
 #include "core/FileNames.h"
 #include "render/CubeTexture.h"
 
 CubeTextureManager* g_CubeTextureManager = nullptr;
 
-CubeTextureManager::~CubeTextureManager()
-{
-    clearing = true;
-    for (CubeTexture* cube : cubes) delete cube;
-    clearing = false;
-    cubes.clear();
-}
-
-void CubeTextureManager::Remove(CubeTexture* cube)
-{
-    auto it = std::find(cubes.begin(), cubes.end(), cube);
-    if (it != cubes.end()) cubes.erase(it);
-}
+CubeTextureManager::~CubeTextureManager() { cubes.DeleteAll(); }
 
 CubeTexture* CubeTextureManager::FindByFileName(const char* fileName) const
 {
     char name[kPathBufferSize] = {};
     GetFileNamePart(name, fileName ? fileName : "");
-    for (CubeTexture* cube : cubes)
-        if (cube->GetFilePath().IsNamed(name)) return cube;
-    return nullptr;
+    return cubes.FindFirst([&name](const CubeTexture& cube) { return cube.GetFilePath().IsNamed(name); });
 }
 
 void CubeTextureManager::OnLostDevice()
 {
-    for (CubeTexture* cube : cubes) cube->ReleaseTexture();
+    for (CubeTexture* cube : cubes.GetAll()) cube->ReleaseTexture();
 }
 
 void CubeTextureManager::OnResetDevice()
 {
-    for (CubeTexture* cube : cubes) cube->Reload();
+    for (CubeTexture* cube : cubes.GetAll()) cube->Reload();
 }

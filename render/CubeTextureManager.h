@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/Registry.h"
+
 class CubeTexture;
 
 class CubeTextureManager {
@@ -15,10 +17,10 @@ public:
     CubeTextureManager(const CubeTextureManager&) = delete;
     CubeTextureManager& operator=(const CubeTextureManager&) = delete;
 
-    void Add(CubeTexture* cube) { cubes.push_back(cube); }
-    void Remove(CubeTexture* cube);
-    bool IsClearing() const { return clearing; }
-    int GetCount() const { return int(cubes.size()); }
+    void Add(CubeTexture* cube) { cubes.Add(cube); }
+    void Remove(CubeTexture* cube) { cubes.Remove(cube); }
+    bool IsClearing() const { return cubes.IsClearing(); }
+    int GetCount() const { return cubes.GetCount(); }
     // By file-name part, any case; null when none.
     CubeTexture* FindByFileName(const char* fileName) const;
 
@@ -27,8 +29,7 @@ public:
     void OnResetDevice();
 
 private:
-    std::vector<CubeTexture*> cubes;
-    bool clearing = false;
+    Registry<CubeTexture> cubes;
 };
 
 extern CubeTextureManager* g_CubeTextureManager;

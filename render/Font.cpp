@@ -10,6 +10,8 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Messages.h"
+#include "core/MissingFileLog.h"
+#include "platform/ImageFile.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -65,6 +67,7 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
             return;
         }
     }
+    if (g_MissingFileLog) g_MissingFileLog->Add(kMissingFont, file);
     ShowLoadError(file);
 }
 
@@ -99,10 +102,14 @@ void Font::ReadGlyphs(MemoryFile* file)
     spacing = float(std::atof(token));
     glyphs.clear();
     while (next() && std::strcmp(token, "end_file") != 0) {
-        int v[4] = {std::atoi(token), 0, 0, 0};
-        for (int i = 1; i < 4; ++i) v[i] = next() ? std::atoi(token) : 0;
+        long v[4] = {std::strtol(token, nullptr, 10), 0, 0, 0};
+        for (int i = 1; i < 4; ++i) v[i] = next() ? std::strtol(token, nullptr, 10) : 0;
+        // A rectangle reaching outside any picture a font can have is no
+        // glyph: it keeps its place, empty, so widths and drawing stay in range.
+        bool inside = true;
+        for (long c : v) inside = inside && c >= 0 && c <= kMaxImageSide;
         // TOP, LEFT, BOTTOM, RIGHT in the file.
-        glyphs.push_back({v[1], v[0], v[3], v[2]});
+        glyphs.push_back(inside ? IntRect{int(v[1]), int(v[0]), int(v[3]), int(v[2])} : IntRect{0, 0, 0, 0});
     }
 }
 
@@ -183,18 +190,21 @@ void Font::DrawCaret(float x, float y, float width, float factor)
     const int w = image->GetSize()[0], h = image->GetSize()[1];
     const IntRect caret{w - 2 - lineHeight, h - 2 - lineHeight, w - 2, h - 2};
     const float alpha = image->GetAlpha();
+    const D3DXVECTOR2 scale = image->GetScale();
     image->SetPosition(x, y);
     image->SetAlpha(alpha * factor);
-    image->SetScale(width / float(lineHeight), image->GetScale().y);
+    image->SetScale(width / float(lineHeight), scale.y);
     r->DrawSpriteScaled(image, caret, image->GetPosition(), image->GetScale());
     image->SetAlpha(alpha);
-    image->SetScale(1, image->GetScale().y);
+    image->SetScale(scale.x, scale.y);
 }
 
 void Font::SetScale(float x, float y)
 {
     if (image) image->SetScale(x, y);
 }
+
+D3DXVECTOR2 Font::GetScale() const { return image ? image->GetScale() : D3DXVECTOR2{1, 1}; }
 
 void Font::SetColor(float r, float g, float b)
 {

@@ -43,8 +43,10 @@ public:
     void DrawCaret(float x, float y, float width, float alphaFactor);
     void SetColor(float r, float g, float b);
     void SetAlpha(float alpha);
-    // Scale of the glyphs drawn next (the image sprite's scale).
+    // Scale of the glyphs drawn next (the image sprite's scale); (1, 1)
+    // without an image.
     void SetScale(float x, float y);
+    D3DXVECTOR2 GetScale() const;
     Sprite* GetImage() const { return image; }
     const FilePath& GetFilePath() const { return filePath; }
     // The font file was found (its glyphs or image may still be unusable).

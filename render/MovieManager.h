@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/Registry.h"
+
 class Movie;
 
 class MovieManager {
@@ -14,20 +16,19 @@ public:
     MovieManager(const MovieManager&) = delete;
     MovieManager& operator=(const MovieManager&) = delete;
 
-    void Add(Movie* movie);
-    void Remove(Movie* movie);
+    void Add(Movie* movie) { movies.Add(movie); }
+    void Remove(Movie* movie) { movies.Remove(movie); }
     // The first movie whose file-name part equals that of name, any case.
     Movie* FindByFileName(const char* name) const;
-    int GetCount() const { return int(movies.size()); }
-    bool IsDeleting() const { return deleting; }
+    int GetCount() const { return movies.GetCount(); }
+    bool IsDeleting() const { return movies.IsClearing(); }
 
     // Device-reset order: release before the device reset, recreate after.
     void OnLostDevice();
     void OnResetDevice();
 
 private:
-    std::vector<Movie*> movies;
-    bool deleting = false;
+    Registry<Movie> movies;
 };
 
 extern MovieManager* g_MovieManager;

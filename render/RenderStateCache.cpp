@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "render/Render2D.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
 
@@ -341,6 +342,32 @@ HRESULT RenderStateCache::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE ty
     if (FAILED(hr)) return hr;
     if (current == value) return S_OK;
     return device->SetTextureStageState(stage, type, value);
+}
+
+void RenderStateCache::EnableScissor(bool enable)
+{
+    if (!device || IsScissorEnabled() == enable) return;
+    if (Render2D* render = GetRender2D()) render->FlushQuads();
+    SetRenderState(D3DRS_SCISSORTESTENABLE, enable ? 1 : 0);
+}
+
+void RenderStateCache::GetScissorRect(IntRect* rect) const
+{
+    if (!rect) return;
+    D3DRECT r{};
+    if (device) device->GetScissorRect(&r);
+    *rect = {r.x1, r.y1, r.x2, r.y2};
+}
+
+void RenderStateCache::SetScissorRect(const IntRect* rect)
+{
+    if (!device || !rect) return;
+    const D3DRECT r{rect->left, rect->top, rect->right, rect->bottom};
+    D3DRECT current{};
+    device->GetScissorRect(&current);
+    if (std::memcmp(&r, &current, sizeof r) == 0) return;
+    if (Render2D* render = GetRender2D()) render->FlushQuads();
+    device->SetScissorRect(&r);
 }
 
 HRESULT RenderStateCache::SetVertexShaderObject(DWORD object)

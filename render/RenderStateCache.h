@@ -157,11 +157,14 @@ public:
     HRESULT SetMaxMipLevel(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_MAXMIPLEVEL, v); }
     HRESULT SetMaxAnisotropy(DWORD s, DWORD v) { return SetStageState(s, D3DTSS_MAXANISOTROPY, v); }
 
-    // Scissoring and programmable shaders: not used on this device.
-    bool IsScissorEnabled() const { return false; }
-    void EnableScissor(bool) {}
-    void GetScissorRect(IntRect*) const {}
-    void SetScissorRect(const IntRect*) {}
+    // The device's scissor test, in back-buffer pixels. A change first
+    // draws the 2-D quads queued so far, which were meant for the old clip.
+    bool IsScissorEnabled() const { return GetRenderState(D3DRS_SCISSORTESTENABLE) != 0; }
+    void EnableScissor(bool enable);
+    void GetScissorRect(IntRect* rect) const;
+    void SetScissorRect(const IntRect* rect);
+
+    // Programmable shaders: not used on this device.
     HRESULT SetDeclaration(DWORD) { return S_OK; }
     DWORD CreateDeclaration(const void*) { return 0; }
     HRESULT SetVertexShaderObject(DWORD object);

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "core/Registry.h"
+
 class Texture;
 
 class TextureManager {
@@ -16,13 +18,16 @@ public:
     TextureManager& operator=(const TextureManager&) = delete;
 
     Texture* Find(const char* fileName) const;
-    void Add(Texture* texture);
-    void Remove(Texture* texture);
-    int GetCount() const { return int(textures.size()); }
+    // Textures made while the manager deletes its own are not listed.
+    void Add(Texture* texture)
+    {
+        if (!textures.IsClearing()) textures.Add(texture);
+    }
+    void Remove(Texture* texture) { textures.Remove(texture); }
+    int GetCount() const { return textures.GetCount(); }
 
 private:
-    std::vector<Texture*> textures;
-    bool clearing = false;
+    Registry<Texture> textures;
 };
 
 extern TextureManager* g_TextureManager;

@@ -5,6 +5,22 @@
 #include "scene/CameraNode.h"
 #include "scene/SceneDevice.h"
 
+std::optional<PickCamera> PickCameraOf(const CameraKV* camera)
+{
+    if (!camera) return std::nullopt;
+    PickCamera out;
+    out.position = camera->GetPosition();
+    out.view = camera->GetView();
+    out.projection = camera->GetProjection();
+    out.orthographic = camera->IsOrthographic();
+    out.orthoType = camera->GetOrthoType();
+    out.orthoWidth = camera->GetOrthoSize().x;
+    out.orthoHeight = camera->GetOrthoSize().y;
+    out.farDistance = camera->GetFar();
+    if (out.orthographic && (out.orthoType < 0 || out.orthoType > 2)) return std::nullopt;
+    return out;
+}
+
 CameraKV::CameraKV(Scene* scene_, float aspect_) : RenderObject(scene_, kTypeCamera), aspect(aspect_)
 {
     startPosition = position;

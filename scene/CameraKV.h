@@ -7,6 +7,8 @@
 // once per frame.
 #pragma once
 
+#include <optional>
+
 #include "core/Math.h"
 #include "audio/SoundManager.h"
 #include "core/MathTypes.h"
@@ -145,3 +147,8 @@ inline CameraKV* GetMainCamera() { return g_CameraKV; }
 // The camera the frame is drawn through: the main camera from engine start-up
 // on, then the active scene's camera. Not owned.
 inline CameraKV* g_CurrentCamera = nullptr;
+
+// What the mouse's pick rays need of a camera (Mouse::GetPickRayOrigin and
+// the rest take it); empty without a camera, and for an orthographic view of
+// no known type, which has no ray.
+std::optional<PickCamera> PickCameraOf(const CameraKV* camera);

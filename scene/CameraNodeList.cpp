@@ -8,31 +8,24 @@
 
 CameraNodeList* g_CameraNodeList = nullptr;
 
-void CameraNodeList::Remove(CameraNode* node)
-{
-    auto it = std::find(nodes.begin(), nodes.end(), node);
-    if (it != nodes.end()) nodes.erase(it);
-}
+void CameraNodeList::DeleteAll() { nodes.DeleteAll(); }
 
 CameraNode* CameraNodeList::FindByName(const char* name) const
 {
-    for (CameraNode* node : nodes)
-        if (name && EqualsNoCase(node->GetName(), name)) return node;
-    return nullptr;
+    if (!name) return nullptr;
+    return nodes.FindFirst([name](const CameraNode& node) { return EqualsNoCase(node.GetName(), name); });
 }
 
 void CameraNodeList::CollectClones(const CameraNode* node, std::vector<RenderObject*>& out, bool includeSelf) const
 {
-    if (includeSelf) out.push_back(const_cast<CameraNode*>(node));
-    for (CameraNode* other : nodes)
-        if (other != node && other->GetCloneCounter() == node->GetCloneCounter()) out.push_back(other);
+    nodes.CollectClones(node, out, includeSelf, [](const CameraNode& n) { return n.GetCloneCounter(); });
 }
 
 CameraNode* CameraNodeList::FindNearest(const D3DXVECTOR3& point) const
 {
     CameraNode* best = nullptr;
     float bestDistance = 0;
-    for (CameraNode* node : nodes) {
+    for (CameraNode* node : nodes.GetAll()) {
         const float d = VectorLength(node->GetPositionValue(false) - point);
         if (!best || d < bestDistance) {
             best = node;
@@ -40,15 +33,4 @@ CameraNode* CameraNodeList::FindNearest(const D3DXVECTOR3& point) const
         }
     }
     return best;
-}
-
-void CameraNodeList::DeleteAll()
-{
-    // Each destructor unregisters the node; deleting from the back keeps
-    // every other entry in place.
-    while (!nodes.empty()) {
-        CameraNode* node = nodes.back();
-        delete node;
-        if (!nodes.empty() && nodes.back() == node) nodes.pop_back();
-    }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "core/Registry.h"
 
 class CameraNode;
 class RenderObject;
@@ -17,18 +18,18 @@ public:
     CameraNodeList(const CameraNodeList&) = delete;
     CameraNodeList& operator=(const CameraNodeList&) = delete;
 
-    void Add(CameraNode* node) { nodes.push_back(node); }
-    void Remove(CameraNode* node);
+    void Add(CameraNode* node) { nodes.Add(node); }
+    void Remove(CameraNode* node) { nodes.Remove(node); }
     CameraNode* FindByName(const char* name) const;
     void CollectClones(const CameraNode* node, std::vector<RenderObject*>& out, bool includeSelf) const;
     // By local position; the first wins on equal distances.
     CameraNode* FindNearest(const D3DXVECTOR3& point) const;
     // Each node once, however they unregister.
     void DeleteAll();
-    int GetCount() const { return int(nodes.size()); }
+    int GetCount() const { return nodes.GetCount(); }
 
 private:
-    std::vector<CameraNode*> nodes;
+    Registry<CameraNode> nodes;
 };
 
 extern CameraNodeList* g_CameraNodeList;

@@ -15,53 +15,40 @@ namespace {
 constexpr DWORD kSwitchedOffLights = 16;
 }  // namespace
 
-void LightList::Remove(LightKV* light)
-{
-    auto it = std::find(lights.begin(), lights.end(), light);
-    if (it != lights.end()) lights.erase(it);
-}
-
 void LightList::DeleteAll()
 {
-    clearing = true;
-    std::vector<LightKV*> list;
-    list.swap(lights);
-    for (LightKV* light : list) delete light;
-    clearing = false;
+    lights.DeleteAll();
     appliedScene = nullptr;
 }
 
 int LightList::CountInScene(const Scene* scene) const
 {
-    return int(
-        std::count_if(lights.begin(), lights.end(), [scene](const LightKV* l) { return l->GetScene() == scene; }));
+    return int(std::count_if(lights.GetAll().begin(), lights.GetAll().end(),
+                             [scene](const LightKV* l) { return l->GetScene() == scene; }));
 }
 
 int LightList::CountEnabledInScene(const Scene* scene) const
 {
-    return int(std::count_if(lights.begin(), lights.end(),
+    return int(std::count_if(lights.GetAll().begin(), lights.GetAll().end(),
                              [scene](const LightKV* l) { return l->GetScene() == scene && l->IsOn(); }));
 }
 
 LightKV* LightList::GetInScene(const Scene* scene, int n) const
 {
-    for (LightKV* light : lights)
+    for (LightKV* light : lights.GetAll())
         if (light->GetScene() == scene && n-- == 0) return light;
     return nullptr;
 }
 
 LightKV* LightList::FindByName(const char* name) const
 {
-    for (LightKV* light : lights)
-        if (name && EqualsNoCase(light->GetName(), name)) return light;
-    return nullptr;
+    if (!name) return nullptr;
+    return lights.FindFirst([name](const LightKV& light) { return EqualsNoCase(light.GetName(), name); });
 }
 
 void LightList::CollectClones(const LightKV* light, std::vector<LightKV*>& out, bool includeSelf) const
 {
-    if (includeSelf) out.push_back(const_cast<LightKV*>(light));
-    for (LightKV* other : lights)
-        if (other != light && other->GetCloneCounter() == light->GetCloneCounter()) out.push_back(other);
+    lights.CollectClones(light, out, includeSelf, [](const LightKV& l) { return l.GetCloneCounter(); });
 }
 
 void LightList::ApplyScene(Scene* scene)
@@ -70,9 +57,9 @@ void LightList::ApplyScene(Scene* scene)
     for (DWORD i = 0; i < std::max(kSwitchedOffLights, maxLights); ++i) SceneDeviceLightEnable(i, false);
     appliedScene = scene;
     appliedCount = 0;
-    for (LightKV* light : lights) light->deviceIndex = -1;
+    for (LightKV* light : lights.GetAll()) light->deviceIndex = -1;
     if (!scene) return;
-    for (LightKV* light : lights) {
+    for (LightKV* light : lights.GetAll()) {
         if (light->GetScene() != scene || !light->IsOn()) continue;
         // Lights beyond what the device takes stay off.
         const int index = TakeDeviceIndex();
@@ -97,8 +84,8 @@ void LightList::OnResetDevice()
 
 void LightList::DisableAndClear()
 {
-    for (size_t i = 0; i < lights.size(); ++i) SceneDeviceLightEnable(DWORD(i), false);
-    lights.clear();
+    for (int i = 0; i < lights.GetCount(); ++i) SceneDeviceLightEnable(DWORD(i), false);
+    lights.Clear();
     appliedScene = nullptr;
 }
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "core/Registry.h"
+
 class LightKV;
 class Scene;
 
@@ -17,11 +19,11 @@ public:
     LightList(const LightList&) = delete;
     LightList& operator=(const LightList&) = delete;
 
-    void Add(LightKV* light) { lights.push_back(light); }
-    void Remove(LightKV* light);
+    void Add(LightKV* light) { lights.Add(light); }
+    void Remove(LightKV* light) { lights.Remove(light); }
     // Deletes every registered light once; they do not unregister meanwhile.
     void DeleteAll();
-    bool IsClearing() const { return clearing; }
+    bool IsClearing() const { return lights.IsClearing(); }
 
     int CountInScene(const Scene* scene) const;
     int CountEnabledInScene(const Scene* scene) const;
@@ -29,7 +31,7 @@ public:
     LightKV* GetInScene(const Scene* scene, int n) const;
     LightKV* FindByName(const char* name) const;
     void CollectClones(const LightKV* light, std::vector<LightKV*>& out, bool includeSelf) const;
-    int GetCount() const { return int(lights.size()); }
+    int GetCount() const { return lights.GetCount(); }
 
     // Every device light off, then the scene's enabled lights on and its
     // ambient colour set; a null scene leaves every light off.
@@ -45,8 +47,7 @@ public:
     int TakeDeviceIndex();
 
 private:
-    std::vector<LightKV*> lights;
-    bool clearing = false;
+    Registry<LightKV> lights;
     Scene* appliedScene = nullptr;
     int appliedCount = 0;
 };

@@ -82,9 +82,36 @@ bool SkimCollision(MemoryFile& file)
     return false;
 }
 
-std::vector<uint8_t> BytesSince(const MemoryFile& file, const uint8_t* start)
+void AppendBytesSince(std::vector<uint8_t>& out, const MemoryFile& file, const uint8_t* start)
 {
-    return std::vector<uint8_t>(start, static_cast<const uint8_t*>(file.GetCursor()));
+    out.insert(out.end(), start, static_cast<const uint8_t*>(file.GetCursor()));
+}
+
+void MoveTo(MemoryFile& file, const uint8_t* at)
+{
+    file.Rewind();
+    file.Skip(int(at - file.GetData()));
+}
+
+// The keywords the reader knows a section by.
+constexpr const char* kSectionKeywords[] = {"mesh_data",   "material_data", "matrix_data",     "texture_data",
+                                            "vertex_data", "index_data",    "shadow_vol_data", "collision_data",
+                                            "skin_data",   "tagpoint_data", "projected_data"};
+
+// Past whatever is left of a refused section: to the start of the next
+// section keyword or of "end_file", as the reader itself would go on.
+void SkipToNextSection(MemoryFile& file)
+{
+    char token[256];
+    while (file.HasData()) {
+        file.ReadToken(token, sizeof token);
+        bool known = std::strncmp(token, "end_file", 8) == 0;
+        for (const char* keyword : kSectionKeywords) known = known || std::strcmp(token, keyword) == 0;
+        if (known) {
+            file.Skip(-int(std::strlen(token)));
+            return;
+        }
+    }
 }
 
 void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
@@ -162,12 +189,25 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
         } else if (std::strcmp(token, "shadow_vol_data") == 0) {
             ReadShadowVolume(file, folder, archive, unique);
         } else if (std::strcmp(token, "collision_data") == 0) {
-            if (ReadMeshPhysics(this, file, physics)) continue;
-            if (!SkimCollision(file)) return kMeshReadBadData;
-            raw.collision = BytesSince(file, sectionStart);
+            const uint8_t* body = file.GetCursor();
+            const bool offered = ReadMeshPhysics(this, file, physics);
+            if (offered && physics) continue;
+            // Not read, or refused: kept as it is, when its end can be found.
+            const uint8_t* stopped = file.GetCursor();
+            MoveTo(file, body);
+            if (SkimCollision(file)) {
+                AppendBytesSince(raw.collision, file, sectionStart);
+            } else if (offered) {
+                MoveTo(file, stopped);  // cut short: read on where the physics reader stopped
+            } else {
+                return kMeshReadBadData;
+            }
         } else if (std::strcmp(token, "skin_data") == 0) {
             file.ReadToken(token, sizeof token);
-            ReadSkin(file, std::strtol(token, nullptr, 10) != 0);
+            if (!ReadSkin(file, std::strtol(token, nullptr, 10) != 0)) {
+                SkipToNextSection(file);
+                AppendBytesSince(raw.skin, file, sectionStart);
+            }
         } else if (std::strcmp(token, "tagpoint_data") == 0) {
             auto* points = new MeshTagPoints(this, file);
             SetTagPoints(points);
@@ -258,17 +298,18 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
     return true;
 }
 
-// A skin that breaks its rules is refused: the mesh goes on without one and
-// the file is logged as missing. Only the first skin counts, and only ahead
+// A skin that breaks its rules is refused: the mesh goes on without one, the
+// file is logged as missing, and the caller keeps the section's bytes. Only the first skin counts, and only ahead
 // of the tag points, which attach to its bones.
-void MeshKV::ReadSkin(MemoryFile& file, bool binary)
+bool MeshKV::ReadSkin(MemoryFile& file, bool binary)
 {
     auto read = std::make_unique<MeshSkin>(this);
     if (!read->Read(file, binary)) {
         if (g_MissingFileLog) g_MissingFileLog->Add(kMissingMesh, filePath.GetFullPath());
-        return;
+        return false;
     }
     if (!skin && !tagPoints) skin = read.release();
+    return true;
 }
 
 void MeshKV::ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique)
@@ -352,6 +393,7 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
     WriteMeshPhysics(physics, out);
     out.insert(out.end(), raw.collision.begin(), raw.collision.end());
     if (skin) skin->Write(out);
+    out.insert(out.end(), raw.skin.begin(), raw.skin.end());
     if (tagPoints) tagPoints->Write(out);
     for (const MeshProjector* p : projectors) p->Write(out);
     AppendText(out, "end_file\r\n");

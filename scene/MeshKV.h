@@ -25,11 +25,13 @@ class MeshTagPoints;
 class PhysicsObject;
 class RenderTexture;
 
-// Sections whose readers belong to later parts of the engine (collision
-// data without the physics library): kept as their bytes, so a mesh reads
-// and writes back unchanged.
+// Sections kept as their bytes, so a mesh reads and writes back unchanged:
+// collision data while no physics library reads it or when it refuses the
+// section, and a skin the skin reader refuses. The mesh has no physics
+// object or skin of them.
 struct MeshRawSections {
     std::vector<uint8_t> collision;
+    std::vector<uint8_t> skin;
 };
 
 // True when a mesh of that file-name part is being read right now (or the
@@ -154,7 +156,8 @@ private:
     bool ValidateLoadedData() const;
     bool ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive);
     void ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive* archive, bool unique);
-    void ReadSkin(MemoryFile& file, bool binary);
+    // False when the skin reader refused the section.
+    bool ReadSkin(MemoryFile& file, bool binary);
 
     D3DXVECTOR3 position{0, 0, 0};
     D3DXQUATERNION orientation{0, 0, 0, 1};

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/Registry.h"
+
 class MeshKV;
 class MeshProjector;
 
@@ -18,15 +20,15 @@ public:
     MeshManager(const MeshManager&) = delete;
     MeshManager& operator=(const MeshManager&) = delete;
 
-    bool IsClearing() const { return clearing; }
-    void Add(MeshKV* mesh);
+    bool IsClearing() const { return meshes.IsClearing(); }
+    void Add(MeshKV* mesh) { meshes.Add(mesh); }
     // While clearing, an owner deleting a registered node (a shadow volume)
     // clears its entry here, so the registry does not delete it again.
-    void Remove(MeshKV* mesh);
+    void Remove(MeshKV* mesh) { meshes.Remove(mesh); }
     MeshKV* FindByFileName(const char* name) const;
     void CollectClones(const MeshKV* mesh, std::vector<MeshKV*>& out, bool includeSelf) const;
-    int GetCount() const { return int(meshes.size()); }
-    MeshKV* GetAt(int i) const { return meshes[size_t(i)]; }
+    int GetCount() const { return meshes.GetCount(); }
+    MeshKV* GetAt(int i) const { return meshes.GetAll()[size_t(i)]; }
 
     void AddProjector(MeshProjector* projector) { projectors.push_back(projector); }
     void RemoveProjector(MeshProjector* projector);
@@ -37,9 +39,8 @@ public:
     void OnResetDevice();
 
 private:
-    std::vector<MeshKV*> meshes;
+    Registry<MeshKV> meshes;
     std::vector<MeshProjector*> projectors;
-    bool clearing = false;
 };
 
 extern MeshManager* g_MeshManager;

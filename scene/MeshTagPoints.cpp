@@ -144,7 +144,10 @@ D3DXVECTOR3 MeshTagPoints::GetWorldPosition(int i) const
 D3DXQUATERNION MeshTagPoints::GetWorldOrientation(int i) const
 {
     const TagPoint& p = points[size_t(i)];
-    const D3DXQUATERNION q = QuaternionFromMatrix(owner->GetWorldMatrix());
+    // The owner's turn as its position uses it: the quaternion of a scaled
+    // world matrix is no rotation, and a scaled mesh aimed its points wrong.
+    D3DXQUATERNION q;
+    owner->GetOrientation(&q, true);
     if (p.bone) return p.orientation * QuaternionFromMatrix(p.bone->current) * q;
     return p.orientation * q;
 }

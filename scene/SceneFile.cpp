@@ -11,6 +11,7 @@
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
@@ -674,6 +675,7 @@ std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, 
     lookup.archive = archive;
     lookup.kindFolder = "KVScenes";
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
+    lookup.logKind = kMissingScene;
     return OpenMediaFile(file, lookup, &where);
 }
 

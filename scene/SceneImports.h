@@ -113,10 +113,6 @@ struct SceneImports {
     // Fills a mesh stage that shows a camera view or a mirror, each update;
     // scene/RenderTexturePasses provides UpdateMeshStage.
     void (*updateMeshStage)(MeshKV* mesh, int stage) = nullptr;
-    // The mouse in back-buffer pixels and the layout size, for precise spline
-    // picks; app/ provides it from the mouse and the window. Unset or false:
-    // a precise pick finds nothing.
-    bool (*pointer)(D3DXVECTOR2& mouse, IntSize& layout) = nullptr;
     // Keyframe effects on nodes; effects/.
     EffectOps effects;
     // Cut-scene sets of scenes; effects/.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Registry.h"
+
 class Scene;
 
 class SceneManager {
@@ -17,23 +19,23 @@ public:
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
 
-    void Add(Scene* scene) { scenes.push_back(scene); }
-    bool Remove(Scene* scene);
+    void Add(Scene* scene) { scenes.Add(scene); }
+    bool Remove(Scene* scene) { return scenes.Remove(scene); }
     // Every scene numbered above index moves down by one.
     void RenumberAfter(uint32_t index);
-    int GetCount() const { return int(scenes.size()); }
-    Scene* GetScene(int i) const { return scenes[size_t(i)]; }
+    int GetCount() const { return scenes.GetCount(); }
+    Scene* GetScene(int i) const { return scenes.GetAll()[size_t(i)]; }
     Scene* FindByIndex(uint32_t index) const;
     // Compares file-name parts, ignoring letter case.
     Scene* FindByFileName(const char* name) const;
+    // While busy the scenes do not unregister, so each is deleted exactly once.
     void DeleteAll();
-    bool IsBusy() const { return busy != 0; }
+    bool IsBusy() const { return scenes.IsClearing(); }
     void OnLostDevice() {}
     void OnResetDevice() {}
 
 private:
-    std::vector<Scene*> scenes;
-    uint8_t busy = 0;
+    Registry<Scene> scenes;
 };
 
 extern SceneManager* g_SceneManager;

@@ -9,6 +9,7 @@
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/Mouse.h"
 #include "core/PathResolver.h"
 #include "core/Messages.h"
 #include "render/BoundingVolume.h"
@@ -383,9 +384,10 @@ bool Spline::Intersect(const D3DXVECTOR3& origin, const D3DXVECTOR3& direction, 
     if (!found || !precise) return found;
 
     CameraKV* camera = scene ? scene->GetCamera() : nullptr;
+    if (!camera || !g_Mouse) return false;
     D3DXVECTOR2 mouse(0, 0);
-    IntSize layout{0, 0};
-    if (!camera || !g_SceneImports.pointer || !g_SceneImports.pointer(mouse, layout)) return false;
+    g_Mouse->GetPosition(mouse.x, mouse.y);
+    const IntSize layout = g_Mouse->GetLayoutSize();
 
     const D3DXMATRIX inverse = MatrixInverse(world);
     const D3DXVECTOR3 a = VectorTransformCoord(origin, inverse);

@@ -1,17 +1,11 @@
 #include "scene/SplineList.h"
 
-#include <algorithm>
-
 #include "core/FileNames.h"
 #include "scene/Spline.h"
 
 SplineList* g_SplineList = nullptr;
 
-void SplineList::Remove(Spline* spline)
-{
-    auto it = std::find(splines.begin(), splines.end(), spline);
-    if (it != splines.end()) splines.erase(it);
-}
+void SplineList::DeleteAll() { splines.DeleteAll(); }
 
 Spline* SplineList::FindByName(const char* name) const
 {
@@ -20,26 +14,10 @@ Spline* SplineList::FindByName(const char* name) const
     GetFileNamePartString(part, name);
     // Splines whose file failed to load have no name; nothing shares them.
     if (part.empty()) return nullptr;
-    for (Spline* spline : splines)
-        if (spline && spline->GetFilePath().IsNamed(part.CStr())) return spline;
-    return nullptr;
+    return splines.FindFirst([&part](const Spline& spline) { return spline.GetFilePath().IsNamed(part.CStr()); });
 }
 
 void SplineList::CollectClones(const Spline* spline, std::vector<RenderObject*>& out, bool includeSelf) const
 {
-    if (includeSelf) out.push_back(const_cast<Spline*>(spline));
-    for (Spline* other : splines)
-        if (other && other != spline && other->GetShareCounter() == spline->GetShareCounter()) out.push_back(other);
-}
-
-void SplineList::DeleteAll()
-{
-    clearing = true;
-    for (Spline*& spline : splines) {
-        delete spline;
-        spline = nullptr;
-    }
-    clearing = false;
-    splines.clear();
-    splines.shrink_to_fit();
+    splines.CollectClones(spline, out, includeSelf, [](const Spline& s) { return s.GetShareCounter(); });
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "core/Registry.h"
+
 class RenderObject;
 class Spline;
 
@@ -16,20 +18,19 @@ public:
     SplineList(const SplineList&) = delete;
     SplineList& operator=(const SplineList&) = delete;
 
-    void Add(Spline* spline) { splines.push_back(spline); }
+    void Add(Spline* spline) { splines.Add(spline); }
     // Erases the first entry equal to spline.
-    void Remove(Spline* spline);
+    void Remove(Spline* spline) { splines.Remove(spline); }
     // By the file-name part of name, ignoring case; the first registered wins.
     Spline* FindByName(const char* name) const;
     void CollectClones(const Spline* spline, std::vector<RenderObject*>& out, bool includeSelf) const;
     // Deletes every registered spline once; meanwhile they do not unregister.
     void DeleteAll();
-    bool IsClearing() const { return clearing; }
-    int GetCount() const { return int(splines.size()); }
+    bool IsClearing() const { return splines.IsClearing(); }
+    int GetCount() const { return splines.GetCount(); }
 
 private:
-    std::vector<Spline*> splines;
-    bool clearing = false;
+    Registry<Spline> splines;
 };
 
 extern SplineList* g_SplineList;

@@ -6,13 +6,17 @@ layer includes the system libraries' headers.
   - every #include "folder/..." in a subsystem folder (and in its test folder
     under tests/) names its own folder or a lower layer's;
   - SDL, OpenGL, EGL, OpenAL, Ogg, Vorbis and Theora headers are included only
-    under platform/ and tests/platform/, and by the files listed below.
+    under platform/ and tests/platform/, and by the files listed below;
+  - every source file is laid out as .clang-format says (clang-format's dry
+    run), so that the tree and the layout file stay agreed.
 
 Run by CTest as "LayerCheck"; exits non-zero and lists each offence.
 Usage: check_layers.py [source-root]
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 # Bottom to top. Folders of one rank are peers and do not include each other.
@@ -33,7 +37,7 @@ LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/')
 # Outside platform/, these files may include the system headers: tests and
 # benchmarks that drive the libraries directly.
 SYSTEM_HEADER_ALLOWED = {
-    "tests/app/InputEvents.h",          # feeds SDL input events to the program
+    "tests/core/InputEvents.h",         # feeds SDL input events to the program
     "tests/audio/AudioTestSupport.h",   # decodes what the engine wrote
     "bench/bench_audio.cpp",            # plain vorbisfile baseline
     "bench/bench_frame.cpp",            # plain OpenGL baseline
@@ -115,6 +119,44 @@ def check_system_headers(root, errors):
                                       f"{line.strip()[len('#include '):]}")
 
 
+def clang_format_program():
+    for name in (os.environ.get("CLANG_FORMAT"), "clang-format", "clang-format-14"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    return None
+
+
+def check_format(root, errors):
+    program = clang_format_program()
+    if not program:
+        errors.append("clang-format not found (tools/setup.sh installs it); the layout cannot be checked")
+        return
+    files = []
+    for top in sorted(os.listdir(root)):
+        if top == "build" or top.startswith(".") or not os.path.isdir(os.path.join(root, top)):
+            continue
+        files += sorted(source_files(os.path.join(root, top)))
+    # One run per batch keeps the command line short; --Werror makes every
+    # line that would change a reported error.
+    offenders = set()
+    for start in range(0, len(files), 100):
+        batch = files[start:start + 100]
+        result = subprocess.run([program, "--dry-run", "--Werror", "--style=file"] + batch,
+                                cwd=root, capture_output=True, text=True)
+        for line in result.stderr.splitlines():
+            match = re.match(r"^(.+?):(\d+):\d+: error: code should be clang-formatted", line)
+            if match:
+                offenders.add((os.path.relpath(match.group(1), root), int(match.group(2))))
+        if result.returncode != 0 and not any(path in result.stderr for path in batch):
+            errors.append(f"clang-format failed: {result.stderr.strip()[:200]}")
+    first_line = {}
+    for path, number in sorted(offenders):
+        first_line.setdefault(path, number)
+    for path, number in sorted(first_line.items()):
+        errors.append(f"{path}:{number}: not laid out as .clang-format says "
+                      f"(run clang-format -i {path})")
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     errors = []
@@ -122,10 +164,15 @@ def main():
     check_test_links(root, errors)
     check_includes(root, errors)
     check_system_headers(root, errors)
-    for error in errors:
+    layout_errors = []
+    check_format(root, layout_errors)
+    for error in errors + layout_errors:
         print(error)
     if errors:
         print(f"{len(errors)} dependencies point the wrong way (see docs/ARCHITECTURE.md)")
+    if layout_errors:
+        print(f"{len(layout_errors)} files disagree with .clang-format (see docs/CONVENTIONS.md)")
+    if errors or layout_errors:
         return 1
     return 0
 

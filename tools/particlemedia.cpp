@@ -1,251 +1,220 @@
-// The default particle media: the sprite images drawn by code (a 2 x 2 atlas
-// of soft glow, spark, smoke puff and debris, and the glow, spark and smoke
-// alone for systems that use one sprite), and the first particle systems,
-// written with the engine's own ".kps" writer.
+// Particle recipes.
+//   $atlas "file.tga" { $cell pixels; four $sprite blocks }   a 2 x 2 sprite atlas
+//     $sprite { $core amount width; $ring amount radius width; $rays amount count
+//               sharpness; $puff amount; $seed n }   white, shaped by its alpha
+//   $system "file.kps" { ... }
+//     $texture "file"  $texgrid n  $emit continuous|burst|explicit  $play 0|1
+//     $space 0|1|2  $axis 0|1  $max n  $life seconds  $cycle seconds
+//     $rate perSecond [perSecondAtEnd]  $bounds radius  $sharedseed
+//     (whether a system plays from the start is the loader's choice: its
+//     constructor's flag overrides the file's)
+//     particle curves over each particle's life: $posX $posY $posZ $red $green
+//     $blue $alpha $scaleX $scaleY $scale (both scales) $rot, each a list of
+//     values spread evenly over the life, or "fraction:value" pairs, and an
+//     optional last "~band" for the random band around them.
 #include "particlemedia.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "core/Math.h"
 #include "effects/Particles.h"
+#include "mediaimage.h"
+#include "recipe.h"
 #include "render/RenderTexture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kCell = 64;  // pixels a side of one sprite
-
-struct Image {
-    int width, height;
-    std::vector<uint8_t> rgba;  // top row first
-    Image(int w, int h) : width(w), height(h), rgba(size_t(w) * size_t(h) * 4, 0) {}
-    void Set(int x, int y, float r, float g, float b, float a)
-    {
-        uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        const float c[4] = {r, g, b, a};
-        for (int i = 0; i < 4; ++i) p[i] = uint8_t(std::lround(std::clamp(c[i], 0.0f, 1.0f) * 255.0f));
-    }
+struct SpriteShape {
+    float core = 0, coreWidth = 0.3f;
+    float ring = 0, ringRadius = 0.7f, ringWidth = 0.08f;
+    float rays = 0, rayCount = 6, raySharpness = 8;
+    float puff = 0;
+    uint32_t seed = 1;
 };
 
-// A small deterministic hash noise in 0..1.
-float Noise(int x, int y, uint32_t seed)
-{
-    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return float((h ^ (h >> 16)) & 0xFFFFu) / 65535.0f;
-}
-
-// Value noise smoothed over cells of the given size.
-float SmoothNoise(float x, float y, float size, uint32_t seed)
-{
-    const float fx = x / size, fy = y / size;
-    const int ix = int(std::floor(fx)), iy = int(std::floor(fy));
-    const float tx = fx - float(ix), ty = fy - float(iy);
-    const float a = LerpFloat(Noise(ix, iy, seed), Noise(ix + 1, iy, seed), tx);
-    const float b = LerpFloat(Noise(ix, iy + 1, seed), Noise(ix + 1, iy + 1, seed), tx);
-    return LerpFloat(a, b, ty);
-}
-
-using Sprite = void (*)(float x, float y, float out[4]);  // x, y in -1..1
-
-void Glow(float x, float y, float out[4])
+// Alpha of a sprite at (x, y) in -1..1: the parts added, faded out before
+// the cell's edge so that neighbouring cells never bleed in.
+float SpriteAlpha(const SpriteShape& s, float x, float y)
 {
     const float r = std::sqrt(x * x + y * y);
-    const float a = std::pow(std::max(0.0f, 1.0f - r), 2.2f);
-    out[0] = out[1] = out[2] = 1.0f;
-    out[3] = a;
-}
-
-void Spark(float x, float y, float out[4])
-{
-    // A bright core with a long horizontal and a short vertical streak.
-    const float core = std::pow(std::max(0.0f, 1.0f - std::sqrt(x * x + y * y) * 2.5f), 1.5f);
-    const float h = std::max(0.0f, 1.0f - std::fabs(x)) * std::exp(-y * y * 400.0f);
-    const float v = std::max(0.0f, 1.0f - std::fabs(y) * 1.8f) * std::exp(-x * x * 600.0f);
-    out[0] = out[1] = out[2] = 1.0f;
-    out[3] = std::min(1.0f, core + h + 0.6f * v);
-}
-
-void Smoke(float x, float y, float out[4])
-{
-    const float px = (x + 1.0f) * 32.0f, py = (y + 1.0f) * 32.0f;
-    const float n = 0.55f * SmoothNoise(px, py, 16.0f, 3) + 0.3f * SmoothNoise(px, py, 8.0f, 5) +
-        0.15f * SmoothNoise(px, py, 4.0f, 9);
-    const float r = std::sqrt(x * x + y * y) + (n - 0.5f) * 0.5f;
-    const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
-    const float shade = 0.75f + 0.25f * n;
-    out[0] = out[1] = out[2] = shade;
-    out[3] = a * a * 0.8f;
-}
-
-void Debris(float x, float y, float out[4])
-{
-    // An irregular chunk: a polygon radius that wobbles with the angle.
     const float angle = std::atan2(y, x);
-    const float edge = 0.55f + 0.12f * std::sin(angle * 3.0f + 0.7f) + 0.08f * std::sin(angle * 5.0f + 2.1f);
-    const float r = std::sqrt(x * x + y * y);
-    const float lit = 0.55f + 0.35f * (-x * 0.6f - y * 0.8f);
-    out[0] = lit * 0.8f;
-    out[1] = lit * 0.75f;
-    out[2] = lit * 0.7f;
-    out[3] = std::clamp((edge - r) * 24.0f, 0.0f, 1.0f);
+    float a = s.core * std::exp(-(r / s.coreWidth) * (r / s.coreWidth));
+    const float dr = (r - s.ringRadius) / s.ringWidth;
+    a += s.ring * std::exp(-dr * dr);
+    if (s.rays > 0) {
+        const float spoke = std::pow(std::fabs(std::cos(angle * s.rayCount * 0.5f)), s.raySharpness);
+        a += s.rays * spoke * std::max(0.0f, 1.0f - r) * std::max(0.0f, 1.0f - r);
+    }
+    if (s.puff > 0) {
+        const float px = (x + 1) * 32, py = (y + 1) * 32;
+        const float n = FractalNoise(px, py, 16, 3, s.seed);
+        a += s.puff * std::clamp(1.0f - r * 1.25f + (n - 0.5f) * 0.6f, 0.0f, 1.0f);
+    }
+    const float edge = std::clamp((0.98f - r) / 0.12f, 0.0f, 1.0f);
+    return std::clamp(a, 0.0f, 1.0f) * edge;
 }
 
-void DrawSprite(Image& image, int left, int top, Sprite sprite)
+SpriteShape ReadSprite(const RecipeBlock& b)
 {
-    for (int y = 0; y < kCell; ++y)
-        for (int x = 0; x < kCell; ++x) {
-            float c[4];
-            sprite((float(x) + 0.5f) / kCell * 2.0f - 1.0f, (float(y) + 0.5f) / kCell * 2.0f - 1.0f, c);
-            image.Set(left + x, top + y, c[0], c[1], c[2], c[3]);
+    SpriteShape s;
+    s.core = b.Float("$core", 0, 0);
+    s.coreWidth = b.Float("$core", s.coreWidth, 1);
+    s.ring = b.Float("$ring", 0, 0);
+    s.ringRadius = b.Float("$ring", s.ringRadius, 1);
+    s.ringWidth = b.Float("$ring", s.ringWidth, 2);
+    s.rays = b.Float("$rays", 0, 0);
+    s.rayCount = b.Float("$rays", s.rayCount, 1);
+    s.raySharpness = b.Float("$rays", s.raySharpness, 2);
+    s.puff = b.Float("$puff", 0);
+    s.seed = uint32_t(b.Int("$seed", 1));
+    return s;
+}
+
+bool WriteAtlas(const RecipeBlock& atlas, const fs::path& folder)
+{
+    const int cell = atlas.Int("$cell", 64);
+    std::vector<SpriteShape> sprites;
+    for (const RecipeBlock& b : atlas.GetBlocks()) {
+        if (b.GetKind() != "$sprite") {
+            b.Fail("an atlas holds $sprite blocks only");
+            return false;
         }
+        sprites.push_back(ReadSprite(b));
+    }
+    if (sprites.size() != 4 || cell < 8 || cell > 512) {
+        atlas.Fail("an atlas is four $sprite blocks of 8 to 512 pixels");
+        return false;
+    }
+    MediaImage image(cell * 2, cell * 2);
+    for (int i = 0; i < 4; ++i)
+        for (int y = 0; y < cell; ++y)
+            for (int x = 0; x < cell; ++x) {
+                const float fx = (float(x) + 0.5f) / float(cell) * 2 - 1, fy = (float(y) + 0.5f) / float(cell) * 2 - 1;
+                image.Set((i % 2) * cell + x, (i / 2) * cell + y, 1, 1, 1, SpriteAlpha(sprites[size_t(i)], fx, fy));
+            }
+    return image.WriteTga(folder / atlas.GetName());
 }
 
-// Uncompressed 32-bit TGA, top row first.
-bool WriteTga(const fs::path& path, const Image& image)
+// The keys of a particle curve: straight segments between the points given,
+// all spread evenly over the life or all placed at fractions of it.
+std::vector<ParticleKey> CurveKeys(const RecipeBlock& system, const RecipeEntry& entry, float life)
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = char(image.width & 0xFF);
-    bytes[13] = char(image.width >> 8);
-    bytes[14] = char(image.height & 0xFF);
-    bytes[15] = char(image.height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (size_t i = 0; i < image.rgba.size(); i += 4)
-        bytes += {char(image.rgba[i + 2]), char(image.rgba[i + 1]), char(image.rgba[i]), char(image.rgba[i + 3])};
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out);
-}
-
-bool WriteSprite(const fs::path& path, Sprite sprite)
-{
-    Image image(kCell, kCell);
-    DrawSprite(image, 0, 0, sprite);
-    return WriteTga(path, image);
-}
-
-// A system in code: the texture is named only (the writer stores its name).
-struct SystemSpec {
-    const char* file;
-    const char* texture;
-    int texGrid, emit, play, space, max;
-    float partEnd, sysEnd, rateValue;
-};
-
-std::vector<ParticleKey> ThreeKeys(float a, float b, float c, float end)
-{
-    std::vector<ParticleKey> keys = StraightParticleKeys(a, c, end);
-    const float mid = end * 0.5f, dt = end / 6.0f;
-    keys.insert(keys.begin() + 1, ParticleKey{mid, b, b, b, {-dt, 0}, {dt, 0}, 1});
-    keys[0].rightTangent[0] = dt;
-    keys[0].rightTangent[1] = (b - a) / 3.0f;
-    keys[2].leftTangent[0] = -dt;
-    keys[2].leftTangent[1] = (b - c) / 3.0f;
+    std::vector<std::pair<float, float>> points;
+    float band = 0;
+    size_t placed = 0;
+    for (size_t i = 0; i < entry.values.size(); ++i) {
+        const std::string& v = entry.values[i];
+        const size_t colon = v.find(':');
+        float time = 0, value = 0;
+        bool ok = true;
+        if (v[0] == '~') {
+            ok = ParseRecipeNumber(v.substr(1), band);
+            band = std::fabs(band);
+        } else if (colon == std::string::npos) {
+            ok = ParseRecipeNumber(v, value);
+            points.push_back({0, value});
+        } else {
+            ok = ParseRecipeNumber(v.substr(0, colon), time) && ParseRecipeNumber(v.substr(colon + 1), value);
+            points.push_back({time * life, value});
+            ++placed;
+        }
+        if (!ok) {
+            system.Fail(entry.key + ": \"" + v + "\" is not a value, fraction:value or ~band", &entry);
+            return {};
+        }
+    }
+    if (placed && placed != points.size()) {
+        system.Fail(entry.key + ": either every point has its time or none has", &entry);
+        return {};
+    }
+    if (points.size() == 1) points.push_back(points[0]);
+    if (points.size() < 2) {
+        system.Fail(entry.key + " needs a value", &entry);
+        return {};
+    }
+    if (!placed)
+        for (size_t i = 0; i < points.size(); ++i) points[i].first = life * float(i) / float(points.size() - 1);
+    points.front().first = 0;
+    points.back().first = life;
+    std::vector<ParticleKey> keys;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [t, v] = points[i];
+        if (i > 0 && !(t > points[i - 1].first)) {
+            system.Fail(entry.key + ": times must rise", &entry);
+            return {};
+        }
+        ParticleKey k{t, v, v + band, v - band, {0, 0}, {0, 0}, 2};
+        if (i > 0) {
+            k.leftTangent[0] = (points[i - 1].first - t) / 3;
+            k.leftTangent[1] = (points[i - 1].second - v) / 3;
+        }
+        if (i + 1 < points.size()) {
+            k.rightTangent[0] = (points[i + 1].first - t) / 3;
+            k.rightTangent[1] = (points[i + 1].second - v) / 3;
+        }
+        keys.push_back(k);
+    }
     return keys;
 }
 
-bool WriteSystem(const fs::path& folder, const SystemSpec& spec,
-                 const std::vector<std::pair<int, std::vector<ParticleKey>>>& curves)
+constexpr const char* kCurveKeys[10] = {"$posX", "$posY",  "$posZ",   "$red",    "$green",
+                                        "$blue", "$alpha", "$scaleX", "$scaleY", "$rot"};
+
+int EmitMode(const RecipeBlock& system)
 {
-    Particles p(nullptr, new RenderTexture(spec.texture, nullptr, nullptr, 0, 4, 0), spec.file);
+    const std::string emit = system.Text("$emit", "continuous");
+    if (emit == "continuous") return 0;
+    if (emit == "burst") return 1;
+    if (emit == "explicit") return 2;
+    system.Fail("$emit is continuous, burst or explicit");
+    return 0;
+}
+
+bool WriteSystem(const RecipeBlock& system, const fs::path& folder)
+{
+    const std::string texture = system.Text("$texture", "");
+    // The texture is named only: the system's folder holds it.
+    Particles p(nullptr, new RenderTexture(texture.c_str(), nullptr, nullptr, 0, 4, 0), system.GetName().c_str());
     ParticleSettings& s = *p.GetSettings();
-    s.texGrid = spec.texGrid;
-    s.emit = spec.emit;
-    s.play = spec.play;
-    s.space = spec.space;
-    s.partEnd = spec.partEnd;
-    s.sysEnd = spec.sysEnd;
-    p.SetMax(spec.max);
-    if (spec.emit == 0) p.SetSystemCurve(0, StraightSystemKeys(spec.rateValue, spec.rateValue, spec.sysEnd));
-    for (const auto& [index, keys] : curves) p.SetParticleCurve(index, keys, 10, 0);
-    // The bounds cover where the particles can reach.
+    s.texGrid = system.Int("$texgrid", 0);
+    s.emit = EmitMode(system);
+    s.play = system.Int("$play", 1);
+    s.space = system.Int("$space", 0);
+    s.axis = system.Int("$axis", 0);
+    s.partEnd = system.Float("$life", 1.0f);
+    s.sysEnd = system.Float("$cycle", 3.0f);
+    p.SetMax(system.Int("$max", 16));
+    const std::vector<float> rate = system.Floats("$rate");
+    if (!rate.empty())
+        p.SetSystemCurve(0, StraightSystemKeys(rate[0] / 10, (rate.size() > 1 ? rate[1] : rate[0]) / 10, s.sysEnd));
+    const int32_t shared = system.Has("$sharedseed") ? 1 : 0;
+    auto curve = [&](int i, const RecipeEntry& e) {
+        std::vector<ParticleKey> keys = CurveKeys(system, e, s.partEnd);
+        if (!keys.empty()) p.SetParticleCurve(i, keys, 10, shared);
+    };
+    for (int i = 0; i < 10; ++i)
+        if (const RecipeEntry* e = system.Find(kCurveKeys[i])) curve(i, *e);
+    if (const RecipeEntry* e = system.Find("$scale"))
+        for (int i : {7, 8}) curve(i, *e);
+    // The bounds hold everywhere the particles reach, around the node.
+    const float reach = system.Float("$bounds", 4.0f);
     BoundingVolume& b = p.GetBounds();
-    b.radius = 6.0f;
-    b.box = {{4, 4, 4}, {-4, -4, -4}};
-    return p.SaveTo((folder / spec.file).string().c_str());
+    b.radius = reach * std::numbers::sqrt3_v<float>;
+    b.box = {{reach, reach, reach}, {-reach, -reach, -reach}};
+    return p.SaveTo((folder / system.GetName()).string().c_str());
 }
 
 }  // namespace
 
-bool WriteParticleMedia(const fs::path& folder)
+bool WriteParticleMedia(const fs::path& recipe, const fs::path& folder)
 {
-    Image atlas(kCell * 2, kCell * 2);
-    DrawSprite(atlas, 0, 0, Glow);
-    DrawSprite(atlas, kCell, 0, Spark);
-    DrawSprite(atlas, 0, kCell, Smoke);
-    DrawSprite(atlas, kCell, kCell, Debris);
-    bool ok = WriteTga(folder / "VTParticleAtlas.tga", atlas);
-    ok = ok && WriteSprite(folder / "VTGlow.tga", Glow);
-    ok = ok && WriteSprite(folder / "VTSpark.tga", Spark);
-    ok = ok && WriteSprite(folder / "VTSmoke.tga", Smoke);
-    if (!ok) return false;
-
-    // Positions are random bands about 0, so every particle takes its own
-    // direction; colours, alpha and scale run over each particle's life.
-    const float e = 1.2f;
-    ok = ok &&
-        WriteSystem(folder, {"VTExplosion.kps", "VTParticleAtlas.tga", 1, 1, 0, 1, 48, e, 3.0f, 0},
-                    {{0, StraightParticleKeys(0, 0, e, 4.0f)},
-                     {1, StraightParticleKeys(0, 1.0f, e, 3.0f)},
-                     {2, StraightParticleKeys(0, 0, e, 4.0f)},
-                     {4, StraightParticleKeys(0.9f, 0.25f, e)},
-                     {5, StraightParticleKeys(0.5f, 0.05f, e)},
-                     {6, StraightParticleKeys(1.0f, 0.0f, e)},
-                     {7, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
-                     {8, StraightParticleKeys(0.5f, 1.6f, e, 0.2f)},
-                     {9, StraightParticleKeys(0, 0, e, 3.0f)}});
-    const float smoke = 1.5f;
-    ok = ok &&
-        WriteSystem(folder, {"VTSmokeTrail.kps", "VTSmoke.tga", 0, 0, 1, 1, 96, smoke, 3.0f, 5.0f},
-                    {{1, StraightParticleKeys(0, 0.6f, smoke, 0.2f)},
-                     {3, StraightParticleKeys(0.7f, 0.5f, smoke)},
-                     {4, StraightParticleKeys(0.7f, 0.5f, smoke)},
-                     {5, StraightParticleKeys(0.7f, 0.55f, smoke)},
-                     {6, StraightParticleKeys(0.55f, 0.0f, smoke)},
-                     {7, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
-                     {8, StraightParticleKeys(0.25f, 1.1f, smoke, 0.1f)},
-                     {9, StraightParticleKeys(0, 1.5f, smoke, 1.5f)}});
-    const float flame = 0.45f;
-    ok = ok &&
-        WriteSystem(folder, {"VTEngineFlame.kps", "VTGlow.tga", 0, 0, 1, 0, 48, flame, 3.0f, 6.0f},
-                    {{0, StraightParticleKeys(0, 0, flame, 0.12f)},
-                     {1, StraightParticleKeys(0, 0, flame, 0.12f)},
-                     {2, StraightParticleKeys(0, -2.6f, flame, 0.3f)},
-                     {4, StraightParticleKeys(0.85f, 0.3f, flame)},
-                     {5, StraightParticleKeys(0.45f, 0.05f, flame)},
-                     {6, StraightParticleKeys(0.95f, 0.0f, flame)},
-                     {7, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)},
-                     {8, StraightParticleKeys(0.7f, 0.2f, flame, 0.08f)}});
-    const float spark = 0.6f;
-    ok = ok &&
-        WriteSystem(folder, {"VTSparks.kps", "VTSpark.tga", 0, 1, 0, 1, 24, spark, 3.0f, 0},
-                    {{0, StraightParticleKeys(0, 0, spark, 3.0f)},
-                     {1, StraightParticleKeys(0, 1.0f, spark, 1.5f)},
-                     {2, StraightParticleKeys(0, 0, spark, 3.0f)},
-                     {4, StraightParticleKeys(0.9f, 0.5f, spark)},
-                     {5, StraightParticleKeys(0.5f, 0.1f, spark)},
-                     {6, StraightParticleKeys(1.0f, 0.0f, spark)},
-                     {7, StraightParticleKeys(0.35f, 0.15f, spark)},
-                     {8, StraightParticleKeys(0.12f, 0.06f, spark)},
-                     {9, StraightParticleKeys(0, 0, spark, 3.14f)}});
-    const float glint = 0.8f;
-    ok = ok &&
-        WriteSystem(folder, {"VTGlint.kps", "VTSpark.tga", 0, 0, 1, 0, 8, glint, 3.0f, 0.5f},
-                    {{4, StraightParticleKeys(0.9f, 0.8f, glint)},
-                     {5, StraightParticleKeys(0.4f, 0.3f, glint)},
-                     {6, ThreeKeys(0.0f, 1.0f, 0.0f, glint)},
-                     {7, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
-                     {8, ThreeKeys(0.0f, 0.7f, 0.0f, glint)},
-                     {9, StraightParticleKeys(0.0f, 1.6f, glint)}});
-    if (!ok) std::fprintf(stderr, "mediagen: particle media not written\n");
-    return ok;
+    return MakeFromRecipe(recipe, "mediagen: particles", nullptr,
+                          {{"$atlas", [&](const RecipeBlock& b) { return WriteAtlas(b, folder); }},
+                           {"$system", [&](const RecipeBlock& b) { return WriteSystem(b, folder); }}});
 }

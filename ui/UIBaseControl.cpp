@@ -4,13 +4,16 @@
 #include <cstring>
 
 #include "core/MemoryFile.h"
+#include "effects/EffectInstance.h"
 #include "render/Font.h"
 #include "ui/UIFileText.h"
 #include "ui/UIForm.h"
 
 UIBaseControl::UIBaseControl(UIForm* form) : form(form) {}
 
-UIBaseControl::~UIBaseControl() { DeleteEffectInstance(); }
+UIBaseControl::UIBaseControl(const UIBaseControl& other) : form(other.form) { CopyFrom(other); }
+
+UIBaseControl::~UIBaseControl() = default;
 
 void UIBaseControl::Update(float, uint8_t) {}
 void UIBaseControl::Render() {}

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -88,7 +89,6 @@ struct UIEffectEntry {
 class UIBaseControl {
 public:
     explicit UIBaseControl(UIForm* form);
-    UIBaseControl(const UIBaseControl&) = delete;
     UIBaseControl& operator=(const UIBaseControl&) = delete;
 
     virtual void Update(float dt, uint8_t takesInput);
@@ -144,7 +144,7 @@ public:
     bool IsEffectKindRunning(int kind) const;
     void StartEffect(uint32_t bits, int kind, bool interrupt);
     void UpdateEffects(float dt);
-    EffectInstance* GetEffectInstance() const { return effectInstance; }
+    EffectInstance* GetEffectInstance() const { return effectInstance.get(); }
     const UIEffectEntry& GetCurrentEffect() const { return currentEffect; }
     UIEffectEntry& CurrentEffect() { return currentEffect; }
     float GetEffectDelay() const { return effectDelay; }
@@ -163,6 +163,9 @@ public:
     void WriteCommonProperties(std::ostream& out) const;
 
 protected:
+    // A control kind's copy: CopyFrom, so the copy has no effect instance and
+    // no callbacks. Kinds copy only as themselves.
+    UIBaseControl(const UIBaseControl& other);
     ~UIBaseControl();
 
     int32_t type = 0;
@@ -180,16 +183,13 @@ protected:
     EngineString tooltip;
     uint8_t mouseOver = 0;
     UIForm* form = nullptr;
-    EffectInstance* effectInstance = nullptr;
+    std::unique_ptr<EffectInstance> effectInstance;
     UIEffectEntry currentEffect;
     float effectDelay = 0.0f;
     uint32_t effectBits = 0;
     uint32_t effectDelays = 0;
     std::vector<UIEffectEntry> effectQueue;
     UIControlCallback callbacks[kUIControlCallbackCount] = {};
-
-private:
-    void DeleteEffectInstance();
 };
 
 // Width of the first length characters (all for a negative length) at the

@@ -12,12 +12,6 @@
 #include "ui/UIInput.h"
 #include "ui/UIMediaName.h"
 
-namespace {
-
-Sprite* CopyImage(const Sprite* sprite) { return sprite ? new Sprite(*sprite) : nullptr; }
-
-}  // namespace
-
 UIButton::UIButton(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive) : UIBaseControl(form)
 {
     type = kUIButton;
@@ -32,43 +26,15 @@ UIButton::UIButton(UIForm* form, float x, float y, const char* imageFile) : UIBa
     justify = 1;
     if (form) fontName = form->GetBaseFontName();
     if (form && g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-    image = new Sprite(imageFile, nullptr, nullptr, 1, 0, 1);
+    image.reset(new Sprite(imageFile, nullptr, nullptr, 1, 0, 1));
     imageName = imageFile ? imageFile : "";
     size = image->GetSizeAsVector();
     SetText("Button");
 }
 
-UIButton::UIButton(const UIButton& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    image = CopyImage(other.image);
-    downImage = CopyImage(other.downImage);
-    hoverImage = CopyImage(other.hoverImage);
-    icon = CopyImage(other.icon);
-    foreColor = other.foreColor;
-    font = other.font;
-    text = other.text;
-    justify = other.justify;
-    textWidth = other.textWidth;
-    state = other.state;
-    behaviour = other.behaviour;
-    group = other.group;
-    border = other.border;
-    clickTimer = other.clickTimer;
-    imageName = other.imageName;
-    downImageName = other.downImageName;
-    hoverImageName = other.hoverImageName;
-    iconName = other.iconName;
-    fontName = other.fontName;
-}
+UIButton::UIButton(const UIButton& other) = default;
 
-UIButton::~UIButton()
-{
-    delete image;
-    delete downImage;
-    delete hoverImage;
-    delete icon;
-}
+UIButton::~UIButton() = default;
 
 void UIButton::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -109,8 +75,8 @@ void UIButton::Measure() { textWidth = UITextWidth(font, text.c_str(), -1, 1.0f)
 
 void UIButton::SetImage(Sprite* sprite)
 {
-    image = sprite;
-    if (image) size = image->GetSizeAsVector();
+    ReplaceOwned(image, sprite, false);
+    if (image.get()) size = image->GetSizeAsVector();
 }
 
 void UIButton::SetText(const char* value)
@@ -119,11 +85,7 @@ void UIButton::SetText(const char* value)
     Measure();
 }
 
-void UIButton::SetIcon(Sprite* sprite, bool deleteOld)
-{
-    if (deleteOld) delete icon;
-    icon = sprite;
-}
+void UIButton::SetIcon(Sprite* sprite, bool deleteOld) { ReplaceOwned(icon, sprite, deleteOld); }
 
 bool UIButton::Toggle()
 {
@@ -254,11 +216,11 @@ void UIButton::Render()
     const D3DXVECTOR3 c = GetDrawColor();
     const float a = GetDrawAlpha();
 
-    Sprite* face = image;
+    Sprite* face = image.get();
     if (state == kUIButtonHover && hoverImage)
-        face = hoverImage;
+        face = hoverImage.get();
     else if (state == kUIButtonDown && downImage)
-        face = downImage;
+        face = downImage.get();
     if (face) {
         face->SetScale(s.x, s.y);
         face->SetColor(c.x, c.y, c.z);
@@ -271,7 +233,7 @@ void UIButton::Render()
             // The frame goes where the form and the running effect put the
             // button, as every other drawing of it does.
             face->SetPosition(p);
-            const Sprite* sourceImage = image ? image : face;
+            const Sprite* sourceImage = image ? image.get() : face;
             const IntRect source{0, 0, sourceImage->GetSize()[0], sourceImage->GetSize()[1]};
             const IntRect destination{int(p.x), int(p.y), int(p.x + size.x), int(p.y + size.y)};
             render->DrawFrame(face, source, destination, unsigned(border), false);
@@ -279,13 +241,13 @@ void UIButton::Render()
     }
 
     const float pressedShift = state == kUIButtonDown ? 1.0f : 0.0f;
-    if (icon) {
+    if (icon.get()) {
         const D3DXVECTOR2 half = icon->GetHalfSize();
         icon->SetPosition(std::floor(size.x * 0.5f + p.x - half.x) + pressedShift,
                           std::floor(size.y * 0.5f + p.y - half.y) + pressedShift);
         icon->SetColor(foreColor.x, foreColor.y, foreColor.z);
         icon->SetAlpha(a);
-        render->DrawSpriteTransformed(icon);
+        render->DrawSpriteTransformed(icon.get());
         return;
     }
     if (!image || !font || text.empty()) return;

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 
@@ -46,8 +47,8 @@ public:
     const EngineString& GetText() const { return text; }
     float GetTextWidth() const { return textWidth; }
     Font* GetFont() const { return font; }
-    Sprite* GetImage() const { return image; }
-    Sprite* GetIcon() const { return icon; }
+    Sprite* GetImage() const { return image.get(); }
+    Sprite* GetIcon() const { return icon.get(); }
     // The caller keeps the previous image.
     void SetImage(Sprite* sprite);
     void SetText(const char* value);
@@ -64,10 +65,10 @@ private:
     bool Toggle();
     void SelectInGroup();
 
-    Sprite* image = nullptr;
-    Sprite* downImage = nullptr;
-    Sprite* hoverImage = nullptr;
-    Sprite* icon = nullptr;
+    ClonePtr<Sprite> image;
+    ClonePtr<Sprite> downImage;
+    ClonePtr<Sprite> hoverImage;
+    ClonePtr<Sprite> icon;
     D3DXVECTOR3 foreColor{1, 1, 1};
     Font* font = nullptr;
     EngineString text;

@@ -24,7 +24,7 @@ constexpr float kTextGap = 2.0f;
 // Space, Return or keypad Enter taken once per press, or the pad's A button.
 bool PressTaken()
 {
-    return UIKeyDown(kUIKeySpace, true) || UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true) ||
+    return UIKeyDown(KEY_SPACE, true) || UIKeyDown(KEY_ENTER, true) || UIKeyDown(KEY_KEYPAD_ENTER, true) ||
         UIPadPress();
 }
 
@@ -41,22 +41,9 @@ UICheckCell::UICheckCell(UIForm* form, int32_t typeCode, float x, float y, const
     Layout();
 }
 
-UICheckCell::UICheckCell(const UICheckCell& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    image = other.image ? new Texture(*other.image) : nullptr;
-    font = other.font;
-    text = other.text;
-    justify = other.justify;
-    value = other.value;
-    group = other.group;
-    textOffsetY = other.textOffsetY;
-    boxOffsetY = other.boxOffsetY;
-    imageName = other.imageName;
-    fontName = other.fontName;
-}
+UICheckCell::UICheckCell(const UICheckCell& other) = default;
 
-UICheckCell::~UICheckCell() { delete image; }
+UICheckCell::~UICheckCell() = default;
 
 void UICheckCell::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -128,7 +115,7 @@ void UICheckCell::Render()
     const IntRect* cells = type == kUIOptionBox ? kOptionCell : kCheckCell;
     image->SetPosition(p.x, p.y + boxOffsetY);
     image->SetAlpha(a);
-    render->DrawSpriteSource(image, cells[value == 1 ? 1 : 0]);
+    render->DrawSpriteSource(image.get(), cells[value == 1 ? 1 : 0]);
     if (!font || text.empty()) return;
     const float h = float(font->GetHeight());
     font->SetColor(c.x, c.y, c.z);
@@ -213,12 +200,12 @@ void UIOptionBox::Update(float dt, uint8_t)
             UIFireAction(*this);
         }
         if (UIReturnFocusStep(*this)) return;
-        UIConsumeKey(kUIKeySpace);
+        UIConsumeKey(KEY_SPACE);
     }
     if (form->IsKeyRepeatReady()) {
-        if (UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyDown))
+        if (UIKeyDown(KEY_RIGHT) || UIKeyDown(KEY_DOWN))
             form->FocusNextOption(this);
-        else if (UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyUp))
+        else if (UIKeyDown(KEY_LEFT) || UIKeyDown(KEY_UP))
             form->FocusPrevOption(this);
     }
     if (UIIsFocused(*this) && UIMouseNewPress(0) && mouseOver && value != 1) {

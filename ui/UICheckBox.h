@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 
@@ -29,7 +30,7 @@ public:
     int16_t GetValue() const { return value; }
     const EngineString& GetText() const { return text; }
     Font* GetFont() const { return font; }
-    Texture* GetImage() const { return image; }
+    Texture* GetImage() const { return image.get(); }
     int32_t GetJustify() const { return justify; }
     float GetTextOffsetY() const { return textOffsetY; }
     float GetBoxOffsetY() const { return boxOffsetY; }
@@ -46,7 +47,7 @@ protected:
     // the control takes no input this step.
     bool TakesInput() const;
 
-    Texture* image = nullptr;
+    ClonePtr<Texture> image;
     Font* font = nullptr;
     EngineString text;
     int32_t justify = 0;
@@ -62,7 +63,7 @@ public:
     UICheckBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
     // "chCheck01" captioned "CheckBox" in the form's base font and skin.
     UICheckBox(UIForm* form, float x, float y);
-    UICheckBox(const UICheckBox& other) : UICheckCell(other) {}
+    UICheckBox(const UICheckBox& other) = default;
     ~UICheckBox() = default;
 
     void Update(float dt, uint8_t takesInput) override;
@@ -75,7 +76,7 @@ public:
     UIOptionBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
     // "opOption01" captioned "OptionBox" in the form's base font and skin.
     UIOptionBox(UIForm* form, float x, float y);
-    UIOptionBox(const UIOptionBox& other) : UICheckCell(other) {}
+    UIOptionBox(const UIOptionBox& other) = default;
     ~UIOptionBox() = default;
 
     void Update(float dt, uint8_t takesInput) override;

@@ -28,15 +28,7 @@ UIComboBox::UIComboBox(UIForm* owner, float x, float y) : UIItemControl(owner, k
     InitAt("cbCombo01", x, y, 1.0f);
 }
 
-UIComboBox::UIComboBox(const UIComboBox& other) : UIItemControl(other.form, kUIComboBox)
-{
-    CopyItemsFrom(other);
-    hover = other.hover;
-    open = other.open;
-    opensUpward = other.opensUpward;
-    focused = other.focused;
-    dragging = other.dragging;
-}
+UIComboBox::UIComboBox(const UIComboBox& other) = default;
 
 void UIComboBox::Write(std::ostream& out) const { WriteItemBlock(out, "$combobox", "$max", maxRows, maxRows != 8); }
 
@@ -111,8 +103,8 @@ void UIComboBox::StepKey(int step)
 bool UIComboBox::HandleKeys()
 {
     bool handled = false;
-    const bool enter = UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter);
-    if (enter || UIKeyDown(kUIKeySpace)) {
+    const bool enter = UIKeyDown(KEY_ENTER) || UIKeyDown(KEY_KEYPAD_ENTER);
+    if (enter || UIKeyDown(KEY_SPACE)) {
         handled = true;
         if (!open) {
             Open();
@@ -129,11 +121,11 @@ bool UIComboBox::HandleKeys()
         }
         UIConsumePressKeys();  // a hold toggles once
     }
-    if (UIKeyDown(kUIKeyDown) || (UIPadConnected() && UIPadDown(kUIPadDown, true))) {
+    if (UIKeyDown(KEY_DOWN) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_DOWN, true))) {
         handled = true;
         if (RepeatStep()) StepKey(1);
     }
-    if (UIKeyDown(kUIKeyUp) || (UIPadConnected() && UIPadDown(kUIPadUp, true))) {
+    if (UIKeyDown(KEY_UP) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_UP, true))) {
         handled = true;
         if (RepeatStep()) StepKey(-1);
     }
@@ -229,8 +221,8 @@ void UIComboBox::Render()
     if (!image) return;
     image->SetPosition(p);
     image->SetAlpha(a);
-    render->DrawFrame(image, kUISkinFrame, {int(p.x), int(p.y), int(p.x + size.x), int(p.y + size.y)}, kUISkinBorder,
-                      false);
+    render->DrawFrame(image.get(), kUISkinFrame, {int(p.x), int(p.y), int(p.x + size.x), int(p.y + size.y)},
+                      kUISkinBorder, false);
     if (font) {
         SetFontScale(1.0f, 1.0f);
         font->SetColor(c.x, c.y, c.z);
@@ -256,8 +248,8 @@ void UIComboBox::DrawButton(const D3DXVECTOR2& p) const
 {
     const float x = p.x + size.x - 16.0f - 3.0f;
     const float stretch = (size.y - 6.0f + 2.0f) / 17.0f;
-    UIDrawSkinPiece(image, kUISkinDropButton, x, p.y + 3.0f - 1.0f, stretch);
-    UIDrawSkinPiece(image, kUISkinDropArrow, x, p.y + 3.0f - 1.0f + std::floor((stretch * 0.5f - 0.5f) * 17.0f));
+    UIDrawSkinPiece(image.get(), kUISkinDropButton, x, p.y + 3.0f - 1.0f, stretch);
+    UIDrawSkinPiece(image.get(), kUISkinDropArrow, x, p.y + 3.0f - 1.0f + std::floor((stretch * 0.5f - 0.5f) * 17.0f));
 }
 
 void UIComboBox::DrawDropList()
@@ -276,7 +268,7 @@ void UIComboBox::DrawDropList()
     if (layoutScaled && form->NeedsLayoutScale()) extent = form->ScaleVector(extent);
     image->SetPosition(at);
     image->SetAlpha(a);
-    render->DrawFrame(image, kUISkinOpenFrame, {int(at.x), int(at.y), int(at.x + extent.x), int(at.y + extent.y)},
+    render->DrawFrame(image.get(), kUISkinOpenFrame, {int(at.x), int(at.y), int(at.x + extent.x), int(at.y + extent.y)},
                       kUISkinBorder, false);
     const float rowTop = RowTop();
     if (hover - topRow >= 0 && hover - topRow < rows) {
@@ -295,8 +287,8 @@ void UIComboBox::DrawDropList()
     }
     if (rows < list.count) {
         const D3DXVECTOR2 origin = ScreenOrigin();
-        scrollBar.Draw(image, origin.x + size.x - 16.0f - 3.0f, rowTop, float(rows) * fh, topRow, list.count - rows,
-                       dragging);
+        scrollBar.Draw(image.get(), origin.x + size.x - 16.0f - 3.0f, rowTop, float(rows) * fh, topRow,
+                       list.count - rows, dragging);
     }
 }
 
@@ -341,18 +333,6 @@ IntRect UIComboBox::GetDropDownRect() const
     }
     return rect;
 }
-
-UIBaseControl* ReadComboBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIComboBox(form, file, folder, archive);
-}
-
-void WriteComboBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIComboBox&>(control).Write(out);
-}
-
-void DeleteComboBox(UIBaseControl* control) { delete static_cast<UIComboBox*>(control); }
 
 void InstallComboBoxOps()
 {

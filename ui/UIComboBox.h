@@ -54,8 +54,5 @@ private:
     bool dragging = false;
 };
 
-UIBaseControl* ReadComboBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteComboBox(const UIBaseControl& control, std::ostream& out);
-void DeleteComboBox(UIBaseControl* control);
 // Tells the form how to find an open drop list and how to close one.
 void InstallComboBoxOps();

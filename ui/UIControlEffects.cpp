@@ -58,9 +58,9 @@ void UIBaseControl::StartEffect(uint32_t bits, int kind, bool interrupt)
     Effect* effect = set->Get(kind, n - 1);
     if (effectInstance) {
         effectInstance->RestoreTargets();
-        DeleteEffectInstance();
+        effectInstance.reset();
     }
-    effectInstance = effect->CreateRelativeInstance(this);
+    effectInstance.reset(effect->CreateRelativeInstance(this));
     currentEffect.bits = bits;
     currentEffect.kind = kind;
     // The first keys apply at once and triggers at time 0 fire now.
@@ -131,10 +131,4 @@ void UIBaseControl::DropQueuedKind(int kind)
 void UIBaseControl::StopEffect()
 {
     if (effectInstance) effectInstance->SetPlaying(false);
-}
-
-void UIBaseControl::DeleteEffectInstance()
-{
-    delete effectInstance;
-    effectInstance = nullptr;
 }

@@ -10,26 +10,26 @@ UIKindOps g_kindOps[kKindOpsCount];
 const UIKindOps kNoOps;
 }  // namespace
 
-bool UIPressKeyHeld() { return UIKeyDown(kUIKeySpace) || UIKeyDown(kUIKeyReturn) || UIKeyDown(kUIKeyPadEnter); }
+bool UIPressKeyHeld() { return UIKeyDown(KEY_SPACE) || UIKeyDown(KEY_ENTER) || UIKeyDown(KEY_KEYPAD_ENTER); }
 
-bool UIPadPress() { return UIPadConnected() && UIPadDown(kUIPadA, true); }
+bool UIPadPress() { return UIPadConnected() && UIPadDown(PAD_BUTTON_A, true); }
 
 bool UIPressKeyDown() { return UIPressKeyHeld() || UIPadPress(); }
 
 void UIConsumePressKeys()
 {
-    UIConsumeKey(kUIKeyReturn);
-    UIConsumeKey(kUIKeySpace);
-    UIConsumeKey(kUIKeyPadEnter);
+    UIConsumeKey(KEY_ENTER);
+    UIConsumeKey(KEY_SPACE);
+    UIConsumeKey(KEY_KEYPAD_ENTER);
 }
 
 void UIArrowFocusStep(UIBaseControl& control)
 {
     UIForm* form = control.GetForm();
     if (!form || form->GetFocusControl() != &control) return;
-    if (UIKeyDown(kUIKeyDown, true) || UIKeyDown(kUIKeyRight, true))
+    if (UIKeyDown(KEY_DOWN, true) || UIKeyDown(KEY_RIGHT, true))
         form->FocusNext();
-    else if (UIKeyDown(kUIKeyUp, true) || UIKeyDown(kUIKeyLeft, true))
+    else if (UIKeyDown(KEY_UP, true) || UIKeyDown(KEY_LEFT, true))
         form->FocusPrev();
 }
 
@@ -41,7 +41,7 @@ bool UIIsFocused(const UIBaseControl& control)
 
 bool UIReturnFocusStep(UIBaseControl& control)
 {
-    if (!UIIsFocused(control) || !(UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true))) return false;
+    if (!UIIsFocused(control) || !(UIKeyDown(KEY_ENTER, true) || UIKeyDown(KEY_KEYPAD_ENTER, true))) return false;
     if (UIShiftDown())
         control.GetForm()->FocusPrev();
     else

@@ -7,7 +7,6 @@
 #include "ui/UICheckBox.h"
 #include "ui/UIComboBox.h"
 #include "ui/UIControlInput.h"
-#include "ui/UIGenericControl.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIMovie.h"
@@ -20,25 +19,15 @@
 
 namespace {
 
-// Indexed by type code. A kind's own issue replaces its line with its class's
-// reader, writer and deleter. A movie block creates no control.
+// Indexed by type code: each kind's keyword, reader, writer and deleter.
+// Codes 0 and 1 have no kind; a movie block creates no control.
 UIControlKind kKinds[] = {
-    {nullptr, nullptr, nullptr, nullptr},
-    {nullptr, nullptr, nullptr, nullptr},
-    {"$picture", ReadPicture, WritePicture, DeletePicture},
-    {"$label", ReadLabel, WriteLabel, DeleteLabel},
-    UIKindOf<UIButton>("$button"),
-    UIKindOf<UICheckBox>("$checkbox"),
-    UIKindOf<UIOptionBox>("$optionbox"),
-    {"$textbox", ReadTextBox, WriteTextBox, DeleteTextBox},
-    {"$listbox", ReadListBox, WriteListBox, DeleteListBox},
-    {"$combobox", ReadComboBox, WriteComboBox, DeleteComboBox},
-    UIKindOf<UISpinner>("$spinner"),
-    UIKindOf<UISlider>("$slider"),
-    {"$movie", nullptr, WriteMovieControl, DeleteMovieControl},
-    {"$viewport", ReadViewport, WriteViewport, DeleteViewport},
-    {"$mesh", ReadMeshControl, WriteMeshControl, DeleteMeshControl},
-    {"$particle", ReadParticleControl, WriteParticleControl, DeleteParticleControl},
+    {nullptr, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}, UIKindOf<UIPicture>("$picture"),
+    UIKindOf<UILabel>("$label"),          UIKindOf<UIButton>("$button"),        UIKindOf<UICheckBox>("$checkbox"),
+    UIKindOf<UIOptionBox>("$optionbox"),  UIKindOf<UITextBox>("$textbox"),      UIKindOf<UIListBox>("$listbox"),
+    UIKindOf<UIComboBox>("$combobox"),    UIKindOf<UISpinner>("$spinner"),      UIKindOf<UISlider>("$slider"),
+    UIKindOf<UIMovie>("$movie", false),   UIKindOf<UIViewport>("$viewport"),    UIKindOf<UIMesh>("$mesh"),
+    UIKindOf<UIParticle>("$particle"),
 };
 constexpr int32_t kKindCount = int32_t(sizeof kKinds / sizeof kKinds[0]);
 

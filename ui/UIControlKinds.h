@@ -1,8 +1,7 @@
 // UIControlKinds: the one table through which forms create, write and delete
 // controls by kind. Each kind plugs in by its type code with its form-file
-// keyword, its file constructor, its writer and its deleter; a kind whose
-// class is not built yet reads its block as a generic control that keeps its
-// own keys verbatim, so no form file loses data meanwhile.
+// keyword, its file constructor, its writer and its deleter (controls have no
+// virtual destructor); a test may plug a kind of its own in for a while.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,10 @@ class UIForm;
 
 struct UIControlKind {
     const char* keyword;  // "$button", ...; null for a code without a kind
+    using Reader = UIBaseControl* (*)(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
     // Reads the rest of the block (after the keyword) into a new control;
     // null creates nothing (movies).
-    UIBaseControl* (*read)(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
+    Reader read;
     // Writes the whole block; null writes nothing.
     void (*write)(const UIBaseControl& control, std::ostream& out);
     // Deletes the control as its own class.
@@ -25,14 +25,16 @@ struct UIControlKind {
 };
 
 // The entry of a control class that reads its block in its file constructor
-// and writes it with its Write.
+// and writes it with its Write; with readsBlock false its block creates no
+// control.
 template <class Control>
-constexpr UIControlKind UIKindOf(const char* keyword)
+constexpr UIControlKind UIKindOf(const char* keyword, bool readsBlock = true)
 {
-    return {keyword,
-            [](UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive) -> UIBaseControl* {
-                return new Control(form, file, folder, archive);
-            },
+    UIControlKind::Reader read = [](UIForm* form, MemoryFile& file, const char* folder,
+                                    MediaArchive* archive) -> UIBaseControl* {
+        return new Control(form, file, folder, archive);
+    };
+    return {keyword, readsBlock ? read : nullptr,
             [](const UIBaseControl& control, std::ostream& out) { static_cast<const Control&>(control).Write(out); },
             [](UIBaseControl* control) { delete static_cast<Control*>(control); }};
 }

@@ -48,8 +48,6 @@ UIEffectSet::UIEffectSet(const char* fileName, const char* folder, MediaArchive*
 UIEffectSet::~UIEffectSet()
 {
     if (g_EffectLibrary) g_EffectLibrary->RemoveUIEffectSet(this);
-    for (std::vector<Effect*>& list : kinds)
-        for (Effect* effect : list) delete effect;
 }
 
 int UIEffectSet::Count(int kind) const
@@ -59,23 +57,22 @@ int UIEffectSet::Count(int kind) const
 
 Effect* UIEffectSet::Get(int kind, int i) const
 {
-    return i >= 0 && i < Count(kind) ? kinds[size_t(kind)][size_t(i)] : nullptr;
+    return i >= 0 && i < Count(kind) ? kinds[size_t(kind)][size_t(i)].get() : nullptr;
 }
 
 void UIEffectSet::Add(int kind, Effect* effect)
 {
     if (kind < 0 || !effect) return;
     if (int(kinds.size()) <= kind) kinds.resize(size_t(kind) + 1);
-    kinds[size_t(kind)].push_back(effect);
+    kinds[size_t(kind)].emplace_back(effect);
 }
 
 void UIEffectSet::Remove(int kind, int i, bool deleteIt)
 {
     if (i < 0 || i >= Count(kind)) return;
-    std::vector<Effect*>& list = kinds[size_t(kind)];
-    Effect* effect = list[size_t(i)];
+    std::vector<std::unique_ptr<Effect>>& list = kinds[size_t(kind)];
+    if (!deleteIt) list[size_t(i)].release();  // its caller keeps it
     list.erase(list.begin() + i);
-    if (deleteIt) delete effect;
 }
 
 void UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archive)
@@ -97,17 +94,14 @@ void UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archi
 
 bool UIEffectSet::Write(const char* path)
 {
-    for (std::vector<Effect*>& list : kinds)
-        for (Effect* effect : list)
+    for (std::vector<std::unique_ptr<Effect>>& list : kinds)
+        for (const std::unique_ptr<Effect>& effect : list)
             for (int t = effect->GetTrackCount() - 1; t >= 0; --t)
                 if (effect->GetTrack(t)->IsFlat(0.0f, 0.01f)) effect->RemoveTrack(t, true);
 
     const std::string out = Text();
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) return false;
+    // Through the atomic writer: a failed save leaves the old file whole.
+    if (!WriteWholeFile(path, out.data(), out.size())) return false;
     file.Set(path, nullptr);
     return true;
 }
@@ -118,7 +112,7 @@ std::string UIEffectSet::Text() const
     for (int kind = 0; kind < kUIEffectKindCount; ++kind) {
         if (!Count(kind)) continue;
         out += std::string(kKindKeys[kind]) + " " + std::to_string(Count(kind)) + " {\n";
-        for (const Effect* effect : kinds[size_t(kind)]) {
+        for (const std::unique_ptr<Effect>& effect : kinds[size_t(kind)]) {
             out += std::string("\"") + effect->GetFileName() + "\" ";
             effect->Write(out);
         }

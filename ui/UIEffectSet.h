@@ -5,6 +5,7 @@
 // hands forms that name the same file the same set.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,6 @@ public:
     static const char* KindKey(int kind);
 
 private:
-    std::vector<std::vector<Effect*>> kinds;
+    std::vector<std::vector<std::unique_ptr<Effect>>> kinds;
     FilePath file;
 };

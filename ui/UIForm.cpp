@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
+#include "core/ClonePtr.h"
 #include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
 #include "core/Utilities.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
@@ -23,7 +25,8 @@ UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
     lookup.folder = folder;
     lookup.archive = archive;
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    // A missing form file is not logged: the empty "DefaultForm" stands in.
+    // The empty "DefaultForm" stands in for a missing form file, which is logged.
+    lookup.logKind = kMissingForm;
     if (std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath)) LoadFormFile(*data, folder, archive);
 }
 
@@ -34,12 +37,6 @@ UIForm::~UIForm()
     // The manager must not keep pointing at a form that is gone, whoever
     // deletes it.
     if (g_UIFormManager) g_UIFormManager->Forget(this);
-    delete tooltipImage;
-    tooltipImage = nullptr;
-    delete focusImage;
-    focusImage = nullptr;
-    delete backgroundImage;
-    backgroundImage = nullptr;
     focusControl = nullptr;
     for (UIBaseControl* control : controls) DeleteControl(control);
     controls.clear();
@@ -80,8 +77,7 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
             designLayoutSize = in.Int();
         } else if (key == "$image") {
             backgroundImageName = in.Quoted();
-            delete backgroundImage;
-            backgroundImage = new Sprite(backgroundImageName.c_str(), folder, archive, 0, 0, 0);
+            backgroundImage.reset(new Sprite(backgroundImageName.c_str(), folder, archive, 0, 0, 0));
         } else if (key == "$area") {
             area.x = in.Float();
             area.y = in.Float();
@@ -114,12 +110,10 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
             tooltipColor.z = in.Float();
         } else if (key == "$ttimg") {
             tooltipImageName = in.Quoted();
-            delete tooltipImage;
-            tooltipImage = new Texture(tooltipImageName.c_str(), folder, archive, 1, 0);
+            tooltipImage.reset(new Texture(tooltipImageName.c_str(), folder, archive, 1, 0));
         } else if (key == "$focimg") {
             focusImageName = in.Quoted();
-            delete focusImage;
-            focusImage = new Sprite(focusImageName.c_str(), folder, archive, 0, 0, 0);
+            focusImage.reset(new Sprite(focusImageName.c_str(), folder, archive, 0, 0, 0));
             focusImage->SetCentre(0, 0);
         } else if (key == "$effects") {
             effectSetName = in.Quoted();
@@ -133,11 +127,11 @@ void UIForm::ReadFormProperties(MemoryFile& file, const char* folder, MediaArchi
 
 bool UIForm::WriteFormFile(const char* path) const
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    std::ostringstream out(std::ios::binary);
     WriteForm(out);
-    out.flush();
-    return bool(out);
+    const std::string text = out.str();
+    // Through the atomic writer: a failed save leaves the old file whole.
+    return WriteWholeFile(path, text.data(), text.size());
 }
 
 void UIForm::WriteForm(std::ostream& out) const
@@ -248,16 +242,11 @@ void UIForm::SetLevel(uint32_t value)
     if (g_UIFormManager) g_UIFormManager->SortByLevel();
 }
 
-void UIForm::SetTooltipImage(Texture* texture, bool deleteOld)
-{
-    if (deleteOld && texture != tooltipImage) delete tooltipImage;
-    tooltipImage = texture;
-}
+void UIForm::SetTooltipImage(Texture* texture, bool deleteOld) { ReplaceOwned(tooltipImage, texture, deleteOld); }
 
 void UIForm::SetFocusImage(Sprite* sprite, bool deleteOld)
 {
-    if (deleteOld && sprite != focusImage) delete focusImage;
-    focusImage = sprite;
+    ReplaceOwned(focusImage, sprite, deleteOld);
     if (focusImage) focusImage->SetCentre(0, 0);
 }
 

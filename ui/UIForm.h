@@ -9,6 +9,8 @@
 // UIFormRuntime.cpp showing, the update and drawing.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -91,10 +93,10 @@ public:
     bool IsModal() const { return modal; }
     UIBaseControl* GetFocusControl() const { return focusControl; }
     IntRect GetRect() const;
-    Sprite* GetBackgroundImage() const { return backgroundImage; }
-    Texture* GetTooltipImage() const { return tooltipImage; }
+    Sprite* GetBackgroundImage() const { return backgroundImage.get(); }
+    Texture* GetTooltipImage() const { return tooltipImage.get(); }
     Font* GetTooltipFont() const { return tooltipFont; }
-    Sprite* GetFocusImage() const { return focusImage; }
+    Sprite* GetFocusImage() const { return focusImage.get(); }
     UIEffectSet* GetEffectSet() const { return effectSet; }
     EngineString GetBaseFontName() const { return baseFontName; }
     EngineString GetBaseControlImageName() const { return baseControlImageName; }
@@ -175,6 +177,7 @@ public:
     bool NeedsLayoutScale() const;
     D3DXVECTOR2 GetLayoutScale() const;
     IntRect ScaleRect(const IntRect& rect) const;
+    IntPoint ScalePoint(const IntPoint& point) const;
     D3DXVECTOR2 ScaleVector(const D3DXVECTOR2& v) const;
     D3DXVECTOR2 UnscaleVector(const D3DXVECTOR2& v) const;
 
@@ -194,7 +197,7 @@ private:
     int state = kUIHidden;
     EngineString baseFontName;
     EngineString baseControlImageName;
-    Sprite* backgroundImage = nullptr;
+    std::unique_ptr<Sprite> backgroundImage;
     int32_t trim = 20;
     bool centred = false;
     bool scaled = false;
@@ -206,7 +209,7 @@ private:
     float designAlpha = 1.0f;
     Font* tooltipFont = nullptr;
     D3DXVECTOR3 tooltipColor{1, 1, 1};
-    Texture* tooltipImage = nullptr;
+    std::unique_ptr<Texture> tooltipImage;
     EngineString tooltipText;
     bool tooltipPrepared = false;
     float restTime = 0.0f;
@@ -217,7 +220,7 @@ private:
     // The option-group arrow repeat.
     UIKeyRepeat optionRepeat;
     UIBaseControl* focusControl = nullptr;
-    Sprite* focusImage = nullptr;
+    std::unique_ptr<Sprite> focusImage;
     bool focusOnEnter = false;
     bool focusTriggersEnterExit = false;
     std::vector<UIBaseControl*> controls;

@@ -26,7 +26,7 @@ void UIForm::Render()
     if (state == kUIHidden) return;
     Render2D* render = GetRender2D();
     if (!render) return;
-    if (backgroundImage) DrawBackground();
+    if (backgroundImage.get()) DrawBackground();
     render->SetScreenMode(true);
     if (NeedsLayoutScale()) {
         // Design pixels fill the whole screen; installed once per form.
@@ -75,7 +75,7 @@ void UIForm::DrawBackground()
     const int* size = backgroundImage->GetSize();
     const IntRect source{0, 0, size[0], size[1]};
     const IntRect destination = scale ? ScaleRect(GetRect()) : GetRect();
-    render->DrawFrame(backgroundImage, source, destination, unsigned(std::max(trim, 0)), false);
+    render->DrawFrame(backgroundImage.get(), source, destination, unsigned(std::max(trim, 0)), false);
 }
 
 bool UIForm::NeedsLayoutScale() const { return scaled && UILayoutIndex() != designLayoutSize; }
@@ -90,11 +90,17 @@ D3DXVECTOR2 UIForm::GetLayoutScale() const
 
 IntRect UIForm::ScaleRect(const IntRect& rect) const
 {
+    const IntPoint topLeft = ScalePoint({rect.left, rect.top});
+    const IntPoint bottomRight = ScalePoint({rect.right, rect.bottom});
+    return {topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+IntPoint UIForm::ScalePoint(const IntPoint& point) const
+{
     // The products are taken wider than the scale: 100 x 1.2799999714 must
     // truncate to 127, which a float product would round up to 128 first.
     const D3DXVECTOR2 s = GetLayoutScale();
-    const double sx = s.x, sy = s.y;
-    return {int(rect.left * sx), int(rect.top * sy), int(rect.right * sx), int(rect.bottom * sy)};
+    return {int(point.x * double(s.x)), int(point.y * double(s.y))};
 }
 
 D3DXVECTOR2 UIForm::ScaleVector(const D3DXVECTOR2& v) const
@@ -163,7 +169,7 @@ void UIForm::DrawTooltip()
     const IntRect frame{left, top, int(float(left) + tooltipSize.x + 14.0f), int(float(top) + tooltipSize.y + 14.0f)};
     tooltipImage->SetPosition(tooltipPosition);
     tooltipImage->SetAlpha(tooltipFade);
-    render->DrawFrame(tooltipImage, {0, 0, 64, 32}, frame, kTooltipBorder, false);
+    render->DrawFrame(tooltipImage.get(), {0, 0, 64, 32}, frame, kTooltipBorder, false);
     tooltipFont->SetAlpha(tooltipFade);
     tooltipFont->SetColor(tooltipColor.x, tooltipColor.y, tooltipColor.z);
     tooltipFont->DrawText(tooltipPosition.x + float(kTooltipBorder), tooltipPosition.y + float(kTooltipBorder),
@@ -180,9 +186,9 @@ void UIForm::DrawFocusImage(int left, int top, int right, int bottom)
     const auto tile = [&](int x, int y, int end, int along) {
         focusImage->SetPosition(float(x), float(y));
         if (along + w > end)
-            render->DrawSpriteSourceTransformed(focusImage, {0, 0, end - along, h});
+            render->DrawSpriteSourceTransformed(focusImage.get(), {0, 0, end - along, h});
         else
-            render->DrawSpriteTransformed(focusImage);
+            render->DrawSpriteTransformed(focusImage.get());
     };
     focusImage->SetCentre(0, 0);
     focusImage->SetRotation(0.0f);

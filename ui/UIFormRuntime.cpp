@@ -83,8 +83,7 @@ void UIForm::Update(float dt, bool takesInput)
     caretClock += dt;
     UpdateTooltip(dt);
     // The option-group repeat counts down only while an arrow is held.
-    const bool arrowHeld =
-        UIKeyDown(kUIKeyLeft) || UIKeyDown(kUIKeyRight) || UIKeyDown(kUIKeyUp) || UIKeyDown(kUIKeyDown);
+    const bool arrowHeld = UIKeyDown(KEY_LEFT) || UIKeyDown(KEY_RIGHT) || UIKeyDown(KEY_UP) || UIKeyDown(KEY_DOWN);
     optionRepeat.Tick(arrowHeld, dt);
     if (state != kUIHidden) {
         HandleInput(dt, takesInput);
@@ -219,7 +218,7 @@ void UIForm::HandleInput(float, bool takesInput)
     UIBaseControl* previousFocus = nullptr;
     bool focusCycled = false;
     if (manager && manager->GetActiveForm() == this && state == kUIShown) {
-        if (UIKeyDown(kUIKeyTab, true)) {
+        if (UIKeyDown(KEY_TAB, true)) {
             previousFocus = focusControl;
             focusCycled = true;
             if (UIShiftDown())
@@ -228,12 +227,12 @@ void UIForm::HandleInput(float, bool takesInput)
                 FocusNext();
         }
         if (UIPadConnected()) {
-            if (UIPadDown(kUIPadLeft, true)) {
+            if (UIPadDown(PAD_BUTTON_DPAD_LEFT, true)) {
                 previousFocus = focusControl;
                 focusCycled = true;
                 FocusPrev();
             }
-            if (UIPadDown(kUIPadRight, true)) {
+            if (UIPadDown(PAD_BUTTON_DPAD_RIGHT, true)) {
                 previousFocus = focusControl;
                 focusCycled = true;
                 FocusNext();

@@ -1,57 +1,42 @@
 #include "ui/UIInput.h"
 
-#include "ui/UIImports.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
+#include "platform/Clipboard.h"
 
-namespace {
-const UIInputHooks& Input() { return g_UIImports.input; }
-}  // namespace
-
-bool UIKeyDown(int key, bool once) { return Input().keyDown && Input().keyDown(key, once); }
+bool UIKeyDown(int key, bool once) { return g_Keyboard && g_Keyboard->IsKeyDown(key, once); }
 void UIConsumeKey(int key)
 {
-    if (Input().consumeKey) Input().consumeKey(key);
+    if (g_Keyboard) g_Keyboard->Consume(key);
 }
-bool UIShiftDown() { return Input().shiftDown && Input().shiftDown(); }
-bool UICtrlDown() { return Input().ctrlDown && Input().ctrlDown(); }
-int UIMouseWheel() { return Input().wheel ? Input().wheel() : 0; }
-bool UIAnyKeyDown() { return Input().anyKeyDown && Input().anyKeyDown(); }
-bool UIMouseDown(int button) { return Input().mouseDown && Input().mouseDown(button); }
-bool UIMouseNewPress(int button) { return Input().mouseNewPress && Input().mouseNewPress(button); }
+bool UIShiftDown() { return g_Keyboard && g_Keyboard->IsShiftDown(); }
+bool UICtrlDown() { return g_Keyboard && g_Keyboard->IsCtrlDown(); }
+bool UIAnyKeyDown() { return g_Keyboard && g_Keyboard->IsAnyKeyDown(); }
+char UIGetChar() { return g_Keyboard ? g_Keyboard->GetChar() : char(0); }
+
+int UIMouseWheel() { return g_Mouse ? g_Mouse->GetWheel() : 0; }
+bool UIMouseDown(int button) { return g_Mouse && g_Mouse->IsDown(button); }
+bool UIMouseNewPress(int button) { return g_Mouse && g_Mouse->IsNewPress(button); }
 void UIConsumeMouse(int button)
 {
-    if (Input().consumeMouse) Input().consumeMouse(button);
+    if (g_Mouse) g_Mouse->Consume(button);
 }
-
-D3DXVECTOR2 UICursor()
-{
-    int x = 0, y = 0;
-    if (Input().cursor) Input().cursor(x, y);
-    return {float(x), float(y)};
-}
-
+D3DXVECTOR2 UICursor() { return g_Mouse ? D3DXVECTOR2(float(g_Mouse->GetX()), float(g_Mouse->GetY())) : D3DXVECTOR2(); }
 D3DXVECTOR2 UIMouseDelta()
 {
-    int dx = 0, dy = 0;
-    if (Input().mouseDelta) Input().mouseDelta(dx, dy);
-    return {float(dx), float(dy)};
+    return g_Mouse ? D3DXVECTOR2(float(g_Mouse->GetDeltaX()), float(g_Mouse->GetDeltaY())) : D3DXVECTOR2();
 }
-
-bool UIMouseMoved()
-{
-    const D3DXVECTOR2 d = UIMouseDelta();
-    return d.x != 0.0f || d.y != 0.0f;
-}
-
+bool UIMouseMoved() { return g_Mouse && (g_Mouse->GetDeltaX() != 0 || g_Mouse->GetDeltaY() != 0); }
 bool UICursorInRect(const IntRect& rect)
 {
-    int x = 0, y = 0;
-    if (Input().cursor) Input().cursor(x, y);
-    return x > rect.left && x < rect.right && y > rect.top && y < rect.bottom;
+    if (g_Mouse) return g_Mouse->IsInRect(rect);
+    // Without a mouse the cursor rests at (0, 0).
+    return rect.left < 0 && 0 < rect.right && rect.top < 0 && 0 < rect.bottom;
 }
 
-bool UIPadConnected() { return Input().padConnected && Input().padConnected(); }
-bool UIPadDown(int button, bool consume) { return Input().padDown && Input().padDown(button, consume); }
+bool UIPadConnected() { return g_GamePad && g_GamePad->IsConnected(); }
+bool UIPadDown(int button, bool consume) { return g_GamePad && g_GamePad->IsDown(button, consume); }
 
-char UIGetChar() { return Input().getChar ? Input().getChar() : 0; }
-bool UIGetClipboard(std::string& text) { return Input().getClipboard && Input().getClipboard(text); }
-bool UISetClipboard(const char* text) { return Input().setClipboard && Input().setClipboard(text); }
+bool UIGetClipboard(std::string& text) { return GetClipboardText(text); }
+bool UISetClipboard(const char* text) { return SetClipboardText(text); }

@@ -1,27 +1,14 @@
-// UIInput: what the forms read of the keyboard, the mouse and the game pad,
-// which live above them in the program shell (UIImports.input). Until the
-// shell fills it no key or button is held, the cursor rests at (0, 0) and no
-// pad is connected.
-// Keys are the engine's key codes (the classic PC scan-code set).
+// UIInput: what the forms read of the keyboard, the mouse and the game pad
+// (core/'s devices, g_Keyboard, g_Mouse and g_GamePad) and of the system's
+// clipboard. While a device does not exist no key or button is held, the
+// cursor rests at (0, 0) and no pad is connected.
 #pragma once
 
 #include <string>
 
+#include "core/GamePad.h"  // PadButton
+#include "core/Keyboard.h"  // KeyCode
 #include "core/MathTypes.h"
-#include "ui/UIImports.h"
-
-// Engine key codes and pad buttons the forms and controls use.
-enum UIKey : int {
-    kUIKeyTab = 0x0F,
-    kUIKeyReturn = 0x1C,
-    kUIKeySpace = 0x39,
-    kUIKeyPadEnter = 0x9C,
-    kUIKeyUp = 0xC8,
-    kUIKeyLeft = 0xCB,
-    kUIKeyRight = 0xCD,
-    kUIKeyDown = 0xD0,
-};
-enum UIPadButton : int { kUIPadA = 4, kUIPadLeft = 12, kUIPadRight = 13, kUIPadUp = 14, kUIPadDown = 15 };
 
 bool UIKeyDown(int key, bool once = false);
 void UIConsumeKey(int key);
@@ -42,5 +29,6 @@ bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();
 bool UIPadDown(int button, bool consume = false);
 char UIGetChar();
+// The system's text clipboard; false when it cannot be read or written.
 bool UIGetClipboard(std::string& text);
 bool UISetClipboard(const char* text);

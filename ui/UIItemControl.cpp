@@ -11,7 +11,8 @@
 
 UIItemControl::UIItemControl(UIForm* owner, int32_t kind) : UIBaseControl(owner) { type = kind; }
 
-UIItemControl::~UIItemControl() { delete image; }
+UIItemControl::UIItemControl(const UIItemControl& other) = default;
+UIItemControl::~UIItemControl() = default;
 
 void UIItemControl::InitAt(const char* controlName, float x, float y, float lines)
 {
@@ -22,29 +23,10 @@ void UIItemControl::InitAt(const char* controlName, float x, float y, float line
         fontName = form->GetBaseFontName();
         imageName = form->GetBaseControlImageName();
         if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-        image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
+        image.reset(new Texture(imageName.c_str(), nullptr, nullptr, 1, 0));
     }
     size = {120.0f, lines * LineHeight() + 6.0f};
     RebuildItems();
-}
-
-void UIItemControl::CopyItemsFrom(const UIItemControl& other)
-{
-    CopyFrom(other);
-    // The same file again: the loaded texture is shared.
-    if (other.image) image = new Texture(other.image->GetFilePath().GetFileName(), nullptr, nullptr, 1, 0);
-    font = other.font;
-    justify = other.justify;
-    list = other.list;
-    rows = other.rows;
-    maxRows = other.maxRows;
-    topRow = other.topRow;
-    selected = other.selected;
-    scrollBar = other.scrollBar;
-    repeat = other.repeat;
-    minSize = other.minSize;
-    imageName = other.imageName;
-    fontName = other.fontName;
 }
 
 int32_t UIItemControl::ReadItemBlock(MemoryFile& file, const char* folder, MediaArchive* archive, const char* ownKey,
@@ -54,8 +36,7 @@ int32_t UIItemControl::ReadItemBlock(MemoryFile& file, const char* folder, Media
     UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$image") {
             imageName = in.Quoted();
-            delete image;
-            image = new Texture(imageName.c_str(), folder, archive, 1, 0);
+            image.reset(new Texture(imageName.c_str(), folder, archive, 1, 0));
         } else if (key == "$font") {
             fontName = in.Quoted();
             if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 #include "ui/UIItemList.h"
@@ -25,6 +26,9 @@ public:
     // move only when the removal shifts them.
     void RemoveItem(unsigned index);
     void SetItemText(const char* text, unsigned index);
+    // The same from an engine string, which stays as given (the item list
+    // adds its own separator).
+    void SetItemText(const EngineString& text, unsigned index) { SetItemText(text.c_str(), index); }
     // Raises the box to its smallest size for the font.
     void SetFont(Font* value);
 
@@ -36,7 +40,7 @@ public:
     void SetItemEnabled(int index, bool on) { list.SetEnabled(index, on); }
 
     Font* GetFont() const { return font; }
-    Texture* GetImage() const { return image; }
+    Texture* GetImage() const { return image.get(); }
     int GetJustify() const { return justify; }
     const EngineString& GetItemString() const { return list.text; }
     const std::vector<UIListItemInfo>& GetItems() const { return list.items; }
@@ -52,7 +56,9 @@ protected:
     // A new control named name at (x, y), lines text lines high, with the
     // items "1;2;3" and the form's base font and skin.
     void InitAt(const char* controlName, float x, float y, float lines);
-    void CopyItemsFrom(const UIItemControl& other);
+    // A copy has its own Texture sharing the source's device texture, and
+    // shares the font.
+    UIItemControl(const UIItemControl& other);
     // The block up to "}": the common keys, "$image", "$font", "$text",
     // "$just" and the kind's own integer key, whose value it returns
     // (fallback when absent).
@@ -78,7 +84,7 @@ protected:
     void DrawMark(float x, float y, float width, const D3DXVECTOR3& c, float scaleY = 1.0f) const;
     void SetFontScale(float x, float y) const;
 
-    Texture* image = nullptr;
+    ClonePtr<Texture> image;
     Font* font = nullptr;
     int32_t justify = 0;
     UIItemList list;

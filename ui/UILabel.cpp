@@ -53,38 +53,19 @@ UILabel::UILabel(UIForm* owner, float x, float y) : UIBaseControl(owner)
         fontName = owner->GetBaseFontName();
         imageName = owner->GetBaseControlImageName();
         if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-        image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
+        image.reset(new Texture(imageName.c_str(), nullptr, nullptr, 1, 0));
     }
     Layout();
 }
 
-UILabel::UILabel(const UILabel& other) : UIBaseControl(other.form)
+Texture* UIReloadTexture::operator()(const Texture& source) const
 {
-    CopyFrom(other);
-    // Loaded by name again: the texture already loaded is shared.
-    if (other.image) image = new Texture(other.image->GetFilePath().GetFileName(), nullptr, nullptr, 1, 0);
-    font = other.font;
-    text = other.text;
-    justify = other.justify;
-    multiLine = other.multiLine;
-    group = other.group;
-    textWidth = other.textWidth;
-    textOffsetX = other.textOffsetX;
-    contentSize = other.contentSize;
-    textScale = other.textScale;
-    kern = other.kern;
-    lineSpacing = other.lineSpacing;
-    hiddenCount = other.hiddenCount;
-    revealTimer = other.revealTimer;
-    revealInterval = other.revealInterval;
-    revealing = other.revealing;
-    clip = other.clip;
-    lines = other.lines;
-    imageName = other.imageName;
-    fontName = other.fontName;
+    return new Texture(source.GetFilePath().GetFileName(), nullptr, nullptr, 1, 0);
 }
 
-UILabel::~UILabel() { delete image; }
+UILabel::UILabel(const UILabel& other) = default;
+
+UILabel::~UILabel() = default;
 
 void UILabel::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -95,8 +76,7 @@ void UILabel::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
             textScale.y = in.Float();
         } else if (key == "$image") {
             imageName = in.Quoted();
-            delete image;
-            image = new Texture(imageName.c_str(), folder, archive, 1, 0);
+            image.reset(new Texture(imageName.c_str(), folder, archive, 1, 0));
         } else if (key == "$font") {
             fontName = in.Quoted();
             if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), folder, archive);
@@ -416,29 +396,21 @@ void UILabel::DrawGroupFrame(const D3DXVECTOR2& p, float)
     float topScale = (W - 10.0f - T + 1.0f) / 32.0f;
     if (topScale > 2.0f) {
         while (topScale > 0.0f) {
-            render->DrawSpriteScaled(image, top, {topX, P.y}, {std::min(topScale, 1.0f), 1.0f});
+            render->DrawSpriteScaled(image.get(), top, {topX, P.y}, {std::min(topScale, 1.0f), 1.0f});
             topX += 32.0f;
             topScale -= 1.0f;
         }
     } else {
-        render->DrawSpriteScaled(image, top, {topX, P.y}, {topScale, 1.0f});
+        render->DrawSpriteScaled(image.get(), top, {topX, P.y}, {topScale, 1.0f});
     }
-    render->DrawSpriteScaled(image, Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f},
+    render->DrawSpriteScaled(image.get(), Source(135, 27, 167, 31), {P.x + 5.0f, P.y + H - 4.0f},
                              {(W - 10.0f + 1.0f) / 32.0f, 1.0f});
-    render->DrawSpriteScaled(image, Source(130, 6, 135, 27), {P.x, P.y + 5.0f}, {1.0f, (H - 10.0f + 1.0f) / 21.0f});
-    render->DrawSpriteScaled(image, Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f},
+    render->DrawSpriteScaled(image.get(), Source(130, 6, 135, 27), {P.x, P.y + 5.0f},
                              {1.0f, (H - 10.0f + 1.0f) / 21.0f});
-    render->DrawSpriteRect(image, Source(130, 1, 135, 6), P);
-    render->DrawSpriteRect(image, Source(130, 26, 135, 31), {P.x, P.y + H - 5.0f});
-    render->DrawSpriteRect(image, Source(166, 1, 171, 6), {P.x + W - 5.0f, P.y});
-    render->DrawSpriteRect(image, Source(167, 27, 171, 31), {P.x + W - 4.0f, P.y + H - 4.0f});
+    render->DrawSpriteScaled(image.get(), Source(167, 6, 171, 27), {P.x + W - 4.0f, P.y + 5.0f},
+                             {1.0f, (H - 10.0f + 1.0f) / 21.0f});
+    render->DrawSpriteRect(image.get(), Source(130, 1, 135, 6), P);
+    render->DrawSpriteRect(image.get(), Source(130, 26, 135, 31), {P.x, P.y + H - 5.0f});
+    render->DrawSpriteRect(image.get(), Source(166, 1, 171, 6), {P.x + W - 5.0f, P.y});
+    render->DrawSpriteRect(image.get(), Source(167, 27, 171, 31), {P.x + W - 4.0f, P.y + H - 4.0f});
 }
-
-UIBaseControl* ReadLabel(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UILabel(form, file, folder, archive);
-}
-
-void WriteLabel(const UIBaseControl& control, std::ostream& out) { static_cast<const UILabel&>(control).Write(out); }
-
-void DeleteLabel(UIBaseControl* control) { delete static_cast<UILabel*>(control); }

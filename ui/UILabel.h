@@ -11,12 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 
 class Font;
 class MediaArchive;
 class MemoryFile;
 class Texture;
+
+// A label's copy loads its own texture by the file name of the source's
+// image, without folder or archive, so the texture already loaded is shared.
+struct UIReloadTexture {
+    Texture* operator()(const Texture& source) const;
+};
 
 struct LabelLine {
     int32_t count = 0;
@@ -72,7 +79,7 @@ private:
     void Wrap();
     void DrawGroupFrame(const D3DXVECTOR2& drawPosition, float alpha);
 
-    Texture* image = nullptr;
+    ClonePtr<Texture, UIReloadTexture> image;
     Font* font = nullptr;
     EngineString text;
     int32_t justify = 0;
@@ -98,6 +105,3 @@ private:
 };
 
 // The label's entry in the control kind table.
-UIBaseControl* ReadLabel(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteLabel(const UIBaseControl& control, std::ostream& out);
-void DeleteLabel(UIBaseControl* control);

@@ -24,14 +24,7 @@ UIListBox::UIListBox(UIForm* owner, float x, float y) : UIItemControl(owner, kUI
     InitAt("lsList01", x, y, 3.0f);
 }
 
-UIListBox::UIListBox(const UIListBox& other) : UIItemControl(other.form, kUIListBox)
-{
-    CopyItemsFrom(other);
-    selection = other.selection;
-    multiSelect = other.multiSelect;
-    pressState = other.pressState;
-    clickTimer = other.clickTimer;
-}
+UIListBox::UIListBox(const UIListBox& other) = default;
 
 void UIListBox::Write(std::ostream& out) const { WriteItemBlock(out, "$listbox", "$multi", 1, multiSelect); }
 
@@ -121,15 +114,15 @@ void UIListBox::StepSelection(int step)
 bool UIListBox::HandleKeys()
 {
     bool handled = false;
-    if (UIKeyDown(kUIKeyDown) || (UIPadConnected() && UIPadDown(kUIPadDown, true))) {
+    if (UIKeyDown(KEY_DOWN) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_DOWN, true))) {
         handled = true;
         if (RepeatStep()) StepSelection(1);
     }
-    if (UIKeyDown(kUIKeyUp) || (UIPadConnected() && UIPadDown(kUIPadUp, true))) {
+    if (UIKeyDown(KEY_UP) || (UIPadConnected() && UIPadDown(PAD_BUTTON_DPAD_UP, true))) {
         handled = true;
         if (RepeatStep()) StepSelection(-1);
     }
-    if (UIKeyDown(kUIKeyReturn, true) || UIKeyDown(kUIKeyPadEnter, true)) {
+    if (UIKeyDown(KEY_ENTER, true) || UIKeyDown(KEY_KEYPAD_ENTER, true)) {
         if (UIShiftDown())
             form->FocusPrev();
         else
@@ -266,11 +259,11 @@ void UIListBox::Render()
     const D3DXVECTOR3 c = GetDrawColor();
     const D3DXVECTOR2 s = GetDrawScale(1.0f, 1.0f);
     const float fh = LineHeight();
-    if (image) {
+    if (image.get()) {
         image->SetPosition(p);
         image->SetAlpha(a);
         const IntRect box{int(p.x), int(p.y), int(p.x + size.x), int(p.y + size.y)};
-        render->DrawFrame(image, kUISkinFrame, box, kUISkinBorder, false);
+        render->DrawFrame(image.get(), kUISkinFrame, box, kUISkinBorder, false);
     }
     const float markWidth = size.x - 6.0f - (scrollBar.shown ? float(kUIScrollBarWidth) : 0.0f);
     const auto shown = [&](int item) { return item - topRow >= 0 && item - topRow < rows; };
@@ -300,8 +293,8 @@ void UIListBox::Render()
         SetFontScale(1.0f, 1.0f);
     }
     if (scrollBar.shown && image)
-        scrollBar.Draw(image, p.x + size.x - 16.0f - 3.0f, p.y + 3.0f, float(rows) * fh, topRow, list.count - rows,
-                       pressState == 1);
+        scrollBar.Draw(image.get(), p.x + size.x - 16.0f - 3.0f, p.y + 3.0f, float(rows) * fh, topRow,
+                       list.count - rows, pressState == 1);
 }
 
 void UIListBox::DrawFocus()
@@ -317,15 +310,3 @@ void UIListBox::DrawFocus()
     rect = ToLayout(rect);
     form->DrawFocusImage(rect.left, rect.top, rect.right, rect.bottom);
 }
-
-UIBaseControl* ReadListBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIListBox(form, file, folder, archive);
-}
-
-void WriteListBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIListBox&>(control).Write(out);
-}
-
-void DeleteListBox(UIBaseControl* control) { delete static_cast<UIListBox*>(control); }

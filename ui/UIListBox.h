@@ -49,7 +49,3 @@ private:
     int16_t pressState = 0;
     UIClickTimer clickTimer;
 };
-
-UIBaseControl* ReadListBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteListBox(const UIBaseControl& control, std::ostream& out);
-void DeleteListBox(UIBaseControl* control);

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/Texture.h"
@@ -28,20 +29,18 @@ inline std::string UIMediaName(const Font* font, const std::string& asRead)
 // Reads the quoted name and loads it in place of the current medium: one mip
 // level, no colour key; sprites centred. A font comes from the font manager,
 // when there is one.
-inline void UIReadTexture(UIFileReader& in, Texture*& texture, std::string& asRead, const char* folder,
+inline void UIReadTexture(UIFileReader& in, ClonePtr<Texture>& texture, std::string& asRead, const char* folder,
                           MediaArchive* archive)
 {
     asRead = in.Quoted();
-    delete texture;
-    texture = new Texture(asRead.c_str(), folder, archive, 1, 0);
+    texture.reset(new Texture(asRead.c_str(), folder, archive, 1, 0));
 }
 
-inline void UIReadSprite(UIFileReader& in, Sprite*& sprite, std::string& asRead, const char* folder,
+inline void UIReadSprite(UIFileReader& in, ClonePtr<Sprite>& sprite, std::string& asRead, const char* folder,
                          MediaArchive* archive)
 {
     asRead = in.Quoted();
-    delete sprite;
-    sprite = new Sprite(asRead.c_str(), folder, archive, 1, 0, 1);
+    sprite.reset(new Sprite(asRead.c_str(), folder, archive, 1, 0, 1));
 }
 
 inline void UIReadFont(UIFileReader& in, Font*& font, std::string& asRead, const char* folder, MediaArchive* archive)
@@ -51,15 +50,14 @@ inline void UIReadFont(UIFileReader& in, Font*& font, std::string& asRead, const
 }
 
 // The form's base font and base control image, for controls made in code.
-inline void UIUseBaseMedia(const UIForm* form, Font*& font, std::string& fontName, Texture*& image,
+inline void UIUseBaseMedia(const UIForm* form, Font*& font, std::string& fontName, ClonePtr<Texture>& image,
                            std::string& imageName)
 {
     if (!form) return;
     fontName = form->GetBaseFontName();
     imageName = form->GetBaseControlImageName();
     if (g_FontManager) font = g_FontManager->GetFont(fontName.c_str(), nullptr, nullptr);
-    delete image;
-    image = new Texture(imageName.c_str(), nullptr, nullptr, 1, 0);
+    image.reset(new Texture(imageName.c_str(), nullptr, nullptr, 1, 0));
 }
 
 // The key's line when there is a medium or a name as read.
@@ -67,4 +65,9 @@ template <class Medium>
 void UIWriteMedia(std::ostream& out, const char* key, const Medium* medium, const std::string& asRead)
 {
     if (medium || !asRead.empty()) UIQuoted(UIKey(out, key), UIMediaName(medium, asRead)) << kUIEol;
+}
+template <class Medium, class Copier>
+void UIWriteMedia(std::ostream& out, const char* key, const ClonePtr<Medium, Copier>& medium, const std::string& asRead)
+{
+    UIWriteMedia(out, key, medium.get(), asRead);
 }

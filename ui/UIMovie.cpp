@@ -24,9 +24,9 @@ UIMovie::UIMovie(UIForm* owner, float x, float y, const char* fileName) : UIBase
     Play(fileName);
 }
 
-UIMovie::UIMovie(const UIMovie& other) : UIBaseControl(other.form)
+UIMovie::UIMovie(const UIMovie& other) : UIBaseControl(other)
 {
-    CopyFrom(other);
+    // Its own movie of the same file, playing on its own.
     if (other.movie) movie = std::make_unique<Movie>(other.movie->GetFilePath().GetFullPath(), 0, 1);
 }
 
@@ -58,10 +58,3 @@ void UIMovie::Write(std::ostream& out) const
     if (movie) UIQuoted(UIKey(out, "$file"), movie->GetFilePath().GetFileName()) << kUIEol;
     out << "}" << kUIEol;
 }
-
-void WriteMovieControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIMovie&>(control).Write(out);
-}
-
-void DeleteMovieControl(UIBaseControl* control) { delete static_cast<UIMovie*>(control); }

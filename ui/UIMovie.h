@@ -38,5 +38,3 @@ private:
 
 // The movie kind's entries in the kind table: a movie control is written and
 // deleted as itself (the form reader never creates one).
-void WriteMovieControl(const UIBaseControl& control, std::ostream& out);
-void DeleteMovieControl(UIBaseControl* control);

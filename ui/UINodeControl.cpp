@@ -21,14 +21,15 @@ UINodeControl::UINodeControl(UIForm* owner, int32_t kind) : UIBaseControl(owner)
     tabStop = 0;
 }
 
-UINodeControl::UINodeControl(const UINodeControl& other, RenderObject* nodeCopy) : UIBaseControl(other.form)
+RenderObject* UICloneNode::operator()(const RenderObject& source) const
 {
-    CopyFrom(other);
-    node = nodeCopy;
-    nodeScale = other.nodeScale;
+    if (source.GetType() == kTypeParticles) return new Particles(static_cast<const Particles&>(source));
+    return new MeshKV(static_cast<const MeshKV&>(source));
 }
 
-UINodeControl::~UINodeControl() { delete node; }
+UINodeControl::UINodeControl(const UINodeControl& other) = default;
+
+UINodeControl::~UINodeControl() = default;
 
 void UINodeControl::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -54,12 +55,7 @@ void UINodeControl::WriteBlock(std::ostream& out, const char* keyword, const cha
     out << '}' << kUIEol;
 }
 
-void UINodeControl::ReplaceNode(RenderObject* value, bool deleteOld)
-{
-    if (value == node) return;
-    if (deleteOld) delete node;
-    node = value;
-}
+void UINodeControl::ReplaceNode(RenderObject* value, bool deleteOld) { ReplaceOwned(node, value, deleteOld); }
 
 void UINodeControl::Press()
 {
@@ -127,15 +123,13 @@ UIMesh::UIMesh(UIForm* owner, float x, float y, const char* meshFile) : UINodeCo
     name = "meMesh01";
     position = {x, y};
     size = {120, 100};
-    node = LoadNode(meshFile, nullptr, nullptr);
+    node.reset(LoadNode(meshFile, nullptr, nullptr));
     FitToControl();
 }
 
-UIMesh::UIMesh(const UIMesh& other)
-    : UINodeControl(other, other.node ? new MeshKV(*static_cast<const MeshKV*>(other.node)) : nullptr)
-{}
+UIMesh::UIMesh(const UIMesh& other) = default;
 
-MeshKV* UIMesh::GetNode() const { return static_cast<MeshKV*>(node); }
+MeshKV* UIMesh::GetNode() const { return static_cast<MeshKV*>(node.get()); }
 void UIMesh::SetNode(MeshKV* value, bool deleteOld) { ReplaceNode(value, deleteOld); }
 
 RenderObject* UIMesh::LoadNode(const char* file, const char* folder, MediaArchive* archive)
@@ -170,15 +164,13 @@ UIParticle::UIParticle(UIForm* owner, float x, float y, const char* particleFile
     name = "psParticle01";
     position = {x, y};
     size = {120, 100};
-    node = LoadNode(particleFile, nullptr, nullptr);
+    node.reset(LoadNode(particleFile, nullptr, nullptr));
     FitToControl();
 }
 
-UIParticle::UIParticle(const UIParticle& other)
-    : UINodeControl(other, other.node ? new Particles(*static_cast<const Particles*>(other.node)) : nullptr)
-{}
+UIParticle::UIParticle(const UIParticle& other) = default;
 
-Particles* UIParticle::GetNode() const { return static_cast<Particles*>(node); }
+Particles* UIParticle::GetNode() const { return static_cast<Particles*>(node.get()); }
 void UIParticle::SetNode(Particles* value, bool deleteOld) { ReplaceNode(value, deleteOld); }
 
 RenderObject* UIParticle::LoadNode(const char* file, const char* folder, MediaArchive* archive)
@@ -201,23 +193,3 @@ void UIParticle::Write(std::ostream& out) const
 }
 
 // --- Kind table entries ---
-
-UIBaseControl* ReadMeshControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIMesh(form, file, folder, archive);
-}
-void WriteMeshControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIMesh&>(control).Write(out);
-}
-void DeleteMeshControl(UIBaseControl* control) { delete static_cast<UIMesh*>(control); }
-
-UIBaseControl* ReadParticleControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIParticle(form, file, folder, archive);
-}
-void WriteParticleControl(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIParticle&>(control).Write(out);
-}
-void DeleteParticleControl(UIBaseControl* control) { delete static_cast<UIParticle*>(control); }

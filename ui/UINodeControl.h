@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 
 class MediaArchive;
@@ -16,10 +17,14 @@ class MeshKV;
 class Particles;
 class RenderObject;
 
+// A node control's copy holds a clone of the source's node, of its own kind
+// (a mesh or a particle system).
+struct UICloneNode {
+    RenderObject* operator()(const RenderObject& source) const;
+};
+
 class UINodeControl : public UIBaseControl {
 public:
-    UINodeControl(const UINodeControl&) = delete;
-
     void Update(float dt, uint8_t takesInput) override;
     void Render() override;
     void DrawFocus() override {}
@@ -37,7 +42,7 @@ public:
 protected:
     // kind: kUIMesh or kUIParticle.
     UINodeControl(UIForm* form, int32_t kind);
-    UINodeControl(const UINodeControl& other, RenderObject* nodeCopy);
+    UINodeControl(const UINodeControl& other);
     ~UINodeControl();
 
     void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
@@ -47,7 +52,7 @@ protected:
     virtual RenderObject* LoadNode(const char* file, const char* folder, MediaArchive* archive) = 0;
     void ReplaceNode(RenderObject* value, bool deleteOld);
 
-    RenderObject* node = nullptr;
+    ClonePtr<RenderObject, UICloneNode> node;
     D3DXVECTOR2 nodeScale{1, 1};
 };
 
@@ -82,10 +87,3 @@ private:
     void PlaceNode(const D3DXVECTOR3& centre, float s) override;
     RenderObject* LoadNode(const char* file, const char* folder, MediaArchive* archive) override;
 };
-
-UIBaseControl* ReadMeshControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteMeshControl(const UIBaseControl& control, std::ostream& out);
-void DeleteMeshControl(UIBaseControl* control);
-UIBaseControl* ReadParticleControl(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteParticleControl(const UIBaseControl& control, std::ostream& out);
-void DeleteParticleControl(UIBaseControl* control);

@@ -22,24 +22,13 @@ UIPicture::UIPicture(UIForm* owner, float x, float y, const char* imageFile) : U
     name = "pcPicture01";
     position = {x, y};
     imageName = imageFile ? imageFile : "";
-    image = new Sprite(imageName.c_str(), nullptr, nullptr, 1, 0, 0);
+    image.reset(new Sprite(imageName.c_str(), nullptr, nullptr, 1, 0, 0));
     size = image->GetSizeAsVector();
 }
 
-UIPicture::UIPicture(const UIPicture& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    if (other.image) image = new Sprite(*other.image);  // shares the texture
-    lod = other.lod;
-    pivotMode = other.pivotMode;
-    fill = other.fill;
-    fillMode = other.fillMode;
-    border = other.border;
-    clickTimer = other.clickTimer;
-    imageName = other.imageName;
-}
+UIPicture::UIPicture(const UIPicture& other) = default;
 
-UIPicture::~UIPicture() { delete image; }
+UIPicture::~UIPicture() = default;
 
 void UIPicture::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -50,8 +39,7 @@ void UIPicture::Read(MemoryFile& file, const char* folder, MediaArchive* archive
             border = in.Int();
         } else if (key == "$image") {
             imageName = in.Quoted();
-            delete image;
-            image = new Sprite(imageName.c_str(), folder, archive, lod ? 0 : 1, 0, 1);
+            image.reset(new Sprite(imageName.c_str(), folder, archive, lod ? 0 : 1, 0, 1));
         } else if (key == "$pivot") {
             SetPivot(in.Int());
         }
@@ -74,8 +62,7 @@ void UIPicture::Write(std::ostream& out) const
 
 void UIPicture::SetImage(Sprite* value, bool resize, bool deleteOld)
 {
-    if (deleteOld && image != value) delete image;
-    image = value;
+    ReplaceOwned(image, value, deleteOld);
     imageName = image ? image->GetFilePath().GetFileName() : "";
     if (resize && image) size = image->GetSizeAsVector();
 }
@@ -104,8 +91,7 @@ void UIPicture::SetPivot(int mode)
 void UIPicture::ReloadImage(int mipLevels)
 {
     const std::string path = image->GetFilePath().GetFullPath();
-    delete image;
-    image = new Sprite(path.c_str(), nullptr, nullptr, mipLevels, 0, 0);
+    image.reset(new Sprite(path.c_str(), nullptr, nullptr, mipLevels, 0, 0));
 }
 
 void UIPicture::SetLod(bool value)
@@ -124,7 +110,7 @@ void UIPicture::SetLod(bool value)
 
 void UIPicture::ResizeToImage()
 {
-    if (image) size = image->GetSizeAsVector();
+    if (image.get()) size = image->GetSizeAsVector();
 }
 
 void UIPicture::Click()
@@ -174,13 +160,13 @@ void UIPicture::Render()
             p.x += (fit.x - 1.0f) * centre.x;
             p.y += (fit.y - 1.0f) * centre.y;
             image->SetPosition(p);
-            render->DrawSpriteTransformed(image);
+            render->DrawSpriteTransformed(image.get());
         } else {
             image->SetPosition(p);
             const D3DXVECTOR2 origin = position + (form ? form->GetPosition() : D3DXVECTOR2());
             const int left = int(origin.x), top = int(origin.y);
             const IntRect destination{left, top, int(origin.x + size.x), int(origin.y + size.y)};
-            render->DrawFrame(image, {0, 0, imageSize[0], imageSize[1]}, destination, unsigned(border), false);
+            render->DrawFrame(image.get(), {0, 0, imageSize[0], imageSize[1]}, destination, unsigned(border), false);
         }
         return;
     }
@@ -194,17 +180,5 @@ void UIPicture::Render()
         source = {0, 0, int((1.0f - fill.x) * w), int((1.0f - fill.y) * h)};
     }
     image->SetPosition(p);
-    render->DrawSpriteSourceTransformed(image, source);
+    render->DrawSpriteSourceTransformed(image.get(), source);
 }
-
-UIBaseControl* ReadPicture(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIPicture(form, file, folder, archive);
-}
-
-void WritePicture(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIPicture&>(control).Write(out);
-}
-
-void DeletePicture(UIBaseControl* control) { delete static_cast<UIPicture*>(control); }

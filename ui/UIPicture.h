@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 
@@ -39,7 +40,7 @@ public:
     void SetLod(bool value);
     void ResizeToImage();
 
-    Sprite* GetImage() const { return image; }
+    Sprite* GetImage() const { return image.get(); }
     const D3DXVECTOR2& GetFill() const { return fill; }
     int GetFillMode() const { return fillMode; }
     int GetPivot() const { return pivotMode; }
@@ -54,7 +55,7 @@ private:
     void Click();
     void ReloadImage(int mipLevels);
 
-    Sprite* image = nullptr;
+    ClonePtr<Sprite> image;
     bool lod = false;
     int32_t pivotMode = 1;
     D3DXVECTOR2 fill;
@@ -66,6 +67,3 @@ private:
 };
 
 // The picture's entry in the control kind table.
-UIBaseControl* ReadPicture(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WritePicture(const UIBaseControl& control, std::ostream& out);
-void DeletePicture(UIBaseControl* control);

@@ -30,38 +30,14 @@ UISlider::UISlider(UIForm* form, float x, float y, const char* barFile) : UIBase
     name = "slSlider01";
     position = {x, y};
     barName = barFile ? barFile : "";
-    barImage = new Texture(barName.c_str(), nullptr, nullptr, 1, 0);
+    barImage.reset(new Texture(barName.c_str(), nullptr, nullptr, 1, 0));
     size = barImage->GetSizeAsVector();
     fraction = FractionOf(value);
 }
 
-UISlider::UISlider(const UISlider& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    barImage = other.barImage ? new Texture(*other.barImage) : nullptr;
-    knob = other.knob ? new Sprite(*other.knob) : nullptr;
-    tooltipImage = other.tooltipImage ? new Texture(*other.tooltipImage) : nullptr;
-    axis = other.axis;
-    range = other.range;
-    value = other.value;
-    fraction = other.fraction;
-    domain = other.domain;
-    flip = other.flip;
-    tooltipHeld = other.tooltipHeld;
-    repeat = other.repeat;
-    tooltipTimer = other.tooltipTimer;
-    dragState = other.dragState;
-    barName = other.barName;
-    knobName = other.knobName;
-    tooltipName = other.tooltipName;
-}
+UISlider::UISlider(const UISlider& other) = default;
 
-UISlider::~UISlider()
-{
-    delete barImage;
-    delete knob;
-    delete tooltipImage;
-}
+UISlider::~UISlider() = default;
 
 void UISlider::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -194,10 +170,11 @@ void UISlider::UpdateKeys(float dt)
     const bool focused = UIIsFocused(*this);
     const bool pad = UIPadConnected();
     const bool decrease = focused &&
-        ((axis == 0 && UIKeyDown(kUIKeyLeft)) || (axis == 1 && UIKeyDown(kUIKeyDown)) ||
-         (pad && UIPadDown(kUIPadDown)));
+        ((axis == 0 && UIKeyDown(KEY_LEFT)) || (axis == 1 && UIKeyDown(KEY_DOWN)) ||
+         (pad && UIPadDown(PAD_BUTTON_DPAD_DOWN)));
     const bool increase = focused && !decrease &&
-        ((axis == 0 && UIKeyDown(kUIKeyRight)) || (axis == 1 && UIKeyDown(kUIKeyUp)) || (pad && UIPadDown(kUIPadUp)));
+        ((axis == 0 && UIKeyDown(KEY_RIGHT)) || (axis == 1 && UIKeyDown(KEY_UP)) ||
+         (pad && UIPadDown(PAD_BUTTON_DPAD_UP)));
     if (!decrease && !increase) {
         repeat.Tick(false, dt);
         if (!UIMouseDown(0)) tooltipHeld = false;
@@ -223,10 +200,10 @@ void UISlider::Render()
     const D3DXVECTOR2 s = GetDrawScale(1.0f, 1.0f);
     const D3DXVECTOR3 c = GetDrawColor();
     const float a = GetDrawAlpha();
-    if (barImage) {
+    if (barImage.get()) {
         barImage->SetPosition(p);
         barImage->SetAlpha(a);
-        render->DrawSprite(barImage);
+        render->DrawSprite(barImage.get());
     }
     if (!enabled || !knob) return;
     const D3DXVECTOR2 bar = barImage ? barImage->GetSizeAsVector() : size;
@@ -240,7 +217,7 @@ void UISlider::Render()
     knob->SetScale(s.x, s.y);
     knob->SetColor(c.x, c.y, c.z);
     knob->SetAlpha(a);
-    render->DrawSpriteTransformed(knob);
+    render->DrawSpriteTransformed(knob.get());
 }
 
 EngineString UISlider::GetValueText() const { return domain != 0 ? EngineString(value, 2) : EngineString(int(value)); }
@@ -279,7 +256,7 @@ void UISlider::DrawTooltip()
     const float a = tooltipTimer >= 1.0f ? drawAlpha : drawAlpha * tooltipTimer;
     tooltipImage->SetPosition(x, y);
     tooltipImage->SetAlpha(a);
-    render->DrawFrame(tooltipImage, kTooltipSource, box, kTooltipBorder, false);
+    render->DrawFrame(tooltipImage.get(), kTooltipSource, box, kTooltipBorder, false);
     // The text takes the form's tooltip colour, not what earlier drawing
     // left on the shared font.
     const D3DXVECTOR3& colour = form->GetTooltipColor();

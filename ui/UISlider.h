@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 #include "ui/UIValueRange.h"
@@ -42,8 +43,8 @@ public:
     bool IsTooltipHeld() const { return tooltipHeld; }
     float GetTooltipTime() const { return tooltipTimer; }
     int16_t GetDragState() const { return dragState; }
-    Sprite* GetKnob() const { return knob; }
-    Texture* GetBar() const { return barImage; }
+    Sprite* GetKnob() const { return knob.get(); }
+    Texture* GetBar() const { return barImage.get(); }
     // The value as the tooltip shows it.
     EngineString GetValueText() const;
 
@@ -68,15 +69,15 @@ private:
     void UpdateKeys(float dt);
     void DrawTooltip();
 
-    Texture* barImage = nullptr;
-    Sprite* knob = nullptr;
+    ClonePtr<Texture> barImage;
+    ClonePtr<Sprite> knob;
     int16_t axis = 0;
     UIValueRange range;
     float value = 0.0f;
     float fraction = 0.0f;
     int32_t domain = 0;
     bool flip = false;
-    Texture* tooltipImage = nullptr;
+    ClonePtr<Texture> tooltipImage;
     bool tooltipHeld = false;
     UIKeyRepeat repeat;
     float tooltipTimer = 0.0f;

@@ -43,26 +43,9 @@ UISpinner::UISpinner(UIForm* form, float x, float y) : UIBaseControl(form)
     UpdateText();
 }
 
-UISpinner::UISpinner(const UISpinner& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    image = other.image ? new Texture(*other.image) : nullptr;
-    font = other.font;
-    range = other.range;
-    value = other.value;
-    savedValue = other.savedValue;
-    domain = other.domain;
-    text = other.text;
-    boxSize = other.boxSize;
-    focused = other.focused;
-    textWidth = other.textWidth;
-    repeat = other.repeat;
-    dragState = other.dragState;
-    imageName = other.imageName;
-    fontName = other.fontName;
-}
+UISpinner::UISpinner(const UISpinner& other) = default;
 
-UISpinner::~UISpinner() { delete image; }
+UISpinner::~UISpinner() = default;
 
 void UISpinner::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
@@ -189,8 +172,8 @@ void UISpinner::UpdateMouse()
 void UISpinner::UpdateKeys(float dt)
 {
     const bool isFocus = UIIsFocused(*this);
-    const bool down = isFocus && UIKeyDown(kUIKeyDown);
-    const bool up = isFocus && !down && UIKeyDown(kUIKeyUp);
+    const bool down = isFocus && UIKeyDown(KEY_DOWN);
+    const bool up = isFocus && !down && UIKeyDown(KEY_UP);
     if (!repeat.Poll(down || up, dt)) return;
     const float step = range.Step(UIShiftDown());
     value += down ? -step : step;
@@ -215,7 +198,7 @@ void UISpinner::Render()
     image->SetPosition(p);
     image->SetAlpha(a);
     image->SetColor(1, 1, 1);
-    render->DrawFrame(image, kBoxSource, {int(p.x), int(p.y), int(p.x) + w, int(p.y) + h}, kBoxBorder, false);
+    render->DrawFrame(image.get(), kBoxSource, {int(p.x), int(p.y), int(p.x) + w, int(p.y) + h}, kBoxBorder, false);
     if (font) {
         const float lineHeight = float(font->GetHeight());
         const float textY = p.y + (size.y - lineHeight) * 0.5f;
@@ -238,8 +221,8 @@ void UISpinner::DrawButtons(const D3DXVECTOR2& p)
     Render2D* render = GetRender2D();
     const float stretch = (size.y - 4.0f) / kCellHeight;
     const float x = p.x + size.x - kButtonsInset;
-    render->DrawSpriteScaled(image, kButtonColumn, {x, p.y + 2.0f}, {1.0f, stretch});
-    render->DrawSpriteRect(image, kArrows, {x, p.y + 2.0f + std::floor((stretch * 0.5f - 0.5f) * kCellHeight)});
+    render->DrawSpriteScaled(image.get(), kButtonColumn, {x, p.y + 2.0f}, {1.0f, stretch});
+    render->DrawSpriteRect(image.get(), kArrows, {x, p.y + 2.0f + std::floor((stretch * 0.5f - 0.5f) * kCellHeight)});
 }
 
 void UISpinner::DrawFocus()

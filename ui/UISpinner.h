@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIControlInput.h"
 #include "ui/UIValueRange.h"
@@ -59,7 +60,7 @@ private:
     void UpdateKeys(float dt);
     void DrawButtons(const D3DXVECTOR2& p);
 
-    Texture* image = nullptr;
+    ClonePtr<Texture> image;
     Font* font = nullptr;
     UIValueRange range;
     float value = 0.0f;

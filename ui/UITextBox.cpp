@@ -17,8 +17,6 @@
 #include "ui/UIScrollBar.h"
 
 namespace {
-constexpr int kKeyBackspace = 0x0E, kKeyDelete = 0xD3, kKeyX = 0x2D, kKeyC = 0x2E, kKeyV = 0x2F, kKeyHome = 0xC7,
-              kKeyEnd = 0xCF;
 constexpr float kFirstRepeat = 0.4f, kNextRepeat = 0.05f;
 constexpr int kArrowHeight = kUIScrollArrowHeight, kBarWidth = kUIScrollBarWidth;
 }  // namespace
@@ -41,45 +39,9 @@ UITextBox::UITextBox(UIForm* owner, float x, float y) : UIBaseControl(owner)
     Layout();
 }
 
-UITextBox::UITextBox(const UITextBox& o) : UIBaseControl(o.form)
-{
-    CopyFrom(o);
-    if (o.image) image = new Texture(*o.image);
-    font = o.font;
-    text = o.text;
-    justify = o.justify;
-    inputMode = o.inputMode;
-    multiLine = o.multiLine;
-    readOnly = o.readOnly;
-    scrollBar = o.scrollBar;
-    maxLength = o.maxLength;
-    hasSelection = o.hasSelection;
-    selectionStart = o.selectionStart;
-    selectionEnd = o.selectionEnd;
-    selectionStartX = o.selectionStartX;
-    selectionEndX = o.selectionEndX;
-    caret = o.caret;
-    caretX = o.caretX;
-    firstVisible = o.firstVisible;
-    visibleCount = o.visibleCount;
-    visibleWidth = o.visibleWidth;
-    focused = o.focused;
-    pressState = o.pressState;
-    firstRepeat = o.firstRepeat;
-    repeatTimer = o.repeatTimer;
-    minSize = o.minSize;
-    thumbOffset = o.thumbOffset;
-    thumbFraction = o.thumbFraction;
-    draggingThumb = o.draggingThumb;
-    dragAnchor = o.dragAnchor;
-    firstScrollRepeat = o.firstScrollRepeat;
-    scrollTimer = o.scrollTimer;
-    lines = o.lines;
-    imageName = o.imageName;
-    fontName = o.fontName;
-}
+UITextBox::UITextBox(const UITextBox& other) = default;
 
-UITextBox::~UITextBox() { delete image; }
+UITextBox::~UITextBox() = default;
 
 // --- File block ---
 
@@ -436,21 +398,21 @@ void UITextBox::KeyChain()
                 form->FocusPrev();
             else
                 form->FocusNext();
-            UIConsumeKey(kUIKeyReturn);
-            UIConsumeKey(kUIKeyPadEnter);
+            UIConsumeKey(KEY_ENTER);
+            UIConsumeKey(KEY_KEYPAD_ENTER);
         }
-    } else if (UIKeyDown(kKeyBackspace) && !readOnly) {
+    } else if (UIKeyDown(KEY_BACKSPACE) && !readOnly) {
         if (RepeatStep()) {
             Backspace();
             Layout();
         }
-    } else if (UIKeyDown(kKeyDelete) && !readOnly) {
+    } else if (UIKeyDown(KEY_DELETE) && !readOnly) {
         if (RepeatStep()) {
             DeleteForward();
             Layout();
             RaiseCallback(kUIValueChanged);
         }
-    } else if (UICtrlDown() && UIKeyDown(kKeyX, true) && hasSelection) {
+    } else if (UICtrlDown() && UIKeyDown(KEY_X, true) && hasSelection) {
         if (!readOnly) {
             Cut();
             Layout();
@@ -458,9 +420,9 @@ void UITextBox::KeyChain()
         } else {
             Copy();
         }
-    } else if (UICtrlDown() && UIKeyDown(kKeyC, true) && hasSelection) {
+    } else if (UICtrlDown() && UIKeyDown(KEY_C, true) && hasSelection) {
         Copy();
-    } else if (UICtrlDown() && UIKeyDown(kKeyV, true) && !readOnly) {
+    } else if (UICtrlDown() && UIKeyDown(KEY_V, true) && !readOnly) {
         Paste();
         Layout();
         RaiseCallback(kUIValueChanged);
@@ -471,22 +433,22 @@ void UITextBox::KeyChain()
         repeatTimer = firstRepeat ? kFirstRepeat : kNextRepeat;
         firstRepeat = false;
         Layout();
-    } else if (UIKeyDown(kKeyHome, true)) {
+    } else if (UIKeyDown(KEY_HOME, true)) {
         Home();
         Layout();
-    } else if (UIKeyDown(kKeyEnd, true)) {
+    } else if (UIKeyDown(KEY_END, true)) {
         End();
         Layout();
-    } else if (UIKeyDown(kUIKeyUp)) {
+    } else if (UIKeyDown(KEY_UP)) {
         CaretUp();
         Layout();
-    } else if (UIKeyDown(kUIKeyDown)) {
+    } else if (UIKeyDown(KEY_DOWN)) {
         CaretDown();
         Layout();
-    } else if (UIKeyDown(kUIKeyLeft)) {
+    } else if (UIKeyDown(KEY_LEFT)) {
         CaretLeft();
         Layout();
-    } else if (UIKeyDown(kUIKeyRight)) {
+    } else if (UIKeyDown(KEY_RIGHT)) {
         CaretRight();
         Layout();
     } else if (!readOnly) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 
 class Font;
@@ -105,11 +106,12 @@ private:
     int CaretLine() const;
     float CharWidth(char c) const;
 
-    void DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a);
-    void DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a);
+    // s: the effect's draw scale, which the glyphs take.
+    void DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a);
+    void DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a);
     void DrawScrollBar(const D3DXVECTOR2& p);
 
-    Texture* image = nullptr;
+    ClonePtr<Texture> image;
     Font* font = nullptr;
     EngineString text;
     int32_t justify = 0;
@@ -141,7 +143,3 @@ private:
     // The media names as read, written back also when a file is missing.
     std::string imageName, fontName;
 };
-
-UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteTextBox(const UIBaseControl& control, std::ostream& out);
-void DeleteTextBox(UIBaseControl* control);

@@ -130,8 +130,10 @@ void UITextBox::LayoutLines()
 uint32_t UITextBox::GetCharIndexAtMouse() const
 {
     if (!font) return caret;
-    float s = 1.0f;
-    if (form && form->NeedsLayoutScale()) s = form->GetLayoutScale().x;
+    // Screen positions of a scaled form: x and y each by their own scale.
+    D3DXVECTOR2 scale{1.0f, 1.0f};
+    if (form && form->NeedsLayoutScale()) scale = form->GetLayoutScale();
+    const float s = scale.x;
     const D3DXVECTOR2 origin = position + (form ? form->GetPosition() : D3DXVECTOR2());
     const D3DXVECTOR2 mouse = UICursor();
     const uint32_t length = uint32_t(text.size());
@@ -141,12 +143,12 @@ uint32_t UITextBox::GetCharIndexAtMouse() const
         if (lines.empty()) return 0;
         size_t line = firstVisible < lines.size() ? firstVisible : lines.size() - 1;
         const float height = float(font->GetHeight());
-        float y = (origin.y + 3.0f) * s;
+        float y = (origin.y + 3.0f) * scale.y;
         index = lines[line].start;
-        while (index < length && line + 1 < lines.size() && mouse.y > y + height * s) {
+        while (index < length && line + 1 < lines.size() && mouse.y > y + height * scale.y) {
             ++line;
             index = lines[line].start;
-            y += height * s;
+            y += height * scale.y;
         }
         const TextBoxLine& l = lines[line];
         x = justify == 1   ? origin.x + 3.0f + (size.x - l.width) * 0.5f
@@ -178,43 +180,52 @@ void UITextBox::Render()
     const D3DXVECTOR2 p = GetDrawPosition();
     const float a = GetDrawAlpha();
     const D3DXVECTOR3 colour = GetDrawColor();
+    const D3DXVECTOR2 s = GetDrawScale(1.0f, 1.0f);
     image->SetPosition(p);
     image->SetAlpha(a);
     const int left = int(p.x), top = int(p.y);
     const int w = int(position.x + size.x) - int(position.x), h = int(position.y + size.y) - int(position.y);
-    render->DrawFrame(image, kUISkinFrame, {left, top, left + w, top + h}, 8, false);
+    render->DrawFrame(image.get(), kUISkinFrame, {left, top, left + w, top + h}, 8, false);
     if (font) {
         if (multiLine)
-            DrawLines(p, colour, a);
+            DrawLines(p, s, colour, a);
         else
-            DrawSingleLine(p, colour, a);
+            DrawSingleLine(p, s, colour, a);
+        // The font is shared: other users draw at its own scale.
+        font->SetScale(1.0f, 1.0f);
         if (form && form->GetCaretTime() > 1.0f) form->ResetCaretTime();
     }
     if (multiLine && scrollBar) DrawScrollBar(p);
 }
 
-void UITextBox::DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a)
+void UITextBox::DrawSingleLine(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a)
 {
-    const float y = p.y + 3.0f;
+    float y = p.y + 3.0f;
     const float x = justify == 1 ? p.x + (size.x - visibleWidth) * 0.5f
         : justify == 2           ? p.x + size.x - visibleWidth - 3.0f
                                  : p.x + 3.0f;
     if (hasSelection && focused == 1 && selectionEndX > selectionStartX) {
         font->SetColor(1, 1, 1);
         font->SetAlpha(1);
-        font->DrawCaret(x + selectionStartX, y, selectionEndX - selectionStartX, 0.3f);
+        font->SetScale(1, 1);
+        font->DrawCaret(x + selectionStartX * s.x, y, (selectionEndX - selectionStartX) * s.x, 0.3f);
     }
     font->SetColor(colour.x, colour.y, colour.z);
     font->SetAlpha(a);
+    font->SetScale(s.x, s.y);
+    // A scaled line grows about its middle, up as much as down.
+    const D3DXVECTOR2 scale = font->GetScale();
+    if (scale.y != 1.0f) y -= float(font->GetHeight()) * (scale.y - 1.0f) * 0.5f;
     font->DrawText(x, y, text.c_str() + (firstVisible < text.size() ? firstVisible : text.size()), int(visibleCount));
     if (enabled && !readOnly && focused == 1 && form && form->GetCaretTime() <= 0.5f)
-        font->DrawChar(std::floor(x + caretX - CharWidth('|') * 0.25f), y, '|');
+        font->DrawChar(std::floor(x + caretX * scale.x - CharWidth('|') * 0.25f), y, '|');
 }
 
-void UITextBox::DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR3& colour, float a)
+void UITextBox::DrawLines(const D3DXVECTOR2& p, const D3DXVECTOR2& s, const D3DXVECTOR3& colour, float a)
 {
     font->SetColor(colour.x, colour.y, colour.z);
     font->SetAlpha(a);
+    font->SetScale(s.x, s.y);
     float y = p.y + 3.0f;
     const bool caretShows = !readOnly && focused == 1 && form && form->GetCaretTime() <= 0.5f;
     for (size_t i = firstVisible, shown = 0; i < lines.size() && shown < visibleCount; ++i, ++shown) {
@@ -244,33 +255,21 @@ void UITextBox::DrawScrollBar(const D3DXVECTOR2& p)
     if (!scrollable) image->SetAlpha(alpha * 0.25f);
     const float lineHeight = float(font->GetHeight());
     const float x = p.x + size.x - 16.0f - 3.0f;
-    render->DrawSpriteRect(image, kUISkinScrollUp, {x, p.y + 3.0f});
-    render->DrawSpriteRect(image, kUISkinScrollDown, {x, p.y + lineHeight * float(shown) + 3.0f - 17.0f});
+    render->DrawSpriteRect(image.get(), kUISkinScrollUp, {x, p.y + 3.0f});
+    render->DrawSpriteRect(image.get(), kUISkinScrollDown, {x, p.y + lineHeight * float(shown) + 3.0f - 17.0f});
     const float t = lineHeight * float(shown) - 34.0f;
     if (t > 0.0f) {
-        render->DrawSpriteScaled(image, kUISkinScrollTrack, {x, p.y + 20.0f}, {1.0f, t / 24.0f});
+        render->DrawSpriteScaled(image.get(), kUISkinScrollTrack, {x, p.y + 20.0f}, {1.0f, t / 24.0f});
         const float l = t * thumbFraction;
         if (scrollable && !draggingThumb) thumbOffset = (t - l) * float(firstVisible) / float(count - shown);
         if (scrollable) {
             const float top = std::floor(p.y + 20.0f + thumbOffset);
-            render->DrawSpriteRect(image, kUISkinThumbTop, {x, top});
-            render->DrawSpriteScaled(image, kUISkinThumbMiddle, {x, top + 4.0f}, {1.0f, (l - 8.0f) / 33.0f});
-            render->DrawSpriteRect(image, kUISkinThumbBottom, {x, std::floor(top + 4.0f + l - 9.0f)});
-            render->DrawSpriteRect(image, kUISkinThumbGrip,
+            render->DrawSpriteRect(image.get(), kUISkinThumbTop, {x, top});
+            render->DrawSpriteScaled(image.get(), kUISkinThumbMiddle, {x, top + 4.0f}, {1.0f, (l - 8.0f) / 33.0f});
+            render->DrawSpriteRect(image.get(), kUISkinThumbBottom, {x, std::floor(top + 4.0f + l - 9.0f)});
+            render->DrawSpriteRect(image.get(), kUISkinThumbGrip,
                                    {x, std::floor(p.y + 20.0f + l * 0.5f - 7.0f + thumbOffset)});
         }
     }
     image->SetAlpha(alpha);
 }
-
-UIBaseControl* ReadTextBox(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UITextBox(form, file, folder, archive);
-}
-
-void WriteTextBox(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UITextBox&>(control).Write(out);
-}
-
-void DeleteTextBox(UIBaseControl* control) { delete static_cast<UITextBox*>(control); }

@@ -24,27 +24,20 @@ UIViewport::UIViewport(UIForm* owner, float x, float y, const char* sceneFile) :
     name = "vpViewport01";
     position = {x, y};
     size = {200, 150};
-    scene = new Scene(sceneFile ? sceneFile : "", nullptr, nullptr, nullptr, nullptr);
+    scene.reset(new Scene(sceneFile ? sceneFile : "", nullptr, nullptr, nullptr, nullptr));
     FitCameraAspect();
 }
 
-UIViewport::UIViewport(const UIViewport& other) : UIBaseControl(other.form)
-{
-    CopyFrom(other);
-    if (other.scene) scene = new Scene(*other.scene);
-    clearBackground = other.clearBackground;
-    useRenderStates = other.useRenderStates;
-}
+UIViewport::UIViewport(const UIViewport& other) = default;
 
-UIViewport::~UIViewport() { delete scene; }
+UIViewport::~UIViewport() = default;
 
 void UIViewport::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
     UIReadControlBlock(*this, file, [&](const std::string& key, UIFileReader& in) {
         if (key == "$scene") {
             const std::string sceneFile = in.Quoted();
-            delete scene;
-            scene = new Scene(sceneFile.c_str(), folder, nullptr, archive, nullptr);
+            scene.reset(new Scene(sceneFile.c_str(), folder, nullptr, archive, nullptr));
         } else if (key == "$clearC") {
             clearBackground = in.Float() != 0.0f;
         } else if (key == "$useRS") {
@@ -57,18 +50,13 @@ void UIViewport::Write(std::ostream& out) const
 {
     out << "$viewport {" << kUIEol;
     WriteCommonProperties(out);
-    if (scene) UIQuoted(UIKey(out, "$scene"), scene->GetFilePath().GetFileName()) << kUIEol;
+    if (scene.get()) UIQuoted(UIKey(out, "$scene"), scene->GetFilePath().GetFileName()) << kUIEol;
     if (clearBackground) UIKey(out, "$clearC") << 1 << kUIEol;
     if (useRenderStates) UIKey(out, "$useRS") << 1 << kUIEol;
     out << '}' << kUIEol;
 }
 
-void UIViewport::SetScene(Scene* value)
-{
-    if (value == scene) return;
-    delete scene;
-    scene = value;
-}
+void UIViewport::SetScene(Scene* value) { ReplaceOwned(scene, value, true); }
 
 void UIViewport::FitCameraAspect()
 {
@@ -79,7 +67,7 @@ void UIViewport::FitCameraAspect()
 
 void UIViewport::Update(float dt, uint8_t)
 {
-    if (scene) scene->Update(dt);
+    if (scene.get()) scene->Update(dt);
 }
 
 void UIViewport::Render()
@@ -97,15 +85,3 @@ void UIViewport::Render()
     render->ResetViewport();
     render->SetScreenMode(true);
 }
-
-UIBaseControl* ReadViewport(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive)
-{
-    return new UIViewport(form, file, folder, archive);
-}
-
-void WriteViewport(const UIBaseControl& control, std::ostream& out)
-{
-    static_cast<const UIViewport&>(control).Write(out);
-}
-
-void DeleteViewport(UIBaseControl* control) { delete static_cast<UIViewport*>(control); }

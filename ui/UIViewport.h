@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "core/ClonePtr.h"
 #include "ui/UIBaseControl.h"
 
 class MediaArchive;
@@ -27,7 +28,7 @@ public:
 
     // Takes ownership of the scene (which may be null).
     void SetScene(Scene* value);
-    Scene* GetScene() const { return scene; }
+    Scene* GetScene() const { return scene.get(); }
     bool GetClearBackground() const { return clearBackground; }
     void SetClearBackground(bool on) { clearBackground = on; }
     bool GetUseRenderStates() const { return useRenderStates; }
@@ -39,11 +40,7 @@ public:
 private:
     void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
 
-    Scene* scene = nullptr;
+    ClonePtr<Scene> scene;
     bool clearBackground = false;
     bool useRenderStates = false;
 };
-
-UIBaseControl* ReadViewport(UIForm* form, MemoryFile& file, const char* folder, MediaArchive* archive);
-void WriteViewport(const UIBaseControl& control, std::ostream& out);
-void DeleteViewport(UIBaseControl* control);

@@ -29,6 +29,10 @@ std::vector<size_t> UnsetSlots(const Record& record)
     return unset;
 }
 
+// The forms import the window's layouts alone: they read the keyboard, the
+// mouse and the pad of core/ directly, and the scene reads the mouse so too.
+static_assert(sizeof(UIImports) == sizeof(UIWindowHooks), "no input reaches the forms through their imports");
+
 }  // namespace
 
 TEST(EngineWiring, FillsEveryMemberOfEveryImportsRecord)

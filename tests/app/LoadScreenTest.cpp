@@ -4,6 +4,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -81,8 +82,17 @@ TEST(LoadScreen, TheFirstFrameShowsTheLoadScreenThenTheStartScene)
 
     const Shot later("ScreenShot.bmp");
     ASSERT_TRUE(later.px);
-    // The start scene: its lit hull in the centre, no rim at the edges.
-    EXPECT_GT(later.Sum(400, 300), first.Sum(400, 300) + 60);
+    // The start scene: its starfield where the frame's flat face was, no rim
+    // at the edges.
+    int lowest = 765, highest = 0, unlikeTheFace = 0;
+    for (int y = 200; y < 400; ++y)
+        for (int x = 300; x < 500; ++x) {
+            unlikeTheFace += first.Sum(x, y) != first.Sum(400, 300);
+            lowest = std::min(lowest, later.Sum(x, y));
+            highest = std::max(highest, later.Sum(x, y));
+        }
+    EXPECT_EQ(unlikeTheFace, 0);
+    EXPECT_GT(highest - lowest, 100);
     EXPECT_LT(later.Sum(400, 1), 200);
     EXPECT_LT(later.Sum(1, 300), 200);
 }

@@ -18,8 +18,11 @@
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
-#include "app/EngineSingletons.h"
-#include "app/Keyboard.h"
+#include "app/EngineServices.h"
+#include "core/FrameTimer.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
 #include "app/SceneEditor.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
@@ -29,11 +32,13 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
+#include "platform/Settings.h"
 #include "platform/Window.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
 #include "render/FontManager.h"
 #include "render/MovieManager.h"
+#include "render/FrameControl.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -146,12 +151,35 @@ const std::vector<Watched>& WatchedSingletons()
     return all;
 }
 
+// The singletons the program makes outside the 23, with three of the 23 to
+// place them by.
+const std::vector<Watched>& WatchedProgramSingletons()
+{
+    static const std::vector<Watched> all = {
+        {"GraphicsDevice", [] { return g_GraphicsDevice != nullptr; }},
+        {"CameraKV", [] { return g_CameraKV != nullptr; }},
+        {"MusicPlayer", [] { return g_MusicPlayer != nullptr; }},
+        {"PhysicsWorld", [] { return g_PhysicsWorld != nullptr; }},
+        {"Render2D", [] { return g_Render2D != nullptr; }},
+        {"FrameControl", [] { return g_FrameControl != nullptr; }},
+        {"Keyboard", [] { return g_Keyboard != nullptr; }},
+        {"Mouse", [] { return g_Mouse != nullptr; }},
+        {"GamePad", [] { return g_GamePad != nullptr; }},
+        {"MediaArchive", [] { return g_MediaArchive != nullptr; }},
+        {"UpdateLock", [] { return UpdateLock != nullptr; }},
+        {"FrameTimer", [] { return g_FrameTimer != nullptr; }},
+        {"SceneEditor", [] { return g_SceneEditor != nullptr; }},
+    };
+    return all;
+}
+
+const std::vector<Watched>* g_watched = nullptr;
 std::vector<bool> g_lastState;
 std::vector<std::string> g_events;
 
 void ObserveStep()
 {
-    const auto& all = WatchedSingletons();
+    const auto& all = *g_watched;
     for (size_t i = 0; i < all.size(); ++i) {
         const bool now = all[i].set();
         if (now != g_lastState[i]) g_events.push_back(std::string(now ? "+" : "-") + all[i].name);
@@ -163,6 +191,7 @@ void ObserveStep()
 TEST(Program, SingletonsAreCreatedAndDeletedInTheirOrders)
 {
     ProgramRun run;
+    g_watched = &WatchedSingletons();
     g_lastState.assign(WatchedSingletons().size(), false);
     g_events.clear();
     SetSingletonStepObserver(ObserveStep);
@@ -226,6 +255,36 @@ TEST(Program, SingletonsAreCreatedAndDeletedInTheirOrders)
     EXPECT_EQ(g_events, expected);
 }
 
+// Everything else the program makes, in its phases: the device before the
+// registries and managers, Render2D and FrameControl after them; the input
+// devices, the archive and the update lock at engine start-up, the frame
+// timer once the window shows, the host at start-up stage 1. ShutdownEngine
+// deletes the lock, the devices, the host and the archive; ShutdownGraphics
+// the registries and managers, then the renderer, the timer and the device.
+TEST(Program, EveryOtherSingletonIsMadeAndDeletedInItsPhase)
+{
+    ProgramRun run;
+    g_watched = &WatchedProgramSingletons();
+    g_lastState.assign(g_watched->size(), false);
+    g_events.clear();
+    SetSingletonStepObserver(ObserveStep);
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 3) PlatformPushCloseRequest(MainWindow());
+    };
+    EXPECT_EQ(run.Run(), 0);
+    SetSingletonStepObserver(nullptr);
+    const std::vector<std::string> expected = {
+        "+GraphicsDevice", "+CameraKV",      "+MusicPlayer",  "+PhysicsWorld", "+Render2D",     "+FrameControl",
+        "+Keyboard",       "+Mouse",         "+GamePad",      "+MediaArchive", "+UpdateLock",   "+FrameTimer",
+        "+SceneEditor",    "-UpdateLock",    "-Keyboard",     "-Mouse",        "-GamePad",      "-SceneEditor",
+        "-MediaArchive",   "-CameraKV",      "-PhysicsWorld", "-MusicPlayer",  "-FrameControl", "-Render2D",
+        "-FrameTimer",     "-GraphicsDevice"};
+    EXPECT_EQ(g_events, expected);
+    // The references into the form and font managers went with them.
+    EXPECT_EQ(g_LoadScreenForm, nullptr);
+    EXPECT_EQ(g_CurrentCamera, nullptr);
+}
+
 TEST(Program, StartupStagesBuildTheGameAndEveryUpdateGetsTheFixedStep)
 {
     ProgramRun run;
@@ -268,7 +327,7 @@ TEST(Program, StartupStagesBuildTheGameAndEveryUpdateGetsTheFixedStep)
 // shutdown, the game's saves made once.
 TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         ProgramRun run;
         int lastPass = 0;
@@ -285,8 +344,34 @@ TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
         EXPECT_EQ(g_GraphicsDevice, nullptr);
     }
     // The handlers stay for the rest of this process: give the signals back.
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
+
+// A settings file that some editor began with a byte-order mark keeps the
+// player's values across a run: they are read, and nothing rewrites them.
+TEST(Program, SettingsBehindAByteOrderMarkKeepTheirValuesAcrossARun)
+{
+    ProgramRun run(2, 0);
+    const std::string path = SettingsFilePath();
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text = "\xEF\xBB\xBF" + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    int layout = 0;
+    bool fullscreen = true;
+    ProgramRun::onPass = [&](int pass) {
+        if (pass != 3) return;
+        layout = g_AppWindow.GetLayoutIndex();
+        fullscreen = g_AppWindow.IsFullscreen();
+        PlatformPushCloseRequest(MainWindow());
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(layout, 2);
+    EXPECT_FALSE(fullscreen);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
 }
 
 TEST(Program, CloseBeforeTheGameExistsDestroysTheWindow)

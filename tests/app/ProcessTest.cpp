@@ -1,5 +1,6 @@
 // The program itself, run as a child process: one instance at a time, a
 // clean exit on a close request, and (under xvfb-run) real X11 windows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,117 +16,36 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessSupport.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "platform/Window.h"
 
 namespace fs = std::filesystem;
+using namespace proctest;
 
 namespace {
 const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
-constexpr const char* kLockName = "vantrel-6f1c2a9e-3b47-4d8e-9a05-d2c8e71b4f60.lock";
-
-struct Child {
-    pid_t pid = -1;
-    Child() = default;
-    Child(Child&& other) noexcept : pid(other.pid) { other.pid = -1; }
-    Child& operator=(Child&&) = delete;
-    ~Child();  // a child left behind by a failed check is killed
-};
-
-Child Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
-{
-    Child child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Exit code, or -1 when the child is still running after the wait.
-int WaitFor(Child& child, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-            child.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-}
-
-void Kill(Child& child)
-{
-    if (child.pid <= 0) return;
-    kill(child.pid, SIGKILL);
-    waitpid(child.pid, nullptr, 0);
-    child.pid = -1;
-}
-
-Child::~Child() { Kill(*this); }
-
-// Whether some process holds an flock on the file (read from /proc/locks).
-bool IsFlocked(const fs::path& file)
-{
-    struct stat st {};
-    if (stat(file.c_str(), &st) != 0) return false;
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    std::ostringstream inode;
-    inode << ":" << st.st_ino << " ";
-    while (std::getline(locks, line))
-        if (line.find("FLOCK") != std::string::npos && line.find(inode.str()) != std::string::npos) return true;
-    return false;
-}
-
-struct ProcessFolder {
-    fs::path path;
-    ProcessFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path =
-            fs::temp_directory_path() / (std::string("vantrel-proc-") + info->name() + "-" + std::to_string(getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~ProcessFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::vector<std::string> Env(const char* driver) const
-    {
-        return {std::string("SDL_VIDEODRIVER=") + driver, "XDG_RUNTIME_DIR=" + path.string(),
-                "XDG_CONFIG_HOME=" + (path / "config").string(), "XDG_DATA_HOME=" + (path / "data").string(),
-                "VANTREL_TEST_CONFIRM=1"};
-    }
-};
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     ProcessFolder folder;
-    Child first = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    Child first = Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path);
     const fs::path lock = folder.path / kLockName;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(IsFlocked(lock));
+    ASSERT_TRUE(WaitUntilFlocked(lock, std::chrono::seconds(60)));
+    // Settings the second copy would have to add its key to: it must leave
+    // them as they are, as everything else. The first is done with them once
+    // its start-up has passed the start scene.
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
+    const std::string settings = "[Software\\Other]\nValue=dword:00000001\n";
+    std::ofstream(folder.SettingsFile(), std::ios::binary) << settings;
 
-    Child second = Spawn({kProgram}, folder.Env("offscreen"), folder.path);
+    Child second = Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path);
     EXPECT_EQ(WaitFor(second, std::chrono::seconds(60)), 0);
     EXPECT_EQ(WaitFor(first, std::chrono::seconds(0)), -1) << "the first instance ended";
+    EXPECT_EQ(ReadText(folder.SettingsFile()), settings);
 
     // A close request (SIGTERM arrives as one) ends the first cleanly.
     kill(first.pid, SIGTERM);
@@ -196,26 +116,63 @@ TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
     EXPECT_EQ(g_AppWindow.GetWindowState(), WINDOW_RESTORED);
 }
 
-// SIGTERM (and Ctrl+C's SIGINT) end the program as a confirmed quit does,
-// with nobody there to answer a question and no handler answering for them.
+// SIGTERM, Ctrl+C's SIGINT, a closed terminal's SIGHUP and SIGQUIT end the
+// program as a confirmed quit does, with nobody there to answer a question
+// and no handler answering for them. SIGPIPE does not end it at all.
 TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(signal);
+    for (const std::vector<int>& signals : {std::vector{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGQUIT}, {SIGPIPE, SIGTERM}}) {
+        SCOPED_TRACE(signals.front());
         ProcessFolder folder;
         std::vector<std::string> env = folder.Env("offscreen");
         env.back() = "VANTREL_TEST_CONFIRM";  // no test answers: the variable is removed
         Child program = Spawn({kProgram}, env, folder.path);
         const fs::path lock = folder.path / kLockName;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!IsFlocked(lock) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(IsFlocked(lock));
-        kill(program.pid, signal);
+        ASSERT_TRUE(WaitUntilFlocked(lock, std::chrono::seconds(60)));
+        for (int signal : signals) kill(program.pid, signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         EXPECT_FALSE(IsFlocked(lock));
     }
+}
+
+// A pipe in the settings file's place does not hold the start: the program
+// runs on its defaults, leaves the pipe alone, says why, and ends on SIGTERM.
+TEST(ProgramProcess, APipeForTheSettingsFileDoesNotHoldTheStart)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    fs::create_directories(folder.SettingsFile().parent_path());
+    ASSERT_EQ(mkfifo(folder.SettingsFile().c_str(), 0600), 0);
+    Child program =
+        Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60))) << "the start hangs";
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    EXPECT_TRUE(fs::is_fifo(folder.SettingsFile()));
+    const std::string said = ReadText(folder.path / "stderr.txt");
+    EXPECT_NE(said.find("cannot read the settings in " + folder.SettingsFile().parent_path().string()),
+              std::string::npos)
+        << said;
+}
+
+// Without its archive and media folder the program still starts; it says
+// on stderr where it looked, and the missing-file log names what the start
+// asked for.
+TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    Child program =
+        Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
+    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
+    kill(program.pid, SIGTERM);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    EXPECT_EQ(ReadText(folder.MissingFiles()), "13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n");
+    const std::string said = ReadText(folder.path / "stderr.txt");
+    for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
+                                  folder.path / "Data.kzf", folder.MissingFiles()})
+        EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
 }
 
 // Without a display the program says so and ends at once; it does not run

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/WinMain.h"
+#include "core/PathResolver.h"
 
 struct ProgramRun {
     // Each pass ticks exactly once unless the test changes the clock step.
@@ -31,4 +32,13 @@ struct ProgramRun {
     // Copies the build's packed media ("VTMedia.kzf") and the default font
     // into the run's folder; false when the build made none.
     bool CopyPackedMedia() const;
+};
+
+// The program's media folder for a test's span, as main() sets it from the
+// program's own folder.
+struct ScopedMediaRoot {
+    explicit ScopedMediaRoot(const std::string& folder) { SetMediaRoot(folder); }
+    ~ScopedMediaRoot() { SetMediaRoot(""); }
+    ScopedMediaRoot(const ScopedMediaRoot&) = delete;
+    ScopedMediaRoot& operator=(const ScopedMediaRoot&) = delete;
 };

@@ -5,6 +5,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,8 +13,10 @@
 #include "ProgramHarness.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
+#include "app/ProgramMedia.h"
 #include "app/SceneEditor.h"
 #include "platform/Window.h"
+#include "scene/CameraKV.h"
 #include "scene/Scene.h"
 
 namespace {
@@ -27,17 +30,36 @@ std::filesystem::path GeneratedMedia()
     return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run" / "Testing";
 }
 
-struct Pixel {
-    int r, g, b;
+struct Image {
+    int width = 0, height = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> px{nullptr, stbi_image_free};
+    explicit Image(const std::filesystem::path& file)
+    {
+        int channels = 0;
+        px.reset(stbi_load(file.c_str(), &width, &height, &channels, 3));
+    }
+    // The mean of the three channels over a square around (x, y).
+    std::array<float, 3> Mean(int cx, int cy, int half) const
+    {
+        std::array<float, 3> sum{};
+        for (int y = cy - half; y <= cy + half; ++y)
+            for (int x = cx - half; x <= cx + half; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum[size_t(c)] += px.get()[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)];
+        for (float& v : sum) v /= float((2 * half + 1) * (2 * half + 1));
+        return sum;
+    }
 };
 
 // Runs the program in a folder prepared by the caller, takes a screenshot on
-// the fourth pass and checks that the start scene shows with nothing missing.
+// the fourth pass and checks that the start scene, mission 30's, shows with
+// nothing missing: its backdrop picture fills the frame under the shared
+// camera, which looks straight down on the play plane with +z up the screen.
 void ExpectTheStartSceneShows(ProgramRun& run)
 {
     int missing = -1;
     int nodes = 0;
-    D3DCOLOR background = 0;
+    D3DXVECTOR3 eye{}, look{}, up{};
     ProgramRun::onPass = [&](int pass) {
         switch (pass) {
         case 4:
@@ -45,7 +67,10 @@ void ExpectTheStartSceneShows(ProgramRun& run)
             if (g_SceneEditor && g_SceneEditor->GetScene()) {
                 Scene* scene = g_SceneEditor->GetScene();
                 nodes = scene->GetOpaqueCount() + scene->GetTransparentCount();
-                background = scene->GetSettings()->backgroundColor;
+                CameraKV* camera = scene->GetCamera();
+                eye = camera->GetPosition();
+                look = camera->GetLook();
+                up = camera->GetUp();
             }
             PlatformPushKey(PlatformKey::PrintScreen, true);
             break;
@@ -56,46 +81,39 @@ void ExpectTheStartSceneShows(ProgramRun& run)
     };
     EXPECT_EQ(run.Run(), 0);
     EXPECT_EQ(missing, 0);
-    EXPECT_EQ(nodes, 8);
+    EXPECT_EQ(nodes, 3);  // the backdrop, a sun and a fill light
     // Nothing was missing, so no log file was written.
     EXPECT_FALSE(std::filesystem::exists(MissingFileLogPath()));
+    EXPECT_EQ(eye, D3DXVECTOR3(0, 60, 0));
+    EXPECT_NEAR(look.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(up.z, 1.0f, 1e-5f);
 
-    int w = 0, h = 0, channels = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load("ScreenShot.bmp", &w, &h, &channels, 3), stbi_image_free);
-    ASSERT_TRUE(px);
-    ASSERT_EQ(w, 800);
-    ASSERT_EQ(h, 600);
-    auto at = [&](int x, int y) {
-        const stbi_uc* p = px.get() + (size_t(y) * size_t(w) + size_t(x)) * 3;
-        return Pixel{p[0], p[1], p[2]};
+    const Image shot("ScreenShot.bmp");
+    ASSERT_TRUE(shot.px);
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 600);
+    const Image picture(GeneratedMedia() / "Vantrel/Media/background1.jpg");
+    ASSERT_TRUE(picture.px);
+    // The backdrop lies 100 units from the eye, six pixels a unit on the
+    // screen; its 152 units span the picture's 1024 pixels.
+    auto pictureAt = [&](int sx, int sy) {
+        const float x = float(sx - 400) / 6.0f, z = float(300 - sy) / 6.0f;
+        return picture.Mean(int((0.5f + x / 152.0f) * 1024), int((0.5f - z / 114.0f) * 768), 28);
     };
-    // Corners show the scene's dark background colour.
-    const Pixel back{int(background >> 16 & 0xFF), int(background >> 8 & 0xFF), int(background & 0xFF)};
-    EXPECT_NE(background, 0u);
-    for (const Pixel p : {at(0, 0), at(799, 0), at(0, 599), at(799, 599)}) {
-        EXPECT_EQ(p.r, back.r);
-        EXPECT_EQ(p.g, back.g);
-        EXPECT_EQ(p.b, back.b);
+    for (const auto& [sx, sy] : {std::pair{400, 300}, {200, 150}, {650, 480}}) {
+        const std::array<float, 3> seen = shot.Mean(sx, sy, 25), drawn = pictureAt(sx, sy);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[size_t(c)], drawn[size_t(c)], 4.0f) << sx << ", " << sy;
     }
-    // The hull at the origin, where the camera looks, is drawn lit over it.
-    const Pixel centre = at(400, 300);
-    EXPECT_GT(centre.r + centre.g + centre.b, back.r + back.g + back.b + 60);
-    // So are the asteroids around it: a good share of the frame is not background.
-    int lit = 0;
-    for (int y = 0; y < h; y += 4)
-        for (int x = 0; x < w; x += 4) {
-            const Pixel p = at(x, y);
-            if (p.r != back.r || p.g != back.g || p.b != back.b) ++lit;
+    // Dark, so that the game reads over it, with stars in it.
+    const std::array<float, 3> whole = shot.Mean(400, 300, 299);
+    EXPECT_LT(whole[0] + whole[1] + whole[2], 90);
+    int stars = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const stbi_uc* p = shot.px.get() + (size_t(y) * 800 + size_t(x)) * 3;
+            stars += p[0] + p[1] + p[2] > 200;
         }
-    EXPECT_GT(lit, 400);
-    // The engine flame burns orange at the hull's tail, below the centre.
-    int flame = 0;
-    for (int y = 300; y < 360; ++y)
-        for (int x = 380; x < 420; ++x) {
-            const Pixel p = at(x, y);
-            if (p.r > 150 && p.r > p.b + 60) ++flame;
-        }
-    EXPECT_GT(flame, 3);
+    EXPECT_GT(stars, 20);
 }
 
 }  // namespace
@@ -106,6 +124,8 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
     ASSERT_TRUE(std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) << media;
     ProgramRun run(1, 0);
     std::filesystem::copy(media, run.folder / "Testing", std::filesystem::copy_options::recursive);
+    // The font ships next to the program, outside the media folder.
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
     ExpectTheStartSceneShows(run);
 }
 
@@ -113,17 +133,29 @@ TEST(StartScene, TheProgramShowsTheStartSceneWithNothingMissing)
 // of the start comes from the archive.
 TEST(StartScene, TheProgramReadsItsMediaFromThePackedArchiveAlone)
 {
-    const std::filesystem::path archive = GeneratedMedia().parent_path() / "VTMedia.kzf";
-    ASSERT_TRUE(std::filesystem::exists(archive)) << archive;
     ProgramRun run(1, 0);
-    std::filesystem::copy_file(archive, run.folder / "VTMedia.kzf");
+    ASSERT_TRUE(run.CopyPackedMedia());
     ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
     ExpectTheStartSceneShows(run);
 }
 
-// Without its start scene the program says so, once, in the log file of the
-// user's data folder, rather than showing an empty screen with no word why.
-TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
+// Started from another folder, one without media, the program finds them
+// next to itself: main() makes the build's run folder, where the program
+// lies, its media folder.
+TEST(StartScene, StartedFromAnotherFolderTheProgramFindsItsMediaNextToItself)
+{
+    ProgramRun run(1, 0);
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "Testing"));
+    ASSERT_FALSE(std::filesystem::exists(run.folder / "VTMedia.kzf"));
+    const ScopedMediaRoot media(ProgramMediaFolder(ProgramRun::GeneratedRun().string()));
+    EXPECT_EQ(GetMediaRoot(), ProgramRun::GeneratedRun().string());
+    ExpectTheStartSceneShows(run);
+}
+
+// Without its media the program says so, once per file the start asked
+// for, in the log file of the user's data folder, rather than showing an
+// empty screen with no word why.
+TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
 {
     ProgramRun run(1, 0);
     int missing = -1;
@@ -134,7 +166,22 @@ TEST(StartScene, AMissingStartSceneIsReportedOnceInTheLogFile)
         }
     };
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(missing, 2);
+    std::ifstream in(MissingFileLogPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n");
+}
+
+// A start scene that is there but holds nothing to show is logged too, once.
+TEST(StartScene, AnEmptyStartSceneIsReportedOnce)
+{
+    ProgramRun run(1, 0);
+    std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
+    std::ofstream(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF", std::ios::trunc) << "nothing to show\r\n";
+    ProgramRun::onPass = [&](int pass) {
+        if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+    };
+    EXPECT_EQ(run.Run(), 0);
     std::ifstream in(MissingFileLogPath(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
 }

@@ -330,7 +330,9 @@ TEST_F(ArchiveTest, ToolPackedFolderReadsBackThroughEveryReader)
 }
 
 // The program's own archive: loaders ask it for bare file names, so a folder
-// of media in subfolders is packed by file name; one name twice is refused.
+// of media in subfolders is packed by file name. A file laid out in two
+// folders, where two loaders look, is packed once; two different files of
+// one name are refused, whatever their letter case.
 TEST_F(ArchiveTest, PackingByFileNameReachesEveryFileByItsName)
 {
     WriteFile("media/Scenes/DFScene30.KSF", "scene");
@@ -347,8 +349,15 @@ TEST_F(ArchiveTest, PackingByFileNameReachesEveryFileByItsName)
         EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), data) << name;
     }
     EXPECT_FALSE(archive.HasEntry("Scenes\\VTHull.kmf"));
-    WriteFile("media/Meshes/vthull.KMF", "another hull");
-    EXPECT_FALSE(PackFolder("media", "VTMedia2.kzf", &error, true));
+    WriteFile("media/VTHull.kmf", "hull");
+    ASSERT_TRUE(PackFolder("media", "VTMedia2.kzf", &error, true)) << error;
+    EXPECT_EQ(MediaArchive("VTMedia2.kzf").GetEntryCount(), 3);
+    WriteFile("media/VTHull.kmf", "other hull");
+    EXPECT_FALSE(PackFolder("media", "VTMedia3.kzf", &error, true));
+    EXPECT_NE(error.find("different files"), std::string::npos) << error;
+    std::filesystem::remove("media/VTHull.kmf");
+    WriteFile("media/Meshes/vthull.KMF", "hull");
+    EXPECT_FALSE(PackFolder("media", "VTMedia4.kzf", &error, true));
     EXPECT_NE(error.find("letter case"), std::string::npos) << error;
 }
 

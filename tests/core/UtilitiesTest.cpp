@@ -16,7 +16,9 @@
 #include "core/Messages.h"
 #include "core/RegistrySettings.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "tests/core/ChildProcess.h"
 
 namespace {
 
@@ -290,27 +292,118 @@ TEST_F(SettingsTest, UnreadableFileIsLeftAloneAndDefaultsApply)
     // The folder stays writable, so only the file itself is out of reach.
     ::chmod((folder + "/Vantrel").c_str(), 0777);
     ::chmod(SettingsFilePath().c_str(), 0);
-    // Root reads any file: check from an unprivileged child process then.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
-        DWORD value = 1;
-        int missing = 0;
-        RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
-        if (!missing || value != 1) ::_exit(11);
-        if (key && RegistryWriteDword(key, "LayoutSize", 4)) ::_exit(12);
-        if (key) RegistryClose(key);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunUnprivileged([] {
+                  DWORD value = 1;
+                  int missing = 0;
+                  RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+                  if (!missing || value != 1) return 11;
+                  if (key && RegistryWriteDword(key, "LayoutSize", 4)) return 12;
+                  if (key) RegistryClose(key);
+                  return 0;
+              }),
+              0);
     ::chmod(SettingsFilePath().c_str(), 0644);
     std::ifstream in(SettingsFilePath(), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), saved);
     EXPECT_FALSE(std::filesystem::exists(SettingsFilePath() + ".tmp"));
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Some editors begin a text file with a UTF-8 byte-order mark: the key after
+// it is still the player's, values and all, and opening it writes nothing.
+TEST_F(SettingsTest, AByteOrderMarkInFrontIsDropped)
+{
+    std::filesystem::create_directories(folder + "/Vantrel");
+    const std::string saved = std::string("\xEF\xBB\xBF[") + kKey + "]\r\nLayoutSize=dword:00000003\r\n";
+    std::ofstream(SettingsFilePath(), std::ios::binary) << saved;
+    DWORD value = 0;
+    int missing = 1;
+    RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(value, 3u);
+    RegistryClose(key);
+    EXPECT_EQ(ReadAll(SettingsFilePath()), saved);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath() + ".bad"));
+}
+
+// A file the reader cannot make sense of is not replaced without a trace:
+// the first rewrite keeps it as "registry.cfg.bad" (replacing an older one)
+// and says so; the new file reads cleanly and is not kept again.
+TEST_F(SettingsTest, AFileOfUnreadableLinesIsKeptBesideTheNewOne)
+{
+    std::filesystem::create_directories(folder + "/Vantrel");
+    const std::string bad = SettingsFilePath() + ".bad";
+    for (const std::string& junk : {std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe junk", 18),
+                                    std::string("LayoutSize=dword:00000003\r\nno key above\r\n")}) {
+        std::ofstream(SettingsFilePath(), std::ios::binary) << junk;
+        DWORD value = 0;
+        int missing = 0;
+        testing::internal::CaptureStderr();
+        RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(missing, 1);
+        EXPECT_EQ(ReadAll(bad), junk);
+        EXPECT_NE(said.find(bad), std::string::npos) << said;
+        EXPECT_TRUE(RegistryWriteDword(key, "LayoutSize", 2));
+        RegistryClose(key);
+        EXPECT_EQ(ReadAll(bad), junk);
+        key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(value, 2u);
+        RegistryClose(key);
+    }
+}
+
+// A pipe (or any file that is not a regular one) in the file's place is not
+// waited on: the defaults apply at once and the pipe stays as it is.
+TEST_F(SettingsTest, APipeInTheFilesPlaceIsNotWaitedOn)
+{
+    std::filesystem::create_directories(folder + "/Vantrel");
+    ASSERT_EQ(::mkfifo(SettingsFilePath().c_str(), 0600), 0);
+    EXPECT_EQ(RunInChild([] {
+                  DWORD value = 1;
+                  int missing = 0;
+                  RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+                  return key == nullptr && missing == 1 && value == 1 ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(std::filesystem::is_fifo(SettingsFilePath()));
+}
+
+// A settings folder that cannot be read or written is named on stderr, once
+// however often the program tries.
+TEST_F(SettingsTest, ATroubledSettingsFolderIsNamedOnceOnStderr)
+{
+    ::chmod(folder.c_str(), 0755);
+    for (const auto& [mode, said] :
+         {std::pair{0555, "cannot save the settings in "}, std::pair{0000, "cannot read the settings in "}}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::create_directories(folder + "/Vantrel");
+        std::ofstream(folder + "/Vantrel/other.cfg") << "the folder is not empty";
+        ::chmod((folder + "/Vantrel").c_str(), mode_t(mode));
+        const std::string expected = said + PlatformConfigFolder();
+        EXPECT_EQ(RunUnprivileged([&] {
+                      testing::internal::CaptureStderr();
+                      for (int i = 0; i < 3; ++i) {
+                          DWORD value = 0;
+                          int missing = 0;
+                          if (RegistryReadDword(kKey, "LayoutSize", value, missing)) return 11;
+                      }
+                      const std::string text = testing::internal::GetCapturedStderr();
+                      const size_t first = text.find(expected);
+                      if (first == std::string::npos) return 12;
+                      return text.find(PlatformConfigFolder(), first + expected.size()) == std::string::npos ? 0 : 13;
+                  }),
+                  0);
+        ::chmod((folder + "/Vantrel").c_str(), 0755);
+    }
 }
 
 std::string g_lastText, g_lastCaption;

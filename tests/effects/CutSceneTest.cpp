@@ -6,6 +6,8 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Math.h"
 #include "core/MemoryFile.h"
@@ -31,6 +33,15 @@ protected:
         set->AddSequenceEntry(0, 7);
         set->AddSequenceEntry(1, -3);
         return set;
+    }
+    // Saves the set as "<name>.cut", deletes it, and loads a scene file
+    // "<name>.ksf" that names it (with its loop flag).
+    Scene* SceneNaming(CutSceneSet* set, const std::string& name, bool loop)
+    {
+        EXPECT_TRUE(set->SaveAs(Path(name + ".cut").c_str()));
+        delete set;
+        WriteText(name + ".ksf", "$cutscene \"" + name + ".cut\" " + (loop ? "1" : "0") + "\r\nend_file\r\n");
+        return Load(name + ".ksf");
     }
     CameraKV camera{nullptr, 1.0f};
 };
@@ -184,14 +195,82 @@ TEST_F(CutSceneTest, DamagedFilesAreLoggedAndLeaveAnEmptySetThatNeverPlays)
     EXPECT_EQ(stray.GetState(), CutSceneSet::kStopped);
 }
 
+TEST_F(CutSceneTest, EditingKeepsTheSequencePointingAtTheSameCutScenes)
+{
+    CutSceneSet set("edit");
+    set.AddCutScene(new CutScene(1.0f, "a"));
+    set.AddCutScene(new CutScene(2.0f, "b"));
+    set.AddCutScene(new CutScene(4.0f, "c"));
+    for (const auto& [index, value] : {std::pair{0u, 10}, {2u, 20}, {1u, 30}, {2u, 40}})
+        set.AddSequenceEntry(index, value);
+    EXPECT_FLOAT_EQ(set.GetTotalDuration(), 11.0f);
+
+    // Removing "b" drops its entry and moves the entries of "c" down one.
+    set.RemoveCutScene(1);
+    ASSERT_EQ(set.GetCutSceneCount(), 2);
+    EXPECT_STREQ(set.GetCutScene(1)->GetName(), "c");
+    const auto entries = [&] {
+        std::vector<std::pair<uint32_t, int32_t>> out;
+        for (const CutSceneSequenceEntry& e : set.GetSequence()) out.emplace_back(e.index, e.value);
+        return out;
+    };
+    EXPECT_EQ(entries(), (std::vector<std::pair<uint32_t, int32_t>>{{0, 10}, {1, 20}, {1, 40}}));
+    EXPECT_FLOAT_EQ(set.GetTotalDuration(), 9.0f);
+    set.RemoveCutScene(2);  // no such cut scene
+    EXPECT_EQ(set.GetCutSceneCount(), 2);
+
+    // A replacement takes the slot, and every entry naming it.
+    set.ReplaceCutScene(0, new CutScene(0.5f, "d"));
+    EXPECT_STREQ(set.GetCutScene(0)->GetName(), "d");
+    EXPECT_FLOAT_EQ(set.GetTotalDuration(), 8.5f);
+    set.ReplaceCutScene(5, new CutScene(3.0f, "e"));  // refused, and not leaked
+    EXPECT_EQ(set.GetCutSceneCount(), 2);
+
+    set.RemoveSequenceEntry(1);
+    set.RemoveSequenceEntry(3);
+    EXPECT_EQ(entries(), (std::vector<std::pair<uint32_t, int32_t>>{{0, 10}, {1, 40}}));
+    EXPECT_FLOAT_EQ(set.GetTotalDuration(), 4.5f);
+}
+
+TEST_F(CutSceneTest, APausedSetHoldsItsPoseInTheSceneUntilItIsToggledBack)
+{
+    CutSceneSet* set = TwoScenes();
+    KeyTrackKey from, to;
+    to.time = 1.0f;
+    to.value = 4.0f;
+    set->GetCutScene(0)->SetTrack(0, new KeyTrack(kChannelPositionX, {from, to}, 60, 1.0f));
+    Scene* scene = SceneNaming(set, "walk", false);
+    CutSceneSet* loaded = scene->GetCutScene();
+    ASSERT_NE(loaded, nullptr);
+    CameraKV* view = scene->GetCamera();
+    loaded->Play(view, false, 0);
+    scene->Update(0.25f);
+    const float reached = view->GetPosition().x;
+    EXPECT_GT(reached, 0.0f);
+
+    loaded->TogglePause();
+    EXPECT_EQ(loaded->GetState(), CutSceneSet::kPaused);
+    for (int i = 0; i < 3; ++i) scene->Update(0.25f);
+    EXPECT_EQ(view->GetPosition().x, reached);
+    EXPECT_FLOAT_EQ(loaded->GetTime(), 0.25f);
+
+    loaded->TogglePause();
+    EXPECT_EQ(loaded->GetState(), CutSceneSet::kPlaying);
+    scene->Update(0.25f);
+    EXPECT_FLOAT_EQ(loaded->GetTime(), 0.5f);
+    EXPECT_GT(view->GetPosition().x, reached);
+
+    // From stopped, a toggle pauses: nothing plays until it is toggled again.
+    loaded->Reset(false);
+    loaded->TogglePause();
+    EXPECT_EQ(loaded->GetState(), CutSceneSet::kPaused);
+}
+
 TEST_F(CutSceneTest, ASceneFileNamesItsSetWhichPlaysAndSavesBack)
 {
     CutSceneSet* set = TwoScenes();
     set->GetCutScene(0)->SetTrack(0, new KeyTrack(kChannelPositionX, 2.0f, 1.0f));
-    ASSERT_TRUE(set->SaveAs(Path("fly.cut").c_str()));
-    delete set;
-    WriteText("cs.ksf", "$cutscene \"fly.cut\" 1\r\nend_file\r\n");
-    Scene* scene = Load("cs.ksf");
+    Scene* scene = SceneNaming(set, "fly", true);
     auto* loaded = scene->GetCutScene();
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(loaded->GetLoop());
@@ -208,29 +287,30 @@ TEST_F(CutSceneTest, ASceneFileNamesItsSetWhichPlaysAndSavesBack)
     ASSERT_TRUE(SaveSceneAs(again, Path("again.ksf").c_str()));
     EXPECT_EQ(Bytes(Path("again.ksf")), saved);
     // A second load into the same scene replaces the set.
-    again->Load("cs.ksf", dir.string().c_str(), nullptr, nullptr, nullptr);
+    again->Load("fly.ksf", dir.string().c_str(), nullptr, nullptr, nullptr);
     EXPECT_NE(again->GetCutScene(), nullptr);
 }
 
 }  // namespace
 
-TEST_F(CutSceneTest, TheGeneratedStartSceneFliesItsCameraFromItsOwnPoseAndBack)
+TEST_F(CutSceneTest, TheGeneratedWarpSceneFliesItsCameraOnceFromItsOwnPose)
 {
-    const std::string folder = std::string(VANTREL_BINARY_DIR) + "/run/Testing/Vantrel/Media/Scenes";
+    const std::string folder = std::string(VANTREL_BINARY_DIR) + "/run/Testing/Vantrel/Media";
     auto* scene = new Scene(nullptr);
-    scene->Load("DFScene30.KSF", folder.c_str(), nullptr, nullptr, nullptr);
+    scene->Load("ship_warp.ksf", folder.c_str(), nullptr, nullptr, nullptr);
     CutSceneSet* flight = scene->GetCutScene();
     ASSERT_NE(flight, nullptr);
-    EXPECT_TRUE(flight->GetLoop());
+    EXPECT_FALSE(flight->GetLoop());
     ASSERT_EQ(flight->GetCutSceneCount(), 1);
     CameraKV* view = scene->GetCamera();
     const D3DXVECTOR3 start = view->GetPosition();
-    flight->Play(view, true, 0);
+    // The game plays it once, from the start, on the scene's own camera.
+    flight->Play(view, false, 0);
     EXPECT_EQ(view->GetPosition(), start) << "the flight starts where the scene's camera stands";
     for (int tick = 0; tick < 180; ++tick) scene->Update(1.0f / 60);
-    EXPECT_GT(view->GetPosition().x, start.x + 4.0f);
-    for (int tick = 0; tick < 540; ++tick) scene->Update(1.0f / 60);
-    EXPECT_NEAR(view->GetPosition().x, start.x, 0.1f);
+    EXPECT_GT(view->GetPosition().y, start.y + 0.5f) << "the camera rises as the ship leaves";
     EXPECT_EQ(flight->GetState(), CutSceneSet::kPlaying);
+    for (int tick = 0; tick < 200; ++tick) scene->Update(1.0f / 60);
+    EXPECT_EQ(flight->GetState(), CutSceneSet::kStopped);
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
 }

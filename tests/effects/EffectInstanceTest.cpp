@@ -286,6 +286,35 @@ TEST_F(EffectInstanceTest, PlayingOnceStopsAtTheEndWithTheLastValue)
     EXPECT_EQ(Fired("start.wav"), 1);
 }
 
+TEST_F(EffectInstanceTest, RestartPlaysThePassAgainAndReapplyPlaysAroundAMovedNode)
+{
+    auto mesh = Mesh();
+    auto fx = RampEffect(1.0f, {{1, 0, 4}});
+    fx->AddTrigger(CountingTrigger(0.0f, "again.wav"));
+    EffectInstance* in = fx->CreateInstance(mesh.get());
+    mesh->SetEffect(in, true);
+    for (int i = 0; i < 5; ++i) mesh->Update(0.25f);
+    ASSERT_FALSE(in->IsPlaying());
+    EXPECT_EQ(mesh->GetPositionValue(false).y, 4.0f);
+
+    in->Restart();
+    EXPECT_TRUE(in->IsPlaying());
+    EXPECT_EQ(in->GetTime(), 0.0f);
+    EXPECT_EQ(in->GetNextTrigger(), 0);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetPositionValue(false).y, 1.0f);
+    EXPECT_EQ(Fired("again.wav"), 2);  // the pass's triggers fire again
+
+    // Moved by hand (the editor), the node keeps the effect's offset there.
+    mesh->SetPosition({0, 10, 0});
+    in->Reapply();
+    EXPECT_FLOAT_EQ(mesh->GetPositionValue(false).y, 11.0f);
+    mesh->Update(0.25f);
+    EXPECT_FLOAT_EQ(mesh->GetPositionValue(false).y, 12.0f);
+    in->RestoreTargets();
+    EXPECT_EQ(mesh->GetPositionValue(false).y, 10.0f);
+}
+
 TEST_F(EffectInstanceTest, ALoopWithoutLengthPlaysOnceInsteadOfSpinning)
 {
     auto mesh = Mesh();

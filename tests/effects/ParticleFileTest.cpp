@@ -1,6 +1,9 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <sstream>
 
+#include "tests/core/ChildProcess.h"
 #include "tests/effects/ParticleTestSupport.h"
 
 namespace {
@@ -170,6 +173,24 @@ TEST_F(ParticleFileTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag)
     EXPECT_EQ(ReadFile("KVParticles/made.kps"), ReadFile("copy.kps"));
     delete p;
     StartDirectory[0] = 0;
+}
+
+// A save into a folder that cannot be written to (the file itself is open
+// to writing) reports failure and leaves the old file whole.
+TEST_F(ParticleFileTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile)
+{
+    std::unique_ptr<Particles> p(FromText("end_file\n"));
+    WriteFile("old.kps", "the old system\n");
+    WriteFile("old.bin", "the old keys\n");
+    for (const char* name : {"old.kps", "old.bin"}) ::chmod(name, 0666);
+    ::chmod(dir.c_str(), 0555);
+    // The child's status: 1 when the save said it was done, 2 when the export did.
+    EXPECT_EQ(
+        RunUnprivileged([&] { return (p->SaveTo("old.kps") ? 1 : 0) | (p->ExportParticleKeys("old.bin") ? 2 : 0); }),
+        0);
+    ::chmod(dir.c_str(), 0700);
+    EXPECT_EQ(ReadFile("old.kps"), "the old system\n");
+    EXPECT_EQ(ReadFile("old.bin"), "the old keys\n");
 }
 
 TEST_F(ParticleFileTest, TheCurveExportHoldsTheTenCurvesAlone)

@@ -3,6 +3,7 @@
 
 #include "tests/effects/ParticleTestSupport.h"
 #include "effects/AnimatedChannels.h"
+#include "core/Math.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
 
@@ -336,6 +337,51 @@ TEST_F(ParticlesTest, AtlasCellsPickTheirRectangleOfTheGrid)
     p->GetParticle(0).alpha = 0.0f;
     p->BuildBillboards({0, 0, 1}, {-1, 0, 0}, {0, 1, 0});
     EXPECT_EQ(p->GetDrawnCount(), 0);
+}
+
+TEST_F(ParticlesTest, ARotationFromEmitSpinsTheQuadInTheViewPlaneOrAboutTheSystemsZAxis)
+{
+    // The view looks along +x: side +z, up +y. Unturned, vertex 0 lies at
+    // side - up = (0, -1, 1) from the particle.
+    const D3DXVECTOR3 dir{1, 0, 0}, side{0, 0, 1}, up{0, 1, 0};
+    struct Case {
+        const char* settings;
+        float yaw;  // of the node
+        D3DXVECTOR3 corner0, corner1;
+    };
+    const Case cases[] = {
+        // Roll 0: a quarter turn about the view axis, the quad still faces the view.
+        {"$roll 0\n", 0.0f, {0, -1, -1}, {0, -1, 1}},
+        // Roll 1 in the node's space: about the system's z axis, leaving the view plane.
+        {"$roll 1\n", 0.0f, {1, 0, 1}, {-1, 0, 1}},
+        // Roll 1 in world space: about the node's turned z axis, here the view axis again.
+        {"$roll 1\n$space 1\n", kPi / 2, {0, -1, -1}, {0, -1, 1}},
+    };
+    const float quarter = kPi / 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        std::unique_ptr<Particles> p(FromText(SystemText(1, std::string("$emit 2\n") + c.settings)));
+        p->SetOrientation(QuaternionFromAngles({c.yaw, 0, 0}));
+        p->Emit(nullptr, nullptr, nullptr, nullptr, -1, &quarter);
+        p->Update(kStep);
+        ASSERT_EQ(p->GetParticle(0).rotation, quarter);
+        p->BuildBillboards(dir, side, up);
+        ASSERT_EQ(p->GetDrawnCount(), 1);
+        const ParticleVertex* v = p->GetVertices();
+        const D3DXVECTOR3 at = p->GetParticle(0).position;
+        for (const auto& [vertex, expected] : {std::pair{v[0], c.corner0}, std::pair{v[1], c.corner1}}) {
+            EXPECT_NEAR(vertex.x - at.x, expected.x, 1e-5f);
+            EXPECT_NEAR(vertex.y - at.y, expected.y, 1e-5f);
+            EXPECT_NEAR(vertex.z - at.z, expected.z, 1e-5f);
+        }
+    }
+
+    // A rotation curve overrides the rotation given to Emit.
+    std::unique_ptr<Particles> curved(
+        FromText(SystemText(1, "$emit 2\n" + ParticleCurveLine("$part_rot", StraightParticleKeys(0.5f, 0.5f, 3)))));
+    curved->Emit(nullptr, nullptr, nullptr, nullptr, -1, &quarter);
+    curved->Update(kStep);
+    EXPECT_NEAR(curved->GetParticle(0).rotation, 0.5f, 1e-5f);
 }
 
 TEST_F(ParticlesTest, AFinishedSystemLeavesOnlyTheTransparentListOfItsScene)

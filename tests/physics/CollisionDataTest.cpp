@@ -116,6 +116,34 @@ TEST(CollisionData, LayoutOfABodyBlock)
     EXPECT_EQ(friction, 1.0f);
 }
 
+// Only the one CR LF after a block's brace is skipped; a payload's own first
+// bytes are read as they are, also when they are 13 10. Here they make the
+// mode 0x0A0D, which no body has: the section is refused, where a reader that
+// skipped them would take the bytes after them for a valid block of mode 0.
+TEST(CollisionData, APayloadIsReadFromItsFirstByteEvenWhenThatStartsALineEnd)
+{
+    for (const int32_t mode : {int32_t(kBodyDynamic), int32_t(0x0A0D)}) {
+        SCOPED_TRACE(mode);
+        CollisionData data;
+        data.body = std::make_shared<BodyInfo>();
+        data.body->mode = mode;
+        data.body->category = 0x30000;
+        std::vector<uint8_t> bytes;
+        WriteCollisionData(data, bytes);
+        CollisionData read;
+        if (mode == kBodyDynamic) {
+            ASSERT_TRUE(ReadSection(bytes, read));
+            ASSERT_NE(read.body, nullptr);
+            EXPECT_EQ(read.body->mode, kBodyDynamic);
+            EXPECT_EQ(read.body->category, 0x30000);
+        } else {
+            const std::string head = "collision_data {\r\n\t$bodyInfo {\r\n";
+            ASSERT_EQ(std::string(bytes.begin() + long(head.size()), bytes.begin() + long(head.size()) + 2), "\r\n");
+            EXPECT_FALSE(ReadSection(bytes, read));
+        }
+    }
+}
+
 // Every damaged section is refused whole, never read past its bytes.
 TEST(CollisionData, DamagedSectionsAreRefused)
 {

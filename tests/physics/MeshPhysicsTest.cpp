@@ -73,7 +73,8 @@ TEST_F(MeshPhysicsTest, LoadedAndClonedMeshesGetTheirOwnBodiesAndDeleteInAnyOrde
     }
 }
 
-TEST_F(MeshPhysicsTest, ADamagedSectionLeavesTheMeshWithoutPhysicsAndIsLogged)
+// The refused section is no physics object, but a save keeps its bytes.
+TEST_F(MeshPhysicsTest, ADamagedSectionLeavesTheMeshWithoutPhysicsIsLoggedAndIsSavedUnchanged)
 {
     const std::string path = SaveWithCollision("broken.kmf", kBodyStatic, true);
     MeshKV mesh(nullptr, path.c_str(), nullptr, nullptr, true);
@@ -82,6 +83,9 @@ TEST_F(MeshPhysicsTest, ADamagedSectionLeavesTheMeshWithoutPhysicsAndIsLogged)
     EXPECT_EQ(mesh.GetGeometry()->GetTriangleCount(), 12);
     ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
     EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingCollisionData);
+    std::vector<uint8_t> written;
+    mesh.Write(written);
+    EXPECT_EQ(written, ReadBytes(path));
 }
 
 TEST_F(MeshPhysicsTest, AnObjectOfModeNoneIsNeitherBuiltNorWritten)

@@ -85,7 +85,7 @@ public:
 protected:
     void Steps(int n)
     {
-        for (int i = 0; i < n; ++i) World().Step(0);
+        for (int i = 0; i < n; ++i) World().Step(0, true);
     }
 
     std::vector<std::unique_ptr<MeshKV>> nodes;

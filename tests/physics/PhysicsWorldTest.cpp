@@ -1,8 +1,11 @@
 #include <cmath>
 
 #include "PhysicsFixture.h"
+#include "core/Math.h"
 #include "physics/OdeSupport.h"
+#include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
+#include "tests/scene/TestSceneHost.h"
 
 namespace {
 
@@ -138,7 +141,7 @@ TEST_F(PhysicsContactTest, ACallbackDeletingBothSidesLeavesTheStepClean)
     MeshKV* ground = MakeGround(1);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0.25f, 0}, 2);
     MakeSphere(kBodyDynamic, 0.5f, {3, 0.25f, 0}, 2);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(g_calls.size(), 1u);
     EXPECT_FALSE(World().HasDeferred());
     std::vector<PhysicsObject*> left;
@@ -155,7 +158,7 @@ TEST_F(PhysicsContactTest, ABodyMadeInsideACallbackIsBuiltAfterTheStep)
     PhysicsWorld::SetPairCallback(1, 1, SpawnAndRefuse);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0}, 1);
     MakeSphere(kBodyDynamic, 0.5f, {0.5f, 0, 0}, 1);
-    World().Step(0);
+    World().Step(0, true);
     ASSERT_NE(g_spawned, nullptr);
     EXPECT_NE(g_spawned->GetBody(), nullptr);
     EXPECT_TRUE(World().IsFiled(g_spawned, kBodyDynamic));
@@ -167,11 +170,123 @@ TEST_F(PhysicsContactTest, ContactRecordsForgetADeletedObject)
     PhysicsWorld::SetPairCallback(1, 2, RecordAndAccept);
     PhysicsObject* a = MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0}, 1);
     PhysicsObject* b = MakeSphere(kBodyStatic, 0.5f, {0.5f, 0, 0}, 2);
-    World().Step(0);
+    World().Step(0, true);
     ASSERT_FALSE(a->GetContacts().empty());
     EXPECT_EQ(a->GetContacts()[0].other, b);
     DeleteNode(b->GetOwner());
     for (const PhysicsContact& c : a->GetContacts()) EXPECT_EQ(c.other, nullptr);
+}
+
+// Two spheres flying at each other with no callback for their pair.
+TEST_F(PhysicsContactTest, WithoutACallbackContactsAreDroppedUntilTheSimulationRuns)
+{
+    for (const bool simulation : {false, true}) {
+        SCOPED_TRACE(simulation);
+        World().SetGravity(0);
+        World().SetSimulation(simulation);
+        PhysicsObject* a = MakeSphere(kBodyDynamic, 0.5f, {-1, 0, 0}, 3);
+        PhysicsObject* b = MakeSphere(kBodyDynamic, 0.5f, {1, 0, 0}, 5);
+        a->SetLinearVelocity({2, 0, 0});
+        b->SetLinearVelocity({-2, 0, 0});
+        bool touched = false;
+        for (int i = 0; i < 60; ++i) {
+            World().Step(0, true);
+            touched = touched || !a->GetContacts().empty();
+        }
+        if (simulation) {
+            // The default surface: both bounce back off each other.
+            EXPECT_TRUE(touched);
+            EXPECT_LT(a->GetLinearVelocity().x, 0.0f);
+            EXPECT_GT(b->GetLinearVelocity().x, 0.0f);
+        } else {
+            EXPECT_FALSE(touched);
+            EXPECT_FLOAT_EQ(a->GetLinearVelocity().x, 2.0f);
+            EXPECT_GT(a->GetPosition().x, 0.9f);
+        }
+        World().SetSimulation(false);
+        DeleteNode(a->GetOwner());
+        DeleteNode(b->GetOwner());
+    }
+}
+
+TEST_F(PhysicsWorldTest, ABodyOutOfSyncSimulatesWhileItsNodeStaysWhereTheGamePutsIt)
+{
+    PhysicsObject* synced = MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0});
+    PhysicsObject* loose = MakeSphere(kBodyDynamic, 0.5f, {5, 0, 0});
+    loose->GetBodyInfo()->sync = false;
+    World().SetSimulation(true);
+    loose->GetOwner()->SetPosition({5, 3, 0});
+    Steps(10);
+    EXPECT_LT(synced->GetOwner()->GetPositionValue(false).y, 0.0f);
+    EXPECT_LT(loose->GetPosition().y, 0.0f);  // the body falls
+    EXPECT_EQ(loose->GetOwner()->GetPositionValue(false), D3DXVECTOR3(5, 3, 0));
+}
+
+TEST_F(PhysicsWorldTest, APickFindsTheFirstDynamicNodeOnTheRayOnlyWhileAHostExists)
+{
+    MakeSphere(kBodyStatic, 0.5f, {0, 0, -5});
+    MakeSphere(kBodyDynamic, 0.5f, {0, 0, 0});
+    MakeSphere(kBodyDynamic, 0.5f, {5, 0, 0});
+    D3DXPLANE plane{};
+    EXPECT_EQ(World().PickDynamicObject({-10, 0, 0}, {1, 0, 0}, &plane), -1);  // no host
+
+    TestSceneHost host;
+    const ScopedSceneHost hosted(host);
+    CameraKV camera(nullptr, 1.0f);
+    camera.SetOrientation(QuaternionFromAngles({kPi / 2, 0, 0}));
+    camera.Update(0);
+    CameraKV* const mainCamera = g_CameraKV;
+    g_CameraKV = &camera;
+    // Both lie on the ray: the first in the dynamic list wins.
+    EXPECT_EQ(World().PickDynamicObject({-10, 0, 0}, {1, 0, 0}, &plane), 0);
+    // The plane faces the main camera and passes through the node.
+    const D3DXVECTOR3 look = camera.GetLook();
+    EXPECT_NEAR(plane.a, -look.x, 1e-5f);
+    EXPECT_NEAR(plane.c, -look.z, 1e-5f);
+    EXPECT_GE(plane.d, -0.5f);
+    EXPECT_LE(plane.d, 0.5f);
+    EXPECT_EQ(World().PickDynamicObject({5, 0, -10}, {0, 0, 1}, nullptr), 1);
+    EXPECT_EQ(World().PickDynamicObject({0, 0, -10}, {0, 0, -1}, nullptr), -1);  // the static one is not picked
+    EXPECT_EQ(World().PickDynamicObject({0, 10, -10}, {0, 0, 1}, nullptr), -1);
+    g_CameraKV = mainCamera;
+}
+
+// An object's joints are made in order until one finds no body on either
+// side; that one and all later ones make none.
+TEST_F(PhysicsWorldTest, AJointWithNoBodyOnEitherSideStopsTheJointsAfterIt)
+{
+    struct Case {
+        int firstChild, secondChild;
+        int joints;
+    };
+    // Children: 0 static, 1 dynamic.
+    for (const Case& c : {Case{0, 1, 0}, Case{1, 0, 1}, Case{1, 1, 2}}) {
+        SCOPED_TRACE(c.firstChild * 10 + c.secondChild);
+        MeshKV* post = MakeNode(kBodyStatic, kGeomBox, {0.2f, 0.2f, 0.2f}, {0, 0, 0});
+        MeshKV* wall = MakeNode(kBodyStatic, kGeomBox, {0.2f, 0.2f, 0.2f}, {0, 2, 0});
+        MeshKV* ball = MakeNode(kBodyDynamic, kGeomSphere, {0.2f, 0, 0}, {1, 0, 0});
+        AttachToParent(post, wall);
+        AttachToParent(post, ball);
+        for (int child : {c.firstChild, c.secondChild}) {
+            JointInfo joint;
+            joint.type = kJointBall;
+            joint.childIndex = child;
+            post->GetPhysicsObject()->AddJointInfo(joint);
+        }
+        PhysicsObject::BuildHierarchy(post, true);
+        World().SetSimulation(true);
+        PhysicsObject* p = post->GetPhysicsObject();
+        ASSERT_EQ(p->GetJointCount(), c.joints);
+        // A static side is none: each joint holds the ball alone.
+        for (int i = 0; i < p->GetJointCount(); ++i) {
+            EXPECT_EQ(dJointGetBody(p->GetJoint(i), 0), ball->GetPhysicsObject()->GetBody());
+            EXPECT_EQ(dJointGetBody(p->GetJoint(i), 1), nullptr);
+        }
+        World().SetSimulation(false);
+        DeleteNode(ball);
+        DeleteNode(wall);
+        DeleteNode(post);
+    }
 }
 
 TEST_F(PhysicsWorldTest, SimulationDetachesDynamicChildrenAndPutsThemBack)
@@ -227,7 +342,7 @@ TEST_F(PhysicsWorldTest, ARestingBodyDisablesItselfAfterAboutTenSteps)
     rolling->SetLinearVelocity({1, 0, 0});
     int steps = 0;
     while (resting->IsEnabled() && steps < 100) {
-        World().Step(0);
+        World().Step(0, true);
         ++steps;
     }
     EXPECT_GE(steps, 10);
@@ -260,7 +375,7 @@ TEST_F(PhysicsWorldTest, AHingeWithStopsStaysInsideItsLimits)
     float widest = 0;
     for (int i = 0; i < 120; ++i) {
         d->AddTorque({0, i < 60 ? 5.0f : -5.0f, 0});
-        World().Step(0);
+        World().Step(0, true);
         const float angle = float(dJointGetHingeAngle(joint));
         widest = std::max(widest, std::fabs(angle));
         ASSERT_LT(std::fabs(angle), 0.35f) << "step " << i;
@@ -330,18 +445,16 @@ TEST_F(PhysicsWorldTest, StepLengthFollowsTheTimeScale)
     ball->SetLinearVelocity({1, 0, 0});
     const int messages = GetOdeMessageCount();
     World().SetTimeScale(0);
-    World().Step(0);
+    World().Step(0, true);
     World().SetTimeScale(-1);
-    World().Step(0);
+    World().Step(0, true);
     World().SetTimeScale(0.5f);
     World().SetPaused(true);
-    World().Step(0);
+    World().Step(0, true);
     World().SetPaused(false);
-    World().SetTickQuery([] { return false; });
-    World().Step(0);
+    World().Step(0, false);
     EXPECT_EQ(ball->GetPosition().x, 0.0f);
-    World().SetTickQuery(nullptr);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_NEAR(ball->GetPosition().x, 0.0083335f, 1e-8f);
     EXPECT_EQ(GetOdeMessageCount(), messages);
 }
@@ -380,7 +493,7 @@ TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
     MeshKV* ground = MakeGround(0);
     // A dynamic ball on the ground reports nothing: it is no sensor.
     MakeSphere(kBodyDynamic, 0.5f, {2, 0.25f, 2});
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(touch.object, nullptr);
 
     MeshKV* holder = MakeNode(kBodyNone, kGeomBox, {1, 1, 1}, {-1, 0, -1});
@@ -396,13 +509,13 @@ TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)
     sensor->CreateSensorBody();
     holder->SetPhysicsObject(sensor);
     World().AddSensor(sensor);
-    World().Step(0);
+    World().Step(0, true);
     EXPECT_EQ(touch.projector, &projector);
     EXPECT_EQ(touch.object, ground->GetPhysicsObject());
     ASSERT_FALSE(touch.triangles.empty());
     for (int t : touch.triangles) EXPECT_TRUE(t == 0 || t == 1);
     DeleteNode(holder);
-    World().Step(0);
+    World().Step(0, true);
 }
 
 // Clones share their body record; each keeps the list it is filed in.

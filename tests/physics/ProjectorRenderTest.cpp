@@ -118,7 +118,7 @@ protected:
     // The frame after one physics step, every projector drawn.
     void DrawFrame()
     {
-        World().Step(0);
+        World().Step(0, true);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff0000ff, 1, 0);
         for (int i = 0; i < g_MeshManager->GetProjectorCount(); ++i) g_MeshManager->GetProjector(i)->Render();
         int w = 0, h = 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "platform/GLRenderTarget.h"
 #include "platform/OffscreenDevice.h"
 
 namespace {
@@ -104,6 +106,80 @@ TEST_F(GraphicsDeviceTest, StatesAreShadowedAndResetRestoresInitialValues)
     EXPECT_EQ(v, DWORD(D3DBLEND_ONE));
     dev->GetTextureStageState(1, D3DTSS_COLOROP, &v);
     EXPECT_EQ(v, DWORD(D3DTOP_DISABLE));
+}
+
+// The scissor rectangle counts rows from the top, clips draws but not clears,
+// and is the caller's again after a clear, a render target and a present.
+TEST_F(GraphicsDeviceTest, ScissorClipsDrawsNotClearsAndOutlivesClearPresentAndRenderTargets)
+{
+    ASSERT_NE(dev, nullptr);
+    const D3DCOLOR blue = D3DCOLOR_XRGB(0, 0, 255), red = D3DCOLOR_XRGB(255, 0, 0), green = D3DCOLOR_XRGB(0, 255, 0);
+    const auto fill = [&](D3DCOLOR c) {
+        struct Xyzrhw {
+            float x, y, z, rhw;
+            D3DCOLOR c;
+        };
+        const Xyzrhw quad[4] = {{-0.5f, -0.5f, 0.5f, 1, c},
+                                {63.5f, -0.5f, 0.5f, 1, c},
+                                {-0.5f, 47.5f, 0.5f, 1, c},
+                                {63.5f, 47.5f, 0.5f, 1, c}};
+        dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Xyzrhw)), S_OK);
+    };
+    // Pixels 10..19 by 5..7 are the drawn colour, every other the cleared one.
+    const auto expectClipped = [&](const char* after, D3DCOLOR drawn, D3DCOLOR cleared) {
+        SCOPED_TRACE(after);
+        const auto px = Read();
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool inside = x >= 10 && x < 20 && y >= 5 && y < 8;
+                const Pixel p = At(px, 64, x, y);
+                const D3DCOLOR want = inside ? drawn : cleared;
+                ASSERT_EQ(D3DCOLOR_XRGB(p.r, p.g, p.b), want) << x << "," << y;
+            }
+    };
+    const D3DRECT box{10, 5, 20, 8};
+    dev->SetScissorRect(&box);
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+    D3DRECT held{};
+    dev->GetScissorRect(&held);
+    EXPECT_EQ(std::memcmp(&held, &box, sizeof box), 0);
+
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, blue, 1, 0);
+    fill(red);
+    expectClipped("the first draw", red, blue);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, blue, 1, 0);  // the whole viewport, scissor or not
+    fill(red);
+    expectClipped("a clear", red, blue);
+
+    std::unique_ptr<GLRenderTarget> target(GLRenderTarget::Create(dev, 16, false));
+    ASSERT_NE(target, nullptr);
+    GraphicsTexture* texture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), S_OK);
+    target->Begin(texture);
+    target->End();
+    fill(green);
+    expectClipped("a render target", green, blue);
+    texture->Release();
+
+    ASSERT_EQ(dev->Present(), S_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, blue, 1, 0);
+    fill(red);
+    expectClipped("a present", red, blue);
+
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, 0);
+    fill(green);
+    EXPECT_EQ(At(Read(), 64, 0, 0).g, 255);
+
+    // A reset gives the whole back buffer, unclipped.
+    dev->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+    ASSERT_EQ(dev->Reset(screen.Parameters()), S_OK);
+    DWORD on = 1;
+    dev->GetRenderState(D3DRS_SCISSORTESTENABLE, &on);
+    EXPECT_EQ(on, 0u);
+    dev->GetScissorRect(&held);
+    EXPECT_EQ(held.x2 - held.x1, 64);
+    EXPECT_EQ(held.y2 - held.y1, 48);
 }
 
 // The stream ring in both its forms: mapped buffer storage, and orphaned

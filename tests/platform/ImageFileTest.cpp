@@ -78,6 +78,42 @@ TEST(ImageFile, EveryFormatDecodesToItsPixels)
 
 // A JPEG whose Huffman table counts add up past 256: the old decoder wrote
 // past its tables (the sanitizers stop this test there); now it is refused.
+// One picture saved in the PNG forms files come in decodes to the same
+// pixels: 16-bit samples give their high byte whether or not an sRGB chunk
+// says how to take them, and palettes, grey, interlacing and transparency
+// come out as 8-bit RGBA.
+TEST(ImageFile, EveryPngFormOfAPictureDecodesAlike)
+{
+    const std::vector<uint8_t> rgba = {0x80, 0x40, 0x20, 0xFF, 0xFF, 0x00, 0x7F, 0x80, 0x00, 0x00, 0x00, 0xFF,
+                                       0x12, 0x34, 0x56, 0x01, 0xC0, 0xC0, 0xC0, 0xFF, 0x80, 0x40, 0x20, 0xFF};
+    std::vector<uint8_t> grey = rgba;
+    for (size_t i = 0; i < grey.size(); i += 4) grey[i + 1] = grey[i + 2] = grey[i];
+    struct Case {
+        const char* name;
+        PngOptions options;
+        const std::vector<uint8_t>* picture;
+    };
+    const Case cases[] = {
+        {"8-bit", {}, &rgba},
+        {"16-bit", {16, false, false, false, false}, &rgba},
+        {"16-bit with sRGB", {16, false, false, true, false}, &rgba},
+        {"16-bit interlaced", {16, false, false, false, true}, &rgba},
+        {"palette", {8, false, true, false, false}, &rgba},
+        {"16-bit grey", {16, true, false, false, false}, &grey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(EncodePng(c.picture->data(), 3, 2, c.options, file));
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file.data(), int(file.size()), image));
+        EXPECT_EQ(image.format, D3DXIFF_PNG);
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 2);
+        EXPECT_EQ(image.rgba, *c.picture);
+    }
+}
+
 TEST(ImageFile, DamagedAndOversizedFilesAreRefused)
 {
     const std::vector<uint8_t> dht = SourceFile("fuzz/corpus/fuzz_image/dht_counts_over_256.jpg");

@@ -92,6 +92,11 @@ TEST_F(FontTest, TextLandsGlyphByGlyphWithSpacingHighlightAndCaret)
     ExpectSpan(20, 42, 42, 0, 0, 255);
     EXPECT_EQ(font->GetImage()->GetScale().x, 1.0f);
     EXPECT_EQ(font->GetImage()->GetAlpha(), 1.0f);
+    // The caret puts back the scale it found, whatever that was.
+    font->SetScale(2, 3);
+    font->DrawCaret(40, 20, 2, 1.0f);
+    EXPECT_EQ(font->GetScale(), D3DXVECTOR2(2, 3));
+    font->SetScale(1, 1);
 
     frame.clear();
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(0, 0, 255));
@@ -234,6 +239,9 @@ TEST_F(FontTest, AMissingFontIsReportedOnceAndDrawsNothing)
     Font* second = g_FontManager->GetFont("missing.KFT", nullptr, nullptr);
     SetMessageBoxHandler(nullptr);
     EXPECT_EQ(g_boxes, 1);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingFont);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "Missing.kft");
     EXPECT_EQ(first, second);
     EXPECT_FALSE(first->IsLoaded());
     EXPECT_FLOAT_EQ(first->GetCharWidth('A'), 0.0f);
@@ -247,6 +255,9 @@ TEST_F(FontTest, BadFontFilesTakeTheFailurePath)
 {
     WriteKft("few.kft", "6 1\r\n0 4 5 7\r\n0 0 5 3\r\nend_file", GlyphImage(), "few.tga");
     WriteKft("numbers.kft", "six x.y\r\nzero 1 99999999999 -5 end_file", GlyphImage(), "numbers.tga");
+    // Rectangles far outside any picture: their sizes would overflow.
+    WriteKft("huge.kft", "6 1\r\n-2147483648 -2147483648 2147483647 2147483647\r\n0 0 5 3\r\nend_file", GlyphImage(),
+             "huge.tga");
     WriteKft("noimage.kft", GlyphText(), "garbage", "noimage.tga");
     WriteFile("notanarchive.kft", "hello world");
     Font* few = g_FontManager->GetFont("few.kft", nullptr, nullptr);
@@ -256,6 +267,12 @@ TEST_F(FontTest, BadFontFilesTakeTheFailurePath)
     Font* numbers = g_FontManager->GetFont("numbers.kft", nullptr, nullptr);
     EXPECT_EQ(numbers->GetHeight(), 0);
     numbers->DrawCaret(0, 0, 4, 1);  // a zero line height draws no caret
+    Font* huge = g_FontManager->GetFont("huge.kft", nullptr, nullptr);
+    EXPECT_EQ(huge->GetGlyphCount(), 2);
+    EXPECT_FLOAT_EQ(huge->GetCharWidth(' '), 1.0f);
+    EXPECT_FLOAT_EQ(huge->GetCharHeight(' '), 0.0f);
+    EXPECT_FLOAT_EQ(huge->GetCharWidth('!'), 4.0f);
+    EXPECT_FLOAT_EQ(huge->GetCharHeight('!'), 5.0f);
     Font* noImage = g_FontManager->GetFont("noimage.kft", nullptr, nullptr);
     EXPECT_EQ(noImage->GetGlyphCount(), 95);
     Font* junk = g_FontManager->GetFont("notanarchive.kft", nullptr, nullptr);

@@ -86,6 +86,37 @@ TEST_F(Render2DTest, NineSliceFrameMapsBordersAndStretchesTheMiddle)
     EXPECT_EQ(colourAt(100, 50), kGreen);
 }
 
+// Quads queued before a scissor change are drawn with the clip they were
+// queued under.
+TEST_F(Render2DTest, AScissorChangeDrawsTheQuadsQueuedBeforeIt)
+{
+    WriteFile("red.tga", MakeTga(8, 8, std::vector<Rgba>(64, {255, 0, 0, 255})));
+    Sprite sprite("red.tga", nullptr, nullptr, 1, 0, 0);
+    const auto queueAt = [&](float x, float y) {
+        sprite.SetPosition(x, y);
+        g_Render2D->QueueSpriteSourceTransformed(&sprite, {0, 0, 8, 8});
+    };
+    RenderStateCache& cache = *g_RenderStateCache;
+    ClearTo(kBlue);
+    const IntRect left{0, 0, 64, 128}, right{96, 0, 256, 128};
+    cache.SetScissorRect(&left);
+    queueAt(100, 10);  // queued unclipped
+    cache.EnableScissor(true);
+    EXPECT_TRUE(cache.IsScissorEnabled());
+    queueAt(100, 50);  // queued under the left clip, which hides it
+    cache.SetScissorRect(&right);
+    IntRect held;
+    cache.GetScissorRect(&held);
+    EXPECT_EQ(held, right);
+    queueAt(150, 90);
+    g_Render2D->FlushQuads();
+    cache.EnableScissor(false);
+    EXPECT_FALSE(cache.IsScissorEnabled());
+    EXPECT_RGB_NEAR(Pixel(104, 14), 255, 0, 0);
+    EXPECT_RGB_NEAR(Pixel(104, 54), 0, 0, 255);
+    EXPECT_RGB_NEAR(Pixel(154, 94), 255, 0, 0);
+}
+
 TEST_F(Render2DTest, SkippedAndUnconditionalDrawsFollowTheItemsAlpha)
 {
     WriteFile("red.tga", MakeTga(2, 2, std::vector<Rgba>(4, {255, 0, 0, 255})));

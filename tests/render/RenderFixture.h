@@ -46,6 +46,9 @@ inline std::string MakeTga(int w, int h, const std::vector<Rgba>& px)
 class RenderTest : public MediaFolderTest {
 protected:
     static constexpr int kWidth = 256, kHeight = 128;
+    RenderTest() : RenderTest(kWidth, kHeight) {}
+    // A back buffer of another size (Pixel reads it by its own width).
+    RenderTest(int width, int height) : screenWidth(width), screen(width, height) {}
 
     void SetUp() override
     {
@@ -76,7 +79,7 @@ protected:
     Rgba Pixel(int x, int y)
     {
         if (frame.empty()) Grab();
-        const size_t i = (size_t(y) * kWidth + x) * 4;
+        const size_t i = (size_t(y) * size_t(screenWidth) + size_t(x)) * 4;
         return {frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
     }
     void Grab()
@@ -85,7 +88,8 @@ protected:
         ASSERT_TRUE(device->ReadBackBuffer(frame, w, h));
     }
 
-    OffscreenDevice screen{kWidth, kHeight};
+    int screenWidth;
+    OffscreenDevice screen;
     GraphicsDevice* device = screen.Device();
     std::vector<uint8_t> frame;
     // Made in SetUp, in this order, once the folder is current; they go in

@@ -14,13 +14,13 @@
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshDraw.h"
 #include "scene/RenderTexturePasses.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneManager.h"
+#include "tests/scene/TestSceneHost.h"
 
 namespace {
 
@@ -116,20 +116,6 @@ struct Texels {
 // pools on the device.
 class TexturePassTest : public MeshDrawTest {
 protected:
-    struct Host : SceneHost {
-        Scene* scene = nullptr;
-        Scene* GetScene() const override { return scene; }
-        TestEditor* GetTest() const override { return nullptr; }
-        int GetSelectionCount() const override { return 0; }
-        bool RemoveFromSelection(RenderObject*, bool) override { return false; }
-        void DrawCameraIcon(RenderObject*) override {}
-        void DrawLightIcon(RenderObject*) override {}
-        void DrawSoundIcon(RenderObject*) override {}
-        void InvalidateProjectors() override {}
-        bool AreEffectsOn() const override { return true; }
-        float GetLayoutAspect() const override { return 1.0f; }
-    };
-
     void SetUp() override
     {
         MeshDrawTest::SetUp();
@@ -178,7 +164,7 @@ protected:
         g_TextureEffectsManager->Update(1.0f / 60);
     }
 
-    Host host;
+    TestSceneHost host;
     std::unique_ptr<CameraKV> camera;
     std::unique_ptr<Scene> scene;
     MeshKV* cube = nullptr;

@@ -226,6 +226,10 @@ TEST_F(MeshSkinTest, BrokenSkinsAreRefusedAndTheMeshStaysUsable)
         EXPECT_EQ(mesh->GetGeometry()->GetVertexCount(), 4) << d.name;
         ASSERT_EQ(g_MissingFileLog->GetCount(), before + 1) << d.name;
         EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, kMissingMesh);
+        // A save keeps the refused section's bytes in their place.
+        std::vector<uint8_t> written;
+        mesh->Write(written);
+        EXPECT_EQ(written, bytes) << d.name;
     }
     // The text form: more than four influences; no weights at all.
     std::string text = ArmSkinAsText(*skin);
@@ -237,6 +241,9 @@ TEST_F(MeshSkinTest, BrokenSkinsAreRefusedAndTheMeshStaysUsable)
         auto mesh = LoadUnique(SaveArmWithSection("text.kmf", section));
         EXPECT_EQ(mesh->GetSkin(), nullptr);
         EXPECT_TRUE(mesh->GetGeometry()->HasVertexBuffer());
+        std::vector<uint8_t> written;
+        mesh->Write(written);
+        EXPECT_EQ(written, ReadBytes(Path("text.kmf")));
     }
 }
 

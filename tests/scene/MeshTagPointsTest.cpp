@@ -4,6 +4,7 @@
 #include <string>
 
 #include "MeshTestSupport.h"
+#include "core/Math.h"
 #include "SkinTestSupport.h"
 #include "scene/MeshSkin.h"
 #include "scene/MeshTagPoints.h"
@@ -61,6 +62,17 @@ TEST_F(MeshTagPointsTest, APointOnABoneFollowsItAsItAnimates)
     ExpectNear(points.GetWorldDirection(0), {std::sin(angle), 0, std::cos(angle)});
     // An unattached point goes through the node given.
     ExpectNear(points.TransformPosition(1, built.get()), {10, 0, 1});
+}
+
+TEST_F(MeshTagPointsTest, AnUnattachedPointTurnsWithTheMeshButIgnoresItsScale)
+{
+    // A quarter turn about y takes the mesh's forward axis (0, 0, 1) to (1, 0, 0).
+    built->SetOrientation(QuaternionFromAngles({kPi / 2, 0, 0}));
+    built->SetScale({3, 3, 3});
+    built->UpdateWorldMatrix(nullptr);
+    const MeshTagPoints& points = *built->GetTagPoints();
+    ExpectNear(points.GetWorldPosition(1), {11, 0, 0});
+    ExpectNear(points.GetWorldDirection(1), {1, 0, 0});
 }
 
 TEST_F(MeshTagPointsTest, BoneNamesAreKeptThroughTheFile)

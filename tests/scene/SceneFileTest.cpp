@@ -245,6 +245,17 @@ TEST_F(SceneFileTest, SelectionSetsNameLiveNodesOfTheSavedSceneOnly)
     EXPECT_NE(WriteSceneText(other).find("\t\"Set\" 0\r\n"), std::string::npos);
 }
 
+// A scene file found nowhere is logged by the media lookup, once per load,
+// and leaves the scene empty.
+TEST_F(SceneFileTest, AMissingSceneFileIsLogged)
+{
+    Scene* scene = Load("nowhere.ksf");
+    EXPECT_EQ(CountNodes(scene), 0);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingScene);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "nowhere.ksf");
+}
+
 TEST_F(SceneFileTest, GarbledLinesTakeTheFailurePath)
 {
     const char* const cases[] = {

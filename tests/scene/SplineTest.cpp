@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "core/Mouse.h"
 #include "core/ScopedSingleton.h"
 #include "render/BoundingVolume.h"
 #include "scene/CameraKV.h"
@@ -82,7 +84,6 @@ protected:
     {
         splineList.reset();
         missingFileLog.reset();
-        g_SceneImports.pointer = nullptr;
         scene.reset();
         camera.reset();
         MediaFolderTest::TearDown();
@@ -234,14 +235,6 @@ TEST_F(SplineTest, MissingFileIsLoggedWithKindFive)
     EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, 5);
 }
 
-D3DXVECTOR2 g_mouse;
-bool FakePointer(D3DXVECTOR2& mouse, IntSize& layout)
-{
-    mouse = g_mouse;
-    layout = {800, 600};
-    return true;
-}
-
 TEST_F(SplineTest, PreciseHitNeedsTheDrawnLineWithinFivePixelsOfTheMouse)
 {
     // Local points placed 5 ahead of the node's own position, so the pick
@@ -251,7 +244,8 @@ TEST_F(SplineTest, PreciseHitNeedsTheDrawnLineWithinFivePixelsOfTheMouse)
     f.fractions = {0, 0.3f, 0.7f, 1};
     f.position = {0, 0, 10};
     WriteFile("Path.kph", f.Bytes());
-    g_SceneImports.pointer = FakePointer;
+    // The mouse over an 800 x 600 back buffer, placed by a frame of input.
+    ScopedSingleton<Mouse> mouse(g_Mouse, 800, 600);
     std::unique_ptr<Spline> s(Load("Path.kph"));
     s->ComputeBounds();
     s->UpdateWorldMatrix(nullptr);
@@ -268,9 +262,13 @@ TEST_F(SplineTest, PreciseHitNeedsTheDrawnLineWithinFivePixelsOfTheMouse)
     };
     for (const Case c : {Case{5, true}, Case{6, false}, Case{-5, true}, Case{-6, false}}) {
         SCOPED_TRACE(c.pixelsAway);
-        g_mouse = onLine + D3DXVECTOR2(0, c.pixelsAway);
-        const V origin = PickRayOrigin(g_mouse, pick, layout);
-        const V direction = PickRayDirection(g_mouse, pick, layout);
+        InputFrame frame;
+        frame.cursorX = int(std::lround(onLine.x));
+        frame.cursorY = int(std::lround(onLine.y + c.pixelsAway));
+        g_Mouse->Update(true, frame);
+        const D3DXVECTOR2 cursor(float(frame.cursorX), float(frame.cursorY));
+        const V origin = PickRayOrigin(cursor, pick, layout);
+        const V direction = PickRayDirection(cursor, pick, layout);
         V hit{0, 0, 0};
         EXPECT_TRUE(s->Intersect(origin, direction, false, &hit)) << "the ray passes through the box";
         EXPECT_EQ(s->Intersect(origin, direction, true, &hit), c.hits);

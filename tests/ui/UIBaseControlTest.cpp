@@ -4,6 +4,7 @@
 
 namespace {
 IntSize Layout4() { return {1280, 960}; }
+IntSize Layout2() { return {1024, 768}; }
 }  // namespace
 
 TEST_F(UITest, SetTabIndexMovesLaterControlsUpJustEnough)
@@ -49,6 +50,12 @@ TEST_F(UITest, ScaledFormsMapRectanglesAndAnUnknownDesignLayoutCountsAsTheDefaul
         EXPECT_EQ(r.top, 80);
         EXPECT_EQ(r.right, 480);
         EXPECT_EQ(r.bottom, 144);
+        EXPECT_EQ(form.ScalePoint({100, 50}), (IntPoint{160, 80}));
     }
+    // The scale 1.28 is held as 1.2799999714: products are truncated, not rounded.
+    FillUITestImports({[] { return 2; }, Layout2, nullptr});
+    UIForm form(Path("s.kfr").c_str(), nullptr, nullptr);
+    EXPECT_EQ(form.ScalePoint({100, -100}), (IntPoint{127, -127}));
+    EXPECT_EQ(form.ScaleRect({100, 100, 300, 120}), (IntRect{127, 127, 383, 153}));
     FillUITestImports();
 }

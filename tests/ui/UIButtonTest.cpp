@@ -71,17 +71,17 @@ TEST_F(ButtonTest, HeldSpaceTogglesOnceAndTheMouseToggles)
 {
     Load(Button("bnA", 20, 20, "\t$bhvr\t1\r\n") + Button("bnB", 100, 20));
     ASSERT_EQ(form->GetFocusControl(), Get("bnA"));
-    FakeInput::Press(kUIKeySpace);
+    FakeInput::Press(KEY_SPACE);
     Step(30);
     EXPECT_EQ(Get("bnA")->GetState(), kUIButtonDown);
     EXPECT_EQ(Count("bnA:2"), 1);
-    FakeInput::Release(kUIKeySpace);
+    FakeInput::Release(KEY_SPACE);
     Step();
-    FakeInput::Press(kUIKeySpace);
+    FakeInput::Press(KEY_SPACE);
     Step();
     EXPECT_EQ(Get("bnA")->GetState(), kUIButtonNormal);
     EXPECT_EQ(Count("bnA:2"), 2);
-    FakeInput::Release(kUIKeySpace);
+    FakeInput::Release(KEY_SPACE);
     FakeInput::Click(36, 28);
     Step();
     EXPECT_EQ(Get("bnA")->GetState(), kUIButtonDown);
@@ -105,7 +105,7 @@ TEST_F(ButtonTest, RadioGroupsSelectOneAndLeavePushAndToggleButtonsAlone)
     Get("bnD")->Press();
     EXPECT_EQ(Get("bnA")->GetState(), kUIButtonDown);
     form->SetFocus(Get("bnB"));
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step(5);
     EXPECT_EQ(Get("bnA")->GetState(), kUIButtonNormal);
     EXPECT_EQ(Get("bnB")->GetState(), kUIButtonDown);

@@ -61,16 +61,16 @@ TEST_F(CheckBoxTest, HeldSpaceTogglesOnceAndADisabledOrHiddenBoxDoesNotAct)
 {
     Load(Check("chA", 10) + Check("chB", 40));
     ASSERT_EQ(form->GetFocusControl(), Get("chA"));
-    FakeInput::Press(kUIKeySpace);
+    FakeInput::Press(KEY_SPACE);
     Step(40);
     EXPECT_EQ(Get("chA")->GetValue(), 1);
-    FakeInput::Release(kUIKeySpace);
+    FakeInput::Release(KEY_SPACE);
     Step();
-    FakeInput::Press(kUIKeySpace);
+    FakeInput::Press(KEY_SPACE);
     Step();
     EXPECT_EQ(Get("chA")->GetValue(), 0);
     EXPECT_EQ(Count("chA:2"), 2);
-    FakeInput::Release(kUIKeySpace);
+    FakeInput::Release(KEY_SPACE);
     Step();
 
     // Still focused after being disabled or hidden, it takes no input.
@@ -81,10 +81,10 @@ TEST_F(CheckBoxTest, HeldSpaceTogglesOnceAndADisabledOrHiddenBoxDoesNotAct)
         } else {
             Get("chA")->SetEnabled(false);
         }
-        FakeInput::Press(kUIKeyReturn);
+        FakeInput::Press(KEY_ENTER);
         FakeInput::Click(15, 18);
         Step();
-        FakeInput::Release(kUIKeyReturn);
+        FakeInput::Release(KEY_ENTER);
         FakeInput::Up();
         Step();
         EXPECT_EQ(Get("chA")->GetValue(), 0) << hidden;
@@ -97,7 +97,7 @@ TEST_F(CheckBoxTest, HeldDownStepsThroughTheOptionGroupOnTheRepeatAndWraps)
     Load(Option("opA", 10, 0, 1, "\t$value\t1\r\n") + Option("opB", 30, 1, 1) + Option("opC", 50, 2, 1) +
          Check("chA", 70, "\t$index\t3\r\n"));
     ASSERT_EQ(form->GetFocusControl(), Get("opA"));
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     std::vector<std::pair<int, std::string>> moves;
     UIBaseControl* last = form->GetFocusControl();
     for (int frame = 0; frame < 40; ++frame) {
@@ -147,14 +147,14 @@ TEST_F(CheckBoxTest, OptionsSelectWithinTheirGroupOnTheirFormOnly)
 
     // Return selects and moves on; Shift+Return moves back.
     form->SetFocus(Get("opA"));
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
-    FakeInput::Release(kUIKeyReturn);
+    FakeInput::Release(KEY_ENTER);
     EXPECT_EQ(Get("opA")->GetValue(), 1);
     EXPECT_EQ(form->GetFocusControl(), Get("chA"));
     form->SetFocus(Get("opB"));
     FakeInput::shift = true;
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
     EXPECT_EQ(Get("opB")->GetValue(), 1);
     EXPECT_EQ(form->GetFocusControl(), Get("chZ"));

@@ -57,15 +57,15 @@ TEST_F(ComboBoxTest, ReturnChoosesTheHighlightedItemAndMovesTheFocus)
     auto* combo = static_cast<UIComboBox*>(form->FindControl("cb"));
     Watch(combo);
     form->SetFocus(combo);
-    Tap(kUIKeySpace);
+    Tap(KEY_SPACE);
     ASSERT_TRUE(combo->IsOpen());
     EXPECT_EQ(combo->GetHover(), 0);
-    Tap(kUIKeyDown);
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
+    Tap(KEY_DOWN);
     EXPECT_EQ(combo->GetHover(), 2);
     EXPECT_EQ(combo->GetSelectedIndex(), 0);  // moving the highlight chooses nothing
     EXPECT_TRUE(g_fired.empty());
-    Tap(kUIKeyReturn);
+    Tap(KEY_ENTER);
     EXPECT_FALSE(combo->IsOpen());
     EXPECT_EQ(combo->GetSelectedIndex(), 2);
     EXPECT_EQ(g_fired, (Fired{{"cb", kUIValueChanged}}));
@@ -75,7 +75,7 @@ TEST_F(ComboBoxTest, ReturnChoosesTheHighlightedItemAndMovesTheFocus)
     form->SetFocus(combo);
     combo->SetSelected(0);
     g_fired.clear();
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
     EXPECT_EQ(combo->GetSelectedIndex(), 1);
     EXPECT_EQ(g_fired, (Fired{{"cb", kUIValueChanged}}));
 }
@@ -160,20 +160,20 @@ TEST_F(ComboBoxTest, TheOpenListScrollsWithTheHighlightAndReopensAtTheChoice)
     EXPECT_FLOAT_EQ(combo->GetScrollBar().thumbFraction, 5.0f / 12.0f);
     form->SetFocus(combo);
     combo->SetSelected(3);
-    Tap(kUIKeySpace);
+    Tap(KEY_SPACE);
     ASSERT_TRUE(combo->IsOpen());
-    for (int i = 0; i < 4; ++i) Tap(kUIKeyDown);
+    for (int i = 0; i < 4; ++i) Tap(KEY_DOWN);
     EXPECT_EQ(combo->GetHover(), 7);
     EXPECT_EQ(combo->GetTopRow(), 3);
-    Tap(kUIKeySpace);  // Space chooses without moving the focus
+    Tap(KEY_SPACE);  // Space chooses without moving the focus
     EXPECT_EQ(combo->GetSelectedIndex(), 7);
     EXPECT_EQ(form->GetFocusControl(), combo);
     // Scrolled away, the list opens with the chosen item as its last row.
     combo->SetSelected(0);
     combo->SetSelected(11);
-    Tap(kUIKeySpace);
+    Tap(KEY_SPACE);
     EXPECT_EQ(combo->GetTopRow(), 7);
-    Tap(kUIKeySpace);
+    Tap(KEY_SPACE);
 
     // A copy keeps the items, the choice and the font.
     UIComboBox copy(*combo);

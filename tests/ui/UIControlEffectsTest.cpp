@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <vector>
 
 #include "UITestSupport.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/KeyTrack.h"
+#include "tests/core/ChildProcess.h"
 #include "ui/UIEffectSet.h"
+#include "ui/UIForm.h"
 
 namespace {
 constexpr float kTick = 0.01666666567f;
@@ -99,6 +104,31 @@ TEST_F(EffectsTest, AFailedWriteKeepsTheSetsFileAndAMissingSetIsLoggedOnce)
     ASSERT_TRUE(set.Write(Path("kept.kfx").c_str()));
     EXPECT_FALSE(set.Write(Path("no/folder/x.kfx").c_str()));
     EXPECT_EQ(std::string(set.GetFilePath().GetFileName()), "kept.kfx");
+}
+
+// Saving into a folder that cannot be written to reports failure and leaves
+// the old files as they were, a form's and an effect set's alike (the files
+// themselves are open to writing: only the folder is not).
+TEST_F(EffectsTest, SavesIntoAReadOnlyFolderFailAndKeepTheOldFiles)
+{
+    UIEffectSet set;
+    set.Add(kUIEffectIntro, Holding("a", 1, {{0, 1}}));
+    UIForm form("", nullptr, nullptr);
+    WriteText("old.kfx", "the old set\r\n");
+    WriteText("old.kfr", "the old form\r\n");
+    for (const char* name : {"old.kfx", "old.kfr"}) ::chmod(Path(name).c_str(), 0666);
+    ::chmod(folder.c_str(), 0555);
+    // The child's status: 1 when the set said it was saved, 2 when the form did.
+    EXPECT_EQ(RunUnprivileged([&] {
+                  return (set.Write(Path("old.kfx").c_str()) ? 1 : 0) |
+                      (form.WriteFormFile(Path("old.kfr").c_str()) ? 2 : 0);
+              }),
+              0);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(ReadText(Path("old.kfx")), "the old set\r\n");
+    EXPECT_EQ(ReadText(Path("old.kfr")), "the old form\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("old.kfx.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(Path("old.kfr.tmp")));
 }
 
 TEST_F(EffectsTest, QueuedRequestsAreKeptOnceAndPlayInOrder)
@@ -198,12 +228,13 @@ TEST_F(EffectsTest, TheGeneratedSharedSetsLoadWithEveryKind)
 {
     const std::string media = VANTREL_BINARY_DIR "/run/Testing/Vantrel/Media";
     UIEffectSet shared("uiEffects.kfx", media.c_str(), nullptr);
-    const int counts[kUIEffectKindCount] = {4, 4, 1, 1, 1, 1, 1, 1};
+    const int counts[kUIEffectKindCount] = {6, 6, 1, 1, 2, 2, 1, 7};
     for (int kind = 0; kind < kUIEffectKindCount; ++kind) EXPECT_EQ(shared.Count(kind), counts[kind]) << kind;
     EXPECT_STREQ(shared.Get(kUIEffectIntro, 3)->GetFileName(), "introFade");
     EXPECT_EQ(shared.Text(), ReadText(media + "/uiEffects.kfx"));
     UIEffectSet fades("uiFades.kfx", media.c_str(), nullptr);
-    EXPECT_EQ(fades.Count(kUIEffectIntro), 1);
+    EXPECT_EQ(fades.Count(kUIEffectIntro), 3);
+    EXPECT_EQ(fades.Count(kUIEffectCustom), shared.Count(kUIEffectCustom));
     EXPECT_EQ(log.GetCount(), 0);
 
     // The slide-in starts 400 pixels to the left and settles at rest.

@@ -79,8 +79,8 @@ protected:
         manager = g_UIFormManager;
         FakeInput::Reset();
         FakeInput::MoveTo(250, 125);
-        FakeInput::EndStep();
-        FillUITestImports({}, FakeInput::Hooks());
+        FakeInput::Poll();
+        FillUITestImports();
         using namespace uitest;
         WriteKft("ui.kft", GlyphText(12), GlyphImage(), "ui.tga");
         WriteKft("tall.kft", GlyphText(21), GlyphImage(), "tall.tga");
@@ -101,6 +101,7 @@ protected:
         manager = nullptr;
         effectLibrary.reset();
         FillUITestImports();
+        FakeInput::Remove();
         RenderTest::TearDown();
     }
 
@@ -120,8 +121,8 @@ protected:
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
+            FakeInput::Poll();
             manager->Update(uitest::kTick);
-            FakeInput::EndStep();
         }
     }
     // One frame of every form with the focus mark, read back.

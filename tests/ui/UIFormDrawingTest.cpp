@@ -1,17 +1,16 @@
 // Forms drawn by the real device offscreen: a scaled form through its intro,
-// the tooltip over a resting cursor, fill bars and the dotted focus outline.
+// the form callbacks and what a hiding form draws, the tooltip over a resting
+// cursor and where it may stand, fill bars and the dotted focus outline.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "UIInputFake.h"
-#include "effects/Effect.h"
+#include "UITestEffects.h"
 #include "effects/EffectLibrary.h"
-#include "effects/KeyTrack.h"
 #include "tests/render/RenderFixture.h"
 #include "tests/ui/UITestImports.h"
-#include "ui/UIEffectSet.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIHooks.h"
@@ -42,13 +41,21 @@ IntSize SizeOf(int index)
     return {};
 }
 
+// The form callbacks in calling order, as "<form>:<type> ".
+std::string g_formOrder;
+template <int Type>
+void NoteForm(UIForm* form)
+{
+    g_formOrder += std::string(form->GetName().c_str()) + ":" + std::to_string(Type) + " ";
+}
+
 class FormDrawingTest : public RenderTest {
 protected:
     void SetUp() override
     {
         RenderTest::SetUp();
         FakeInput::Reset();
-        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf}, FakeInput::Hooks());
+        FillUITestImports({[] { return 9; }, [] { return SizeOf(9); }, SizeOf});
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -58,7 +65,17 @@ protected:
         uiFormManager.reset();
         effectLibrary.reset();
         FillUITestImports();
+        FakeInput::Remove();
         RenderTest::TearDown();
+    }
+    // The form "tips" with a yellow 64 x 32 tooltip frame and a font whose
+    // "m" advances 10 pixels and whose line is 16 high, over the buttons.
+    UIForm* ShowWithTooltips(const std::string& buttons)
+    {
+        WriteFile("tip.tga", Solid(64, 32, kYellow));
+        WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
+        return Show("$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n" +
+                    buttons + "end_file\r\n");
     }
     UIForm* Show(const std::string& text)
     {
@@ -67,8 +84,8 @@ protected:
     }
     void Step()
     {
+        FakeInput::Poll();
         manager->Update(kTick);
-        FakeInput::EndStep();
     }
     void Draw()
     {
@@ -102,19 +119,8 @@ protected:
 
 TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
 {
-    {
-        // The picture slides in from 100 design pixels to the left in 0.5 s.
-        KeyTrackKey from, to;
-        from.time = 0.0f;
-        from.value = -100.0f;
-        to.time = 0.5f;
-        to.value = 0.0f;
-        UIEffectSet set;
-        auto* slide = new Effect(0.5f, "slide");
-        slide->SetTrackKeys(0, {from, to});
-        set.Add(kUIEffectIntro, slide);
-        ASSERT_TRUE(set.Write("fx.kfx"));
-    }
+    // The picture slides in from 100 design pixels to the left in 0.5 s.
+    ASSERT_TRUE(WriteEffectSet("fx.kfx", {kUIEffectIntro}, 0.5f, {0}, -100.0f, 0.0f));
     WriteFile("back.tga", Solid(16, 16, kBlue));
     WriteFile("pic.tga", Solid(8, 8, kRed));
     WriteKft("font.kft", BlockFontGlyphs(8, 10), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
@@ -159,13 +165,8 @@ TEST_F(FormDrawingTest, AScaledFormShowsThroughItsIntroAndEndsAsTheReference)
 
 TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCursor)
 {
-    WriteFile("tip.tga", Solid(64, 32, kYellow));
-    // "m" advances 10 pixels; the line is 16 high.
-    WriteKft("tip.kft", BlockFontGlyphs(10, 16), MakeTga(32, 32, std::vector<Rgba>(32 * 32, kWhite)));
-    UIForm* form = Show(
-        "$form {\r\n\t$name\t\"tips\"\r\n\t$ttfont\t\"tip.kft\"\r\n\t$ttimg\t\"tip.tga\"\r\n}\r\n"
-        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n"
-        "end_file\r\n");
+    UIForm* form = ShowWithTooltips(
+        "$button {\r\n\t$name\t\"bn\"\r\n\t$pos\t50 50\r\n\t$area\t100 60\r\n\t$tool\t\"Hi\"\r\n}\r\n");
     ASSERT_EQ(form->GetState(), kUIShown);
     FakeInput::MoveTo(100, 80);
     Step();
@@ -189,6 +190,85 @@ TEST_F(FormDrawingTest, ATooltipAppearsAfterHalfASecondAtRestUpAndLeftOfTheCurso
     Step();
     Draw();
     EXPECT_RGB_NEAR(Pixel(82, 50), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, ATooltipStaysOnTheScreenAndTheLastControlUnderTheCursorSpeaks)
+{
+    UIForm* form = ShowWithTooltips(
+        "$button {\r\n\t$name\t\"wide\"\r\n\t$pos\t100 0\r\n\t$area\t156 60\r\n\t$tool\t\"Long\"\r\n}\r\n"
+        "$button {\r\n\t$name\t\"quiet\"\r\n\t$pos\t100 0\r\n\t$area\t60 60\r\n}\r\n");
+    const auto restAt = [&](int x, int y) {
+        FakeInput::MoveTo(x, y);
+        for (int i = 0; i < 45; ++i) Step();  // 0.75 s at rest: shown and faded in
+    };
+    // Up and left of the cursor would be (220, -12): the text (40 wide) is
+    // pushed left of the right edge's margin and down to y 10.
+    restAt(240, 20);
+    EXPECT_EQ(form->GetTooltipText(), "Long");
+    EXPECT_EQ(form->GetTooltipPosition(), (D3DXVECTOR2{196, 10}));
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(198, 12), 255, 255, 0);
+
+    // Over both buttons the later one speaks, though it has nothing to say.
+    restAt(130, 20);
+    EXPECT_EQ(form->GetTooltipText(), "");
+    EXPECT_GT(form->GetTooltipFade(), 0.0f);
+    Draw();
+    for (const auto& [x, y] : {std::pair{112, 12}, std::pair{198, 12}}) EXPECT_RGB_NEAR(Pixel(x, y), 0, 0, 0);
+}
+
+TEST_F(FormDrawingTest, ShowingAndHidingCallBackInOrderAndAHidingFormDrawsOnlyItsPlayingOutros)
+{
+    // An intro and an outro of a quarter second that move nothing.
+    ASSERT_TRUE(WriteEffectSet("fx.kfx", {kUIEffectIntro, kUIEffectOutro}, 0.25f, {0}, 0.0f, 0.0f));
+    WriteFile("red.tga", Solid(8, 8, kRed));
+    WriteFile("green.tga", Solid(8, 8, kGreen));
+    const auto picture = [](const char* name, int x, const char* image, int bits) {
+        return std::string("$picture {\r\n\t$name\t\"") + name + "\"\r\n\t$pos\t" + std::to_string(x) +
+            " 10\r\n\t$area\t20 20\r\n\t$image\t\"" + image + "\"\r\n\t$efbhr\t" + std::to_string(bits) + "\r\n}\r\n";
+    };
+    WriteFile("back.kfr", "$form {\r\n\t$name\t\"back\"\r\n}\r\nend_file\r\n");
+    WriteFile("front.kfr",
+              "$form {\r\n\t$name\t\"front\"\r\n\t$level\t1\r\n\t$effects\t\"fx.kfx\"\r\n}\r\n" +
+                  picture("pcOut", 10, "red.tga", 0x11) + picture("pcGone", 50, "green.tga", 0x1) + "end_file\r\n");
+    UIForm* back = manager->LoadForm("back.kfr", nullptr, nullptr, nullptr, false, false, false, true);
+    UIForm* front = manager->LoadForm("front.kfr", nullptr, nullptr, nullptr, false, false, false, true);
+    for (UIForm* form : {back, front}) {
+        form->SetCallback(NoteForm<kUIFormActivated>, kUIFormActivated);
+        form->SetCallback(NoteForm<kUIFormDeactivated>, kUIFormDeactivated);
+        form->SetCallback(NoteForm<kUIFormShown>, kUIFormShown);
+        form->SetCallback(NoteForm<kUIFormHidden>, kUIFormHidden);
+    }
+    g_formOrder.clear();
+    back->Show(true, false, false);
+    front->Show(true, false, false);
+    EXPECT_EQ(g_formOrder, "back:2 back:0 front:2 front:0 ");
+    const auto stepsWhile = [&](int state) {
+        int steps = 0;
+        while (front->GetState() == state && steps < 60) {
+            Step();
+            ++steps;
+        }
+        return steps;
+    };
+    EXPECT_EQ(front->GetState(), kUIShowing);
+    EXPECT_GE(stepsWhile(kUIShowing), 15);
+    EXPECT_EQ(front->GetState(), kUIShown);
+
+    // Deactivated, then hidden, then the form below is active again.
+    g_formOrder.clear();
+    front->Show(false, false, false);
+    EXPECT_EQ(g_formOrder, "front:1 front:3 back:0 ");
+    EXPECT_EQ(manager->GetActiveForm(), back);
+    EXPECT_EQ(front->GetState(), kUIHiding);
+    // While it hides only the picture whose outro plays is drawn.
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(14, 14), 255, 0, 0);
+    EXPECT_RGB_NEAR(Pixel(54, 14), 0, 0, 0);
+    EXPECT_GE(stepsWhile(kUIHiding), 14);
+    EXPECT_EQ(front->GetState(), kUIHidden);
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(14, 14), 0, 0, 0);
 }
 
 TEST_F(FormDrawingTest, FillBarsShowTheFractionAsked)

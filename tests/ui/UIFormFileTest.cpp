@@ -1,6 +1,7 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "ui/UIComboBox.h"
 #include "ui/UILabel.h"
 
 namespace {
@@ -44,28 +45,11 @@ std::string EveryKeyword()
     return text + "end_file\r\n";
 }
 
-// Reads one kind's blocks as generic controls for the length of a test.
-class GenericKindForTest {
-public:
-    template <int32_t Type>
-    static GenericKindForTest Make(const char* keyword)
-    {
-        return GenericKindForTest(Type, SetControlKind(Type, GenericControlKind<Type>(keyword)));
-    }
-    ~GenericKindForTest() { SetControlKind(type, previous); }
-
-private:
-    GenericKindForTest(int32_t type, UIControlKind previous) : type(type), previous(previous) {}
-    int32_t type;
-    UIControlKind previous;
-};
-
 }  // namespace
 
 TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
 {
     SetControlKind(kUIButton, previousKind);  // every kind as the program has it
-    const auto genericCombo = GenericKindForTest::Make<kUIComboBox>("$combobox");  // but one kept generic
     WriteText("uiEvery.kfr", EveryKeyword());
     UIForm form(Path("uiEvery.kfr").c_str(), nullptr, nullptr);
 
@@ -104,11 +88,7 @@ TEST_F(UITest, AFormWithEveryKeywordReadsAndWritesBackUnchanged)
     EXPECT_EQ(label->GetEffectDelays(), 5u);
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetText(), "Hello } there $x");
     EXPECT_EQ(static_cast<const UILabel*>(label)->GetJustify(), 1);
-    // A kind read as a generic control keeps its own keys as written.
-    const auto& combo = static_cast<const UIGenericControl*>(form.FindControl("cbCombo01"))->GetOwnKeys();
-    ASSERT_EQ(combo.size(), 1u);
-    EXPECT_EQ(combo[0].first, "$max");
-    EXPECT_EQ(combo[0].second, "4");
+    EXPECT_EQ(static_cast<const UIComboBox*>(form.FindControl("cbCombo01"))->GetMaxRows(), 4);
 
     ASSERT_TRUE(form.WriteFormFile(Path("first.kfr").c_str()));
     UIForm reread(Path("first.kfr").c_str(), nullptr, nullptr);
@@ -148,7 +128,7 @@ TEST_F(UITest, TabIndexMinusOneIsWrittenUnsignedAndReadsBack)
     EXPECT_EQ(back.GetControl(0)->GetEffectBits(), 0xFFFFFFFFu);
 }
 
-TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndLogsNothing)
+TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndIsLogged)
 {
     WriteText("empty.kfr", "");
     for (const char* name : {"nowhere.kfr", "empty.kfr"}) {
@@ -162,7 +142,11 @@ TEST_F(UITest, AMissingOrEmptyFormFileGivesTheDefaultFormAndLogsNothing)
         EXPECT_EQ(form.GetControlCount(), 0);
         EXPECT_EQ(form.FindControl("bnAnything"), nullptr);
     }
-    EXPECT_EQ(log.GetCount(), 0);
+    ASSERT_EQ(log.GetCount(), 2);
+    EXPECT_EQ(log.GetRecord(0).kind, kMissingForm);
+    EXPECT_STREQ(log.GetRecord(0).name, "nowhere.kfr");
+    EXPECT_EQ(log.GetRecord(1).kind, kMissingForm);
+    EXPECT_STREQ(log.GetRecord(1).name, "empty.kfr");
 }
 
 TEST_F(UITest, TheFileLayoutRulesHold)
@@ -234,20 +218,19 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
     EXPECT_EQ(form.FindControlF("%.40d", 1), nullptr);
 }
 
-TEST_F(UITest, AnUnclosedQuoteInAKindsOwnKeyIsClosedWhereTheReaderStops)
+TEST_F(UITest, AnUnclosedQuoteInAControlsKeyIsClosedWhereTheReaderStops)
 {
-    const auto genericSpinner = GenericKindForTest::Make<kUISpinner>("$spinner");
-    WriteText("q.kfr", "$spinner {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$spinner {\r\n\t$tip\t\"open to the end");
+    WriteText("q.kfr", "$label {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$label {\r\n\t$text\t\"open to the end");
     UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end
-    const auto& own = static_cast<const UIGenericControl*>(form.GetControl(0))->GetOwnKeys();
-    ASSERT_EQ(own.size(), 2u);
-    EXPECT_EQ(own[0].second, "\"abc\"");
-    EXPECT_EQ(own[1].second, "1");
-    const auto& last = static_cast<const UIGenericControl*>(form.GetControl(1))->GetOwnKeys();
-    ASSERT_EQ(last.size(), 1u);
-    EXPECT_EQ(last[0].second, "\"open to the end\"");
+    const auto* first = static_cast<const UILabel*>(form.GetControl(0));
+    EXPECT_EQ(first->GetText(), "abc");  // the tab ends the open quote
+    EXPECT_EQ(first->GetJustify(), 1);
+    const auto* last = static_cast<const UILabel*>(form.GetControl(1));
+    EXPECT_EQ(last->GetText(), "open to the end");
     ASSERT_TRUE(form.WriteFormFile(Path("q2.kfr").c_str()));
     UIForm back(Path("q2.kfr").c_str(), nullptr, nullptr);
-    EXPECT_EQ(static_cast<const UIGenericControl*>(back.GetControl(0))->GetOwnKeys(), own);
+    ASSERT_EQ(back.GetControlCount(), 2);
+    EXPECT_EQ(static_cast<const UILabel*>(back.GetControl(0))->GetText(), "abc");
+    EXPECT_EQ(static_cast<const UILabel*>(back.GetControl(1))->GetText(), "open to the end");
 }

@@ -1,6 +1,7 @@
-// Form behaviour driven by scripted input: the callback order of focus moves,
-// modal forms, timed showing, scaled hit rectangles, the game pad, and the
-// clicks, presses and reveal timing of pictures and labels.
+// Form behaviour driven by scripted input: the callback order of focus moves
+// and of the form's mouse hooks, focus on enter, centring, modal forms, timed
+// showing, scaled hit rectangles, the game pad, and the clicks, presses and
+// reveal timing of pictures and labels.
 #include <string>
 #include <vector>
 
@@ -41,15 +42,19 @@ protected:
         UITest::SetUp();
         FakeInput::Reset();
         FakeInput::MoveTo(790, 590);
-        FakeInput::EndStep();
-        FillUITestImports({}, FakeInput::Hooks());
+        FakeInput::Poll();
         trace.clear();
+    }
+    void TearDown() override
+    {
+        FakeInput::Remove();
+        UITest::TearDown();
     }
     void Step(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
+            FakeInput::Poll();
             manager->Update(kTick);
-            FakeInput::EndStep();
         }
     }
     UIForm* Show(const std::string& file, const std::string& text, bool modal = false)
@@ -94,18 +99,76 @@ TEST_F(FormInputTest, TabCallsFocusLostAndGainedBeforeExitAndEnter)
     Watch(form, "A");
     Watch(form, "B");
     ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
-    FakeInput::Press(kUIKeyTab);
+    FakeInput::Press(KEY_TAB);
     Step();
     EXPECT_EQ(trace, "A- B+ A< B> ");
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
     // Held, the key moves the focus once; Shift+Tab goes back.
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
-    FakeInput::Release(kUIKeyTab);
+    FakeInput::Release(KEY_TAB);
     FakeInput::shift = true;
-    FakeInput::Press(kUIKeyTab);
+    FakeInput::Press(KEY_TAB);
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+}
+
+TEST_F(FormInputTest, FormMouseHooksFollowEachControlsOwnCallbacksAndFocusOnEnterWantsAMove)
+{
+    UIForm* form = Show("hooks.kfr",
+                        Form("hooks", "\t$foe\t1\r\n",
+                             Block("$button", "A", 0, 0, 100, 100) + Block("$button", "B", 200, 0, 100, 100) +
+                                 Block("$button", "C", 400, 0, 100, 100)));
+    for (const char* name : {"A", "B", "C"}) Watch(form, name);
+    form->SetMouseEnterCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H>"); });
+    form->SetMouseExitCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H<"); });
+    form->FindControl("C")->SetEnabled(false);
+    ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
+    trace.clear();
+    FakeInput::MoveTo(50, 50);
+    Step();
+    FakeInput::MoveTo(250, 50);
+    Step();
+    // The move over B takes the focus first; then A is left and B entered,
+    // each control's own callback before the form's hook.
+    EXPECT_EQ(trace, "A> AH> A- B+ A< AH< B> BH> ");
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
+
+    // A mouse resting over B does not take the focus back from A.
+    form->SetFocus(form->FindControl("A"));
+    Step(3);
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+    // A disabled control is moused over silently and takes no focus.
+    trace.clear();
+    FakeInput::MoveTo(450, 50);
+    Step();
+    EXPECT_EQ(trace, "B< BH< ");
+    EXPECT_TRUE(form->FindControl("C")->IsMouseOver());
+    EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
+}
+
+TEST_F(FormInputTest, ACentredFormWithABackgroundTakesTheMiddleOfItsLayoutWhenShown)
+{
+    // The window at 1024 x 768; the forms designed for 800 x 600.
+    FillUITestImports({[] { return 2; }, [] { return SizeOf(2); }, SizeOf});
+    const struct {
+        const char* keys;
+        D3DXVECTOR2 at;
+    } cases[] = {
+        {"\t$image\t\"bg.tga\"\r\n\t$center\t1\r\n", {411, 333}},  // floor(512 - 100.5), floor(384 - 50.5)
+        {"\t$image\t\"bg.tga\"\r\n\t$center\t1\r\n\t$scale\t1\r\n", {299, 249}},  // in the design layout
+        {"\t$center\t1\r\n", {7, 9}},  // no background: it stays
+        {"\t$image\t\"bg.tga\"\r\n", {7, 9}},  // not centred
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        WriteText("c.kfr", Form("c", std::string("\t$area\t201 101\r\n") + c.keys, ""));
+        UIForm* form = Load("c.kfr");
+        form->SetPosition(7, 9);
+        form->Show(true, false, false);
+        EXPECT_EQ(form->GetPosition(), c.at);
+        manager->RemoveForm(form);
+    }
 }
 
 TEST_F(FormInputTest, AModalFormTakesTheInputFromTheOthers)
@@ -146,7 +209,7 @@ TEST_F(FormInputTest, ADelayedShowHappensOnTheThirtyFirstUpdate)
 TEST_F(FormInputTest, AScaledFormHitTestsItsControlsWhereTheyAreDrawn)
 {
     static int index = 2;
-    FillUITestImports({[] { return index; }, [] { return SizeOf(index); }, SizeOf}, FakeInput::Hooks());
+    FillUITestImports({[] { return index; }, [] { return SizeOf(index); }, SizeOf});
     UIForm* form = Show("scaled.kfr",
                         Form("scaled", "\t$scale\t1\r\n\t$size\t1\r\n",
                              Block("$button", "B", 700, 500, 50, 50) + Block("$button", "A", 100, 50, 200, 40)));
@@ -179,19 +242,17 @@ TEST_F(FormInputTest, TheGamePadMovesTheFocusAndPresses)
     Watch(form, "B");
     FakeInput::pad = true;
     trace.clear();
-    FakeInput::padButtons[kUIPadRight] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_RIGHT] = true;
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("B"));
-    FakeInput::padButtons[kUIPadRight] = false;
-    FakeInput::padConsumed[kUIPadRight] = false;
-    FakeInput::padButtons[kUIPadA] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_RIGHT] = false;
+    FakeInput::padButtons[PAD_BUTTON_A] = true;
     Step();
     EXPECT_EQ(trace, "A- B+ B! ");
     Step();  // taken once per press
     EXPECT_EQ(trace, "A- B+ B! ");
-    FakeInput::padButtons[kUIPadA] = false;
-    FakeInput::padConsumed[kUIPadA] = false;
-    FakeInput::padButtons[kUIPadLeft] = true;
+    FakeInput::padButtons[PAD_BUTTON_A] = false;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_LEFT] = true;
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("A"));
 }
@@ -229,7 +290,7 @@ TEST_F(FormInputTest, AFocusedPictureTakesNoPressWhileDisabledOrHidden)
     form->SetFocus(p);
     trace.clear();
     p->SetEnabled(false);
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
     p->SetEnabled(true);
     p->SetVisible(false, false, false);
@@ -259,12 +320,12 @@ TEST_F(FormInputTest, HoldingAnArrowOnAnOptionGroupStepsAtOnceThenAfterAPauseThe
     for (int i = 0; i < 3; ++i) static_cast<ProbeControl*>(form->GetControl(i))->SetTypeForTest(kUIOptionBox);
     ProbeControl::onUpdate = [](ProbeControl* c) {
         UIForm* f = c->GetForm();
-        if (f->GetFocusControl() == c && f->IsKeyRepeatReady() && FakeInput::keys[kUIKeyDown]) {
+        if (f->GetFocusControl() == c && f->IsKeyRepeatReady() && FakeInput::keys[KEY_DOWN]) {
             f->FocusNextOption(c);
             trace += "step ";
         }
     };
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     std::vector<int> steps;
     for (int i = 1; i <= 40; ++i) {
         const size_t before = trace.size();
@@ -276,9 +337,9 @@ TEST_F(FormInputTest, HoldingAnArrowOnAnOptionGroupStepsAtOnceThenAfterAPauseThe
     // step more (as a 0.5 s delayed show fires on the 31st update).
     EXPECT_EQ(steps, (std::vector<int>{1, 26, 30, 34, 38}));
     // Released, the next press steps at once again.
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     Step();
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     const size_t before = trace.size();
     Step();
     EXPECT_NE(trace.size(), before);

@@ -62,7 +62,7 @@ protected:
         FakeInput::Reset();
         g_fired.clear();
         const auto size = [](int) { return IntSize{kWidth, kHeight}; };
-        FillUITestImports({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size}, FakeInput::Hooks());
+        FillUITestImports({[] { return 1; }, [] { return IntSize{kWidth, kHeight}; }, size});
         effectLibrary.emplace(g_EffectLibrary);
         uiFormManager.emplace(g_UIFormManager);
         manager = g_UIFormManager;
@@ -74,6 +74,7 @@ protected:
         uiFormManager.reset();
         effectLibrary.reset();
         FillUITestImports();
+        FakeInput::Remove();
         RenderTest::TearDown();
     }
     // A shown form of the given control blocks.
@@ -93,14 +94,14 @@ protected:
     }
     void Step(float dt = kTick)
     {
+        FakeInput::Poll();
         manager->Update(dt);
-        FakeInput::EndStep();
     }
     // Press and release of button 0 (or 1) at (x, y), one step each.
     void Click(int x, int y, int button = 0)
     {
         FakeInput::MoveTo(x, y);
-        FakeInput::mouse[button] = FakeInput::newPress[button] = true;
+        FakeInput::mouse[button] = true;
         Step();
         FakeInput::mouse[button] = false;
         Step();

@@ -68,6 +68,20 @@ TEST_F(ListBoxTest, ItemStringsParseAndEditAsTheirSeparatorsSay)
     EXPECT_EQ(list->GetItemString(), "2;3");
     list->RemoveItem(7);
     EXPECT_EQ(list->GetItemString(), "2;3");
+
+    // An item's text is replaced in place, the last item's up to the end; an
+    // index past the items changes nothing.
+    list->SetText("1;2;3");
+    list->SetItemText("two", 1);
+    list->SetItemText("", 2);
+    list->SetItemText("x", 3);
+    EXPECT_EQ(list->GetItemString(), "1;two;");
+    // One engine string set on two items stays as it was for the second.
+    const EngineString name("one");
+    list->SetItemText(name, 0);
+    list->SetItemText(name, 2);
+    EXPECT_EQ(list->GetItemString(), "one;two;one");
+    EXPECT_EQ(list->GetItemCount(), 3);
 }
 
 TEST_F(ListBoxTest, RemovingAnItemMovesTheSelectionAndTopRowOnlyWhenItShifts)
@@ -130,14 +144,14 @@ TEST_F(ListBoxTest, DisabledItemsAreSkippedByKeysAndClicks)
     UIListBox* list = ShowList("a;b;c;d");
     list->SetItemEnabled(0, false);
     list->SetItemEnabled(2, false);
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
-    Tap(kUIKeyDown);
+    Tap(KEY_DOWN);
     EXPECT_EQ(list->GetSelectedIndex(), 3);
     EXPECT_EQ(list->GetTopRow(), 1);
-    Tap(kUIKeyUp);
+    Tap(KEY_UP);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
-    Tap(kUIKeyUp);  // only a disabled item lies above
+    Tap(KEY_UP);  // only a disabled item lies above
     EXPECT_EQ(list->GetSelectedIndex(), 1);
     EXPECT_EQ(Slots(), (std::vector<int>{kUIValueChanged, kUIValueChanged, kUIValueChanged}));
     ClickRow(1);  // item 2 with the top row at 1
@@ -150,7 +164,7 @@ TEST_F(ListBoxTest, DisabledItemsAreSkippedByKeysAndClicks)
     EXPECT_FALSE(list->IsItemEnabled(2));
     list->SetItemEnabled(2, true);
     list->SetSelected(0);
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     Step(0.1f);
     EXPECT_EQ(list->GetSelectedIndex(), 1);
     Step(0.1f);
@@ -271,7 +285,7 @@ TEST_F(ListBoxTest, ScrollArrowsStepAndTheThumbDragsTheRows)
     EXPECT_EQ(list->GetTopRow(), 0);
 
     FakeInput::MoveTo(99, 35);
-    FakeInput::mouse[0] = FakeInput::newPress[0] = true;
+    FakeInput::mouse[0] = true;
     Step();
     EXPECT_EQ(list->GetPressState(), 1);
     FakeInput::MoveTo(99, 39);

@@ -44,6 +44,22 @@ TEST_F(NodeControlTest, FitToControlTakesTheSmallerRatioAndLeavesAnEmptyBoxAlone
     EXPECT_FLOAT_EQ(control.GetScale().x, 60.0f);
 }
 
+// A copy holds a clone of the node, which outlives the source control.
+TEST_F(NodeControlTest, ACopyClonesTheNode)
+{
+    auto* control = new UIMesh(&form, 0, 0, nullptr);
+    control->SetNode(BoxMesh({1, 2, 3}, {-1, -2, -3}), true);
+    control->SetScaleX(4);
+    UIMesh copy(*control);
+    ASSERT_NE(copy.GetNode(), nullptr);
+    EXPECT_NE(copy.GetNode(), control->GetNode());
+    DeleteControl(control);
+    BoundingBox box;
+    copy.GetNode()->GetBoundingBox(box);
+    EXPECT_EQ(box.maximum, D3DXVECTOR3(1, 2, 3));
+    EXPECT_FLOAT_EQ(copy.GetScale().x, 4.0f);
+}
+
 TEST_F(NodeControlTest, BlocksReadBackThroughTheKindTable)
 {
     for (const char* block :

@@ -34,11 +34,11 @@ TEST_F(SliderTest, AFlippedSliderRunsAgainstItsTrack)
     EXPECT_EQ(slider->GetFraction(), 0.75f);
     Draw();
     EXPECT_RGB_NEAR(Pixel(10 + 68 + 5, 15), 255, 255, 0);  // knob three quarters along
-    FakeInput::Press(kUIKeyLeft);
+    FakeInput::Press(KEY_LEFT);
     Step();
     EXPECT_EQ(slider->GetValue(), 26.0f);
     EXPECT_LT(slider->GetFraction(), 0.75f);
-    FakeInput::Release(kUIKeyLeft);
+    FakeInput::Release(KEY_LEFT);
     // Dragged to the left end it reads the maximum.
     FakeInput::Click(15, 15);
     Step();
@@ -50,7 +50,7 @@ TEST_F(SliderTest, AFlippedSliderRunsAgainstItsTrack)
 TEST_F(SliderTest, HeldKeysStepOnTheRepeatAndEveryStepNotifies)
 {
     Load("\t$init\t97\r\n");
-    const std::vector<int> steps = FiringFrames(kUIKeyRight, 30);
+    const std::vector<int> steps = FiringFrames(KEY_RIGHT, 30);
     // At once, after 0.4 s, then every 0.05 s; cut off at 100 it still calls.
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0], 0);
@@ -58,18 +58,18 @@ TEST_F(SliderTest, HeldKeysStepOnTheRepeatAndEveryStepNotifies)
     EXPECT_EQ(steps[2] - steps[1], 3);
     EXPECT_EQ(slider->GetValue(), 100.0f);
     FakeInput::shift = true;
-    FakeInput::Press(kUIKeyLeft);
+    FakeInput::Press(KEY_LEFT);
     Step();
     EXPECT_EQ(slider->GetValue(), 95.0f);
-    FakeInput::Release(kUIKeyLeft);
+    FakeInput::Release(KEY_LEFT);
     // The vertical arrows do nothing on a horizontal slider; the pad does.
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     Step(2);
     EXPECT_EQ(slider->GetValue(), 95.0f);
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     FakeInput::shift = false;
     FakeInput::pad = true;
-    FakeInput::padButtons[kUIPadDown] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_DOWN] = true;
     Step();
     EXPECT_EQ(slider->GetValue(), 94.0f);
 }
@@ -107,7 +107,7 @@ TEST_F(SliderTest, OnAScaledFormTheKnobFollowsTheCursor)
     window.layoutIndex = [] { return 2; };
     window.layoutSize = [] { return IntSize{256, 128}; };
     window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
-    FillUITestImports(window, FakeInput::Hooks());
+    FillUITestImports(window);
     form = Show(Block("$slider", "slA", 10, 10, 100, 10, "\t$image\t\"bar.tga\"\r\n\t$nob\t\"knob.tga\"\r\n") +
                     Block("$slider", "slB", 10, 40, 100, 10),
                 "\t$size\t1\r\n\t$scale\t1\r\n");
@@ -134,7 +134,7 @@ TEST_F(SliderTest, AnEmptyRangeOrAKnobLongerThanTheBarStaysUsable)
     EXPECT_EQ(slider->GetMin(), 100.0f);
     EXPECT_EQ(slider->GetValue(), 100.0f);
     EXPECT_EQ(slider->GetFraction(), 0.0f);
-    FakeInput::Press(kUIKeyRight);
+    FakeInput::Press(KEY_RIGHT);
     Step();
     EXPECT_EQ(slider->GetValue(), 100.0f);
     EXPECT_TRUE(std::isfinite(slider->GetFraction()));
@@ -163,7 +163,7 @@ TEST_F(SliderTest, SettersLimitAndTheTooltipShowsTheValue)
     EXPECT_EQ(slider->GetValueText(), "25.90");
 
     // Return moves the focus on, Shift+Return back.
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("slB"));
 }

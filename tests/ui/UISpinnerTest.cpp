@@ -39,7 +39,7 @@ TEST_F(SpinnerTest, DraggingUpAddsAndARightClickRestores)
     FakeInput::MoveTo(40, 25);
     Step();
     EXPECT_EQ(spinner->GetValue(), 15.0f);
-    FakeInput::mouse[1] = FakeInput::newPress[1] = true;
+    FakeInput::mouse[1] = true;
     Step();
     EXPECT_EQ(spinner->GetValue(), 20.0f);
     EXPECT_EQ(spinner->GetText(), "20");
@@ -50,28 +50,28 @@ TEST_F(SpinnerTest, DraggingUpAddsAndARightClickRestores)
 TEST_F(SpinnerTest, HeldArrowsStepOnTheRepeatAndOtherKeysDoNothing)
 {
     Load("\t$init\t97\r\n");
-    const std::vector<int> steps = FiringFrames(kUIKeyUp, 30);
+    const std::vector<int> steps = FiringFrames(KEY_UP, 30);
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0], 0);
     EXPECT_NEAR(steps[1], 24, 1);
     EXPECT_EQ(steps[2] - steps[1], 3);
     EXPECT_EQ(spinner->GetText(), "100");
     FakeInput::shift = true;
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     Step();
     EXPECT_EQ(spinner->GetValue(), 95.0f);
-    FakeInput::Release(kUIKeyDown);
+    FakeInput::Release(KEY_DOWN);
     FakeInput::shift = false;
-    for (int key : {int(kUIKeyLeft), int(kUIKeyRight)}) {
+    for (int key : {int(KEY_LEFT), int(KEY_RIGHT)}) {
         FakeInput::Press(key);
         Step(2);
         FakeInput::Release(key);
     }
     FakeInput::pad = true;
-    FakeInput::padButtons[kUIPadUp] = FakeInput::padButtons[kUIPadA] = true;
+    FakeInput::padButtons[PAD_BUTTON_DPAD_UP] = FakeInput::padButtons[PAD_BUTTON_A] = true;
     Step(2);
     EXPECT_EQ(spinner->GetValue(), 95.0f);
-    FakeInput::Press(kUIKeyReturn);
+    FakeInput::Press(KEY_ENTER);
     Step();
     EXPECT_EQ(form->GetFocusControl(), form->FindControl("spB"));
 }
@@ -111,7 +111,7 @@ TEST_F(SpinnerTest, AnInitialValueOutsideTheRangeStaysUntilTheFirstStepAndWrites
                              "\t$init\t12.5\r\n\t$small\t1\r\n\t$big\t5\r\n\t$domain\t1\r\n}\r\n"),
               std::string::npos)
         << out.str();
-    FakeInput::Press(kUIKeyDown);
+    FakeInput::Press(KEY_DOWN);
     Step();
     EXPECT_EQ(spinner->GetValue(), 9.0f);
 }
@@ -150,7 +150,7 @@ TEST_F(SpinnerTest, TheFocusMarkIsScaledWithTheForm)
     window.layoutIndex = [] { return 2; };
     window.layoutSize = [] { return IntSize{256, 128}; };
     window.sizeFromIndex = [](int index) { return index == 2 ? IntSize{256, 128} : IntSize{128, 64}; };
-    FillUITestImports(window, FakeInput::Hooks());
+    FillUITestImports(window);
     Load("\t$init\t5\r\n", "\t$size\t1\r\n\t$scale\t1\r\n");
     Draw();
     // Unscaled the mark's top edge is row 13 from x 12; scaled, row 26 from 24.

@@ -1,7 +1,6 @@
-// The imports records the forms' tests need: the window's layouts and the
-// input devices (a test's own fakes, or nothing), what the forms give the
-// effect library, and the forms' kind operations, as the program shell fills
-// them.
+// The imports records the forms' tests need: the window's layouts (a test's
+// own, or none), what the forms give the effect library, and the forms' kind
+// operations, as the program shell fills them.
 #pragma once
 
 #include "effects/EffectsImports.h"
@@ -9,10 +8,9 @@
 #include "ui/UIHooks.h"
 #include "ui/UIImports.h"
 
-inline void FillUITestImports(const UIWindowHooks& window = {}, const UIInputHooks& input = {})
+inline void FillUITestImports(const UIWindowHooks& window = {})
 {
     g_UIImports.window = window;
-    g_UIImports.input = input;
     g_EffectsImports.uiEffectSets = FormEffectSetOps();
     g_EffectsImports.relativeChannel = UIControlChannel;
     InstallControlKindOps();

@@ -23,7 +23,6 @@
 #include "ui/UIFileText.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
-#include "ui/UIGenericControl.h"
 #include "ui/UIHooks.h"
 #include "effects/EffectLibrary.h"
 

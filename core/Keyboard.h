@@ -1,0 +1,92 @@
+// Keyboard: the polled keyboard. Answers whether a key is held, whether it was
+// newly taken (held and not consumed; taking it consumes it until release),
+// and which character the user typed, one per press. Keys are the engine's
+// key codes (Escape 1 ... Print Screen 183) throughout. It reads the real
+// keyboard, or the frames of an input feed (core/InputFeed.h).
+#pragma once
+
+#include <cstdint>
+
+#include "core/InputFeed.h"
+
+// Key codes the engine names.
+enum KeyCode : int {
+    KEY_ESCAPE = 1,
+    KEY_BACKSPACE = 14,
+    KEY_TAB = 15,
+    KEY_Q = 16,
+    KEY_W = 17,
+    KEY_E = 18,
+    KEY_ENTER = 28,
+    KEY_LEFT_CTRL = 29,
+    KEY_A = 30,
+    KEY_S = 31,
+    KEY_D = 32,
+    KEY_GRAVE = 41,
+    KEY_LEFT_SHIFT = 42,
+    KEY_Z = 44,
+    KEY_X = 45,
+    KEY_C = 46,
+    KEY_V = 47,
+    KEY_RIGHT_SHIFT = 54,
+    KEY_LEFT_ALT = 56,
+    KEY_SPACE = 57,
+    KEY_F4 = 62,
+    KEY_KEYPAD_ENTER = 156,
+    KEY_RIGHT_CTRL = 157,
+    KEY_PRINT_SCREEN = 183,
+    KEY_RIGHT_ALT = 184,
+    KEY_HOME = 199,
+    KEY_UP = 200,
+    KEY_LEFT = 203,
+    KEY_RIGHT = 205,
+    KEY_END = 207,
+    KEY_DOWN = 208,
+    KEY_DELETE = 211,
+    KEY_LEFT_WINDOWS = 219,
+    KEY_RIGHT_WINDOWS = 220,
+};
+
+class Keyboard {
+public:
+    // exclusive is kept for the callers' sake (the keyboard is never grabbed);
+    // textMode translates characters through the user's keyboard layout
+    // instead of the fixed US table.
+    Keyboard(bool exclusive_, bool textMode_);
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // Reads the key states and advances the character and consumed latches.
+    void Poll();
+    // The same with the key states of a frame. Characters of a fed frame
+    // follow the fixed US table, as no keyboard layout comes with it.
+    void Poll(const InputFrame& frame, InputSource source);
+    // The key states of the real keyboard, into the frame.
+    void ReadDevice(InputFrame& frame) const;
+    // Held and not consumed; with once, also consumes it: true once per press.
+    bool IsKeyDown(int key, bool once = false);
+    void Consume(int key);
+    // Either side, consumed or not.
+    bool IsShiftDown() const;
+    bool IsCtrlDown() const;
+    bool IsAltDown() const;
+    bool IsAnyKeyDown() const;
+    // The character of the lowest newly pressed key, once per press; 0 when none.
+    char GetChar();
+
+private:
+    bool Held(int key) const { return (state[key] & 0x80) != 0; }
+    int FixedTableChar(int key) const;
+    int FedChar(int key) const;
+
+    uint8_t state[256] = {};
+    uint8_t reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
+    uint8_t consumed[256] = {};
+    [[maybe_unused]] bool exclusive;  // the keyboard is never grabbed; kept as asked
+    bool textMode;
+    InputSource source = InputSource::kDevice;  // of the last poll
+};
+
+// Created at engine start-up, deleted at shutdown.
+extern Keyboard* g_Keyboard;

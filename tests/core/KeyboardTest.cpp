@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "InputEvents.h"
+#include "core/Keyboard.h"
+
+using namespace input_test;
+
+namespace {
+
+class KeyboardTest : public SdlFixture {};
+
+TEST_F(KeyboardTest, KeyTakenOnceAnswersOncePerPress)
+{
+    Keyboard keyboard(false, true);
+    Key(SDL_SCANCODE_W, true);
+    keyboard.Poll();
+    EXPECT_TRUE(keyboard.IsKeyDown(KEY_W, false));
+    EXPECT_TRUE(keyboard.IsKeyDown(KEY_W, true));
+    EXPECT_FALSE(keyboard.IsKeyDown(KEY_W, true));
+    // Held across many passes, it stays consumed.
+    for (int pass = 0; pass < 3; ++pass) {
+        keyboard.Poll();
+        EXPECT_FALSE(keyboard.IsKeyDown(KEY_W, false));
+        EXPECT_FALSE(keyboard.IsKeyDown(KEY_W, true));
+    }
+    EXPECT_TRUE(keyboard.IsAnyKeyDown());
+    Key(SDL_SCANCODE_W, false);
+    keyboard.Poll();
+    EXPECT_FALSE(keyboard.IsAnyKeyDown());
+    Key(SDL_SCANCODE_W, true);
+    keyboard.Poll();
+    EXPECT_TRUE(keyboard.IsKeyDown(KEY_W, true));
+}
+
+TEST_F(KeyboardTest, KeyCodesFollowTheScanCodeSet)
+{
+    Keyboard keyboard(false, true);
+    const struct {
+        SDL_Scancode scancode;
+        int code;
+    } keys[] = {{SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 28},       {SDL_SCANCODE_KP_ENTER, 156},
+                {SDL_SCANCODE_F4, 62},    {SDL_SCANCODE_PRINTSCREEN, 183}, {SDL_SCANCODE_LGUI, 219},
+                {SDL_SCANCODE_RALT, 184}, {SDL_SCANCODE_UP, 200},          {SDL_SCANCODE_KP_DIVIDE, 181}};
+    for (const auto& k : keys) {
+        Key(k.scancode, true);
+        keyboard.Poll();
+        EXPECT_TRUE(keyboard.IsKeyDown(k.code)) << k.code;
+        Key(k.scancode, false);
+        keyboard.Poll();
+        EXPECT_FALSE(keyboard.IsKeyDown(k.code)) << k.code;
+    }
+    Key(SDL_SCANCODE_RCTRL, true);
+    Key(SDL_SCANCODE_LALT, true);
+    keyboard.Poll();
+    keyboard.Consume(157);
+    EXPECT_TRUE(keyboard.IsCtrlDown());  // consumed or not
+    EXPECT_TRUE(keyboard.IsAltDown());
+    EXPECT_FALSE(keyboard.IsShiftDown());
+}
+
+TEST_F(KeyboardTest, PressBetweenTwoPollsIsNotSeen)
+{
+    Keyboard keyboard(false, false);
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_A, false);
+    keyboard.Poll();
+    EXPECT_FALSE(keyboard.IsKeyDown(KEY_A));
+    EXPECT_EQ(keyboard.GetChar(), 0);
+}
+
+TEST_F(KeyboardTest, GetCharGivesOneCharacterPerPress)
+{
+    Keyboard keyboard(false, false);
+    Key(SDL_SCANCODE_A, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 'a');
+    EXPECT_EQ(keyboard.GetChar(), 0);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);  // still held: no repeat
+    Key(SDL_SCANCODE_A, false);
+    keyboard.Poll();
+    Key(SDL_SCANCODE_A, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 'a');
+
+    // Two keys together: lower code first (Q 16 before A 30).
+    Key(SDL_SCANCODE_A, false);
+    keyboard.Poll();
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_Q, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 'q');
+    EXPECT_EQ(keyboard.GetChar(), 'a');
+    EXPECT_EQ(keyboard.GetChar(), 0);
+}
+
+// Every printable key of the main block: the key code it maps to gives, in
+// the fixed table, the character the (US) key map of the headless driver names for it.
+TEST_F(KeyboardTest, KeyCodeTableAgreesWithTheFixedTable)
+{
+    Keyboard keyboard(false, false);
+    int checked = 0;
+    for (int sc = SDL_SCANCODE_A; sc <= SDL_SCANCODE_SLASH; ++sc) {
+        const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(sc));
+        // The ISO hash key is the backslash key by position.
+        if (key < 32 || key > 126 || sc == SDL_SCANCODE_NONUSHASH) continue;
+        Key(SDL_Scancode(sc), true);
+        keyboard.Poll();
+        EXPECT_EQ(keyboard.GetChar(), char(key)) << SDL_GetScancodeName(SDL_Scancode(sc));
+        Key(SDL_Scancode(sc), false);
+        keyboard.Poll();
+        ++checked;
+    }
+    EXPECT_GE(checked, 40);
+}
+
+TEST_F(KeyboardTest, FixedTableWithShift)
+{
+    Keyboard keyboard(false, false);
+    Key(SDL_SCANCODE_LSHIFT, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);  // the shift key itself
+    const struct {
+        SDL_Scancode scancode;
+        char expected;
+    } keys[] = {{SDL_SCANCODE_2, '@'},       {SDL_SCANCODE_SLASH, '?'}, {SDL_SCANCODE_BACKSLASH, '|'},
+                {SDL_SCANCODE_GRAVE, '~'},   {SDL_SCANCODE_KP_7, '7'},  {SDL_SCANCODE_BACKSPACE, char(255)},
+                {SDL_SCANCODE_RETURN, '\n'}, {SDL_SCANCODE_F1, 0}};
+    for (const auto& k : keys) {
+        Key(k.scancode, true);
+        keyboard.Poll();
+        EXPECT_EQ(keyboard.GetChar(), k.expected) << SDL_GetScancodeName(k.scancode);
+        Key(k.scancode, false);
+        keyboard.Poll();
+    }
+}
+
+TEST_F(KeyboardTest, TextModeFollowsTheTypedText)
+{
+    Keyboard keyboard(false, true);
+    // A layout where this key types a Latin-1 letter.
+    Key(SDL_SCANCODE_2, true);
+    Text("\xC3\xA9");
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), char(0xE9));
+    Key(SDL_SCANCODE_2, false);
+    // Typed text that is no single Latin-1 character gives none.
+    Key(SDL_SCANCODE_E, true);
+    Text("\xE2\x82\xAC");
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);
+    Key(SDL_SCANCODE_E, false);
+
+    // Without typed text the layout's key map and the shift state decide.
+    Key(SDL_SCANCODE_LSHIFT, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 0);
+    Key(SDL_SCANCODE_B, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), 'B');
+    Key(SDL_SCANCODE_LSHIFT, false);
+    Key(SDL_SCANCODE_B, false);
+    keyboard.Poll();
+
+    Key(SDL_SCANCODE_KP_ENTER, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), '\n');
+    Key(SDL_SCANCODE_TAB, true);
+    keyboard.Poll();
+    EXPECT_EQ(keyboard.GetChar(), '\t');
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// Sound audit: the game's 27 sound effects and 5 music tracks as the build
+// made and packed them, read back through the engine's own loaders.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/MusicPlayer.h"
+#include "audio/SoundEffect.h"
+#include "audio/StreamingSound.h"
+#include "audio/WaveFile.h"
+#include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "platform/AudioDevice.h"
+#include "platform/OggVorbisDecoder.h"
+#include "MediaKitFixture.h"
+#include "tools/audiogen/loudness.h"
+
+namespace {
+
+const std::string kRun = VANTREL_BINARY_DIR "/run";
+const std::string kMedia = kRun + "/Testing/Vantrel/Media";
+constexpr int kSoundRate = 22050;
+
+// The shell's sound table: index = position, with the voices the shell gives
+// each, the length the kit makes it and whether the game loops it.
+struct SoundRow {
+    const char* file;
+    int voices;
+    double seconds;
+    bool loop;
+};
+const SoundRow kSounds[] = {
+    {"igMenuBeep.wav", 4, 0.08, false},
+    {"igMenuWrong.wav", 2, 0.28, false},
+    {"f-Explosion1.wav", 4, 1.8, false},
+    {"f-Explosion1-med.wav", 4, 1.25, false},
+    {"f-Explosion1-sm.wav", 4, 0.85, false},
+    {"f-Explosion1-vs.wav", 4, 0.56, false},
+    {"igHit.wav", 4, 0.12, false},
+    {"igEnemyThrust.wav", 1, 1.0, true},
+    {"igShipThrust.wav", 1, 1.2, true},
+    {"igShipPoints.wav", 3, 0.16, false},
+    {"igShipCharge.wav", 1, 1.0, true},
+    {"igShipChargeLoad4.wav", 1, 1.9, false},
+    {"igShipChargeFire.wav", 1, 0.6, false},
+    {"igShipBullet.wav", 4, 0.13, false},
+    {"igShipMissile.wav", 6, 0.35, false},
+    {"igShipSidewinder.wav", 6, 0.3, false},
+    {"igShipLaser.wav", 8, 0.2, false},
+    {"igShipUpgradeSucess.wav", 2, 0.2, false},
+    {"igShipUpgradeFail.wav", 2, 0.3, false},
+    {"igShipUpdate.wav", 2, 0.45, false},
+    {"igShipRespawn.wav", 2, 0.85, false},
+    {"igShipRespawnBig.wav", 2, 1.9, false},
+    {"igSBNewHighScore.wav", 1, 0.95, false},
+    {"igEnemyBullet.wav", 3, 0.18, false},
+    {"igEnemyMissile.wav", 3, 0.4, false},
+    {"igEnemySidewinder.wav", 3, 0.35, false},
+    {"igLaserTurret2.wav", 5, 4.0, false},
+};
+enum SoundIndex { kMenuBeep = 0, kExplosion = 2, kShipBullet = 13, kShipLaser = 16, kConfirm = 17 };
+
+// The music list in the shell's order: the menu track in group 0, the play
+// tracks in group 1.
+struct TrackRow {
+    const char* file;
+    int group;
+    double minSeconds, maxSeconds;
+};
+const TrackRow kTracks[] = {
+    {"music_out.ogg", 0, 50, 90},   {"drift_sector.ogg", 1, 120, 180}, {"ion_wake.ogg", 1, 120, 180},
+    {"red_giant.ogg", 1, 120, 180}, {"last_light.ogg", 1, 120, 180},
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The archive's entry, as the loaders get it.
+std::vector<uint8_t> EntryBytes(const MediaArchive& archive, const char* name)
+{
+    std::unique_ptr<MemoryFile> entry(archive.OpenEntry(name));
+    if (!entry || !entry->GetData()) return {};
+    return std::vector<uint8_t>(entry->GetData(), entry->GetData() + entry->GetSize());
+}
+
+struct Wave {
+    int channels = 0, rate = 0, bits = 0;
+    std::vector<float> samples;  // full scale 1.0
+    int rails = 0;  // samples at the 16-bit limits
+};
+
+// Decoded by the engine's WAVE reader.
+Wave ReadWave(const std::vector<uint8_t>& image)
+{
+    Wave w;
+    WaveFile file;
+    if (image.empty() || FAILED(file.Open(nullptr, nullptr, WaveFile::kRead, image.data(), DWORD(image.size()))))
+        return w;
+    w.channels = file.GetFormat()->nChannels;
+    w.rate = int(file.GetFormat()->nSamplesPerSec);
+    w.bits = file.GetFormat()->wBitsPerSample;
+    std::vector<uint8_t> pcm(file.GetDataSize());
+    DWORD read = 0;
+    if (FAILED(file.Read(pcm.data(), DWORD(pcm.size()), &read)) || read != pcm.size()) return w;
+    for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+        const auto s = int16_t(uint16_t(pcm[i] | pcm[i + 1] << 8));
+        w.rails += s == 32767 || s == -32768;
+        w.samples.push_back(float(s) / 32768.0f);
+    }
+    return w;
+}
+
+struct Track {
+    int channels = 0;
+    long rate = 0;
+    int64_t frames = 0;  // as the stream reports
+    std::vector<float> samples;  // interleaved
+    int rails = 0;
+};
+
+// Decoded whole by the engine's Ogg Vorbis decoder.
+Track DecodeTrack(const std::vector<uint8_t>& bytes)
+{
+    Track t;
+    OggVorbisDecoder decoder;
+    if (!decoder.Open(bytes.data(), uint32_t(bytes.size())) || !decoder.GetFormat(t.channels, t.rate)) return t;
+    t.frames = decoder.GetPcmLength();
+    std::vector<uint8_t> block(16384);
+    long got;
+    while ((got = decoder.Read(block.data(), int(block.size()))) > 0)
+        for (long i = 0; i + 1 < got; i += 2) {
+            const auto s = int16_t(uint16_t(block[size_t(i)] | block[size_t(i) + 1] << 8));
+            t.rails += s == 32767 || s == -32768;
+            t.samples.push_back(float(s) / 32768.0f);
+        }
+    return t;
+}
+
+double MaxStep(const std::vector<float>& s, int channels)
+{
+    double step = 0;
+    for (size_t i = size_t(channels); i < s.size(); ++i)
+        step = std::max(step, double(std::fabs(s[i] - s[i - size_t(channels)])));
+    return step;
+}
+
+double Rms(const float* s, size_t count)
+{
+    double sum = 0;
+    for (size_t i = 0; i < count; ++i) sum += double(s[i]) * s[i];
+    return count ? std::sqrt(sum / double(count)) : 0.0;
+}
+
+double Db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
+
+// The kit as the program finds it (MediaKitFixture.h), with the sound device
+// rendering offline.
+class SoundAudit : public MediaKitTest {
+protected:
+    void SetUp() override
+    {
+        AudioSetOpenMode(AudioOpenMode::Loopback);
+        MediaKitTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MediaKitTest::TearDown();
+        AudioSetOpenMode(AudioOpenMode::Default);
+    }
+
+    Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kSounds[index].file)); }
+    // Sound `index` as the shell makes it, from the archive alone.
+    std::unique_ptr<SoundEffect> Effect(int index)
+    {
+        return std::make_unique<SoundEffect>(kSounds[index].file, nullptr, archive, kSounds[index].voices);
+    }
+
+    // What the mixer makes of the sound started `count` times, `every`
+    // seconds apart, through its own voices: `seconds` of stereo at the
+    // mixing rate.
+    std::vector<float> PlayAndRender(SoundEffect& sound, int count, double every, double seconds)
+    {
+        const int rate = AudioMixingRate();
+        std::vector<float> out;
+        auto render = [&](double s) {
+            std::vector<float> part(size_t(std::lround(s * rate)) * 2);
+            AudioLoopbackRender(part.data(), int(part.size() / 2));
+            out.insert(out.end(), part.begin(), part.end());
+        };
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(sound.Play(false, nullptr), S_OK) << "start " << i;
+            render(every);
+        }
+        render(seconds - count * every);
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundAudit, EverySoundLoadsFromTheArchiveAndDecodesAtItsLength)
+{
+    for (const SoundRow& row : kSounds) {
+        SCOPED_TRACE(row.file);
+        ASSERT_TRUE(archive->HasEntry(row.file));
+        SoundEffect effect(row.file, nullptr, archive, row.voices);
+        EXPECT_TRUE(effect.GetFilePath().IsLoaded());
+        const Wave w = ReadWave(EntryBytes(*archive, row.file));
+        EXPECT_EQ(w.channels, 1);
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_EQ(w.rate, kSoundRate);
+        EXPECT_EQ(w.samples.size(), size_t(std::lround(row.seconds * kSoundRate)));
+        // The folder the archive falls back to holds the same file.
+        EXPECT_EQ(ReadBytes(kMedia + "/" + row.file), EntryBytes(*archive, row.file));
+    }
+    EXPECT_EQ(Missing(), 0) << MissingText();
+}
+
+TEST_F(SoundAudit, NoSoundClipsAndLevelsStayEven)
+{
+    std::vector<double> loudness;
+    for (size_t i = 0; i < std::size(kSounds); ++i) {
+        SCOPED_TRACE(kSounds[i].file);
+        const Wave w = Sound(int(i));
+        ASSERT_FALSE(w.samples.empty());
+        EXPECT_EQ(w.rails, 0);
+        EXPECT_LE(Db(PeakOf(w.samples.data(), w.samples.size())), -1.0);
+        loudness.push_back(ShortTermLoudness(w.samples.data(), w.samples.size(), 1, w.rate));
+        EXPECT_GE(loudness.back(), -27.0);
+        EXPECT_LE(loudness.back(), -12.0);
+    }
+    // Interface beeps are soft beside the action.
+    for (int beep : {kMenuBeep, kConfirm}) EXPECT_LE(loudness[size_t(beep)], loudness[kExplosion] - 6.0) << beep;
+}
+
+TEST_F(SoundAudit, LoopsJoinWithoutAStepOrADip)
+{
+    for (size_t i = 0; i < std::size(kSounds); ++i) {
+        if (!kSounds[i].loop) continue;
+        SCOPED_TRACE(kSounds[i].file);
+        const Wave w = Sound(int(i));
+        ASSERT_GT(w.samples.size(), size_t(w.rate / 10));
+        const double join = std::fabs(w.samples.front() - w.samples.back());
+        EXPECT_LE(join, MaxStep(w.samples, 1));
+        // The level runs on across the join: the same at both ends, and no
+        // 5 ms stretch across the join quieter than the quietest inside.
+        const size_t n = w.samples.size(), window = size_t(w.rate / 20), brief = size_t(w.rate / 200);
+        EXPECT_NEAR(Db(Rms(w.samples.data(), window)), Db(Rms(w.samples.data() + n - window, window)), 1.5);
+        std::vector<float> twice(w.samples);
+        twice.insert(twice.end(), w.samples.begin(), w.samples.end());
+        double inside = 1e9, across = 1e9;
+        for (size_t at = 0; at <= n; ++at) {
+            double& quietest = at + brief <= n ? inside : across;
+            quietest = std::min(quietest, Rms(twice.data() + at, brief));
+        }
+        EXPECT_GE(Db(across), Db(inside));
+    }
+}
+
+TEST_F(SoundAudit, EightLaserVoicesStayBelowAnExplosion)
+{
+    const std::unique_ptr<SoundEffect> laser = Effect(kShipLaser), explosion = Effect(kExplosion),
+                                       bullet = Effect(kShipBullet);
+    const int rate = AudioMixingRate();
+    ASSERT_GT(rate, 0);
+    auto loud = [&](const std::vector<float>& s) { return ShortTermLoudness(s.data(), s.size() / 2, 2, rate); };
+
+    // The laser fires every 0.1 s; eight voices sound at once at the worst.
+    const std::vector<float> lasers = PlayAndRender(*laser, 8, 0.1, 1.2);
+    const std::vector<float> boom = PlayAndRender(*explosion, 1, 0.1, 2.0);
+    const std::vector<float> shots = PlayAndRender(*bullet, 1, 0.1, 0.3);
+    EXPECT_LT(PeakOf(lasers.data(), lasers.size()), 0.9);
+    EXPECT_LE(loud(lasers), loud(boom) - 3.0);
+    EXPECT_LE(loud(lasers), loud(shots) + 3.0);
+    // Even eight lasers started together do not reach full scale.
+    const std::vector<float> burst = PlayAndRender(*laser, 8, 0.0, 0.3);
+    EXPECT_LT(PeakOf(burst.data(), burst.size()), 1.0);
+}
+
+TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
+{
+    // The shell adds the music to the program's player.
+    ASSERT_NE(g_MusicPlayer, nullptr);
+    MusicPlayer& player = *g_MusicPlayer;
+    std::vector<double> playLoudness;
+    for (size_t i = 0; i < std::size(kTracks); ++i) {
+        const TrackRow& row = kTracks[i];
+        SCOPED_TRACE(row.file);
+        ASSERT_TRUE(player.AddTrack(row.file, nullptr, archive, row.group));
+        ASSERT_NE(player.GetTrack(int(i)), nullptr);
+        EXPECT_STREQ(player.GetTrack(int(i))->GetFileName(), row.file);
+
+        const Track t = DecodeTrack(EntryBytes(*archive, row.file));
+        EXPECT_EQ(t.channels, 2);
+        EXPECT_EQ(t.rate, 44100);
+        EXPECT_EQ(int64_t(t.samples.size()), t.frames * 2);
+        const double seconds = double(t.frames) / double(t.rate);
+        EXPECT_GE(seconds, row.minSeconds);
+        EXPECT_LE(seconds, row.maxSeconds);
+        EXPECT_EQ(t.rails, 0);
+        EXPECT_LE(Db(PeakOf(t.samples.data(), t.samples.size())), -0.5);
+        const double loudness = MeanLoudness(t.samples.data(), t.samples.size() / 2, 2, int(t.rate));
+        if (row.group == 1) playLoudness.push_back(loudness);
+
+        // The streaming path plays the same music: the level of its first
+        // seconds matches the direct decode's.
+        StreamingSound stream(row.file, nullptr, archive);
+        ASSERT_NE(stream.GetBuffer(), nullptr);
+        EXPECT_NEAR(stream.GetLength(), seconds, 0.01);
+        ASSERT_EQ(stream.Play(0, DSBPLAY_LOOPING), S_OK);
+        const int rate = AudioMixingRate();
+        std::vector<float> heard(size_t(4 * rate) * 2);
+        AudioLoopbackRender(heard.data(), 4 * rate);
+        stream.Stop();
+        const double direct = Rms(t.samples.data(), size_t(4 * t.rate) * 2);
+        ASSERT_GT(direct, 0.01) << "the track starts with sound";
+        EXPECT_NEAR(Db(Rms(heard.data(), heard.size())), Db(direct), 1.0);
+    }
+    EXPECT_EQ(Missing(), 0) << MissingText();
+    ASSERT_EQ(playLoudness.size(), 4u);
+    const auto [quiet, loud] = std::minmax_element(playLoudness.begin(), playLoudness.end());
+    EXPECT_LE(*loud - *quiet, 2.0);
+}
+
+TEST_F(SoundAudit, MenuTrackEndsWhereItBegins)
+{
+    const Track t = DecodeTrack(EntryBytes(*archive, kTracks[0].file));
+    ASSERT_GT(t.samples.size(), 4u);
+    for (int c = 0; c < 2; ++c) {
+        const double join = std::fabs(t.samples[size_t(c)] - t.samples[t.samples.size() - 2 + size_t(c)]);
+        EXPECT_LE(join, MaxStep(t.samples, 2)) << "channel " << c;
+    }
+}
+
+// The generator run again on the same recipes writes the same bytes.
+TEST(SoundKit, GeneratorRepeatsItsBytes)
+{
+    const std::string out = std::filesystem::temp_directory_path() / ("vt_audiogen_" + std::to_string(getpid()));
+    std::filesystem::create_directories(out);
+    // The recipes in the order the build passes them (sorted by name).
+    std::vector<std::string> recipes;
+    for (const auto& e : std::filesystem::directory_iterator(VANTREL_SOURCE_DIR "/media/sounds"))
+        if (e.path().extension() == ".txt") recipes.push_back(e.path().string());
+    std::sort(recipes.begin(), recipes.end());
+    std::string sounds;
+    for (const std::string& r : recipes) sounds += " '" + r + "'";
+    const std::string tool = VANTREL_BINARY_DIR "/tools/audiogen/audiogen";
+    const std::string menu = VANTREL_SOURCE_DIR "/media/music/music_out.txt";
+    ASSERT_EQ(std::system((tool + " sounds '" + out + "'" + sounds + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system((tool + " music '" + out + "' '" + menu + "' >/dev/null").c_str()), 0);
+    for (const SoundRow& row : kSounds)
+        EXPECT_EQ(ReadBytes(out + "/" + row.file), ReadBytes(kMedia + "/" + row.file)) << row.file;
+    EXPECT_EQ(ReadBytes(out + "/music_out.ogg"), ReadBytes(kMedia + "/music_out.ogg"));
+    std::filesystem::remove_all(out);
+}

@@ -1,0 +1,186 @@
+// The text audit: the six text tables, the tip file and the mission map of
+// the media kit, read from the packed archive in the formats the game shell
+// reads, hold the entries the game indexes; every tip's picture is a tip
+// picture of uiJITT with an effect its set has; every mission is reachable
+// from mission 1; and every text fits the label the game puts it in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "MediaKitFixture.h"
+#include "render/Font.h"
+#include "ui/UIBaseControl.h"
+#include "ui/UIEffectSet.h"
+#include "ui/UILabel.h"
+
+namespace {
+
+std::string Token(MemoryFile& file)
+{
+    char buffer[256] = {};
+    file.ReadToken(buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string Quoted(MemoryFile& file)
+{
+    char buffer[256] = {};
+    file.ReadQuoted(buffer, sizeof buffer);
+    return buffer;
+}
+
+struct Tip {
+    std::string text, picture;
+    int effect = 0;
+};
+
+class TextAudit : public MediaKitTest {
+protected:
+    // A table as the shell reads it: the count, then that many quoted
+    // strings. A file that holds anything after them has a wrong count.
+    std::vector<std::string> Table(const char* name)
+    {
+        const auto file = Open(name);
+        EXPECT_NE(file, nullptr) << name;
+        if (!file) return {};
+        const int count = std::atoi(Token(*file).c_str());
+        std::vector<std::string> entries;
+        for (int i = 0; i < count; ++i) entries.push_back(Quoted(*file));
+        EXPECT_EQ(Token(*file), "") << name << " holds more than its count";
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_FALSE(entries[i].empty()) << name << " entry " << i;
+            EXPECT_LT(entries[i].size(), 255u) << name << " entry " << i;  // the reader's buffer
+        }
+        return entries;
+    }
+    std::vector<Tip> Tips()
+    {
+        const auto file = Open("igJITT.txt");
+        EXPECT_NE(file, nullptr);
+        std::vector<Tip> tips;
+        if (!file) return tips;
+        const int count = std::atoi(Token(*file).c_str());
+        for (int i = 0; i < count; ++i) {
+            Tip tip;
+            tip.text = Quoted(*file);
+            tip.picture = Quoted(*file);
+            tip.effect = std::atoi(Token(*file).c_str());
+            tips.push_back(tip);
+        }
+        EXPECT_EQ(Token(*file), "") << "igJITT.txt holds more than its count";
+        return tips;
+    }
+
+    // Sets each text on the label as the game does: a multi-line label keeps
+    // its lines inside its height, a one-line label inside its width.
+    void ExpectFit(const char* form, const char* labelName, const std::vector<std::string>& texts)
+    {
+        UIForm* f = Load(form);
+        auto* label = static_cast<UILabel*>(f->FindControl(labelName));
+        ASSERT_TRUE(label && label->GetType() == kUILabel && label->GetFont()) << form << " " << labelName;
+        const D3DXVECTOR2 area = label->GetSize();
+        const float lineHeight = float(label->GetFont()->GetHeight());
+        for (const std::string& text : texts) {
+            label->SetText(text.c_str(), false);
+            if (!label->GetLines().empty())
+                EXPECT_LE(float(label->GetLines().size()) * lineHeight, area.y)
+                    << form << " " << labelName << ": " << text;
+            else
+                EXPECT_LE(label->GetTextWidth(), area.x) << form << " " << labelName << ": " << text;
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
+{
+    EXPECT_GE(Table("uiOkStrings.txt").size(), 7u);  // 2, 3, 5 and 6 are shown
+    EXPECT_GE(Table("uiYesNoStrings.txt").size(), 4u);  // 0, 2 and 3 are asked
+    EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
+    EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);
+    EXPECT_EQ(Table("uiAchieveSubStrings.txt").size(), 10u);
+    const std::vector<std::string> names = Table("uiComScoresStrings.txt");
+    EXPECT_EQ(names.size(), 10u);
+    for (const std::string& name : names) EXPECT_LE(name.size(), 12u) << name;  // as long as a pilot's name
+}
+
+TEST_F(TextAudit, EveryTipShowsOneOfTheTipPicturesWithAnEffectItHas)
+{
+    UIForm* jitt = Load("uiJITT");
+    ASSERT_NE(jitt->GetEffectSet(), nullptr);
+    const std::vector<Tip> tips = Tips();
+    EXPECT_GE(tips.size(), 5u);
+    for (const Tip& tip : tips) {
+        SCOPED_TRACE(tip.picture);
+        EXPECT_FALSE(tip.text.empty());
+        const UIBaseControl* picture = jitt->FindControl(tip.picture.c_str());
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetType(), kUIPicture);
+        // The world hides group 1 before it shows a tip's picture: one that
+        // lay outside it would stay on screen under the next tip.
+        EXPECT_EQ(picture->GetControlGroup(), 1);
+        EXPECT_GE(tip.effect, 1);
+        EXPECT_LE(tip.effect, jitt->GetEffectSet()->Count(kUIEffectCustom));
+    }
+}
+
+TEST_F(TextAudit, EveryMissionIsReachableFromTheFirstOnTheMissionMap)
+{
+    // Record k belongs to mission k: a token, a count, the 1-based missions it opens.
+    const auto file = Open("MissionAdjacency.txt");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::vector<int>> opens;
+    std::string token;
+    while (file->HasData() && (token = Token(*file)) != "end_file" && !token.empty()) {
+        EXPECT_EQ(std::atoi(token.c_str()), int(opens.size()) + 1);
+        const int count = std::atoi(Token(*file).c_str());
+        std::vector<int> next;
+        for (int i = 0; i < count; ++i) next.push_back(std::atoi(Token(*file).c_str()));
+        opens.push_back(next);
+    }
+    EXPECT_EQ(token, "end_file");
+    ASSERT_EQ(opens.size(), 30u);
+
+    std::vector<bool> reached(31, false);
+    std::deque<int> queue{1};
+    reached[1] = true;
+    while (!queue.empty()) {
+        const int m = queue.front();
+        queue.pop_front();
+        for (int n : opens[size_t(m - 1)]) {
+            ASSERT_TRUE(n >= 1 && n <= 30 && n != m) << "mission " << m << " opens " << n;
+            if (!reached[size_t(n)]) queue.push_back(n), reached[size_t(n)] = true;
+        }
+    }
+    for (int m = 1; m <= 30; ++m) EXPECT_TRUE(reached[size_t(m)]) << "mission " << m;
+}
+
+TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
+{
+    ExpectFit("uiDlgOK", "lbLabel", Table("uiOkStrings.txt"));
+    ExpectFit("uiDlgYesNo", "lbLabel", Table("uiYesNoStrings.txt"));
+    ExpectFit("uiAchievements", "lbName", Table("uiAchieveStrings.txt"));
+    ExpectFit("uiAchievements", "lbDescription", Table("uiAchieveSubStrings.txt"));
+    ExpectFit("uiChallengeMenu", "lbName01", Table("uiComScoresStrings.txt"));
+    std::vector<std::string> tips;
+    for (const Tip& tip : Tips()) tips.push_back(tip.text);
+    ExpectFit("uiJITT", "lbMessage", tips);
+    // Status string 0 is printed before the hi-score ("%s %d").
+    std::vector<std::string> status = Table("uiStatusStrings.txt");
+    if (!status.empty()) status[0] += " 2147483647";
+    ExpectFit("uiInGame", "lbStatus", status);
+    // The menus show their controls' tooltips on their tooltip label.
+    for (const char* name : kShellForms) {
+        UIForm* form = Load(name);
+        if (!form->FindControl("lbTooltip")) continue;
+        std::vector<std::string> tools;
+        for (int i = 0; i < form->GetControlCount(); ++i)
+            if (!form->GetControl(i)->GetTooltip().empty()) tools.push_back(form->GetControl(i)->GetTooltip());
+        ExpectFit(name, "lbTooltip", tools);
+    }
+}

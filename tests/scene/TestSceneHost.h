@@ -1,0 +1,31 @@
+// A scene host for tests that need one to exist: it holds a scene and
+// answers every other question with "nothing" (no test mode, no selection,
+// no icons). ScopedSceneHost registers it for the length of a scope.
+#pragma once
+
+#include "scene/SceneHost.h"
+
+struct TestSceneHost : SceneHost {
+    Scene* scene = nullptr;
+    Scene* GetScene() const override { return scene; }
+    TestEditor* GetTest() const override { return nullptr; }
+    int GetSelectionCount() const override { return 0; }
+    bool RemoveFromSelection(RenderObject*, bool) override { return false; }
+    void DrawCameraIcon(RenderObject*) override {}
+    void DrawLightIcon(RenderObject*) override {}
+    void DrawSoundIcon(RenderObject*) override {}
+    void InvalidateProjectors() override {}
+    bool AreEffectsOn() const override { return true; }
+    float GetLayoutAspect() const override { return 1.0f; }
+};
+
+class ScopedSceneHost {
+public:
+    explicit ScopedSceneHost(SceneHost& host) : previous(g_SceneHost) { g_SceneHost = &host; }
+    ~ScopedSceneHost() { g_SceneHost = previous; }
+    ScopedSceneHost(const ScopedSceneHost&) = delete;
+    ScopedSceneHost& operator=(const ScopedSceneHost&) = delete;
+
+private:
+    SceneHost* previous;
+};

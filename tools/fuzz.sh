@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang-14 into build/fuzz and runs each for
+# the given seconds from its seeds: those kept in fuzz/corpus/<target>, those
+# the build writes with the project's own writers (build/fuzz/fuzz/seeds/
+# <target>) and what earlier runs kept (build/fuzz/corpus/<target>, where new
+# inputs go). A target fails on a crash, a leak, a timeout, running out of
+# memory, or any sanitizer report in its log (build/fuzz/<target>.log);
+# findings go to build/fuzz/artifacts/<target>/. Ends with each target's
+# executions and coverage.
+# Usage: tools/fuzz.sh [seconds [target...]]  (20 seconds and every target by
+# default). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+[ $# -gt 0 ] && shift
+CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_MEDIA=OFF \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+if [ $# -gt 0 ]; then targets="$*"; else targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//'); fi
+cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target $targets
+
+run_target() {
+  local t=$1 seconds=$2 status=0 seeds=""
+  mkdir -p build/fuzz/corpus/$t build/fuzz/artifacts/$t
+  for d in fuzz/corpus/$t build/fuzz/fuzz/seeds/$t; do [ -d "$d" ] && seeds="$seeds $d"; done
+  local log=build/fuzz/$t.log
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ./build/fuzz/fuzz/$t -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$t/ \
+    build/fuzz/corpus/$t $seeds >"$log" 2>&1 || status=$?
+  # A report that let the run go on fails it all the same.
+  if [ $status -eq 0 ] && grep -qE 'runtime error:|ERROR: [A-Za-z]*Sanitizer|SUMMARY: [A-Za-z]*Sanitizer' "$log"; then
+    status=1
+  fi
+  if [ $status -ne 0 ]; then
+    tail -n 40 "$log"
+    echo "fuzz target $t failed"
+  fi
+  return $status
+}
+export -f run_target
+
+failed=0
+printf '%s\n' $targets | xargs -P "${FUZZ_JOBS:-1}" -I{} bash -c 'run_target "$1" "$2"' _ {} "$seconds" || failed=1
+
+printf '%-22s %12s %8s %8s %8s\n' target executions cov ft corpus
+for t in $targets; do
+  log=build/fuzz/$t.log
+  runs=$(grep -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$' || true)
+  last=$(grep -E '#[0-9]+.*cov: [0-9]+' "$log" | tail -n 1)
+  cov=$(grep -oE 'cov: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
+  ft=$(grep -oE 'ft: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
+  corp=$(grep -oE 'corp: [0-9]+' <<<"$last" | grep -oE '[0-9]+' || true)
+  printf '%-22s %12s %8s %8s %8s\n' "$t" "${runs:--}" "${cov:--}" "${ft:--}" "${corp:--}"
+done
+exit $failed
