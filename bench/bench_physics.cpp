@@ -7,6 +7,13 @@
 // with a plain near callback making the same contact joints. Each iteration
 // first puts every body back to its start, the same way on both sides; the
 // contacts the engine recorded are counted after the timed steps.
+//
+// Both sides are timed warm, after a few untimed steps, and both give ODE the
+// same memory: its objects from the engine's pool (AcquireOde), and the broad
+// phase's short-lived blocks from the scratch region (platform/ScratchHeap).
+// Without it the baseline's broad phase would take its blocks from wherever
+// the benchmarks run before it left holes in the heap, and its time would
+// depend on what ran before it in the process.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,6 +25,7 @@
 #include "physics/PhysicsObject.h"
 #include "core/ScopedSingleton.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/ScratchHeap.h"
 #include "scene/MeshKV.h"
 
 namespace {
@@ -41,6 +49,23 @@ void ResetBodies(const std::vector<dBodyID>& bodies)
         dBodySetLinearVel(bodies[i], 0, 0, 0);
         dBodySetAngularVel(bodies[i], 0, 0, 0);
         dBodyEnable(bodies[i]);
+    }
+}
+
+// The timed steps, after a few untimed ones: a new scene's first steps grow
+// the solver's and the broad phase's working memory and the contact lists,
+// which the steps after them reuse.
+template <typename Step>
+void RunSteps(benchmark::State& state, const std::vector<dBodyID>& bodies, Step step)
+{
+    constexpr int kWarmUpSteps = 5;
+    for (int i = 0; i < kWarmUpSteps; ++i) {
+        ResetBodies(bodies);
+        step();
+    }
+    for (auto _ : state) {
+        ResetBodies(bodies);
+        step();
     }
 }
 
@@ -68,10 +93,7 @@ void BM_PhysicsWorldStep(benchmark::State& state)
         nodes.push_back(std::move(node));
     }
     world->SetSimulation(true);
-    for (auto _ : state) {
-        ResetBodies(bodies);
-        world->Step(0, true);
-    }
+    RunSteps(state, bodies, [&] { world->Step(0, true); });
     // Read after the timed steps, which the baseline does not spend on it:
     // every step starts from the same state, so the last one's contacts are
     // those of each. Each contact is recorded by both of its dynamic objects.
@@ -135,14 +157,17 @@ void BM_RawOdeStep(benchmark::State& state)
         bodies.push_back(body);
     }
     const dReal step = kPhysicsStep;
-    for (auto _ : state) {
-        ResetBodies(bodies);
-        dSpaceCollide(scene.space, &scene, RawNearCallback);
+    RunSteps(state, bodies, [&] {
+        scene.contactCount = 0;
+        {
+            const ScratchHeapScope scratch;
+            dSpaceCollide(scene.space, &scene, RawNearCallback);
+        }
         dWorldQuickStep(scene.world, step);
         dJointGroupEmpty(scene.contacts);
-    }
-    state.counters["contacts_per_step"] =
-        benchmark::Counter(double(scene.contactCount), benchmark::Counter::kAvgIterations);
+    });
+    // The last step's, as on the engine's side.
+    state.counters["contacts_per_step"] = double(scene.contactCount);
     dJointGroupDestroy(scene.contacts);
     dSpaceDestroy(scene.space);
     dWorldDestroy(scene.world);

@@ -36,10 +36,8 @@ void AcquireOde()
 {
     if (g_users++ > 0) return;
     InstallOdeMemory();
-    // The broad phase makes and frees a small block per shape and cell on
-    // every step (some 20,000 at 5,000 bodies) through the C++ heap, which
-    // the game shares: merged at once, they come back in one piece.
-    MergeSmallFreedBlocks();
+    // Every step makes and frees its broad phase's and solver's tables.
+    KeepFreedHeapMemory();
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
     dSetErrorHandler(OnFault);
@@ -83,10 +81,6 @@ D3DXQUATERNION UnitQuaternion(const D3DXQUATERNION& q)
     ToOde(q, o);
     return FromOdeQuaternion(o);
 }
-
-D3DXVECTOR3 FromOde(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
-
-D3DXQUATERNION FromOdeQuaternion(const dReal* q) { return {float(q[1]), float(q[2]), float(q[3]), float(q[0])}; }
 
 bool IsUsableMass(const dMass& mass)
 {

@@ -9,6 +9,7 @@
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
 #include "physics/TriMeshRenderer.h"
+#include "platform/ScratchHeap.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/SceneHost.h"
@@ -55,16 +56,6 @@ void WalkAhead(const std::vector<PhysicsObject*>& list, Ahead ahead, Visit visit
         if (i + kAhead < list.size()) ahead(list[i + kAhead]);
         visit(list[i]);
     }
-}
-
-// What the checks before a step read of a body.
-void PrefetchBodyState(dBodyID body)
-{
-    if (!body) return;
-    __builtin_prefetch(dBodyGetPosition(body));
-    __builtin_prefetch(dBodyGetQuaternion(body));
-    __builtin_prefetch(dBodyGetLinearVel(body));
-    __builtin_prefetch(dBodyGetAngularVel(body));
 }
 }  // namespace
 
@@ -222,7 +213,7 @@ void PhysicsWorld::Step(float, bool tick)
         StopIfLost(k);
     }
     WalkAhead(
-        dynamicObjects, [](const PhysicsObject* d) { PrefetchBodyState(d->body); },
+        dynamicObjects, [](const PhysicsObject* d) { __builtin_prefetch(d->body); },
         [this](PhysicsObject* d) {
             d->contacts.clear();
             StopIfLost(d);
@@ -230,7 +221,11 @@ void PhysicsWorld::Step(float, bool tick)
     if (g_ProjectorHooks.clearContacts) g_ProjectorHooks.clearContacts();
     stepping = true;
     try {
-        dSpaceCollide(space, this, NearCallback);
+        {
+            // The broad phase's own blocks, made and freed within the call.
+            const ScratchHeapScope scratch;
+            dSpaceCollide(space, this, NearCallback);
+        }
         dWorldQuickStep(world, length);
     } catch (const std::exception&) {
         // An ODE fault was logged; the step is dropped.
@@ -247,7 +242,7 @@ void PhysicsWorld::Step(float, bool tick)
         WalkAhead(
             dynamicObjects,
             [](const PhysicsObject* d) {
-                __builtin_prefetch(d->bodyInfo.get());
+                __builtin_prefetch(d->bodyInfo);
                 if (d->owner) d->owner->PrefetchPose();
             },
             [this](PhysicsObject* d) { CopyBodyToNode(d); });
@@ -295,6 +290,8 @@ void PhysicsWorld::NearCallback(void* data, dGeomID geom1, dGeomID geom2)
         if (dGeomIsSpace(geom2)) dSpaceCollide(reinterpret_cast<dSpaceID>(geom2), data, NearCallback);
         return;
     }
+    // The engine's blocks (contact records, what callbacks make) live on.
+    const ScratchHeapPause ownBlocks;
     static_cast<PhysicsWorld*>(data)->Collide(geom1, geom2);
 }
 
@@ -306,6 +303,9 @@ void PhysicsWorld::Collide(dGeomID geom1, dGeomID geom2)
         auto* a = static_cast<PhysicsObject*>(dGeomGetData(geom1));
         auto* b = static_cast<PhysicsObject*>(dGeomGetData(geom2));
         if (!a || !b || a == b || !a->collision || !b->collision) return;
+        // On their way while ODE computes the contacts.
+        a->PrefetchForContact();
+        b->PrefetchForContact();
     }
     const int n = dCollide(geom1, geom2, 64, scratch, int(sizeof(dContactGeom)));
     dContact contact{};
@@ -435,9 +435,10 @@ void PhysicsWorld::ReattachNode(const ChildInit& record)
 
 void PhysicsWorld::CopyBodyToNode(PhysicsObject* object)
 {
-    if (!object->bodyInfo->sync || !object->body || !object->owner) return;
-    object->owner->SetOrientation(object->GetOrientation());
-    object->owner->SetPosition(object->GetPosition());
+    dBodyID body = object->body;
+    if (!object->bodyInfo->sync || !body || !object->owner) return;
+    object->owner->SetOrientation(FromOdeQuaternion(dBodyGetQuaternion(body)));
+    object->owner->SetPosition(FromOde(dBodyGetPosition(body)));
     if (object->IsEnabled()) object->ApplyDamping();
 }
 

@@ -2,9 +2,11 @@
 
 #include <malloc.h>
 
-void MergeSmallFreedBlocks()
+void KeepFreedHeapMemory()
 {
-    // glibc: no fast bins, so a freed block goes to the ordinary bins and
-    // merges with its free neighbours.
-    mallopt(M_MXFAST, 0);
+    // glibc. Setting either turns off its own adjustment of both, which
+    // otherwise starts at 128 KB: below that a step's freed tables would
+    // shrink the heap every frame.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "physics/OdeMemory.h"
@@ -44,7 +45,9 @@ TEST_F(OdeMemoryTest, ResizedBlocksKeepTheirBytes)
 }
 
 // Bodies and shapes destroyed leave their blocks for the next ones: a world
-// that keeps making and destroying objects does not grow the pool.
+// that keeps making and destroying objects does not grow the pool, and
+// whatever order they were destroyed in, the bodies made next lie in the
+// order they were made.
 TEST_F(OdeMemoryTest, DestroyedObjectsLeaveTheirBlocksForNewOnes)
 {
     dWorldID world = dWorldCreate();
@@ -55,10 +58,14 @@ TEST_F(OdeMemoryTest, DestroyedObjectsLeaveTheirBlocksForNewOnes)
             dGeomSetBody(dCreateSphere(space, 0.5), bodies.back());
         }
     };
+    // Every seventh body first, the rest from the last.
     auto destroyAll = [&](std::vector<dBodyID>& bodies) {
         while (dSpaceGetNumGeoms(space) > 0) dGeomDestroy(dSpaceGetGeom(space, 0));
-        for (dBodyID b : bodies) dBodyDestroy(b);
-        bodies.clear();
+        for (size_t i = 0; i < bodies.size(); i += 7) std::swap(bodies[i], bodies.back());
+        while (!bodies.empty()) {
+            dBodyDestroy(bodies.back());
+            bodies.pop_back();
+        }
     };
     std::vector<dBodyID> bodies;
     makeAll(bodies);
@@ -67,6 +74,7 @@ TEST_F(OdeMemoryTest, DestroyedObjectsLeaveTheirBlocksForNewOnes)
     EXPECT_GT(pooled, 0u);
     for (int round = 0; round < 3; ++round) {
         makeAll(bodies);
+        EXPECT_TRUE(std::is_sorted(bodies.begin(), bodies.end())) << round;
         destroyAll(bodies);
     }
     EXPECT_EQ(GetOdePooledBytes(), pooled);
