@@ -1,15 +1,18 @@
-// Audio CPU: four music tracks streamed through their rings and the refill
-// thread while 64 voices play and the sound manager and music player tick,
-// 8 seconds of output per iteration from a fresh start (the sounds loaded,
-// the tracks opened and played to their end), next to a plain loop doing the
-// same work by hand: vorbisfile decoding the same four tracks and the same
-// 64 looping voices mixed into the same interleaved stereo floats, exactly as
-// the engine's mixer mixes them (the tracks' channels as they are, every
-// voice at the gain the mixer's pan law gives a centred voice on each side,
-// each voice from its start), in plain loops over runs of samples. Each plain
-// run first checks its mix against the engine's output over the whole 8
-// seconds (max_difference). BM_MixerWith64Voices and BM_PlainMix64Voices are
-// the voices alone, so the streams' share can be read off.
+// Audio CPU in steady state: four music tracks streamed through their rings
+// and the refill thread while 64 voices play and the sound manager and music
+// player tick, about a second of output per iteration, next to a plain loop doing
+// the same work by hand: vorbisfile decoding the same four tracks and the
+// same 64 looping voices mixed into the same interleaved stereo floats,
+// exactly as the engine's mixer mixes them (the tracks' channels as they are,
+// every voice at the gain the mixer's pan law gives a centred voice on each
+// side), in plain loops over runs of samples. Both sides are set up once
+// (sounds loaded, tracks opened), warmed up by as much output, and then
+// go on from where they are, the tracks starting again at their end as the
+// looping streams do. Each plain run first checks its mix against the
+// engine's output over the tracks' whole 8 seconds from a fresh start
+// (max_difference). BM_MixerWith64Voices and BM_PlainMix64Voices are the
+// voices alone, so the streams' share can be read off. Times are the whole
+// process's CPU (the refill thread's included).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -111,30 +114,6 @@ std::vector<std::unique_ptr<SoundEffect>> StartVoices(const Media& m)
     return fx;
 }
 
-// Renders frames of output into out (or, without it, into scratch memory)
-// while the managers tick at 60 Hz. The mixer renders the device's periods
-// (1,024 frames, OpenAL's default update), as the sound card asks for them in
-// the program, ahead of the ticks.
-void RenderTicks(MusicPlayer* player, size_t frames, float* out)
-{
-    constexpr size_t kTick = kRate / 60;
-    constexpr size_t kPeriod = 1024;
-    std::vector<float> scratch(kPeriod * 2);
-    size_t rendered = 0;
-    for (size_t at = 0; at < frames; at += kTick) {
-        while (rendered < std::min(at + kTick, frames)) {
-            const size_t n = std::min(kPeriod, frames - rendered);
-            AudioLoopbackRender(out ? out + 2 * rendered : scratch.data(), int(n));
-            rendered += n;
-        }
-        g_SoundManager->Update(1.0f / 60.0f);
-        if (player) player->Update(1.0f / 60.0f);
-    }
-}
-
-// kSeconds of output, as the timed iterations render it.
-void RunTicks(MusicPlayer* player) { RenderTicks(player, size_t(kSeconds * kRate), nullptr); }
-
 std::vector<std::unique_ptr<StreamingSound>> StartStreams(const Media& m)
 {
     std::vector<std::unique_ptr<StreamingSound>> streams;
@@ -146,13 +125,60 @@ std::vector<std::unique_ptr<StreamingSound>> StartStreams(const Media& m)
     return streams;
 }
 
+// The engine's side: the 64 voices and, with the streams, the four tracks
+// playing while the music player ticks.
+struct EngineMix {
+    EngineMix(const Media& m, bool withStreams) : voices(StartVoices(m))
+    {
+        if (withStreams) streams = StartStreams(m);
+    }
+
+    // Renders frames of output into out (or, without it, into scratch
+    // memory) while the managers tick at 60 Hz, going on from where the last
+    // call ended; a track that has ended starts again at a tick, as the
+    // game's music player starts the next one. The mixer renders the
+    // device's periods (1,024 frames, OpenAL's default update), as the sound
+    // card asks for them in the program, ahead of the ticks.
+    void Render(size_t frames, float* out)
+    {
+        constexpr size_t kTick = kRate / 60;
+        constexpr size_t kPeriod = 1024;
+        size_t rendered = 0;
+        for (size_t at = 0; at < frames; at += kTick) {
+            while (rendered < std::min(at + kTick, frames)) {
+                const size_t n = std::min(kPeriod, frames - rendered);
+                AudioLoopbackRender(out ? out + 2 * rendered : scratch, int(n));
+                rendered += n;
+            }
+            g_SoundManager->Update(1.0f / 60.0f);
+            if (streams.empty()) continue;
+            player.Update(1.0f / 60.0f);
+            for (auto& stream : streams)
+                if (!stream->IsPlaying()) {
+                    stream->Reset();
+                    stream->Play(0, DSBPLAY_LOOPING);
+                }
+        }
+    }
+
+    std::vector<std::unique_ptr<SoundEffect>> voices;
+    std::vector<std::unique_ptr<StreamingSound>> streams;
+    MusicPlayer player;
+    float scratch[1024 * 2];
+};
+
+// The output of one iteration, and of the warm-up before the first: about a
+// second, in whole device periods.
+constexpr size_t kBlockFrames = 22 * 1024;
+
 // The gain the mixer's pan law gives each side of a centred mono voice:
 // about -4.5 dB (platform/AudioDevice.h).
 constexpr float kCentreGain = 0.595662f;
 
-// The plain mix: the four tracks decoded by vorbisfile, played once as the
-// streams play them, and the 64 voices, each at its own position, added into
-// interleaved stereo floats.
+// The plain mix: the four tracks decoded by vorbisfile, each starting again
+// at its end as the looping streams do, and the 64 voices, each at its own
+// position, added into interleaved stereo floats. Each call goes on where the
+// last one ended.
 class PlainMixer {
 public:
     explicit PlainMixer(const Media& m, bool withTracks = true) : effects(&m.effects)
@@ -181,7 +207,11 @@ public:
             while (at < frames) {
                 const long got =
                     ov_read(&t->file, buffer, int(std::min(sizeof buffer, (frames - at) * 4)), 0, 2, 1, &section);
-                if (got <= 0) break;
+                if (got < 0) break;
+                if (got == 0) {
+                    if (ov_pcm_seek(&t->file, 0) != 0) break;
+                    continue;
+                }
                 const auto* pcm = reinterpret_cast<const int16_t*>(buffer);
                 float* out = mix + 2 * at;
                 const size_t n = size_t(got) / 4;
@@ -231,12 +261,7 @@ double EngineDifference(const Media& m)
 {
     const size_t frames = size_t(kSeconds * kRate);
     std::vector<float> engine(frames * 2), plain(frames * 2, 0.0f);
-    {
-        auto fx = StartVoices(m);
-        auto streams = StartStreams(m);
-        MusicPlayer player;
-        RenderTicks(&player, frames, engine.data());
-    }
+    EngineMix(m, true).Render(frames, engine.data());
     PlainMixer mixer(m);
     mixer.AddTracks(plain.data(), frames);
     mixer.AddVoices(plain.data(), frames);
@@ -246,53 +271,55 @@ double EngineDifference(const Media& m)
     return difference;
 }
 
+// The plain side's iterations: a block of output mixed anew each time, after
+// one untimed block.
+void RunPlainBlocks(benchmark::State& state, PlainMixer& mixer, bool withTracks)
+{
+    std::vector<float> mix(kBlockFrames * 2);
+    auto block = [&] {
+        std::fill(mix.begin(), mix.end(), 0.0f);
+        if (withTracks) mixer.AddTracks(mix.data(), kBlockFrames);
+        mixer.AddVoices(mix.data(), kBlockFrames);
+        benchmark::DoNotOptimize(mix.data());
+    };
+    block();
+    for (auto _ : state) block();
+}
+
+// The engine's: a block rendered with the managers ticking, after one
+// untimed block.
+void RunEngineBlocks(benchmark::State& state, EngineMix& mix)
+{
+    mix.Render(kBlockFrames, nullptr);
+    for (auto _ : state) mix.Render(kBlockFrames, nullptr);
+}
+
 void BM_PlainDecodeAndMix(benchmark::State& state)
 {
     Media& m = GetMedia();
     const double difference = EngineDifference(m);
-    const size_t frames = size_t(kSeconds * kRate);
-    std::vector<float> mix(frames * 2);
-    for (auto _ : state) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        PlainMixer mixer(m);
-        mixer.AddTracks(mix.data(), frames);
-        mixer.AddVoices(mix.data(), frames);
-        benchmark::DoNotOptimize(mix.data());
-    }
+    PlainMixer mixer(m);
+    RunPlainBlocks(state, mixer, true);
     state.counters["max_difference"] = difference;
 }
 
 void BM_PlainMix64Voices(benchmark::State& state)
 {
     Media& m = GetMedia();
-    const size_t frames = size_t(kSeconds * kRate);
-    std::vector<float> mix(frames * 2);
-    for (auto _ : state) {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        PlainMixer mixer(m, false);
-        mixer.AddVoices(mix.data(), frames);
-        benchmark::DoNotOptimize(mix.data());
-    }
+    PlainMixer mixer(m, false);
+    RunPlainBlocks(state, mixer, false);
 }
 
 void BM_MixerWith64Voices(benchmark::State& state)
 {
-    Media& m = GetMedia();
-    for (auto _ : state) {
-        auto fx = StartVoices(m);
-        RunTicks(nullptr);
-    }
+    EngineMix mix(GetMedia(), false);
+    RunEngineBlocks(state, mix);
 }
 
 void BM_FourStreamsAnd64Voices(benchmark::State& state)
 {
-    Media& m = GetMedia();
-    for (auto _ : state) {
-        auto fx = StartVoices(m);
-        auto streams = StartStreams(m);
-        MusicPlayer player;
-        RunTicks(&player);
-    }
+    EngineMix mix(GetMedia(), true);
+    RunEngineBlocks(state, mix);
 }
 
 }  // namespace

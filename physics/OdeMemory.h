@@ -1,11 +1,10 @@
 // OdeMemory: the memory ODE's objects live in. ODE allocates its bodies,
-// shapes, joints and spaces through handlers; the engine gives it blocks cut
-// by size class from slabs of its own, so that the objects every step walks
-// over (each body, each shape) lie packed together instead of among the
-// nodes, meshes and records made between them, and a new block is the free
-// one at the lowest address: objects made one after the other lie in the
-// order they were made, whatever was destroyed before. Blocks larger than the
-// pooled sizes (a step's working memory) come from the heap.
+// shapes, joints and spaces through handlers; the engine gives it blocks from
+// a slab pool of their own (platform/SlabPool), so that the objects every
+// step walks over (each body, each shape) lie packed together, in the order
+// they were made, instead of among the nodes, meshes and records made between
+// them. Blocks larger than the pooled sizes (a step's working memory) come
+// from the heap.
 #pragma once
 
 #include <cstddef>

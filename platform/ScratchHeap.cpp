@@ -1,29 +1,12 @@
 #include "platform/ScratchHeap.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-// Under AddressSanitizer the region tells it which bytes are handed out, so
-// that a read past a block or of the region's free space is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_SCRATCH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_SCRATCH_ASAN 1
-#endif
-#endif
-#ifdef KV_SCRATCH_ASAN
-#include <sanitizer/asan_interface.h>
-#define KV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define KV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define KV_POISON(p, n) ((void)(p), (void)(n))
-#define KV_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include "platform/AddressSanitizer.h"
+#include "platform/HugePageRegion.h"
 
 namespace {
 
@@ -31,7 +14,6 @@ namespace {
 // pages where the system gives them, so that a walk over the region's blocks
 // needs few address translations.
 constexpr size_t kReserve = size_t(256) << 20;
-constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 // The region. Globals because operator new reaches them from anywhere, before
@@ -64,12 +46,9 @@ bool Claim()
     bool expected = false;
     if (!g_claimed.compare_exchange_strong(expected, true)) return false;
     t_owner = true;
-    void* p =
-        mmap(nullptr, kReserve + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) return false;
-    auto* begin = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1));
-    madvise(begin, kReserve, MADV_HUGEPAGE);
-    KV_POISON(begin, kReserve);
+    char* begin = ReserveHugePageRegion(kReserve);
+    if (!begin) return false;
+    SanitizerPoison(begin, kReserve);
     g_next = begin;
     g_end.store(begin + kReserve, std::memory_order_release);
     g_begin.store(begin, std::memory_order_release);
@@ -84,7 +63,7 @@ void* Take(size_t size)
     void* p = g_next;
     g_next += n;
     ++g_taken;
-    KV_UNPOISON(p, size == 0 ? 1 : size);
+    SanitizerUnpoison(p, size == 0 ? 1 : size);
     return p;
 }
 
@@ -132,7 +111,7 @@ ScratchHeapScope::ScratchHeapScope()
     // Every block back: the region starts again from its beginning.
     if (LiveBlocks() == 0) {
         char* begin = g_begin.load(std::memory_order_relaxed);
-        KV_POISON(begin, size_t(g_next - begin));
+        SanitizerPoison(begin, size_t(g_next - begin));
         g_next = begin;
     }
     serving = true;

@@ -1,10 +1,13 @@
 #include "scene/RenderObject.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/Geometry.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "platform/AddressSanitizer.h"
+#include "platform/SlabPool.h"
 #include "scene/SceneImports.h"
 
 // The layout the passes count on (the compilers the project uses lay out
@@ -17,6 +20,37 @@ struct RenderObjectLayout {
     static_assert(offsetof(RenderObject, effect) == 128);
 };
 #pragma GCC diagnostic pop
+
+namespace {
+// Address space only; what the nodes use of it is backed.
+constexpr size_t kNodeReserve = size_t(1) << 30;
+constexpr std::align_val_t kNodeAlignment{alignof(RenderObject)};
+
+// Never destroyed: nodes may be deleted while the process ends.
+SlabPool& NodePool()
+{
+    static SlabPool* pool = new SlabPool(kNodeReserve);
+    return *pool;
+}
+}  // namespace
+
+void* RenderObject::operator new(size_t size)
+{
+    // Under AddressSanitizer nodes come from the heap, where a node used after
+    // its deletion is caught even when another has been made since.
+    if (!kAddressSanitizer)
+        // Whole cache lines, the class's alignment, from a pool slab.
+        if (void* block = NodePool().Allocate((size + 63) / 64 * 64)) return block;
+    return ::operator new(size, kNodeAlignment);
+}
+
+void RenderObject::operator delete(void* block)
+{
+    if (NodePool().Owns(block))
+        NodePool().Free(block);
+    else
+        ::operator delete(block, kNodeAlignment);
+}
 
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {

@@ -54,6 +54,12 @@ enum DirtyBits : uint32_t {
 class alignas(64) RenderObject {
 public:
     RenderObject(Scene* scene, int32_t typeId);
+    // Nodes of every kind live in a pool of their own (platform/SlabPool):
+    // densely, and those made one after the other in the order they were
+    // made, so that a scene's passes over many nodes, made in any order,
+    // touch few pages and lines beyond the nodes'.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Children become top-level at their current world pose; the node leaves
     // its parent's child list. It does not leave its scene's lists.
     virtual ~RenderObject();
