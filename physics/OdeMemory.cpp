@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "platform/AddressSanitizer.h"
 #include "platform/SlabPool.h"
 
 namespace {
@@ -83,6 +85,22 @@ void InstallOdeMemory()
         return true;
     }();
     (void)installed;
+}
+
+void* AllocatePhysicsRecord(size_t size)
+{
+    // Whole cache lines.
+    if (!kAddressSanitizer)
+        if (void* block = ThePool().Allocate((size + 63) / 64 * 64)) return block;
+    return ::operator new(size, std::align_val_t(64));
+}
+
+void FreePhysicsRecord(void* block)
+{
+    if (ThePool().Owns(block))
+        ThePool().Free(block);
+    else
+        ::operator delete(block, std::align_val_t(64));
 }
 
 size_t GetOdePooledBytes() { return ThePool().GetSlabBytes(); }

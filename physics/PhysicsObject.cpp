@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/Math.h"
+#include "physics/OdeMemory.h"
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
@@ -30,7 +31,11 @@ PhysicsWorld* LiveWorld() { return g_PhysicsWorld && g_PhysicsWorld->HasWorld() 
 D3DXVECTOR3 BodyVector(const dReal* v) { return v ? FromOde(v) : D3DXVECTOR3{0, 0, 0}; }
 }  // namespace
 
-PhysicsObject::PhysicsObject(MeshKV* owner_) : PhysicsObject(owner_, std::make_shared<BodyInfo>()) {}
+void* PhysicsObject::operator new(size_t size) { return AllocatePhysicsRecord(size); }
+
+void PhysicsObject::operator delete(void* block) { FreePhysicsRecord(block); }
+
+PhysicsObject::PhysicsObject(MeshKV* owner_) : PhysicsObject(owner_, NewBodyInfo()) {}
 
 PhysicsObject::PhysicsObject(MeshKV* owner_, std::shared_ptr<BodyInfo> body_)
     : owner(owner_), bodyInfo(body_.get()), sharedBody(std::move(body_))
@@ -50,7 +55,7 @@ PhysicsObject::PhysicsObject(MeshKV* owner_, const PhysicsObject& source)
 }
 
 PhysicsObject::PhysicsObject(MeshKV* owner_, CollisionData data)
-    : PhysicsObject(owner_, data.body ? std::move(data.body) : std::make_shared<BodyInfo>())
+    : PhysicsObject(owner_, data.body ? std::move(data.body) : NewBodyInfo())
 {
     geomInfos = std::move(data.geoms);
     jointInfos = std::move(data.joints);

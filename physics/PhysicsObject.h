@@ -37,6 +37,10 @@ public:
 
     // A default body record, nothing else.
     explicit PhysicsObject(MeshKV* owner);
+    // Objects live in the physics pool, next to their ODE bodies and shapes
+    // (physics/OdeMemory.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Shares the source's body record and triangle meshes; own copies of the
     // shape and joint records; no ODE objects yet.
     PhysicsObject(MeshKV* owner, const PhysicsObject& source);
