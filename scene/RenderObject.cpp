@@ -81,9 +81,10 @@ void RenderObject::MarkSubtree()
     //
     // Along the path it follows, each node visited leaves itself as the hint
     // of the node kAhead steps above, and each node's hint is asked for: a
-    // chain whose nodes lie anywhere on the heap is then walked with kAhead
-    // loads under way instead of one.
-    constexpr int kAhead = 8;
+    // chain whose nodes lie anywhere in memory is then walked with kAhead
+    // loads under way instead of one (enough of them to cover the memory's
+    // latency at a few nanoseconds a step).
+    constexpr int kAhead = 32;
     RenderObject* behind[kAhead] = {};
     int step = 0;
     RenderObject* node = this;

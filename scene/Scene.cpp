@@ -24,7 +24,7 @@
 namespace {
 
 // How far ahead of a pass its nodes are asked from memory.
-constexpr size_t kPrefetchAhead = 8;
+constexpr size_t kPrefetchAhead = 16;
 
 uint64_t s_updatePass = 0;
 uint64_t s_renderPass = 0;
