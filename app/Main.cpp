@@ -1,26 +1,75 @@
 // Process entry: hands over to the program's WinMain-style entry.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "app/GameReplay.h"
 #include "app/ProgramMedia.h"
 #include "app/WinMain.h"
+#include "core/MemoryFile.h"
 #include "core/PathResolver.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
+#include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
+#include "ui/UIForm.h"
 
 namespace {
 int ConfirmEveryBox(const char*, const char*, unsigned type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
+
+bool TestSwitch(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value == '1';
+}
+
+// Tests only: plays the recording back and writes the world's state hash of
+// every tick, one hexadecimal number a line; 0 when it ran.
+int RunReplay(const char* recordingPath, const char* hashesPath)
+{
+    GameRecording recording;
+    if (!LoadGameRecording(recordingPath, recording)) return 1;
+    std::string text;
+    char line[32];
+    for (uint64_t hash : ReplayGame(recording)) {
+        std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(hash));
+        text += line;
+    }
+    return !text.empty() && WriteWholeFile(hashesPath, text.data(), text.size()) ? 0 : 1;
+}
+
+// Ends the run after the pass that first drew the splash screen.
+void ExitAtSplash(int)
+{
+    const TestDriftfold* running = GetRunningGame();
+    const UIForm* splash = running && running->GetGame() ? running->GetGame()->GetForm(kFormSplashScreen) : nullptr;
+    if (splash && splash->IsVisible()) RequestShutdown();
+}
 }  // namespace
 
 int main(int, char**)
 {
     // Tests only: answer every message box with yes, so that a close request
     // (SIGTERM included) quits without anybody at the screen.
-    if (const char* confirm = std::getenv("VANTREL_TEST_CONFIRM"); confirm && *confirm == '1')
-        SetMessageBoxHandler(ConfirmEveryBox);
+    if (TestSwitch("VANTREL_TEST_CONFIRM")) SetMessageBoxHandler(ConfirmEveryBox);
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));
+    // Tests and benchmarks only: the sound output to open ("loopback" renders
+    // nothing unless asked, "fail" opens none).
+    if (const char* audio = std::getenv("VANTREL_TEST_AUDIO")) {
+        if (std::strcmp(audio, "loopback") == 0) AudioSetOpenMode(AudioOpenMode::Loopback);
+        if (std::strcmp(audio, "fail") == 0) AudioSetOpenMode(AudioOpenMode::Fail);
+    }
+    const char* replay = std::getenv("VANTREL_TEST_REPLAY");
+    const char* hashes = std::getenv("VANTREL_TEST_REPLAY_OUT");
+    if (replay && hashes) return RunReplay(replay, hashes);
+    // The start-up benchmark: quit once the splash screen is on screen.
+    MainLoopHooks hooks;
+    hooks.afterPass = ExitAtSplash;
+    if (TestSwitch("VANTREL_TEST_EXIT_AT_SPLASH")) SetMainLoopHooks(&hooks);
     // The program reads no command line.
     return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
 }

@@ -140,8 +140,9 @@ void SceneEditor::EnterTest(bool enter)
                 }
             }
         }
-        // Stored before anything else runs: the game reaches itself through the host.
-        if (testKinds[size_t(testIndex)] == 2) test = new TestDriftfold();
+        // While it is being built the game finds itself through
+        // GetRunningGame's game under construction; the host holds it after.
+        if (testKinds[size_t(testIndex)] == kTestKindGame) test = new TestDriftfold();
         if (test) test->Start();
         SetPhysicsRunning(true);
     } else {

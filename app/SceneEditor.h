@@ -43,7 +43,7 @@ public:
 
     // Installs the scene as the active one with its camera and lights; a null
     // scene keeps the camera and switches every device light off.
-    void SetScene(Scene* scene, bool deleteOld);
+    void SetScene(Scene* scene, bool deleteOld) override;
     Scene* GetScene() const override { return currentScene; }
     // A scene file that cannot be read leaves the scene as it was.
     void LoadScene(const char* file, const char* folder, MediaArchive* archive);

@@ -26,7 +26,7 @@
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"
 #include "app/SceneEditor.h"
-#include "game/DFGame.h"
+#include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
@@ -89,11 +89,11 @@ void RunStartupStage()
             g_MissingFileLog->Add(kMissingScene, kStartScene);
         if (!sceneFound && !(g_LoadScreenForm && g_LoadScreenForm->GetFilePath().GetFullPath()[0]))
             ReportMediaNotFound(kMediaArchive, kMediaFolder);
-        g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(2));
+        g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(kTestKindGame));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
         if (TestDriftfold* game = GetRunningGame(); game && game->GetGame())
-            if (UIForm* form = game->GetGame()->GetForm(0)) form->Show(true, false, false);
+            if (UIForm* form = game->GetGame()->GetForm(kFormSplashScreen)) form->Show(true, false, false);
         g_startupStage = 2;
         // What start-up could not find is on disk while the program runs.
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
@@ -287,6 +287,10 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
         return 0;
     }
     LoadSettings(app, commandLine);
+    if (g_hooks && g_hooks->layout >= 0 && LayoutSizeFromIndex(g_hooks->layout).width > 0) {
+        app.SetLayoutSize(g_hooks->layout);
+        app.SetFullscreen(false);
+    }
 
     AllowShortcutKeys(false);
     app.SetInstance(instance);
@@ -324,6 +328,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
         return 0;
     }
     StartupEngine();
+    if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
     ShowWindow(window, showCommand);
     UpdateWindow(window);
     g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});

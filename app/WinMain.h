@@ -26,12 +26,16 @@ extern bool g_ShowFrameRate;
 // The working folder at start; screenshots are written into it.
 const char* GetWorkingFolder();
 
-// Seams for tests: the frame clock, a call after every pass of RunFrame
-// (with the number of passes so far) and the idle sleep. Null members keep
-// the real behaviour.
+// Seams for tests and replays: the frame clock, a call after every pass of
+// RunFrame (with the number of passes so far), the idle sleep, a call once
+// the engine has started (before the first pass), and a windowed layout in
+// place of the settings'. Null members (and layout -1) keep the real
+// behaviour.
 struct MainLoopHooks {
     FrameTimer::Clock clock{};
     void (*afterPass)(int passes) = nullptr;
     void (*sleep)(int milliseconds) = nullptr;
+    void (*afterStartup)() = nullptr;
+    int layout = -1;
 };
 void SetMainLoopHooks(const MainLoopHooks* hooks);

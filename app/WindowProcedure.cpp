@@ -5,9 +5,10 @@
 #include "app/WinMain.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
-#include "game/DFGame.h"
+#include "game/shell/DFGame.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
+#include "game/screens/SplashAndDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -83,7 +84,7 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
             if (TestDriftfold* game = GetRunningGame()) {
-                ShowQuitPrompt(game->GetGame() ? game->GetGame()->GetForm(1) : nullptr, false);
+                ShowQuitPrompt(game->GetGame() ? game->GetGame()->GetForm(kFormMainMenu) : nullptr, false);
                 return 0;
             }
         }

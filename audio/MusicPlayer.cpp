@@ -155,7 +155,7 @@ int MusicPlayer::PickRandomInGroup(int current, int group) const
         if (int(i) != current && trackGroups[i] == group) candidates.push_back(int(i));
     if (candidates.empty()) return current;
     if (candidates.size() == 1) return candidates[0];
-    return candidates[size_t(RandomInt(0, int(candidates.size()) - 1))];
+    return candidates[size_t(AudioRandom().Int(0, int(candidates.size()) - 1))];
 }
 
 void MusicPlayer::BeginFade(int target, float fade)

@@ -166,7 +166,7 @@ AudioBuffer* CSound::PickFreeVoice(DWORD* indexOut) const
         }
     }
     // Every voice is busy: one of them at random takes the request.
-    DWORD i = DWORD(RandomNext()) % voiceCount;
+    DWORD i = DWORD(AudioRandom().Next()) % voiceCount;
     if (indexOut) *indexOut = i;
     return voices[i];
 }

@@ -1,10 +1,15 @@
-# kv_subsystem(<target> <folder> DEPS <targets...>)
-# Makes one static library of every .cpp directly in <folder>; while a folder
-# holds no sources yet the target is an interface library, so dependants link
-# the same way before and after it is filled.
+# kv_subsystem(<target> <folder> DEPS <targets...> [SUBDIRS <folders...>])
+# Makes one static library of every .cpp directly in <folder> and in the
+# listed subfolders of it; while a folder holds no sources yet the target is
+# an interface library, so dependants link the same way before and after it
+# is filled.
 function(kv_subsystem target folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
+  set(patterns ${folder}/*.cpp ${folder}/*.c)
+  foreach(sub ${ARG_SUBDIRS})
+    list(APPEND patterns ${folder}/${sub}/*.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${patterns})
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

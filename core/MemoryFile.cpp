@@ -241,9 +241,20 @@ void MemoryFile::Read(void* dest, int n)
     remaining -= take;
 }
 
+bool MemoryFile::ReadExact(void* dest, int n)
+{
+    if (n < 0 || !dest || n > GetRemaining() || (n > 0 && !buffer)) {
+        failed = true;
+        return false;
+    }
+    Read(dest, n);
+    return true;
+}
+
 void MemoryFile::Rewind()
 {
     cursor = buffer;
+    failed = false;
     // Data rewritten over itself count twice in written: never beyond the buffer.
     remaining = buffer ? std::min(written ? written : size, size) : 0;
 }

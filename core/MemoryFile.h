@@ -75,6 +75,11 @@ public:
     // and zero-fills the rest of the destination.
     void Skip(int n);
     void Read(void* dest, int n);
+    // All or nothing: when fewer than n bytes remain nothing is read, the
+    // destination stays as it was and the file is marked failed (until
+    // Rewind). The game reads its records this way.
+    bool ReadExact(void* dest, int n);
+    bool HasFailed() const { return failed; }
     void ReadInt32(int* value) { Read(value, 4); }
     void ReadVector3(D3DXVECTOR3* v) { Read(v, 12); }
     void Rewind();
@@ -101,4 +106,5 @@ private:
     int size = 0;
     int written = 0;
     char name[260] = {};
+    bool failed = false;
 };

@@ -4,29 +4,44 @@
 
 namespace {
 
-uint32_t g_randomState = 1;
+// The game's draws and the audio's, apart (see AudioRandom).
+RandomGenerator g_gameRandom;
+RandomGenerator g_audioRandom;
 
 }  // namespace
 
-void SeedRandom() { SetRandomSeed(uint32_t(std::time(nullptr))); }
-
-void SetRandomSeed(uint32_t seed) { g_randomState = seed; }
-
-int RandomNext()
+int RandomGenerator::Next()
 {
-    g_randomState = g_randomState * 1103515245u + 12345u;
-    return int((g_randomState >> 16) & 0x7FFF);
+    state = state * 1103515245u + 12345u;
+    return int((state >> 16) & 0x7FFF);
 }
 
-float RandomFloat(float a, float b)
+float RandomGenerator::Float(float a, float b)
 {
     if (a == b) return a;
     const float range = b - a;
-    return a + (float(RandomNext()) / 32768.0f) * range;
+    return a + (float(Next()) / 32768.0f) * range;
 }
 
-int RandomInt(int a, int b)
+int RandomGenerator::Int(int a, int b)
 {
     if (a == b) return a;
-    return int(RandomFloat(float(a), float(b) + 0.99f));
+    return int(Float(float(a), float(b) + 0.99f));
 }
+
+void SeedRandom()
+{
+    const auto now = uint32_t(std::time(nullptr));
+    g_gameRandom.Seed(now);
+    g_audioRandom.Seed(now);
+}
+
+void SetRandomSeed(uint32_t seed) { g_gameRandom.Seed(seed); }
+
+int RandomNext() { return g_gameRandom.Next(); }
+
+float RandomFloat(float a, float b) { return g_gameRandom.Float(a, b); }
+
+int RandomInt(int a, int b) { return g_gameRandom.Int(a, b); }
+
+RandomGenerator& AudioRandom() { return g_audioRandom; }

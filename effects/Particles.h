@@ -157,6 +157,8 @@ public:
     void Rename(const char* name, bool allClones);
 
     bool IsPlaying() const { return playing != 0; }
+    // The emission flag alone: a continuous system emits only while it is set.
+    void SetPlaying(bool on) { playing = on ? 1 : 0; }
     float GetSystemTime() const { return systemTime; }
     float GetRate() const { return rate; }
     float GetAccumulator() const { return accumulator; }

@@ -1,12 +1,175 @@
 #include "game/DFWorld.h"
 
-void DFWorld::Update(float dt)
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "core/GamePad.h"
+#include "core/Math.h"
+#include "core/Mouse.h"
+#include "core/Random.h"
+#include "effects/Particles.h"
+#include "game/WorldTemplates.h"
+#include "game/entities/DFBullet.h"
+#include "game/entities/DFShip.h"
+#include "game/entities/EntityTypes.h"
+#include "game/levels/DFLevel.h"
+#include "game/screens/InGameHud.h"
+#include "game/shell/DFGame.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
+#include "scene/CameraKV.h"
+#include "scene/MeshKV.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+#include "ui/UIForm.h"
+#include "ui/UIImports.h"
+#include "ui/UILabel.h"
+
+namespace {
+// Far outside any play area: templates are never drawn or touched.
+D3DXVECTOR3 TemplateParking(int i) { return {1000.0f, 0.0f, 100.0f * float(i)}; }
+
+UILabel* FindLabel(const UIForm* form, const char* name)
 {
-    ++updates;
-    lastStep = dt;
-    // A lowered time scale climbs back to 1 at 0.4 per second.
-    if (timeScale < 1.0f) {
-        timeScale += 0.4f * dt;
-        if (timeScale > 1.0f) timeScale = 1.0f;
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUILabel ? static_cast<UILabel*>(control) : nullptr;
+}
+
+}  // namespace
+
+DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
+{
+    CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr;
+    if (camera) cameraRestPosition = camera->GetPosition();
+    scene = std::make_unique<Scene>(camera);
+    LoadTemplates();
+    if (g_PhysicsWorld) RegisterContactPairs();
+    reserved = 20;
+    hostileWeight = 0;
+    const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    scoreLabel = FindLabel(inGame, "lbScore");
+    hiScoreLabel = FindLabel(inGame, "lbHiScore");
+    progressLabel = FindLabel(inGame, "lbProgress");
+    multiplierLabel = FindLabel(inGame, "lbMultiplier");
+    level = std::make_unique<DFLevel>();
+    Reset(true);
+}
+
+DFWorld::~DFWorld()
+{
+    // The entities' meshes are nodes of the play scene: they go first, with
+    // clearing set, and take nothing else with them.
+    ClearEntities();
+    scene.reset();
+    level.reset();
+    meshTemplates.clear();
+    particleTemplates.clear();
+}
+
+void DFWorld::LoadTemplates()
+{
+    MediaArchive* archive = GameArchive();
+    for (int i = 0; i < kMeshTemplateCount; ++i) {
+        const std::string file = std::string(kMeshTemplateNames[i]) + ".kmf";
+        auto mesh = std::make_unique<MeshKV>(scene.get(), file.c_str(), kGameMediaFolder, archive, false);
+        mesh->SetPosition(TemplateParking(i));
+        // A mesh with collision data got a body at its load pose. Put to
+        // sleep it would not stay so: the host's physics switch wakes every
+        // dynamic body when the game starts. So a template keeps no ODE
+        // objects at all; its collision description stays for the clones,
+        // which get live bodies of their own.
+        if (PhysicsObject* body = mesh->GetPhysicsObject()) body->DestroyODE(false);
+        meshTemplates.push_back(std::move(mesh));
     }
+    for (const ParticleTemplateEntry& entry : kParticleTemplates) {
+        const std::string file = std::string(entry.name) + ".kps";
+        particleTemplates.push_back(new Particles(scene.get(), file.c_str(), kGameMediaFolder, archive, entry.enabled));
+    }
+    particleTemplates[kParticleWarpRingBig]->SetPosition({0.0f, 20.0f, 0.0f});
+    for (int i = kParticleWarpRippleSml; i <= kParticleWarpRippleBig; ++i)
+        particleTemplates[size_t(i)]->SetPosition({0.0f, 25.0f, 0.0f});
+    for (Particles* particles : particleTemplates) scene->AddTransparentObject(particles);
+}
+
+void DFWorld::ClearEntities()
+{
+    const bool wasClearing = clearing;
+    clearing = true;
+    // The laser beams belong to their turrets, which delete them.
+    std::vector<DFEntity*> doomed;
+    for (DFEntity* entity : entities)
+        if (entity->type != kEntityLaser && entity->type != kEntityLaserPath) doomed.push_back(entity);
+    for (DFEntity* entity : doomed) delete entity;
+    while (!playerBullets.empty()) delete playerBullets.back();
+    entities.clear();
+    playerBullets.clear();
+    wrapDuplicates.clear();
+    for (Particles* particles : particleTemplates) particles->Reset(false);
+    if (ship) {
+        delete static_cast<DFEntity*>(ship);
+        ship = nullptr;
+    }
+    clearing = wasClearing;
+}
+
+void DFWorld::Reset(bool ring)
+{
+    clearing = true;
+    gameOver = false;
+    ClearEntities();
+    loadout = ShipLoadout::Init(false);
+    const float factors[4] = {2.0f, 5.0f, 5.0f, 5.0f};
+    std::copy(std::begin(factors), std::end(factors), loadout.cooldownFactors);
+    spawnBlastArmed = false;
+    respawnCooldown = 1.0f;
+    tipClock = 0.0f;
+    secondsPlayed = 0;
+    tipCounter = 0;
+    achievementProgress = AchievementProgress();
+    nextId = 0;
+    score = 0;
+    scoreDirty = multiplierDirty = upgradeDirty = livesDirty = true;
+    multiplier = 1;
+    hiScoreBeaten = false;
+    lives = 3;
+    bombs = 3;
+    if (hiScoreLabel) hiScoreLabel->SetInteger(hiScore);
+    upgradeLevel = 0;
+    nextUpgradeScore = 25;
+    lastUpgradeScore = 0;
+    nextLifeScore = 10000;
+    nextBombScore = 5000;
+    ClearStatusMessages();
+    ShowStatusMessage(0, 1.0f);
+    if (game && game->GetGameMode() == 1) ShowStatusMessage(1, 1.0f);
+    reserved = 20;
+    hostileWeight = 0;
+    MeasurePlayArea();
+    if (shakeRemaining != 0.0f) {
+        shakeRemaining = 0.0f;
+        UpdateShake(0.0f);
+    }
+    if (ring) SpawnAsteroidRing(3);
+    clearing = false;
+}
+
+void DFWorld::SetPaused(bool p)
+{
+    paused = p;
+    if (g_PhysicsWorld) g_PhysicsWorld->SetPaused(p);
+}
+
+void DFWorld::SetTimeScale(float scale)
+{
+    timeScale = scale;
+    if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(scale);
+}
+
+void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
+
+bool DFWorld::IsGameInProgress() const
+{
+    return !attractMode && level && level->running && (ship || lives != 0) && game && game->IsPlaying();
 }

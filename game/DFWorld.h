@@ -1,29 +1,285 @@
-// DFWorld: the game world (ship, entities, play scene). Until the game work
-// lands it holds no entities; it keeps the time scale that the window
-// procedure lowers on re-activation and that ramps back to 1.
+// DFWorld: the playing field. It owns every entity and its own play scene,
+// in which they are drawn over the host's background scene; the mesh and
+// particle templates every entity and effect is cloned from; the level; and
+// the game state around the ship (score, multiplier, lives, bombs, upgrade
+// thresholds, pause, game speed, attract mode). Built once by the game mode
+// after the shell; a game starts, restarts and ends with Reset. Other parts
+// of the game read and write its fields directly.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/MathTypes.h"
+#include "game/entities/ShipLoadout.h"
+
+class DFAsteroid;
+class DFBullet;
+class DFCurrency;
+class DFEnemy;
+class DFEntity;
+class DFGame;
+class DFLevel;
+class DFProfile;
 class DFShip;
+class MediaArchive;
+class MeshKV;
+class Particles;
+class PhysicsObject;
+class RenderObject;
+class Scene;
+class UILabel;
+struct dContact;
+
+// Maintained by the entities, read by the achievement check: the second of
+// play of the first shot, boost and loss (-1 until then), a counter no event
+// raises yet (saved with the game all the same), and the bosses destroyed.
+enum AchievementProgressEntry : int {
+    kProgressFirstShot = 0,
+    kProgressFirstBoost,
+    kProgressFirstLoss,
+    kProgressSpare,
+    kProgressBosses,
+};
+struct AchievementProgress {
+    int32_t values[5] = {-1, -1, -1, 0, 0};
+};
+
+// A draw duplicate of an entity that overlaps a play-area edge: the node is
+// drawn once more at the opposite edge, then put back where it was.
+struct WrapDuplicate {
+    D3DXVECTOR3 ownPosition;
+    D3DXVECTOR3 position;
+    RenderObject* node = nullptr;
+};
+
+// The yaw that turns +z onto the horizontal part of the direction, in
+// (-pi, pi]: 0 for +z, pi/2 for +x, pi for -z; 0 when that part is zero.
+float YawFromDirection(const D3DXVECTOR3& direction);
 
 class DFWorld {
 public:
-    DFWorld() = default;
+    // Builds the play scene over the camera of the host's current scene,
+    // loads the templates, registers the contact pairs, finds the display's
+    // labels and starts a fresh game with three asteroids.
+    DFWorld(DFGame* game_, Scene* hostScene);
+    // Clears the entities (no death effects), then the play scene, the level
+    // and the templates.
+    ~DFWorld();
     DFWorld(const DFWorld&) = delete;
     DFWorld& operator=(const DFWorld&) = delete;
 
+    // A new game: every entity, shot and effect goes without its death
+    // effects; score, lives, bombs and thresholds start again; the play area
+    // is measured; with ring, three big asteroids drift in. The hi-score,
+    // attract mode, pause, game speed and level stay.
+    void Reset(bool ring);
+    // Deletes every entity and shot with clearing set, so that no death
+    // effect runs and no sound plays.
+    void ClearEntities();
+    void SetPaused(bool p);
+    // Deletes the level held, keeps the one given.
+    void SetLevel(DFLevel* newLevel);
+    DFLevel* GetLevel() const { return level.get(); }
+    DFShip* GetShip() const { return ship; }
+    bool IsGameInProgress() const;
+
+    // One tick (the unscaled step): shots, play scene, entities and the
+    // world's clocks unless paused, attract spawning, the level, the display,
+    // shake, respawn, pause and bomb keys, the speed ramp and the cover.
     void Update(float dt);
-    void Render() {}
+    // The play scene, its wrap duplicates, the health bars and the cover.
+    void Render();
+    // The bounds follow a new window size only at the next new game.
     void OnResize() {}
 
-    DFShip* GetShip() const { return ship; }
-    float GetTimeScale() const { return timeScale; }
-    void SetTimeScale(float scale) { timeScale = scale; }
+    // Ship spawn, lives and thresholds. A new ship at the origin with the
+    // world's loadout; null when one exists and neither flag is set.
+    DFShip* SpawnShip(bool force, bool restore);
+    // A pod beside the ship, flown by the autopilot and passing through
+    // everything; null without a ship or when it has four. Quiet: no ripple.
+    DFShip* SpawnPod(bool quiet);
+    // The ship leaves with a ripple, a sound, a shake and a push; lives stay.
+    void WarpOutShip();
+    // The next row of the weapon ladder: a loadout change, or a pod at the top.
+    void UpgradeStep();
+    // The last ship lost: the level stops and the post-game screen follows.
+    void GameOver();
+    // The achievements this game earned, into the list and ORed into the
+    // profile's bits.
+    void EvaluateAchievements(DFProfile* profile, std::vector<int>& earned);
+    // Silences the ship's and enemies' looping sounds when the game pauses;
+    // a ship still charging or boosting starts them again on its next tick.
+    void StopLoopingSounds();
+
+    // Factories. The next entity id.
+    int NextId() { return nextId++; }
+    // Types 3-9, 29, 30; null for any other type. Health -1 takes the type's
+    // default; another health also sets both wrap flags to wrap.
+    DFAsteroid* CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,
+                               bool wrap);
+    // Type 2 or 31, in the play scene but not placed; null for another type.
+    DFCurrency* CreateCurrency(int type);
+    // count pickups (at least one) scattered around the source, moving with it.
+    void DropCurrency(const DFEntity* source, int type, unsigned count);
+    // Kinds 0, 1, 2 and 4; null for any other. An enemy's shot joins the
+    // entity list, the player's the player-bullet list.
+    DFBullet* CreateBullet(int kind, float lifeFactor, bool fromEnemy, const D3DXVECTOR3& position,
+                           const D3DXVECTOR3& direction, int ownerId);
+    // Types 11-27; null for any other. Quiet makes no warp-in, sound, shake,
+    // push or boss turrets.
+    DFEnemy* CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int weaponKind,
+                         int health_, bool wrap, bool quiet);
+    // Kind 1 the spawn body, kind 2 a bomb (takes one, never below 0); both
+    // rise from below the plane and reach it after about a second.
+    void FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ring);
+    // count big asteroids around the centre, 10 to 23 units out.
+    void SpawnAsteroidRing(unsigned count);
+    // Index 0..9 puts "background<index + 1>.jpg" on the current scene's
+    // backdrop; nothing when the index is the one already set.
+    void SetBackground(int index, MediaArchive* archive);
+
+    // Play area.
+    // Moves an entity that left across an edge, moving outward, to the
+    // opposite edge; true when it moved.
+    bool WrapPosition(DFEntity* entity, bool wrapX_, bool wrapZ_);
+    // Marks the axes along which the entity's sphere is wholly inside.
+    void UpdateInsideFlags(DFEntity* entity);
+    // A point on a bound is inside.
+    bool IsOutsidePlayArea(const RenderObject* node, bool checkX, bool checkZ) const;
+    // Up to three draw duplicates per entity that overlaps an edge.
+    void BuildWrapDuplicates();
+    // Every body back on the plane y = 0, level, keeping its heading.
+    void FlattenToPlane();
+
+    // Forces, explosions and targeting: passes over the entity list.
+    // Pushes (strength > 0) or pulls every entity of type below 19 within
+    // the radius, falling off linearly to the radius.
+    void RadialForce(const D3DXVECTOR3& centre, float radius, float strength, bool velocityBias);
+    // Pulls every entity of type below 19 outside the play area toward the origin.
+    void PullStraysInside(float strength);
+    void StartShake(float duration, float magnitude);
+    void UpdateShake(float dt);
+    // count pieces of the type flying apart from the body; their velocities
+    // add up to the body's.
+    void SplitAsteroid(int pieceType, PhysicsObject* body, unsigned count, float speed);
+    void DrawHealthBars();
+    void DrawHealthBar(const DFEntity* entity);
+    DFEntity* FindEntity(int entityId) const;
+    bool GetEntityPosition(int entityId, D3DXVECTOR3& out) const;
+    // The entity nearest to the segment, the earlier one on a tie; -1 when
+    // none but the excluded one is listed.
+    // With hostileOnly, only entities a player's shot may hunt are considered.
+    int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
+                             bool hostileOnly = false) const;
+    void RemoveEntity(DFEntity* entity);
+    void RemoveBullet(DFBullet* bullet);
+
+    // The contact callback of the world's collision-category pairs: refused
+    // unless both bodies carry an entity.
+    static bool OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact);
+    // The pair table, filed with the physics world.
+    static void RegisterContactPairs();
+
+    // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
     float GetLastStep() const { return lastStep; }
+    // The game speed, of the world and of the physics world alike.
+    void SetTimeScale(float scale);
+    float GetTimeScale() const { return timeScale; }
+
+    float flattenClock = 0.0f;
+    float levelEndClock = 0.0f;
+    std::unique_ptr<Scene> scene;  // the play scene
+    DFShip* ship = nullptr;  // also in entities; its destructor clears this
+    ShipLoadout loadout = ShipLoadout::Init(false);
+    float invulnerableTime = 0.0f;
+    bool spawnBlastArmed = false;
+    float respawnCooldown = 1.0f;
+    bool attractMode = false;
+    float attractRespawnClock = 0.0f;
+    bool paused = false;
+    bool timeScaleRamp = true;
+    float timeScale = 1.0f;
+    // Owning, in creation order. Lists of raw pointers: each entity's
+    // destructor takes itself out of its list, which an owning container
+    // would then free a second time.
+    std::vector<DFEntity*> entities;  // every entity but the player's shots
+    std::vector<DFBullet*> playerBullets;
+    std::vector<std::unique_ptr<MeshKV>> meshTemplates;
+    std::vector<Particles*> particleTemplates;  // owned by the play scene
+    std::vector<WrapDuplicate> wrapDuplicates;
+    int32_t nextId = 0;
+    float areaMinX = 0.0f;
+    float areaMaxX = 0.0f;
+    float areaMinZ = 0.0f;
+    float areaMaxZ = 0.0f;
+    uint32_t score = 0;
+    bool scoreDirty = true;
+    uint32_t multiplier = 1;
+    bool multiplierDirty = true;
+    bool livesDirty = true;
+    bool upgradeDirty = true;
+    float tipClock = 0.0f;
+    int32_t secondsPlayed = 0;
+    int32_t tipCounter = 0;
+    AchievementProgress achievementProgress;
+    int32_t hiScore = 1000;
+    bool hiScoreBeaten = false;
+    int32_t lives = 3;
+    int32_t bombs = 0;
+    std::unique_ptr<DFLevel> level;
+    bool clearing = false;  // entity destructors skip their death effects
+    bool gameOver = false;
+    float fadeAlpha = 0.5f;
+    int32_t inputMode = 0;  // 0 mouse, 1 game pad
+    float respawnPromptClock = 0.0f;
+    int32_t upgradeLevel = 0;
+    uint32_t nextUpgradeScore = 0;
+    uint32_t lastUpgradeScore = 0;
+    uint32_t nextLifeScore = 0;
+    uint32_t nextBombScore = 0;
+    int32_t reserved = 20;  // read by nothing; kept in saved game states
+    int32_t hostileWeight = 0;
+    int32_t reserved2 = 0;  // never set; kept in saved game states
+    float shakeDuration = 0.0f;
+    float shakeMagnitude = 0.0f;
+    float shakeRemaining = 0.0f;
+    D3DXVECTOR3 cameraRestPosition;
+    int32_t backgroundIndex = 10;  // none loaded; 0..9 are the pictures
+    int32_t asteroidVariant = 0;
+    DFGame* game;
+    UILabel* scoreLabel = nullptr;
+    UILabel* hiScoreLabel = nullptr;
+    UILabel* progressLabel = nullptr;
+    UILabel* multiplierLabel = nullptr;
 
 private:
-    DFShip* ship = nullptr;
-    float timeScale = 1.0f;
+    void LoadTemplates();
+    void MeasurePlayArea();
+    // The device the ship aims with follows the one last used.
+    void UpdateInputMode();
+    // The steps of a tick, in their order.
+    void UpdatePlay(float dt);
+    void UpdateScoreThresholds();
+    void UpdatePlayTime(float dt);
+    void ShowNextTip();
+    void UpdateAttract(float dt);
+    void UpdateLevel(float dt);
+    void UpdateDisplay();
+    void UpdateRespawnClick(float dt);
+    void UpdatePauseKeys();
+    void UpdateBombKey();
+    void UpdateCover(float dt);
+    // A clone of template index, unplaced or placed; null without the template.
+    MeshKV* CloneTemplate(int index);
+    MeshKV* CloneTemplate(int index, const D3DXVECTOR3& position);
+    // Puts a new entity's body where its node is, with its velocity and
+    // the entity in user-data slot 0 (nothing for a mesh without a body).
+    void PlaceBody(DFEntity* entity, const D3DXVECTOR3& velocity);
+    void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour);
+
     int updates = 0;
     float lastStep = 0.0f;
 };

@@ -1,35 +1,68 @@
 #include "game/TestDriftfold.h"
 
-#include "game/DFGame.h"
 #include "game/DFWorld.h"
+#include "game/shell/DFGame.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/SceneHost.h"
 
+namespace {
+// The game between the start of its constructor and the host taking it.
+TestDriftfold* g_gameUnderConstruction = nullptr;
+void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
+}  // namespace
+
 TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
 {
-    game = new DFGame();
-    world = new DFWorld();
+    g_gameUnderConstruction = this;
+    game = std::make_unique<DFGame>();
+    world = std::make_unique<DFWorld>(game.get(), g_SceneHost ? g_SceneHost->GetScene() : nullptr);
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
+    g_gameUnderConstruction = nullptr;
 }
 
 TestDriftfold::~TestDriftfold()
 {
-    delete world;
-    delete game;  // saves the profiles and settings
+    // The save needs the world's state; the entities' destructors may stop
+    // sounds the shell owns, so they go before the shell does.
+    const auto done = [this](TeardownStep step) {
+        if (g_teardownObserver) g_teardownObserver(*this, step);
+    };
+    if (game) game->SaveBeforeShutdown();
+    done(TeardownStep::kSaved);
+    if (world) world->ClearEntities();
+    done(TeardownStep::kEntitiesCleared);
+    game.reset();
+    done(TeardownStep::kShellDeleted);
+    world.reset();
+    done(TeardownStep::kWorldDeleted);
+    if (g_gameUnderConstruction == this) g_gameUnderConstruction = nullptr;
+}
+
+void TestDriftfold::SetTeardownObserver(void (*observer)(const TestDriftfold&, TeardownStep))
+{
+    g_teardownObserver = observer;
 }
 
 void TestDriftfold::Update(float dt)
 {
-    world->Update(dt);
-    game->UpdateCooldowns(dt);
+    if (world) world->Update(dt);
+    if (game) game->TickSoundCooldowns(dt);
 }
 
-void TestDriftfold::Render() { world->Render(); }
+void TestDriftfold::Render()
+{
+    if (world) world->Render();
+    if (game) game->Render();
+}
 
-void TestDriftfold::OnResize() { world->OnResize(); }
+void TestDriftfold::OnResize()
+{
+    if (world) world->OnResize();
+}
 
 TestDriftfold* GetRunningGame()
 {
     TestEditor* test = g_SceneHost ? g_SceneHost->GetTest() : nullptr;
-    return test && test->GetKind() == kTestKindGame ? static_cast<TestDriftfold*>(test) : nullptr;
+    if (test && test->GetKind() == kTestKindGame) return static_cast<TestDriftfold*>(test);
+    return g_gameUnderConstruction;
 }

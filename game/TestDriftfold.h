@@ -1,7 +1,10 @@
-// TestDriftfold: the game as the scene host's test mode (kind 2). It owns the
-// game shell and the world, built in that order. Game code and the program
-// shell reach it through GetRunningGame().
+// TestDriftfold: the game as the scene host's test mode (kind 2). It builds
+// the game shell, then the world, forwards the host's update and drawing to
+// them, and at the end saves and takes both down in a safe order. Game code
+// and the program shell reach it through GetRunningGame().
 #pragma once
+
+#include <memory>
 
 #include "scene/TestEditor.h"
 
@@ -10,11 +13,17 @@ class DFWorld;
 
 class TestDriftfold : public TestEditor {
 public:
+    // Shell, world, then gravity 0 in the physics world.
     TestDriftfold();
+    // The shell saves (the world still holding the game to save), the world
+    // clears its entities without death effects, then the shell goes, then
+    // the world.
     ~TestDriftfold() override;
     TestDriftfold(const TestDriftfold&) = delete;
     TestDriftfold& operator=(const TestDriftfold&) = delete;
 
+    // The world's tick, then the shell's sound cooldowns: sounds started in
+    // the tick have set their cooldowns before they count down.
     void Update(float dt) override;
     void Render() override;
     void RenderAfterUI() override {}
@@ -22,14 +31,22 @@ public:
     void Reserved() override {}
     void OnResize() override;
 
-    DFWorld* GetWorld() const { return world; }
-    DFGame* GetGame() const { return game; }
+    DFWorld* GetWorld() const { return world.get(); }
+    DFGame* GetGame() const { return game.get(); }
+
+    // The teardown's steps, in their order.
+    enum class TeardownStep { kSaved, kEntitiesCleared, kShellDeleted, kWorldDeleted };
+    // Tests: called after each step of the teardown.
+    static void SetTeardownObserver(void (*observer)(const TestDriftfold& game, TeardownStep step));
 
 private:
-    DFGame* game = nullptr;
-    DFWorld* world = nullptr;
+    std::unique_ptr<DFWorld> world;
+    std::unique_ptr<DFGame> game;
 };
 
 // The running game: the host's test mode when it is the game, else null (no
-// host, no test running, or another kind of test).
+// host, no test running, or another kind of test). While the game is being
+// built the host does not hold it yet: then it is the game under
+// construction, whose shell and world exist from the moment their
+// constructors return.
 TestDriftfold* GetRunningGame();

@@ -97,6 +97,10 @@ PhysicsWorld::~PhysicsWorld()
 
 bool PhysicsWorld::Create()
 {
+    // The stepper reorders its constraints with ODE's own generator, one for
+    // the whole process: each world starts it from the same seed, so two runs
+    // of one game step alike.
+    dRandSetSeed(0);
     world = dWorldCreate();
     dWorldSetGravity(world, 0, -gravity, 0);
     dWorldSetAutoDisableFlag(world, 1);

@@ -205,6 +205,9 @@ bool SaveImageFile(const char* path, D3DXIMAGE_FILEFORMAT format, const uint8_t*
     bool encoded = false;
     if (format == D3DXIFF_JPG) {
         encoded = stbi_write_jpg_to_func(AppendBytes, &bytes, width, height, 4, rgba, 90) != 0;
+    } else if (format == D3DXIFF_TGA) {
+        stbi_write_tga_with_rle = 0;
+        encoded = stbi_write_tga_to_func(AppendBytes, &bytes, width, height, 4, rgba) != 0;
     } else {
         // BMP keeps no alpha on screen grabs: write RGB.
         std::vector<uint8_t> rgb(size_t(width) * height * 3);

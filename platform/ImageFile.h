@@ -19,8 +19,9 @@ inline constexpr int kMaxImageSide = 8192;
 
 // False for data no decoder accepts, or images larger than maxSide in either direction.
 bool DecodeImage(const uint8_t* data, int size, DecodedImage& out, int maxSide = kMaxImageSide);
-// Writes 8-bit RGBA pixels (top row first) as BMP or JPEG; '\' in the path
-// counts as a folder separator. False when the file cannot be written.
+// Writes 8-bit RGBA pixels (top row first) as BMP (no alpha), JPEG or an
+// uncompressed 32-bit TGA; '\' in the path counts as a folder separator.
+// False when the file cannot be written.
 bool SaveImageFile(const char* path, D3DXIMAGE_FILEFORMAT format, const uint8_t* rgba, int width, int height);
 
 // The encoders take 8-bit RGBA pixels, top row first, and are false when the

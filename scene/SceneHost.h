@@ -2,7 +2,8 @@
 // the scene library (the host implements this and registers itself while it
 // exists). Nodes draw their editor icons, scenes drop deleted nodes from the
 // selection, lights mark projectors dirty, and scenes size their own cameras
-// to the layout through it.
+// to the layout through it. The game reaches the running test mode and swaps
+// the background scene through it.
 #pragma once
 
 class RenderObject;
@@ -13,6 +14,9 @@ class SceneHost {
 public:
     virtual ~SceneHost() = default;
     virtual Scene* GetScene() const = 0;
+    // Installs the scene as the current (background) one with its camera and
+    // lights; the previous one is deleted only when asked.
+    virtual void SetScene(Scene* scene, bool deleteOld) = 0;
     // The running test mode, or null.
     virtual TestEditor* GetTest() const = 0;
     virtual int GetSelectionCount() const = 0;

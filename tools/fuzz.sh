@@ -8,7 +8,9 @@
 # findings go to build/fuzz/artifacts/<target>/. Ends with each target's
 # executions and coverage.
 # Usage: tools/fuzz.sh [seconds [target...]]  (20 seconds and every target by
-# default). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds.
+# default). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds;
+# FUZZ_SEED fixes libFuzzer's random seed, so that every run of the same build
+# tries the same inputs in the same order (a slower machine a shorter prefix).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -18,13 +20,15 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
 if [ $# -gt 0 ]; then targets="$*"; else targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//'); fi
 cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target $targets
+cat tests/lsan.supp fuzz/lsan.supp >build/fuzz/lsan.supp
 
 run_target() {
   local t=$1 seconds=$2 status=0 seeds=""
   mkdir -p build/fuzz/corpus/$t build/fuzz/artifacts/$t
   for d in fuzz/corpus/$t build/fuzz/fuzz/seeds/$t; do [ -d "$d" ] && seeds="$seeds $d"; done
   local log=build/fuzz/$t.log
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ./build/fuzz/fuzz/$t -max_total_time="$seconds" -timeout=10 \
+  LSAN_OPTIONS=suppressions=$PWD/build/fuzz/lsan.supp ./build/fuzz/fuzz/$t -max_total_time="$seconds" -timeout=10 \
+    ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$t/ \
     build/fuzz/corpus/$t $seeds >"$log" 2>&1 || status=$?
   # A report that let the run go on fails it all the same.

@@ -17,19 +17,7 @@ void MediaImage::Set(int x, int y, float r, float g, float b, float a)
 
 bool MediaImage::WriteTga(const std::filesystem::path& path) const
 {
-    std::string bytes(18, '\0');
-    bytes[2] = 2;
-    bytes[12] = char(width & 0xFF);
-    bytes[13] = char(width >> 8);
-    bytes[14] = char(height & 0xFF);
-    bytes[15] = char(height >> 8);
-    bytes[16] = 32;
-    bytes[17] = 0x28;
-    for (size_t i = 0; i < rgba.size(); i += 4)
-        bytes += {char(rgba[i + 2]), char(rgba[i + 1]), char(rgba[i]), char(rgba[i + 3])};
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return bool(out);
+    return SaveImageFile(path.string().c_str(), D3DXIFF_TGA, rgba.data(), width, height);
 }
 
 bool MediaImage::WriteJpeg(const std::filesystem::path& path) const

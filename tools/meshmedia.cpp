@@ -12,6 +12,9 @@
 //   $damping linear angular         speed lost per physics step
 //   $friction f  $restitution r  $autodisable t   (optional)
 //   $sphere x y z r  $box x y z w h d  $capsule x y z r length   the collision shapes
+// A recipe file may start with "$glow f": each part of its meshes glows with
+// f times its own colour on top of its $emissive (the world's play scene has
+// no lights, only the dim ambient of a new scene).
 // Part keys: $colour r g b, $emissive r g b, $alpha a, $offset x y z,
 // $yaw degrees, $scale s | sx sy sz, $mirror (adds the copy mirrored in x).
 //   gem:  $outline x z ... | $ngon n radius [phase]; $stretch sx sz; $rim y;
@@ -286,7 +289,7 @@ MeshMaterial MaterialOf(const Look& look)
 }
 
 // The parts grouped by look, one material per look in order of first use.
-bool BuildGeometry(const RecipeBlock& mesh, const std::vector<const RecipeBlock*>& parts, FlatMesh& out)
+bool BuildGeometry(const RecipeBlock& mesh, const std::vector<const RecipeBlock*>& parts, float glow, FlatMesh& out)
 {
     std::vector<Look> order;
     std::map<Look, std::vector<LocalTriangle>> byLook;
@@ -299,7 +302,7 @@ bool BuildGeometry(const RecipeBlock& mesh, const std::vector<const RecipeBlock*
         }
         Look look;
         look.colour = part.Vector("$colour", {1, 1, 1});
-        look.emissive = part.Vector("$emissive", {0, 0, 0});
+        look.emissive = part.Vector("$emissive", {0, 0, 0}) + look.colour * glow;
         look.alpha = part.Float("$alpha", 1.0f);
         if (!byLook.count(look)) order.push_back(look);
         std::vector<LocalTriangle>& list = byLook[look];
@@ -437,22 +440,27 @@ bool AddBody(const RecipeBlock& recipe, MeshKV& mesh)
     return true;
 }
 
-using MeshIndex = std::map<std::string, const RecipeBlock*>;
+// Each mesh's block, with the glow of its recipe file.
+struct IndexedMesh {
+    const RecipeBlock* block;
+    float glow;
+};
+using MeshIndex = std::map<std::string, IndexedMesh>;
 
-bool WriteMesh(const RecipeBlock& recipe, const MeshIndex& meshes, const fs::path& mediaFolder)
+bool WriteMesh(const RecipeBlock& recipe, float glow, const MeshIndex& meshes, const fs::path& mediaFolder)
 {
     std::vector<const RecipeBlock*> parts;
     if (const RecipeEntry* like = recipe.Find("$like")) {
         const auto it = like->values.empty() ? meshes.end() : meshes.find(like->values[0]);
-        if (it == meshes.end() || it->second == &recipe) {
+        if (it == meshes.end() || it->second.block == &recipe) {
             recipe.Fail("$like names another mesh of the recipes", like);
             return false;
         }
-        for (const RecipeBlock& b : it->second->GetBlocks()) parts.push_back(&b);
+        for (const RecipeBlock& b : it->second.block->GetBlocks()) parts.push_back(&b);
     }
     for (const RecipeBlock& b : recipe.GetBlocks()) parts.push_back(&b);
     FlatMesh geometry;
-    if (!BuildGeometry(recipe, parts, geometry)) return false;
+    if (!BuildGeometry(recipe, parts, glow, geometry)) return false;
     const std::string& name = recipe.GetName();
     std::unique_ptr<MeshKV> mesh = geometry.Build(name.c_str());
     AddTags(recipe, *mesh);
@@ -489,15 +497,17 @@ bool WriteMeshMedia(const std::vector<fs::path>& recipePaths, const fs::path& me
             ok = false;
             continue;
         }
+        const float glow = recipes[i].GetTop().Float("$glow", 0.0f);
         for (const RecipeBlock& mesh : recipes[i].GetBlocks()) {
-            if (mesh.GetKind() != "$mesh" || mesh.GetName().empty() || !meshes.emplace(mesh.GetName(), &mesh).second) {
+            if (mesh.GetKind() != "$mesh" || mesh.GetName().empty() ||
+                !meshes.emplace(mesh.GetName(), IndexedMesh{&mesh, glow}).second) {
                 mesh.Fail("expected $mesh \"file name\" { ... }, each name once");
                 ok = false;
             }
         }
     }
     if (ok)
-        for (const auto& [name, mesh] : meshes) ok = WriteMesh(*mesh, meshes, mediaFolder) && ok;
+        for (const auto& [name, mesh] : meshes) ok = WriteMesh(*mesh.block, mesh.glow, meshes, mediaFolder) && ok;
     for (const Recipe& r : recipes) {
         if (!r.Finish()) ok = false;
         if (!ok) std::fprintf(stderr, "%s", r.Error().c_str());

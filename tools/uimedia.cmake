@@ -1,6 +1,7 @@
 # The game's UI media: what tools/mediagen draws for the forms (skins,
-# pictures, effect sets), the forms and text tables copied from media/, and
-# the bitmap fonts rendered from DejaVu Sans with its licence beside them.
+# pictures, effect sets), the forms, text tables and levels copied from
+# media/, and the bitmap fonts rendered from DejaVu Sans with its licence
+# beside them.
 # Included by tools/CMakeLists.txt before the media targets; the targets made
 # here are added to the archive's dependencies there.
 
@@ -40,9 +41,11 @@ target_include_directories(formshot PRIVATE ${STB_INCLUDE_DIR})
 target_link_libraries(formshot PRIVATE kv_app)
 
 if(VANTREL_MEDIA)
-  # The hand-written forms, text tables, tips and mission map, as they are.
+  # The hand-written forms, text tables, tips and mission map, and the
+  # levels with their spawn scripts, as they are.
   file(GLOB _ui_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/media/forms/*.kfr
-       ${PROJECT_SOURCE_DIR}/media/text/*.txt ${PROJECT_SOURCE_DIR}/media/fonts/*.txt)
+       ${PROJECT_SOURCE_DIR}/media/text/*.txt ${PROJECT_SOURCE_DIR}/media/fonts/*.txt
+       ${PROJECT_SOURCE_DIR}/media/levels/*.lvl ${PROJECT_SOURCE_DIR}/media/levels/*.txt)
   set(_ui_copies)
   foreach(_source ${_ui_sources})
     get_filename_component(_name ${_source} NAME)

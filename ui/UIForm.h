@@ -124,8 +124,11 @@ public:
     void SetCallback(UIFormCallback callback, int type);
     void SetUpdateCallback(UIFormUpdateCallback callback, int type);
     void SetControlCallback(const char* controlName, void (*callback)(UIForm*, UIBaseControl*), int type);
-    void SetMouseEnterCallback(UIFormControlHook hook) { mouseEnterHook = hook; }
-    void SetMouseExitCallback(UIFormControlHook hook) { mouseExitHook = hook; }
+    // Run after the mouse-enter (exit) callback of any control of the form.
+    void SetControlEnterCallback(UIFormControlHook hook) { controlEnterHook = hook; }
+    void SetControlExitCallback(UIFormControlHook hook) { controlExitHook = hook; }
+    UIFormControlHook GetControlEnterCallback() const { return controlEnterHook; }
+    UIFormControlHook GetControlExitCallback() const { return controlExitHook; }
     void RaiseCallback(int type, float dt);
 
     // Showing, update and drawing (UIFormRuntime.cpp).
@@ -226,8 +229,8 @@ private:
     std::vector<UIBaseControl*> controls;
     UIFormCallback callbacks[kUIFormCallbackCount] = {};
     UIFormUpdateCallback updateCallback = nullptr;
-    UIFormControlHook mouseEnterHook = nullptr;
-    UIFormControlHook mouseExitHook = nullptr;
+    UIFormControlHook controlEnterHook = nullptr;
+    UIFormControlHook controlExitHook = nullptr;
     UIEffectSet* effectSet = nullptr;
     FilePath filePath;
 

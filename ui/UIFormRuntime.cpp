@@ -294,7 +294,7 @@ void UIForm::HandleInput(float, bool takesInput)
     for (size_t i = 0; i < left.size(); ++i) {
         UIBaseControl* control = left[i];
         control->RaiseCallback(kUIMouseExit);
-        if (mouseExitHook) mouseExitHook(this, control);
+        if (controlExitHook) controlExitHook(this, control);
         if (control->HasEffectBits(UIEffectMask(kUIEffectMouseExit)) &&
             control->GetCurrentEffect().kind == kUIEffectMouseEnter)
             control->StartEffect(control->GetEffectBits(), kUIEffectMouseExit, true);
@@ -302,7 +302,7 @@ void UIForm::HandleInput(float, bool takesInput)
     for (size_t i = 0; i < entered.size(); ++i) {
         UIBaseControl* control = entered[i];
         control->RaiseCallback(kUIMouseEnter);
-        if (mouseEnterHook) mouseEnterHook(this, control);
+        if (controlEnterHook) controlEnterHook(this, control);
         if (control->HasEffectBits(UIEffectMask(kUIEffectMouseEnter)) &&
             control->GetCurrentEffect().kind != kUIEffectMouseEnter)
             control->StartEffect(control->GetEffectBits(), kUIEffectMouseEnter, true);

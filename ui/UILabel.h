@@ -63,6 +63,8 @@ public:
     // Centre of the text: 0 in the label, 1 in the form, 2 on the screen.
     D3DXVECTOR2 GetTextCenter(int space) const;
     int GetShownCount() const { return GetTextLength() - hiddenCount; }
+    // Characters the reveal still hides; 0 once it is complete.
+    int GetHiddenCount() const { return hiddenCount; }
     bool IsRevealing() const { return revealing; }
     float GetRevealInterval() const { return revealInterval; }
     const std::vector<LabelLine>& GetLines() const { return lines; }

@@ -172,11 +172,11 @@ void UIPicture::Render()
     }
     IntRect source;
     const float w = float(imageSize[0]), h = float(imageSize[1]);
-    if (fillMode == 0) {
+    if (fillDirection == 0) {
         source = {int(w * fill.x), int(h * fill.y), imageSize[0], imageSize[1]};
         p.x += float(source.left) * s.x;
         p.y += float(source.top) * s.y;
-    } else if (fillMode == 1) {
+    } else if (fillDirection == 1) {
         source = {0, 0, int((1.0f - fill.x) * w), int((1.0f - fill.y) * h)};
     }
     image->SetPosition(p);

@@ -35,14 +35,16 @@ public:
     void SetFill(float value);
     void SetFillY(float value);
     void SetFillXY(const D3DXVECTOR2& value);
-    void SetFillMode(int value) { fillMode = value; }
+    // 0 the fill cuts the picture from its top-left corner, 1 from its
+    // bottom-right corner.
+    void SetFillDirection(int value) { fillDirection = value; }
     void SetPivot(int mode);
     void SetLod(bool value);
     void ResizeToImage();
 
     Sprite* GetImage() const { return image.get(); }
     const D3DXVECTOR2& GetFill() const { return fill; }
-    int GetFillMode() const { return fillMode; }
+    int GetFillDirection() const { return fillDirection; }
     int GetPivot() const { return pivotMode; }
     int GetBorder() const { return border; }
     bool IsLod() const { return lod; }
@@ -59,7 +61,7 @@ private:
     bool lod = false;
     int32_t pivotMode = 1;
     D3DXVECTOR2 fill;
-    int32_t fillMode = 0;
+    int32_t fillDirection = 0;
     int32_t border = 0;
     UIClickTimer clickTimer;
     // The image name as read, written back also when the file is missing.

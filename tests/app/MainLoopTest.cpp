@@ -26,7 +26,7 @@
 #include "app/SceneEditor.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
-#include "game/DFGame.h"
+#include "game/shell/DFGame.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "physics/PhysicsWorld.h"

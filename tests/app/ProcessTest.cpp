@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 
 #include "ProcessSupport.h"
 #include "ProgramHarness.h"
+#include "app/GameReplay.h"
 #include "app/AppWindow.h"
 #include "platform/Window.h"
 
@@ -168,7 +170,13 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
     ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
     kill(program.pid, SIGTERM);
     EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
-    EXPECT_EQ(ReadText(folder.MissingFiles()), "13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n");
+    // The load screen and the start scene first, then what the game's shell
+    // and world load, each once: 20 forms, 27 sounds, 32 scenes, 5 tracks,
+    // 50 meshes and 21 particle systems.
+    const std::string missing = ReadText(folder.MissingFiles());
+    EXPECT_EQ(missing.rfind("13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n13\tuiSplashScreen.kfr\r\n", 0), 0u)
+        << missing;
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
     const std::string said = ReadText(folder.path / "stderr.txt");
     for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
                                   folder.path / "Data.kzf", folder.MissingFiles()})
@@ -193,4 +201,50 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
     pclose(pipe);
     EXPECT_NE(output.find("cannot open a window: no display"), std::string::npos) << output;
     EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+}
+
+// Whether a sound device opened, and whether its voices were busy, changes
+// nothing in the game: a replay gives the same world on every tick with
+// OpenAL's null output and with the loopback device, which plays nothing out
+// and so keeps every voice busy.
+TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevice)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    std::vector<std::string> runs[2];
+    const char* outputs[2] = {"ALSOFT_DRIVERS=null", "VANTREL_TEST_AUDIO=loopback"};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(outputs[i]);
+        ProcessFolder folder;
+        for (const char* file : {"VTMedia.kzf", "arial.kft"})
+            fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+        GameRecording recording;
+        recording.seed = 77;
+        recording.frames.resize(120);
+        ASSERT_TRUE(SaveGameRecording((folder.path / "replay.bin").c_str(), recording));
+        std::vector<std::string> env = folder.Env("offscreen");
+        env.push_back(outputs[i]);
+        env.push_back("VANTREL_TEST_REPLAY=replay.bin");
+        env.push_back("VANTREL_TEST_REPLAY_OUT=hashes.txt");
+        Child replay = Spawn({folder.LoneProgram(kProgram)}, env, folder.path);
+        ASSERT_EQ(WaitFor(replay, std::chrono::seconds(120)), 0);
+        std::ifstream in(folder.path / "hashes.txt");
+        for (std::string line; std::getline(in, line);) runs[i].push_back(line);
+        ASSERT_EQ(runs[i].size(), 119u);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The start-up benchmark's hook: the program ends by itself, cleanly, once a
+// pass has drawn the splash screen, having found all it asked for.
+TEST(ProgramProcess, TheSplashHookEndsTheProgramOnceTheSplashIsDrawn)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    for (const char* file : {"VTMedia.kzf", "arial.kft"})
+        fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+    std::vector<std::string> env = folder.Env("offscreen");
+    env.push_back("VANTREL_TEST_EXIT_AT_SPLASH=1");
+    Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path);
+    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+    EXPECT_FALSE(fs::exists(folder.MissingFiles()));
 }

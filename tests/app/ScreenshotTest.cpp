@@ -61,8 +61,9 @@ TEST(Program, PrintScreenSavesTheFrameAsBmpAndWithShiftAsJpeg)
     EXPECT_FALSE(jpgAfterFirst);
 
     // The frames are cleared to the host's empty scene's background grey
-    // (0x8c in every channel): every pixel of the BMP has it, the JPEG decodes
-    // to the same size with at most a little noise.
+    // (0x8c in every channel), which the world's cover darkens by half behind
+    // the menus (0x46): every pixel of the BMP has it, the JPEG decodes to the
+    // same size with at most a little noise.
     std::FILE* bmpFile = std::fopen("ScreenShot.bmp", "rb");
     ASSERT_NE(bmpFile, nullptr);
     char magic[2] = {};
@@ -73,8 +74,8 @@ TEST(Program, PrintScreenSavesTheFrameAsBmpAndWithShiftAsJpeg)
     ASSERT_TRUE(bmp.pixels);
     EXPECT_EQ(bmp.width, 800);
     EXPECT_EQ(bmp.height, 600);
-    EXPECT_EQ(bmp.minChannel, 0x8c);
-    EXPECT_EQ(bmp.maxChannel, 0x8c);
+    EXPECT_EQ(bmp.minChannel, 0x46);
+    EXPECT_EQ(bmp.maxChannel, 0x46);
 
     std::FILE* jpgFile = std::fopen("ScreenShot.jpg", "rb");
     ASSERT_NE(jpgFile, nullptr);
@@ -87,8 +88,8 @@ TEST(Program, PrintScreenSavesTheFrameAsBmpAndWithShiftAsJpeg)
     ASSERT_TRUE(jpg.pixels);
     EXPECT_EQ(jpg.width, 800);
     EXPECT_EQ(jpg.height, 600);
-    EXPECT_GE(jpg.minChannel, 0x8c - 8);
-    EXPECT_LE(jpg.maxChannel, 0x8c + 8);
+    EXPECT_GE(jpg.minChannel, 0x46 - 8);
+    EXPECT_LE(jpg.maxChannel, 0x46 + 8);
 }
 
 TEST(Program, TheFrameRateReadOutDrawsOnlyWhileSwitchedOnWithAFont)

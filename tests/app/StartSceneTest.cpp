@@ -15,9 +15,13 @@
 #include "app/AppWindow.h"
 #include "app/ProgramMedia.h"
 #include "app/SceneEditor.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
+#include "ui/UIForm.h"
 
 namespace {
 
@@ -51,6 +55,19 @@ struct Image {
     }
 };
 
+// The game draws its splash screen, its drifting asteroids and the cover
+// that dims the field behind the menus over the start scene; taken away, the
+// frame shows the start scene alone (the cover darkens again by a tick's
+// step a pass).
+void HideTheGame()
+{
+    TestDriftfold* game = GetRunningGame();
+    ASSERT_NE(game, nullptr);
+    game->GetGame()->GetForm(kFormSplashScreen)->Show(false, false, true);
+    game->GetWorld()->Reset(false);
+    game->GetWorld()->fadeAlpha = 0.0f;
+}
+
 // Runs the program in a folder prepared by the caller, takes a screenshot on
 // the fourth pass and checks that the start scene, mission 30's, shows with
 // nothing missing: its backdrop picture fills the frame under the shared
@@ -62,6 +79,7 @@ void ExpectTheStartSceneShows(ProgramRun& run)
     D3DXVECTOR3 eye{}, look{}, up{};
     ProgramRun::onPass = [&](int pass) {
         switch (pass) {
+        case 3: HideTheGame(); break;
         case 4:
             missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
             if (g_SceneEditor && g_SceneEditor->GetScene()) {
@@ -158,6 +176,10 @@ TEST(StartScene, StartedFromAnotherFolderTheProgramFindsItsMediaNextToItself)
 TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
 {
     ProgramRun run(1, 0);
+    // Every other medium of the game is there.
+    std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
+    ASSERT_TRUE(std::filesystem::remove(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF"));
     int missing = -1;
     ProgramRun::onPass = [&](int pass) {
         if (pass == 4) {
@@ -166,9 +188,10 @@ TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
         }
     };
     EXPECT_EQ(run.Run(), 0);
+    // The start asked for it, and the game's shell once more as mission 30's scene.
     EXPECT_EQ(missing, 2);
     std::ifstream in(MissingFileLogPath(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n11\tDFScene30.ksf\r\n");
 }
 
 // A start scene that is there but holds nothing to show is logged too, once.

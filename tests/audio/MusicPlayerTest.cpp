@@ -68,7 +68,7 @@ TEST_F(MusicPlayerTest, ShuffleNeverRepeatsATrackTwiceInARow)
     AddFour(p);
     p.SetGroup(1);
     p.SetShuffle(true);
-    SetRandomSeed(5);
+    AudioRandom().Seed(5);
     p.PlayIndex(1);
     std::set<int> seen;
     int last = 1;

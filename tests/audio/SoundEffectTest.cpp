@@ -105,13 +105,18 @@ TEST_F(SoundEffectTest, BusyVoicesTakeFreeOnesFirstThenARandomOne)
     DWORD cursors[3];
     for (DWORD i = 0; i < 3; ++i) cursors[i] = PlayCursor(s.GetSound()->GetVoice(i));
 
-    // All busy: the generator's next value picks the voice, which goes on.
-    SetRandomSeed(77);
-    int expected = RandomNext() % 3;
-    SetRandomSeed(77);
+    // All busy: the audio generator's next value picks the voice, which
+    // goes on; the game's generator draws nothing.
+    AudioRandom().Seed(77);
+    int expected = AudioRandom().Next() % 3;
+    AudioRandom().Seed(77);
+    SetRandomSeed(5);
+    const int gameDraw = RandomNext();
+    SetRandomSeed(5);
     DWORD d = 9;
     s.Play(false, &d);
     EXPECT_EQ(int(d), expected);
+    EXPECT_EQ(RandomNext(), gameDraw);
     for (DWORD i = 0; i < 3; ++i) EXPECT_GE(PlayCursor(s.GetSound()->GetVoice(i)), cursors[i]) << i;
 
     // A voice that finished is free again and takes the next request.

@@ -139,6 +139,26 @@ TEST(MemoryFileRaw, ReadsStayInsideTheData)
     EXPECT_FALSE(f.HasData());
 }
 
+TEST(MemoryFileRaw, AnExactReadPastTheEndReadsNothingAndMarksTheFile)
+{
+    MemoryFile f = Over(std::string("\x01\x02\x03\x04\x05\x06", 6));
+    int v = 0;
+    EXPECT_TRUE(f.ReadExact(&v, 4));
+    EXPECT_EQ(v, 0x04030201);
+    EXPECT_FALSE(f.HasFailed());
+    v = 0x7777;
+    EXPECT_FALSE(f.ReadExact(&v, 4));  // two bytes left
+    EXPECT_EQ(v, 0x7777);
+    EXPECT_TRUE(f.HasFailed());
+    EXPECT_EQ(f.GetRemaining(), 2);
+    short tail = 0;
+    EXPECT_TRUE(f.ReadExact(&tail, 2));  // what fits still reads; the mark stays
+    EXPECT_EQ(tail, 0x0605);
+    EXPECT_TRUE(f.HasFailed());
+    f.Rewind();
+    EXPECT_FALSE(f.HasFailed());
+}
+
 TEST(MemoryFileWrite, GrowsByDoublingAndRewinds)
 {
     MemoryFile w(100);

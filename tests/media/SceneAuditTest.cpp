@@ -25,6 +25,7 @@
 #include "core/MissingFileLog.h"
 #include "effects/CutScene.h"
 #include "effects/Particles.h"
+#include "game/WorldTemplates.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
@@ -168,46 +169,15 @@ TEST_F(SceneAudit, EverythingTheWorldLoadsComesFromThePackedArchiveAlone)
     ASSERT_NE(warp->GetCutScene(), nullptr);
     EXPECT_GE(warp->GetCutScene()->GetCutSceneCount(), 1);
     EXPECT_NE(warp->GetCamera(), &shared);
-    const char* templates[] = {"ship1",          "spawnBody",
-                               "bombBody",       "currency",
-                               "asteroidB1",     "asteroidB2",
-                               "asteroidB3",     "asteroidM1",
-                               "asteroidM2",     "asteroidM3",
-                               "asteroidS1",     "asteroidS2",
-                               "asteroidS3",     "metalM1",
-                               "metalM2",        "metalM3",
-                               "metalS1",        "metalS2",
-                               "metalS3",        "ambient1",
-                               "ambient2",       "ambient3",
-                               "ambient4",       "weapon_bullet",
-                               "weapon_missile", "weapon_sidewinder",
-                               "weapon_laser",   "enemy_bullet",
-                               "enemy_missile",  "enemy_sidewinder",
-                               "enemy1",         "enemy2",
-                               "enemy3",         "enemy4",
-                               "enemy5",         "enemy6",
-                               "enemy7",         "enemy8",
-                               "boss1",          "boss2",
-                               "boss3",          "boss4",
-                               "boss5",          "boss6",
-                               "turret1",        "turret2",
-                               "laser",          "laser_path",
-                               "multiplier",     "pod"};
     std::vector<std::unique_ptr<MeshKV>> meshes;
-    for (const char* name : templates)
+    for (const char* name : kMeshTemplateNames)
         meshes.push_back(
             std::make_unique<MeshKV>(nullptr, (std::string(name) + ".kmf").c_str(), nowhere, archive, false));
-    const char* systems[] = {"igUpgrade",         "p_ship_flame",    "igThrustSmoke",   "igThrustBullet",
-                             "igExplodeMed",      "igExplodeSml",    "igAbsorb",        "igSmokeTrail",
-                             "igSmokeTrailEnemy", "igCollisionBig",  "igCollisionMed",  "igCollisionSml",
-                             "igCollision2",      "igCollision3",    "igExplode",       "igWarpRingBig",
-                             "igWarpRippleSml",   "igWarpRippleMed", "igWarpRippleBig", "igWeaponRepulse",
-                             "igWeaponRepulseBig"};
     Scene play(&shared);
-    for (const char* name : systems) {
-        auto* system = new Particles(&play, (std::string(name) + ".kps").c_str(), nowhere, archive, false);
+    for (const ParticleTemplateEntry& entry : kParticleTemplates) {
+        auto* system = new Particles(&play, (std::string(entry.name) + ".kps").c_str(), nowhere, archive, false);
         play.AddTransparentObject(system);
-        EXPECT_NE(system->GetSettings()->texture, nullptr) << name;
+        EXPECT_NE(system->GetSettings()->texture, nullptr) << entry.name;
     }
     for (int i = 1; i <= 10; ++i) {
         RenderTexture picture(("background" + std::to_string(i) + ".jpg").c_str(), nowhere, archive, 0, 0, 0);

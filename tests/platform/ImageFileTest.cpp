@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #define STB_IMAGE_WRITE_STATIC
@@ -134,15 +135,20 @@ TEST(ImageFile, DamagedAndOversizedFilesAreRefused)
     }
 }
 
-TEST(ImageFile, SavedScreenshotsReadBack)
+// BMP drops the alpha; TGA keeps it.
+TEST(ImageFile, SavedPicturesReadBack)
 {
     const std::vector<uint8_t> rgba = Pattern();
-    ASSERT_TRUE(SaveImageFile("shot.bmp", D3DXIFF_BMP, rgba.data(), 5, 3));
-    std::ifstream in("shot.bmp", std::ios::binary);
-    const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
-    DecodedImage image;
-    ASSERT_TRUE(DecodeImage(file.data(), int(file.size()), image));
-    ASSERT_EQ(image.rgba.size(), rgba.size());
-    for (size_t i = 0; i < rgba.size(); ++i) EXPECT_EQ(image.rgba[i], i % 4 == 3 ? 255 : rgba[i]) << i;
+    for (const auto& [name, format, alpha] :
+         {std::tuple{"shot.bmp", D3DXIFF_BMP, false}, std::tuple{"picture.tga", D3DXIFF_TGA, true}}) {
+        ASSERT_TRUE(SaveImageFile(name, format, rgba.data(), 5, 3)) << name;
+        std::ifstream in(name, std::ios::binary);
+        const std::vector<uint8_t> file(std::istreambuf_iterator<char>(in), {});
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file.data(), int(file.size()), image)) << name;
+        ASSERT_EQ(image.rgba.size(), rgba.size());
+        for (size_t i = 0; i < rgba.size(); ++i)
+            EXPECT_EQ(image.rgba[i], i % 4 == 3 && !alpha ? 255 : rgba[i]) << name << " " << i;
+    }
     EXPECT_FALSE(SaveImageFile("no-such-folder\\shot.jpg", D3DXIFF_JPG, rgba.data(), 5, 3));
 }

@@ -8,6 +8,7 @@
 struct TestSceneHost : SceneHost {
     Scene* scene = nullptr;
     Scene* GetScene() const override { return scene; }
+    void SetScene(Scene* scene_, bool) override { scene = scene_; }
     TestEditor* GetTest() const override { return nullptr; }
     int GetSelectionCount() const override { return 0; }
     bool RemoveFromSelection(RenderObject*, bool) override { return false; }

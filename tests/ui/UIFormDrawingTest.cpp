@@ -291,19 +291,19 @@ TEST_F(FormDrawingTest, FillBarsShowTheFractionAsked)
     };
     // Mode 1 keeps the left three quarters; mode 0 the right three quarters
     // in place.
-    bar->SetFillMode(1);
+    bar->SetFillDirection(1);
     bar->SetFill(0.25f);
     Draw();
     row(10, 30, kRed);
     row(30, 40, kGreen);
     row(40, 52, kClear);
-    bar->SetFillMode(0);
+    bar->SetFillDirection(0);
     Draw();
     row(8, 20, kClear);
     row(20, 30, kRed);
     row(30, 50, kGreen);
     // The head-up display's bar: fill 1 shows nothing.
-    bar->SetFillMode(1);
+    bar->SetFillDirection(1);
     bar->SetFill(1.0f);
     Draw();
     row(8, 52, kClear);

@@ -120,8 +120,8 @@ TEST_F(FormInputTest, FormMouseHooksFollowEachControlsOwnCallbacksAndFocusOnEnte
                              Block("$button", "A", 0, 0, 100, 100) + Block("$button", "B", 200, 0, 100, 100) +
                                  Block("$button", "C", 400, 0, 100, 100)));
     for (const char* name : {"A", "B", "C"}) Watch(form, name);
-    form->SetMouseEnterCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H>"); });
-    form->SetMouseExitCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H<"); });
+    form->SetControlEnterCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H>"); });
+    form->SetControlExitCallback([](UIForm*, UIBaseControl* c) { Trace(c, "H<"); });
     form->FindControl("C")->SetEnabled(false);
     ASSERT_EQ(form->GetFocusControl(), form->FindControl("A"));
     trace.clear();
@@ -361,6 +361,7 @@ TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
     }
     EXPECT_EQ(counts, (std::vector<int>{1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 7, 7}));
     EXPECT_EQ(label->GetShownCount(), 34);
+    EXPECT_EQ(label->GetHiddenCount(), 6);
 
     // An interval of 0 (also what a negative one becomes) shows everything
     // in the first update instead of spinning forever.
@@ -368,6 +369,7 @@ TEST_F(FormInputTest, ALabelRevealsItsTextOneCharacterAtATime)
     EXPECT_EQ(label->GetRevealInterval(), 0.0f);
     label->Update(kTick, 1);
     EXPECT_EQ(label->GetShownCount(), 40);
+    EXPECT_EQ(label->GetHiddenCount(), 0);
     EXPECT_FALSE(label->IsRevealing());
     label->StartReveal(2.0f);
     EXPECT_EQ(label->GetRevealInterval(), 1.0f);

@@ -1,18 +1,14 @@
-#include "game/DFGame.h"
+#include "game/screens/SplashAndDialogs.h"
 
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
-namespace {
-int g_saves = 0;
-}
+void BindSplashScreen(UIForm*) {}
 
-DFGame::~DFGame() { ++g_saves; }
+void BindDlgOK(UIForm*) {}
 
-int DFGame::GetSaveCount() { return g_saves; }
-
-UIForm* DFGame::GetForm(int i) const { return i >= 0 && size_t(i) < forms.size() ? forms[size_t(i)] : nullptr; }
+void BindDlgYesNo(UIForm*) {}
 
 void ShowQuitPrompt(UIForm*, bool)
 {

@@ -1,0 +1,46 @@
+// GameReplay: the game played back headless for tests, benchmarks and the
+// media tool. A recording is a seed, a window layout and the input of every
+// tick. The whole program runs in this process from the recording's seed and
+// layout, on a clock that gives exactly one tick per pass of the main loop;
+// each pass's poll takes its frame from the recording through the input feed
+// below the keyboard, mouse and pad (core/InputFeed.h), so their held, once
+// and consume rules run as in play. After every pass the world's state hash
+// is taken (game/WorldStateHash.h). Two runs of one recording on one build
+// give the same hashes; the first tick where two runs differ is where they
+// parted.
+//
+// One replay at a time: the program's main loop is the process's own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/InputFeed.h"
+
+struct GameRecording {
+    uint32_t seed = 1;  // the game's random generator at the start
+    int32_t layout = 1;  // window layout index, windowed
+    // One frame per pass of the main loop, from the first; the replay runs
+    // as many passes as there are frames.
+    std::vector<InputFrame> frames;
+};
+
+// The recording as a file: "VTREPLAY", then the version, the seed, the
+// layout and the number of frames as 32-bit little-endian values, then each
+// frame: the held keys as a bit set (key code k is bit k % 8 of byte k / 8),
+// the cursor, the mouse's motion, wheel and four buttons, whether the pad
+// answered, its buttons, triggers and four stick axes. Loading stops at the
+// end of the data and fails on anything else, a frame count the data cannot
+// hold included.
+bool SaveGameRecording(const char* path, const GameRecording& recording);
+bool LoadGameRecording(const char* path, GameRecording& recording);
+
+// The state hash after each pass, one per pass from the first in which the
+// game exists (start-up builds it in the second pass); empty when the
+// program could not start or the recording has no frames.
+// afterPass, when given, runs after every pass in which the game exists,
+// before that pass's hash, with the pass's number: tests set up what the
+// front end would (a launched level, say) and look at the game there.
+std::vector<uint64_t> ReplayGame(const GameRecording& recording,
+                                 const std::function<void(int pass)>& afterPass = nullptr);

@@ -1,0 +1,222 @@
+// Start-up to the splash screen with the default packed media.
+//
+// BM_StartupToSplash starts the program as a child process on SDL's
+// offscreen driver, a lone copy in a folder holding only it, the build's
+// "VTMedia.kzf" and the default font; its test hook (VANTREL_TEST_EXIT_AT_SPLASH) ends it after
+// the first pass that drew the splash screen. Next to each start, in the same
+// run, the baseline starts a child (this program again) that does the plain
+// part of the same work with the plain libraries: it reads the same archive,
+// inflates every entry with zlib, decodes every image (libjpeg-turbo, libpng,
+// stb for TGA and BMP) and walks every WAVE file to its samples. Reported:
+// the medians of program_ms and baseline_ms over the rounds, and their ratio.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kBaselineSwitch = "VANTREL_BENCH_BASELINE";
+
+std::vector<uint8_t> ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool EndsWith(const std::string& name, const char* ending)
+{
+    const size_t n = std::strlen(ending);
+    if (name.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != ending[i]) return false;
+    return true;
+}
+
+// Decodes an image as the plain library of its kind does; the pixel count.
+size_t DecodeImage(const std::string& name, const std::vector<uint8_t>& data)
+{
+    if (EndsWith(name, ".jpg")) {
+        tjhandle tj = tjInitDecompress();
+        int w = 0, h = 0, sub = 0, space = 0;
+        size_t pixels = 0;
+        if (tjDecompressHeader3(tj, data.data(), data.size(), &w, &h, &sub, &space) == 0) {
+            std::vector<uint8_t> rgba(size_t(w) * h * 4);
+            if (tjDecompress2(tj, data.data(), data.size(), rgba.data(), w, 0, h, TJPF_RGBA, 0) == 0)
+                pixels = size_t(w) * h;
+        }
+        tjDestroy(tj);
+        return pixels;
+    }
+    if (EndsWith(name, ".png")) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return 0;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        const bool ok = png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
+        return ok ? size_t(image.width) * image.height : 0;
+    }
+    if (EndsWith(name, ".tga") || EndsWith(name, ".bmp")) {
+        int w = 0, h = 0, channels = 0;
+        stbi_uc* px = stbi_load_from_memory(data.data(), int(data.size()), &w, &h, &channels, 4);
+        stbi_image_free(px);
+        return px ? size_t(w) * h : 0;
+    }
+    return 0;
+}
+
+// The samples of a RIFF WAVE: the chunks walked to "data", its bytes copied.
+size_t ReadWave(const std::vector<uint8_t>& data)
+{
+    if (data.size() < 12 || std::memcmp(data.data(), "RIFF", 4) != 0) return 0;
+    size_t at = 12;
+    while (at + 8 <= data.size()) {
+        uint32_t length = 0;
+        std::memcpy(&length, data.data() + at + 4, 4);
+        if (std::memcmp(data.data() + at, "data", 4) == 0) {
+            const size_t n = std::min<size_t>(length, data.size() - at - 8);
+            std::vector<uint8_t> samples(data.begin() + long(at + 8), data.begin() + long(at + 8 + n));
+            return samples.size();
+        }
+        at += 8 + length + (length & 1);
+    }
+    return 0;
+}
+
+// The baseline child's work over the archive: its entry count, then a
+// directory of 268-byte headers (name, start, end, size), one zlib stream each.
+int RunBaseline(const char* archivePath)
+{
+    const std::vector<uint8_t> archive = ReadAll(archivePath);
+    if (archive.size() < 4) return 1;
+    uint32_t count = 0;
+    std::memcpy(&count, archive.data(), 4);
+    size_t decoded = 0;
+    for (uint32_t i = 0; i < count && 4 + (i + 1) * 268 <= archive.size(); ++i) {
+        const uint8_t* header = archive.data() + 4 + size_t(i) * 268;
+        const std::string name(reinterpret_cast<const char*>(header),
+                               strnlen(reinterpret_cast<const char*>(header), 256));
+        uint32_t start = 0, end = 0, size = 0;
+        std::memcpy(&start, header + 256, 4);
+        std::memcpy(&end, header + 260, 4);
+        std::memcpy(&size, header + 264, 4);
+        if (start > end || end > archive.size()) return 1;
+        std::vector<uint8_t> data(size);
+        uLongf length = size;
+        if (uncompress(data.data(), &length, archive.data() + start, end - start) != Z_OK) return 1;
+        data.resize(length);
+        decoded += DecodeImage(name, data);
+        if (EndsWith(name, ".wav")) decoded += ReadWave(data);
+    }
+    return decoded > 0 ? 0 : 1;
+}
+
+// Runs before benchmark's main: the baseline child does its work and leaves.
+[[maybe_unused]] const bool g_baselineChild = [] {
+    if (const char* archive = std::getenv(kBaselineSwitch)) std::_Exit(RunBaseline(archive));
+    return false;
+}();
+
+double WallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Seconds from the fork to the child's exit; negative when it failed.
+double TimeChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
+{
+    const double start = WallSeconds();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    const double seconds = WallSeconds() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+std::string Self()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    return n > 0 ? std::string(self, size_t(n)) : std::string();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_StartupToSplash(benchmark::State& state)
+{
+    // The build's run folder: the program, its packed media and font.
+    const fs::path run = fs::path(Self()).parent_path().parent_path() / "run";
+    const fs::path program = run / "vantrel";
+    if (!fs::exists(program) || !fs::exists(run / "VTMedia.kzf")) {
+        state.SkipWithError("no program or packed media in the build's run folder");
+        return;
+    }
+    const fs::path folder = fs::temp_directory_path() / ("vantrel-bench-startup-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // A lone copy of the program: it finds its media next to itself.
+    for (const char* file : {"vantrel", "VTMedia.kzf", "arial.kft"}) fs::copy_file(run / file, folder / file);
+    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
+                                          "ALSOFT_DRIVERS=null",
+                                          "XDG_RUNTIME_DIR=" + folder.string(),
+                                          "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                          "XDG_DATA_HOME=" + (folder / "data").string(),
+                                          "VANTREL_TEST_CONFIRM=1",
+                                          "VANTREL_TEST_EXIT_AT_SPLASH=1"};
+    const std::vector<std::string> baselineEnv = {std::string(kBaselineSwitch) + "=" +
+                                                  (folder / "VTMedia.kzf").string()};
+
+    std::vector<double> programTimes, baselineTimes;
+    for (auto _ : state) {
+        const double p = TimeChild({(folder / "vantrel").string()}, env, folder);
+        const double b = TimeChild({Self()}, baselineEnv, folder);
+        if (p < 0 || b < 0) {
+            state.SkipWithError(p < 0 ? "the program did not reach the splash" : "the baseline failed");
+            break;
+        }
+        programTimes.push_back(p);
+        baselineTimes.push_back(b);
+        state.SetIterationTime(p);
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (programTimes.empty()) return;
+    const double program_ms = Median(programTimes) * 1e3, baseline_ms = Median(baselineTimes) * 1e3;
+    state.counters["program_ms"] = program_ms;
+    state.counters["baseline_ms"] = baseline_ms;
+    state.counters["ratio"] = baseline_ms > 0 ? program_ms / baseline_ms : 0;
+}
+BENCHMARK(BM_StartupToSplash)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+}  // namespace

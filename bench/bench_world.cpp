@@ -1,0 +1,652 @@
+// A whole level simulated and submitted per tick: the program on SDL's
+// offscreen driver with the generated media archive and OpenAL's null
+// device, seeded, fed empty input frames as a replay feeds them, playing the
+// attract field: big asteroids kept at a hostile weight of 50, the
+// autopilot's ship, a stream of player shots and a big asteroid broken up
+// every half second into medium pieces and currency, each piece breaking
+// into currency a second and a half later, pickups living ten seconds: a few
+// hundred entities with their bodies and particles. (The ship's weapons, the contacts that break rocks and the
+// pickups' own lifetimes belong to other parts of the game; until they
+// play, the scenario does their creating and deleting itself, in the tick
+// where the game would.)
+//
+// BM_WorldTick measures main-thread CPU time per tick of what a tick of the
+// program does but the present: input poll, form update, the host's scene
+// update, the physics step, DFWorld::Update with the shell's cooldowns, and
+// the drawing calls (clear, host scene, world, forms). Counters:
+//  - cpu_per_tick_us (the mean), its parts (forms_us, scene_us, physics_us,
+//    world_us, draw_us) and median_tick_us. With Mesa's software driver the
+//    frames are rasterised in bursts inside some later draw call, on the
+//    calling thread when the process is pinned to one core: the mean then
+//    holds that rasterising, the median the tick's own work;
+//  - entities, bodies, live_particles, meshes_drawn, quads_drawn: the load;
+//  - steady_allocs_<part>: heap allocations, by part, in a tick that
+//    creates or destroys no entity, shot or attached system (bench/support/
+//    CountingAllocator counts the whole process, driver threads included);
+//    churn_allocs_per_entity: what the other ticks allocate beyond a steady
+//    one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the measured
+//    ticks' call stacks.
+//
+// BM_PlainTick is the baseline doing the same work plainly, in the same run,
+// on the load the same seeded scenario reaches after its warm-up: the same
+// ODE bodies with the same shapes, poses, velocities and category pairs
+// stepped with raw ODE calls; the same number of live particles stepped and
+// written as quads by a flat loop; the meshes the frame drew, through the
+// device one call each, and as many quads as the particles and forms drew,
+// one call each. BM_WorldTick's ratio_to_baseline and
+// median_ratio_to_baseline come from the last baseline run (registered
+// first, so that one exists).
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <ode/ode.h>
+
+#include "app/AppWindow.h"
+#include "app/EngineServices.h"
+#include "app/SceneEditor.h"
+#include "app/WinMain.h"
+#include "app/WindowProcedure.h"
+#include "audio/MusicPlayer.h"
+#include "audio/SoundManager.h"
+#include "core/FrameTimer.h"
+#include "core/InputFeed.h"
+#include "core/Math.h"
+#include "core/Random.h"
+#include "core/RegistrySettings.h"
+#include "effects/Particles.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/WorldTemplates.h"
+#include "game/entities/DFAsteroid.h"
+#include "game/entities/DFBullet.h"
+#include "game/entities/DFShip.h"
+#include "game/entities/EntityTypes.h"
+#include "game/entities/ShipLoadout.h"
+#include "game/shell/DFGame.h"
+#include "physics/OdeSupport.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
+#include "platform/Window.h"
+#include "render/FrameControl.h"
+#include "render/ShaderManager.h"
+#include "scene/CameraKV.h"
+#include "scene/MeshGeometry.h"
+#include "scene/MeshKV.h"
+#include "scene/Scene.h"
+#include "support/CountingAllocator.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+std::filesystem::path GeneratedMedia()
+{
+    char self[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    return std::filesystem::path(std::string(self, size_t(n))).parent_path().parent_path() / "run" / "Testing";
+}
+
+// Empty frames: the devices read nothing of the machine's.
+class QuietInput : public InputFeed {
+public:
+    bool Read(InputFrame& frame) override
+    {
+        frame = InputFrame();
+        return true;
+    }
+};
+
+constexpr int kWarmUpTicks = 900;  // the field, the ship and the pickups fill up
+constexpr int kMeasuredTicks = 600;
+constexpr uint32_t kSeed = 20260512;
+
+// What the scenario does in place of the parts of the game still to come,
+// with its own bookkeeping kept in fixed arrays so that it allocates nothing.
+class Scenario {
+public:
+    explicit Scenario(DFWorld& world_) : world(world_) { born.assign(1 << 16, 0); }
+
+    // Between the physics step and the world's update, where contacts would
+    // create and delete entities: shots, breakups and expiries.
+    void Play(int tick)
+    {
+        now = tick;
+        if (DFShip* ship = world.GetShip(); ship && tick % 6 == 0) {
+            D3DXVECTOR3 at;
+            ship->mesh->GetPosition(&at, false);
+            const float yaw = float(tick) * 0.05f;
+            Made(world.CreateBullet(kWeaponBullet, 1.0f, false, at, {std::sin(yaw), 0.0f, std::cos(yaw)}, ship->id));
+        }
+        doomed.clear();
+        for (DFBullet* shot : world.playerBullets)
+            if (Age(shot, tick) > 45) doomed.push_back(shot);
+        for (DFEntity* e : world.entities) {
+            const int age = Age(e, tick);
+            if ((e->type == kEntityCurrency && age > 600) || (e->type == kEntityAsteroidMedium && age > 90))
+                doomed.push_back(e);
+        }
+        if (tick % 30 == 0)
+            for (DFEntity* e : world.entities)
+                if (e->type == kEntityAsteroidBig) {
+                    doomed.push_back(e);
+                    break;
+                }
+        for (DFEntity* e : doomed) BreakUp(e);
+    }
+    int created = 0;
+
+private:
+    int Age(const DFEntity* e, int tick) const { return tick - born[size_t(e->id) & (born.size() - 1)]; }
+    void Made(DFEntity* e)
+    {
+        if (!e) return;
+        born[size_t(e->id) & (born.size() - 1)] = now;
+        ++created;
+    }
+    // The death of a rock as the game's contacts will make it: its burst,
+    // its pieces and its currency.
+    void BreakUp(DFEntity* e)
+    {
+        const int idBefore = world.nextId;
+        if (e->type == kEntityAsteroidBig || e->type == kEntityAsteroidMedium) {
+            D3DXVECTOR3 at;
+            e->mesh->GetPosition(&at, false);
+            const D3DXVECTOR3 rock{0.63f, 0.4f, 0.33f};
+            const int burst = e->type == kEntityAsteroidBig ? kParticleCollisionBig : kParticleCollisionMed;
+            world.particleTemplates[size_t(burst)]->Emit(&at, nullptr, &rock, nullptr, -1, nullptr);
+            if (e->type == kEntityAsteroidBig)
+                world.SplitAsteroid(kEntityAsteroidMedium, e->mesh->GetPhysicsObject(), 3, 2.0f);
+            world.DropCurrency(e, kEntityCurrency, 3);
+        }
+        delete e;
+        for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= idBefore; ++it) Made(*it);
+    }
+
+    DFWorld& world;
+    std::vector<int> born;  // by id, modulo its size
+    std::vector<DFEntity*> doomed = std::vector<DFEntity*>(4096);
+    int now = 0;
+};
+
+// The load of the last measured tick, which the baseline repeats.
+struct Load {
+    int entities = 0, bodies = 0, liveParticles = 0, quads = 0;
+    std::vector<MeshKV*> meshes;  // drawn, with their world matrices
+    std::vector<D3DXMATRIX> worlds;
+    struct Body {
+        D3DXVECTOR3 position, velocity;
+        float radius;
+        int category;
+    };
+    std::vector<Body> bodyList;
+};
+Load g_load;
+
+// Mean and median CPU seconds of a run's ticks.
+struct TickStats {
+    double mean = 0, median = 0;
+};
+TickStats StatsOf(std::vector<double> ticks)
+{
+    TickStats stats;
+    if (ticks.empty()) return stats;
+    for (double t : ticks) stats.mean += t;
+    stats.mean /= double(ticks.size());
+    std::nth_element(ticks.begin(), ticks.begin() + std::ptrdiff_t(ticks.size() / 2), ticks.end());
+    stats.median = ticks[ticks.size() / 2];
+    return stats;
+}
+TickStats g_baseline;
+
+struct Program {
+    bool started = false;
+    std::filesystem::path folder, previous;
+    HWND window = nullptr;
+    QuietInput input;
+
+    bool Start()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        setenv("ALSOFT_DRIVERS", "null", 1);
+        const std::filesystem::path media = GeneratedMedia();
+        if (!std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) return false;
+        folder = std::filesystem::temp_directory_path() / ("vantrel-bench-world-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(media.parent_path() / "VTMedia.kzf", folder / "VTMedia.kzf");
+        std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        AppWindow& app = g_AppWindow;
+        app = AppWindow();
+        app.SetLayoutSize(1);
+        window = CreateAppWindow("bench", 800, 600, false, false, MainWndProc);
+        app.SetHwnd(window);
+        if (!window || !InitGraphics()) return false;
+        StartupEngine();
+        ShowWindow(window, SW_SHOW);
+        g_EngineServices->StartFrameTimer(FrameTimer::Clock{});
+        SetInputFeed(&input);
+        MSG msg;
+        for (int pass = 0; pass < 4 && !GetRunningGame(); ++pass) {
+            while (PeekMessage(msg)) DispatchMessage(msg);
+            app.SetActive(true);
+            RunFrame(true, 60.0f);
+        }
+        started = GetRunningGame() != nullptr;
+        return started;
+    }
+    void Stop()
+    {
+        SetInputFeed(nullptr);
+        if (window) {
+            ShutdownEngine();
+            ShutdownGraphics();
+            ClearMessageQueue();
+            ReleaseWindow(window);
+            PlatformQuitVideo();
+        }
+        std::error_code ec;
+        if (!previous.empty()) std::filesystem::current_path(previous, ec);
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+// CPU seconds and heap allocations of a tick's parts.
+struct Part {
+    double seconds = 0;
+    double allocs = 0;
+    Part& operator+=(const Part& p)
+    {
+        seconds += p.seconds;
+        allocs += p.allocs;
+        return *this;
+    }
+};
+// The forms' draw calls in the last frame.
+int g_formDraws = 0;
+
+struct TickTimes {
+    Part forms, scene, physics, world, draw;
+    double Total() const { return forms.seconds + scene.seconds + physics.seconds + world.seconds + draw.seconds; }
+    TickTimes& operator+=(const TickTimes& t)
+    {
+        forms += t.forms;
+        scene += t.scene;
+        physics += t.physics;
+        world += t.world;
+        draw += t.draw;
+        return *this;
+    }
+};
+
+// One tick as RunFrame makes it, the present apart; the scenario plays
+// after the physics step as the contacts would.
+TickTimes Tick(Scenario& scenario, int tick)
+{
+    TickTimes t;
+    double mark = ThreadSeconds();
+    uint64_t allocMark = HeapAllocationCount();
+    auto lap = [&](Part& into) {
+        const double now = ThreadSeconds();
+        const uint64_t allocs = HeapAllocationCount();
+        into.seconds += now - mark;
+        into.allocs += double(allocs - allocMark);
+        mark = now;
+        allocMark = allocs;
+    };
+    PollInputDevices(true);
+    g_UIFormManager->Update(kFrameStep);
+    g_CurrentCamera->Update(0.0f);
+    if (g_SoundManager) g_SoundManager->Update(kFrameStep, g_CurrentCamera->GetListenerPose());
+    if (g_MusicPlayer) g_MusicPlayer->Update(kFrameStep);
+    lap(t.forms);
+    Scene::StartUpdatePass();
+    g_SceneEditor->GetScene()->Update(kFrameStep);
+    lap(t.scene);
+    g_PhysicsWorld->Step(kFrameStep, true);
+    lap(t.physics);
+    scenario.Play(tick);
+    GetRunningGame()->Update(kFrameStep);
+    lap(t.world);
+    FrameControl* render = g_FrameControl;
+    render->ClearColor(g_SceneEditor->GetScene()->GetSettings()->backgroundColor);
+    if (render->BeginScene()) {
+        g_SceneEditor->Render();
+        const uint64_t before = g_GraphicsDevice->Calls().draw;
+        g_UIFormManager->DrawAll();
+        g_formDraws = int(g_GraphicsDevice->Calls().draw - before);
+        g_SceneEditor->RenderAfterUI();
+        render->EndScene();
+    }
+    lap(t.draw);
+    render->Present();
+    return t;
+}
+
+// The program, started once for the process (its start-up stages run once
+// per WinMain) and stopped when the process ends, before its statics go.
+Program* g_program = nullptr;
+
+void StopProgram()
+{
+    if (g_program) g_program->Stop();
+    delete g_program;
+    g_program = nullptr;
+}
+
+bool ProgramRunning()
+{
+    if (!g_program) {
+        g_program = new Program;
+        const bool started = g_program->Start();
+        std::atexit(StopProgram);
+        if (!started) return false;
+    }
+    return g_program->started;
+}
+
+// A new game of the program, seeded, playing the attract field through its
+// warm-up; null, the benchmark skipped, when the program could not start.
+DFWorld* WarmUp(benchmark::State& state, std::optional<Scenario>& scenario)
+{
+    if (!ProgramRunning()) {
+        state.SkipWithError("the program did not start on the generated media");
+        return nullptr;
+    }
+    DFWorld& world = *GetRunningGame()->GetWorld();
+    SetRandomSeed(kSeed);
+    world.Reset(false);
+    world.attractMode = true;
+    scenario.emplace(world);
+    for (int tick = 0; tick < kWarmUpTicks; ++tick) Tick(*scenario, tick);
+    return &world;
+}
+
+void TakeLoad(DFWorld& world)
+{
+    g_load.entities = int(world.entities.size() + world.playerBullets.size());
+    g_load.meshes.clear();
+    g_load.worlds.clear();
+    g_load.bodyList.clear();
+    g_load.liveParticles = 0;
+    for (Scene* scene : {g_SceneEditor->GetScene(), world.scene.get()})
+        for (int i = 0; i < scene->GetOpaqueCount(); ++i)
+            if (RenderObject* node = scene->GetOpaqueObject(i); node->GetType() == kTypeMesh) {
+                auto* mesh = static_cast<MeshKV*>(node);
+                // The meshes the last frame drew.
+                if (mesh->GetGeometry()->GetTriangleCount() == 0 || !mesh->GetBoundingVolume()->IsInView()) continue;
+                g_load.meshes.push_back(mesh);
+                g_load.worlds.push_back(mesh->GetWorldMatrix());
+            }
+    // The quads: the particles drawn, the forms' draws, the cover.
+    g_load.quads = g_formDraws + 1;
+    for (Particles* system : world.particleTemplates) {
+        g_load.liveParticles += system->GetLiveCount();
+        g_load.quads += system->GetDrawnCount();
+    }
+    auto addBody = [&](const DFEntity* e) {
+        const PhysicsObject* body = e->mesh ? e->mesh->GetPhysicsObject() : nullptr;
+        if (!body || !body->GetBody() || body->GetGeomInfoCount() == 0) return;
+        const GeomInfo* geom = const_cast<PhysicsObject*>(body)->GetGeomInfo(0);
+        g_load.bodyList.push_back({body->GetPosition(), body->GetLinearVelocity(),
+                                   geom->type == kGeomSphere ? geom->size.x : 1.0f, body->GetCategory()});
+    };
+    for (const DFEntity* e : world.entities) addBody(e);
+    for (const DFBullet* b : world.playerBullets) addBody(b);
+    g_load.bodies = int(g_load.bodyList.size());
+}
+
+void BM_WorldTick(benchmark::State& state)
+{
+    std::optional<Scenario> played;
+    DFWorld* field = WarmUp(state, played);
+    if (!field) return;
+    DFWorld& world = *field;
+    Scenario& scenario = *played;
+    int tick = kWarmUpTicks;
+
+    GraphicsDevice* device = g_GraphicsDevice;
+    std::vector<double> perTick;
+    perTick.reserve(size_t(kMeasuredTicks) * 8);
+    TickTimes sum, steadySum;
+    double churnAllocs = 0, steadyAllocs = 0;
+    int steadyTicks = 0, churnTicks = 0, madeInChurn = 0, ticks = 0, draws = 0;
+    // VANTREL_ALLOC_TRACE=<file>: the call stacks of the measured ticks' allocations.
+    FILE* trace = AllocationTraceFile();
+    if (trace) StartAllocationTrace();
+    for (auto _ : state) {
+        for (int i = 0; i < kMeasuredTicks; ++i, ++tick) {
+            const int idBefore = world.nextId;
+            const size_t entitiesBefore = world.entities.size(), shotsBefore = world.playerBullets.size();
+            const int createdBefore = scenario.created;
+            const uint64_t allocsBefore = HeapAllocationCount();
+            const uint64_t drawsBefore = device->Calls().draw;
+            const TickTimes t = Tick(scenario, tick);
+            const uint64_t allocs = HeapAllocationCount() - allocsBefore;
+            draws += int(device->Calls().draw - drawsBefore);
+            const bool steady = world.nextId == idBefore && world.entities.size() == entitiesBefore &&
+                world.playerBullets.size() == shotsBefore && scenario.created == createdBefore;
+            if (steady) {
+                steadySum += t;
+                steadyAllocs += double(allocs);
+                ++steadyTicks;
+            } else {
+                churnAllocs += double(allocs);
+                ++churnTicks;
+                madeInChurn += world.nextId - idBefore;
+            }
+            sum += t;
+            perTick.push_back(t.Total());
+            ++ticks;
+        }
+    }
+    if (trace) {
+        StopAllocationTrace(trace);
+        std::fclose(trace);
+    }
+    TakeLoad(world);
+    const TickStats stats = StatsOf(perTick);
+    const double n = ticks;
+    state.counters["cpu_per_tick_us"] = stats.mean * 1e6;
+    state.counters["median_tick_us"] = stats.median * 1e6;
+    state.counters["forms_us"] = sum.forms.seconds / n * 1e6;
+    state.counters["scene_us"] = sum.scene.seconds / n * 1e6;
+    state.counters["physics_us"] = sum.physics.seconds / n * 1e6;
+    state.counters["world_us"] = sum.world.seconds / n * 1e6;
+    state.counters["draw_us"] = sum.draw.seconds / n * 1e6;
+    state.counters["draw_calls"] = draws / n;
+    state.counters["entities"] = g_load.entities;
+    state.counters["bodies"] = g_load.bodies;
+    state.counters["live_particles"] = g_load.liveParticles;
+    state.counters["meshes_drawn"] = double(g_load.meshes.size());
+    state.counters["quads_drawn"] = g_load.quads;
+    state.counters["steady_ticks"] = steadyTicks;
+    // Per steady tick, by part of the tick.
+    const double steady = std::max(steadyTicks, 1);
+    state.counters["steady_allocs_forms"] = steadySum.forms.allocs / steady;
+    state.counters["steady_allocs_scene"] = steadySum.scene.allocs / steady;
+    state.counters["steady_allocs_physics"] = steadySum.physics.allocs / steady;
+    state.counters["steady_allocs_world"] = steadySum.world.allocs / steady;
+    state.counters["steady_allocs_draw"] = steadySum.draw.allocs / steady;
+    // What a churning tick allocates beyond a steady one, per entity made.
+    state.counters["churn_allocs_per_entity"] =
+        madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;
+    if (g_baseline.mean > 0) {
+        state.counters["ratio_to_baseline"] = stats.mean / g_baseline.mean;
+        state.counters["median_ratio_to_baseline"] = stats.median / g_baseline.median;
+    }
+}
+
+// --- The baseline: the same work done plainly -------------------------------
+
+// The pairs of collision categories that meet (the world's pair table).
+bool Meet(int a, int b)
+{
+    if (a > b) std::swap(a, b);
+    static const int kMeet[][2] = {{1, 2}, {2, 4}, {2, 5}, {3, 4}, {4, 8}, {4, 5}, {1, 5}, {1, 3}, {1, 6},
+                                   {1, 8}, {3, 3}, {1, 7}, {2, 7}, {3, 7}, {4, 7}, {5, 7}, {6, 7}};
+    for (const auto& p : kMeet)
+        if (p[0] == a && p[1] == b) return true;
+    return false;
+}
+
+struct RawWorld {
+    dWorldID world = nullptr;
+    dSpaceID space = nullptr;
+    dJointGroupID contacts = nullptr;
+    std::vector<dBodyID> bodies;
+    std::vector<int> categories;
+};
+
+void RawNear(void* data, dGeomID g1, dGeomID g2)
+{
+    auto* raw = static_cast<RawWorld*>(data);
+    dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
+    const int c1 = int(intptr_t(dBodyGetData(b1))), c2 = int(intptr_t(dBodyGetData(b2)));
+    dContactGeom geoms[8];
+    const int n = dCollide(g1, g2, 8, geoms, sizeof(dContactGeom));
+    if (n == 0 || !Meet(c1, c2)) return;
+    dContact contact{};
+    for (int i = 0; i < n; ++i) {
+        contact.geom = geoms[i];
+        contact.surface.mode = dContactBounce;
+        contact.surface.mu = 1.0;
+        contact.surface.bounce = 0.25;
+        dJointAttach(dJointCreateContact(raw->world, raw->contacts, &contact), b1, b2);
+    }
+}
+
+struct PlainParticle {
+    D3DXVECTOR3 position, velocity;
+    float life, size;
+    uint32_t colour;
+};
+
+void BM_PlainTick(benchmark::State& state)
+{
+    // The load of a world tick, taken from a short run of the program.
+    std::optional<Scenario> played;
+    DFWorld* field = WarmUp(state, played);
+    if (!field) return;
+    DFWorld& world = *field;
+    TakeLoad(world);
+
+    // Raw ODE: the same bodies, shapes, poses and velocities, contacts for
+    // the same category pairs.
+    AcquireOde();
+    RawWorld raw;
+    raw.world = dWorldCreate();
+    dWorldSetGravity(raw.world, 0, 0, 0);
+    raw.space = dHashSpaceCreate(nullptr);
+    raw.contacts = dJointGroupCreate(0);
+    for (const Load::Body& b : g_load.bodyList) {
+        dBodyID body = dBodyCreate(raw.world);
+        dMass mass;
+        dMassSetSphere(&mass, 1, b.radius);
+        dBodySetMass(body, &mass);
+        dBodySetData(body, reinterpret_cast<void*>(intptr_t(b.category)));
+        dGeomSetBody(dCreateSphere(raw.space, b.radius), body);
+        raw.bodies.push_back(body);
+    }
+    // The particles: as many as were alive, moving and fading, written as quads.
+    std::vector<PlainParticle> particles(size_t(std::max(g_load.liveParticles, 1)));
+    for (size_t i = 0; i < particles.size(); ++i)
+        particles[i] = {{float(i % 40), 0, float(i / 40)}, {0.5f, 0, -0.25f}, 1.0f, 1.5f, 0xFFFFFFFFu};
+    std::vector<ParticleVertex> vertices(particles.size() * 4);
+    // The draws: the meshes one call each with their own buffers and world
+    // matrices, the quads one call each.
+    GraphicsDevice* device = g_GraphicsDevice;
+    const D3DXMATRIX view = *g_CurrentCamera->GetViewMatrix(), projection = *g_CurrentCamera->GetProjectionMatrix();
+    const int quads = std::max(g_load.quads, 1);
+
+    std::vector<double> perTick;
+    perTick.reserve(size_t(kMeasuredTicks) * 2);
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        for (size_t i = 0; i < raw.bodies.size(); ++i) {
+            const Load::Body& b = g_load.bodyList[i];
+            dBodySetPosition(raw.bodies[i], b.position.x, b.position.y, b.position.z);
+            dBodySetLinearVel(raw.bodies[i], b.velocity.x, b.velocity.y, b.velocity.z);
+        }
+        dSpaceCollide(raw.space, &raw, RawNear);
+        dWorldQuickStep(raw.world, kPhysicsStep);
+        dJointGroupEmpty(raw.contacts);
+
+        for (size_t i = 0; i < particles.size(); ++i) {
+            PlainParticle& p = particles[i];
+            p.position += p.velocity * kFrameStep;
+            p.life -= kFrameStep * 0.1f;
+            if (p.life <= 0) p.life = 1.0f;
+            const uint32_t alpha = uint32_t(p.life * 255.0f) << 24;
+            ParticleVertex* out = &vertices[i * 4];
+            const float s = p.size;
+            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
+            for (int c = 0; c < 4; ++c)
+                out[c] = {p.position.x + corners[c][0],
+                          p.position.y,
+                          p.position.z + corners[c][1],
+                          alpha | 0xFFFFFFu,
+                          float(c / 2),
+                          float(c % 2)};
+        }
+
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        device->BeginScene();
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        for (size_t i = 0; i < g_load.meshes.size(); ++i) {
+            MeshGeometry* g = g_load.meshes[i]->GetGeometry();
+            if (g->formatIndex < 0) continue;
+            device->SetVertexShader(g_ShaderManager->GetVertexFVF(g->formatIndex));
+            device->SetStreamSource(0, g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
+            device->SetIndices(g->GetDeviceIndexBuffer(), 0);
+            device->SetTransform(D3DTS_WORLD, &g_load.worlds[i]);
+            device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UINT(g->GetVertexCount()), 0,
+                                         UINT(g->GetTriangleCount()));
+        }
+        device->SetVertexShader(kParticleFVF);
+        for (int q = 0; q < quads; ++q)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &vertices[size_t(q % int(particles.size())) * 4],
+                                    sizeof(ParticleVertex));
+        device->EndScene();
+        perTick.push_back(ThreadSeconds() - start);
+        device->Present();
+    }
+    dJointGroupDestroy(raw.contacts);
+    dSpaceDestroy(raw.space);
+    dWorldDestroy(raw.world);
+    ReleaseOde();
+    const TickStats stats = StatsOf(perTick);
+    g_baseline = stats;
+    state.counters["cpu_per_tick_us"] = stats.mean * 1e6;
+    state.counters["median_tick_us"] = stats.median * 1e6;
+    state.counters["bodies"] = double(raw.bodies.size());
+    state.counters["particles"] = double(particles.size());
+    state.counters["meshes_drawn"] = double(g_load.meshes.size());
+    state.counters["quads_drawn"] = quads;
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainTick)->Iterations(kMeasuredTicks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldTick)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,347 @@
+// The world's tick and drawing: DFWorld::Update runs every entity, the play
+// scene and the world's clocks, attract mode, the level, the head-up
+// display, the respawn, pause and bomb keys, the game-speed ramp and the
+// screen cover, in that fixed order; DFWorld::Render draws the play scene
+// over the host's with the wrap duplicates, the health bars and the cover.
+//
+// Time: entity updates, the level and the display take the unscaled step;
+// the play scene and the world's own clocks (flattening, invulnerability,
+// the level-end pull) take the step times the game speed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+#include "core/Math.h"
+#include "core/Mouse.h"
+#include "core/Random.h"
+#include "effects/Particles.h"
+#include "game/DFWorld.h"
+#include "game/WorldTemplates.h"
+#include "game/entities/DFAsteroid.h"
+#include "game/entities/DFBullet.h"
+#include "game/entities/DFShip.h"
+#include "game/entities/EntityTypes.h"
+#include "game/levels/DFLevel.h"
+#include "game/screens/InGameHud.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
+#include "physics/PhysicsWorld.h"
+#include "render/Render2D.h"
+#include "scene/MeshKV.h"
+#include "scene/Scene.h"
+#include "ui/UIForm.h"
+#include "ui/UIImports.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+
+namespace {
+// One pass over a list: every entry updates, those that ask to go are
+// deleted after the pass (each destructor takes its entity off the list).
+// Entities made during the pass update from the next tick on.
+template <class T>
+void RunEntityPass(std::vector<T*>& list, float dt)
+{
+    std::vector<T*> done;
+    const size_t count = list.size();
+    for (size_t i = 0; i < count && i < list.size(); ++i)
+        if (list[i]->Update(dt)) done.push_back(list[i]);
+    for (T* entity : done) delete entity;
+}
+
+// The attract field: one big asteroid a tick until the weight reaches this.
+constexpr int32_t kAttractWeight = 50;
+
+D3DXVECTOR3 ShipPosition(const DFShip* ship)
+{
+    D3DXVECTOR3 p{0.0f, 0.0f, 0.0f};
+    if (ship->mesh) ship->mesh->GetPosition(&p, false);
+    return p;
+}
+}  // namespace
+
+void DFWorld::Update(float dt)
+{
+    ++updates;
+    lastStep = dt;
+    UpdateInputMode();
+    if (!paused) UpdatePlay(dt);
+    if (attractMode) UpdateAttract(dt);
+    if (!attractMode && level && ship && level->running && !paused) UpdateLevel(dt);
+    if (!attractMode) UpdateDisplay();
+    if (shakeRemaining != 0.0f) UpdateShake(dt);
+    // The upgrade burst follows the ship while it plays.
+    Particles* upgrade = particleTemplates.empty() ? nullptr : particleTemplates[kParticleUpgrade];
+    if (ship && upgrade && upgrade->GetLiveCount() > 0) upgrade->SetPosition(ShipPosition(ship));
+    UpdateRespawnClick(dt);
+    UpdatePauseKeys();
+    UpdateBombKey();
+    // A lowered game speed climbs back to 1 at 0.4 per second.
+    if (timeScaleRamp && timeScale < 1.0f) {
+        timeScale = std::min(timeScale + dt * 0.4f, 1.0f);
+        if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(timeScale);
+    }
+    UpdateCover(dt);
+}
+
+void DFWorld::UpdateInputMode()
+{
+    // A mouse moved far enough takes over; a pad takes over only from the
+    // mouse, and only with one of the buttons play uses.
+    if (g_Mouse && (std::abs(g_Mouse->GetDeltaX()) >= 5 || std::abs(g_Mouse->GetDeltaY()) >= 5)) {
+        inputMode = 0;
+        return;
+    }
+    if (inputMode == 0 && g_GamePad && g_GamePad->IsConnected() &&
+        (g_GamePad->IsDown(PAD_BUTTON_A) || g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_Y)))
+        inputMode = 1;
+}
+
+void DFWorld::UpdatePlay(float dt)
+{
+    const float scaled = dt * timeScale;
+    RunEntityPass(playerBullets, dt);
+    scene->Update(scaled);
+    RunEntityPass(entities, dt);
+    flattenClock += scaled;
+    if (flattenClock >= 1.0f) {
+        flattenClock = 0.0f;
+        FlattenToPlane();
+    }
+    if (invulnerableTime != 0.0f) invulnerableTime = std::max(invulnerableTime - scaled, 0.0f);
+    BuildWrapDuplicates();
+    if (!ship && lives != 0) {
+        respawnPromptClock += dt;
+        if (respawnPromptClock > 8.0f) {
+            respawnPromptClock = 0.0f;
+            ShowStatusMessage(4, 1.0f);
+        }
+    }
+    UpdateScoreThresholds();
+    if (ship && !attractMode) UpdatePlayTime(dt);
+}
+
+void DFWorld::UpdateScoreThresholds()
+{
+    // Each threshold at most once a tick: a jump over two is caught up on
+    // the next tick.
+    UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    if (score >= nextUpgradeScore) UpgradeStep();
+    // An extra life or bomb: its threshold moves on, its message and (in a
+    // game being played) the fanfare, its pictures.
+    auto extra = [&](int32_t& count, uint32_t& threshold, uint32_t step, int message, void (*display)(UIForm*)) {
+        if (score < threshold) return;
+        ++count;
+        threshold += step;
+        ShowStatusMessage(message, 1.0f);
+        if (game && game->IsPlaying()) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
+        if (inGame) display(inGame);
+    };
+    extra(lives, nextLifeScore, 10000, 5, UpdateLivesDisplay);
+    extra(bombs, nextBombScore, 5000, 6, UpdateBombsDisplay);
+}
+
+void DFWorld::UpdatePlayTime(float dt)
+{
+    tipClock += dt;
+    if (tipClock < 1.0f) return;
+    tipClock -= 1.0f;
+    ++secondsPlayed;
+    if (++tipCounter < 10) return;
+    tipCounter = 0;
+    // Tips are for a game being played, never for a backdrop behind the
+    // menus or the credits.
+    if (game && game->IsPlaying()) ShowNextTip();
+}
+
+void DFWorld::ShowNextTip()
+{
+    DFProfile* profile = game->GetCurrentProfile();
+    if (!profile || !profile->AreTipsEnabled()) return;
+    const int tip = profile->GetNextTip();
+    if (tip < 0 || tip >= game->GetTipCount()) return;
+    UIForm* tips = game->GetForm(kFormJITT);
+    UIBaseControl* control = tips ? tips->FindControl("lbMessage") : nullptr;
+    if (!control || control->GetType() != kUILabel) return;
+    static_cast<UILabel*>(control)->SetText(game->GetTipText(tip).c_str());
+    tips->Show(true, true, false);
+    tips->SetGroupVisible(1, false, false);
+    if (UIPicture* picture = game->GetTipPicture(tip)) {
+        picture->SetVisible(true, true, true);
+        // The tip's effect number sits in the four-bit field of kind 7.
+        picture->StartEffect(uint32_t(game->GetTipEffect(tip)) << 28, 7, false);
+    }
+    profile->SetNextTip(tip + 1);
+}
+
+void DFWorld::UpdateAttract(float dt)
+{
+    if (!ship) {
+        attractRespawnClock += dt;
+        if (attractRespawnClock > 1.0f) {
+            attractRespawnClock = 0.0f;
+            SpawnShip(false, false);
+            spawnBlastArmed = true;
+            if (ship) ship->autopilot = true;
+        }
+    }
+    if (hostileWeight >= kAttractWeight) return;
+    // A big asteroid from 55 units out, heading roughly at the centre.
+    const float dx = RandomFloat(-1.0f, 1.0f);
+    const float dz = RandomFloat(-1.0f, 1.0f);
+    const D3DXVECTOR3 d{dx, 0.0f, dz};
+    const D3DXVECTOR3 p = (VectorIsZero(d) ? D3DXVECTOR3{0.0f, 0.0f, 1.0f} : VectorNormalize(d)) * 55.0f;
+    const float speed = RandomFloat(5.0f, 10.0f);
+    const float yaw = RandomFloat(-0.4f, 0.4f);
+    const D3DXVECTOR3 velocity =
+        RotateVectorByQuaternion(VectorNormalize(-p) * speed * 0.25f, QuaternionFromYawPitchRoll(yaw, 0.0f, 0.0f));
+    CreateAsteroid(kEntityAsteroidBig, p, velocity, -1, false);
+}
+
+void DFWorld::UpdateLevel(float dt)
+{
+    level->Update(this, dt);
+    const float duration = level->GetDuration();
+    if (progressLabel) {
+        const float progress = duration > 0.0f ? std::min(level->GetElapsed() / duration, 1.0f) : 1.0f;
+        std::string row;
+        for (int m = 0; m < 9 && float(m + 1) / 9.0f <= progress; ++m) row += '-';
+        progressLabel->SetText(row.c_str());
+    }
+    const int mode = game ? game->GetGameMode() : 0;
+    const bool timeUp = level->running && level->GetElapsed() >= duration;
+    if (mode == 0 && timeUp) {
+        // Strays drift back in to be destroyed.
+        levelEndClock += dt * timeScale;
+        if (levelEndClock >= 1.0f) {
+            levelEndClock = 0.0f;
+            PullStraysInside(25.0f);
+        }
+    }
+    if (mode == 0 && timeUp && hostileWeight <= 0) {
+        level->running = false;
+        if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) inGame->Show(false, false, false);
+        if (UIForm* post = game ? game->GetForm(kFormPostCampaign) : nullptr)
+            post->ShowDelayed(true, 1.0f, false, false);
+    }
+    // A challenge never ends by time: its hardest scripts play on.
+    if (mode == 1 && level->running && level->GetPosition() >= level->GetOrderCount())
+        level->StartAtDifficulty(6, true);
+}
+
+void DFWorld::UpdateDisplay()
+{
+    UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    if (scoreLabel && scoreDirty) {
+        scoreDirty = false;
+        scoreLabel->SetInteger(int(score));
+        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == 1) {
+            hiScoreBeaten = true;
+            ShowStatusMessage(3, 3.0f);
+            game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
+        }
+        if (hiScoreBeaten) {
+            hiScore = int32_t(score);
+            if (hiScoreLabel) hiScoreLabel->SetInteger(hiScore);
+        }
+    }
+    if (multiplierLabel && multiplierDirty) {
+        multiplierDirty = false;
+        if (multiplier > 1) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%dx", int(multiplier));
+            multiplierLabel->SetText(text);
+            if (inGame) inGame->SetGroupVisible(6, true, true);
+        } else if (multiplierLabel->IsVisible() && inGame) {
+            inGame->SetGroupVisible(6, false, true);
+        }
+    }
+    if (livesDirty) {
+        livesDirty = false;
+        if (inGame) {
+            UpdateLivesDisplay(inGame);
+            UpdateBombsDisplay(inGame);
+        }
+    }
+    if (upgradeDirty) {
+        upgradeDirty = false;
+        if (inGame) RefreshUpgradeDisplay(inGame);
+    }
+}
+
+void DFWorld::UpdateRespawnClick(float dt)
+{
+    if (ship || lives == 0 || paused) return;
+    if (respawnCooldown != 0.0f) respawnCooldown = std::max(respawnCooldown - dt, 0.0f);
+    const bool asked = (g_Mouse && g_Mouse->IsNewPress(0)) ||
+        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_A));
+    const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    if (!asked || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
+    if (g_Mouse) g_Mouse->Consume(0);
+    SpawnShip(false, false);
+    spawnBlastArmed = true;
+    respawnCooldown = 1.0f;
+}
+
+void DFWorld::UpdatePauseKeys()
+{
+    if (!g_Keyboard || !(g_Keyboard->IsKeyDown(KEY_ESCAPE) || g_Keyboard->IsKeyDown(KEY_SPACE))) return;
+    if (!ship && lives == 0) return;
+    const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    UIForm* pause = game ? game->GetForm(kFormDlgPause) : nullptr;
+    // While the pause form shows, its own handlers take the keys.
+    if (!inGame || !inGame->IsVisible() || !pause || pause->IsVisible()) return;
+    SetPaused(true);
+    StopLoopingSounds();
+    pause->Show(true, true, false);
+    game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
+    g_Keyboard->Consume(KEY_ESCAPE);
+    g_Keyboard->Consume(KEY_SPACE);
+}
+
+void DFWorld::UpdateBombKey()
+{
+    if (!ship || ship->bombTimer != 0.0f || paused) return;
+    // Enter is read (and consumed) only when a bomb could drop.
+    const bool asked = (g_Keyboard && g_Keyboard->IsKeyDown(KEY_ENTER, true)) || (g_Mouse && g_Mouse->IsNewPress(2)) ||
+        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_Y));
+    if (!asked) return;
+    if (bombs != 0) {
+        ship->bombTimer = 1.0f;
+        FireBomb(ShipPosition(ship), 2, true, true);
+    } else if (game) {
+        game->PlaySound(kSoundMenuWrong, 0.0f, false, 0.0f, nullptr);
+    }
+}
+
+void DFWorld::UpdateCover(float dt)
+{
+    // Half dark behind the menus and after game over, clear in play.
+    const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
+    const int state = inGame ? inGame->GetState() : kUIHidden;
+    if (state == kUIHidden || state == kUIHiding || gameOver) {
+        if (fadeAlpha < 0.5f)
+            fadeAlpha = std::min(fadeAlpha + dt, 0.5f);
+        else
+            fadeAlpha = std::max(fadeAlpha - dt, 0.5f);
+    } else {
+        fadeAlpha = std::max(fadeAlpha - dt, 0.0f);
+    }
+}
+
+void DFWorld::Render()
+{
+    scene->Render(0, nullptr, nullptr, nullptr);
+    // The same node drawn once more across the edge, then put back.
+    for (const WrapDuplicate& duplicate : wrapDuplicates) {
+        duplicate.node->SetPosition(duplicate.position);
+        duplicate.node->Render(0);
+        duplicate.node->SetPosition(duplicate.ownPosition);
+    }
+    DrawHealthBars();
+    if (!g_Render2D) return;
+    const IntSize layout = g_UIImports.window.layoutSize ? g_UIImports.window.layoutSize() : IntSize{800, 600};
+    g_Render2D->DrawSolidRect({0, 0, layout.width, layout.height}, {0.0f, 0.0f, 0.0f}, fadeAlpha);
+}

@@ -1,0 +1,107 @@
+#include "game/entities/DFEntity.h"
+
+#include "core/MemoryFile.h"
+#include "effects/Particles.h"
+#include "game/DFWorld.h"
+#include "physics/PhysicsObject.h"
+#include "scene/MeshKV.h"
+#include "scene/Scene.h"
+
+DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
+    : health(health_),
+      contactDamage(contactDamage_),
+      game(game_),
+      world(world_),
+      type(type_),
+      id(id_),
+      extra(extra_),
+      maxHealth(health_)
+{}
+
+void DFEntity::TickHealthBar(float dt)
+{
+    if (healthBarHold != 0.0f) {
+        healthBarHold -= dt;
+        if (healthBarHold < 0.0f) healthBarHold = 0.0f;
+    } else if (healthBarAlpha != 0.0f) {
+        healthBarAlpha -= 2.0f * dt;
+        if (healthBarAlpha < 0.0f) healthBarAlpha = 0.0f;
+    }
+}
+
+void DFEntity::WriteSnapshot(MemoryFile& file)
+{
+    DFEntitySnapshot record;
+    if (mesh) {
+        mesh->GetPosition(&record.position, false);
+        mesh->GetOrientation(&record.orientation, false);
+        if (const PhysicsObject* body = mesh->GetPhysicsObject()) {
+            record.linearVelocity = body->GetLinearVelocity();
+            record.angularVelocity = body->GetAngularVelocity();
+        }
+    }
+    record.health = health;
+    record.contactDamage = contactDamage;
+    record.bodyFlag = bodyFlag;
+    record.type = type;
+    record.id = id;
+    record.extra = extra;
+    record.maxHealth = maxHealth;
+    record.healthBarOffset = healthBarOffset;
+    record.healthBarAlpha = healthBarAlpha;
+    record.healthBarHold = healthBarHold;
+    record.wrapX = wrapX;
+    record.wrapZ = wrapZ;
+    record.insideX = insideX;
+    record.insideZ = insideZ;
+    file.Write(&record, int(sizeof record));
+}
+
+bool DFEntity::ReadSnapshot(DFEntitySnapshot& record, MemoryFile& file)
+{
+    return file.ReadExact(&record, int(sizeof record));
+}
+
+void DFEntity::ApplySnapshot(const DFEntitySnapshot& record)
+{
+    if (mesh) {
+        mesh->SetPosition(record.position);
+        mesh->SetOrientation(record.orientation);
+        if (PhysicsObject* body = mesh->GetPhysicsObject()) {
+            body->SetPosition(record.position);
+            body->SetOrientation(record.orientation);
+            body->SetLinearVelocity(record.linearVelocity);
+            body->SetAngularVelocity(record.angularVelocity);
+        }
+    }
+    health = record.health;
+    contactDamage = record.contactDamage;
+    bodyFlag = record.bodyFlag != 0;
+    type = record.type;
+    id = record.id;
+    extra = record.extra;
+    maxHealth = record.maxHealth;
+    healthBarOffset = record.healthBarOffset;
+    healthBarAlpha = record.healthBarAlpha;
+    healthBarHold = record.healthBarHold;
+    wrapX = record.wrapX != 0;
+    wrapZ = record.wrapZ != 0;
+    insideX = record.insideX != 0;
+    insideZ = record.insideZ != 0;
+}
+
+void DFEntity::DeleteMesh()
+{
+    if (!mesh) return;
+    if (world && world->scene) world->scene->RemoveRenderObject(mesh);
+    delete mesh;
+    mesh = nullptr;
+}
+
+void DFEntity::DeleteOwnedParticles(Particles*& system)
+{
+    if (!system) return;
+    if (world && world->scene) world->scene->RemoveTransparentObject(system);
+    delete system;
+    system = nullptr;
+}

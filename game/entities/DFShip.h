@@ -1,0 +1,125 @@
+// DFShip: the player ship (type 1) and its escort pods (type 32). It turns to
+// the aim (the cursor's point on the play plane, or the pad's left stick),
+// fires up to four weapon slots on their own cooldowns, builds a charge on a
+// double press and lets it go as a volley, boosts along its aim with a flame
+// and exhaust puffs, and plays its thrust and charge sounds. A ship whose
+// loadout says so is flown by the autopilot instead. The world owns it
+// through its entity list and names the player ship in its ship pointer.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "game/entities/DFEntity.h"
+
+class Particles;
+
+// The ship's own fields as saved game states keep them after the entity
+// record: 113 bytes, packed, little-endian.
+#pragma pack(push, 1)
+// Vectors are plain floats: a packed record puts them off their alignment.
+struct DFShipSnapshot {
+    float aimDir[3];
+    int32_t weapons[4];
+    float cooldownFactors[4];
+    float cooldowns[4];
+    uint8_t charging;
+    uint8_t wasCharging;
+    float charge;
+    float pressWindow;
+    uint8_t autopilot;
+    float turnRate;
+    int32_t pilotMode;
+    float decisionTimer;
+    int32_t modeRepeats;
+    float destination[3];
+    int32_t targetId;
+    float bombTimer;
+    uint8_t thrusting;
+    uint8_t wasThrusting;
+    float exhaustTimer;
+};
+#pragma pack(pop)
+static_assert(sizeof(DFShipSnapshot) == 113, "the ship's block is 113 bytes in saved game states");
+static_assert(offsetof(DFShipSnapshot, charging) == 60 && offsetof(DFShipSnapshot, charge) == 62 &&
+              offsetof(DFShipSnapshot, autopilot) == 70 && offsetof(DFShipSnapshot, turnRate) == 71 &&
+              offsetof(DFShipSnapshot, destination) == 87 && offsetof(DFShipSnapshot, targetId) == 99 &&
+              offsetof(DFShipSnapshot, thrusting) == 107 && offsetof(DFShipSnapshot, exhaustTimer) == 109);
+
+class DFShip : public DFEntity {
+public:
+    // Contact damage 0; a body, already inside along both axes (it wraps at
+    // once). A mesh with a "thrust" tag gets its own flame there, not
+    // emitting until the ship boosts.
+    DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, MeshKV* mesh_);
+    // Stops the charge glow and the looping sounds, leaves the world's list
+    // (and its ship pointer), deletes its flame and mesh, notes the first
+    // loss, and takes its pods with it unless the world is clearing.
+    ~DFShip() override;
+
+    // One tick: wrap, bomb timer, the pilot (autopilot, or aim and buttons),
+    // sounds, exhaust, the charge glow, the flame's heading. Never asks to go.
+    bool Update(float dt) override;
+    void WriteSnapshot(MemoryFile& file) override;
+    void ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std::vector<EntityLinkFixup>& fixups) override;
+
+    // The aim from the device of the world's input mode; the heading follows.
+    void UpdateAim();
+    // Cooldowns, fire, charge and release, boost and the speed limit.
+    void HandleButtons(float dt);
+    // One slot's weapon: its cooldown restarts, its sound plays, then a
+    // repulse blast, a volley (while charged) or one shot.
+    void FireWeapon(int slot);
+    // A push along the aim; the flame lights for this tick.
+    void Boost(float strength);
+    // Local +z turned by the mesh's orientation.
+    void GetForward(D3DXVECTOR3& out) const;
+    // Whether the unit direction to the point, dotted with the forward one,
+    // reaches the threshold.
+    bool IsFacing(const D3DXVECTOR3& point, float threshold) const;
+    // The autopilot's flight; until it is built the ship keeps its flags.
+    void UpdateAutopilot(float dt);
+
+    D3DXVECTOR3 GetPosition() const;
+
+    D3DXVECTOR3 aimDir{0.0f, 0.0f, 1.0f};
+    int32_t weapons[4] = {0, 6, 6, 6};
+    float cooldownFactors[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float cooldowns[4] = {};
+    bool charging = false;
+    bool wasCharging = false;
+    float charge = 0.0f;
+    float pressWindow = 0.0f;  // seconds in which a second press starts a charge
+    bool autopilot = false;
+    float turnRate = 1.0f;
+    int32_t pilotMode = 0;
+    float decisionTimer = 0.0f;
+    int32_t modeRepeats = 0;
+    D3DXVECTOR3 destination{0.0f, 0.0f, 0.0f};
+    int32_t targetId = -1;
+    float bombTimer = 0.0f;  // seconds before the next bomb may drop
+    bool thrusting = false;
+    bool wasThrusting = false;
+    float exhaustTimer = 0.0f;  // distance left until the next exhaust puff
+    std::vector<DFShip*> pods;  // owned by the world's entity list
+    Particles* thrustFlame = nullptr;  // owned
+
+private:
+    // The steps of a tick that follow the pilot: charge and thrust sounds.
+    void UpdateSounds();
+    void UpdateExhaust(float dt);
+    // The flame's sprites turn with the ship.
+    void TurnFlame();
+    void Face(const D3DXVECTOR3& direction);
+    float Pan() const;
+};
+
+// Each weapon kind's cooldown base, its sound (-1 none) and that sound's
+// cooldown.
+struct WeaponInfo {
+    float cooldown;
+    int sound;
+    float soundCooldown;
+};
+// The row of a kind 0..6; the empty slot's for any other.
+const WeaponInfo& WeaponInfoOf(int kind);

@@ -1,0 +1,50 @@
+#include "game/levels/LevelLaunch.h"
+
+#include <cstdio>
+
+#include "game/DFWorld.h"
+#include "game/levels/DFLevel.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/ShellMedia.h"
+#include "scene/SceneHost.h"
+
+namespace {
+constexpr const char* kChallengeLevel = "LevelChallenge.lvl";
+// The challenge keeps d + 1 scripts of each difficulty d below this.
+constexpr int kChallengeOpenDifficulty = 6;
+}  // namespace
+
+std::string CampaignLevelFile(int mission)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Level%.2d.lvl", mission + 1);
+    return name;
+}
+
+DFLevel* MakeCampaignLevel(int mission)
+{
+    auto* level = new DFLevel(CampaignLevelFile(mission).c_str(), kGameMediaFolder, GameArchive());
+    level->Restart();
+    return level;
+}
+
+DFLevel* MakeChallengeLevel(bool limit)
+{
+    auto* level = new DFLevel(kChallengeLevel, kGameMediaFolder, GameArchive());
+    level->ShuffleByDifficulty(0);
+    if (limit)
+        for (int d = 0; d < kChallengeOpenDifficulty; ++d) level->LimitDifficulty(d, unsigned(d + 1));
+    level->Restart();
+    return level;
+}
+
+void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
+{
+    world->SetLevel(level);
+    world->Reset(true);
+    Scene* scene = game ? game->GetScene(mission) : nullptr;
+    if (g_SceneHost && scene && g_SceneHost->GetScene() != scene) g_SceneHost->SetScene(scene, false);
+    // Every mission scene shows the one backdrop node: the level says which
+    // of the ten pictures it carries.
+    world->SetBackground(level->GetBackground(), GameArchive());
+}

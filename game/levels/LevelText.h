@@ -1,0 +1,58 @@
+// LevelText: what the level and script files share. Both are text files of
+// whitespace-separated tokens with counted blocks in braces, found as the
+// level's media are found, read leniently and written with CR LF line ends
+// and "C" locale numbers through the atomic writer.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class FilePath;
+class MediaArchive;
+class MemoryFile;
+
+// The archive's entry of that name when the archive has one, else the media
+// lookup's file (the name, then the folder); file names where it was found.
+// Null, with nothing logged and file untouched, when found nowhere or empty.
+std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, MediaArchive* archive, FilePath& file);
+
+// The whole file from what write prints, or nothing: false when the path is
+// empty, the printing fails or the file cannot be written (the old file then
+// stays as it was).
+bool WriteLevelText(const char* path, const std::function<void(std::FILE*)>& write);
+
+// Tokens of a level or script file. Numbers convert from their leading
+// numeric characters (core/Numbers.h): "12abc" is 12, "x" is 0, and a
+// missing number is 0.
+class LevelTextReader {
+public:
+    explicit LevelTextReader(MemoryFile& file_) : file(file_) {}
+
+    bool HasData() const;
+    // The next token (at most 255 characters); empty at the end of the data.
+    std::string_view Token();
+    int Int();
+    float Float();
+    std::string Quoted();
+
+    // A block's entries: OpenBlock moves past the "{"; InBlock is true while
+    // an entry follows (not the closing "}", not the end of the data), so a
+    // count that claims more entries than the block holds reads only those
+    // there are; CloseBlock moves past the "}". Inside an entry, BlockFloat
+    // reads a number without taking the block's "}" (missing numbers are 0).
+    void OpenBlock();
+    bool InBlock();
+    float BlockFloat();
+    void CloseBlock();
+    // Whether the next entry is a quoted string (past the blanks before it).
+    bool AtQuoted();
+
+private:
+    void SkipBlanks();
+
+    MemoryFile& file;
+    char token[256] = {};
+};

@@ -1,0 +1,34 @@
+// InGameHud: the head-up display (uiInGame) and the pause screen
+// (uiDlgPause), and the status-message queue through which the world and the
+// level announce events on the display: a message shows when it reaches the
+// front of the queue, for its own duration.
+#pragma once
+
+#include <vector>
+
+class UIForm;
+
+void BindInGame(UIForm* form);
+void BindDlgPause(UIForm* form);
+
+// The lives, bombs and upgrade parts of uiInGame drawn from the world: the
+// world calls them when its display flags are set, a bomb launch for the
+// bombs.
+void UpdateLivesDisplay(UIForm* form);
+void UpdateBombsDisplay(UIForm* form);
+void RefreshUpgradeDisplay(UIForm* form);
+// The picture of the level (0..12) blinks, the one before stops blinking;
+// level 13 has none.
+void UpdateUpgradeDisplay(UIForm* form, int level);
+int GetBlinkingUpgradeLevel();
+
+// Queues status message index for that many seconds; when the queue was
+// empty and the display has its status label, the message shows at once.
+void ShowStatusMessage(int index, float seconds);
+// Empties both queues (every new game).
+void ClearStatusMessages();
+const std::vector<int>& GetStatusMessageQueue();
+const std::vector<float>& GetStatusDurationQueue();
+// The text of message index (at most 255 characters): the level's name, the
+// hi-score line, or a status string.
+void FormatStatusMessage(int index, char (&out)[256]);

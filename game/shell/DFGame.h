@@ -1,0 +1,147 @@
+// DFGame: the game shell. Built first by the game mode, it loads once what
+// the front end and the world share: the twenty screen forms with their
+// handlers, the twenty-seven sounds with a cooldown each, the mission
+// scenes, the tips, the six text tables and the music list, and reads the
+// player's profiles and settings. Every other part of the game plays a
+// sound, finds a form or reads a text through it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/EngineString.h"
+#include "game/shell/ShellMedia.h"
+
+class DFProfile;
+class MediaArchive;
+class Scene;
+class SoundEffect;
+class UIForm;
+class UIPicture;
+
+// The six text tables, in load order.
+enum TextTable : int {
+    kTableOk = 0,
+    kTableYesNo,
+    kTableStatus,
+    kTableAchievements,
+    kTableAchievementDescriptions,
+    kTableChallengeScores,
+    kTextTableCount
+};
+
+class DFGame {
+public:
+    static constexpr int kMissionSceneCount = 30;  // "DFScene01.ksf".."DFScene30.ksf"
+    static constexpr int kSceneCount = 31;  // the missions, then "DFSceneFail.ksf"
+
+    DFGame();
+    // Makes the start scene current again and saves (when SaveBeforeShutdown
+    // has not), then frees the sounds, the scenes and the lists.
+    ~DFGame();
+    DFGame(const DFGame&) = delete;
+    DFGame& operator=(const DFGame&) = delete;
+
+    // The first two steps of the shell's teardown, once: the start scene
+    // becomes current again, then the profiles and the settings are written.
+    // The game mode runs them while the world still holds the game to save.
+    void SaveBeforeShutdown();
+
+    // Plays the sound only when its cooldown has run out; the cooldown then
+    // becomes the one given (0 lets it play again at once) and the voice
+    // used goes to voiceOut. A silent call changes nothing.
+    void PlaySound(int index, float cooldown, bool loop, float pan, int* voiceOut);
+    // Every voice, rewound.
+    void StopSound(int index);
+    // After the world's update, every tick: cooldowns above 0 count down
+    // (they may end slightly below 0).
+    void TickSoundCooldowns(float dt);
+    void SetSoundMasterVolume(float master);
+    void SetSoundVolume(float volume);
+    // Plays sound counter once, then moves the counter on, back to 0 after
+    // the last sound.
+    void PlayNextTestSound(int& counter);
+    void Render() {}
+
+    // Null for an index out of range.
+    UIForm* GetForm(int i) const;
+    int GetFormCount() const { return int(forms.size()); }
+    SoundEffect* GetSound(int i) const;
+    int GetSoundCount() const { return int(sounds.size()); }
+    float GetSoundCooldown(int i) const;
+    float GetSoundMasterVolume() const { return soundMasterVolume; }
+    bool IsPlaying() const { return playing; }
+    void SetPlaying(bool on) { playing = on; }
+    int GetGameMode() const { return gameMode; }
+    void SetGameMode(int mode) { gameMode = mode; }
+    int GetSelectedMission() const { return selectedMission; }
+    void SetSelectedMission(int mission) { selectedMission = mission; }
+    // Missions 0..29, then the fail scene; null out of range.
+    Scene* GetScene(int i) const;
+    Scene* GetShipWarpScene() const { return shipWarpScene.get(); }
+    // The host's scene when the shell was built (not owned).
+    Scene* GetStartScene() const { return startScene; }
+
+    // String i of its table; "" for an index the table does not have.
+    const EngineString& GetText(int table, int i) const;
+    const EngineString& GetOkString(int i) const { return GetText(kTableOk, i); }
+    const EngineString& GetYesNoString(int i) const { return GetText(kTableYesNo, i); }
+    const EngineString& GetStatusString(int i) const { return GetText(kTableStatus, i); }
+    const EngineString& GetAchieveString(int i) const { return GetText(kTableAchievements, i); }
+    const EngineString& GetAchieveSubString(int i) const { return GetText(kTableAchievementDescriptions, i); }
+    const EngineString& GetComScoresString(int i) const { return GetText(kTableChallengeScores, i); }
+    int GetTextCount(int table) const;
+
+    // Tip i: its text, the picture of the tips form it shows (null when the
+    // form has none of that name) and the effect that picture plays.
+    int GetTipCount() const { return int(tipTexts.size()); }
+    const EngineString& GetTipText(int i) const;
+    UIPicture* GetTipPicture(int i) const;
+    int GetTipEffect(int i) const;
+
+    // The readers of the shell's text media; a file found nowhere leaves its
+    // list empty.
+    void ReadTips(const char* file, const char* folder, MediaArchive* archive);
+    void ReadStringTable(int table, const char* file, const char* folder, MediaArchive* archive);
+
+    // The players' profiles and the current one (null while there is none).
+    int GetProfileCount() const { return int(profiles.size()); }
+    DFProfile* GetProfile(int i) const;
+    DFProfile* GetCurrentProfile() const { return GetProfile(currentProfile); }
+    int GetCurrentProfileIndex() const { return currentProfile; }
+    void SetCurrentProfileIndex(int i) { currentProfile = i; }
+    // A new profile at the end of the list; returns it.
+    DFProfile* AddProfile(const char* name);
+
+    // The player's files: profiles and settings are read when the shell is
+    // built and written when it goes.
+    void ReadProfiles();
+    void ReadSettings();
+    void ReadMissionAdjacency(const char* file, const char* folder, MediaArchive* archive);
+    void WriteProfiles();
+    void WriteSettings();
+
+    // How many times the profiles and settings were saved in this process.
+    static int GetSaveCount();
+    // Tests: called at the save step, before the profiles are written.
+    static void SetSaveObserver(void (*observer)(DFGame& game));
+
+private:
+    bool playing = false;
+    std::vector<UIForm*> forms;  // owned by the form manager
+    std::vector<std::unique_ptr<SoundEffect>> sounds;
+    std::vector<float> cooldowns;
+    float soundMasterVolume = 1.0f;
+    int gameMode = 0;
+    int selectedMission = 0;
+    std::vector<std::unique_ptr<Scene>> scenes;
+    Scene* startScene = nullptr;
+    std::unique_ptr<Scene> shipWarpScene;
+    std::vector<EngineString> tipTexts;
+    std::vector<UIPicture*> tipPictures;
+    std::vector<int> tipEffects;
+    std::vector<EngineString> textTables[kTextTableCount];
+    std::vector<std::unique_ptr<DFProfile>> profiles;
+    int currentProfile = 0;
+    bool saved = false;
+};

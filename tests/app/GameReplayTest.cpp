@@ -1,0 +1,152 @@
+// The game played back: a recording replayed by the same build gives the same
+// world on every tick; another seed gives another world, and other input
+// parts the runs from the tick it arrives. The recording's file keeps every
+// frame and refuses what it cannot hold.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "app/GameReplay.h"
+#include "core/GamePad.h"
+#include "core/Keyboard.h"
+
+namespace {
+constexpr int kTicks = 90;
+
+std::vector<uint64_t> Replay(const GameRecording& recording)
+{
+    ProgramRun run(-1, -1);
+    EXPECT_TRUE(run.CopyPackedMedia());
+    return ReplayGame(recording);
+}
+
+// kTicks frames with the cursor resting mid-screen and nothing held.
+GameRecording Idle(uint32_t seed)
+{
+    GameRecording recording;
+    recording.seed = seed;
+    recording.layout = 1;
+    InputFrame rest;
+    rest.cursorX = 400;
+    rest.cursorY = 300;
+    recording.frames.assign(kTicks, rest);
+    return recording;
+}
+
+// The pad's A button held on frames [30, 45), then the mouse moved 8 pixels
+// on frame 60: the world's input mode goes to the pad and back to the mouse.
+GameRecording PadThenMouse(uint32_t seed)
+{
+    GameRecording recording = Idle(seed);
+    for (InputFrame& frame : recording.frames) frame.padConnected = true;
+    for (int f = 30; f < 45; ++f) recording.frames[f].pad.buttons = PAD_A;
+    for (int f = 60; f < kTicks; ++f) recording.frames[f].cursorX = 408;
+    recording.frames[60].mouse.dx = 8;
+    return recording;
+}
+
+bool SameFrame(const InputFrame& a, const InputFrame& b)
+{
+    const PlatformMouseState &m = a.mouse, &n = b.mouse;
+    const PlatformPadState &p = a.pad, &q = b.pad;
+    return std::memcmp(a.keys, b.keys, sizeof a.keys) == 0 && a.cursorX == b.cursorX && a.cursorY == b.cursorY &&
+        m.dx == n.dx && m.dy == n.dy && m.wheel == n.wheel && std::memcmp(m.buttons, n.buttons, 4) == 0 &&
+        a.padConnected == b.padConnected && p.buttons == q.buttons && p.leftTrigger == q.leftTrigger &&
+        p.rightTrigger == q.rightTrigger && p.thumbLX == q.thumbLX && p.thumbLY == q.thumbLY &&
+        p.thumbRX == q.thumbRX && p.thumbRY == q.thumbRY;
+}
+
+// The hash of the pass that read frame f: the game exists from the second
+// pass on, so hash i follows frame i + 1.
+uint64_t AfterFrame(const std::vector<uint64_t>& hashes, int f) { return hashes[size_t(f - 1)]; }
+}  // namespace
+
+TEST(GameReplay, ARecordingReplayedTwiceGivesTheSameStateOnEveryTickAndAnotherSeedAnother)
+{
+    // Played input, kept in a file and read back.
+    GameRecording played = PadThenMouse(20261213);
+    for (int f = 10; f < 20; ++f) played.frames[f].keys[KEY_W] = 0x80;
+    played.frames[12].mouse.buttons[0] = 0x80;
+    played.frames[70].mouse.wheel = 120;
+    played.frames[75].pad.thumbLX = -32768;
+    played.frames[76].pad.rightTrigger = 200;
+    const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-played.bin").string();
+    ASSERT_TRUE(SaveGameRecording(path.c_str(), played));
+    GameRecording recording;
+    ASSERT_TRUE(LoadGameRecording(path.c_str(), recording));
+    std::filesystem::remove(path);
+    ASSERT_EQ(recording.frames.size(), played.frames.size());
+    EXPECT_EQ(recording.seed, played.seed);
+    EXPECT_EQ(recording.layout, played.layout);
+    for (size_t f = 0; f < played.frames.size(); ++f)
+        EXPECT_TRUE(SameFrame(recording.frames[f], played.frames[f])) << f;
+
+    const std::vector<uint64_t> first = Replay(recording);
+    const std::vector<uint64_t> second = Replay(recording);
+    ASSERT_EQ(first.size(), size_t(kTicks - 1));
+    EXPECT_EQ(first, second);
+
+    recording.seed += 1;
+    const std::vector<uint64_t> other = Replay(recording);
+    ASSERT_EQ(other.size(), first.size());
+    for (size_t tick = 0; tick < first.size(); ++tick) EXPECT_NE(other[tick], first[tick]) << tick;
+}
+
+// The recorded input reaches the world below the devices: the pad's button
+// parts the run from an idle one on the tick it is pressed, and the mouse's
+// move brings the two back together on the tick it arrives.
+TEST(GameReplay, OtherInputPartsTheRunsFromTheTickItArrives)
+{
+    const std::vector<uint64_t> idle = Replay(Idle(5));
+    const std::vector<uint64_t> played = Replay(PadThenMouse(5));
+    ASSERT_EQ(idle.size(), size_t(kTicks - 1));
+    ASSERT_EQ(played.size(), idle.size());
+    for (int f = 1; f < kTicks; ++f) {
+        SCOPED_TRACE(f);
+        if (f >= 30 && f < 60)
+            EXPECT_NE(AfterFrame(played, f), AfterFrame(idle, f));
+        else
+            EXPECT_EQ(AfterFrame(played, f), AfterFrame(idle, f));
+    }
+}
+
+TEST(GameReplay, ARecordingFileThatCannotHoldItsFramesIsRefused)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-broken.bin").string();
+    ASSERT_TRUE(SaveGameRecording(path.c_str(), PadThenMouse(3)));
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string moreFrames = whole, otherVersion = whole, wrongMagic = whole;
+    moreFrames[20] = char(0xFF);  // the frame count's low byte
+    moreFrames[23] = char(0x7F);
+    otherVersion[8] = 9;
+    wrongMagic[0] = 'X';
+    const Case cases[] = {
+        {"empty", ""},
+        {"the header alone, cut short", whole.substr(0, 20)},
+        {"the last frame cut short", whole.substr(0, whole.size() - 1)},
+        {"a byte after the last frame", whole + '\0'},
+        {"a frame count beyond the data", moreFrames},
+        {"another version", otherVersion},
+        {"another file", wrongMagic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        GameRecording kept = Idle(11);
+        EXPECT_FALSE(LoadGameRecording(path.c_str(), kept));
+        EXPECT_EQ(kept.seed, 11u);
+        EXPECT_EQ(kept.frames.size(), size_t(kTicks));
+    }
+    std::filesystem::remove(path);
+}

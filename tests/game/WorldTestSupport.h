@@ -1,0 +1,165 @@
+// The world's tests: the game built on small media of the tests' own (every
+// form, the display's labels, bodies of exact radii), the keyboard, mouse
+// and pad fed below the devices as the replays feed them, and one host pass
+// per tick in the program's order (forms, scene, physics, game).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "GameMediaNames.h"
+#include "GameTestSupport.h"
+#include "core/GamePad.h"
+#include "core/InputFeed.h"
+#include "core/Keyboard.h"
+#include "core/Mouse.h"
+#include "core/Random.h"
+#include "effects/Particles.h"
+#include "game/DFWorld.h"
+#include "game/WorldTemplates.h"
+#include "game/entities/DFShip.h"
+#include "game/levels/DFLevel.h"
+#include "game/shell/DFGame.h"
+#include "physics/PhysicsObject.h"
+#include "scene/MeshKV.h"
+#include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
+
+// The frame of the next poll: what a test holds now.
+class HeldInput : public InputFeed {
+public:
+    bool Read(InputFrame& out) override
+    {
+        out = frame;
+        return true;
+    }
+    InputFrame frame;
+};
+
+class WorldTest : public GameTest {
+protected:
+    using GameTest::GameTest;
+
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        for (const char* name : kExpectedForms) WriteMedia(std::string(name) + ".kfr", FormText(name));
+        const std::string label = "$label {\r\n\t$name\t\"%\"\r\n}\r\n";
+        auto labels = [&](std::initializer_list<const char*> names) {
+            std::string blocks;
+            for (const char* n : names) blocks += std::string(label).replace(label.find('%'), 1, n);
+            return blocks;
+        };
+        WriteMedia("uiInGame.kfr",
+                   FormText("uiInGame", labels({"lbScore", "lbHiScore", "lbProgress", "lbMultiplier"})));
+        WriteMedia("uiJITT.kfr", FormText("uiJITT", labels({"lbMessage"})));
+        // The same draws on every run, whatever ran before.
+        SetRandomSeed(1);
+        keyboard.emplace(g_Keyboard, false, false);
+        mouse.emplace(g_Mouse, 800, 600);
+        pad.emplace(g_GamePad);
+        SetInputFeed(&input);
+    }
+    void TearDown() override
+    {
+        StopGame();
+        SetInputFeed(nullptr);
+        pad.reset();
+        mouse.reset();
+        keyboard.reset();
+        GameTest::TearDown();
+    }
+
+    // The three looks of a rock kind ("asteroidB", "metalM") as bodies of
+    // category 3 with that radius and density.
+    void WriteRocks(const std::string& kind, float radius = 2.0f, float density = 1.0f)
+    {
+        for (int look = 1; look <= 3; ++look) WriteMesh(kind + std::to_string(look) + ".kmf", 3, radius, density);
+    }
+
+    // The game, then a fresh world without asteroids.
+    DFWorld& StartWorld()
+    {
+        StartGame();
+        World().Reset(false);
+        return World();
+    }
+    // A game in play: the display showing, a long level running and a ship.
+    DFShip* StartPlay()
+    {
+        StartWorld();
+        Form(kFormInGame)->Show(true, false, true);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+        return World().SpawnShip(false, false);
+    }
+    UIForm* Form(int form) { return Shell().GetForm(form); }
+
+    // One pass of the program: the devices read the frame, then the forms,
+    // the host's scene, the physics step and the game.
+    void Step(const InputFrame& frame = InputFrame())
+    {
+        input.frame = frame;
+        PollInputDevices(true);
+        g_UIFormManager->Update(kTick);
+        Tick();
+    }
+    static InputFrame Key(int key)
+    {
+        InputFrame f;
+        f.keys[key] = 0x80;
+        return f;
+    }
+    static InputFrame Button(int button)
+    {
+        InputFrame f;
+        f.mouse.buttons[button] = 0x80;
+        return f;
+    }
+    static InputFrame PadButton(int logicalButton)
+    {
+        // The logical buttons as a controller's XInput bits give them.
+        const uint16_t bits[16] = {PAD_START, PAD_BACK, PAD_LEFT_THUMB, PAD_RIGHT_THUMB, PAD_A, PAD_B, PAD_X, PAD_Y};
+        InputFrame f;
+        f.padConnected = true;
+        f.pad.buttons = bits[logicalButton];
+        return f;
+    }
+
+    static D3DXVECTOR3 PositionOf(const DFEntity* e)
+    {
+        D3DXVECTOR3 p;
+        e->mesh->GetPosition(&p, false);
+        return p;
+    }
+    static PhysicsObject* BodyOf(const DFEntity* e) { return e->mesh->GetPhysicsObject(); }
+    // Every shot's look with a small body of its side's category.
+    void WriteShotMeshes()
+    {
+        for (const char* name :
+             {"weapon_bullet.kmf", "weapon_missile.kmf", "weapon_sidewinder.kmf", "weapon_laser.kmf"})
+            WriteMesh(name, 4, 0.25f);
+        for (const char* name : {"enemy_bullet.kmf", "enemy_missile.kmf", "enemy_sidewinder.kmf"})
+            WriteMesh(name, 2, 0.25f);
+    }
+    // A particle system of default settings under the world's file name.
+    void WriteParticles(const std::string& name)
+    {
+        Particles system(nullptr, nullptr, name.c_str());
+        ASSERT_TRUE(system.HasSettings());
+        system.SaveAs((kMedia + name).c_str());
+    }
+    // The entity the contact callbacks find on the body.
+    static const void* CarriedBy(const DFEntity* e) { return *BodyOf(e)->GetUserDataSlot(0); }
+    // Puts an entity's node and body at a point.
+    static void MoveTo(DFEntity* e, const D3DXVECTOR3& p)
+    {
+        e->mesh->SetPosition(p);
+        if (PhysicsObject* body = BodyOf(e)) body->SetPosition(p);
+    }
+
+    HeldInput input;
+    std::optional<ScopedSingleton<Keyboard>> keyboard;
+    std::optional<ScopedSingleton<Mouse>> mouse;
+    std::optional<ScopedSingleton<GamePad>> pad;
+};
