@@ -194,9 +194,9 @@ void EngineServices::ShowLoadScreen()
         g_UIFormManager->LoadForm("uiLoadScreen.kfr", kMediaFolder, g_MediaArchive, nullptr, true, false, false, true);
 }
 
-SceneEditor* EngineServices::StartHost()
+SceneEditor* EngineServices::StartHost(bool gameMode)
 {
-    Create(g_SceneEditor, true);
+    Create(g_SceneEditor, gameMode);
     return g_SceneEditor;
 }
 

@@ -15,7 +15,8 @@
 //   StartFrameTimer       the frame timer, once the window is shown
 //   ShowLoadScreen        start-up stage 0: the load-screen form (the form
 //                         manager owns it)
-//   StartHost             start-up stage 1: the scene host in game mode
+//   StartHost             start-up stage 1: the scene host, in game mode
+//                         (the game) or in editor mode (the editor)
 //
 //   deletes, in this order
 //   StopEngine            the update lock (once the loader's worker is
@@ -58,7 +59,8 @@ public:
     // A clock with neither counter nor millisecond reader means the steady clock.
     void StartFrameTimer(const FrameTimer::Clock& clock);
     void ShowLoadScreen();
-    SceneEditor* StartHost();
+    // In game mode for the game, in editor mode (with its tools) for the editor.
+    SceneEditor* StartHost(bool gameMode);
     void StopEngine();
 
 private:

@@ -4,6 +4,7 @@
 #include "core/Mouse.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
+#include "editor/EditorTools.h"
 #include "effects/CutScene.h"
 #include "effects/EffectsExports.h"
 #include "effects/EffectsImports.h"
@@ -103,3 +104,5 @@ void WireFrameControl(FrameControl& frame)
             if (g_ParticlesManager) g_ParticlesManager->OnResetDevice();
         });
 }
+
+std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host) { return std::make_unique<EditorTools>(host); }

@@ -7,6 +7,8 @@
 // in InstallEngineHooks.
 #pragma once
 
+#include <memory>
+
 class RenderStateCache;
 class FrameControl;
 
@@ -17,3 +19,8 @@ void InstallEngineHooks();
 // and die with that object, and tests set their own on the instances they make.
 void WireRenderStateCache(RenderStateCache& cache);
 void WireFrameControl(FrameControl& frame);
+
+class EditorTools;
+class SceneHost;
+// The editing tools of a host made in editor mode.
+std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host);

@@ -1,9 +1,10 @@
-// ProgramInstance: the program's single-instance lock, under a fixed name,
-// taken when first asked and kept until the process ends.
+// ProgramInstance: the programs' single-instance locks, one fixed name each
+// (the game and the editor may run side by side, but not twice), taken when
+// first asked and kept until the process ends.
 #pragma once
 
-// Whether another instance held the single-instance lock when this process
-// first asked (the lock is taken then and kept until exit).
-bool InstanceAlreadyRunning();
+// Whether another instance held the lock when this process first asked (the
+// lock is taken then and kept until exit).
+bool InstanceAlreadyRunning(bool editor = false);
 // Restores the running instance's window and brings it to the front.
-void ActivateRunningInstance();
+void ActivateRunningInstance(bool editor = false);

@@ -6,6 +6,7 @@
 #include "core/Math.h"
 #include "core/FileNames.h"
 #include "app/AppWindow.h"
+#include "app/EngineWiring.h"
 #include "core/GamePad.h"
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
@@ -48,16 +49,26 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
     panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
     g_SceneHost = this;
     currentScene = new Scene(g_CurrentCamera);
+    if (!gameMode) editor = MakeEditorTools(*this);
 }
 
 SceneEditor::~SceneEditor()
 {
     delete test;
     test = nullptr;
+    // The editor's history before the scene: what it owns may hang under
+    // the scene's objects.
+    editor.reset();
     delete currentScene;
     currentScene = nullptr;
     if (g_SceneHost == this) g_SceneHost = nullptr;
     Scene::EndPasses();
+}
+
+IntSize SceneEditor::GetLayoutSize() const
+{
+    const AppWindow& app = g_AppWindow;
+    return {app.GetLayoutWidth(), app.GetLayoutHeight()};
 }
 
 float SceneEditor::GetLayoutAspect() const
@@ -71,13 +82,22 @@ void SceneEditor::Update(float dt, bool tick)
     // One pass: a scene that the game also holds is stepped once.
     Scene::StartUpdatePass();
     const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
-    if (!gameMode && !test && !modal && tool == kToolWalkThrough) UpdateWalkThru(dt, 1.0f, 1.0f);
+    if (editor) {
+        // The grave accent switches between solid and wireframe fill.
+        if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_GRAVE, true)) {
+            wireframe = wireframe ? 0 : 1;
+            if (g_RenderStateCache) g_RenderStateCache->SetFillMode(wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+        }
+        if (!test && !modal) editor->UpdateInput(dt);
+        editor->UpdateRefresh();
+    }
     if (currentScene) currentScene->Update(dt);
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale, tick);
     if (test) {
         UpdateTest(dt);
         if (test) return;
     }
+    if (editor) editor->UpdateIdle(dt);
 }
 
 void SceneEditor::UpdateTest(float dt)
@@ -101,18 +121,27 @@ void SceneEditor::Render()
         currentScene->RenderProjectors();
     }
     if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->DrawDebug();
-    if (test) test->Render();
+    if (test)
+        test->Render();
+    else if (editor)
+        editor->DrawAxisLegend();
     SceneDeviceFinishSceneDraw();
+    if (editor && !test) editor->DrawOverlays();
 }
 
 void SceneEditor::RenderAfterUI()
 {
-    if (test) test->RenderAfterUI();
+    if (test)
+        test->RenderAfterUI();
+    else if (editor)
+        editor->DrawAfterUI();
 }
 
 void SceneEditor::DrawGridCallback(Scene*)
 {
-    // The editor's grid; never drawn while a test mode runs.
+    // Never drawn while a test mode runs.
+    const SceneEditor* host = g_SceneEditor;
+    if (host && host->editor && !host->test && host->editor->IsGridShown()) host->editor->DrawGrid();
 }
 
 int SceneEditor::FindTestKind(int kind) const
@@ -126,9 +155,12 @@ void SceneEditor::EnterTest(bool enter)
     if (testIndex < 0 || size_t(testIndex) >= testKinds.size()) return;
     if (enter) {
         savedView = view;
+        savedTool = GetTool();
+        savedScene = currentScene;
         if (g_CurrentCamera) {
             savedCameraPosition = g_CurrentCamera->GetPosition();
             savedCameraOrientation = g_CurrentCamera->GetOrientation();
+            savedOrthoSize = g_CurrentCamera->GetOrthoSize();
         }
         hiddenForms.clear();
         if (g_UIFormManager) {
@@ -147,12 +179,21 @@ void SceneEditor::EnterTest(bool enter)
         SetPhysicsRunning(true);
     } else {
         SetPhysicsRunning(false);
+        // The game may have left a scene of its own current, which goes with
+        // it: the editor's comes back first (unless the game deleted it),
+        // while the test still runs, so its history stays.
+        if (editor && savedScene && savedScene != currentScene) SetScene(savedScene, false);
+        savedScene = nullptr;
         delete test;
         test = nullptr;
+        if (editor) editor->SetTool(savedTool);
         SetView(savedView);
         if (g_CurrentCamera) {
             g_CurrentCamera->SetPosition(savedCameraPosition);
             g_CurrentCamera->SetOrientation(savedCameraOrientation);
+            // An orthographic view comes back at the size it had, not the
+            // one its stored pose gives.
+            if (editor && savedView != 0) g_CurrentCamera->SetOrthoSize(savedOrthoSize.x, savedOrthoSize.y);
         }
         for (UIForm* form : hiddenForms) form->Show(true, false, false);
         hiddenForms.clear();
@@ -161,7 +202,10 @@ void SceneEditor::EnterTest(bool enter)
 
 void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
-    if (deleteOld && currentScene && currentScene != scene) delete currentScene;
+    const bool deleting = deleteOld && currentScene && currentScene != scene;
+    if (editor && scene != currentScene) editor->OnSceneReplaced(deleting, test != nullptr);
+    if (deleting && currentScene == savedScene) savedScene = nullptr;
+    if (deleting) delete currentScene;
     currentScene = scene;
     // The debug meshes and triangle-mesh renderers follow the new scene.
     if (physicsDisplayMode != 0 && g_PhysicsWorld) g_PhysicsWorld->LoadDebugMeshes(scene);
@@ -182,7 +226,23 @@ void SceneEditor::LoadScene(const char* file, const char* folder, MediaArchive* 
     currentScene->Load(name, folder && *folder ? folder : directory, g_CurrentCamera, archive, nullptr);
 }
 
-void SceneEditor::CyclePhysicsDisplay() { SetPhysicsDisplay((physicsDisplayMode + 1) % 3); }
+void SceneEditor::CyclePhysicsDisplay()
+{
+    if (editor)
+        editor->CyclePhysicsDisplay();
+    else
+        SetPhysicsDisplay((physicsDisplayMode + 1) % 3);
+}
+
+void SceneEditor::SetGizmoPivot(float x, float y, float z)
+{
+    if (editor) editor->SetGizmoPivot({x, y, z});
+}
+
+void SceneEditor::SetGridShown(bool on)
+{
+    if (editor) editor->SetGridShown(on);
+}
 
 void SceneEditor::SetPhysicsDisplay(int mode)
 {
@@ -201,12 +261,9 @@ void SceneEditor::SetPhysicsRunning(bool on)
     g_PhysicsWorld->SetSimulation(on);
 }
 
-bool SceneEditor::RemoveFromSelection(RenderObject* node, bool)
+bool SceneEditor::RemoveFromSelection(RenderObject* node, bool silent)
 {
-    auto it = std::find(selection.begin(), selection.end(), node);
-    if (it == selection.end()) return false;
-    selection.erase(it);
-    return true;
+    return editor && editor->RemoveFromSelection(node, silent);
 }
 
 void SceneEditor::InvalidateProjectors()

@@ -1,13 +1,17 @@
 // SceneEditor: the scene host, the program's root object after start-up. It
 // holds the current scene and the camera views, steps the scene and the
 // physics world each update, draws the 3-D part of the frame and owns the
-// running test mode (the game). The program builds it in game mode only; the
-// editing tools have their slots here but are not built.
+// running test mode (the game). The game builds it in game mode; the editor
+// program builds it in editor mode, where it also owns the editing tools
+// (EditorTools) and forwards the editing operations callers outside the
+// editor use to them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/EditorTools.h"
 #include "scene/SceneHost.h"
 
 class MediaArchive;
@@ -16,10 +20,6 @@ class Scene;
 class TestEditor;
 class UIForm;
 class UndoStack;
-
-// The host's editing tools; the walk-through camera is the one the program
-// drives itself.
-enum EditorTool : int { kToolWalkThrough = 6 };
 
 class SceneEditor : public SceneHost {
 public:
@@ -35,7 +35,7 @@ public:
     void RenderAfterUI();
 
     // Nothing happens when the test index is not below the number of kinds.
-    void EnterTest(bool enter);
+    void EnterTest(bool enter) override;
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
     void SetTestIndex(int index) { testIndex = index; }
@@ -48,7 +48,7 @@ public:
     // A scene file that cannot be read leaves the scene as it was.
     void LoadScene(const char* file, const char* folder, MediaArchive* archive);
     void SetPhysicsRunning(bool on);
-    bool IsPhysicsRunning() const { return physicsRunning; }
+    bool IsPhysicsRunning() const override { return physicsRunning; }
 
     // Does nothing, not even a device reset, when nothing changes.
     void ChangeWindowSize(int layout, bool fullscreen, bool refreshCap);
@@ -56,33 +56,43 @@ public:
     bool IsGameMode() const { return gameMode; }
 
     // 0 perspective, 1 top, 2 left, 3 front; each view keeps its own pose.
-    void SetView(int view_);
-    int GetView() const { return view; }
+    void SetView(int view_) override;
+    int GetView() const override { return view; }
     // The free-flying camera: mouse or right stick looks, WASD/EC or the left
     // stick move the camera and the orbit target together.
-    void UpdateWalkThru(float dt, float speedScale, float lookScale);
+    void UpdateWalkThru(float dt, float speedScale, float lookScale) override;
     void InvalidateProjectors() override;
     static void DrawGridCallback(Scene* scene);
 
-    int GetTool() const { return tool; }
-    RenderObject* GetFirstSelected() const { return selection.empty() ? nullptr : selection.front(); }
-    int GetSelectionCount() const override { return int(selection.size()); }
+    // The editing operations, forwarded to the editor (editor mode); in game
+    // mode nothing is selected and nothing recorded.
+    EditorTools* GetEditor() const { return editor.get(); }
+    int GetTool() const { return editor ? editor->GetTool() : kToolSelect; }
+    RenderObject* GetFirstSelected() const { return editor ? editor->GetFirstSelected() : nullptr; }
+    int GetSelectionCount() const override { return editor ? editor->GetSelectionCount() : 0; }
     bool RemoveFromSelection(RenderObject* node, bool silent) override;
-    void SetGizmoPivot(float x, float y, float z) { pivot = {x, y, z}; }
-    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) { return orbitTarget = {x, y, z}; }
-    D3DXVECTOR3 GetOrbitTarget() const { return orbitTarget; }
+    void ForgetNode(RenderObject* node) override
+    {
+        if (editor) editor->ForgetObject(node);
+    }
+    void SetGizmoPivot(float x, float y, float z);
+    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) override { return orbitTarget = {x, y, z}; }
+    D3DXVECTOR3 GetOrbitTarget() const override { return orbitTarget; }
     void SetViewportRect(int left, int top, int right, int bottom) { viewportRect = {left, top, right, bottom}; }
-    bool IsRubberBandActive() const { return false; }
-    bool IsGridShown() const { return gridShown; }
-    void SetGridShown(bool on) { gridShown = on; }
-    UndoStack* GetUndoStack() const { return nullptr; }
+    IntRect GetViewportRect() const override { return viewportRect; }
+    IntSize GetLayoutSize() const override;
+    bool IsRubberBandActive() const { return editor && editor->IsRubberBandActive(); }
+    bool IsGridShown() const { return editor && editor->IsGridShown(); }
+    void SetGridShown(bool on);
+    UndoStack* GetUndoStack() const { return editor ? editor->GetUndoStack() : nullptr; }
     bool IsPhysicsDisplayOn() const { return physicsDisplayMode != 0; }
-    int GetPhysicsDisplay() const { return physicsDisplayMode; }
+    int GetPhysicsDisplay() const override { return physicsDisplayMode; }
     // The display toggle: off, then two modes that draw every collision
-    // shape over the scene; switching on loads the shapes' debug meshes.
+    // shape over the scene (the second, in the editor, hiding their
+    // meshes); switching on loads the shapes' debug meshes.
     void CyclePhysicsDisplay();
-    void SetPhysicsDisplay(int mode);
-    bool AreEffectsOn() const override { return effectsOn; }
+    void SetPhysicsDisplay(int mode) override;
+    bool AreEffectsOn() const override { return !editor || editor->AreEffectsOn(); }
     int GetWalkSpeedLevel() const { return walkSpeedLevel; }
 
     void DrawCameraIcon(RenderObject*) override {}
@@ -92,31 +102,33 @@ public:
 
 private:
     bool gameMode;
-    int tool = 0;
+    // Editor mode only.
+    std::unique_ptr<EditorTools> editor;
+    int16_t wireframe = 0;
     int view = 0;
     D3DXVECTOR3 viewPositions[4];
     D3DXQUATERNION viewOrientations[4];
     D3DXVECTOR3 viewTargets[4];
-    bool gridShown = true;
     Scene* currentScene = nullptr;
     int walkSpeedLevel = 1;
     D3DXVECTOR2 lookVelocity{0, 0};
     D3DXVECTOR3 orbitTarget{0, 0, 0};
     IntRect viewportRect;
-    std::vector<RenderObject*> selection;
-    D3DXVECTOR3 pivot{0, 0, 0};
     D3DXVECTOR2 panelPosition;
     TestEditor* test = nullptr;
     int testIndex = 0;
     std::vector<int> testKinds{2};
     int savedView = 0;
+    int savedTool = kToolSelect;
+    // The editor's scene while a test runs (the game may install its own).
+    Scene* savedScene = nullptr;
     D3DXVECTOR3 savedCameraPosition{};
     D3DXQUATERNION savedCameraOrientation{0, 0, 0, 1};
+    D3DXVECTOR2 savedOrthoSize{0, 0};
     std::vector<UIForm*> hiddenForms;
     float timeScale = 1.0f;
     bool physicsRunning = false;
     int physicsDisplayMode = 0;
-    bool effectsOn = true;
 };
 
 // The host, from start-up stage 1 to ShutdownEngine.

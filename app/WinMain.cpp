@@ -25,6 +25,7 @@
 #include "core/FrameTimer.h"
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"
+#include "core/Messages.h"
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
@@ -46,8 +47,10 @@ constexpr const char* kMediaArchive = "VTMedia.kzf";
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
 constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
 constexpr const char* kStartScene = "DFScene30.KSF";
+constexpr const char* kEditorTitle = "Kestrav Editor";
 
 char g_workingFolder[260] = {};
+ProgramKind g_programKind = ProgramKind::kGame;
 int g_startupStage = 0;
 int g_windowsKeyLatch = 0;
 bool g_shutDown = false;
@@ -79,8 +82,15 @@ void RunStartupStage()
     if (g_startupStage == 0) {
         g_EngineServices->ShowLoadScreen();
         g_startupStage = 1;
+    } else if (g_startupStage == 1 && g_programKind == ProgramKind::kEditor) {
+        // The editor starts on an empty scene with its tools and forms.
+        g_EngineServices->StartHost(false);
+        if (g_LoadScreenForm) g_LoadScreenForm->Show(false, false, true);
+        SetMainWindowTitle(kEditorTitle);
+        g_startupStage = 2;
+        if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     } else if (g_startupStage == 1) {
-        g_EngineServices->StartHost()->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        g_EngineServices->StartHost(true)->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
         // A start scene that is missing is in the log already; one that is
         // damaged would leave an empty screen with no word why: it goes in too.
         const Scene* scene = g_SceneEditor->GetScene();
@@ -169,6 +179,8 @@ void DrawFrame()
 }  // namespace
 
 const char* GetWorkingFolder() { return g_workingFolder; }
+
+ProgramKind GetProgramKind() { return g_programKind; }
 
 bool g_ShowFrameRate = false;
 
@@ -265,11 +277,12 @@ void RequestShutdown()
     PostQuitMessage(0);
 }
 
-int WinMain(void* instance, void*, char* commandLine, int showCommand)
+int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKind kind)
 {
     AppWindow& app = g_AppWindow;
     // Each run starts from the process's initial state (tests run several).
     app = AppWindow();
+    g_programKind = kind;
     g_startupStage = 0;
     g_windowsKeyLatch = 0;
     g_shutDown = false;
@@ -282,14 +295,24 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand)
     PlatformCatchTerminationSignals();
     // Another instance runs: show it and leave before anything has been
     // changed, the settings file included.
-    if (InstanceAlreadyRunning()) {
-        ActivateRunningInstance();
+    const bool editor = kind == ProgramKind::kEditor;
+    if (InstanceAlreadyRunning(editor)) {
+        ActivateRunningInstance(editor);
         return 0;
     }
     LoadSettings(app, commandLine);
     if (g_hooks && g_hooks->layout >= 0 && LayoutSizeFromIndex(g_hooks->layout).width > 0) {
         app.SetLayoutSize(g_hooks->layout);
         app.SetFullscreen(false);
+    }
+    if (editor) {
+        // The editor keeps none of the game's display settings: a window
+        // large enough for the view and its side panel.
+        app.SetFullscreen(false);
+        app.SetLayoutSize(2);
+        app.SetRestoreLayoutIndex(2);
+        app.SetTitle(kEditorTitle);
+        app.SetName(kEditorTitle);
     }
 
     AllowShortcutKeys(false);

@@ -9,7 +9,14 @@
 
 class AppWindow;
 
-int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand);
+// Which program the shell runs: the game (the host in game mode running the
+// game as its test mode), or the editor (the host in editor mode on an empty
+// scene; F5 runs the game inside it).
+enum class ProgramKind { kGame, kEditor };
+
+int WinMain(void* instance, void* previousInstance, char* commandLine, int showCommand,
+            ProgramKind kind = ProgramKind::kGame);
+ProgramKind GetProgramKind();
 void LoadSettings(AppWindow& window, const char* commandLine);
 void StartupEngine();
 // One pass of the main loop; true when the program is to quit.

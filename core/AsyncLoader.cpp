@@ -111,10 +111,14 @@ void AsyncLoader::Poll(float)
         if (!running && thread.joinable()) ended = std::move(thread);
     }
     if (ended.joinable()) ended.join();
-    if (finished.empty()) return;
+    for (LoadNode& node : finished) completing.push_back(std::move(node));
+    if (completing.empty()) return;
     // Outside every lock: completing makes device objects on this thread, and
     // a callback may make a new request, which finishes in a later Poll.
-    for (LoadNode& node : finished) {
+    while (!completing.empty()) {
+        if (completing.front().request && !completing.front().request->CompleteStep()) return;
+        LoadNode node = std::move(completing.front());
+        completing.erase(completing.begin());
         Finish(node);
         if (node.callback) node.callback(&node);
     }
@@ -133,6 +137,7 @@ void AsyncLoader::WaitUntilIdle()
         worker = std::move(thread);
     }
     if (worker.joinable()) worker.join();
+    completing.clear();
     std::lock_guard<std::mutex> hold(lock);
     pending.clear();
     done.clear();

@@ -35,8 +35,12 @@ public:
     virtual ~LoadRequest() = default;
     // Worker thread, inside the update lock: files into memory, no device calls.
     virtual void Read() = 0;
-    // Main thread: the device objects and the result; returns the result
-    // (owned by the caller from here on), or null when the load failed.
+    // Main thread, once per Poll until it answers true: makes a part of the
+    // device objects, so that a large load spreads over frames instead of
+    // stalling one. The default has nothing to spread.
+    virtual bool CompleteStep() { return true; }
+    // Main thread: the rest of the device objects and the result; returns the
+    // result (owned by the caller from here on), or null when the load failed.
     virtual void* Complete() = 0;
 };
 
@@ -67,7 +71,8 @@ public:
     void Request(const char* fileName, const char* folder, void* owner, void (*callback)(LoadNode*), uintptr_t user);
     // On the main thread, outside the update lock, once per update tick:
     // completes the read requests and runs their callbacks, in completion
-    // order. dt is not used.
+    // order; a request that completes in parts holds back those after it
+    // until it is done. dt is not used.
     void Poll(float dt = 0.0f);
     // The shutdown sequence calls this before it deletes the update lock:
     // from here on requests are refused, the worker stops after the request
@@ -94,6 +99,8 @@ private:
     std::shared_ptr<LoadRequest> current;
     std::vector<LoadNode> pending;
     std::vector<LoadNode> done;
+    // Read, and being completed on the main thread (which alone touches it).
+    std::vector<LoadNode> completing;
     bool stopping = false;
     std::mutex* const* updateLock = nullptr;
 };

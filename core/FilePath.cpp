@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MediaArchive.h"
+#include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 
@@ -103,6 +104,9 @@ bool MediaFileExists(const char* fileName, const char* firstFolder, const char* 
 
 std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLookup& lookup, FilePath* path)
 {
+    // Read ahead by the background loader: the same answer without the disk.
+    if (const MediaPrefetch* prefetch = InstalledMediaPrefetch())
+        if (std::unique_ptr<MemoryFile> fetched = prefetch->Open(fileName, lookup, path)) return fetched;
     std::unique_ptr<MemoryFile> file;
     if (fileName && lookup.archive) {
         file.reset(lookup.archive->OpenEntry(fileName));
@@ -117,8 +121,7 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLooku
     return nullptr;
 }
 
-std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* folder, MediaArchive* archive, int kind,
-                                          FilePath* path)
+MediaLookup KindLookup(const char* folder, MediaArchive* archive, int kind)
 {
     MediaLookup lookup;
     lookup.folder = folder;
@@ -126,5 +129,11 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* fold
     lookup.kindFolder = MediaKindFolder(kind);
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
     lookup.logKind = kind;
-    return OpenMediaFile(fileName, lookup, path);
+    return lookup;
+}
+
+std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const char* folder, MediaArchive* archive, int kind,
+                                          FilePath* path)
+{
+    return OpenMediaFile(fileName, KindLookup(folder, archive, kind), path);
 }

@@ -68,6 +68,10 @@ struct MediaLookup {
     int logKind = 0;
 };
 std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLookup& lookup, FilePath* path);
+// The usual lookup of a loader: its folder and archive, the per-kind folder
+// and log kind of a MissingFileLog kind, the data archive "Data.kzf" of the
+// start-up folder.
+MediaLookup KindLookup(const char* folder, MediaArchive* archive, int kind);
 
 // The usual case: per-kind folder and log kind from kind, the data archive
 // "Data.kzf" of the start-up folder.

@@ -15,3 +15,5 @@ void ShowLoadError(const char* path)
 void ShowError(const char* text) { PlatformMessageBox(text ? text : "", "Error", MB_OK | MB_ICONEXCLAMATION); }
 
 void SetMainWindowTitle(const char* text) { PlatformSetWindowTitle(text); }
+
+const char* GetMainWindowTitle() { return PlatformGetWindowTitle(); }

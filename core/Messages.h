@@ -7,3 +7,4 @@ void ShowLoadError(const char* path);
 // The text with the caption "Error".
 void ShowError(const char* text);
 void SetMainWindowTitle(const char* text);
+const char* GetMainWindowTitle();

@@ -206,7 +206,7 @@ void Particles::UpdateWorldMatrix(D3DXMATRIX* out)
     MarkClean();
 }
 
-void Particles::Save() { SaveTo(filePath.GetFullPath()); }
+bool Particles::Save() { return SaveTo(filePath.GetFullPath()); }
 
 void Particles::SetModified(bool modified, bool force)
 {

@@ -47,8 +47,8 @@ public:
     D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;
     void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
     void UpdateWorldMatrix(D3DXMATRIX* out) override;
-    void Save() override;
-    void SaveAs(const char* fileName) override { SaveTo(fileName); }
+    bool Save() override;
+    bool SaveAs(const char* fileName) override { return SaveTo(fileName); }
     bool IsModified() const override { return filePath.IsModified() != 0; }
     void SetModified(bool modified, bool force) override;
     void UpdateEditorLabel() override;

@@ -1,7 +1,8 @@
 // Mesh files whose texture sections name textures: named images are loaded
 // from the folder beside the mesh (one good, one damaged, one missing) and
 // "sys" render targets are made with whatever view mode and size index the
-// file gives, all on the headless device.
+// file gives, all on the headless device. The background loader's scan of
+// the same bytes for the media they name reads them too.
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,5 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryFile file(bytes, int(size));
     MeshKV mesh;
     mesh.ReadFile(file, folder.c_str(), nullptr, false, true);
+    const MeshFileMedia named = ListMeshFileMedia(data, size);
+    for (const std::string& name : named.textures)
+        if (name.size() >= 256) __builtin_trap();  // names are read into 256 bytes
     return 0;
 }

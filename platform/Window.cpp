@@ -148,10 +148,22 @@ void PlatformSetMainWindow(SDL_Window* window) { g_mainWindow = window; }
 
 SDL_Window* PlatformMainWindow() { return g_mainWindow; }
 
+namespace {
+// The last title asked for, kept also while no main window exists.
+std::string& LastWindowTitle()
+{
+    static std::string title;
+    return title;
+}
+}  // namespace
+
 void PlatformSetWindowTitle(const char* title)
 {
-    if (g_mainWindow) SDL_SetWindowTitle(g_mainWindow, title ? title : "");
+    LastWindowTitle() = title ? title : "";
+    if (g_mainWindow) SDL_SetWindowTitle(g_mainWindow, LastWindowTitle().c_str());
 }
+
+const char* PlatformGetWindowTitle() { return LastWindowTitle().c_str(); }
 
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)
 {

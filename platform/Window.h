@@ -26,6 +26,8 @@ HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, 
 void PlatformSetMainWindow(SDL_Window* window);
 SDL_Window* PlatformMainWindow();
 void PlatformSetWindowTitle(const char* title);
+// The title last set (also while the program has no main window).
+const char* PlatformGetWindowTitle();
 
 // Sends WM_DESTROY, then destroys the window.
 void DestroyWindow(HWND window);

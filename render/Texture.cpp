@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "platform/ImageFile.h"
@@ -128,8 +129,13 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
     position = {0, 0};
     color = {1, 1, 1};
     IDirect3DDevice8* device = g_RenderStateCache ? g_RenderStateCache->GetDevice() : nullptr;
-    DecodedImage img;
-    if (!device || !file || !DecodeImage(file->GetData(), file->GetSize(), img)) return;
+    if (!device || !file) return;
+    // Decoded ahead by the background loader, or here.
+    DecodedImage decoded;
+    const MediaPrefetch* prefetch = InstalledMediaPrefetch();
+    const DecodedImage* ahead = prefetch ? prefetch->FindImage(file->GetData(), file->GetSize()) : nullptr;
+    if (!ahead && !DecodeImage(file->GetData(), file->GetSize(), decoded)) return;
+    const DecodedImage& img = ahead ? *ahead : decoded;
 
     // Sizes round up to powers of two as the device requires.
     const UINT w = NextPowerOfTwo(UINT(img.width)), h = NextPowerOfTwo(UINT(img.height));

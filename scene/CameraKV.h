@@ -52,8 +52,8 @@ public:
     void SetPosition(const D3DXVECTOR3& position_) override;
     void SetOrientation(const D3DXQUATERNION& orientation_) override;
     void UpdateWorldMatrix(D3DXMATRIX*) override {}
-    void Save() override {}
-    void SaveAs(const char*) override {}
+    bool Save() override { return true; }
+    bool SaveAs(const char*) override { return true; }
     bool IsModified() const override { return false; }
     void SetModified(bool, bool) override {}
     void UpdateEditorLabel() override {}

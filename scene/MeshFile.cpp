@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "render/RenderTexture.h"
@@ -245,32 +246,113 @@ bool MeshKV::ValidateLoadedData() const
     return true;
 }
 
-bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive)
+namespace {
+
+// One line of "texture_data": a stage, its texture-coordinate channel and a
+// file name, or "sys" with a render target's view mode, size and depth flag.
+struct MeshTextureLine {
+    long stage = 0;
+    uint32_t channel = 0;
+    char name[256] = {};
+    int viewMode = 0;
+    int sizeIndex = 0;
+    bool depth = false;
+    bool IsTarget() const { return std::strcmp(name, "sys") == 0; }
+};
+
+// The section's line count after its keyword, or -1 when the bytes cannot
+// hold that many lines (a line is at least six bytes).
+long ReadTextureCount(MemoryFile& file)
 {
-    MeshTextureStage(&stages)[4] = shared->stages;
     char token[256];
     file.ReadToken(token, sizeof token);
     const long count = std::strtol(token, nullptr, 10);
     file.SkipPast('{', true);
-    // A line is at least six bytes.
-    if (count < 0 || count > Remaining(file) / 6) return false;
+    return count < 0 || count > Remaining(file) / 6 ? -1 : count;
+}
+
+void ReadTextureLine(MemoryFile& file, MeshTextureLine& line)
+{
+    char token[256];
+    file.ReadToken(token, sizeof token);
+    line.stage = std::strtol(token, nullptr, 10);
+    file.ReadToken(token, sizeof token);
+    line.channel = uint32_t(std::strtoul(token, nullptr, 10));
+    file.ReadQuoted(line.name, sizeof line.name);
+    if (!line.IsTarget()) return;
+    file.ReadToken(token, sizeof token);
+    line.viewMode = int(std::strtol(token, nullptr, 10));
+    file.ReadToken(token, sizeof token);
+    line.sizeIndex = int(std::strtol(token, nullptr, 10));
+    file.ReadToken(token, sizeof token);
+    line.depth = std::strtol(token, nullptr, 10) != 0;
+}
+
+// The mesh file and what it names, fetched; shadow volumes name meshes in
+// turn, as deep as the loader follows them.
+void FetchMeshFile(const char* file, const char* folder, MediaPrefetch& into, size_t depth)
+{
+    // A mesh file named again (clones) is scanned once.
+    bool fresh = false;
+    const std::vector<uint8_t>* bytes = into.Fetch(file, folder, nullptr, kMissingMesh, false, &fresh);
+    if (!fresh || !bytes || depth >= kMaxLoadingDepth) return;
+    const MeshFileMedia media = ListMeshFileMedia(bytes->data(), bytes->size());
+    for (const std::string& texture : media.textures)
+        into.Fetch(texture.c_str(), folder, nullptr, kMissingRenderTexture, true);
+    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), folder, into, depth + 1);
+}
+
+}  // namespace
+
+MeshFileMedia ListMeshFileMedia(const uint8_t* data, size_t size)
+{
+    MeshFileMedia media;
+    if (!data || size == 0 || size > size_t(INT32_MAX)) return media;
+    auto* copy = new uint8_t[size];
+    std::memcpy(copy, data, size);
+    MemoryFile scan(copy, int(size));
+    // The sections that name media are found by their keywords among the
+    // tokens; binary data that happens to read as one costs a fetch, as the
+    // loader finds the real names again.
+    char token[256];
+    while (scan.HasData()) {
+        scan.ReadToken(token, sizeof token);
+        if (std::strncmp(token, "end_file", 8) == 0) break;
+        if (std::strcmp(token, "texture_data") == 0) {
+            const long count = ReadTextureCount(scan);
+            for (long k = 0; k < count && scan.HasData(); ++k) {
+                MeshTextureLine line;
+                ReadTextureLine(scan, line);
+                if (!line.IsTarget() && line.name[0]) media.textures.emplace_back(line.name);
+            }
+        } else if (std::strcmp(token, "shadow_vol_data") == 0) {
+            scan.SkipPast('{', true);
+            char name[256] = {};
+            scan.ReadQuoted(name, sizeof name);
+            if (name[0]) media.meshes.emplace_back(name);
+        }
+    }
+    return media;
+}
+
+void FetchMeshMedia(const char* file, const char* folder, MediaPrefetch& into) { FetchMeshFile(file, folder, into, 0); }
+
+bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchive* archive)
+{
+    MeshTextureStage(&stages)[4] = shared->stages;
+    const long count = ReadTextureCount(file);
+    if (count < 0) return false;
     for (long k = 0; k < count; ++k) {
-        char name[256];
-        file.ReadToken(token, sizeof token);
-        const long stage = std::strtol(token, nullptr, 10);
-        file.ReadToken(token, sizeof token);
-        const uint32_t channel = uint32_t(std::strtoul(token, nullptr, 10));
-        file.ReadQuoted(name, sizeof name);
+        MeshTextureLine line;
+        ReadTextureLine(file, line);
+        const long stage = line.stage;
+        const uint32_t channel = line.channel;
+        const char* name = line.name;
         RenderTexture* texture = nullptr;
-        if (std::strcmp(name, "sys") == 0) {
-            file.ReadToken(token, sizeof token);
-            const int viewMode = int(std::strtol(token, nullptr, 10));
-            file.ReadToken(token, sizeof token);
-            const int sizeIndex = int(std::strtol(token, nullptr, 10));
-            file.ReadToken(token, sizeof token);
-            const bool depth = std::strtol(token, nullptr, 10) != 0;
-            texture = new RenderTexture(sizeIndex, 0, depth ? kTextureTargetWithDepth : kTextureTarget, viewMode, true);
-            if (viewMode == kViewLive && g_TextureEffectsManager)
+        if (line.IsTarget()) {
+            texture = new RenderTexture(line.sizeIndex, 0, line.depth ? kTextureTargetWithDepth : kTextureTarget,
+                                        line.viewMode, true);
+            if (line.viewMode == kViewLive && g_TextureEffectsManager)
                 g_TextureEffectsManager->AddLiveViewMesh(this, int(k));
         } else if (name[0]) {
             texture = new RenderTexture(name, folder, archive, 0, 0, 0);

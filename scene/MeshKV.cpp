@@ -105,7 +105,6 @@ namespace {
 // File-name parts of the meshes being read, outermost first: a shadow volume
 // naming one of them would load without end.
 std::vector<std::string> g_LoadingChain;
-constexpr size_t kMaxLoadingDepth = 8;
 }  // namespace
 
 bool IsMeshBeingLoaded(const char* file)
@@ -403,14 +402,14 @@ void MeshKV::OnResetDevice()
     if (skin) skin->OnResetDevice();
 }
 
-void MeshKV::SaveAs(const char* fileName)
+bool MeshKV::SaveAs(const char* fileName)
 {
     if (skin) skin->ResetToBindPose();
     if (!WriteFile(fileName)) {
         char text[400];
         std::snprintf(text, sizeof text, "Unable to save the mesh file %s", fileName ? fileName : "");
         ShowError(text);
-        return;
+        return false;
     }
     SetModified(false, true);
     std::vector<RenderObject*> descendants;
@@ -423,6 +422,7 @@ void MeshKV::SaveAs(const char* fileName)
         }
     }
     if (shadowVolume && shadowVolume->IsModified()) shadowVolume->Save();
+    return true;
 }
 
 bool MeshKV::WriteFile(const char* fileName) const

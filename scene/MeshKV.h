@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -18,6 +19,7 @@
 #include "scene/RenderObject.h"
 
 class MediaArchive;
+class MediaPrefetch;
 class MemoryFile;
 class MeshProjector;
 class MeshSkin;
@@ -38,6 +40,19 @@ struct MeshRawSections {
 // chain of meshes being read is already deep): a shadow volume naming it is
 // dropped instead of loading without end.
 bool IsMeshBeingLoaded(const char* file);
+// The media a mesh file's bytes name: its textures and its shadow volume's
+// mesh, found by their sections' keywords.
+struct MeshFileMedia {
+    std::vector<std::string> textures;
+    std::vector<std::string> meshes;
+};
+MeshFileMedia ListMeshFileMedia(const uint8_t* data, size_t size);
+// Fetches a mesh file and the media it names (its textures, decoded, and its
+// shadow volume's mesh) as the mesh loader will look for them from the
+// folder: the background loader's worker reads a scene's meshes so.
+void FetchMeshMedia(const char* file, const char* folder, MediaPrefetch& into);
+// Mesh files chained through their shadow volumes are followed this deep.
+inline constexpr size_t kMaxLoadingDepth = 8;
 
 enum MeshReadResult : int { kMeshReadDone = 0, kMeshReadBufferFailed = 1, kMeshReadBadData = 2 };
 
@@ -77,8 +92,8 @@ public:
     D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool world) const override;
     void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
     void UpdateWorldMatrix(D3DXMATRIX* out) override;
-    void Save() override { SaveAs(filePath.GetFullPath()); }
-    void SaveAs(const char* fileName) override;
+    bool Save() override { return SaveAs(filePath.GetFullPath()); }
+    bool SaveAs(const char* fileName) override;
     bool IsModified() const override { return filePath.IsModified() != 0; }
     void SetModified(bool modified, bool force) override;
     void UpdateEditorLabel() override;

@@ -77,8 +77,10 @@ public:
     virtual void SetOrientation(const D3DXQUATERNION& orientation) = 0;
     // With out: the matrix goes there and world and dirty stay as they are.
     virtual void UpdateWorldMatrix(D3DXMATRIX* out) = 0;
-    virtual void Save() = 0;
-    virtual void SaveAs(const char* fileName) = 0;
+    // Writes the node's asset to its own file (or the one named); false when
+    // it could not be written.
+    virtual bool Save() = 0;
+    virtual bool SaveAs(const char* fileName) = 0;
     virtual bool IsModified() const = 0;
     virtual void SetModified(bool modified, bool force) = 0;
     virtual void UpdateEditorLabel() = 0;
@@ -321,8 +323,8 @@ public:
     float GetBoundingRadius() const override { return 1.0f; }
     float* GetChannelFloat(int channel) override;
     void ApplyUndoAction(const UndoRecord*, bool) override {}
-    void Save() override {}
-    void SaveAs(const char*) override {}
+    bool Save() override { return true; }
+    bool SaveAs(const char*) override { return true; }
     bool IsModified() const override { return false; }
     void SetModified(bool, bool) override {}
 

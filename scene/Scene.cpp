@@ -266,6 +266,7 @@ void Scene::Update(float dt)
         list.swap(pendingDeletions);
         for (RenderObject* node : list) {
             if (g_SceneHost && g_SceneHost->GetSelectionCount() > 0) g_SceneHost->RemoveFromSelection(node, false);
+            if (g_SceneHost) g_SceneHost->ForgetNode(node);
             delete node;
         }
     }
@@ -490,9 +491,9 @@ void Scene::SetCutScene(CutSceneSet* set, bool deleteOld)
 void Scene::ApplyUndoAction(const UndoRecord* record, bool redo)
 {
     if (!record) return;
-    const uint32_t inlineValue = redo ? record->newValue : record->oldValue;
-    void* ptr = redo ? record->newValuePtr : record->oldValuePtr;
-    const int code = record->action;
+    const uint32_t inlineValue = uint32_t(redo ? record->afterValue : record->beforeValue);
+    void* ptr = redo ? record->afterData : record->beforeData;
+    const int code = record->code;
     auto asFloat = [ptr]() { return ptr ? *static_cast<float*>(ptr) : 0.0f; };
     auto asByte = [ptr]() { return ptr ? *static_cast<uint8_t*>(ptr) : uint8_t(0); };
     if (code >= 50 && code <= 55)

@@ -10,6 +10,7 @@
 #include "core/FilePath.h"
 #include "core/Math.h"
 #include "core/MediaArchive.h"
+#include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "render/CubeTexture.h"
@@ -19,6 +20,7 @@
 #include "scene/LightKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
+#include "scene/SceneFilePlan.h"
 #include "scene/SceneImports.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
@@ -110,40 +112,163 @@ struct LoadContext {
     Scene* scene;
     const char* folder;
     MediaArchive* archive;
-    LoadProgress* progress;
+    LoadProgress* progress;  // counts the nodes built (null: counted elsewhere)
 };
 
-struct NodeCommon {
-    char name[260];
-    int clone;
-    bool visible;
-    D3DXVECTOR3 position;
-    D3DXQUATERNION orientation;
-};
+// --- Parsing: the file's text into its plan, nothing built ------------------
 
-void ReadCommon(SceneReader& in, NodeCommon& c)
+void ParseCommon(SceneReader& in, SceneNodeLine& line)
 {
-    std::strcpy(c.name, in.Quoted());
-    c.clone = in.Int();
-    c.visible = in.Flag();
-    c.position = in.Vector();
-    c.orientation.x = in.Float();
-    c.orientation.y = in.Float();
-    c.orientation.z = in.Float();
-    c.orientation.w = in.Float();
+    line.name = in.Quoted();
+    line.clone = in.Int();
+    line.visible = in.Flag();
+    line.position = in.Vector();
+    line.orientation.x = in.Float();
+    line.orientation.y = in.Float();
+    line.orientation.z = in.Float();
+    line.orientation.w = in.Float();
 }
 
-// The parent part, then the node's place in the scene's lists; a node whose
-// asset did not load is deleted instead (its loader logged the file).
-void PlaceNode(SceneReader& in, Scene* scene, RenderObject* node, bool loaded, bool transparent)
+// What follows the common part, by kind, then the parent part.
+void ParseNodeRest(SceneReader& in, SceneNodeLine& line)
 {
-    RenderObject* parent = nullptr;
-    if (in.Flag()) {
-        char parentName[260];
-        std::strcpy(parentName, in.Quoted());
-        const int parentClone = in.Int();
-        parent = scene->FindRenderObject(parentName, parentClone);
+    if (line.kind == kTypeSoundNode) {
+        line.soundType = in.Int();
+        line.autoplay = in.Flag();
+        line.volume = in.Float();
+        line.range = in.Float();
+    } else if (line.kind == kTypeCameraNode) {
+        line.fov = in.Float();
+    } else if (line.kind == kTypeLight) {
+        line.enabled = in.Flag();
+        line.diffuse = in.Vector();
+        line.lightType = in.Int();
+        line.range = line.lightType == 1 ? in.Float() : 0.0f;
     }
+    line.hasParent = in.Flag();
+    if (line.hasParent) {
+        line.parentName = in.Quoted();
+        line.parentClone = in.Int();
+    }
+}
+
+void ParseRenderObjects(SceneReader& in, SceneFileSection& section, LoadProgress* progress)
+{
+    int n = in.Int();
+    if (n < 0) n = 0;
+    if (progress) progress->SetObjectCount(n);
+    in.SkipPast('{');
+    for (int i = 0; i < n && in.HasData(); ++i) {
+        in.Token();  // index
+        const char* kind = in.Token();
+        int k = 1;
+        while (k < 7 && std::strcmp(kind, kKindKeys[k]) != 0) ++k;
+        if (k == 7) continue;
+        SceneNodeLine line;
+        line.kind = k;
+        ParseCommon(in, line);
+        ParseNodeRest(in, line);
+        section.nodes.push_back(std::move(line));
+    }
+    in.SkipPast('}');
+}
+
+void ParseEffects(SceneReader& in, SceneFileSection& section)
+{
+    const int n = in.Int();
+    in.SkipPast('{');
+    for (int i = 0; i < n && in.HasData(); ++i) {
+        SceneEffectLine line;
+        line.file = in.Quoted();
+        line.object = in.Quoted();
+        line.clone = in.Int();
+        while (!in.AtLineEnd()) {
+            // "$play" n is the instance's loop mode (1 loops, else it plays once).
+            if (std::strcmp(in.Token(), "$play") != 0) continue;
+            line.plays.push_back(in.Int());
+        }
+        section.effects.push_back(std::move(line));
+    }
+    in.SkipPast('}');
+}
+
+void ParseView(SceneReader& in, SceneFileSection& section)
+{
+    while (in.HasData()) {
+        SceneValueEntry entry;
+        entry.key = in.Token();
+        if (entry.key[0] == '}') break;
+        if (entry.key == "$pos" || entry.key == "$dir" || entry.key == "$at") {
+            entry.vector = in.Vector();
+        } else if (entry.key == "$proj") {
+            entry.text = in.Token();
+            if (entry.text == "orthogonal") {
+                entry.number = in.Int();
+                entry.vector.x = in.Float();
+                entry.vector.y = in.Float();
+            } else if (entry.text == "perspective") {
+                entry.value = in.Float();
+            }
+        } else if (entry.key == "$znear" || entry.key == "$zfar") {
+            entry.value = in.Float();
+        } else {
+            continue;
+        }
+        section.values.push_back(std::move(entry));
+    }
+}
+
+void ParseSettings(SceneReader& in, SceneFileSection& section)
+{
+    while (in.HasData()) {
+        SceneValueEntry entry;
+        entry.key = in.Token();
+        if (entry.key[0] == '}') break;
+        const std::string& key = entry.key;
+        if (key == "$backcolor" || key == "$globamb" || key == "$fogcolor")
+            entry.colour = in.Colour();
+        else if ((key.size() == 5 && key.starts_with("$tex") && key[4] >= '1' && key[4] <= '6') || key == "$spec" ||
+                 key == "$reflect")
+            entry.text = in.Quoted();
+        else if (key == "$fog" || key == "$fogrange")
+            entry.number = in.Flag() ? 1 : 0;
+        else if (key == "$fognear" || key == "$fogfar")
+            entry.value = in.Float();
+        else
+            continue;
+        section.values.push_back(std::move(entry));
+    }
+}
+
+void ParseSelections(SceneReader& in, SceneFileSection& section)
+{
+    const int n = in.Int();
+    in.SkipPast('{');
+    for (int i = 0; i < n && in.HasData(); ++i) {
+        SceneSelectionLine set;
+        set.name = in.Quoted();
+        const int k = in.Int();
+        for (int j = 0; j < k && in.HasData(); ++j) {
+            // A quoted read stops short of anything that is not a string;
+            // a damaged count must not spin there.
+            const uint8_t* at = in.Cursor();
+            const char* name = in.Quoted();
+            if (in.Cursor() == at) break;
+            set.names.emplace_back(name);
+        }
+        section.selections.push_back(std::move(set));
+    }
+    in.SkipPast('}');
+}
+
+// --- Building: the plan into the scene --------------------------------------
+
+// The node's place in the scene's lists, under its parent; a node whose asset
+// did not load is deleted instead (its loader logged the file).
+void PlaceNode(const SceneNodeLine& line, Scene* scene, RenderObject* node, bool loaded, bool transparent)
+{
+    RenderObject* parent =
+        line.hasParent ? scene->FindRenderObject(line.parentName.c_str(), line.parentClone) : nullptr;
     if (!node) return;
     if (!loaded) {
         delete node;
@@ -156,171 +281,117 @@ void PlaceNode(SceneReader& in, Scene* scene, RenderObject* node, bool loaded, b
         scene->AddRenderObject(node);
 }
 
-void FinishCommon(RenderObject* node, const NodeCommon& c, bool setPose)
+void FinishCommon(RenderObject* node, const SceneNodeLine& line, bool setPose)
 {
-    node->SetVisible(c.visible);
+    node->SetVisible(line.visible);
     if (setPose) {
-        node->SetPosition(c.position);
-        node->SetOrientation(c.orientation);
+        node->SetPosition(line.position);
+        node->SetOrientation(line.orientation);
     }
-    node->SetCloneIndex(c.clone);
+    node->SetCloneIndex(line.clone);
 }
 
-void ReadMeshLine(SceneReader& in, const LoadContext& ctx)
+void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
 {
-    NodeCommon c;
-    ReadCommon(in, c);
-    auto* mesh = new MeshKV(ctx.scene, c.name, ctx.folder, ctx.archive, false);
-    FinishCommon(mesh, c, true);
-    PlaceNode(in, ctx.scene, mesh, mesh->GetAssetName().IsLoaded() != 0, mesh->GetRenderPass() != 0);
-}
-
-void ReadSplineLine(SceneReader& in, const LoadContext& ctx)
-{
-    NodeCommon c;
-    ReadCommon(in, c);
-    auto* spline = new Spline(ctx.scene, c.name, ctx.folder, ctx.archive);
-    FinishCommon(spline, c, true);
-    PlaceNode(in, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
-}
-
-// Particle systems come from the effects library; without it installed the
-// line is read whole and leaves no node, as one whose file did not load.
-void ReadParticlesLine(SceneReader& in, const LoadContext& ctx)
-{
-    NodeCommon c;
-    ReadCommon(in, c);
-    bool loaded = false;
-    RenderObject* node = g_SceneImports.particles.create
-        ? g_SceneImports.particles.create(ctx.scene, c.name, ctx.folder, ctx.archive, true, &loaded)
-        : nullptr;
-    if (node) FinishCommon(node, c, true);
-    PlaceNode(in, ctx.scene, node, loaded, true);
-}
-
-void ReadSoundLine(SceneReader& in, const LoadContext& ctx)
-{
-    NodeCommon c;
-    ReadCommon(in, c);
-    const int32_t type = in.Int();
-    const bool autoplay = in.Flag();
-    const float volume = in.Float();
-    const float range = in.Float();
-    auto* node = new SoundNode(ctx.scene, c.name, ctx.folder, ctx.archive, type, volume, range);
-    FinishCommon(node, c, true);
-    if (autoplay) node->SetSoundFlags(kSoundPlayLooped);
-    // A node without a sound counts as not loaded.
-    PlaceNode(in, ctx.scene, node, node->IsSoundLoaded(), false);
-}
-
-void ReadCameraLine(SceneReader& in, const LoadContext& ctx)
-{
-    NodeCommon c;
-    ReadCommon(in, c);
-    const float fov = in.Float();
-    auto* node = new CameraNode(ctx.scene, c.position, c.orientation, fov, c.name);
-    FinishCommon(node, c, false);
-    PlaceNode(in, ctx.scene, node, true, false);
-}
-
-void ReadLightLine(SceneReader& in, const LoadContext& ctx)
-{
-    NodeCommon c;
-    ReadCommon(in, c);
-    const bool enabled = in.Flag();
-    const D3DXVECTOR3 diffuse = in.Vector();
-    const int type = in.Int();
-    const float range = type == 1 ? in.Float() : 0.0f;
-    auto* light = new LightKV(ctx.scene, c.name, type == 1 ? 1 : 0, c.position, c.orientation, diffuse, enabled);
-    if (type == 1) light->SetRange(range);
-    FinishCommon(light, c, false);
-    PlaceNode(in, ctx.scene, light, true, false);
-}
-
-void ReadRenderObjects(SceneReader& in, const LoadContext& ctx)
-{
-    int n = in.Int();
-    if (n < 0) n = 0;
-    if (ctx.progress) ctx.progress->SetObjectCount(n);
-    in.SkipPast('{');
-    using LineReader = void (*)(SceneReader&, const LoadContext&);
-    static constexpr LineReader kReaders[7] = {nullptr,       ReadMeshLine,   ReadParticlesLine, ReadSplineLine,
-                                               ReadLightLine, ReadCameraLine, ReadSoundLine};
-    for (int i = 0; i < n && in.HasData(); ++i) {
-        in.Token();  // index
-        const char* kind = in.Token();
-        int k = 1;
-        while (k < 7 && std::strcmp(kind, kKindKeys[k]) != 0) ++k;
-        if (k == 7) continue;
-        kReaders[k](in, ctx);
-        if (ctx.progress) ctx.progress->AddObjectRead();
+    const char* name = line.name.c_str();
+    switch (line.kind) {
+    case kTypeMesh: {
+        auto* mesh = new MeshKV(ctx.scene, name, ctx.folder, ctx.archive, false);
+        FinishCommon(mesh, line, true);
+        PlaceNode(line, ctx.scene, mesh, mesh->GetAssetName().IsLoaded() != 0, mesh->GetRenderPass() != 0);
+        break;
     }
-    in.SkipPast('}');
+    case kTypeParticles: {
+        // Particle systems come from the effects library; without it installed
+        // the line leaves no node, as one whose file did not load.
+        bool loaded = false;
+        RenderObject* node = g_SceneImports.particles.create
+            ? g_SceneImports.particles.create(ctx.scene, name, ctx.folder, ctx.archive, true, &loaded)
+            : nullptr;
+        if (node) FinishCommon(node, line, true);
+        PlaceNode(line, ctx.scene, node, loaded, true);
+        break;
+    }
+    case kTypeSpline: {
+        auto* spline = new Spline(ctx.scene, name, ctx.folder, ctx.archive);
+        FinishCommon(spline, line, true);
+        PlaceNode(line, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
+        break;
+    }
+    case kTypeLight: {
+        auto* light = new LightKV(ctx.scene, name, line.lightType == 1 ? 1 : 0, line.position, line.orientation,
+                                  line.diffuse, line.enabled);
+        if (line.lightType == 1) light->SetRange(line.range);
+        FinishCommon(light, line, false);
+        PlaceNode(line, ctx.scene, light, true, false);
+        break;
+    }
+    case kTypeCameraNode: {
+        auto* node = new CameraNode(ctx.scene, line.position, line.orientation, line.fov, name);
+        FinishCommon(node, line, false);
+        PlaceNode(line, ctx.scene, node, true, false);
+        break;
+    }
+    case kTypeSoundNode: {
+        auto* node = new SoundNode(ctx.scene, name, ctx.folder, ctx.archive, line.soundType, line.volume, line.range);
+        FinishCommon(node, line, true);
+        if (line.autoplay) node->SetSoundFlags(kSoundPlayLooped);
+        // A node without a sound counts as not loaded.
+        PlaceNode(line, ctx.scene, node, node->IsSoundLoaded(), false);
+        break;
+    }
+    default: return;
+    }
+    if (ctx.progress) ctx.progress->AddObjectRead();
 }
 
-void ReadEffects(SceneReader& in, const LoadContext& ctx)
+void BuildEffects(const SceneFileSection& section, const LoadContext& ctx)
 {
-    const int n = in.Int();
-    in.SkipPast('{');
-    for (int i = 0; i < n && in.HasData(); ++i) {
-        const std::string effectFile = in.Quoted();
-        const std::string objectName = in.Quoted();
-        const int clone = in.Int();
-        RenderObject* node = ctx.scene->FindRenderObject(objectName.c_str(), clone);
+    for (const SceneEffectLine& line : section.effects) {
+        RenderObject* node = ctx.scene->FindRenderObject(line.object.c_str(), line.clone);
         EffectInstance* attached = nullptr;
         if (node && g_SceneImports.effects.createFromFile) {
-            attached = g_SceneImports.effects.createFromFile(node, effectFile.c_str(), ctx.folder, ctx.archive, false);
+            attached = g_SceneImports.effects.createFromFile(node, line.file.c_str(), ctx.folder, ctx.archive, false);
             if (attached) node->SetEffect(attached, true);
         }
-        while (!in.AtLineEnd()) {
-            // "$play" n is the instance's loop mode (1 loops, else it plays once).
-            if (std::strcmp(in.Token(), "$play") != 0) continue;
-            const int play = in.Int();
+        for (int play : line.plays)
             if (attached && g_SceneImports.effects.setLoopMode) g_SceneImports.effects.setLoopMode(attached, play);
-        }
     }
-    in.SkipPast('}');
 }
 
-void ReadView(SceneReader& in, Scene* scene)
+void BuildView(const SceneFileSection& section, Scene* scene)
 {
     CameraKV* camera = scene->GetCamera();
-    while (in.HasData()) {
-        const char* key = in.Token();
-        if (key[0] == '}') break;
-        if (!camera) continue;
-        if (!std::strcmp(key, "$pos")) {
-            camera->SetPosition(in.Vector());
-        } else if (!std::strcmp(key, "$dir")) {
-            const D3DXVECTOR3 dir = in.Vector();
+    if (!camera) return;
+    for (const SceneValueEntry& entry : section.values) {
+        const std::string& key = entry.key;
+        if (key == "$pos") {
+            camera->SetPosition(entry.vector);
+        } else if (key == "$dir") {
+            const D3DXVECTOR3 dir = entry.vector;
             camera->SetOrientation(QuaternionFromDirection(dir));
             camera->Update(0);
             const D3DXVECTOR3 target = camera->GetPosition() + dir * 100.0f;
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = target;
-        } else if (!std::strcmp(key, "$at")) {
-            const D3DXVECTOR3 at = in.Vector();
-            camera->SetLookAtTarget(at);
-            g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = at;
-        } else if (!std::strcmp(key, "$proj")) {
-            const std::string kind = in.Token();
-            if (kind == "orthogonal") {
-                const int type = in.Int();
-                const float w = in.Float();
-                const float h = in.Float();
-                const float width = std::max(w, camera->GetAspect() * h);
-                if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
-                camera->SetOrthographic(camera->GetPosition(), type, width, h);
-            } else if (kind == "perspective") {
-                camera->SetFOV(in.Float());
-                const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
-                const D3DXQUATERNION q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
-                camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
-                g_SceneViewState.view = 0;
-            }
-        } else if (!std::strcmp(key, "$znear")) {
-            camera->SetNear(in.Float());
-        } else if (!std::strcmp(key, "$zfar")) {
-            camera->SetFar(in.Float());
+        } else if (key == "$at") {
+            camera->SetLookAtTarget(entry.vector);
+            g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = entry.vector;
+        } else if (key == "$proj" && entry.text == "orthogonal") {
+            const int type = entry.number;
+            const float h = entry.vector.y;
+            const float width = std::max(entry.vector.x, camera->GetAspect() * h);
+            if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
+            camera->SetOrthographic(camera->GetPosition(), type, width, h);
+        } else if (key == "$proj" && entry.text == "perspective") {
+            camera->SetFOV(entry.value);
+            const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
+            const D3DXQUATERNION q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+            camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
+            g_SceneViewState.view = 0;
+        } else if (key == "$znear") {
+            camera->SetNear(entry.value);
+        } else if (key == "$zfar") {
+            camera->SetFar(entry.value);
         }
     }
 }
@@ -334,67 +405,55 @@ void Replace(T*& slot, T* fresh)
     slot = fresh;
 }
 
-void ReadSettings(SceneReader& in, const LoadContext& ctx)
+void BuildSettings(const SceneFileSection& section, const LoadContext& ctx)
 {
     SceneSettings& s = *ctx.scene->GetSettings();
     for (RenderTexture*& t : s.skyTextures) Replace(t, static_cast<RenderTexture*>(nullptr));
-    while (in.HasData()) {
-        const std::string key = in.Token();
-        if (key[0] == '}') break;
+    for (const SceneValueEntry& entry : section.values) {
+        const std::string& key = entry.key;
+        const char* file = entry.text.c_str();
         if (key == "$backcolor")
-            s.backgroundColor = in.Colour();
+            s.backgroundColor = entry.colour;
         else if (key == "$globamb")
-            s.ambientColor = in.Colour();
+            s.ambientColor = entry.colour;
         else if (key == "$fogcolor")
-            s.fog.colour = in.Colour();
-        else if (key.size() == 5 && key.starts_with("$tex") && key[4] >= '1' && key[4] <= '6')
-            Replace(s.skyTextures[key[4] - '1'], new RenderTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0, 0));
+            s.fog.colour = entry.colour;
+        else if (key.starts_with("$tex"))
+            Replace(s.skyTextures[key[4] - '1'], new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
         else if (key == "$spec")
-            Replace(s.specularTexture, new RenderTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0, 0));
+            Replace(s.specularTexture, new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
         else if (key == "$reflect")
-            Replace(s.reflectionTexture, new CubeTexture(in.Quoted(), ctx.folder, ctx.archive, 0, 0));
+            Replace(s.reflectionTexture, new CubeTexture(file, ctx.folder, ctx.archive, 0, 0));
         else if (key == "$fog")
-            s.fog.enabled = in.Flag() ? 1 : 0;
+            s.fog.enabled = uint8_t(entry.number);
         else if (key == "$fogrange")
-            s.fog.rangeFog = in.Flag() ? 1 : 0;
+            s.fog.rangeFog = uint8_t(entry.number);
         else if (key == "$fognear")
-            s.fog.nearDistance = in.Float();
+            s.fog.nearDistance = entry.value;
         else if (key == "$fogfar")
-            s.fog.farDistance = in.Float();
+            s.fog.farDistance = entry.value;
     }
 }
 
-void ReadSelections(SceneReader& in, Scene* scene)
+void BuildSelections(const SceneFileSection& section, Scene* scene)
 {
-    const int n = in.Int();
-    in.SkipPast('{');
     std::vector<SelectionSet> sets;
-    for (int i = 0; i < n && in.HasData(); ++i) {
+    for (const SceneSelectionLine& line : section.selections) {
         SelectionSet set;
-        set.name = in.Quoted();
-        const int k = in.Int();
-        for (int j = 0; j < k && in.HasData(); ++j) {
-            // A quoted read stops short of anything that is not a string;
-            // a damaged count must not spin there.
-            const uint8_t* at = in.Cursor();
-            const char* name = in.Quoted();
-            if (in.Cursor() == at) break;
-            if (RenderObject* node = scene->FindRenderObject(name, -1)) set.nodes.push_back(node);
-        }
+        set.name = line.name.c_str();
+        for (const std::string& name : line.names)
+            if (RenderObject* node = scene->FindRenderObject(name.c_str(), -1)) set.nodes.push_back(node);
         sets.push_back(std::move(set));
     }
     g_SceneViewState.selectionSets = std::move(sets);
-    in.SkipPast('}');
 }
 
-void ReadCutScene(SceneReader& in, const LoadContext& ctx)
+void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
 {
-    const std::string file = in.Quoted();
-    const int loop = in.Int();
     if (!g_SceneImports.cutScenes.load) return;  // no cut-scene library: the entry is dropped
-    CutSceneSet* set = g_SceneImports.cutScenes.load(file.c_str(), ctx.folder, ctx.archive);
+    CutSceneSet* set = g_SceneImports.cutScenes.load(section.file.c_str(), ctx.folder, ctx.archive);
     if (!set) return;
-    if (loop && g_SceneImports.cutScenes.setLoop) g_SceneImports.cutScenes.setLoop(set, true);
+    if (section.loop && g_SceneImports.cutScenes.setLoop) g_SceneImports.cutScenes.setLoop(set, true);
     // A further load replaces the set; the one it replaces is deleted, not leaked.
     ctx.scene->SetCutScene(set, true);
 }
@@ -642,29 +701,111 @@ std::string FormatSceneFloat(float v)
     return buf;
 }
 
-void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress)
+std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress)
 {
+    auto plan = std::make_unique<SceneFilePlan>();
     SceneReader in(data);
-    const LoadContext ctx{scene, folder, archive, progress};
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
         if (key.starts_with("end_file")) break;
-        if (key == "$render_objects")
-            ReadRenderObjects(in, ctx);
-        else if (key == "$effects")
-            ReadEffects(in, ctx);
-        else if (key == "$view")
-            ReadView(in, scene);
-        else if (key == "$scene")
-            ReadSettings(in, ctx);
-        else if (key == "$selections")
-            ReadSelections(in, scene);
-        else if (key == "$cutscene")
-            ReadCutScene(in, ctx);
+        SceneFileSection section;
+        if (key == "$render_objects") {
+            section.kind = SceneFileSection::kObjects;
+            ParseRenderObjects(in, section, progress);
+        } else if (key == "$effects") {
+            section.kind = SceneFileSection::kEffects;
+            ParseEffects(in, section);
+        } else if (key == "$view") {
+            section.kind = SceneFileSection::kView;
+            ParseView(in, section);
+        } else if (key == "$scene") {
+            section.kind = SceneFileSection::kSettings;
+            ParseSettings(in, section);
+        } else if (key == "$selections") {
+            section.kind = SceneFileSection::kSelections;
+            ParseSelections(in, section);
+        } else if (key == "$cutscene") {
+            section.kind = SceneFileSection::kCutScene;
+            section.file = in.Quoted();
+            section.loop = in.Int() != 0;
+        } else {
+            continue;
+        }
+        plan->sections.push_back(std::move(section));
     }
-    if (CameraKV* camera = scene->GetCamera()) camera->Update(0);
-    if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
+    return plan;
+}
+
+SceneBuilder::SceneBuilder(Scene* scene_, const SceneFilePlan& plan_, const char* folder_, MediaArchive* archive_,
+                           LoadProgress* progress_)
+    : scene(scene_), plan(plan_), folder(folder_ ? folder_ : ""), archive(archive_), progress(progress_)
+{}
+
+bool SceneBuilder::Build(std::chrono::steady_clock::duration budget)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const LoadContext ctx{scene, folder.c_str(), archive, progress};
+    while (section < plan.sections.size()) {
+        const SceneFileSection& s = plan.sections[section];
+        if (s.kind == SceneFileSection::kObjects && node < s.nodes.size()) {
+            BuildNode(s.nodes[node++], ctx);
+        } else {
+            switch (s.kind) {
+            case SceneFileSection::kObjects: break;
+            case SceneFileSection::kEffects: BuildEffects(s, ctx); break;
+            case SceneFileSection::kView: BuildView(s, scene); break;
+            case SceneFileSection::kSettings: BuildSettings(s, ctx); break;
+            case SceneFileSection::kSelections: BuildSelections(s, scene); break;
+            case SceneFileSection::kCutScene: BuildCutScene(s, ctx); break;
+            }
+            ++section;
+            node = 0;
+        }
+        if (section < plan.sections.size() && std::chrono::steady_clock::now() - start >= budget) return false;
+    }
+    if (!finished) {
+        finished = true;
+        if (CameraKV* camera = scene->GetCamera()) camera->Update(0);
+        if (scene->GetIndex() == 0) scene->ApplyEnvironment(0xffffffffu);
+    }
+    return true;
+}
+
+void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* folder, MediaArchive* archive,
+                        LoadProgress* progress)
+{
+    SceneBuilder(scene, plan, folder, archive, progress).Build(std::chrono::steady_clock::duration::max());
+}
+
+void FetchSceneMedia(const SceneFilePlan& plan, const char* folder, MediaPrefetch& into, LoadProgress* progress)
+{
+    for (const SceneFileSection& section : plan.sections) {
+        // The file each kind's loader reads (lights and cameras read none).
+        static constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
+        for (const SceneNodeLine& line : section.nodes) {
+            if (line.kind == kTypeMesh)
+                FetchMeshMedia(line.name.c_str(), folder, into);
+            else if (line.kind > 0 && line.kind < 7 && kFileKinds[line.kind])
+                into.Fetch(line.name.c_str(), folder, nullptr, kFileKinds[line.kind], false);
+            if (progress) progress->AddObjectRead();
+        }
+        for (const SceneEffectLine& line : section.effects)
+            into.Fetch(line.file.c_str(), folder, nullptr, kMissingEffect, false);
+        for (const SceneValueEntry& entry : section.values) {
+            if (section.kind != SceneFileSection::kSettings || entry.text.empty()) continue;
+            const bool cube = entry.key == "$reflect";
+            into.Fetch(entry.text.c_str(), folder, nullptr, cube ? kMissingCubeTexture : kMissingRenderTexture, !cube);
+        }
+        if (section.kind == SceneFileSection::kCutScene)
+            into.Fetch(section.file.c_str(), folder, nullptr, kMissingCutScene, false);
+    }
+}
+
+void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress)
+{
+    const std::unique_ptr<SceneFilePlan> plan = ParseSceneFile(data, progress);
+    BuildSceneFromPlan(scene, *plan, folder, archive, progress);
 }
 
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive, FilePath& where)

@@ -223,9 +223,9 @@ bool Spline::WriteFile(const char* fileName) const
     return WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
 
-void Spline::SaveAs(const char* fileName) { WriteFile(fileName); }
+bool Spline::SaveAs(const char* fileName) { return WriteFile(fileName); }
 
-void Spline::Save() { SaveAs(file.GetFullPath()); }
+bool Spline::Save() { return SaveAs(file.GetFullPath()); }
 
 void Spline::Tessellate()
 {

@@ -69,8 +69,8 @@ public:
     D3DXQUATERNION* GetOrientation(D3DXQUATERNION* out, bool) const override;
     void SetOrientation(const D3DXQUATERNION& q) override { SetLocal(orientation, q, kDirtyOrientation); }
     void UpdateWorldMatrix(D3DXMATRIX* out) override;
-    void Save() override;
-    void SaveAs(const char* fileName) override;
+    bool Save() override;
+    bool SaveAs(const char* fileName) override;
     bool IsModified() const override { return false; }
     void SetModified(bool, bool) override {}
     void UpdateEditorLabel() override;

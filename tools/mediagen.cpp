@@ -11,6 +11,7 @@
 
 #include "app/EngineServices.h"
 #include "backgroundmedia.h"
+#include "editormedia.h"
 #include "meshmedia.h"
 #include "particlemedia.h"
 #include "physicsdebugmedia.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     ok = ok && WriteUiPictures(media);
     ok = ok && WriteUiEffectSets(source / "forms/uiEffectSets.recipe", media);
     ok = ok && WritePhysicsDebugMeshes(media / "KVMeshes");
+    // The editor's pictures, packed into "Data.kzf" with its forms.
+    ok = ok && WriteEditorMedia(fs::path(argv[1]) / "Testing/Kestrav/Editor");
     if (!ok) std::fprintf(stderr, "mediagen: failed\n");
     return ok ? 0 : 1;
 }

@@ -93,6 +93,8 @@ ProgramRun::~ProgramRun()
 
 int ProgramRun::Run() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW); }
 
+int ProgramRun::RunEditor() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW, ProgramKind::kEditor); }
+
 std::filesystem::path ProgramRun::GeneratedRun() { return std::filesystem::path(VANTREL_BINARY_DIR) / "run"; }
 
 bool ProgramRun::CopyPackedMedia() const
@@ -104,4 +106,11 @@ bool ProgramRun::CopyPackedMedia() const
         if (ec) return false;
     }
     return true;
+}
+
+bool ProgramRun::CopyEditorMedia() const
+{
+    std::error_code ec;
+    std::filesystem::copy_file(GeneratedRun() / "Data.kzf", folder / "Data.kzf", ec);
+    return !ec;
 }

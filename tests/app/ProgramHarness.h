@@ -26,12 +26,16 @@ struct ProgramRun {
     explicit ProgramRun(int layoutSize = 1, int fullscreen = 0);
     ~ProgramRun();
     int Run();
+    // The editor program (the host in editor mode) in place of the game.
+    int RunEditor();
 
     // The build's run folder, where the generated media are.
     static std::filesystem::path GeneratedRun();
     // Copies the build's packed media ("VTMedia.kzf") and the default font
     // into the run's folder; false when the build made none.
     bool CopyPackedMedia() const;
+    // Copies the editor's packed media ("Data.kzf") into the run's folder.
+    bool CopyEditorMedia() const;
 };
 
 // The program's media folder for a test's span, as main() sets it from the

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "HostFixture.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
@@ -27,37 +28,7 @@
 
 namespace {
 
-// The registries and the main camera a host runs with, without a window.
-class HostTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        g_SceneManager = &scenes;
-        g_LightList = &lights;
-        g_UIFormManager = &forms;
-        g_PhysicsWorld = &physics;
-        g_CameraKV = &mainCamera;
-        g_CurrentCamera = &mainCamera;
-    }
-    void TearDown() override
-    {
-        host.reset();
-        scenes.DeleteAll();
-        lights.DeleteAll();
-        g_SceneManager = nullptr;
-        g_LightList = nullptr;
-        g_UIFormManager = nullptr;
-        g_PhysicsWorld = nullptr;
-        g_CameraKV = nullptr;
-        g_CurrentCamera = nullptr;
-    }
-    SceneManager scenes;
-    LightList lights;
-    UIFormManager forms;
-    PhysicsWorld physics;
-    CameraKV mainCamera{nullptr, 4.0f / 3.0f};
-    std::unique_ptr<SceneEditor> host;
-};
+using HostTest = HostFixture;
 
 // A node that counts its updates.
 class Counter : public TestNode {

@@ -30,10 +30,13 @@ FakeBuild* g_build = nullptr;
 
 void* FakeScene(int i) { return reinterpret_cast<void*>(uintptr_t(0x1000 + 16 * i)); }
 
-// Its worker half is the build; its main-thread half hands out the result.
+// Its worker half is the build; its main-thread half hands out the result,
+// after two further polls for a file whose name starts with "Slow".
 class FakeRequest : public LoadRequest {
 public:
-    explicit FakeRequest(const char* fileName) : fileName(fileName) {}
+    explicit FakeRequest(const char* fileName)
+        : fileName(fileName), partsLeft(this->fileName.starts_with("Slow") ? 2 : 0)
+    {}
     void Read() override
     {
         SetObjectCount(3);
@@ -46,11 +49,13 @@ public:
         g_build->finished = true;
         number = int(g_build->built.size());
     }
+    bool CompleteStep() override { return partsLeft-- <= 0; }
     void* Complete() override { return FakeScene(number); }
 
 private:
     std::string fileName;
     int number = 0;
+    int partsLeft;
 };
 
 std::unique_ptr<LoadRequest> BuildScene(const char* fileName, const char*)
@@ -228,6 +233,28 @@ TEST_F(AsyncLoaderTest, WithoutASceneBuilderARequestCompletesWithoutScene)
     WaitIdle();
     loader->Poll();
     EXPECT_EQ(build.called, (std::vector<std::string>{"Any.ksf||3|null"}));
+}
+
+TEST_F(AsyncLoaderTest, ARequestCompletingInPartsHoldsBackTheOnesAfterItUntilItIsDone)
+{
+    loader->Request("Slow.ksf", nullptr, nullptr, Record, 1);
+    loader->Request("Quick.ksf", nullptr, nullptr, Record, 2);
+    WaitIdle();
+    loader->Poll();
+    loader->Poll();
+    EXPECT_TRUE(build.called.empty());
+    loader->Poll();
+    ASSERT_EQ(build.called.size(), 2u);
+    EXPECT_EQ(build.called[0].rfind("Slow.ksf", 0), 0u);
+    EXPECT_EQ(build.called[1].rfind("Quick.ksf", 0), 0u);
+
+    // One still in parts when the loader stops is dropped without its callback.
+    loader->Request("Slow2.ksf", nullptr, nullptr, Record, 3);
+    WaitIdle();
+    loader->Poll();
+    loader->WaitUntilIdle();
+    loader->Poll();
+    EXPECT_EQ(build.called.size(), 2u);
 }
 
 }  // namespace

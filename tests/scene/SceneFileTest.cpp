@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "core/AsyncLoader.h"
@@ -12,6 +13,7 @@
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "scene/SceneLoadRequest.h"
 #include "scene/SceneManager.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"
@@ -108,6 +110,36 @@ TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
     EXPECT_EQ(request.request->GetObjectsRead(), 8);
     auto* scene = static_cast<Scene*>(request.result);
     EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
+}
+
+// The worker half reads every file the scene needs: with the folder emptied
+// after it, the main thread still builds the whole scene and misses nothing.
+TEST_F(SceneFileTest, TheBackgroundLoadersWorkerReadsEveryFileTheSceneNeeds)
+{
+    WriteText("tex.tga", std::string(18, '\0'));
+    std::unique_ptr<MeshKV> textured = Cube().Build("textured.kmf");
+    textured->SetStageTexture(0, new RenderTexture("tex.tga", dir.string().c_str(), nullptr, 0, 0, 0), true);
+    ASSERT_TRUE(textured->WriteFile(Path("textured.kmf").c_str()));
+    textured.reset();
+    WriteText("worker.ksf",
+              "$render_objects 2 {\r\n"
+              "\t0 $mesh \"textured.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n"
+              "\t1 $spline\t\"path.kph\"\t0 1 0 0 0 0 0 0 1 0\r\n"
+              "}\r\nend_file\r\n");
+    const int missingBefore = g_MissingFileLog->GetCount();
+    std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("worker.ksf", dir.string().c_str());
+    request->Read();
+    EXPECT_EQ(request->GetObjectsRead(), 2);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
+
+    std::unique_ptr<Scene> scene(static_cast<Scene*>(request->Complete()));
+    ASSERT_EQ(CountNodes(scene.get()), 2);
+    auto* mesh = static_cast<MeshKV*>(scene->FindRenderObject("textured.kmf", 0));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetTextureStage(0)->texture, nullptr);
+    EXPECT_TRUE(mesh->GetTextureStage(0)->texture->GetFilePath().IsLoaded());
+    EXPECT_NE(scene->FindRenderObject("path.kph", 0), nullptr);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), missingBefore) << g_MissingFileLog->ToText();
 }
 
 TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)

@@ -1,0 +1,16 @@
+// Process entry of the editor: the same program shell, with the scene host
+// in editor mode.
+#include <string>
+
+#include "app/ProgramMedia.h"
+#include "app/WinMain.h"
+#include "core/PathResolver.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
+
+int main(int, char**)
+{
+    // The media are found next to the program, wherever it is started from.
+    if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));
+    return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW, ProgramKind::kEditor);
+}

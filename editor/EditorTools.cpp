@@ -1,0 +1,350 @@
+#include "editor/EditorTools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/SoundEffect.h"
+#include "core/AsyncLoader.h"
+#include "core/FileNames.h"
+#include "core/Keyboard.h"
+#include "core/MissingFileLog.h"
+#include "editor/commands/UndoStack.h"
+#include "render/Font.h"
+#include "render/FontManager.h"
+#include "render/Render2D.h"
+#include "render/Texture.h"
+#include "scene/RenderObject.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+#include "ui/UIButton.h"
+#include "ui/UIFormManager.h"
+#include "ui/UILabel.h"
+#include "ui/UIListBox.h"
+#include "ui/UITextBox.h"
+
+namespace {
+
+constexpr float kStatusSeconds = 3.0f;
+
+// The editor's form files by index; the indices between are unused.
+struct EditorFormFile {
+    int index;
+    const char* file;
+    bool shown;  // shown when the editor starts
+};
+constexpr EditorFormFile kEditorFormFiles[] = {
+    {kFormTools, "edTools.kfr", true},
+    {kFormFiles, "edFiles.kfr", true},
+    {kFormTestSettings, "edTestSettings.kfr", false},
+    {kFormObjectList, "edObjectList.kfr", false},
+    {kFormMissingFiles, "edMissingFiles.kfr", false},
+    {kFormLoadProgress, "edLoadProgress.kfr", false},
+    {kFormHotkeys, "edHotkeys.kfr", false},
+    {kFormAbout, "edAbout.kfr", false},
+    {kFormWindowSize, "edWindowSize.kfr", false},
+    {kFormFontComposer, "edFontComposer.kfr", false},
+    {kFormMunger, "edMunger.kfr", false},
+    {kFormUIComposer, "edUIComposer.kfr", false},
+};
+
+// The tool panel's buttons and the tools they select.
+struct ToolButton {
+    const char* name;
+    int tool;
+};
+constexpr ToolButton kToolButtons[] = {{"bnSelect", kToolSelect},       {"bnTranslate", kToolTranslate},
+                                       {"bnRotate", kToolRotate},       {"bnZoom", kToolZoom},
+                                       {"bnArcRotate", kToolArcRotate}, {"bnWalkThru", kToolWalkThrough}};
+
+void OnToolButton(UIForm*, UIBaseControl* control)
+{
+    if (!g_EditorTools || !control) return;
+    for (const ToolButton& b : kToolButtons)
+        if (control->GetName() == b.name) g_EditorTools->SetTool(b.tool);
+}
+
+// The parameter boxes apply their three values when one of them is submitted.
+void OnParamSubmitted(UIForm* form, UIBaseControl*)
+{
+    if (!g_EditorTools || !form) return;
+    D3DXVECTOR3 values(0, 0, 0);
+    float* slots[3] = {&values.x, &values.y, &values.z};
+    const char* names[3] = {"tbParamX", "tbParamY", "tbParamZ"};
+    for (int i = 0; i < 3; ++i) {
+        UIBaseControl* control = form->FindControl(names[i]);
+        if (!control || control->GetType() != kUITextBox) return;
+        *slots[i] = float(std::atof(static_cast<UITextBox*>(control)->GetText().CStr()));
+    }
+    g_EditorTools->ApplyParamValues(values);
+}
+
+// The load-progress form follows the background loader's counters.
+void OnLoadProgressUpdate(UIForm* form, float)
+{
+    if (!form || !g_AsyncLoader) return;
+    int declared = 0, read = 0;
+    g_AsyncLoader->GetProgress(declared, read);
+    UIBaseControl* status = form->FindControl("lbStatus");
+    if (!status || status->GetType() != kUILabel) return;
+    char text[64] = "";
+    if (declared > 0) std::snprintf(text, sizeof text, "%d / %d objects", read, declared);
+    if (static_cast<UILabel*>(status)->GetText() != text) static_cast<UILabel*>(status)->SetText(text);
+}
+
+// The missing-files form lists what the log holds when it is shown.
+void OnMissingFilesShown(UIForm* form)
+{
+    UIBaseControl* list = form ? form->FindControl("lsFiles") : nullptr;
+    if (!list || list->GetType() != kUIListBox || !g_MissingFileLog) return;
+    auto* box = static_cast<UIListBox*>(list);
+    box->Clear();
+    for (int i = 0; i < g_MissingFileLog->GetCount(); ++i) box->AddItem(g_MissingFileLog->GetRecord(i).name);
+}
+
+}  // namespace
+
+EditorTools::EditorTools(SceneHost& host_) : host(host_)
+{
+    g_EditorTools = this;
+    undoStack = std::make_unique<UndoStack>(32, [this](const UndoRecord& record, bool undo) {
+        ApplyUndoAction(record, undo, static_cast<RenderObject*>(record.target));
+    });
+
+    // Two axis lines through the origin, then the lines every 10 units
+    // across, 140 long, on the plane y = 0.
+    gridVertices[0] = {0, 0, 70};
+    gridVertices[1] = {0, 0, -70};
+    gridVertices[2] = {70, 0, 0};
+    gridVertices[3] = {-70, 0, 0};
+    int v = 4;
+    for (int k = 1; k <= 7; ++k) {
+        for (float side : {1.0f, -1.0f}) {
+            const float c = side * 10.0f * float(k);
+            gridVertices[v++] = {c, 0, -70};
+            gridVertices[v++] = {c, 0, 70};
+            gridVertices[v++] = {-70, 0, c};
+            gridVertices[v++] = {70, 0, c};
+        }
+    }
+
+    focusSprite = std::make_unique<Sprite>("focimage.tga", kEditorMediaFolder, nullptr, 1, 0, 0);
+    if (g_FontManager) labelFont = g_FontManager->GetFont("arial.kft", kEditorMediaFolder, nullptr);
+    beep = std::make_unique<SoundEffect>("kvBeep.wav", kEditorMediaFolder, nullptr, 2);
+    LoadEditorForms();
+    paramBoxesDirty = true;
+}
+
+EditorTools::~EditorTools()
+{
+    // The history goes first: the objects it owns may hang under objects of
+    // the scene, which the host deletes after this.
+    undoStack.reset();
+    if (g_EditorTools == this) g_EditorTools = nullptr;
+}
+
+Scene* EditorTools::CurrentScene() const { return host.GetScene(); }
+
+bool EditorTools::TestRunning() const { return host.GetTest() != nullptr; }
+
+void EditorTools::LoadEditorForms()
+{
+    if (!g_UIFormManager) return;
+    for (const EditorFormFile& f : kEditorFormFiles) {
+        UIForm* form =
+            g_UIFormManager->LoadForm(f.file, kEditorMediaFolder, nullptr, nullptr, f.shown, false, true, true);
+        if (size_t(f.index) >= editorForms.size()) editorForms.resize(size_t(f.index) + 1, nullptr);
+        editorForms[size_t(f.index)] = form;
+    }
+    if (UIForm* tools = GetEditorForm(kFormTools)) {
+        for (const ToolButton& b : kToolButtons) tools->SetControlCallback(b.name, OnToolButton, kUIAction);
+        for (const char* box : {"tbParamX", "tbParamY", "tbParamZ"})
+            tools->SetControlCallback(box, OnParamSubmitted, kUITextSubmitted);
+    }
+    // The two panels stand right of the 3-D view, one below the other.
+    const IntRect view = host.GetViewportRect();
+    float y = float(view.top);
+    for (int index : {int(kFormTools), int(kFormFiles)}) {
+        UIForm* form = GetEditorForm(index);
+        if (!form) continue;
+        form->SetPosition(float(view.right + 6), y);
+        y += form->GetArea().y + 8;
+    }
+    if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->SetUpdateCallback(OnLoadProgressUpdate, 6);
+    if (UIForm* missing = GetEditorForm(kFormMissingFiles)) {
+        missing->SetCallback(OnMissingFilesShown, 2);
+        missing->SetControlCallback(
+            "bnClose", [](UIForm* form, UIBaseControl*) { form->Show(false, false, false); }, kUIAction);
+    }
+}
+
+UIForm* EditorTools::GetEditorForm(int index) const
+{
+    return index >= 0 && size_t(index) < editorForms.size() ? editorForms[size_t(index)] : nullptr;
+}
+
+void EditorTools::SetTool(int tool_)
+{
+    tool = tool_;
+    paramBoxesDirty = true;
+}
+
+void EditorTools::UpdateInput(float dt)
+{
+    HandleHotkeys(dt);
+    switch (tool) {
+    case kToolSelect:
+    case kToolTranslate:
+    case kToolRotate:
+    case kToolSelectTripod:
+    case kToolLink:
+        // The transform and link tools run before the select tool once the
+        // gizmos exist; until then these tools select.
+        UpdateSelectTool(dt);
+        break;
+    case kToolWalkThrough: host.UpdateWalkThru(dt, 1.0f, 1.0f); break;
+    default: break;
+    }
+}
+
+void EditorTools::HandleHotkeys(float)
+{
+    Keyboard* keyboard = g_Keyboard;
+    if (!keyboard) return;
+    const bool testRunning = TestRunning();
+    const bool physicsRunning = host.IsPhysicsRunning();
+    if (keyboard->IsKeyDown(KEY_F5, true) && !testRunning && !physicsRunning) host.EnterTest(true);
+    // Z and Y are read only with Ctrl held, so that Ctrl+Z never also frames.
+    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_Z, true) && !testRunning && !physicsRunning)
+        undoStack->Undo();
+    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_Y, true) && !testRunning && !physicsRunning)
+        undoStack->Redo();
+    const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
+    if (g_UIFormManager && !textFocused) {
+        constexpr int kViewKeys[4] = {KEY_P, KEY_T, KEY_L, KEY_F};
+        for (int view = 0; view < 4; ++view)
+            if (!keyboard->IsCtrlDown() && keyboard->IsKeyDown(kViewKeys[view], true) && !testRunning)
+                host.SetView(view);
+    }
+    if (!textFocused) {
+        // Q, W and E press the tool panel's buttons, which pick the tool.
+        constexpr int kToolKeys[3] = {KEY_Q, KEY_W, KEY_E};
+        for (int k = 0; k < 3; ++k) {
+            if (tool == kToolWalkThrough || !keyboard->IsKeyDown(kToolKeys[k], true)) continue;
+            UIForm* form = GetEditorForm(kFormTools);
+            UIBaseControl* button = form ? form->FindControl(kToolButtons[k].name) : nullptr;
+            if (button && button->GetType() == kUIButton) static_cast<UIButton*>(button)->Press();
+        }
+        if (tool != kToolWalkThrough && keyboard->IsKeyDown(KEY_Z, true)) ZoomSelected();
+        if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_I, true)) SelectInverse();
+        if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_H, true)) HideSelected(false);
+        if (keyboard->IsKeyDown(KEY_G, true)) SetGridShown(!IsGridShown());
+    }
+    if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_S, true)) SaveAll();
+}
+
+void EditorTools::UpdateRefresh()
+{
+    if (pivotDirty) {
+        pivotDirty = false;
+        pivot = GetSelectionCenter();
+    }
+    if (paramBoxesDirty) {
+        paramBoxesDirty = false;
+        RefreshParamBoxes();
+    }
+}
+
+void EditorTools::UpdateIdle(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
+
+void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
+{
+    // The records name objects of the scene that goes: none may be applied
+    // to them, and what the records own may hang under them.
+    if (oldDeleted || !testRunning) undoStack->Clear();
+    selection.clear();
+    pickCandidates.clear();
+    primarySelected = nullptr;
+    singleSelection = nullptr;
+    if (oldDeleted) physicsHiddenObjects.clear();
+    paramBoxesDirty = true;
+}
+
+void EditorTools::ForgetObject(const RenderObject* object)
+{
+    RemoveFromList(selection, object);
+    RemoveFromList(pickCandidates, object);
+    if (primarySelected == object) primarySelected = nullptr;
+    if (singleSelection == object) singleSelection = nullptr;
+    if (undoStack->Names(object)) undoStack->Clear();
+}
+
+void EditorTools::Record(RenderObject* target, int32_t code, int32_t beforeValue, int32_t afterValue, void* beforeData,
+                         void* afterData, int32_t ownership)
+{
+    undoStack->Record(target, kUndoSceneObject, code, beforeValue, afterValue, beforeData, afterData, nullptr,
+                      ownership);
+}
+
+void EditorTools::CloseStep(const char* label) { undoStack->BeginStep(label); }
+
+void EditorTools::ShowStatus(const char* text)
+{
+    statusText = text ? text : "";
+    statusTime = kStatusSeconds;
+}
+
+void EditorTools::MessageBeep()
+{
+    // Silent without a sound device: the sound then has no voices.
+    if (beep) beep->Play(false, nullptr);
+}
+
+void EditorTools::DrawAfterUI()
+{
+    if (statusTime <= 0.0f || statusText.empty() || !labelFont || !g_Render2D) return;
+    const IntRect view = host.GetViewportRect();
+    const int height = labelFont->GetHeight() + 4;
+    const IntRect bar{view.left, view.bottom - height, view.right, view.bottom};
+    g_Render2D->DrawSolidRect(bar, D3DXVECTOR3(0.1f, 0.1f, 0.12f), 0.75f);
+    labelFont->SetColor(1, 1, 1);
+    labelFont->SetAlpha(1);
+    labelFont->DrawText(float(bar.left + 6), float(bar.top + 2), statusText.c_str());
+}
+
+void EditorTools::OpenSceneInBackground(const char* path, const char* folder, void* owner)
+{
+    if (!path || !g_AsyncLoader) return;
+    char directory[260] = {};
+    char name[260] = {};
+    GetDirectoryPart(directory, path);
+    GetFileNamePart(name, path);
+    g_AsyncLoader->Request(
+        name, folder ? folder : directory, owner,
+        [](LoadNode* node) {
+            if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result));
+        },
+        0);
+    if (UIForm* progress = GetEditorForm(kFormLoadProgress)) {
+        progress->Show(true, true, false);
+        if (UIBaseControl* title = progress->FindControl("lbTitle"); title && title->GetType() == kUILabel)
+            static_cast<UILabel*>(title)->SetText(name);
+        if (UIBaseControl* status = progress->FindControl("lbStatus"); status && status->GetType() == kUILabel)
+            static_cast<UILabel*>(status)->SetText("");
+    }
+}
+
+void EditorTools::OnSceneLoaded(Scene* loaded)
+{
+    if (!loaded) return;
+    host.SetScene(loaded, true);
+    if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->Show(false, false, false);
+    if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)
+        if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->Show(true, true, false);
+    for (int i = 0; i < loaded->GetOpaqueCount(); ++i)
+        Record(loaded->GetOpaqueObject(i), kUndoCreated, 0, 0, nullptr, loaded->GetOpaqueObject(i), kUndoOwnObject);
+    for (int i = 0; i < loaded->GetTransparentCount(); ++i)
+        Record(loaded->GetTransparentObject(i), kUndoCreated, 0, 0, nullptr, loaded->GetTransparentObject(i),
+               kUndoOwnObject);
+    CloseStep("Open Scene");
+}

@@ -1,0 +1,277 @@
+// The selection list with its undo records, the pivot, and the select tool:
+// click picks in scene order with a cycling index, Ctrl and Alt clicks, the
+// double click for a hierarchy, the rubber band, Ctrl+A and Delete.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/Keyboard.h"
+#include "core/Math.h"
+#include "core/Messages.h"
+#include "core/Mouse.h"
+#include "editor/EditorTools.h"
+#include "editor/commands/UndoStack.h"
+#include "scene/CameraKV.h"
+#include "scene/RenderObject.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+
+constexpr float kDoubleClickSeconds = 0.5f;
+constexpr const char* kEditorTitle = "Kestrav Editor";
+
+// The 12 triangles of a box by its corner indices, as the rubber band tests them.
+constexpr int kBoxTriangles[12][3] = {{0, 4, 5}, {5, 1, 0}, {1, 5, 6}, {6, 2, 1}, {2, 6, 7}, {7, 3, 2},
+                                      {3, 7, 4}, {4, 0, 3}, {0, 1, 2}, {2, 3, 0}, {6, 5, 4}, {4, 7, 6}};
+
+// The world matrix as of now: picks right after a move see the new place.
+void RefreshWorld(RenderObject* object)
+{
+    if (object->GetDirtyFlags()) object->UpdateWorldMatrix(nullptr);
+}
+
+// Every visible object of the scene's opaque list, then of its transparent list.
+template <class F>
+void ForEachVisible(const Scene* scene, F f)
+{
+    if (!scene) return;
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i)
+        if (RenderObject* o = scene->GetOpaqueObject(i); o->IsVisible()) f(o);
+    for (int i = 0; i < scene->GetTransparentCount(); ++i)
+        if (RenderObject* o = scene->GetTransparentObject(i); o->IsVisible()) f(o);
+}
+
+}  // namespace
+
+void EditorTools::AddToSelection(RenderObject* object, bool silent)
+{
+    selection.push_back(object);
+    if (!silent) Record(object, kUndoSelected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+}
+
+bool EditorTools::RemoveFromSelection(RenderObject* object, bool silent)
+{
+    auto it = std::find(selection.begin(), selection.end(), object);
+    if (it == selection.end()) return false;
+    selection.erase(it);
+    if (!silent) Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+    return true;
+}
+
+void EditorTools::ClearSelection(bool silent)
+{
+    if (!silent)
+        for (RenderObject* object : selection) Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, 0);
+    selection.clear();
+}
+
+void EditorTools::SetSelection(const std::vector<RenderObject*>& list, bool silent)
+{
+    if (silent) {
+        selection = list;
+        return;
+    }
+    const std::vector<RenderObject*> old = selection;
+    for (RenderObject* object : old) RemoveFromSelection(object, false);
+    for (RenderObject* object : list) AddToSelection(object, false);
+    CloseStep("Selection Change");
+}
+
+bool EditorTools::IsSelected(const RenderObject* object) const
+{
+    return std::find(selection.begin(), selection.end(), object) != selection.end();
+}
+
+D3DXVECTOR3 EditorTools::GetSelectionCenter() const
+{
+    D3DXVECTOR3 sum(0, 0, 0);
+    if (selection.empty()) return sum;
+    for (RenderObject* object : selection) {
+        RefreshWorld(object);
+        sum += MatrixGetTranslation(*object->GetWorldMatrixPtr());
+    }
+    return sum / float(selection.size());
+}
+
+void EditorTools::UpdateOrbitTarget()
+{
+    const CameraKV* camera = g_CurrentCamera;
+    if (!camera) return;
+    D3DXPLANE plane;
+    PlaneFromPointNormal(pivot, -camera->GetLook(), plane);
+    const D3DXVECTOR3 from = camera->GetPosition();
+    D3DXVECTOR3 point;
+    if (PlaneIntersectLine(plane, from, from + camera->GetLook() * 1000.0f, point))
+        host.SetOrbitTarget(point.x, point.y, point.z);
+}
+
+void EditorTools::UpdateSelectTool(float dt)
+{
+    if (linkDragActive || !pickingEnabled || !g_Mouse) return;
+    Mouse& mouse = *g_Mouse;
+    const int countAtEntry = int(selection.size());
+    if (clickTimer != 0.0f) clickTimer = std::max(0.0f, clickTimer - dt);
+
+    float x = 0, y = 0;
+    mouse.GetPosition(x, y);
+    const bool press = mouse.IsNewPress(0);
+    if (press) pressPosition = {x, y};
+    mousePosition = {x, y};
+
+    bool released = false;
+    if (rubberBandActive && !mouse.IsDown(0)) {
+        rubberBandReleased = true;
+        rubberBandActive = false;
+        released = true;
+    }
+    const IntRect view = host.GetViewportRect();
+    if (mouse.IsDown(0) && activeHandle == 0) {
+        rubberBand = {int(pressPosition.x), int(pressPosition.y), int(x), int(y)};
+        // A press inside the view starts a band; one on the side panel does not.
+        if (press && rubberBand.left < view.right && rubberBand.top >= view.top && rubberBand.bottom <= view.bottom) {
+            rubberBandActive = true;
+            rubberBandReleased = false;
+            rubberBand.right = std::min(rubberBand.right, view.right);
+        }
+    }
+
+    Keyboard* keyboard = g_Keyboard;
+    const bool ctrl = keyboard && keyboard->IsCtrlDown();
+    const bool alt = keyboard && keyboard->IsAltDown();
+    if (ctrl && keyboard->IsKeyDown(KEY_A, true)) {
+        SelectAll();
+        pivotDirty = true;
+    }
+    const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
+    if (keyboard && !textFocused && keyboard->IsKeyDown(KEY_DELETE, true)) DeleteSelected();
+
+    // A press and release without a drag is a click.
+    if (released && mouse.IsInRect(view) && activeHandle == 0 &&
+        (rubberBand.GetWidth() == 0 || rubberBand.GetHeight() == 0))
+        ClickPick(ctrl, alt);
+    if (rubberBandReleased && activeHandle == 0 && rubberBand.top < rubberBand.bottom &&
+        rubberBand.left < rubberBand.right)
+        RubberBandPick(ctrl, alt);
+    AfterSelectionChange(countAtEntry);
+}
+
+void EditorTools::ClickPick(bool ctrl, bool alt)
+{
+    pickCandidates.clear();
+    const CameraKV* camera = g_CurrentCamera;
+    const std::optional<PickCamera> pick = PickCameraOf(camera);
+    if (pick) {
+        const D3DXVECTOR3 origin = g_Mouse->GetPickRayOrigin(*pick);
+        const D3DXVECTOR3 direction = g_Mouse->GetPickRayDirection(*pick);
+        // In scene order, not by distance: repeated clicks walk through them.
+        ForEachVisible(CurrentScene(), [&](RenderObject* object) {
+            RefreshWorld(object);
+            if (object->Intersect(origin, direction, true, nullptr)) {
+                pickCandidates.push_back(object);
+                pivotDirty = true;
+            }
+        });
+    }
+
+    if (ctrl) {
+        for (RenderObject* candidate : pickCandidates) {
+            if (IsSelected(candidate)) continue;
+            AddToSelection(candidate, false);
+            CloseStep("Selection Add");
+            break;
+        }
+    } else if (alt) {
+        for (RenderObject* candidate : pickCandidates) {
+            if (!IsSelected(candidate)) continue;
+            RemoveFromSelection(candidate, false);
+            CloseStep("Selection Remove");
+            break;
+        }
+    } else {
+        const IntSize at{int(mousePosition.x), int(mousePosition.y)};
+        if (clickTimer != 0.0f && at.width == lastClickPosition.width && at.height == lastClickPosition.height &&
+            selection.size() == 1) {
+            std::vector<RenderObject*> hierarchy;
+            selection.front()->GetHierarchy(hierarchy, true);
+            ClearSelection(false);
+            for (RenderObject* object : hierarchy) AddToSelection(object, false);
+            CloseStep("Select Hierarchy");
+        } else if (!selection.empty() || !pickCandidates.empty()) {
+            ClearSelection(false);
+            if (clickCycleIndex < int(pickCandidates.size())) {
+                AddToSelection(pickCandidates[size_t(clickCycleIndex)], false);
+            } else if (!pickCandidates.empty()) {
+                AddToSelection(pickCandidates.front(), false);
+                clickCycleIndex = 0;
+            }
+            CloseStep("Selection Change");
+            ++clickCycleIndex;
+        }
+        lastClickPosition = at;
+        clickTimer = kDoubleClickSeconds;
+    }
+}
+
+void EditorTools::RubberBandPick(bool ctrl, bool alt)
+{
+    rubberBandReleased = false;
+    pickCandidates.clear();
+    const CameraKV* camera = g_CurrentCamera;
+    if (camera) {
+        const D3DXMATRIX viewMatrix = camera->GetView();
+        const D3DXMATRIX projection = camera->GetProjection();
+        const IntSize layout = host.GetLayoutSize();
+        ForEachVisible(CurrentScene(), [&](RenderObject* object) {
+            RefreshWorld(object);
+            Box8 corners;
+            object->GetBoxCorners(corners, true);
+            D3DXVECTOR2 screen[8];
+            for (int i = 0; i < 8; ++i) screen[i] = ProjectToScreen(corners[i], viewMatrix, projection, layout);
+            for (const auto& t : kBoxTriangles) {
+                const D3DXVECTOR2 triangle[3] = {screen[t[0]], screen[t[1]], screen[t[2]]};
+                if (TriangleRectOverlap2D(triangle, rubberBand)) {
+                    pickCandidates.push_back(object);
+                    pivotDirty = true;
+                    break;
+                }
+            }
+        });
+    }
+
+    if (ctrl && !pickCandidates.empty()) {
+        for (RenderObject* candidate : pickCandidates)
+            if (!IsSelected(candidate)) AddToSelection(candidate, false);
+    } else if (alt && !pickCandidates.empty()) {
+        for (RenderObject* candidate : pickCandidates)
+            if (IsSelected(candidate)) RemoveFromSelection(candidate, false);
+    } else {
+        // A band over nothing clears the selection, with Ctrl or Alt too.
+        if (selection.empty() && pickCandidates.empty()) return;
+        ClearSelection(false);
+        for (RenderObject* candidate : pickCandidates) AddToSelection(candidate, false);
+    }
+    CloseStep("Selection Change");
+}
+
+void EditorTools::AfterSelectionChange(int countAtEntry)
+{
+    const int count = int(selection.size());
+    if (!selection.empty() && (selection.front() != primarySelected || count != countAtEntry)) {
+        singleSelection = count == 1 ? selection.front() : nullptr;
+        if (singleSelection) singleSelection->UpdateEditorLabel();
+        if (count > 1) {
+            char title[64];
+            std::snprintf(title, sizeof title, "%d objects selected", count);
+            SetMainWindowTitle(title);
+        }
+        primarySelected = selection.front();
+        UpdateOrbitTarget();
+        paramBoxesDirty = true;
+    } else if (primarySelected && selection.empty()) {
+        primarySelected = nullptr;
+        paramBoxesDirty = true;
+    }
+    if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorTitle);
+    rubberBandReleased = false;
+}

@@ -1,0 +1,404 @@
+// The editor's commands on the selection and on whole objects: select all,
+// inverse and clones, delete, clone, unlink, hide and unhide, the parameter
+// boxes, and saving.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/Math.h"
+#include "editor/EditorTools.h"
+#include "editor/commands/UndoStack.h"
+#include "effects/Effect.h"
+#include "effects/EffectInstance.h"
+#include "effects/Particles.h"
+#include "effects/ParticlesManager.h"
+#include "scene/CameraNode.h"
+#include "scene/LightKV.h"
+#include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneHost.h"
+#include "scene/SoundNode.h"
+#include "scene/Spline.h"
+#include "scene/SplineList.h"
+#include "ui/UIForm.h"
+#include "ui/UITextBox.h"
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kRadiansPerDegree = 0.017453292f;
+// The longest message the status line takes, and the longest name in it.
+constexpr size_t kMaxMessage = 259;
+constexpr size_t kMaxNameInMessage = 60;
+
+// A name as a message shows it: cut short with "..." when long.
+std::string MessageName(const RenderObject* object)
+{
+    const char* name = object->GetName();
+    std::string text = name && *name ? name : "(unnamed)";
+    if (text.size() > kMaxNameInMessage) text = text.substr(0, kMaxNameInMessage - 3) + "...";
+    return text;
+}
+
+// "could not save: a, b, c" with as many names as fit.
+std::string FailedList(const std::vector<std::string>& names, size_t room)
+{
+    std::string text = "could not save: ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string next = (i ? ", " : "") + names[i];
+        if (text.size() + next.size() + 4 > room) {
+            text += ", ...";
+            break;
+        }
+        text += next;
+    }
+    return text;
+}
+
+// A copy of a scene object by its kind's copy constructor; null for the
+// kinds that are not copied.
+RenderObject* CopyObject(RenderObject* source)
+{
+    switch (source->GetType()) {
+    case kTypeMesh: return new MeshKV(*static_cast<MeshKV*>(source));
+    case kTypeParticles: return new Particles(*static_cast<Particles*>(source));
+    case kTypeSpline: return new Spline(*static_cast<Spline*>(source));
+    case kTypeLight: return new LightKV(*static_cast<LightKV*>(source));
+    case kTypeCameraNode: return new CameraNode(*static_cast<CameraNode*>(source));
+    case kTypeSoundNode: return new SoundNode(*static_cast<SoundNode*>(source));
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+void EditorTools::GetAllObjects(std::vector<RenderObject*>& out) const
+{
+    const Scene* scene = CurrentScene();
+    if (!scene) return;
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i) out.push_back(scene->GetOpaqueObject(i));
+    for (int i = 0; i < scene->GetTransparentCount(); ++i) out.push_back(scene->GetTransparentObject(i));
+}
+
+void EditorTools::GetVisibleObjects(std::vector<RenderObject*>& out) const
+{
+    std::vector<RenderObject*> all;
+    GetAllObjects(all);
+    for (RenderObject* object : all)
+        if (object->IsVisible()) out.push_back(object);
+}
+
+void EditorTools::GetUnselectedVisibleObjects(std::vector<RenderObject*>& out) const
+{
+    out.clear();
+    GetVisibleObjects(out);
+    std::erase_if(out, [this](const RenderObject* object) { return IsSelected(object); });
+}
+
+void EditorTools::RemoveFromList(std::vector<RenderObject*>& list, const RenderObject* object)
+{
+    std::erase(list, object);
+}
+
+void EditorTools::DeselectType(int type)
+{
+    std::erase_if(selection, [type](const RenderObject* object) { return object->GetType() == type; });
+}
+
+void EditorTools::RemoveFromGroups(const RenderObject* object)
+{
+    for (ObjectGroup& group : objectGroups) RemoveFromList(group.objects, object);
+    std::erase_if(objectGroups, [](const ObjectGroup& group) { return group.objects.empty(); });
+}
+
+IntRect EditorTools::GetPanelRect() const
+{
+    const IntRect view = host.GetViewportRect();
+    return {view.right, 123, host.GetLayoutSize().width - 1, view.bottom};
+}
+
+void EditorTools::SelectAll()
+{
+    ClearSelection(false);
+    // Hidden objects too.
+    std::vector<RenderObject*> all;
+    GetAllObjects(all);
+    for (RenderObject* object : all) AddToSelection(object, false);
+    CloseStep("Select All");
+}
+
+void EditorTools::SelectInverse()
+{
+    std::vector<RenderObject*> others;
+    GetUnselectedVisibleObjects(others);
+    ClearSelection(false);
+    for (RenderObject* object : others) AddToSelection(object, false);
+    CloseStep("Select Inverse");
+}
+
+void EditorTools::SelectClones()
+{
+    if (selection.size() != 1 || !singleSelection) return;
+    RenderObject* source = selection.front();
+    std::vector<RenderObject*> clones;
+    if (source->GetType() == kTypeMesh && g_MeshManager) {
+        std::vector<MeshKV*> meshes;
+        g_MeshManager->CollectClones(static_cast<MeshKV*>(source), meshes, false);
+        clones.assign(meshes.begin(), meshes.end());
+    } else if (source->GetType() == kTypeParticles && g_ParticlesManager) {
+        std::vector<Particles*> systems;
+        g_ParticlesManager->CollectClones(static_cast<Particles*>(source), systems, false);
+        clones.assign(systems.begin(), systems.end());
+    } else if (source->GetType() == kTypeSpline && g_SplineList) {
+        g_SplineList->CollectClones(static_cast<Spline*>(source), clones, false);
+    } else {
+        return;
+    }
+    // The selection holds objects of the current scene only; clones living
+    // elsewhere (forms, other scenes) stay out.
+    const Scene* scene = CurrentScene();
+    int added = 0;
+    for (RenderObject* clone : clones) {
+        if (!scene || !(scene->ContainsOpaque(clone) || scene->ContainsTransparent(clone)) || IsSelected(clone))
+            continue;
+        AddToSelection(clone, false);
+        ++added;
+    }
+    if (added > 0) CloseStep("Select Clones");
+}
+
+void EditorTools::DeleteSelected()
+{
+    if (selection.empty()) return;
+    if (selection.size() == 1) singleSelection = nullptr;
+    Scene* scene = CurrentScene();
+    for (RenderObject* object : selection) {
+        if (scene) {
+            scene->RemoveRenderObject(object);
+            scene->RemoveTransparentObject(object);
+        }
+        if (object->GetType() == kTypeLight && static_cast<LightKV*>(object)->IsOn()) {
+            static_cast<LightKV*>(object)->SetEnabled(false);
+            Record(object, kUndoLightOff, 0, 0, NewUndoBlock(uint8_t(1)), NewUndoBlock(uint8_t(0)), kUndoOwnBothBlocks);
+        }
+        if (object->GetType() == kTypeSoundNode && static_cast<SoundNode*>(object)->IsPlaying()) {
+            static_cast<SoundNode*>(object)->SetPlaying(0);
+            Record(object, kUndoSoundStopped, 0, 0, NewUndoBlock(int32_t(1)), NewUndoBlock(int32_t(0)),
+                   kUndoOwnBothBlocks);
+        }
+        RemoveFromGroups(object);
+        Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+        // From here on the history owns the object.
+        Record(object, kUndoDeleted, 0, 0, object, nullptr, kUndoOwnObject);
+    }
+    CloseStep("Delete Selected");
+    selection.clear();
+}
+
+void EditorTools::CloneSelection()
+{
+    if (selection.empty()) return;
+    Scene* scene = CurrentScene();
+    std::vector<std::pair<RenderObject*, RenderObject*>> copies;  // source, copy
+    for (RenderObject* source : selection) {
+        RenderObject* copy = CopyObject(source);
+        if (!copy) continue;
+        Record(copy, kUndoCreated, 0, 0, nullptr, copy, kUndoOwnObject);
+        copies.emplace_back(source, copy);
+        if (!scene) continue;
+        if (copy->GetType() == kTypeParticles || (copy->GetType() == kTypeMesh && copy->GetRenderPass() != 0)) {
+            // A particle system always lands in the transparent list.
+            scene->AddTransparentObject(copy);
+        } else {
+            scene->AddRenderObject(copy);
+        }
+        if (copy->GetType() == kTypeMesh)
+            if (MeshKV* volume = static_cast<MeshKV*>(copy)->GetShadowVolume()) scene->AddShadowVolume(volume);
+    }
+    // A copy hangs under its source's parent, or under that parent's copy
+    // when the parent was copied too: a linked group keeps its hierarchy.
+    for (auto& [source, copy] : copies) {
+        RenderObject* parent = source->GetParent();
+        for (const auto& [otherSource, otherCopy] : copies)
+            if (otherSource == parent) parent = otherCopy;
+        if (parent) {
+            AttachToParent(parent, copy);
+            copy->AddDirtyFlags(kDirtyParent);
+        }
+    }
+    ClearSelection(false);
+    for (const auto& entry : copies) AddToSelection(entry.second, false);
+    CloseStep("Clone Selected");
+}
+
+void EditorTools::UnlinkSelected()
+{
+    if (selection.empty()) return;
+    for (RenderObject* object : selection) {
+        RenderObject* oldParent = object->GetParent();
+        if (object->GetDirtyFlags()) object->UpdateWorldMatrix(nullptr);
+        const UndoPose local(object->GetPositionValue(false), object->GetOrientationValue(false));
+        const D3DXMATRIX world = *object->GetWorldMatrixPtr();
+        const UndoPose worldPose(MatrixGetTranslation(world), QuaternionFromMatrix(world));
+        object->RemoveFromParent();
+        object->AddDirtyFlags(kDirtyParent);
+        // It stays where it was on the screen.
+        object->SetPosition(worldPose.position);
+        object->SetOrientation(worldPose.orientation);
+        // The parent belongs to the scene: the record only names it.
+        Record(object, kUndoParent, 0, 0, oldParent, nullptr, kUndoNotOwned);
+        Record(object, kUndoPose, 0, 0, NewUndoBlock(local), NewUndoBlock(worldPose), kUndoOwnBothBlocks);
+    }
+    CloseStep("Unlink Selected");
+}
+
+void EditorTools::HideSelected(bool silent)
+{
+    if (!silent && !selection.empty()) {
+        for (RenderObject* object : selection) {
+            Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+            Record(object, kUndoHidden, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+        }
+        CloseStep("Hide Selected");
+    }
+    for (RenderObject* object : selection) object->SetVisible(false);
+    selection.clear();
+}
+
+void EditorTools::HideUnselected(bool silent)
+{
+    std::vector<RenderObject*> targets;
+    GetUnselectedVisibleObjects(targets);
+    if (!silent && !targets.empty()) {
+        for (RenderObject* object : targets) Record(object, kUndoHidden, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+        CloseStep("Hide Unselected");
+    }
+    for (RenderObject* object : targets) object->SetVisible(false);
+}
+
+void EditorTools::UnhideAll(bool silent)
+{
+    std::vector<RenderObject*> targets;
+    GetAllObjects(targets);
+    if (!silent && !targets.empty()) {
+        for (RenderObject* object : targets)
+            if (!object->IsVisible()) Record(object, kUndoUnhidden, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
+        // A step even when nothing was hidden.
+        CloseStep("Unhide All");
+    }
+    for (RenderObject* object : targets) object->SetVisible(true);
+}
+
+void EditorTools::RefreshParamBoxes()
+{
+    UIForm* form = GetEditorForm(kFormTools);
+    UITextBox* boxes[3] = {};
+    const char* names[3] = {"tbParamX", "tbParamY", "tbParamZ"};
+    for (int i = 0; i < 3; ++i) {
+        UIBaseControl* control = form ? form->FindControl(names[i]) : nullptr;
+        if (control && control->GetType() == kUITextBox) boxes[i] = static_cast<UITextBox*>(control);
+    }
+    const bool shows = selection.size() == 1 && (tool == kToolTranslate || tool == kToolRotate) &&
+        !host.IsPhysicsRunning() && !TestRunning();
+    if (shows) {
+        if (boxes[0] && boxes[1] && boxes[2]) {
+            RenderObject* object = selection.front();
+            const int type = object->GetType();
+            const bool editable = type >= kTypeMesh && type <= kTypeSoundNode;
+            D3DXVECTOR3 values(0, 0, 0);
+            if (tool == kToolTranslate)
+                values = object->GetPositionValue(false);
+            else
+                values = EulerFromQuaternion(object->GetOrientationValue(false)) * kDegreesPerRadian;
+            const float shown[3] = {values.x, values.y, values.z};
+            for (int i = 0; i < 3; ++i) {
+                boxes[i]->SetEnabled(editable);
+                if (editable) boxes[i]->SetFloat(shown[i], 2);
+            }
+        }
+    } else {
+        for (UITextBox* box : boxes) {
+            if (!box) continue;
+            box->SetEnabled(false);
+            box->SetText("-", false);
+        }
+    }
+    if (form) form->SetFocus(nullptr);
+}
+
+void EditorTools::ApplyParamValues(const D3DXVECTOR3& values)
+{
+    if (selection.size() != 1 || (tool != kToolTranslate && tool != kToolRotate)) return;
+    RenderObject* object = selection.front();
+    const D3DXVECTOR3 position = object->GetPositionValue(false);
+    if (tool == kToolTranslate) {
+        Record(object, kUndoPosition, 0, 0, NewUndoBlock(position), NewUndoBlock(values), kUndoOwnBothBlocks);
+        CloseStep("Move Selected");
+        object->SetPosition(values);
+        pivot = values;
+        return;
+    }
+    // Degrees, in the Euler order the boxes show.
+    EulerAngles angles;
+    angles.x = values.x * kRadiansPerDegree;
+    angles.y = values.y * kRadiansPerDegree;
+    angles.z = values.z * kRadiansPerDegree;
+    angles.order = kEulerYXZr;
+    const D3DXQUATERNION turned = QuaternionFromEulerOrder(angles);
+    Record(object, kUndoPose, 0, 0, NewUndoBlock(UndoPose(position, object->GetOrientationValue(false))),
+           NewUndoBlock(UndoPose(position, turned)), kUndoOwnBothBlocks);
+    CloseStep("Rotate Selected");
+    object->SetOrientation(turned);
+}
+
+void EditorTools::SaveAll()
+{
+    int saved = 0;
+    std::vector<std::string> failed;
+    auto save = [&](RenderObject* object) {
+        bool ok = object->Save();
+        if (EffectInstance* instance = object->GetEffect(); instance && instance->GetEffect())
+            ok = instance->GetEffect()->Save() && ok;
+        if (ok)
+            ++saved;
+        else
+            failed.push_back(MessageName(object));
+    };
+
+    std::string message;
+    char text[kMaxMessage + 1];
+    if (!selection.empty()) {
+        for (RenderObject* object : selection) save(object);
+        if (failed.empty() && selection.size() < 2) {
+            std::snprintf(text, sizeof text, "saved %s", MessageName(selection.front()).c_str());
+        } else if (failed.empty()) {
+            std::snprintf(text, sizeof text, "saved all %d selected objects.", saved);
+        } else {
+            std::snprintf(text, sizeof text, "saved %d of %d selected objects; ", saved, int(selection.size()));
+        }
+        message = text;
+    } else {
+        Scene* scene = CurrentScene();
+        std::vector<RenderObject*> all;
+        GetAllObjects(all);
+        for (RenderObject* object : all)
+            if (object->IsModified()) save(object);
+        const bool sceneSaved = scene && SaveScene(scene);
+        std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
+        if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
+        if (!sceneSaved)
+            std::snprintf(text, sizeof text, "could not save scene: %s", file.empty() ? "(no file)" : file.c_str());
+        else if (saved == 0)
+            std::snprintf(text, sizeof text, "saved scene: %s", file.c_str());
+        else
+            std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", saved, file.c_str());
+        message = text;
+        if (!failed.empty()) message += "; ";
+    }
+    if (!failed.empty()) message += FailedList(failed, kMaxMessage - message.size());
+    if (message.size() > kMaxMessage) message.resize(kMaxMessage);
+    ShowStatus(message.c_str());
+    MessageBeep();
+}

@@ -1,0 +1,173 @@
+// The scene host in editor mode with its editing tools: replacing the scene
+// clears the history before the old scene goes, and a test run leaves the
+// editor's scene, tool and camera as they were. Then the editor program
+// itself, on the generated media.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HostFixture.h"
+#include "ProgramHarness.h"
+#include "app/AppWindow.h"
+#include "app/SceneEditor.h"
+#include "core/InputFeed.h"
+#include "core/Keyboard.h"
+#include "core/Messages.h"
+#include "core/MissingFileLog.h"
+#include "editor/commands/UndoStack.h"
+#include "game/TestDriftfold.h"
+#include "physics/PhysicsWorld.h"
+#include "scene/CameraKV.h"
+#include "scene/LightList.h"
+#include "scene/Scene.h"
+#include "scene/SceneManager.h"
+#include "tests/scene/TestNode.h"
+#include "ui/UIFormManager.h"
+
+namespace {
+
+// A plain node with nothing to update.
+class Node : public TestNode {
+public:
+    using TestNode::TestNode;
+    void Update(float) override {}
+};
+
+// The host in editor mode.
+class EditorHost : public HostFixture {
+protected:
+    void SetUp() override
+    {
+        HostFixture::SetUp();
+        host = std::make_unique<SceneEditor>(false);
+        editor = host->GetEditor();
+    }
+    static Node* AddNode(Scene* scene, const char* name)
+    {
+        auto* node = new Node(scene, name);
+        scene->AddRenderObject(node);
+        return node;
+    }
+    EditorTools* editor = nullptr;
+};
+
+TEST_F(EditorHost, OpeningASceneClearsTheHistoryAndUndoTouchesNothingOfTheOldScene)
+{
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(host->GetUndoStack(), editor->GetUndoStack());
+    Scene* old = host->GetScene();
+    Node* deleted = AddNode(old, "deleted");
+    Node* kept = AddNode(old, "kept");
+    editor->SetSelection({deleted}, true);
+    editor->DeleteSelected();  // the history owns it now
+    editor->SetSelection({kept}, false);
+
+    auto* opened = new Scene(nullptr);
+    Node* fresh = AddNode(opened, "fresh");
+    editor->OnSceneLoaded(opened);
+    EXPECT_EQ(host->GetScene(), opened);
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    UndoStack& history = *host->GetUndoStack();
+    ASSERT_EQ(history.GetStepCount(), 1u);
+    EXPECT_EQ(history.GetLabel(0), "Open Scene");
+    EXPECT_EQ(history.GetRecordCode(0), 1);
+
+    history.Undo();
+    EXPECT_EQ(opened->GetOpaqueCount(), 0);
+    history.Undo();  // nothing older: the old scene's steps are gone
+    EXPECT_EQ(history.GetPosition(), 0u);
+    history.Redo();
+    EXPECT_EQ(opened->GetOpaqueObject(0), fresh);
+}
+
+TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
+{
+    Scene* scene = host->GetScene();
+    Node* node = AddNode(scene, "node");
+    editor->SetTool(kToolRotate);
+    editor->SetSelection({node}, false);
+    host->SetView(1);
+    mainCamera.SetPosition({1, 2, -7});
+    mainCamera.SetOrthoSize(33, 24.75f);
+
+    host->SetTestIndex(host->FindTestKind(2));
+    host->EnterTest(true);
+    ASSERT_NE(GetRunningGame(), nullptr);
+    // The game puts a scene of its own under its play (without deleting the
+    // editor's) and moves the camera.
+    auto* backdrop = new Scene(&mainCamera);
+    host->SetScene(backdrop, false);
+    mainCamera.SetPerspective({0, 40, 0}, {0, 0, 0, 1}, 0, 0, 0);
+    editor->SetTool(kToolSelect);
+
+    host->EnterTest(false);
+    EXPECT_EQ(host->GetScene(), scene);
+    EXPECT_EQ(editor->GetTool(), kToolRotate);
+    EXPECT_EQ(mainCamera.GetPosition(), D3DXVECTOR3(1, 2, -7));
+    EXPECT_EQ(host->GetView(), 1);
+    EXPECT_TRUE(mainCamera.IsOrthographic());
+    EXPECT_EQ(mainCamera.GetOrthoSize(), D3DXVECTOR2(33, 24.75f));
+    // The history of the editor's scene survived the run.
+    EXPECT_EQ(host->GetUndoStack()->GetStepCount(), 1u);
+    delete backdrop;
+}
+
+// A feed that hands the program the same frame until the test changes it.
+struct HeldKeys : InputFeed {
+    InputFrame frame;
+    bool Read(InputFrame& out) override
+    {
+        out = frame;
+        return true;
+    }
+};
+
+TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    bool editorMode = false, emptyScene = false, noTest = false, gameRan = false, back = false;
+    std::string title;
+    int missing = -1;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        EditorTools* editor = host->GetEditor();
+        keys.frame = InputFrame();
+        if (pass == 3) {
+            editorMode = !host->IsGameMode() && editor;
+            emptyScene = host->GetScene()->GetOpaqueCount() + host->GetScene()->GetTransparentCount() == 0;
+            noTest = host->GetTest() == nullptr;
+            title = GetMainWindowTitle();
+            if (editor) editor->SetTool(kToolTranslate);
+            g_CurrentCamera->SetPosition({3, 4, -9});
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 6) {
+            gameRan = GetRunningGame() != nullptr;
+        } else if (pass == 8) {
+            keys.frame.keys[KEY_ESCAPE] = 0x80;
+        } else if (pass == 10) {
+            back = !host->GetTest() && editor && editor->GetTool() == kToolTranslate &&
+                g_CurrentCamera->GetPosition() == D3DXVECTOR3(3, 4, -9);
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            for (int i = 0; g_MissingFileLog && i < g_MissingFileLog->GetCount(); ++i)
+                ADD_FAILURE() << "missing: " << g_MissingFileLog->GetRecord(i).name;
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_TRUE(editorMode);
+    EXPECT_TRUE(emptyScene);
+    EXPECT_TRUE(noTest);
+    EXPECT_EQ(title, "Kestrav Editor");
+    EXPECT_TRUE(gameRan);
+    EXPECT_TRUE(back);
+    EXPECT_EQ(missing, 0);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The editor's media as its program finds them: the packed "Data.kzf" alone.
+// Every editor form loads with everything it names and holds the controls the
+// editor binds, of their kinds; the rubber band's tile, the beep and the
+// label font are there.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MediaKitFixture.h"
+#include "audio/WaveFile.h"
+#include "platform/ImageFile.h"
+#include "ui/UIBaseControl.h"
+
+namespace {
+
+// The editor's forms by file, and the controls it looks up in them.
+struct EditorForm {
+    const char* file;
+    std::vector<std::pair<const char*, int>> controls;
+};
+
+const std::vector<EditorForm> kEditorForms = {
+    {"edTools",
+     {{"bnSelect", kUIButton},
+      {"bnTranslate", kUIButton},
+      {"bnRotate", kUIButton},
+      {"bnZoom", kUIButton},
+      {"bnArcRotate", kUIButton},
+      {"bnWalkThru", kUIButton},
+      {"tbParamX", kUITextBox},
+      {"tbParamY", kUITextBox},
+      {"tbParamZ", kUITextBox}}},
+    {"edFiles",
+     {{"bnOpenScene", kUIButton},
+      {"bnSaveScene", kUIButton},
+      {"bnSaveAsScene", kUIButton},
+      {"bnOpenMesh", kUIButton},
+      {"bnSaveMesh", kUIButton},
+      {"bnSaveAsMesh", kUIButton},
+      {"bnOpenSystem", kUIButton},
+      {"bnSaveSystem", kUIButton},
+      {"bnSaveAsSystem", kUIButton},
+      {"bnOpenSpline", kUIButton},
+      {"bnSaveSpline", kUIButton},
+      {"bnSaveAsSpline", kUIButton}}},
+    {"edTestSettings", {}},
+    {"edObjectList", {{"lsObjects", kUIListBox}}},
+    {"edMissingFiles", {{"lsFiles", kUIListBox}, {"bnClose", kUIButton}}},
+    {"edLoadProgress", {{"lbTitle", kUILabel}, {"lbStatus", kUILabel}}},
+    {"edHotkeys", {}},
+    {"edAbout", {}},
+    {"edWindowSize", {}},
+    {"edFontComposer", {}},
+    {"edMunger", {}},
+    {"edUIComposer", {}},
+};
+
+class EditorMediaAudit : public MediaKitTest {
+protected:
+    void SetUp() override
+    {
+        MediaKitTest::SetUp();
+        editorArchive = new MediaArchive((std::string(VANTREL_BINARY_DIR) + "/run/Data.kzf").c_str());
+        ASSERT_GT(editorArchive->GetEntryCount(), 0) << "the build packs the editor's media into run/Data.kzf";
+    }
+    MediaArchive* editorArchive = nullptr;
+};
+
+TEST_F(EditorMediaAudit, EveryEditorFormLoadsWithTheControlsTheEditorBinds)
+{
+    for (const EditorForm& f : kEditorForms) {
+        SCOPED_TRACE(f.file);
+        UIForm* form = g_UIFormManager->LoadForm((std::string(f.file) + ".kfr").c_str(), nullptr, editorArchive,
+                                                 nullptr, false, false, false, true);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->GetName(), f.file);
+        for (const auto& [name, type] : f.controls) {
+            UIBaseControl* control = form->FindControl(name);
+            ASSERT_NE(control, nullptr) << name;
+            EXPECT_EQ(control->GetType(), type) << name;
+        }
+        for (int i = 0; i < form->GetControlCount(); ++i) {
+            const UIBaseControl* c = form->GetControl(i);
+            EXPECT_LE(c->GetPosition().x + c->GetSize().x, form->GetArea().x) << c->GetName().CStr();
+            EXPECT_LE(c->GetPosition().y + c->GetSize().y, form->GetArea().y) << c->GetName().CStr();
+        }
+    }
+    EXPECT_EQ(Missing(), 0) << MissingText();
+}
+
+TEST_F(EditorMediaAudit, TheBandTileTheBeepAndTheFontAreThere)
+{
+    std::unique_ptr<MemoryFile> tile(editorArchive->OpenEntry("focimage.tga"));
+    ASSERT_NE(tile, nullptr);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImage(tile->GetData(), tile->GetSize(), image));
+    // Dark and light dashes, so the band shows on any background.
+    EXPECT_EQ(image.height, 1);
+    EXPECT_LT(image.rgba[0], 64);
+    EXPECT_GT(image.rgba[size_t(image.width - 1) * 4], 192);
+
+    std::unique_ptr<MemoryFile> beep(editorArchive->OpenEntry("kvBeep.wav"));
+    ASSERT_NE(beep, nullptr);
+    WaveFile wave;
+    ASSERT_EQ(wave.Open(nullptr, nullptr, WaveFile::kRead, beep->GetData(), DWORD(beep->GetSize())), S_OK);
+    ASSERT_NE(wave.GetFormat(), nullptr);
+    EXPECT_EQ(wave.GetFormat()->nChannels, 1);
+    const double seconds = double(wave.GetDataSize()) / double(wave.GetFormat()->nAvgBytesPerSec);
+    EXPECT_GT(seconds, 0.05);
+    EXPECT_LT(seconds, 0.5);
+
+    EXPECT_TRUE(editorArchive->HasEntry("arial.kft"));
+}
+
+}  // namespace
