@@ -1,5 +1,6 @@
 #include "platform/ScratchHeap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,8 @@ constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 std::atomic<char*> g_begin{nullptr};
 std::atomic<char*> g_end{nullptr};
 char* g_next = nullptr;
+// Under AddressSanitizer: the region is poisoned up to here (see Take).
+char* g_poisonedTo = nullptr;
 size_t g_taken = 0;
 size_t g_returned = 0;
 std::atomic<size_t> g_returnedElsewhere{0};
@@ -48,8 +51,8 @@ bool Claim()
     t_owner = true;
     char* begin = ReserveHugePageRegion(kReserve);
     if (!begin) return false;
-    SanitizerPoison(begin, kReserve);
     g_next = begin;
+    g_poisonedTo = begin;
     g_end.store(begin + kReserve, std::memory_order_release);
     g_begin.store(begin, std::memory_order_release);
     return true;
@@ -62,6 +65,15 @@ void* Take(size_t size)
     if (size_t(end - g_next) < n) return nullptr;
     void* p = g_next;
     g_next += n;
+    // Poisoned a stretch at a time as the region is reached: poisoning all of
+    // it at once would write its whole shadow, a second's work at the first
+    // scope. The padding after each block stays poisoned.
+    if (kAddressSanitizer && g_next > g_poisonedTo) {
+        constexpr size_t kStretch = size_t(1) << 20;
+        char* to = std::min(end, std::max(g_next, g_poisonedTo + kStretch));
+        SanitizerPoison(g_poisonedTo, size_t(to - g_poisonedTo));
+        g_poisonedTo = to;
+    }
     ++g_taken;
     SanitizerUnpoison(p, size == 0 ? 1 : size);
     return p;
