@@ -47,6 +47,10 @@ void EraseValue(std::vector<T>& list, const T& value)
 // on several bodies at once instead of one after the other.
 constexpr size_t kAhead = 8;
 
+// Contact records a dynamic object has room for from its filing on: a body
+// in a game touches a few others at a time (a sphere pair gives one contact).
+constexpr size_t kContactRecordsReserved = 8;
+
 template <typename Ahead, typename Visit>
 void WalkAhead(const std::vector<PhysicsObject*>& list, Ahead ahead, Visit visit)
 {
@@ -149,6 +153,10 @@ void PhysicsWorld::File(PhysicsObject* object, int mode)
     if (mode < kBodyStatic || mode > kBodyDynamic || object->filedMode != kBodyNone) return;
     GetList(mode).push_back(object);
     object->filedMode = mode;
+    // Room for a usual step's contact records, made with the object rather
+    // than in the step where it first touches something; the records keep
+    // their room from step to step.
+    if (mode == kBodyDynamic) object->contacts.reserve(kContactRecordsReserved);
 }
 
 void PhysicsWorld::Unfile(PhysicsObject* object, int mode)
