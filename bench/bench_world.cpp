@@ -428,8 +428,12 @@ constexpr int kAttributedTicks = 300;
 class SteadyCheck {
 public:
     SteadyCheck(const DFWorld& world_, const Scenario& scenario_)
-        : world(world_), scenario(scenario_), nextId(world_.nextId), entities(world_.entities.size()),
-          shots(world_.playerBullets.size()), created(scenario_.created)
+        : world(world_),
+          scenario(scenario_),
+          nextId(world_.nextId),
+          entities(world_.entities.size()),
+          shots(world_.playerBullets.size()),
+          created(scenario_.created)
     {}
     bool Steady() const
     {

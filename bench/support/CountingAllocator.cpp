@@ -90,7 +90,8 @@ bool Attribute()
 
 bool IsDriverModule(const char* path)
 {
-    static const char* const kNames[] = {"libGL", "libEGL", "libOpenGL", "libglapi", "_dri.so", "libgallium", "libLLVM"};
+    static const char* const kNames[] = {"libGL",   "libEGL",     "libOpenGL", "libglapi",
+                                         "_dri.so", "libgallium", "libLLVM"};
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     for (const char* n : kNames)
