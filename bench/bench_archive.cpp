@@ -2,9 +2,12 @@
 // data archive's disk lookup by name, and an archive held in memory), next to
 // a plain zlib loop inflating the same entries from the archive file's own
 // bytes held in memory into buffers of the same size: the ratio is what the
-// lookups and the file reads cost. And the disk lookup over archives of 512
-// to 8,192 small entries, each entry read once: the time per entry stays flat
-// when loading is linear in entries.
+// lookups and the file reads cost. The archive's bytes are read once for the
+// whole run, and every side is timed warm, in steady state: a warm-up, then
+// at least a second per repetition, so that no repetition is a single cold
+// pass. And the disk lookup over archives of 512 to 8,192 small entries, each
+// entry read once: the time per entry stays flat when loading is linear in
+// entries.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +41,9 @@ struct Fixture {
     std::string archivePath;
     std::vector<ArchiveSource> sources;
     int64_t totalBytes = 0;
+    // The archive file's bytes, for the baseline.
+    std::unique_ptr<uint8_t[]> image;
+    int imageSize = 0;
 
     Fixture()
     {
@@ -83,6 +89,7 @@ struct Fixture {
         WriteArchive(archivePath.c_str(), sources);
         Settle(archivePath);
         for (ArchiveSource& s : sources) std::vector<uint8_t>().swap(s.data);  // keep the names only
+        image.reset(ReadWholeFile(archivePath.c_str(), &imageSize));
     }
     ~Fixture()
     {
@@ -101,8 +108,7 @@ void BM_PlainUncompress(benchmark::State& state)
 {
     Fixture& f = Data();
     MediaArchive archive(f.archivePath.c_str());
-    int imageSize = 0;
-    std::unique_ptr<uint8_t[]> image(ReadWholeFile(f.archivePath.c_str(), &imageSize));
+    const uint8_t* image = f.image.get();
     if (!image || archive.GetEntryCount() != int(f.sources.size())) {
         state.SkipWithError("archive not readable");
         return;
@@ -112,7 +118,7 @@ void BM_PlainUncompress(benchmark::State& state)
             const MediaArchiveHeader& h = archive.GetHeader(i);
             uLongf length = h.uncompressed;
             std::unique_ptr<uint8_t[]> out(new uint8_t[length]);
-            uncompress(out.get(), &length, image.get() + h.start, uLong(h.end - h.start));
+            uncompress(out.get(), &length, image + h.start, uLong(h.end - h.start));
             benchmark::DoNotOptimize(out.get());
         }
     }
@@ -174,7 +180,10 @@ void BM_DiskLookupPerEntry(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlainUncompress)->Unit(benchmark::kMillisecond);
+// Steady state: these settings hold whatever the command line asks.
+void Warm(benchmark::internal::Benchmark* b) { b->MinWarmUpTime(0.5)->MinTime(1.0)->Unit(benchmark::kMillisecond); }
+
+BENCHMARK(BM_PlainUncompress)->Apply(Warm);
 BENCHMARK(BM_DiskLookupPerEntry)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DataArchiveLookup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MediaArchiveOpenEntry)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataArchiveLookup)->Apply(Warm);
+BENCHMARK(BM_MediaArchiveOpenEntry)->Apply(Warm);

@@ -12,8 +12,9 @@
 //    driver and audio threads included (bench/support/CountingAllocator);
 //    with VANTREL_ALLOC_TRACE=<file> their call stacks over the measured
 //    ticks go to that file;
-//  - startup_ms: from entering WinMain to the end of the first pass, which
-//    presents the first frame.
+//  - start_scene_frame_ms: from entering WinMain to the end of the first
+//    pass that presents the start scene: the pass whose update loaded it
+//    (and built the game on it) behind the load screen, then drew it.
 //
 // BM_EngineIdlePass is the call overhead of one pass of our main loop without
 // a tick when nothing is loaded: where presents are paced it draws the idle
@@ -32,6 +33,7 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
+#include "app/SceneEditor.h"
 #include "app/WindowProcedure.h"
 #include "core/FrameTimer.h"
 #include "app/WinMain.h"
@@ -70,7 +72,7 @@ struct ProgramProbe {
     static constexpr int kMeasuredTicks = 300;
 
     double entered = 0;
-    double startup = -1;
+    double startSceneFrame = -1;
     int ticks = 0;
     int passes = 0;
     int measuredPasses = 0;
@@ -81,7 +83,8 @@ struct ProgramProbe {
 
     void AfterPass(int pass)
     {
-        if (pass == 1) startup = WallSeconds() - entered;
+        if (startSceneFrame < 0 && g_SceneEditor && g_SceneEditor->GetScene())
+            startSceneFrame = WallSeconds() - entered;
         ++passes;
         if (g_FrameTimer && g_FrameTimer->IsTick()) ++ticks;
         if (ticks == kWarmUpTicks && cpuStart == 0) {
@@ -136,7 +139,7 @@ void BM_StartSceneProgram(benchmark::State& state)
     RegistryClose(key);
 
     static const MainLoopHooks hooks{{}, [](int pass) { g_probe->AfterPass(pass); }, nullptr};
-    double cpu = 0, process = 0, wall = 0, allocs = 0, passes = 0, startup = 0;
+    double cpu = 0, process = 0, wall = 0, allocs = 0, passes = 0, startSceneFrame = 0;
     int runs = 0;
     for (auto _ : state) {
         ProgramProbe probe;
@@ -157,7 +160,7 @@ void BM_StartSceneProgram(benchmark::State& state)
         wall += probe.wallEnd - probe.wallStart;
         allocs += double(probe.allocEnd - probe.allocStart);
         passes += probe.measuredPasses;
-        startup += probe.startup;
+        startSceneFrame += probe.startSceneFrame;
         ++runs;
     }
     std::error_code ec;
@@ -171,7 +174,7 @@ void BM_StartSceneProgram(benchmark::State& state)
     state.counters["process_core_share"] = process / wall;
     state.counters["passes_per_tick"] = passes / ticks;
     state.counters["allocs_per_tick"] = allocs / ticks;
-    state.counters["startup_ms"] = startup / runs * 1e3;
+    state.counters["start_scene_frame_ms"] = startSceneFrame / runs * 1e3;
 }
 BENCHMARK(BM_StartSceneProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

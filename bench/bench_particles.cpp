@@ -6,31 +6,15 @@
 // Heap allocations made inside the timed loop are counted per frame.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "bench/support/CountingAllocator.h"
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "core/Utilities.h"
 #include "effects/Particles.h"
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -67,14 +51,15 @@ void BM_ParticlesEngine(benchmark::State& state)
     for (int i = 0; i < kSystems; ++i) systems.push_back(MakeSystem());
     for (int warm = 0; warm < 120; ++warm)
         for (auto& p : systems) p->Update(kStep);
-    long long frames = 0, allocations = 0;
+    long long frames = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations;
+        const uint64_t before = HeapAllocationCount();
         for (auto& p : systems) {
             p->Update(kStep);
             p->BuildBillboards(kDir, kSide, kUp);
         }
-        allocations += g_allocations - before;
+        allocations += HeapAllocationCount() - before;
         ++frames;
     }
     int live = 0;
@@ -184,11 +169,12 @@ void BM_ParticlesNaiveLoop(benchmark::State& state)
         }
     };
     for (int warm = 0; warm < 120; ++warm) frame(false);
-    long long frames = 0, allocations = 0;
+    long long frames = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        const long long before = g_allocations;
+        const uint64_t before = HeapAllocationCount();
         frame(true);
-        allocations += g_allocations - before;
+        allocations += HeapAllocationCount() - before;
         ++frames;
     }
     int live = 0;

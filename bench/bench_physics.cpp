@@ -1,11 +1,19 @@
-// One physics step of 1,000 bodies (spheres and boxes, one collision shape
-// each in a transform geom) laid out on a grid where every fifth body
-// overlaps its neighbour, so each step finds a few hundred contacts. The
-// engine's PhysicsWorld runs with its simulation on (near callback, pair
-// lookup, contact records, default surface, copy to the mesh nodes with
-// damping); the baseline builds the same ODE scene and steps it with a plain
-// near callback making the same contact joints. Each iteration first puts
-// every body back to its start, the same way on both sides.
+// One physics step of 1,000 or 5,000 bodies (spheres and boxes, one collision
+// shape each in a transform geom) laid out on a grid where every fifth body
+// overlaps its neighbour, so each step finds about 200 contacts per 1,000
+// bodies. The engine's PhysicsWorld runs with its simulation on (near
+// callback, pair lookup, contact records, default surface, copy to the mesh
+// nodes with damping); the baseline builds the same ODE scene and steps it
+// with a plain near callback making the same contact joints. Each iteration
+// first puts every body back to its start, the same way on both sides; the
+// contacts the engine recorded are counted after the timed steps.
+//
+// Both sides are timed warm, after a few untimed steps, and both give ODE the
+// same memory: its objects from the engine's pool (AcquireOde), and the broad
+// phase's short-lived blocks from the scratch region (platform/ScratchHeap).
+// Without it the baseline's broad phase would take its blocks from wherever
+// the benchmarks run before it left holes in the heap, and its time would
+// depend on what ran before it in the process.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,11 +25,10 @@
 #include "physics/PhysicsObject.h"
 #include "core/ScopedSingleton.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/ScratchHeap.h"
 #include "scene/MeshKV.h"
 
 namespace {
-
-constexpr int kBodies = 1000;
 
 D3DXVECTOR3 StartPosition(int i)
 {
@@ -45,13 +52,31 @@ void ResetBodies(const std::vector<dBodyID>& bodies)
     }
 }
 
+// The timed steps, after a few untimed ones: a new scene's first steps grow
+// the solver's and the broad phase's working memory and the contact lists,
+// which the steps after them reuse.
+template <typename Step>
+void RunSteps(benchmark::State& state, const std::vector<dBodyID>& bodies, Step step)
+{
+    constexpr int kWarmUpSteps = 5;
+    for (int i = 0; i < kWarmUpSteps; ++i) {
+        ResetBodies(bodies);
+        step();
+    }
+    for (auto _ : state) {
+        ResetBodies(bodies);
+        step();
+    }
+}
+
 void BM_PhysicsWorldStep(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     const ScopedSingleton<PhysicsWorld> made(g_PhysicsWorld);
     PhysicsWorld* world = g_PhysicsWorld;
     std::vector<std::unique_ptr<MeshKV>> nodes;
     std::vector<dBodyID> bodies;
-    for (int i = 0; i < kBodies; ++i) {
+    for (int i = 0; i < count; ++i) {
         auto node = std::make_unique<MeshKV>();
         node->GetBoundingVolume()->radius = 0.5f;
         node->GetBoundingVolume()->box = {{0.5f, 0.5f, 0.5f}, {-0.5f, -0.5f, -0.5f}};
@@ -68,14 +93,13 @@ void BM_PhysicsWorldStep(benchmark::State& state)
         nodes.push_back(std::move(node));
     }
     world->SetSimulation(true);
+    RunSteps(state, bodies, [&] { world->Step(0, true); });
+    // Read after the timed steps, which the baseline does not spend on it:
+    // every step starts from the same state, so the last one's contacts are
+    // those of each. Each contact is recorded by both of its dynamic objects.
     int64_t contacts = 0;
-    for (auto _ : state) {
-        ResetBodies(bodies);
-        world->Step(0, true);
-        // Each contact is recorded by both of its dynamic objects.
-        for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
-    }
-    state.counters["contacts_per_step"] = benchmark::Counter(double(contacts) / 2, benchmark::Counter::kAvgIterations);
+    for (const auto& node : nodes) contacts += int64_t(node->GetPhysicsObject()->GetContacts().size());
+    state.counters["contacts_per_step"] = double(contacts) / 2;
     nodes.clear();  // before the world goes
 }
 
@@ -106,6 +130,7 @@ void RawNearCallback(void* data, dGeomID g1, dGeomID g2)
 
 void BM_RawOdeStep(benchmark::State& state)
 {
+    const int count = int(state.range(0));
     AcquireOde();
     RawScene scene;
     scene.world = dWorldCreate();
@@ -118,7 +143,7 @@ void BM_RawOdeStep(benchmark::State& state)
     scene.space = dHashSpaceCreate(nullptr);
     scene.contacts = dJointGroupCreate(0);
     std::vector<dBodyID> bodies;
-    for (int i = 0; i < kBodies; ++i) {
+    for (int i = 0; i < count; ++i) {
         dBodyID body = dBodyCreate(scene.world);
         dBodySetAutoDisableLinearThreshold(body, 0.01);
         dBodySetAutoDisableAngularThreshold(body, 0.01);
@@ -132,14 +157,17 @@ void BM_RawOdeStep(benchmark::State& state)
         bodies.push_back(body);
     }
     const dReal step = kPhysicsStep;
-    for (auto _ : state) {
-        ResetBodies(bodies);
-        dSpaceCollide(scene.space, &scene, RawNearCallback);
+    RunSteps(state, bodies, [&] {
+        scene.contactCount = 0;
+        {
+            const ScratchHeapScope scratch;
+            dSpaceCollide(scene.space, &scene, RawNearCallback);
+        }
         dWorldQuickStep(scene.world, step);
         dJointGroupEmpty(scene.contacts);
-    }
-    state.counters["contacts_per_step"] =
-        benchmark::Counter(double(scene.contactCount), benchmark::Counter::kAvgIterations);
+    });
+    // The last step's, as on the engine's side.
+    state.counters["contacts_per_step"] = double(scene.contactCount);
     dJointGroupDestroy(scene.contacts);
     dSpaceDestroy(scene.space);
     dWorldDestroy(scene.world);
@@ -148,5 +176,5 @@ void BM_RawOdeStep(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PhysicsWorldStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RawOdeStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsWorldStep)->ArgName("bodies")->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawOdeStep)->ArgName("bodies")->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

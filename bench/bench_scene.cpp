@@ -1,6 +1,6 @@
-// One tick of a scene of about 5,000 nodes: a tenth of the nodes move, the
-// scene updates, and every node is brought up to date, its bounding sphere
-// moved into the world and tested against the camera's frustum.
+// One tick of a scene of 1,000 to 50,000 nodes: a tenth of the nodes move,
+// the scene updates, and every node is brought up to date, its bounding
+// sphere moved into the world and tested against the camera's frustum.
 //
 // The baseline is a flat loop over arrays in parent order doing the same
 // work with the same math (pose times parent, point transform, sphere test):
@@ -9,8 +9,17 @@
 // node's sphere and makes the same frustum test. Both run for trees of
 // depth 4 (each node with two children) and for chains of 1,000 nodes, so the
 // engine's cost per node can be read off against the depth.
+//
+// The engine runs twice over the same trees and lists: with its nodes made in
+// list order, so that they lie next to each other on the heap (the best
+// case), and made in a shuffled order, as on the churned heap of a game that
+// creates and deletes nodes all the time. The flat loop is the same for both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -21,21 +30,23 @@
 
 namespace {
 
-constexpr int kNodes = 5000;
-
-// A shape of the forest: trees of depth 4 of 15 nodes each (333 trees), or
-// chains of `depth` nodes (5 chains of 1,000).
+// A shape of the forest of about `nodes` nodes: trees of depth 4 of 15 nodes
+// each (333 trees of 5,000), or chains of `depth` nodes (5 chains of 1,000).
 struct Shape {
     int perTree;
     bool chain;
-    int Trees() const { return kNodes / perTree; }
+    int nodes;
+    int Trees() const { return nodes / perTree; }
+    int Count() const { return Trees() * perTree; }
     // Index within the tree of a node's parent; -1 for the root.
     int ParentInTree(int i) const { return i == 0 ? -1 : (chain ? i - 1 : (i - 1) / 2); }
 };
 
+// Arguments: the depth (4 for trees, else the chain length), then the nodes.
 Shape ShapeOf(const benchmark::State& state)
 {
-    return state.range(0) == 4 ? Shape{15, false} : Shape{int(state.range(0)), true};
+    const int nodes = int(state.range(1));
+    return state.range(0) == 4 ? Shape{15, false, nodes} : Shape{int(state.range(0)), true, nodes};
 }
 
 const D3DXVECTOR3 kSphereCentre{0.0f, 0.5f, 0.0f};
@@ -93,20 +104,27 @@ void MoveTenth(int tick, size_t count, Move move)
     for (size_t i = size_t(tick % 10); i < count; i += 10) move(i, float(tick % 3) * 0.001f);
 }
 
+// Third argument: 0 makes the nodes in list order, 1 in a shuffled order.
 void BM_SceneGraphTick(benchmark::State& state)
 {
     const Shape shape = ShapeOf(state);
     Scene scene(nullptr);
     AimCamera(*scene.GetCamera());
-    std::vector<RenderObject*> nodes;
-    for (int t = 0; t < shape.Trees(); ++t) {
-        for (int i = 0; i < shape.perTree; ++i) {
-            const D3DXVECTOR3 p = i == 0 ? TreeOrigin(t, shape.chain) : LocalOffset(i, shape.chain);
-            auto* node = new CulledNode(&scene, p, LocalTurn(i, shape.chain), 0.9f, "n");
-            if (i > 0) AttachToParent(nodes[size_t(t * shape.perTree + shape.ParentInTree(i))], node);
-            scene.AddRenderObject(node);
-            nodes.push_back(node);
-        }
+    // The order the nodes are made in; the same shuffle on every run.
+    std::vector<int> made(size_t(shape.Count()));
+    std::iota(made.begin(), made.end(), 0);
+    if (state.range(2) != 0) std::shuffle(made.begin(), made.end(), std::mt19937(12345));
+    std::vector<RenderObject*> nodes(made.size());
+    for (const int n : made) {
+        const int i = n % shape.perTree;
+        const D3DXVECTOR3 p = i == 0 ? TreeOrigin(n / shape.perTree, shape.chain) : LocalOffset(i, shape.chain);
+        nodes[size_t(n)] = new CulledNode(&scene, p, LocalTurn(i, shape.chain), 0.9f, "n");
+    }
+    // The same trees and the same list either way.
+    for (int n = 0; n < shape.Count(); ++n) {
+        const int i = n % shape.perTree;
+        if (i > 0) AttachToParent(nodes[size_t(n - i + shape.ParentInTree(i))], nodes[size_t(n)]);
+        scene.AddRenderObject(nodes[size_t(n)]);
     }
     int tick = 0;
     g_rebuilt = 0;
@@ -125,12 +143,27 @@ void BM_SceneGraphTick(benchmark::State& state)
     state.counters["visible"] = g_visible;
     state.counters["rebuilt"] = benchmark::Counter(g_rebuilt, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SceneGraphTick)->Arg(4)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Trees and chains of 1,000 to 50,000 nodes, with and without the order.
+void Sizes(benchmark::internal::Benchmark* b, bool withOrder)
+{
+    for (const int depth : {4, 1000})
+        for (const int nodes : {1000, 5000, 20000, 50000})
+            for (const int shuffled : {0, 1}) {
+                if (withOrder)
+                    b->Args({depth, nodes, shuffled});
+                else if (shuffled == 0)
+                    b->Args({depth, nodes});
+            }
+    b->ArgNames(withOrder ? std::vector<std::string>{"depth", "nodes", "shuffled"}
+                          : std::vector<std::string>{"depth", "nodes"});
+}
+void SceneGraphSizes(benchmark::internal::Benchmark* b) { Sizes(b, true); }
+BENCHMARK(BM_SceneGraphTick)->Apply(SceneGraphSizes)->Unit(benchmark::kMicrosecond);
 
 void BM_FlatArraysTick(benchmark::State& state)
 {
     const Shape shape = ShapeOf(state);
-    const int count = shape.Trees() * shape.perTree;
+    const int count = shape.Count();
     std::vector<D3DXVECTOR3> position(size_t(count), D3DXVECTOR3{});
     std::vector<D3DXQUATERNION> orientation(size_t(count), D3DXQUATERNION{});
     std::vector<int> parent(size_t(count), -1);
@@ -177,6 +210,7 @@ void BM_FlatArraysTick(benchmark::State& state)
     state.counters["visible"] = visible;
     state.counters["rebuilt"] = benchmark::Counter(rebuilt, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FlatArraysTick)->Arg(4)->Arg(1000)->Unit(benchmark::kMicrosecond);
+void FlatArraySizes(benchmark::internal::Benchmark* b) { Sizes(b, false); }
+BENCHMARK(BM_FlatArraysTick)->Apply(FlatArraySizes)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

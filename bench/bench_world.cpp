@@ -24,9 +24,12 @@
 //  - steady_allocs_<part>: heap allocations, by part, in a tick that
 //    creates or destroys no entity, shot or attached system (bench/support/
 //    CountingAllocator counts the whole process, driver threads included);
-//    churn_allocs_per_entity: what the other ticks allocate beyond a steady
-//    one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the measured
-//    ticks' call stacks.
+//    steady_allocs_driver and steady_allocs_outside_driver: the same per
+//    whole steady tick, on untimed ticks after the measured ones, split by
+//    whether the call stack passes through the GL libraries and Mesa's
+//    driver; churn_allocs_per_entity: what the other ticks allocate beyond a
+//    steady one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the call
+//    stacks of the allocations outside the driver in the untimed ticks.
 //
 // BM_PlainTick is the baseline doing the same work plainly, in the same run,
 // on the load the same seeded scenario reaches after its warm-up: the same
@@ -402,6 +405,36 @@ void TakeLoad(DFWorld& world)
     g_load.bodies = int(g_load.bodyList.size());
 }
 
+// Ticks after the timed ones whose allocations are attributed to the driver
+// or not (a stack walk each).
+constexpr int kAttributedTicks = 300;
+
+// Whether a tick is steady: it creates and destroys no entity, shot or
+// attached system (taken before the tick, asked after it).
+class SteadyCheck {
+public:
+    SteadyCheck(const DFWorld& world_, const Scenario& scenario_)
+        : world(world_),
+          scenario(scenario_),
+          nextId(world_.nextId),
+          entities(world_.entities.size()),
+          shots(world_.playerBullets.size()),
+          created(scenario_.created)
+    {}
+    bool Steady() const
+    {
+        return world.nextId == nextId && world.entities.size() == entities && world.playerBullets.size() == shots &&
+            scenario.created == created;
+    }
+
+private:
+    const DFWorld& world;
+    const Scenario& scenario;
+    int nextId;
+    size_t entities, shots;
+    int created;
+};
+
 void BM_WorldTick(benchmark::State& state)
 {
     std::optional<Scenario> played;
@@ -417,22 +450,16 @@ void BM_WorldTick(benchmark::State& state)
     TickTimes sum, steadySum;
     double churnAllocs = 0, steadyAllocs = 0;
     int steadyTicks = 0, churnTicks = 0, madeInChurn = 0, ticks = 0, draws = 0, pilotTicks = 0;
-    // VANTREL_ALLOC_TRACE=<file>: the call stacks of the measured ticks' allocations.
-    FILE* trace = AllocationTraceFile();
-    if (trace) StartAllocationTrace();
     for (auto _ : state) {
         for (int i = 0; i < kMeasuredTicks; ++i, ++tick) {
             const int idBefore = world.nextId;
-            const size_t entitiesBefore = world.entities.size(), shotsBefore = world.playerBullets.size();
-            const int createdBefore = scenario.created;
             const uint64_t allocsBefore = HeapAllocationCount();
             const uint64_t drawsBefore = device->Calls().draw;
+            const SteadyCheck check(world, scenario);
             const TickTimes t = Tick(scenario, tick);
             const uint64_t allocs = HeapAllocationCount() - allocsBefore;
             draws += int(device->Calls().draw - drawsBefore);
-            const bool steady = world.nextId == idBefore && world.entities.size() == entitiesBefore &&
-                world.playerBullets.size() == shotsBefore && scenario.created == createdBefore;
-            if (steady) {
+            if (check.Steady()) {
                 steadySum += t;
                 steadyAllocs += double(allocs);
                 ++steadyTicks;
@@ -447,11 +474,30 @@ void BM_WorldTick(benchmark::State& state)
             if (const DFShip* ship = world.GetShip(); ship && ship->autopilot) ++pilotTicks;
         }
     }
+    TakeLoad(world);
+    // Untimed: the steady ticks' allocations made inside the graphics driver,
+    // told apart by their call stacks.
+    double attributedAllocs = 0, driverAllocs = 0;
+    int attributedTicks = 0;
+    StartDriverAttribution();
+    // VANTREL_ALLOC_TRACE=<file>: the call stacks of these ticks' allocations
+    // outside the driver.
+    FILE* trace = AllocationTraceFile();
+    if (trace) StartAllocationTrace();
+    for (int i = 0; i < kAttributedTicks; ++i, ++tick) {
+        const uint64_t allocsBefore = HeapAllocationCount(), driverBefore = DriverAllocationCount();
+        const SteadyCheck check(world, scenario);
+        Tick(scenario, tick);
+        if (!check.Steady()) continue;
+        attributedAllocs += double(HeapAllocationCount() - allocsBefore);
+        driverAllocs += double(DriverAllocationCount() - driverBefore);
+        ++attributedTicks;
+    }
+    StopDriverAttribution();
     if (trace) {
         StopAllocationTrace(trace);
         std::fclose(trace);
     }
-    TakeLoad(world);
     const TickStats stats = StatsOf(perTick);
     const double n = ticks;
     state.counters["cpu_per_tick_us"] = stats.mean * 1e6;
@@ -476,6 +522,10 @@ void BM_WorldTick(benchmark::State& state)
     state.counters["steady_allocs_physics"] = steadySum.physics.allocs / steady;
     state.counters["steady_allocs_world"] = steadySum.world.allocs / steady;
     state.counters["steady_allocs_draw"] = steadySum.draw.allocs / steady;
+    // The same, whole tick, split into the graphics driver's and the rest.
+    const double attributed = std::max(attributedTicks, 1);
+    state.counters["steady_allocs_driver"] = driverAllocs / attributed;
+    state.counters["steady_allocs_outside_driver"] = (attributedAllocs - driverAllocs) / attributed;
     // What a churning tick allocates beyond a steady one, per entity made.
     state.counters["churn_allocs_per_entity"] =
         madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MemoryFile.h"
+#include "physics/OdeMemory.h"
 
 namespace {
 
@@ -77,6 +78,12 @@ void OpenWrite(std::vector<uint8_t>& out, const char* keyword)
 void CloseWrite(std::vector<uint8_t>& out) { AppendText(out, "\r\n\t}\r\n"); }
 
 }  // namespace
+
+void* BodyInfo::operator new(size_t size) { return AllocatePhysicsRecord(size); }
+
+void BodyInfo::operator delete(void* block) { FreePhysicsRecord(block); }
+
+std::shared_ptr<BodyInfo> NewBodyInfo() { return std::shared_ptr<BodyInfo>(new BodyInfo); }
 
 bool BodyInfo::Read(MemoryFile& file)
 {
@@ -211,7 +218,7 @@ bool ReadCollisionData(MemoryFile& file, CollisionData& out)
             return out.body != nullptr;
         }
         if (std::strcmp(token, "$bodyInfo") == 0) {
-            auto body = std::make_shared<BodyInfo>();
+            auto body = NewBodyInfo();
             if (!body->Read(file)) return false;
             out.body = std::move(body);
         } else if (std::strcmp(token, "$geomInfo") == 0) {

@@ -28,6 +28,11 @@ enum JointType : int32_t { kJointBall = 0, kJointHinge = 1, kJointSlider = 2, kJ
 struct BodyInfo {
     static constexpr int kPayloadSize = 44;
 
+    // Records live next to the physics objects (physics/OdeMemory.h); see
+    // NewBodyInfo.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     int32_t mode = kBodyNone;
     int32_t category = 0;
     int32_t massShape = kMassBox;
@@ -46,6 +51,9 @@ struct BodyInfo {
     bool Read(MemoryFile& file);
     void Write(std::vector<uint8_t>& out) const;
 };
+
+// A default body record, shared the way the records are.
+std::shared_ptr<BodyInfo> NewBodyInfo();
 
 // One collision shape, placed in the body's frame.
 struct GeomInfo {

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "physics/OdeMemory.h"
+#include "platform/HeapPolicy.h"
+
 namespace {
 int g_users = 0;
 int g_messages = 0;
@@ -32,6 +35,9 @@ void OnMessage(int number, const char* format, va_list args) { LogOde("message",
 void AcquireOde()
 {
     if (g_users++ > 0) return;
+    InstallOdeMemory();
+    // Every step makes and frees its broad phase's and solver's tables.
+    KeepFreedHeapMemory();
     dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
     dSetErrorHandler(OnFault);
@@ -75,10 +81,6 @@ D3DXQUATERNION UnitQuaternion(const D3DXQUATERNION& q)
     ToOde(q, o);
     return FromOdeQuaternion(o);
 }
-
-D3DXVECTOR3 FromOde(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
-
-D3DXQUATERNION FromOdeQuaternion(const dReal* q) { return {float(q[1]), float(q[2]), float(q[3]), float(q[0])}; }
 
 bool IsUsableMass(const dMass& mass)
 {

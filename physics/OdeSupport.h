@@ -19,10 +19,10 @@ int GetOdeMessageCount();
 void ToOde(const D3DXVECTOR3& v, dVector3 out);
 // Normalised; a zero or non-finite quaternion becomes the identity.
 void ToOde(const D3DXQUATERNION& q, dQuaternion out);
-D3DXVECTOR3 FromOde(const dReal* v);
+inline D3DXVECTOR3 FromOde(const dReal* v) { return {float(v[0]), float(v[1]), float(v[2])}; }
 // The quaternion at unit length; a zero or non-finite one is the identity.
 D3DXQUATERNION UnitQuaternion(const D3DXQUATERNION& q);
-D3DXQUATERNION FromOdeQuaternion(const dReal* q);
+inline D3DXQUATERNION FromOdeQuaternion(const dReal* q) { return {float(q[1]), float(q[2]), float(q[3]), float(q[0])}; }
 
 // A mass ODE accepts: positive and finite, with a positive inertia diagonal.
 bool IsUsableMass(const dMass& mass);

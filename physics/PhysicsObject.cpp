@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "core/Math.h"
+#include "physics/OdeMemory.h"
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
+
+// The layout the step counts on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct PhysicsObjectLayout {
+    static_assert(offsetof(PhysicsObject, collision) + sizeof(bool) <= 64);
+};
+#pragma GCC diagnostic pop
 
 namespace {
 // Static and kinematic bodies are this dense, so contacts barely move them.
@@ -21,27 +31,34 @@ PhysicsWorld* LiveWorld() { return g_PhysicsWorld && g_PhysicsWorld->HasWorld() 
 D3DXVECTOR3 BodyVector(const dReal* v) { return v ? FromOde(v) : D3DXVECTOR3{0, 0, 0}; }
 }  // namespace
 
-PhysicsObject::PhysicsObject(MeshKV* owner_) : owner(owner_), bodyInfo(std::make_shared<BodyInfo>()) {}
+void* PhysicsObject::operator new(size_t size) { return AllocatePhysicsRecord(size); }
+
+void PhysicsObject::operator delete(void* block) { FreePhysicsRecord(block); }
+
+PhysicsObject::PhysicsObject(MeshKV* owner_) : PhysicsObject(owner_, NewBodyInfo()) {}
+
+PhysicsObject::PhysicsObject(MeshKV* owner_, std::shared_ptr<BodyInfo> body_)
+    : owner(owner_), bodyInfo(body_.get()), sharedBody(std::move(body_))
+{}
 
 PhysicsObject::PhysicsObject(MeshKV* owner_, const PhysicsObject& source)
     : owner(owner_),
-      collision(source.collision),
       bodyInfo(source.bodyInfo),
+      callback(source.callback),
+      collision(source.collision),
+      sharedBody(source.sharedBody),
       geomInfos(source.geomInfos),
-      jointInfos(source.jointInfos),
-      callback(source.callback)
+      jointInfos(source.jointInfos)
 {
     for (GeomInfo& g : geomInfos) g.odeTriMesh = nullptr;
     std::copy(std::begin(source.userData), std::end(source.userData), userData);
 }
 
 PhysicsObject::PhysicsObject(MeshKV* owner_, CollisionData data)
-    : owner(owner_),
-      bodyInfo(std::move(data.body)),
-      geomInfos(std::move(data.geoms)),
-      jointInfos(std::move(data.joints))
+    : PhysicsObject(owner_, data.body ? std::move(data.body) : NewBodyInfo())
 {
-    if (!bodyInfo) bodyInfo = std::make_shared<BodyInfo>();
+    geomInfos = std::move(data.geoms);
+    jointInfos = std::move(data.joints);
 }
 
 PhysicsObject::~PhysicsObject()
@@ -53,7 +70,7 @@ PhysicsObject::~PhysicsObject()
 void PhysicsObject::Write(std::vector<uint8_t>& out) const
 {
     CollisionData data;
-    data.body = bodyInfo;
+    data.body = sharedBody;
     data.geoms = geomInfos;
     data.joints = jointInfos;
     WriteCollisionData(data, out);
@@ -365,17 +382,19 @@ void PhysicsObject::SetMode(int mode)
 void PhysicsObject::ApplyDamping()
 {
     if (!body) return;
-    auto damp = [](const dReal* current, float d, void (*set)(dBodyID, dReal, dReal, dReal), dBodyID b) {
-        if (d == 0.0f) return;
+    // v less d along v, or nothing where that would turn it round.
+    auto damped = [](const dReal* current, float d) {
         const D3DXVECTOR3 v = FromOde(current);
-        const D3DXVECTOR3 w = v - VectorNormalize(v) * d;
-        if (VectorDot(w, v) > 0.0f)
-            set(b, w.x, w.y, w.z);
-        else
-            set(b, 0, 0, 0);
+        const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        const D3DXVECTOR3 n = len > 0 ? v / len : D3DXVECTOR3(0, 0, 0);
+        const D3DXVECTOR3 w = v - n * d;
+        return w.x * v.x + w.y * v.y + w.z * v.z > 0.0f ? w : D3DXVECTOR3(0, 0, 0);
     };
-    damp(dBodyGetLinearVel(body), bodyInfo->linearDamping, dBodySetLinearVel, body);
-    damp(dBodyGetAngularVel(body), bodyInfo->angularDamping, dBodySetAngularVel, body);
+    const float linear = bodyInfo->linearDamping, angular = bodyInfo->angularDamping;
+    const D3DXVECTOR3 l = linear != 0.0f ? damped(dBodyGetLinearVel(body), linear) : D3DXVECTOR3{};
+    const D3DXVECTOR3 a = angular != 0.0f ? damped(dBodyGetAngularVel(body), angular) : D3DXVECTOR3{};
+    if (linear != 0.0f) dBodySetLinearVel(body, l.x, l.y, l.z);
+    if (angular != 0.0f) dBodySetAngularVel(body, a.x, a.y, a.z);
 }
 
 void PhysicsObject::SetUserData(int slot, void* pointer)
@@ -554,8 +573,6 @@ D3DXVECTOR3 PhysicsObject::GetRelPointVelocity(const D3DXVECTOR3& p) const
     dBodyGetRelPointVel(body, p.x, p.y, p.z, v);
     return FromOde(v);
 }
-
-bool PhysicsObject::IsEnabled() const { return body && dBodyIsEnabled(body) == 1; }
 
 void PhysicsObject::SetEnabled(bool on)
 {

@@ -31,12 +31,16 @@ struct PhysicsContact {
     dContactGeom geometry{};
 };
 
-class PhysicsObject {
+class alignas(64) PhysicsObject {
 public:
     static constexpr int kUserDataSlots = 8;
 
     // A default body record, nothing else.
     explicit PhysicsObject(MeshKV* owner);
+    // Objects live in the physics pool, next to their ODE bodies and shapes
+    // (physics/OdeMemory.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Shares the source's body record and triangle meshes; own copies of the
     // shape and joint records; no ODE objects yet.
     PhysicsObject(MeshKV* owner, const PhysicsObject& source);
@@ -66,7 +70,7 @@ public:
     void ApplyDamping();
 
     MeshKV* GetOwner() const { return owner; }
-    BodyInfo* GetBodyInfo() const { return bodyInfo.get(); }
+    BodyInfo* GetBodyInfo() const { return bodyInfo; }
     dBodyID GetBody() const { return body; }
     int GetMode() const { return bodyInfo->mode; }
     int GetBodyMode() const { return GetMode(); }
@@ -126,7 +130,7 @@ public:
     void SetForce(const D3DXVECTOR3& f);
     void SetTorque(const D3DXVECTOR3& t);
     D3DXVECTOR3 GetRelPointVelocity(const D3DXVECTOR3& bodyPoint) const;
-    bool IsEnabled() const;
+    bool IsEnabled() const { return body && dBodyIsEnabled(body) == 1; }
     void SetEnabled(bool on);
     D3DXVECTOR3 LocalToWorld(const D3DXVECTOR3& point) const;
     // (0, 1, 0) without contacts.
@@ -135,23 +139,41 @@ public:
     std::vector<PhysicsContact>& GetContacts() { return contacts; }
     const std::vector<PhysicsContact>& GetContacts() const { return contacts; }
 
+    // Ask the memory early for what deciding a contact reads beyond the
+    // object's first line: its body record and the place of its next contact
+    // record.
+    void PrefetchForContact() const
+    {
+        __builtin_prefetch(bodyInfo);
+        const char* next = reinterpret_cast<const char*>(contacts.data() + contacts.size());
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + sizeof(PhysicsContact) - 1, 1);
+    }
+
 private:
+    PhysicsObject(MeshKV* owner, std::shared_ptr<BodyInfo> body);
     void CreateGeoms(bool withCallbacks);
     void PlaceBodyAtNode();
 
+    // What the world's step reads of every dynamic object, and the near
+    // callback of both objects of a contact, lies in the object's first cache
+    // line (see the class's alignment).
     MeshKV* owner;
-    bool collision = true;
-    std::shared_ptr<BodyInfo> bodyInfo;
     dBodyID body = nullptr;
+    // The body record, owned with the clones that share it by sharedBody.
+    BodyInfo* const bodyInfo;
+    std::vector<PhysicsContact> contacts;
+    ContactCallback callback = nullptr;
+    int filedMode = kBodyNone;
+    bool collision = true;
+    const std::shared_ptr<BodyInfo> sharedBody;
     std::vector<GeomInfo> geomInfos;
     std::vector<dGeomID> shapeGeoms;
     std::vector<dGeomID> transformGeoms;
     std::vector<JointInfo> jointInfos;
     std::vector<dJointID> joints;
-    std::vector<PhysicsContact> contacts;
     void* userData[kUserDataSlots] = {};
-    ContactCallback callback = nullptr;
-    int filedMode = kBodyNone;
 
     friend class PhysicsWorld;
+    friend struct PhysicsObjectLayout;
 };

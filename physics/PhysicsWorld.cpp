@@ -9,6 +9,7 @@
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
 #include "physics/TriMeshRenderer.h"
+#include "platform/ScratchHeap.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/SceneHost.h"
@@ -37,6 +38,28 @@ template <typename T>
 void EraseValue(std::vector<T>& list, const T& value)
 {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
+}
+
+// The per-body passes of a step read each object and what it points at (its
+// body record, its node, its ODE body). Objects made over a game lie anywhere
+// on the heap: a pass asks the memory for the object 2 * kAhead ahead, then
+// for what `ahead` names of the one kAhead ahead, so that the memory works
+// on several bodies at once instead of one after the other.
+constexpr size_t kAhead = 8;
+
+// Contact records a dynamic object has room for from its filing on: a body
+// in a game touches a few others at a time (a sphere pair gives one contact).
+constexpr size_t kContactRecordsReserved = 8;
+
+template <typename Ahead, typename Visit>
+void WalkAhead(const std::vector<PhysicsObject*>& list, Ahead ahead, Visit visit)
+{
+    // The size is read again after every object, as the plain loop did.
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 2 * kAhead < list.size()) __builtin_prefetch(list[i + 2 * kAhead]);
+        if (i + kAhead < list.size()) ahead(list[i + kAhead]);
+        visit(list[i]);
+    }
 }
 }  // namespace
 
@@ -130,6 +153,10 @@ void PhysicsWorld::File(PhysicsObject* object, int mode)
     if (mode < kBodyStatic || mode > kBodyDynamic || object->filedMode != kBodyNone) return;
     GetList(mode).push_back(object);
     object->filedMode = mode;
+    // Room for a usual step's contact records, made with the object rather
+    // than in the step where it first touches something; the records keep
+    // their room from step to step.
+    if (mode == kBodyDynamic) object->contacts.reserve(kContactRecordsReserved);
 }
 
 void PhysicsWorld::Unfile(PhysicsObject* object, int mode)
@@ -197,14 +224,20 @@ void PhysicsWorld::Step(float, bool tick)
         UpdateKinematic(k);
         StopIfLost(k);
     }
-    for (PhysicsObject* d : dynamicObjects) {
-        d->contacts.clear();
-        StopIfLost(d);
-    }
+    WalkAhead(
+        dynamicObjects, [](const PhysicsObject* d) { __builtin_prefetch(d->body); },
+        [this](PhysicsObject* d) {
+            d->contacts.clear();
+            StopIfLost(d);
+        });
     if (g_ProjectorHooks.clearContacts) g_ProjectorHooks.clearContacts();
     stepping = true;
     try {
-        dSpaceCollide(space, this, NearCallback);
+        {
+            // The broad phase's own blocks, made and freed within the call.
+            const ScratchHeapScope scratch;
+            dSpaceCollide(space, this, NearCallback);
+        }
         dWorldQuickStep(world, length);
     } catch (const std::exception&) {
         // An ODE fault was logged; the step is dropped.
@@ -218,7 +251,13 @@ void PhysicsWorld::Step(float, bool tick)
         for (RenderObject* node : nodes) PhysicsObject::BuildHierarchy(node, true);
     }
     if (simulation)
-        for (size_t i = 0; i < dynamicObjects.size(); ++i) CopyBodyToNode(dynamicObjects[i]);
+        WalkAhead(
+            dynamicObjects,
+            [](const PhysicsObject* d) {
+                __builtin_prefetch(d->bodyInfo);
+                if (d->owner) d->owner->PrefetchPose();
+            },
+            [this](PhysicsObject* d) { CopyBodyToNode(d); });
 }
 
 // ODE stops the program on a body whose pose or speed is not a number, or
@@ -263,6 +302,8 @@ void PhysicsWorld::NearCallback(void* data, dGeomID geom1, dGeomID geom2)
         if (dGeomIsSpace(geom2)) dSpaceCollide(reinterpret_cast<dSpaceID>(geom2), data, NearCallback);
         return;
     }
+    // The engine's blocks (contact records, what callbacks make) live on.
+    const ScratchHeapPause ownBlocks;
     static_cast<PhysicsWorld*>(data)->Collide(geom1, geom2);
 }
 
@@ -274,6 +315,9 @@ void PhysicsWorld::Collide(dGeomID geom1, dGeomID geom2)
         auto* a = static_cast<PhysicsObject*>(dGeomGetData(geom1));
         auto* b = static_cast<PhysicsObject*>(dGeomGetData(geom2));
         if (!a || !b || a == b || !a->collision || !b->collision) return;
+        // On their way while ODE computes the contacts.
+        a->PrefetchForContact();
+        b->PrefetchForContact();
     }
     const int n = dCollide(geom1, geom2, 64, scratch, int(sizeof(dContactGeom)));
     dContact contact{};
@@ -403,9 +447,10 @@ void PhysicsWorld::ReattachNode(const ChildInit& record)
 
 void PhysicsWorld::CopyBodyToNode(PhysicsObject* object)
 {
-    if (!object->bodyInfo->sync || !object->body || !object->owner) return;
-    object->owner->SetOrientation(object->GetOrientation());
-    object->owner->SetPosition(object->GetPosition());
+    dBodyID body = object->body;
+    if (!object->bodyInfo->sync || !body || !object->owner) return;
+    object->owner->SetOrientation(FromOdeQuaternion(dBodyGetQuaternion(body)));
+    object->owner->SetPosition(FromOde(dBodyGetPosition(body)));
     if (object->IsEnabled()) object->ApplyDamping();
 }
 

@@ -30,6 +30,15 @@
 
 namespace {
 
+struct Global;
+Global& G();
+
+// Fills an AL buffer with PCM bytes. 16-bit samples go to AL as floats,
+// converted as AL itself converts them (so the mix is the same to the bit):
+// its mixer then reads them as they are, where it would convert every sample
+// of every voice on every update, one at a time.
+void BufferSamples(ALuint buffer, ALenum alFormat, const uint8_t* data, size_t bytes, DWORD rate);
+
 // Sample memory shared by a buffer and its duplicates; one AL buffer.
 struct Samples {
     std::mutex mutex;
@@ -44,7 +53,7 @@ struct Samples {
     {
         size_t n = bytes.size() - bytes.size() % std::max<size_t>(format.nBlockAlign, 1);
         alGetError();
-        alBufferData(alBuffer, alFormat, bytes.data(), ALsizei(n), ALsizei(format.nSamplesPerSec));
+        BufferSamples(alBuffer, alFormat, bytes.data(), n, format.nSamplesPerSec);
         return alGetError() == AL_NO_ERROR;
     }
 
@@ -60,6 +69,7 @@ struct Global {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
     bool loopback = false;
+    bool floatBuffers = false;  // AL takes 32-bit float samples
     int rate = 0;
     std::vector<AudioBuffer*> buffers;  // 3-D voices and rings (not owned)
 
@@ -85,6 +95,26 @@ Global& G()
 {
     static Global g;
     return g;
+}
+
+void BufferSamples(ALuint buffer, ALenum alFormat, const uint8_t* data, size_t bytes, DWORD rate)
+{
+    if (!G().floatBuffers || (alFormat != AL_FORMAT_MONO16 && alFormat != AL_FORMAT_STEREO16)) {
+        alBufferData(buffer, alFormat, data, ALsizei(bytes), ALsizei(rate));
+        return;
+    }
+    thread_local std::vector<float> converted;
+    const size_t count = bytes / 2;
+    converted.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        int16_t v;
+        std::memcpy(&v, data + 2 * i, 2);
+        converted[i] = float(v) * (1.0f / 32768.0f);
+    }
+    alBufferData(buffer, alFormat == AL_FORMAT_MONO16 ? AL_FORMAT_MONO_FLOAT32 : AL_FORMAT_STEREO_FLOAT32,
+                 converted.data(), ALsizei(count * sizeof(float)), ALsizei(rate));
+    // A long sound's copy is not kept for the thread's life.
+    if (converted.capacity() > (size_t(1) << 18)) std::vector<float>().swap(converted);
 }
 
 ALenum AlFormatOf(const WAVEFORMATEX& f)
@@ -117,6 +147,7 @@ bool EnsureContext(int rate)
     if (!g.context) return false;
     alcMakeContextCurrent(g.context);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
+    g.floatBuffers = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     ALCint actual = rate;
     alcGetIntegerv(g.device, ALC_FREQUENCY, 1, &actual);
     g.rate = actual;
@@ -237,6 +268,18 @@ struct AudioBuffer::State {
     bool Is3D() const { return (flags & DSBCAPS_CTRL3D) != 0; }
     bool IsRing() const { return blocks > 0; }
     DWORD Size() const { return DWORD(samples->bytes.size()); }
+    // Positions in the buffer's bytes, whatever AL holds them in: AL counts
+    // whole sample frames.
+    void SetByteOffset(DWORD offset) const
+    {
+        alSourcei(source, AL_SAMPLE_OFFSET, ALint(offset / std::max<DWORD>(samples->format.nBlockAlign, 1)));
+    }
+    DWORD GetByteOffset() const
+    {
+        ALint frames = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &frames);
+        return DWORD(std::max(frames, 0)) * samples->format.nBlockAlign;
+    }
 
     void ApplyGain()
     {
@@ -304,8 +347,8 @@ struct AudioBuffer::State {
             int t = (head + queued) % blocks;
             if (stale[t] && queued > 2) break;
             stale[t] = 0;
-            alBufferData(ring[t], samples->alFormat, samples->bytes.data() + size_t(t) * blockSize, ALsizei(blockSize),
-                         ALsizei(samples->format.nSamplesPerSec));
+            BufferSamples(ring[t], samples->alFormat, samples->bytes.data() + size_t(t) * blockSize, blockSize,
+                          samples->format.nSamplesPerSec);
             alSourceQueueBuffers(source, 1, &ring[t]);
             ++queued;
         }
@@ -348,16 +391,15 @@ struct AudioBuffer::State {
         ringPlaying = false;
         TopUp();
         ringPlaying = playing;
-        alSourcei(source, AL_BYTE_OFFSET, ALint(pos % blockSize));
+        SetByteOffset(pos % blockSize);
         if (playing && queued > 0) alSourcePlay(source);
     }
 
     DWORD RingPlayCursor()
     {
         Reap();
-        ALint offset = 0;
-        if (queued > 0) alGetSourcei(source, AL_BYTE_OFFSET, &offset);
-        return (DWORD(head) * blockSize + DWORD(std::max(offset, 0))) % Size();
+        const DWORD offset = queued > 0 ? GetByteOffset() : 0;
+        return (DWORD(head) * blockSize + offset) % Size();
     }
 };
 
@@ -578,7 +620,9 @@ void AudioLoopbackRender(float* out, int frames)
 {
     Global& g = G();
     if (!g.loopback || !g.device) return;
-    const int slice = 256;
+    // Slices of a device update (OpenAL's default period): rings hear of
+    // their finished blocks as often as a sound card would have them played.
+    const int slice = 1024;
     while (frames > 0) {
         int n = std::min(frames, slice);
         {
@@ -696,7 +740,7 @@ HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
         // An ended voice starts from rest again; keep it there.
         alSourceRewind(s->source);
     }
-    alSourcei(s->source, AL_BYTE_OFFSET, ALint(position));
+    s->SetByteOffset(position);
     return S_OK;
 }
 
@@ -709,9 +753,7 @@ HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
     if (s->IsRing()) {
         p = s->RingPlayCursor();
     } else {
-        ALint offset = 0;
-        alGetSourcei(s->source, AL_BYTE_OFFSET, &offset);
-        p = DWORD(std::max(offset, 0)) % s->Size();
+        p = s->GetByteOffset() % s->Size();
     }
     if (play) *play = p;
     if (write) {

@@ -161,8 +161,9 @@ enum class AudioOpenMode { Default, Loopback, Fail };
 void AudioSetOpenMode(AudioOpenMode mode);
 
 // Loopback only: renders frames of interleaved stereo float at the mixing
-// rate. Finished ring blocks are reported after each slice, and rendering
-// waits for their refills, so streamed output does not depend on timing.
+// rate, in slices of up to 1,024 frames (a device update). Finished ring
+// blocks are reported after each slice, and rendering waits for their
+// refills, so streamed output does not depend on timing.
 void AudioLoopbackRender(float* out, int frames);
 // The mixing rate of the open device (0 without one).
 int AudioMixingRate();

@@ -1,11 +1,56 @@
 #include "scene/RenderObject.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/Geometry.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "platform/AddressSanitizer.h"
+#include "platform/SlabPool.h"
 #include "scene/SceneImports.h"
+
+// The layout the passes count on (the compilers the project uses lay out
+// the members of a class with virtual functions in order after its vptr).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct RenderObjectLayout {
+    static_assert(offsetof(RenderObject, markAhead) + sizeof(RenderObject::markAhead) <= 64);
+    static_assert(offsetof(RenderObject, world) == 64);
+    static_assert(offsetof(RenderObject, effect) == 128);
+};
+#pragma GCC diagnostic pop
+
+namespace {
+// Address space only; what the nodes use of it is backed.
+constexpr size_t kNodeReserve = size_t(1) << 30;
+constexpr std::align_val_t kNodeAlignment{alignof(RenderObject)};
+
+// Never destroyed: nodes may be deleted while the process ends.
+SlabPool& NodePool()
+{
+    static SlabPool* pool = new SlabPool(kNodeReserve);
+    return *pool;
+}
+}  // namespace
+
+void* RenderObject::operator new(size_t size)
+{
+    // Under AddressSanitizer nodes come from the heap, where a node used after
+    // its deletion is caught even when another has been made since.
+    if (!kAddressSanitizer)
+        // Whole cache lines, the class's alignment, from a pool slab.
+        if (void* block = NodePool().Allocate((size + 63) / 64 * 64)) return block;
+    return ::operator new(size, kNodeAlignment);
+}
+
+void RenderObject::operator delete(void* block)
+{
+    if (NodePool().Owns(block))
+        NodePool().Free(block);
+    else
+        ::operator delete(block, kNodeAlignment);
+}
 
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
@@ -33,8 +78,21 @@ void RenderObject::MarkSubtree()
     // Same set as GetHierarchy without self, without building the list and
     // without recursing along the last child, so a long chain needs no deep
     // stack. A child whose descendants are marked already is not entered.
+    //
+    // Along the path it follows, each node visited leaves itself as the hint
+    // of the node kAhead steps above, and each node's hint is asked for: a
+    // chain whose nodes lie anywhere in memory is then walked with kAhead
+    // loads under way instead of one (enough of them to cover the memory's
+    // latency at a few nanoseconds a step).
+    constexpr int kAhead = 32;
+    RenderObject* behind[kAhead] = {};
+    int step = 0;
     RenderObject* node = this;
     while (node && !node->descendantsMarked) {
+        __builtin_prefetch(node->markAhead);
+        RenderObject*& back = behind[step++ % kAhead];
+        if (back) back->markAhead = node;
+        back = node;
         node->descendantsMarked = true;
         RenderObject* last = nullptr;
         for (RenderObject* child : node->children) {
@@ -101,6 +159,7 @@ void RenderObject::CopyFrom(const RenderObject& source)
     if (effect && g_SceneImports.effects.destroy) g_SceneImports.effects.destroy(effect);
     effect = nullptr;
     if (source.effect && g_SceneImports.effects.copy) effect = g_SceneImports.effects.copy(source.effect, this);
+    ++updateWorkVersion;
 }
 
 void RenderObject::RefreshDirtyAncestors()
@@ -191,6 +250,7 @@ void RenderObject::SetEffect(EffectInstance* newEffect, bool deleteOld)
 {
     if (deleteOld && effect && effect != newEffect && g_SceneImports.effects.destroy)
         g_SceneImports.effects.destroy(effect);
+    if (effect != newEffect) ++updateWorkVersion;
     effect = newEffect;
 }
 

@@ -51,9 +51,15 @@ enum DirtyBits : uint32_t {
     kDirtyFov = 0x80,
 };
 
-class RenderObject {
+class alignas(64) RenderObject {
 public:
     RenderObject(Scene* scene, int32_t typeId);
+    // Nodes of every kind live in a pool of their own (platform/SlabPool):
+    // densely, and those made one after the other in the order they were
+    // made, so that a scene's passes over many nodes, made in any order,
+    // touch few pages and lines beyond the nodes'.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Children become top-level at their current world pose; the node leaves
     // its parent's child list. It does not leave its scene's lists.
     virtual ~RenderObject();
@@ -98,6 +104,35 @@ public:
             UpdateEffect(dt);
         else
             Update(dt);
+    }
+    // True when UpdateForTick has nothing to do: the kind only advances an
+    // effect and none is attached.
+    bool IsIdleInUpdate() const { return updatesEffectOnly && !effect; }
+    // Changes whenever any node's IsIdleInUpdate may have changed, so that a
+    // scene may remember which of its nodes have update work.
+    static uint64_t GetUpdateWorkVersion() { return updateWorkVersion; }
+
+    // Ask the memory early for what a scene pass reads of this node: nodes
+    // made in any order lie anywhere on the heap, and a pass that waited for
+    // each in turn would be bound by the memory's latency. The first line
+    // goes first; drawing then reads the world matrix, and the line after it
+    // (the kind's pose) when the matrix is to be rebuilt.
+    void PrefetchFirstLine() const { __builtin_prefetch(this); }
+    void PrefetchForDraw() const
+    {
+        __builtin_prefetch(&world);
+        if (dirty) __builtin_prefetch(&world + 1);
+    }
+    void PrefetchForUpdate() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&effect);
+    }
+    // For setting the pose: the dirty bits and the pose itself.
+    void PrefetchPose() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&world + 1);
     }
 
     // By-value forms of the pose getters.
@@ -201,7 +236,11 @@ protected:
     }
     void RefreshDirtyAncestors();
     // For the constructors of kinds whose final Update is UpdateEffect alone.
-    void SetUpdatesEffectOnly() { updatesEffectOnly = true; }
+    void SetUpdatesEffectOnly()
+    {
+        updatesEffectOnly = true;
+        ++updateWorkVersion;
+    }
     // Component i (0 x, 1 y, 2 z) of a vector, for the channel floats.
     static float* Component(D3DXVECTOR3& v, int i) { return i == 0 ? &v.x : i == 1 ? &v.y : &v.z; }
     // The advance every kind's Update makes for its attached effect; inline,
@@ -230,12 +269,12 @@ protected:
     // the first node without it.
     static void ForgetMarks(RenderObject* node);
 
-    // What every node reads on every tick comes first, so that a node with
-    // nothing to do touches one cache line besides its world matrix. The
-    // update pass reads effect and updatesEffectOnly only: they share one
-    // 16-byte block, which never straddles two lines.
+    // Laid out by what the passes read, a node starting on a cache line (see
+    // the class's alignment): the first line holds what drawing and marking
+    // read of every node, the second the world matrix; the rest (the effect,
+    // which the update pass reads only of nodes with update work, and the
+    // kind's own pose) follows.
     Scene* scene;
-    EffectInstance* effect = nullptr;
     uint32_t dirty = kDirtyPosition;
     uint8_t visible = 1;
     uint8_t renderPass = 0;
@@ -245,12 +284,22 @@ protected:
     bool updatesEffectOnly = false;
     RenderObject* parent = nullptr;
     ChildList children;
+    // Where the last marking walk through this node was some steps further
+    // down; the walk asks the memory for it early. Only ever a hint: it may
+    // be stale or point at a node since deleted, and is never followed.
+    const RenderObject* markAhead = nullptr;
     D3DXMATRIX world;
+    EffectInstance* effect = nullptr;
     int32_t typeId;
     float sortDistance = 0.0f;
     int32_t cloneIndex = 0;
 
+    // Counts the changes of effect pointers and update kinds; see
+    // GetUpdateWorkVersion. Main thread only, like the scene graph.
+    static inline uint64_t updateWorkVersion = 0;
+
     friend void AttachToParent(RenderObject* parent, RenderObject* child);
+    friend struct RenderObjectLayout;
 };
 
 // A node kind with a local position and orientation in the hierarchy and no

@@ -23,6 +23,9 @@
 
 namespace {
 
+// How far ahead of a pass its nodes are asked from memory.
+constexpr size_t kPrefetchAhead = 16;
+
 uint64_t s_updatePass = 0;
 uint64_t s_renderPass = 0;
 
@@ -255,14 +258,8 @@ void Scene::Update(float dt)
     // inside its own update. The list is walked in place; a change to it
     // during the walk first keeps the rest of it (KeepRestOfWalk), and the
     // walk goes on over that copy. Nothing is deleted before the pass ends.
-    for (const auto* list : {&opaqueObjects, &transparentObjects}) {
-        walkedList = list;
-        for (walkIndex = 0; walkedList && walkIndex < list->size(); ++walkIndex)
-            (*list)[walkIndex]->UpdateForTick(scaled);
-        walkedList = nullptr;
-        for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->UpdateForTick(scaled);
-        updateSnapshot.clear();
-    }
+    WalkForUpdate(opaqueObjects, opaqueWork, scaled);
+    WalkForUpdate(transparentObjects, transparentWork, scaled);
 
     if (!pendingDeletions.empty()) {
         std::vector<RenderObject*> list;
@@ -281,8 +278,50 @@ void Scene::Update(float dt)
         g_SceneImports.cutScenes.update(cutScenes, dt);
 }
 
+void Scene::WalkForUpdate(const std::vector<RenderObject*>& list, UpdateWork& work, float dt)
+{
+    walkedList = &list;
+    size_t from = 0;
+    if (work.listVersion == listVersion && work.workVersion == RenderObject::GetUpdateWorkVersion()) {
+        // Only the nodes with work are visited: the update of the others does
+        // nothing, and most nodes of a big scene are such.
+        const std::vector<uint32_t>& busy = work.busy;
+        size_t k = 0;
+        for (; k < busy.size(); ++k) {
+            if (k + kPrefetchAhead < busy.size()) list[busy[k + kPrefetchAhead]]->PrefetchForUpdate();
+            walkIndex = busy[k];
+            list[walkIndex]->UpdateForTick(dt);
+            if (!walkedList || RenderObject::GetUpdateWorkVersion() != work.workVersion) break;
+        }
+        // Done, or the list changed (the rest is kept for the walk), or a
+        // node may have gained work: the rest is then walked node by node.
+        from = k == busy.size() || !walkedList ? list.size() : walkIndex + 1;
+    } else {
+        work.busy.clear();
+        work.listVersion = UINT64_MAX;
+    }
+    // A whole walk also notes which nodes have work, for the next passes.
+    const bool noting = from == 0;
+    const uint64_t version = RenderObject::GetUpdateWorkVersion();
+    for (walkIndex = from; walkedList && walkIndex < list.size(); ++walkIndex) {
+        if (walkIndex + kPrefetchAhead < list.size()) list[walkIndex + kPrefetchAhead]->PrefetchForUpdate();
+        RenderObject* node = list[walkIndex];
+        if (noting && !node->IsIdleInUpdate()) work.busy.push_back(uint32_t(walkIndex));
+        node->UpdateForTick(dt);
+    }
+    if (noting && walkedList && RenderObject::GetUpdateWorkVersion() == version) {
+        work.listVersion = listVersion;
+        work.workVersion = version;
+    }
+    walkedList = nullptr;
+    for (size_t i = 0; i < updateSnapshot.size(); ++i) updateSnapshot[i]->UpdateForTick(dt);
+    updateSnapshot.clear();
+}
+
 void Scene::SortTransparent()
 {
+    // The order may change: the list's notes of update work no longer hold.
+    ++listVersion;
     const D3DXVECTOR3 eye = camera ? camera->GetPosition() : D3DXVECTOR3{0, 0, 0};
     for (RenderObject* node : transparentObjects) {
         const D3DXVECTOR3 d = node->GetPositionValue(true) - eye;
@@ -330,14 +369,18 @@ void Scene::Render(uint32_t flags, SceneCallback before, SceneCallback mid, Scen
     if (after) after(this);
 }
 
-void Scene::RenderOpaque(uint32_t flags)
-{
-    for (size_t i = 0; i < opaqueObjects.size(); ++i) opaqueObjects[i]->Render(flags);
-}
+void Scene::RenderOpaque(uint32_t flags) { RenderList(opaqueObjects, flags); }
 
-void Scene::RenderTransparent(uint32_t flags)
+void Scene::RenderTransparent(uint32_t flags) { RenderList(transparentObjects, flags); }
+
+void Scene::RenderList(const std::vector<RenderObject*>& list, uint32_t flags)
 {
-    for (size_t i = 0; i < transparentObjects.size(); ++i) transparentObjects[i]->Render(flags);
+    // The size is read again after every node: a node may change the list.
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 2 * kPrefetchAhead < list.size()) list[i + 2 * kPrefetchAhead]->PrefetchFirstLine();
+        if (i + kPrefetchAhead < list.size()) list[i + kPrefetchAhead]->PrefetchForDraw();
+        list[i]->Render(flags);
+    }
 }
 
 void Scene::PrepareShadowVolumes()

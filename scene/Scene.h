@@ -143,9 +143,21 @@ private:
     // that list, the part not yet walked is kept for the walk to go on over.
     void BeforeListChange(const std::vector<RenderObject*>& list)
     {
+        ++listVersion;
         if (&list == walkedList) KeepRestOfWalk();
     }
     void KeepRestOfWalk();
+    // Which nodes of a list have work in the update pass (their indices, in
+    // order): true while neither the list nor any node's work has changed.
+    struct UpdateWork {
+        std::vector<uint32_t> busy;
+        uint64_t listVersion = UINT64_MAX;
+        uint64_t workVersion = UINT64_MAX;
+    };
+    // The drawing of one list, in order.
+    void RenderList(const std::vector<RenderObject*>& list, uint32_t flags);
+    // The update pass over one list.
+    void WalkForUpdate(const std::vector<RenderObject*>& list, UpdateWork& work, float dt);
 
     std::vector<RenderObject*> opaqueObjects;
     std::vector<RenderObject*> transparentObjects;
@@ -166,6 +178,9 @@ private:
     const std::vector<RenderObject*>* walkedList = nullptr;
     size_t walkIndex = 0;
     std::vector<RenderObject*> updateSnapshot;  // the rest of a walked list that changed
+    uint64_t listVersion = 0;  // counts the changes of either list
+    UpdateWork opaqueWork;
+    UpdateWork transparentWork;
     uint64_t lastUpdatePass = 0;
     uint64_t lastRenderPass = 0;
 };

@@ -1,6 +1,7 @@
 #include "CountingAllocator.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <execinfo.h>
 #include <pthread.h>
 
@@ -53,10 +54,69 @@ void Record(size_t size)
     t_inTrace = false;
 }
 
+// The driver's code: address ranges of the modules StartDriverAttribution
+// found, in static storage (the counting must not allocate).
+struct Range {
+    uintptr_t begin, end;
+};
+constexpr int kMaxRanges = 256;
+Range g_driverRanges[kMaxRanges];
+int g_driverRangeCount = 0;
+std::atomic<bool> g_attributing{false};
+std::atomic<uint64_t> g_driverAllocations{0};
+thread_local bool t_inAttribution = false;
+
+bool InDriver(const void* frame)
+{
+    const auto a = reinterpret_cast<uintptr_t>(frame);
+    for (int i = 0; i < g_driverRangeCount; ++i)
+        if (a >= g_driverRanges[i].begin && a < g_driverRanges[i].end) return true;
+    return false;
+}
+
+// Whether the allocation being made comes through the driver, counting it.
+bool Attribute()
+{
+    if (t_inAttribution) return false;
+    t_inAttribution = true;
+    void* frames[64];
+    const int depth = backtrace(frames, 64);
+    bool driver = false;
+    for (int i = 0; i < depth && !driver; ++i) driver = InDriver(frames[i]);
+    if (driver) g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+    t_inAttribution = false;
+    return driver;
+}
+
+bool IsDriverModule(const char* path)
+{
+    static const char* const kNames[] = {"libGL",   "libEGL",     "libOpenGL", "libglapi",
+                                         "_dri.so", "libgallium", "libLLVM"};
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    for (const char* n : kNames)
+        if (std::strstr(name, n)) return true;
+    return false;
+}
+
+int AddDriverModule(dl_phdr_info* info, size_t, void*)
+{
+    if (!info->dlpi_name || !IsDriverModule(info->dlpi_name)) return 0;
+    for (int i = 0; i < info->dlpi_phnum && g_driverRangeCount < kMaxRanges; ++i) {
+        const ElfW(Phdr)& h = info->dlpi_phdr[i];
+        if (h.p_type != PT_LOAD || !(h.p_flags & PF_X)) continue;
+        const uintptr_t begin = info->dlpi_addr + h.p_vaddr;
+        g_driverRanges[g_driverRangeCount++] = {begin, begin + h.p_memsz};
+    }
+    return 0;
+}
+
 void Count(size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (g_tracing.load(std::memory_order_relaxed)) Record(size);
+    // While attributing, a trace keeps the allocations outside the driver.
+    const bool driver = g_attributing.load(std::memory_order_relaxed) && Attribute();
+    if (!driver && g_tracing.load(std::memory_order_relaxed)) Record(size);
 }
 
 bool SameStack(const TraceRecord& a, const TraceRecord& b)
@@ -79,6 +139,19 @@ void WriteFrame(FILE* out, void* frame)
 }  // namespace
 
 uint64_t HeapAllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+
+void StartDriverAttribution()
+{
+    void* warm[2];
+    backtrace(warm, 2);
+    g_driverRangeCount = 0;
+    dl_iterate_phdr(AddDriverModule, nullptr);
+    g_attributing.store(true);
+}
+
+void StopDriverAttribution() { g_attributing.store(false); }
+
+uint64_t DriverAllocationCount() { return g_driverAllocations.load(std::memory_order_relaxed); }
 
 void StartAllocationTrace()
 {

@@ -9,6 +9,17 @@
 
 uint64_t HeapAllocationCount();
 
+// Driver attribution: while on, an allocation whose call stack passes through
+// the graphics driver (the GL and EGL dispatch libraries, Mesa's driver and
+// the LLVM it compiles with) is counted apart as well, so that a benchmark
+// can tell its own allocations from the driver's, which it cannot change.
+// Each allocation then costs a stack walk: for stretches that are not timed.
+// Start after the driver is loaded; it takes the modules loaded then. A
+// trace running meanwhile keeps only the allocations outside the driver.
+void StartDriverAttribution();
+void StopDriverAttribution();
+uint64_t DriverAllocationCount();
+
 // Allocation tracing: between Start and Stop every allocation keeps its call
 // stack (up to a fixed number of allocations; the rest are only counted).
 // Stop writes each distinct stack once with how often it was seen, frames as

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
 #include "tests/effects/EffectsTestSupport.h"
+#include "tests/scene/TestNode.h"
 
 using namespace fxtest;
 
@@ -182,6 +184,67 @@ TEST_F(EffectInstanceTest, TheScenesUpdateAdvancesTheEffectsOfCameraNodesAndLigh
     EXPECT_NEAR(light->GetDiffuseColor().x, 0.75f, 1e-6f);
     scene.Update(1.0f);
     EXPECT_NEAR(cam->GetFOV(), 1.0f, 1e-6f);
+}
+
+// The update pass visits only the nodes it has seen with work, while nothing
+// changed: an effect attached between passes, or by an earlier node's update
+// within a pass, is still advanced in that pass; a removed one no longer is.
+TEST_F(EffectInstanceTest, EffectsAttachedAfterAPassSawTheNodeIdleAreAdvanced)
+{
+    // A node that runs an action in its update.
+    class Acting : public TestNode {
+    public:
+        using TestNode::TestNode;
+        void Update(float) override
+        {
+            if (action) action();
+        }
+        std::function<void()> action;
+    };
+    Scene scene(nullptr);
+    auto* actor = new Acting(&scene, "actor");
+    auto* early = new CameraNode(&scene, {0, 0, 0}, {0, 0, 0, 1}, 0.5f, "Early");
+    auto* late = new CameraNode(&scene, {0, 0, 0}, {0, 0, 0, 1}, 0.5f, "Late");
+    scene.AddRenderObject(early);
+    scene.AddRenderObject(actor);
+    scene.AddRenderObject(late);
+    auto fx = RampEffect(1.0f, {{22, 0, 0.5f}});
+    scene.Update(0.25f);
+    scene.Update(0.25f);
+
+    late->SetEffect(fx->CreateInstance(late), true);
+    scene.Update(0.25f);
+    EXPECT_NEAR(late->GetEffect()->GetTime(), 0.25f, 1e-6f);
+
+    actor->action = [&] { early->SetEffect(fx->CreateInstance(early), true); };
+    scene.Update(0.25f);
+    // Early came before the actor: its effect starts with the next pass.
+    EXPECT_NEAR(early->GetEffect()->GetTime(), 0.0f, 1e-6f);
+    EXPECT_NEAR(late->GetEffect()->GetTime(), 0.5f, 1e-6f);
+
+    EffectInstance* removed = late->GetEffect();
+    actor->action = [&] {
+        late->SetEffect(nullptr, false);
+        actor->action = nullptr;
+    };
+    scene.Update(0.25f);
+    scene.Update(0.25f);
+    EXPECT_NEAR(early->GetEffect()->GetTime(), 0.5f, 1e-6f);
+    EXPECT_NEAR(removed->GetTime(), 0.5f, 1e-6f);
+    EXPECT_NEAR(late->GetFOV(), 0.75f, 1e-6f);
+    late->SetEffect(removed, true);
+
+    // Added by the actor's update to a node the pass reaches after it.
+    auto* third = new CameraNode(&scene, {0, 0, 0}, {0, 0, 0, 1}, 0.5f, "Third");
+    scene.AddRenderObject(third);
+    scene.Update(0.25f);
+    scene.Update(0.25f);
+    actor->action = [&] {
+        third->SetEffect(fx->CreateInstance(third), true);
+        actor->action = nullptr;
+    };
+    scene.Update(0.25f);
+    EXPECT_NEAR(third->GetEffect()->GetTime(), 0.25f, 1e-6f);
 }
 
 TEST_F(EffectInstanceTest, LoopingWrapsFiringTheRestOfThePassOnce)

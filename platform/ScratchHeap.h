@@ -1,0 +1,49 @@
+// ScratchHeap: a region apart from the heap for the small blocks a library
+// makes and frees within one call of ours. ODE's broad phase makes and frees
+// a block per shape and cell on every step (some 17,000 at 5,000 bodies)
+// through operator new; on a heap churned by everything else the general
+// allocator hands them out from small holes all over memory, and the walk
+// over them is then bound by the memory's latency. Inside a scope, blocks
+// come one after the other from the region instead (with the call's larger
+// tables: the whole working set in a few huge pages where the system has
+// them), and the region starts again from its beginning once every block it
+// gave out is back.
+//
+// The program's operator new and delete go through this file (ScratchHeap.cpp
+// replaces them): outside a scope, and once the region is full, they are
+// malloc and free.
+#pragma once
+
+#include <cstddef>
+
+// While one lives, blocks made with operator new on this thread come from
+// the region. Scopes do not nest, and one thread at a time uses the
+// region: a scope on another thread meanwhile serves nothing.
+class ScratchHeapScope {
+public:
+    ScratchHeapScope();
+    ~ScratchHeapScope();
+    ScratchHeapScope(const ScratchHeapScope&) = delete;
+    ScratchHeapScope& operator=(const ScratchHeapScope&) = delete;
+
+private:
+    bool serving = false;
+};
+
+// Within a scope, for calls back into our own code, whose blocks may live on:
+// while one lives, operator new on this thread uses the heap again.
+class ScratchHeapPause {
+public:
+    ScratchHeapPause();
+    ~ScratchHeapPause();
+    ScratchHeapPause(const ScratchHeapPause&) = delete;
+    ScratchHeapPause& operator=(const ScratchHeapPause&) = delete;
+
+private:
+    bool wasServing;
+};
+
+// For tests: whether a block lies in the region, and how many of the
+// region's blocks are not yet back.
+bool IsScratchHeapBlock(const void* block);
+size_t GetScratchHeapLiveBlocks();

@@ -1,0 +1,55 @@
+// SlabPool: a home of their own for many small objects of a few kinds that
+// every frame walks over (scene nodes, ODE's bodies and shapes). Blocks of up
+// to 4 KB are cut by size class from 64 KB slabs in a region the pool
+// reserves for itself, in huge pages where the system gives them; a new block
+// is always the free one at the lowest address of its class. So objects lie
+// densely, apart from the strings, lists and records made between them, and
+// objects made one after the other lie in the order they were made, however
+// many were freed before and in whatever order: a level built after another
+// was torn down is laid out as the first one was.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+
+class SlabPool {
+public:
+    static constexpr size_t kMaxBlock = 4096;
+
+    // Address space for reserveBytes is taken at the first allocation.
+    // Pools live as long as the process: their region is never given back.
+    explicit SlabPool(size_t reserveBytes);
+    SlabPool(const SlabPool&) = delete;
+    SlabPool& operator=(const SlabPool&) = delete;
+
+    // A block of at least size bytes, aligned to 16 bytes (and to 64 when
+    // size is a multiple of 64); null when size is above kMaxBlock or the
+    // region is full: the caller then uses the heap.
+    void* Allocate(size_t size);
+    // A block of this pool.
+    void Free(void* block);
+    bool Owns(const void* block) const;
+    // The bytes a block of this pool can hold.
+    size_t GetCapacity(const void* block) const;
+    // Bytes of slabs taken so far (in use or free), for tests.
+    size_t GetSlabBytes() const;
+
+private:
+    struct Slab;
+    static const size_t kSlabHeader;
+    struct SizeClass {
+        Slab* first = nullptr;  // by address
+        Slab* lowestFree = nullptr;  // no slab before it has a free block
+    };
+    Slab* AddSlab(size_t cls);
+
+    mutable std::mutex mutex;
+    size_t reserve;
+    // Set once, when the region is mapped; read without the lock.
+    std::atomic<char*> begin{nullptr};
+    std::atomic<char*> end{nullptr};
+    char* next = nullptr;  // the next slab's place
+    bool mapped = false;
+    SizeClass classes[kMaxBlock / 16 + 1];
+};
