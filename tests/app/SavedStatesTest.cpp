@@ -1,0 +1,95 @@
+// The saved game states the states tool plays: its fixtures come out of the
+// build byte for byte as committed, and each state of the media kit (the
+// three attract demos and the credits backdrop) loads from the packed archive
+// into the running game and plays on for 600 ticks without a missing file,
+// holding what its screen expects of it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProgramHarness.h"
+#include "app/GameReplay.h"
+#include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
+#include "core/MissingFileLog.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/entities/DFShip.h"
+#include "game/levels/DFLevel.h"
+#include "game/shell/ShellMedia.h"
+
+namespace {
+constexpr int kTicks = 600;
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+}
+
+struct Loaded {
+    bool loaded = false;
+    bool attract = false;
+    bool autopilotShip = false;  // right after the load
+    bool levelRunning = false;
+    int missingAfter = -1;  // missing files once the state has played
+};
+}  // namespace
+
+TEST(SavedStates, TheStatesToolsFixturesComeOutOfTheBuildAsCommitted)
+{
+    const std::filesystem::path made = std::filesystem::path(VANTREL_BINARY_DIR) / "states";
+    const std::filesystem::path kept = std::filesystem::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/states";
+    for (const char* name : {"BossFight.bin", "EmptyField.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadAll(made / name);
+        ASSERT_FALSE(bytes.empty());
+        // When the game's behaviour or media change on purpose, copy the
+        // build's states folder over the fixtures.
+        EXPECT_TRUE(bytes == ReadAll(kept / name)) << "the states tool's " << name << " differs from the fixture";
+    }
+}
+
+TEST(SavedStates, EachStateOfTheMediaKitLoadsAndPlays600TicksWithoutAMissingFile)
+{
+    const std::vector<std::string> names = {"snapshot1.bin", "snapshot2.bin", "snapshot3.bin", "Credits.bin"};
+    std::vector<Loaded> results(names.size());
+    GameRecording recording;
+    recording.seed = 7;
+    InputFrame rest;
+    rest.cursorX = 400;
+    rest.cursorY = 300;
+    // Each state is loaded at its own pass and plays kTicks before the next.
+    constexpr int kFirst = 2;
+    recording.frames.assign(size_t(kFirst + int(names.size()) * kTicks + 1), rest);
+    ProgramRun program(-1, -1);
+    ASSERT_TRUE(program.CopyPackedMedia());
+    ReplayGame(recording, [&](int pass) {
+        DFWorld* world = GetRunningGame()->GetWorld();
+        if (pass < kFirst || (pass - kFirst) % kTicks != 0) return;
+        const size_t index = size_t((pass - kFirst) / kTicks);
+        if (index > 0) results[index - 1].missingAfter = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+        if (index >= names.size()) return;
+        Loaded& result = results[index];
+        MediaArchive* archive = GameArchive();
+        if (!archive || !archive->HasEntry(names[index].c_str())) return;
+        std::unique_ptr<MemoryFile> file(archive->OpenEntry(names[index].c_str()));
+        result.loaded = file && world->LoadState(file.get(), kGameMediaFolder, archive);
+        result.attract = world->attractMode;
+        result.autopilotShip = world->GetShip() && world->GetShip()->autopilot;
+        result.levelRunning = world->GetLevel() && world->GetLevel()->IsRunning();
+    });
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(results[i].loaded);
+        EXPECT_EQ(results[i].attract, names[i] != "Credits.bin");
+        EXPECT_TRUE(results[i].autopilotShip);
+        EXPECT_TRUE(results[i].levelRunning);
+        EXPECT_EQ(results[i].missingAfter, 0);
+    }
+}
