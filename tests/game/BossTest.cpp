@@ -134,7 +134,10 @@ TEST_F(BossTest, ALaserTurretAimsHoldsFiresAndWaits)
     turret->fireTimer = 0.5f;
     int tick = 0;
     // Aim: the fire timer runs out and the aim line appears with the sound.
+    auto respawnVoices = [&] { return PlayingVoicesOf(kSoundShipRespawn) + PlayingVoicesOf(kSoundShipRespawnBig); };
+    int respawnBefore = 0;
     while (!turret->laserBeam && tick < 60) {
+        respawnBefore = respawnVoices();
         turret->Update(kTick);
         ++tick;
     }
@@ -143,6 +146,10 @@ TEST_F(BossTest, ALaserTurretAimsHoldsFiresAndWaits)
     EXPECT_EQ(turret->laserBeam->type, kEntityLaserPath);
     EXPECT_EQ(turret->laserTimer, 3.0f);
     EXPECT_EQ(PlayingVoicesOf(kSoundLaserTurret), 1);
+    // The aim line comes in without a warp: no ripple, no respawn sound.
+    for (const int ripple : {kParticleWarpRippleSml, kParticleWarpRippleMed, kParticleWarpRippleBig})
+        EXPECT_EQ(EmittedAt(ripple, {0, 0, 20}), nullptr) << ripple;
+    EXPECT_LE(respawnVoices(), respawnBefore);
     // Hold three seconds, then the beam for one.
     int held = 0;
     while (turret->laserBeam && turret->laserBeam->type == kEntityLaserPath && held < 400) {

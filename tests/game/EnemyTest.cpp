@@ -174,6 +174,40 @@ TEST_F(EnemyTest, GunshipsHoldTheirBandWithoutThrustInsideIt)
     }
 }
 
+TEST_F(EnemyTest, TheStraferFarFromTheShipPushesStraightOnWithTwentyTimesItsDensity)
+{
+    StartPlay();
+    struct Row {
+        float distance;
+        bool sideways;
+    };
+    // From 40 on its closing share is 0: only the forward push of 20 x
+    // density is left. Nearer, the share also pushes it sideways.
+    for (const Row& row : {Row{40.0f, false}, Row{55.0f, false}, Row{10.0f, true}}) {
+        SCOPED_TRACE(row.distance);
+        DFEnemy* strafer = Enemy(kEntityEnemy1 + 2, {0, 0, row.distance});
+        const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
+        strafer->mesh->SetOrientation(facing);
+        BodyOf(strafer)->SetOrientation(facing);
+        strafer->state = 1;
+        strafer->stateTimer = 10.0f;
+        strafer->sideTimer = 10.0f;
+        strafer->mounts.clear();
+        ASSERT_EQ(BodyOf(strafer)->GetForce(), D3DXVECTOR3(0, 0, 0));
+        strafer->Update(kTick);
+        const D3DXVECTOR3 force = BodyOf(strafer)->GetForce();
+        const float density = BodyOf(strafer)->GetDensity();
+        if (row.sideways) {
+            EXPECT_GT(std::fabs(force.x), 1e-3f * density);
+        } else {
+            EXPECT_NEAR(force.x, 0.0f, 1e-5f * density);
+            EXPECT_NEAR(force.z, -20.0f * density, 1e-5f * density);
+        }
+        EXPECT_EQ(force.y, 0.0f);
+        delete strafer;
+    }
+}
+
 TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMousesAim)
 {
     DFShip* ship = StartPlay();
