@@ -24,6 +24,7 @@ class DFLevel;
 class DFProfile;
 class DFShip;
 class MediaArchive;
+class MemoryFile;
 class MeshKV;
 class Particles;
 class PhysicsObject;
@@ -84,6 +85,9 @@ public:
     DFLevel* GetLevel() const { return level.get(); }
     DFShip* GetShip() const { return ship; }
     bool IsGameInProgress() const;
+    // Appends the game in progress to the file as a saved game state; a
+    // null file writes nothing.
+    void SaveState(MemoryFile* file);
 
     // One tick (the unscaled step): shots, play scene, entities and the
     // world's clocks unless paused, attract spawning, the level, the display,

@@ -1,8 +1,17 @@
 #include "game/screens/SplashAndDialogs.h"
 
+#include "core/MemoryFile.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
+#include "game/levels/DFLevel.h"
+#include "game/shell/DFGame.h"
+#include "ui/UIForm.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+
+YesNoRequest g_YesNoRequest;
+OkRequest g_OkRequest;
 
 void BindSplashScreen(UIForm*) {}
 
@@ -17,3 +26,31 @@ void ShowQuitPrompt(UIForm*, bool)
     if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO)
         PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
 }
+
+void SaveGameAndExit(UIForm*)
+{
+    TestDriftfold* running = GetRunningGame();
+    DFGame* game = running ? running->GetGame() : nullptr;
+    DFWorld* world = running ? running->GetWorld() : nullptr;
+    if (!game || !world) return;
+    world->SetPaused(false);
+    auto* snapshot = new MemoryFile(128);
+    world->SaveState(snapshot);
+    if (DFProfile* profile = game->GetCurrentProfile()) {
+        profile->AttachSnapshot(snapshot, true);
+        profile->SetSavedMode(game->GetGameMode());
+    } else {
+        delete snapshot;
+    }
+    if (DFLevel* level = world->GetLevel()) level->SetRunning(false);
+    world->Reset(true);
+    // The saved game is on disk before the player can do anything else.
+    game->SaveProgress();
+    if (UIForm* menu = game->GetForm(kFormMainMenu)) menu->ShowDelayed(true, 0.5f, false, false);
+    game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
+}
+
+// Loading the saved game and the dialogs' other answers come with the front end.
+void ContinueSavedGame(UIForm*) {}
+
+void ResumeGame(UIForm*) {}
