@@ -43,8 +43,7 @@ void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
     world->SetLevel(level);
     world->Reset(true);
     Scene* scene = game ? game->GetScene(mission) : nullptr;
+    // The mission's scene keeps the picture its backdrop shows; a level's own
+    // picture is applied only when the level editor tests it.
     if (g_SceneHost && scene && g_SceneHost->GetScene() != scene) g_SceneHost->SetScene(scene, false);
-    // Every mission scene shows the one backdrop node: the level says which
-    // of the ten pictures it carries.
-    world->SetBackground(level->GetBackground(), GameArchive());
 }

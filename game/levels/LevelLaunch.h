@@ -1,7 +1,6 @@
 // LevelLaunch: how play begins, shared by the play setup screens' launch
 // buttons: the campaign mission's level or the challenge level read from the
-// game's media, then the world's new game over the mission's scene with the
-// level's backdrop.
+// game's media, then the world's new game over the mission's scene.
 #pragma once
 
 #include <string>
@@ -21,5 +20,5 @@ DFLevel* MakeCampaignLevel(int mission);
 DFLevel* MakeChallengeLevel(bool limit);
 // The world takes the level (owned from here on) and starts a new game with
 // the opening asteroids; the mission's scene becomes the host's background
-// when it is not already, and shows the level's backdrop picture.
+// when it is not already.
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission);

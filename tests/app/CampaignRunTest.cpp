@@ -114,8 +114,8 @@ TEST(CampaignRun, Level01IsPlayedToItsEndAndThePostCampaignScreenFollowsASecondL
 {
     const CampaignRun first = PlayLevel01(40);
     ASSERT_EQ(first.hashes.size(), size_t(kFrames - 1));
-    // Each launch shows its mission's scene with its own picture.
-    EXPECT_EQ(first.backdrops, (std::vector<std::string>{"background4.jpg", "background1.jpg"}));
+    // Each launch shows its mission's scene with the picture that scene carries.
+    EXPECT_EQ(first.backdrops, (std::vector<std::string>{"background1.jpg", "background1.jpg"}));
     EXPECT_EQ(first.missionScene, (std::vector<bool>{true, true}));
     // The click (read in the pass after frame kClick's) brought the ship, and
     // the level ran from then for its 45 seconds, its scripts sending in ten
