@@ -80,6 +80,8 @@ public:
     // Rewind). The game reads its records this way.
     bool ReadExact(void* dest, int n);
     bool HasFailed() const { return failed; }
+    // A reader that finds its data damaged marks the file failed the same way.
+    void MarkFailed() { failed = true; }
     void ReadInt32(int* value) { Read(value, 4); }
     void ReadVector3(D3DXVECTOR3* v) { Read(v, 12); }
     void Rewind();

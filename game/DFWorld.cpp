@@ -102,6 +102,9 @@ void DFWorld::ClearEntities()
     for (DFEntity* entity : entities)
         if (entity->type != kEntityLaser && entity->type != kEntityLaserPath) doomed.push_back(entity);
     for (DFEntity* entity : doomed) delete entity;
+    // Beams still listed have no owner left (a saved state may bring one).
+    doomed = entities;
+    for (DFEntity* entity : doomed) delete entity;
     while (!playerBullets.empty()) delete playerBullets.back();
     entities.clear();
     playerBullets.clear();

@@ -32,6 +32,7 @@ class RenderObject;
 class Scene;
 class UILabel;
 struct dContact;
+struct EntityLinkFixup;
 
 // Maintained by the entities, read by the achievement check: the second of
 // play of the first shot, boost and loss (-1 until then), a counter no event
@@ -85,9 +86,6 @@ public:
     DFLevel* GetLevel() const { return level.get(); }
     DFShip* GetShip() const { return ship; }
     bool IsGameInProgress() const;
-    // Appends the game in progress to the file as a saved game state; a
-    // null file writes nothing.
-    void SaveState(MemoryFile* file);
 
     // One tick (the unscaled step): shots, play scene, entities and the
     // world's clocks unless paused, attract spawning, the level, the display,
@@ -143,6 +141,23 @@ public:
     // Index 0..9 puts "background<index + 1>.jpg" on the current scene's
     // backdrop; nothing when the index is the one already set.
     void SetBackground(int index, MediaArchive* archive);
+
+    // Saved game states (DFWorldState.cpp). Appends a snapshot at the file's
+    // write cursor: the entities (no section when there are none), the
+    // level's progress and the 169-byte game-state block; the player's shots
+    // are not kept. A null file writes nothing.
+    void SaveState(MemoryFile* file);
+    // Replaces the game with the snapshot at the file's cursor: a new game
+    // without the ring, the entities made again by their factories (no
+    // warp-ins, no new turrets) with their saved ids, links, level and game
+    // state; then the restored mission's scene becomes the host's and the
+    // display refreshes. Every read is bounded: a damaged snapshot stops the
+    // load and leaves the world reset and empty, and the result is false.
+    bool LoadState(MemoryFile* file, const char* folder, MediaArchive* archive);
+    // The game-state block; the reader puts the shell's mode (0 or 1) and
+    // mission (0..29) back, clamped to what the shell has.
+    void WriteGameState(MemoryFile& file) const;
+    bool ReadGameState(MemoryFile& file);
 
     // Play area.
     // Moves an entity that left across an edge, moving outward, to the
@@ -283,6 +298,11 @@ private:
     // the entity in user-data slot 0 (nothing for a mesh without a body).
     void PlaceBody(DFEntity* entity, const D3DXVECTOR3& velocity);
     void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour);
+    // The entity section of a saved state, after its key; false when damaged.
+    bool ReadEntities(MemoryFile& file);
+    // Laser beams to their owners once every entity exists; turret lists
+    // keep turrets only.
+    void ResolveLinks(const std::vector<EntityLinkFixup>& fixups);
 
     int updates = 0;
     float lastStep = 0.0f;

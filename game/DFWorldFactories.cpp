@@ -251,7 +251,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     PlaceBody(enemy, velocity);
     if (PhysicsObject* body = BodyOf(enemy)) body->SetAngularVelocity(spin);
     if (quiet || warpIn == kWarpNone) return enemy;
-    // Boss turrets come with the enemies' own work (their tag points).
+    if (type >= kEntityBoss1 && type <= kEntityBoss6) enemy->MountTurrets();
     const D3DXVECTOR3 red{1.0f, 0.25f, 0.25f};
     const int ripple = warpIn == kWarpSmall ? kParticleWarpRippleSml
         : warpIn == kWarpMedium             ? kParticleWarpRippleMed

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "audio/SoundEffect.h"
+#include "audio/SoundDevice.h"
+#include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
@@ -10,6 +12,7 @@
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/shell/DFGame.h"
+#include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
@@ -121,11 +124,159 @@ DFEnemy::~DFEnemy()
     world->hostileWeight -= hostileWeight;
 }
 
-bool DFEnemy::Update(float) { return false; }
+bool DFEnemy::Update(float dt)
+{
+    if (!world) return false;
+    if (trail) trail->SetPlaying(false);  // a thrust in this tick turns it on again
+    TickHealthBar(dt);
+    if (!insideX || !insideZ) world->UpdateInsideFlags(this);
+    bool remove = false;
+    switch (type) {
+    case kEntityEnemy1: remove = UpdateEnemy1(dt); break;
+    case kEntityEnemy1 + 1: remove = UpdateKind(dt, &DFEnemy::AttackEnemy2); break;
+    case kEntityEnemy1 + 2: remove = UpdateKind(dt, &DFEnemy::AttackEnemy3); break;
+    case kEntityEnemy4: remove = UpdateKind(dt, &DFEnemy::AttackEnemy4); break;
+    case kEntityEnemy5: remove = UpdateKind(dt, &DFEnemy::AttackEnemy5); break;
+    case kEntityEnemy5 + 1:
+    case kEntityEnemy5 + 2: remove = UpdateKind(dt, &DFEnemy::AttackEnemy6); break;
+    case kEntityEnemy8: remove = UpdateKind(dt, &DFEnemy::AttackEnemy8); break;
+    case kEntityTurret: remove = UpdateLaserTurret(dt); break;
+    case kEntityLaser:
+    case kEntityLaserPath: remove = UpdateLaserBeam(dt); break;
+    default:
+        if (IsBoss(type)) remove = UpdateBoss(dt);
+        break;
+    }
+    // The physics engine's automatic disabling must not freeze an enemy.
+    if (PhysicsObject* body = Body(); body && !body->IsEnabled()) body->SetEnabled(true);
+    return remove;
+}
 
-void DFEnemy::WriteSnapshot(MemoryFile& file) { DFEntity::WriteSnapshot(file); }
+void DFEnemy::WriteSnapshot(MemoryFile& file)
+{
+    DFEntity::WriteSnapshot(file);
+    DFEnemySnapshot s{};
+    s.state = state;
+    s.previousState = previousState;
+    s.stateTimer = stateTimer;
+    s.weaponKind = weaponKind;
+    s.shotLifeFactor = shotLifeFactor;
+    s.spareFactor = spareFactor;
+    s.fireTimer = fireTimer;
+    s.laserTimer = laserTimer;
+    s.explosionTimer = explosionTimer;
+    s.explosionCount = explosionCount;
+    s.alpha = alpha;
+    std::memcpy(s.wanderPoint, &wanderPoint, sizeof s.wanderPoint);
+    std::memcpy(s.heldOrientation, &heldOrientation, sizeof s.heldOrientation);
+    s.laserVoice = laserVoice;
+    s.thrust = thrust;
+    s.maxSpeed = maxSpeed;
+    s.turnRate = turnRate;
+    s.hostileWeight = hostileWeight;
+    s.thrusting = thrusting ? 1 : 0;
+    s.wasThrusting = wasThrusting ? 1 : 0;
+    s.puffDistance = puffDistance;
+    s.laserBeamId = laserBeam ? laserBeam->id : -1;
+    file.Write(&s, int(sizeof s));
+    const int32_t n = int32_t(mounts.size());
+    file.Write(&n, 4);
+    if (n > 0) file.Write(mounts.data(), int(sizeof(WeaponMount)) * n);
+    const int32_t m = int32_t(turretIds.size());
+    file.Write(&m, 4);
+    if (m > 0) file.Write(turretIds.data(), 4 * m);
+    file.Write(&side, 4);
+    file.Write(&sideTimer, 4);
+}
 
-void DFEnemy::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile&, std::vector<EntityLinkFixup>&)
+namespace {
+// The variable part of an enemy's extras, read whole before anything is
+// applied: counts bounded by the data left and the sane limits.
+struct EnemyExtras {
+    DFEnemySnapshot head{};
+    std::vector<WeaponMount> mounts;
+    std::vector<int32_t> turretIds;
+    int32_t side = 0;
+    float sideTimer = 0.0f;
+};
+
+bool ReadCount(MemoryFile& file, int32_t limit, int recordSize, int32_t& count)
+{
+    if (!file.ReadExact(&count, 4)) return false;
+    if (count < 0 || count > limit || count > file.GetRemaining() / recordSize) {
+        file.MarkFailed();
+        return false;
+    }
+    return true;
+}
+
+bool ReadEnemyExtras(MemoryFile& file, EnemyExtras& out)
+{
+    int32_t n = 0, m = 0;
+    if (!file.ReadExact(&out.head, int(sizeof out.head))) return false;
+    if (!ReadCount(file, DFEnemy::kMaxSavedMounts, int(sizeof(WeaponMount)), n)) return false;
+    out.mounts.resize(size_t(n));
+    if (n > 0 && !file.ReadExact(out.mounts.data(), int(sizeof(WeaponMount)) * n)) return false;
+    if (!ReadCount(file, DFEnemy::kMaxSavedTurrets, 4, m)) return false;
+    out.turretIds.resize(size_t(m));
+    if (m > 0 && !file.ReadExact(out.turretIds.data(), 4 * m)) return false;
+    return file.ReadExact(&out.side, 4) && file.ReadExact(&out.sideTimer, 4);
+}
+}  // namespace
+
+bool DFEnemy::SkipSnapshotExtras(MemoryFile& file)
+{
+    EnemyExtras ignored;
+    return ReadEnemyExtras(file, ignored);
+}
+
+void DFEnemy::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std::vector<EntityLinkFixup>& fixups)
 {
     ApplySnapshot(record);
+    EnemyExtras e;
+    if (!ReadEnemyExtras(file, e)) return;
+    const DFEnemySnapshot& s = e.head;
+    state = s.state;
+    previousState = s.previousState;
+    stateTimer = s.stateTimer;
+    weaponKind = s.weaponKind;
+    shotLifeFactor = s.shotLifeFactor;
+    spareFactor = s.spareFactor;
+    fireTimer = s.fireTimer;
+    laserTimer = s.laserTimer;
+    explosionTimer = s.explosionTimer;
+    explosionCount = s.explosionCount;
+    alpha = s.alpha;
+    std::memcpy(&wanderPoint, s.wanderPoint, sizeof s.wanderPoint);
+    std::memcpy(&heldOrientation, s.heldOrientation, sizeof s.heldOrientation);
+    // A voice is only a number in the file: one the laser sound does not
+    // have would reach the sound device when it is stopped.
+    const SoundEffect* laser = game ? game->GetSound(kSoundLaserTurret) : nullptr;
+    const int voices = laser && laser->GetSound() ? int(laser->GetSound()->GetVoiceCount()) : 0;
+    laserVoice = s.laserVoice >= 0 && s.laserVoice < voices ? s.laserVoice : -1;
+    thrust = s.thrust;
+    maxSpeed = s.maxSpeed;
+    turnRate = s.turnRate;
+    // The share the constructor added goes; the saved one comes in its place.
+    if (world) world->hostileWeight += s.hostileWeight - hostileWeight;
+    hostileWeight = s.hostileWeight;
+    thrusting = s.thrusting != 0;
+    wasThrusting = s.wasThrusting != 0;
+    puffDistance = s.puffDistance;
+    if (s.laserBeamId != -1) fixups.push_back({this, 0, s.laserBeamId});
+    // The mounts replace the ones found on the mesh; a tag point the mesh
+    // does not have cannot be fired from.
+    const MeshTagPoints* tags = mesh ? mesh->GetTagPoints() : nullptr;
+    const int tagCount = tags ? tags->GetCount() : 0;
+    mounts.clear();
+    for (const WeaponMount& mount : e.mounts)
+        if (mount.tagIndex >= 0 && mount.tagIndex < tagCount) mounts.push_back(mount);
+    // The turrets were made for the weapon-named tag points in their order,
+    // so entry i rides the i-th of them.
+    turretIds = e.turretIds;
+    turretTags.assign(turretIds.size(), -1);
+    for (int i = 0, entry = 0; i < tagCount && size_t(entry) < turretTags.size(); ++i)
+        if (TurretKindOf(tags->GetAt(i).name) >= 0) turretTags[size_t(entry++)] = i;
+    side = e.side;
+    sideTimer = e.sideTimer;
 }

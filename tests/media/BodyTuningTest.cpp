@@ -158,6 +158,24 @@ TEST_F(BodyTuning, TheStraferIsTheQuickestEnemyAndTheLargeOnesAreSluggish)
     EXPECT_LT(quickestLarge, 2.0f);
 }
 
+TEST_F(BodyTuning, ABossEnteringAtSpeedThreeDriftsWellIntoTheField)
+{
+    // The levels bring bosses in from beyond an edge at speed 3; below that
+    // speed they nudge themselves on with a tenth of their density.
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        PhysicsObject* boss = Body(("boss" + std::to_string(i) + ".kmf").c_str());
+        ASSERT_NE(boss, nullptr);
+        boss->SetLinearVelocity({0, 0, 3});
+        for (int tick = 0; tick < 600; ++tick) {
+            if (Speed(boss) < 3.0f) boss->AddForce(Forward(boss) * (boss->GetDensity() * 0.1f));
+            g_PhysicsWorld->Step(kTick, true);
+        }
+        EXPECT_GT(boss->GetPosition().z, 25.0f);
+        EXPECT_GT(Speed(boss), 2.5f);
+    }
+}
+
 TEST_F(BodyTuning, TheSteeringTorqueOfEnemiesAndTurretsSettlesOnTheTarget)
 {
     struct Steered {

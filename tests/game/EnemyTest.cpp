@@ -1,0 +1,175 @@
+// Enemies: the tuning of every type, weapon mounts found on the mesh, the
+// steering toward the ship, the guns' rates, the kinds that never fire and
+// the distance band of the gunships.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "EnemyTestSupport.h"
+
+namespace {
+using EnemyTest = ::EnemyTest;
+
+int EnemyShots(const DFWorld& world)
+{
+    int n = 0;
+    for (const DFEntity* e : world.entities) n += e->type == kEntityBullet;
+    return n;
+}
+}  // namespace
+
+TEST_F(EnemyTest, EveryTypeTakesItsTuningAndItsWeightComesAndGoesWithIt)
+{
+    DFWorld& world = StartWorld();
+    struct Row {
+        int type;
+        float healthBarOffset, thrust, maxSpeed, turnRate;
+        int weight;
+    };
+    const float keep = -1.0f;  // the entity's own offset stays
+    const Row rows[] = {
+        {11, 20, 20, 8, 3, 15},     {12, 20, 38, 18, 3, 15},   {13, 20, 120, 12.5f, 3, 15}, {14, 20, 15, 22, 3, 15},
+        {15, 20, 10, 8, 0.5f, 30},  {16, 20, 7, 8, 0.5f, 30},  {17, 20, 15, 3, 0.5f, 30},   {18, 20, 15, 3, 0.5f, 30},
+        {19, keep, 5, 20, 3, 50},   {24, keep, 5, 20, 3, 50},  {25, keep, 5, 20, 3, 0},     {26, keep, 5, 20, 3, 0},
+        {27, keep, 5, 20, 3, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        ASSERT_EQ(world.hostileWeight, 0);
+        DFEnemy* enemy = Enemy(row.type);
+        ASSERT_NE(enemy, nullptr);
+        if (row.healthBarOffset != keep) EXPECT_EQ(enemy->healthBarOffset, row.healthBarOffset);
+        EXPECT_EQ(enemy->thrust, row.thrust);
+        EXPECT_EQ(enemy->maxSpeed, row.maxSpeed);
+        EXPECT_EQ(enemy->turnRate, row.turnRate);
+        EXPECT_EQ(world.hostileWeight, row.weight);
+        if (row.type == 12) EXPECT_EQ(enemy->sideTimer, 0.75f);
+        // Enemy 8's "laser" tag fixes its first shot at one second.
+        if (row.type == 18) EXPECT_EQ(enemy->fireTimer, 1.0f);
+        if (row.type == 18) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
+        if (row.type == 25) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
+        if (row.type >= 19 && row.type <= 24) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
+        delete enemy;
+        EXPECT_EQ(world.hostileWeight, 0);
+    }
+}
+
+TEST_F(EnemyTest, MountsTrailAndThrustSoundComeFromTheTagPointsByName)
+{
+    WriteMesh("enemy5.kmf", 5, 1.0f, 1.0f, Tags({{"bullet", {1, 0, 1}}, {"bullet", {-1, 0, 1}}}));
+    WriteMesh("enemy6.kmf", 5, 1.0f, 1.0f, Tags({{"Bullet", {1, 0, 1}}, {"THRUST", {0, 0, -1}}}));
+    WriteMesh("enemy7.kmf", 5, 1.0f);
+    WriteMesh("enemy8.kmf", 5, 1.0f, 1.0f, Tags({{"bullet", {0, 0, 1}}}));
+    StartWorld();
+    DFEnemy* twin = Enemy(kEntityEnemy5);
+    ASSERT_EQ(twin->mounts.size(), 2u);
+    EXPECT_EQ(twin->mounts[0].tagIndex, 0);
+    EXPECT_EQ(twin->mounts[1].tagIndex, 1);
+    DFEnemy* capitals = Enemy(kEntityEnemy5 + 1);
+    EXPECT_TRUE(capitals->mounts.empty());
+    EXPECT_NE(capitals->trail, nullptr);
+    EXPECT_NE(capitals->thrustSound, nullptr);
+    DFEnemy* bare = Enemy(kEntityEnemy5 + 2);
+    EXPECT_TRUE(bare->mounts.empty());
+    EXPECT_EQ(bare->trail, nullptr);
+    EXPECT_EQ(bare->thrustSound, nullptr);
+    // Without a "laser" tag, enemy 8's first shot waits a random while.
+    DFEnemy* lancer = Enemy(kEntityEnemy8);
+    EXPECT_NE(lancer->weaponKind, kWeaponLaser);
+    EXPECT_TRUE(lancer->fireTimer >= 1.0f && lancer->fireTimer < 5.0f);
+
+    // The two guns fire on their own cooldowns.
+    twin->mounts[1].cooldown = 0.5f;
+    twin->FireWeapons(0.6f);
+    EXPECT_EQ(EnemyShots(World()), 1);
+    twin->FireWeapons(0.5f);
+    EXPECT_EQ(EnemyShots(World()), 2);
+}
+
+TEST_F(EnemyTest, AnEnemyTurnsTowardTheShip)
+{
+    StartPlay();
+    for (const float side : {1.0f, -1.0f}) {
+        SCOPED_TRACE(side);
+        DFEnemy* enemy = Enemy(kEntityEnemy5, {0, 0, 30});
+        // Heading +x, with the ship at the origin off to one side.
+        const D3DXQUATERNION start = QuaternionFromYawPitchRoll(side * kPi / 2, 0.0f, 0.0f);
+        enemy->mesh->SetOrientation(start);
+        BodyOf(enemy)->SetOrientation(start);
+        BodyOf(enemy)->SetAngularVelocity({0, 0, 0});
+        const D3DXVECTOR3 toShip = VectorNormalize(D3DXVECTOR3(0, 0, 0) - PositionOf(enemy));
+        const float before = VectorDot(enemy->GetForward(), toShip);
+        for (int i = 0; i < 30; ++i) {
+            enemy->TurnToward({0, 0, 0}, 0.25f);
+            Tick();
+        }
+        EXPECT_GT(VectorDot(enemy->GetForward(), toShip), before + 0.2f);
+        delete enemy;
+    }
+}
+
+TEST_F(EnemyTest, EachGunKeepsItsRateOverManyShots)
+{
+    StartWorld();
+    struct Row {
+        int kind;
+        float interval;
+    };
+    for (const Row& row : {Row{kWeaponBullet, 1.0f}, Row{kWeaponMissile, 1.75f}, Row{kWeaponSidewinder, 5.0f}}) {
+        SCOPED_TRACE(row.kind);
+        World().Reset(false);
+        DFEnemy* gunship = Enemy(kEntityEnemy1);
+        gunship->mounts = {{1, row.kind, 1.0f, 1.0f, 1.0f}};
+        std::vector<int> shotTicks;
+        const int ticks = int(std::lround(60.0f / kTick));
+        for (int t = 0; t < ticks; ++t) {
+            const int before = EnemyShots(World());
+            gunship->FireWeapons(kTick);
+            if (EnemyShots(World()) > before) shotTicks.push_back(t);
+            // Shots leave the list again: only the count of new ones matters.
+            for (DFEntity* e : std::vector<DFEntity*>(World().entities))
+                if (e->type == kEntityBullet) delete e;
+        }
+        ASSERT_GE(shotTicks.size(), 10u);
+        for (size_t i = 1; i < shotTicks.size(); ++i)
+            EXPECT_NEAR((shotTicks[i] - shotTicks[i - 1]) * kTick, row.interval, kTick * 1.01f);
+        const float average = (shotTicks.back() - shotTicks.front()) * kTick / float(shotTicks.size() - 1);
+        EXPECT_NEAR(average, row.interval, kTick / 4);
+    }
+}
+
+TEST_F(EnemyTest, RammerStraferAndDodgerNeverFire)
+{
+    StartPlay();
+    for (int type : {12, 13, 14}) Enemy(type, {float(type - 13) * 12.0f, 0, 20});
+    for (int i = 0; i < 240; ++i) Step();
+    EXPECT_EQ(EnemyShots(World()), 0);
+}
+
+TEST_F(EnemyTest, GunshipsHoldTheirBandWithoutThrustInsideIt)
+{
+    StartPlay();
+    for (int type : {16, 17, 18}) {
+        SCOPED_TRACE(type);
+        struct Band {
+            float distance;
+            bool thrusts;
+        };
+        for (const Band& band : {Band{26.5f, false}, Band{24.0f, true}, Band{30.0f, true}}) {
+            DFEnemy* enemy = Enemy(type, {0, 0, band.distance});
+            const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
+            enemy->mesh->SetOrientation(facing);
+            BodyOf(enemy)->SetOrientation(facing);
+            enemy->state = 1;
+            enemy->stateTimer = -1.0f;
+            enemy->side = 0;
+            enemy->sideTimer = 10.0f;
+            enemy->mounts.clear();
+            enemy->fireTimer = 10.0f;
+            enemy->Update(kTick);
+            EXPECT_EQ(enemy->thrusting, band.thrusts) << band.distance;
+            delete enemy;
+        }
+    }
+}

@@ -1,0 +1,231 @@
+// Saved game states: an empty field, a mid-fight world saved, loaded and
+// saved again byte for byte, the shell's mode and mission put back and
+// clamped, the enemies' extras, and damaged snapshots that load safely into
+// a consistent world.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "EnemyTestSupport.h"
+#include "game/DFWorldState.h"
+#include "game/entities/DFCurrency.h"
+#include "scene/SceneHost.h"
+
+namespace {
+using SavedStateTest = EnemyTest;
+
+const std::string kGameStateKey = "$gamestate {\n";
+
+template <class T>
+void Patch(std::string& bytes, size_t offset, T value)
+{
+    ASSERT_LE(offset + sizeof value, bytes.size());
+    std::memcpy(bytes.data() + offset, &value, sizeof value);
+}
+}  // namespace
+
+TEST_F(SavedStateTest, AnEmptyFieldSavesNoEntitiesAndLoadsBackEmptyWithoutTheRing)
+{
+    DFWorld& world = StartWorld();
+    world.score = 1234;
+    world.lives = 7;
+    world.nextId = 41;
+    const std::string bytes = Save();
+    EXPECT_EQ(bytes.find("$entities"), std::string::npos);
+    EXPECT_EQ(bytes.find("$level {\n"), 0u);
+    const size_t block = bytes.find(kGameStateKey);
+    ASSERT_NE(block, std::string::npos);
+    EXPECT_EQ(bytes.size(), block + kGameStateKey.size() + sizeof(GameStateBlock) + 2);
+    EXPECT_EQ(ValueAt<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + block + kGameStateKey.size(), 72), 1234u);
+
+    world.Reset(true);
+    ASSERT_FALSE(world.entities.empty());
+    world.scoreDirty = false;
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_TRUE(world.entities.empty());
+    EXPECT_EQ(world.score, 1234u);
+    EXPECT_EQ(world.lives, 7);
+    EXPECT_EQ(world.nextId, 41);
+    EXPECT_TRUE(world.scoreDirty);
+}
+
+TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
+{
+    DFWorld& world = StartWorld();
+    DFShip* ship = world.SpawnShip(false, false);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(world.SpawnPod(true), nullptr);
+    world.CreateAsteroid(kEntityAsteroidBig, {10, 0, 5}, {1, 0, 0}, -1, false);
+    DFEnemy* boss = Enemy(kEntityBoss1, {-20, 0, 0}, {2, 0, 0}, false);
+    ASSERT_NE(boss, nullptr);
+    DFEnemy* gunship = Enemy(kEntityEnemy1, {15, 0, -10});
+    // A laser in its hold phase: the aim line linked to its owner.
+    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    lancer->laserBeam = Enemy(kEntityLaserPath, {-5, 0, 12});
+    lancer->laserTimer = 1.5f;
+    const int beamId = lancer->laserBeam->id;
+    world.CreateBullet(kWeaponBullet, 1.0f, true, {3, 0, 3}, {0, 0, 1}, gunship->id);
+    world.CreateBullet(kWeaponBullet, 1.0f, false, {0, 0, 1}, {0, 0, 1}, -1);
+    world.DropCurrency(gunship, kEntityCurrency, 2);
+    world.score = 5000;
+    for (int i = 0; i < 30; ++i) Step();
+    ASSERT_EQ(boss->health, 300);
+
+    const std::string first = Save();
+    std::vector<int> ids;
+    for (const DFEntity* e : world.entities) ids.push_back(e->id);
+    const int nextId = world.nextId, weight = world.hostileWeight;
+    const std::vector<int32_t> turrets = boss->turretIds;
+    const int bossId = boss->id, lancerId = lancer->id;
+    const size_t playerShotsBefore = world.playerBullets.size();
+    ASSERT_GT(playerShotsBefore, 0u);
+
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(Save(), first);
+    std::vector<int> idsAfter;
+    for (const DFEntity* e : world.entities) idsAfter.push_back(e->id);
+    EXPECT_EQ(idsAfter, ids);
+    EXPECT_EQ(world.nextId, nextId);
+    EXPECT_EQ(world.hostileWeight, weight);
+    EXPECT_EQ(world.hostileWeight, WeightOfLiving());
+    EXPECT_TRUE(world.playerBullets.empty());
+    EXPECT_EQ(CountOf(kEntityBullet), 1);
+    // The boss made no new turrets: its saved ones came back as entities.
+    auto* bossAfter = static_cast<DFEnemy*>(world.FindEntity(bossId));
+    ASSERT_NE(bossAfter, nullptr);
+    EXPECT_EQ(bossAfter->turretIds, turrets);
+    auto* lancerAfter = static_cast<DFEnemy*>(world.FindEntity(lancerId));
+    ASSERT_NE(lancerAfter, nullptr);
+    ASSERT_NE(lancerAfter->laserBeam, nullptr);
+    EXPECT_EQ(lancerAfter->laserBeam->id, beamId);
+    EXPECT_EQ(world.GetShip()->pods.size(), 1u);
+    EXPECT_TRUE(LinksValid());
+}
+
+TEST_F(SavedStateTest, ABeamWhoseOwnerWasNotSavedComesBackUnlinkedAndTheWorldStillClears)
+{
+    DFWorld& world = StartWorld();
+    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    lancer->laserBeam = Enemy(kEntityLaser, {-5, 0, 12});
+    std::string bytes = Save();
+    // The lancer's record goes: the beam is the only entity left.
+    const std::string header = "$entities 2 {\n";
+    ASSERT_EQ(bytes.compare(0, header.size(), header), 0);
+    const size_t lancerSize = 96 + 118 + 20 * lancer->mounts.size() + 4 * lancer->turretIds.size();
+    bytes.erase(header.size(), lancerSize);
+    bytes.replace(0, header.size(), "$entities 1 {\n");
+    ASSERT_TRUE(Load(bytes));
+    ASSERT_EQ(world.entities.size(), 1u);
+    EXPECT_EQ(world.entities[0]->type, kEntityLaser);
+    world.Reset(false);
+    EXPECT_TRUE(world.entities.empty());
+}
+
+TEST_F(SavedStateTest, LoadingPutsTheShellsModeAndMissionBackClampedAndShowsTheMissionsScene)
+{
+    DFWorld& world = StartWorld();
+    struct Row {
+        int32_t mode, mission;
+        int modeAfter, missionAfter;
+    };
+    for (const Row& row : {Row{1, 4, 1, 4}, Row{7, 99, 1, 29}, Row{-3, -5, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << row.mode << " " << row.mission);
+        Shell().SetGameMode(0);
+        Shell().SetSelectedMission(0);
+        std::string bytes = Save();
+        const size_t block = bytes.find(kGameStateKey) + kGameStateKey.size();
+        Patch(bytes, block + 0, row.mode);
+        Patch(bytes, block + 4, row.mission);
+        host->SetScene(host->start.get(), false);
+        ASSERT_TRUE(Load(bytes));
+        EXPECT_EQ(Shell().GetGameMode(), row.modeAfter);
+        EXPECT_EQ(Shell().GetSelectedMission(), row.missionAfter);
+        EXPECT_EQ(host->GetScene(), Shell().GetScene(row.missionAfter));
+    }
+    (void)world;
+}
+
+TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
+{
+    StartWorld();
+    DFEnemy* gunship = Enemy(kEntityEnemy5);
+    gunship->mounts = {{1, kWeaponBullet, 1, 1, 1}, {1, kWeaponBullet, 1, 1, 1}};
+    DFEnemy* boss = Enemy(kEntityBoss1 + 1);
+    boss->turretIds = {4, 5, 6};
+    for (auto [enemy, size] : {std::pair{gunship, 158}, std::pair{boss, 130}}) {
+        MemoryFile file(512);
+        enemy->WriteSnapshot(file);
+        EXPECT_EQ(file.GetCursor() - file.GetData(), 96 + size);
+    }
+}
+
+TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
+{
+    DFWorld& world = StartWorld();
+    world.SpawnShip(false, false);
+    world.SpawnPod(true);
+    DFEnemy* gunship = Enemy(kEntityEnemy1, {10, 0, 0});
+    ASSERT_EQ(gunship->mounts.size(), 1u);
+    const std::string saved = Save();
+    const std::string header = "$entities 3 {\n";
+    ASSERT_EQ(saved.compare(0, header.size(), header), 0);
+    const size_t shipSize = 96 + sizeof(DFShipSnapshot);
+    const size_t gunshipRecord = header.size() + 2 * shipSize;
+    const size_t extras = gunshipRecord + 96;
+    ASSERT_EQ(ValueAt<int32_t>(reinterpret_cast<const uint8_t*>(saved.data()) + gunshipRecord, 64), kEntityEnemy1);
+
+    struct Row {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        size_t entities;
+    };
+    std::vector<Row> rows;
+    auto patched = [&](size_t offset, int32_t value) {
+        std::string b = saved;
+        Patch(b, offset, value);
+        return b;
+    };
+    rows.push_back({"truncated in a record", saved.substr(0, gunshipRecord + 50), false, 0});
+    {
+        std::string b = saved;
+        b.replace(0, header.size(), "$entities 9 {\n");
+        rows.push_back({"a count larger than the records", b, false, 0});
+    }
+    {
+        std::string none(96, '\0');
+        Patch(none, 64, int32_t(kEntityNone));
+        std::string b = saved;
+        b.insert(header.size(), none);
+        b.replace(0, header.size(), "$entities 4 {\n");
+        rows.push_back({"a type-10 record first", b, true, 3});
+    }
+    {
+        std::string b = saved;
+        b.erase(header.size(), shipSize);
+        b.replace(0, header.size(), "$entities 2 {\n");
+        rows.push_back({"a pod without its ship", b, true, 1});
+    }
+    rows.push_back({"N = 2^30", patched(extras + 102, int32_t(1) << 30), false, 0});
+    rows.push_back({"M = -1", patched(extras + 106 + 20, -1), false, 0});
+    rows.push_back({"tag index 999", patched(extras + 106, 999), true, 3});
+    rows.push_back({"laser voice 77", patched(extras + 72, 77), true, 3});
+    rows.push_back({"an unknown type", patched(gunshipRecord + 64, 4000), false, 0});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        world.Reset(true);
+        EXPECT_EQ(Load(row.bytes), row.loads);
+        EXPECT_EQ(world.entities.size(), row.entities);
+        EXPECT_EQ(world.hostileWeight, WeightOfLiving());
+        EXPECT_TRUE(LinksValid());
+        for (const DFEntity* e : world.entities) {
+            if (e->type != kEntityEnemy1) continue;
+            const auto* enemy = static_cast<const DFEnemy*>(e);
+            EXPECT_EQ(enemy->laserVoice, -1);
+            EXPECT_EQ(enemy->mounts.size(), std::string(row.what) == "tag index 999" ? 0u : 1u);
+        }
+        for (int i = 0; i < 5; ++i) Step();
+    }
+}
