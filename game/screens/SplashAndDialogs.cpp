@@ -50,7 +50,28 @@ void SaveGameAndExit(UIForm*)
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
 
-// Loading the saved game and the dialogs' other answers come with the front end.
-void ContinueSavedGame(UIForm*) {}
+void ContinueSavedGame(UIForm*)
+{
+    TestDriftfold* running = GetRunningGame();
+    DFGame* game = running ? running->GetGame() : nullptr;
+    DFWorld* world = running ? running->GetWorld() : nullptr;
+    DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    if (!world || !profile || !profile->GetSnapshot()) return;
+    for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
+        if (UIForm* form = game->GetForm(menu); form && form->IsVisible()) form->Show(false, false, false);
+    game->SetSoundMasterVolume(1.0f);
+    profile->GetSnapshot()->Rewind();
+    world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
+    world->timeScale = 0.0f;
+    world->SetPaused(false);
+    if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
+}
 
-void ResumeGame(UIForm*) {}
+void ResumeGame(UIForm*)
+{
+    TestDriftfold* running = GetRunningGame();
+    DFWorld* world = running ? running->GetWorld() : nullptr;
+    if (!world || !running->GetGame() || !running->GetGame()->IsPlaying()) return;
+    world->SetPaused(false);
+    world->timeScale = 0.0f;
+}

@@ -30,8 +30,10 @@ struct OkRequest {
 extern YesNoRequest g_YesNoRequest;
 extern OkRequest g_OkRequest;
 
-// Dialog results. The game in progress goes into the current profile, which
-// is written at once, and the main menu follows.
+// Dialog results. Save and exit: the game in progress goes into the current
+// profile, which is written at once, and the main menu follows. Continue:
+// the current profile's saved game is loaded and played. Resume: a game
+// being played eases back in from a standstill.
 void SaveGameAndExit(UIForm* dialog);
 void ContinueSavedGame(UIForm* dialog);
 void ResumeGame(UIForm* dialog);

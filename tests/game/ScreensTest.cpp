@@ -414,3 +414,31 @@ TEST_F(ScreensTest, ATipPausesTheGameAndOnlyANewClickAfterItsIntroClosesIt)
     EXPECT_FALSE(tip->IsVisible());
     EXPECT_FALSE(World().paused);
 }
+
+TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
+{
+    StartPlay();
+    Player();
+    World().score = 4321;
+    World().lives = 2;
+    PauseExit(Form(kFormDlgPause), nullptr);
+    ASSERT_EQ(g_OkRequest.onOk, SaveGameAndExit);
+    g_OkRequest.onOk(Form(kFormDlgOK));
+    const DFProfile& ann = *Shell().GetCurrentProfile();
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    EXPECT_EQ(ann.GetSavedMode(), 0);
+    EXPECT_EQ(World().score, 0u);  // a new game behind the menus
+    // On disk before the player does anything else.
+    const std::string file = ReadFile(DFGame::ProfilesPath());
+    EXPECT_FALSE(file.empty());
+
+    // The campaign screen offers to continue; yes loads the game.
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    EXPECT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
+    EXPECT_EQ(g_YesNoRequest.message, 3);
+    g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+    EXPECT_EQ(World().score, 4321u);
+    EXPECT_EQ(World().lives, 2);
+    EXPECT_EQ(World().timeScale, 0.0f);
+    EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+}
