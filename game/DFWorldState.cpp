@@ -127,9 +127,7 @@ bool DFWorld::ReadEntities(MemoryFile& file)
             made = CreateCurrency(type);
             if (!made && !SkipBytes(file, 8)) return false;
             break;
-        case kClassAsteroid:
-            made = CreateAsteroid(type, position, velocity, -1, false);
-            break;
+        case kClassAsteroid: made = CreateAsteroid(type, position, velocity, -1, false); break;
         case kClassEnemy:
             made = CreateEnemy(type, position, velocity, kWeaponEmpty, -1, false, true);
             if (!made && !DFEnemy::SkipSnapshotExtras(file)) return false;
@@ -141,8 +139,7 @@ bool DFWorld::ReadEntities(MemoryFile& file)
             if (!made && !SkipBytes(file, int(sizeof head - kBulletSnapshotHead))) return false;
             break;
         }
-        case kClassNone:
-            break;
+        case kClassNone: break;
         }
         if (made) made->ReadSnapshot(record, file, fixups);
         if (file.HasFailed()) return false;

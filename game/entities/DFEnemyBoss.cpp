@@ -102,7 +102,8 @@ bool DFEnemy::UpdateBoss(float dt)
             continue;
         }
         // Each turret rides the tag point it was made for.
-        if (PhysicsObject* turretBody = turret->Body(); turretBody && turretTags[i] >= 0 && turretTags[i] < tags->GetCount())
+        if (PhysicsObject* turretBody = turret->Body();
+            turretBody && turretTags[i] >= 0 && turretTags[i] < tags->GetCount())
             turretBody->SetPosition(tags->GetWorldPosition(turretTags[i]));
         if (health <= 0) {
             if (turret->mesh) turret->mesh->SetAlpha(alpha);

@@ -29,9 +29,9 @@ TEST_F(EnemyTest, EveryTypeTakesItsTuningAndItsWeightComesAndGoesWithIt)
     };
     const float keep = -1.0f;  // the entity's own offset stays
     const Row rows[] = {
-        {11, 20, 20, 8, 3, 15},     {12, 20, 38, 18, 3, 15},   {13, 20, 120, 12.5f, 3, 15}, {14, 20, 15, 22, 3, 15},
-        {15, 20, 10, 8, 0.5f, 30},  {16, 20, 7, 8, 0.5f, 30},  {17, 20, 15, 3, 0.5f, 30},   {18, 20, 15, 3, 0.5f, 30},
-        {19, keep, 5, 20, 3, 50},   {24, keep, 5, 20, 3, 50},  {25, keep, 5, 20, 3, 0},     {26, keep, 5, 20, 3, 0},
+        {11, 20, 20, 8, 3, 15},    {12, 20, 38, 18, 3, 15},  {13, 20, 120, 12.5f, 3, 15}, {14, 20, 15, 22, 3, 15},
+        {15, 20, 10, 8, 0.5f, 30}, {16, 20, 7, 8, 0.5f, 30}, {17, 20, 15, 3, 0.5f, 30},   {18, 20, 15, 3, 0.5f, 30},
+        {19, keep, 5, 20, 3, 50},  {24, keep, 5, 20, 3, 50}, {25, keep, 5, 20, 3, 0},     {26, keep, 5, 20, 3, 0},
         {27, keep, 5, 20, 3, 0},
     };
     for (const Row& row : rows) {
@@ -171,5 +171,72 @@ TEST_F(EnemyTest, GunshipsHoldTheirBandWithoutThrustInsideIt)
             EXPECT_EQ(enemy->thrusting, band.thrusts) << band.distance;
             delete enemy;
         }
+    }
+}
+
+TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMousesAim)
+{
+    DFShip* ship = StartPlay();
+    // Type 11 drifting fast along +x aims at the ship minus 0.45 v: facing
+    // that point it thrusts, facing the ship itself it does not.
+    const D3DXVECTOR3 drift{30, 0, 0}, at{0, 0, 20};
+    const D3DXVECTOR3 lead = PositionOf(ship) - drift * 0.45f;
+    for (const auto& [aim, thrusts] : {std::pair{lead, true}, std::pair{PositionOf(ship), false}}) {
+        DFEnemy* gunship = Enemy(kEntityEnemy1, at);
+        const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(YawFromDirection(aim - at), 0.0f, 0.0f);
+        gunship->mesh->SetOrientation(facing);
+        BodyOf(gunship)->SetOrientation(facing);
+        BodyOf(gunship)->SetLinearVelocity(drift);
+        gunship->state = 1;
+        gunship->stateTimer = 10.0f;
+        gunship->Update(kTick);
+        EXPECT_EQ(gunship->thrusting, thrusts);
+        delete gunship;
+    }
+
+    // Type 14 dashes when the ship's nose points at it and the mouse button
+    // is held; not when the ship looks away, nor on the pad's buttons.
+    struct Row {
+        const char* what;
+        InputFrame frame;
+        float shipYaw;
+        int side;
+    };
+    const Row rows[] = {{"mouse, aimed at", Button(0), 0.0f, 1},
+                        {"mouse, looking away", Button(0), kPi, 0},
+                        {"pad buttons", PadButton(4), 0.0f, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const D3DXQUATERNION shipFacing = QuaternionFromYawPitchRoll(row.shipYaw, 0.0f, 0.0f);
+        ship->mesh->SetOrientation(shipFacing);
+        DFEnemy* dodger = Enemy(kEntityEnemy4, {0, 0, 20});
+        dodger->state = 1;
+        dodger->stateTimer = 10.0f;
+        input.frame = row.frame;
+        PollInputDevices(true);
+        dodger->Update(kTick);
+        EXPECT_EQ(dodger->side, row.side);
+        delete dodger;
+    }
+}
+
+TEST_F(EnemyTest, AWandererArrivingNearItsLeadCorrectedPointDecidesAgain)
+{
+    StartWorld();  // no ship: they wander
+    for (int type = 12; type <= 18; ++type) {
+        SCOPED_TRACE(type);
+        DFEnemy* enemy = Enemy(type, {0, 0, 0});
+        BodyOf(enemy)->SetLinearVelocity({2, 0, 0});
+        enemy->state = 2;
+        enemy->stateTimer = 4.0f;
+        // The point lies 6 ahead of the velocity: 4 from the corrected one.
+        enemy->wanderPoint = {6, 0, 0};
+        enemy->Update(kTick);
+        EXPECT_EQ(enemy->stateTimer, 0.0f);
+        enemy->Update(kTick);
+        EXPECT_EQ(enemy->state, 2);
+        EXPECT_GE(enemy->stateTimer, 3.0f - kTick);
+        EXPECT_NE(enemy->wanderPoint, D3DXVECTOR3(6, 0, 0));
+        delete enemy;
     }
 }

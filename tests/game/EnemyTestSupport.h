@@ -31,11 +31,13 @@ protected:
         WriteMesh("laser.kmf", 8, 0.5f);
         WriteMesh("laser_path.kmf");
         WriteMesh("asteroidM1.kmf", 3, 1.5f);
-        for (const char* name : {"metalM1.kmf", "metalM2.kmf", "metalM3.kmf", "metalS1.kmf", "metalS2.kmf", "metalS3.kmf"})
+        for (const char* name :
+             {"metalM1.kmf", "metalM2.kmf", "metalM3.kmf", "metalS1.kmf", "metalS2.kmf", "metalS3.kmf"})
             WriteMesh(name, 3, 1.0f);
         int tone = 900;
-        for (const char* name : {"igEnemyThrust.wav", "igEnemyBullet.wav", "igEnemyMissile.wav", "igEnemySidewinder.wav",
-                                 "igLaserTurret2.wav", "f-Explosion1.wav", "igShipRespawnBig.wav"})
+        for (const char* name :
+             {"igEnemyThrust.wav", "igEnemyBullet.wav", "igEnemyMissile.wav", "igEnemySidewinder.wav",
+              "igLaserTurret2.wav", "f-Explosion1.wav", "igShipRespawnBig.wav"})
             WriteSound(name, tone += 30);
     }
 

@@ -37,7 +37,8 @@ TEST_F(SavedStateTest, AnEmptyFieldSavesNoEntitiesAndLoadsBackEmptyWithoutTheRin
     const size_t block = bytes.find(kGameStateKey);
     ASSERT_NE(block, std::string::npos);
     EXPECT_EQ(bytes.size(), block + kGameStateKey.size() + sizeof(GameStateBlock) + 2);
-    EXPECT_EQ(ValueAt<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + block + kGameStateKey.size(), 72), 1234u);
+    EXPECT_EQ(ValueAt<uint32_t>(reinterpret_cast<const uint8_t*>(bytes.data()) + block + kGameStateKey.size(), 72),
+              1234u);
 
     world.Reset(true);
     ASSERT_FALSE(world.entities.empty());
