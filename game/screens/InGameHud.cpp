@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/MusicPlayer.h"
 #include "audio/StreamingSound.h"
@@ -35,6 +36,7 @@ struct HudState {
     UILabel* populationLabel = nullptr;  // found at binding
     UILabel* musicLabel = nullptr;  // found at binding
     int shownTrack = -1;  // the track the music label last announced
+    int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
     char musicText[256] = {};  // the title's own buffer: no allocation per frame
 };
 HudState g_hud;
@@ -61,9 +63,26 @@ constexpr int kPlayMusic = 1;
 constexpr float kTwoPi = 6.28318530718f;
 }  // namespace
 
+namespace {
+// The display's pointers name controls of one loaded uiInGame: they go with
+// it, so that a form loaded anew (another shell) never meets stale ones.
+void ForgetHudControls(UIForm*)
+{
+    g_hud.statusLabel = nullptr;
+    g_hud.progressPicture = nullptr;
+    g_hud.populationLabel = nullptr;
+    g_hud.musicLabel = nullptr;
+    g_hud.blinkingLevel = -1;
+    g_hud.shownScore = -1;
+    g_hud.shownPopulation = -1;
+}
+}  // namespace
+
 void BindInGame(UIForm* form)
 {
+    ForgetHudControls(form);
     if (!form) return;
+    form->SetCallback(ForgetHudControls, kUIFormDestroyed);
     form->SetCallback(InGameShow, kUIFormShown);
     form->SetCallback(InGameHide, kUIFormHidden);
     form->SetUpdateCallback(InGameHudUpdate, kUIFormPerFrame);
@@ -90,6 +109,8 @@ void InGameShow(UIForm* form)
     g_hud.statusLabel = FindLabel(form, "lbStatus");
     g_hud.progressPicture = FindPicture(form, "pcWeaponProgress");
     g_hud.shownScore = -1;
+    g_hud.shownPopulation = -1;
+    g_hud.musicText[0] = '\0';
     g_hud.blinkingLevel = -1;
     g_hud.blinkPhase = 0.0f;
     UpdateLivesDisplay(form);
@@ -154,15 +175,22 @@ void InGameHudUpdate(UIForm* form, float dt)
         g_hud.progressPicture->SetFillDirection(1);
         g_hud.progressPicture->SetFill(1.0f - f);
     }
-    if (g_hud.populationLabel && world) g_hud.populationLabel->SetInteger(world->hostileWeight);
+    // Labels change only when their text does: a steady frame allocates nothing.
+    if (g_hud.populationLabel && world && world->hostileWeight != g_hud.shownPopulation) {
+        g_hud.shownPopulation = world->hostileWeight;
+        g_hud.populationLabel->SetInteger(world->hostileWeight);
+    }
     if (!g_MusicPlayer) return;
     if (g_hud.musicLabel && g_hud.musicLabel->IsEffectKindRunning(1)) {
         StreamingSound* stream = g_MusicPlayer->GetStream();
         const int secs = stream ? int(stream->GetPosition()) : 0;
         const FilePath* track = g_MusicPlayer->GetTrack(g_MusicPlayer->GetCurrentIndex());
-        std::snprintf(g_hud.musicText, sizeof g_hud.musicText, "%s [%d:%.2d]", track ? track->GetFileName() : "",
-                      secs / 60, secs % 60);
-        g_hud.musicLabel->SetText(g_hud.musicText);
+        char text[sizeof g_hud.musicText];
+        std::snprintf(text, sizeof text, "%s [%d:%.2d]", track ? track->GetFileName() : "", secs / 60, secs % 60);
+        if (std::strcmp(text, g_hud.musicText) != 0) {
+            std::memcpy(g_hud.musicText, text, sizeof text);
+            g_hud.musicLabel->SetText(g_hud.musicText);
+        }
     }
     if (g_MusicPlayer->GetCurrentIndex() != g_hud.shownTrack) {
         g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();

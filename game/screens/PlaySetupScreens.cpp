@@ -88,7 +88,10 @@ void SetRowColour(UIBaseControl* a, UIBaseControl* b, bool current)
 void BindCampaignMenu(UIForm* form)
 {
     BindTooltips(form);
+    g_highlight = nullptr;
     if (!form) return;
+    // The highlight goes with its form.
+    form->SetCallback([](UIForm*) { g_highlight = nullptr; }, kUIFormDestroyed);
     form->SetCallback(CampaignMenuShow, kUIFormShown);
     form->SetControlCallback("bnBack", CampaignBack, kUIAction);
     form->SetControlCallback("bnLaunch", CampaignLaunch, kUIAction);

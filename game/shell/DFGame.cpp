@@ -408,9 +408,9 @@ void DFGame::WriteProfiles()
     // player saved and left is, so that quitting from the menus keeps it.
     MemoryFile state(1024);
     const TestDriftfold* running = GetRunningGame();
-    const DFWorld* world = running ? running->GetWorld() : nullptr;
+    DFWorld* world = running ? running->GetWorld() : nullptr;
     if (world && world->IsGameInProgress()) {
-        const_cast<DFWorld*>(world)->SaveState(&state);
+        world->SaveState(&state);
     } else if (const DFProfile* current = GetCurrentProfile(); current && current->GetSnapshot()) {
         MemoryFile* attached = current->GetSnapshot();
         attached->Rewind();
