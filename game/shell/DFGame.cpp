@@ -374,6 +374,14 @@ void DFGame::ReadSettings()
         }
         break;
     }
+    // Without a usable file the layout is the one the window was made with,
+    // so that shutdown does not write a default over the player's choice.
+    if (bytes.size() != size_t(DFSettings::kFileSize)) {
+        DWORD layout = 0;
+        int missing = 1;
+        if (RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", layout, missing)) RegistryClose(key);
+        if (!missing && IsListedLayout(int32_t(layout))) settings.layoutSize = int32_t(layout);
+    }
     if (g_MusicPlayer) g_MusicPlayer->SetVolume(settings.musicVolume);
     SetSoundVolume(settings.soundVolume);
 }
@@ -440,7 +448,8 @@ void DFGame::WriteSettings()
         DWORD old = 0;
         int missing = 0;
         if (RegistryKey key = RegistryReadDword(kSettingsKey, name, old, missing)) {
-            RegistryWriteDword(key, name, value);
+            // An unchanged value leaves the file as the player keeps it.
+            if (missing || old != value) RegistryWriteDword(key, name, value);
             RegistryClose(key);
         }
     }
