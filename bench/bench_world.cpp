@@ -87,6 +87,8 @@
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
 #include "support/CountingAllocator.h"
+#include "game/screens/InGameHud.h"
+#include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 
 namespace {
@@ -144,6 +146,9 @@ public:
         // Pieces the autopilot's shots broke off start their clocks too.
         for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= seenId; ++it) Made(*it);
         seenId = world.nextId;
+        // The display announces something every two seconds, as extra lives,
+        // bombs and upgrades do in play; its queue runs them one by one.
+        if (tick % 120 == 0) ShowStatusMessage(5 + (tick / 120) % 3, 1.0f);
     }
     int created = 0;
 
@@ -364,8 +369,15 @@ DFWorld* WarmUp(benchmark::State& state, std::optional<Scenario>& scenario)
     }
     DFWorld& world = *GetRunningGame()->GetWorld();
     SetRandomSeed(kSeed);
+    // The level is played with the head-up display shown and updating:
+    // status queue, the blinking upgrade picture, the progress bar, the
+    // population and the music title.
+    if (UIForm* hud = GetRunningGame()->GetGame()->GetForm(kFormInGame); hud && !hud->IsVisible())
+        hud->Show(true, false, true);
     world.Reset(false);
     world.attractMode = true;
+    world.upgradeLevel = 4;
+    world.upgradeDirty = true;
     scenario.emplace(world);
     for (int tick = 0; tick < kWarmUpTicks; ++tick) Tick(*scenario, tick);
     return &world;

@@ -8,6 +8,8 @@
 
 namespace {
 
+bool (*g_checkpoint)(const std::string&) = nullptr;
+
 bool WriteAll(int fd, const void* data, size_t size)
 {
     const char* p = static_cast<const char*>(data);
@@ -40,6 +42,8 @@ void SyncFolderOf(const std::string& path)
 
 std::string AtomicTempPath(const std::string& path) { return path + ".tmp"; }
 
+void SetAtomicWriteCheckpoint(bool (*proceed)(const std::string& path)) { g_checkpoint = proceed; }
+
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
 {
     if (path.empty() || path.back() == '/' || (!data && size > 0)) return false;
@@ -52,6 +56,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
+    if (ok && g_checkpoint && !g_checkpoint(path)) return false;
     ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         // The caller may say why: the cause, not the clean-up's outcome.

@@ -17,3 +17,9 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size)
 
 // The temporary name WriteFileAtomically uses for a target (tests look for it).
 std::string AtomicTempPath(const std::string& path);
+
+// Tests: called once the temporary file is complete, just before the rename.
+// When it returns false the save stops there, as if the program had died at
+// that moment: the temporary file stays, the target is untouched and the
+// result is false. Null (the default) lets every save through.
+void SetAtomicWriteCheckpoint(bool (*proceed)(const std::string& path));

@@ -258,6 +258,11 @@ void SetWindowFullscreen(HWND window, bool fullscreen)
     if (IsWindow(window)) SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+bool PlatformIsMainWindowFullscreen()
+{
+    return g_mainWindow && (SDL_GetWindowFlags(g_mainWindow) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 void GetClientSize(HWND window, int& width, int& height)
 {
     width = height = 0;

@@ -44,6 +44,8 @@ void MoveWindow(HWND window, int x, int y);
 void GetWindowPosition(HWND window, int& x, int& y);
 void SetWindowClientSize(HWND window, int width, int height);
 void SetWindowFullscreen(HWND window, bool fullscreen);
+// True while the program's main window exists and fills the screen.
+bool PlatformIsMainWindowFullscreen();
 // The client size and the size of the drawable surface in pixels.
 void GetClientSize(HWND window, int& width, int& height);
 void GetDrawableSize(HWND window, int& width, int& height);

@@ -1,15 +1,26 @@
 #include "game/screens/InGameHud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#include "audio/MusicPlayer.h"
+#include "audio/StreamingSound.h"
+#include "core/FilePath.h"
+#include "physics/PhysicsWorld.h"
 
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/ScreenSupport.h"
+#include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+#include "ui/UISlider.h"
 
 namespace {
 // The display exists once: its state is the program's, built before start-up.
@@ -19,6 +30,14 @@ struct HudState {
     UILabel* statusLabel = nullptr;  // "lbStatus", found when uiInGame shows
     float statusTimeLeft = 0.0f;
     int blinkingLevel = -1;  // whose upgrade picture blinks; -1 none
+    float blinkPhase = 0.0f;
+    UIPicture* progressPicture = nullptr;  // "pcWeaponProgress", found when uiInGame shows
+    int64_t shownScore = -1;  // the score the progress bar shows; -1 redraws it
+    UILabel* populationLabel = nullptr;  // found at binding
+    UILabel* musicLabel = nullptr;  // found at binding
+    int shownTrack = -1;  // the track the music label last announced
+    int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
+    char musicText[256] = {};  // the title's own buffer: no allocation per frame
 };
 HudState g_hud;
 
@@ -35,16 +54,190 @@ void ShowFrontMessage(int index, float seconds)
 }
 }  // namespace
 
-void BindInGame(UIForm*) {}
+namespace {
+UIBaseControl* UpgradePicture(UIForm* form, int level);
 
-void BindDlgPause(UIForm*) {}
+constexpr float kMusicFade = 5.0f;
+constexpr int kMenuMusic = 0;
+constexpr int kPlayMusic = 1;
+constexpr float kTwoPi = 6.28318530718f;
+}  // namespace
 
 namespace {
-const DFWorld* RunningWorld()
+// The display's pointers name controls of one loaded uiInGame: they go with
+// it, so that a form loaded anew (another shell) never meets stale ones.
+void ForgetHudControls(UIForm*)
 {
-    const TestDriftfold* running = GetRunningGame();
-    return running ? running->GetWorld() : nullptr;
+    g_hud.statusLabel = nullptr;
+    g_hud.progressPicture = nullptr;
+    g_hud.populationLabel = nullptr;
+    g_hud.musicLabel = nullptr;
+    g_hud.blinkingLevel = -1;
+    g_hud.shownScore = -1;
+    g_hud.shownPopulation = -1;
 }
+}  // namespace
+
+void BindInGame(UIForm* form)
+{
+    ForgetHudControls(form);
+    if (!form) return;
+    form->SetCallback(ForgetHudControls, kUIFormDestroyed);
+    form->SetCallback(InGameShow, kUIFormShown);
+    form->SetCallback(InGameHide, kUIFormHidden);
+    form->SetUpdateCallback(InGameHudUpdate, kUIFormPerFrame);
+    form->SetControlCallback("slMusicVolume", MusicVolumeChanged, kUIValueChanged);
+    form->SetControlCallback("pcMusicNext", MusicNextClicked, kUIAction);
+    g_hud.populationLabel = FindLabel(form, "lbPopulation");
+    g_hud.musicLabel = FindLabel(form, "lbMusicLabel");
+}
+
+void BindDlgPause(UIForm* form)
+{
+    if (!form) return;
+    form->SetControlCallback("lbExit", PauseExit, kUIAction);
+    form->SetControlCallback("lbResume", PauseResume, kUIAction);
+}
+
+void InGameShow(UIForm* form)
+{
+    DFGame* game = RunningShell();
+    const bool challenge = game && game->GetGameMode() == 1;
+    form->SetGroupVisible(2, !challenge, !challenge);
+    form->SetGroupVisible(3, challenge, challenge);
+    form->SetFocus(nullptr);
+    g_hud.statusLabel = FindLabel(form, "lbStatus");
+    g_hud.progressPicture = FindPicture(form, "pcWeaponProgress");
+    g_hud.shownScore = -1;
+    g_hud.shownPopulation = -1;
+    g_hud.musicText[0] = '\0';
+    g_hud.blinkingLevel = -1;
+    g_hud.blinkPhase = 0.0f;
+    UpdateLivesDisplay(form);
+    UpdateBombsDisplay(form);
+    RefreshUpgradeDisplay(form);
+    if (UILabel* progress = FindLabel(form, "lbProgress")) progress->SetText("");
+    UIBaseControl* slider = form->FindControl("slMusicVolume");
+    if (slider && slider->GetType() == kUISlider && game)
+        static_cast<UISlider*>(slider)->SetValue(game->GetSettings().musicVolume, false);
+    form->SetGroupVisible(6, false, false);
+    if (game) game->SetPlaying(true);
+    if (g_MusicPlayer) {
+        g_MusicPlayer->SetShuffle(true);
+        g_MusicPlayer->SetGroup(kPlayMusic);
+        g_MusicPlayer->Next(kMusicFade);
+        if (g_hud.musicLabel) g_hud.musicLabel->SetVisible(false, false, true);
+        g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
+    }
+}
+
+void InGameHide(UIForm*)
+{
+    if (DFGame* game = RunningShell()) game->SetPlaying(false);
+    if (g_MusicPlayer) {
+        g_MusicPlayer->SetGroup(kMenuMusic);
+        g_MusicPlayer->Next(kMusicFade);
+    }
+}
+
+void InGameHudUpdate(UIForm* form, float dt)
+{
+    const DFWorld* world = RunningWorld();
+    UILabel* status = g_hud.statusLabel;
+    if (status && status->GetHiddenCount() == 0 && status->GetAlpha() != 0.0f) {
+        g_hud.statusTimeLeft -= dt;
+        if (g_hud.statusTimeLeft <= 0.0f) {
+            g_hud.statusTimeLeft = 0.0f;
+            if (!g_hud.messages.empty()) {
+                g_hud.messages.erase(g_hud.messages.begin());
+                g_hud.durations.erase(g_hud.durations.begin());
+            }
+            if (!g_hud.messages.empty()) ShowFrontMessage(g_hud.messages.front(), g_hud.durations.front());
+        }
+        // The last second of each message fades it out.
+        status->SetAlpha(g_hud.statusTimeLeft);
+    }
+    if (UIBaseControl* blinking = g_hud.blinkingLevel >= 0 ? UpgradePicture(form, g_hud.blinkingLevel) : nullptr) {
+        g_hud.blinkPhase += 3.0f * dt;
+        if (g_hud.blinkPhase >= kTwoPi) g_hud.blinkPhase -= kTwoPi;
+        blinking->SetAlpha(std::cos(g_hud.blinkPhase) * 0.375f + 0.625f);
+    }
+    if (g_hud.progressPicture && world && int64_t(world->score) != g_hud.shownScore) {
+        g_hud.shownScore = int64_t(world->score);
+        float f = 0.0f;
+        if (world->upgradeLevel != 13) {
+            // Unsigned differences, as the thresholds are.
+            const uint32_t done = world->score - world->lastUpgradeScore;
+            const uint32_t span = world->nextUpgradeScore - world->lastUpgradeScore;
+            f = span ? float(done) / float(span) : 1.0f;
+        }
+        if (f > 1.0f) f = 1.0f;
+        g_hud.progressPicture->SetFillDirection(1);
+        g_hud.progressPicture->SetFill(1.0f - f);
+    }
+    // Labels change only when their text does: a steady frame allocates nothing.
+    if (g_hud.populationLabel && world && world->hostileWeight != g_hud.shownPopulation) {
+        g_hud.shownPopulation = world->hostileWeight;
+        g_hud.populationLabel->SetInteger(world->hostileWeight);
+    }
+    if (!g_MusicPlayer) return;
+    if (g_hud.musicLabel && g_hud.musicLabel->IsEffectKindRunning(1)) {
+        StreamingSound* stream = g_MusicPlayer->GetStream();
+        const int secs = stream ? int(stream->GetPosition()) : 0;
+        const FilePath* track = g_MusicPlayer->GetTrack(g_MusicPlayer->GetCurrentIndex());
+        char text[sizeof g_hud.musicText];
+        std::snprintf(text, sizeof text, "%s [%d:%.2d]", track ? track->GetFileName() : "", secs / 60, secs % 60);
+        if (std::strcmp(text, g_hud.musicText) != 0) {
+            std::memcpy(g_hud.musicText, text, sizeof text);
+            g_hud.musicLabel->SetText(g_hud.musicText);
+        }
+    }
+    if (g_MusicPlayer->GetCurrentIndex() != g_hud.shownTrack) {
+        g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
+        // Hiding plays the label's outro, during which the title shows.
+        if (g_hud.musicLabel) g_hud.musicLabel->SetVisible(false, true, true);
+    }
+}
+
+void MusicVolumeChanged(UIForm*, UIBaseControl* control)
+{
+    DFGame* game = RunningShell();
+    if (!control || control->GetType() != kUISlider || !game) return;
+    const auto* slider = static_cast<const UISlider*>(control);
+    const float v = slider->GetValue() == slider->GetMin() ? 0.0f : slider->GetValue();
+    if (g_MusicPlayer) g_MusicPlayer->SetVolume(v);
+    game->GetSettings().musicVolume = v;
+}
+
+void MusicNextClicked(UIForm*, UIBaseControl*)
+{
+    if (g_MusicPlayer) g_MusicPlayer->Next(0.0f);
+}
+
+void PauseResume(UIForm* form, UIBaseControl*)
+{
+    if (DFWorld* world = RunningWorld()) {
+        world->paused = false;
+        world->timeScale = 0.0f;
+    }
+    if (g_PhysicsWorld) {
+        g_PhysicsWorld->SetPaused(false);
+        g_PhysicsWorld->SetTimeScale(0.0f);
+    }
+    form->Show(false, false, false);
+    PlayScreenSound();
+}
+
+void PauseExit(UIForm* form, UIBaseControl*)
+{
+    form->Show(false, false, false);
+    g_OkRequest = OkRequest{SaveGameAndExit, 0, 5};
+    if (UIForm* inGame = ShellForm(kFormInGame)) inGame->Show(false, false, false);
+    if (UIForm* ok = ShellForm(kFormDlgOK)) ok->ShowDelayed(true, 0.5f, true, false);
+    PlayScreenSound();
+}
+
+namespace {
 
 // Up to three as pictures, more as a number with no pictures.
 void ShowCount(UIForm* form, int32_t n, const char* pictures, const char* label)
@@ -94,6 +287,7 @@ void RefreshUpgradeDisplay(UIForm* form)
             picture->SetAlpha(1.0f);
         }
     }
+    g_hud.shownScore = -1;  // the progress bar is drawn anew
 }
 
 void UpdateUpgradeDisplay(UIForm* form, int level)
@@ -113,6 +307,7 @@ void UpdateUpgradeDisplay(UIForm* form, int level)
         now->SetEnabled(true);
         now->SetAlpha(0.5f);
     }
+    if (g_hud.progressPicture) g_hud.progressPicture->SetFill(1.0f);
 }
 
 int GetBlinkingUpgradeLevel() { return g_hud.blinkingLevel; }

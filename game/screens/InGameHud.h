@@ -6,10 +6,26 @@
 
 #include <vector>
 
+class UIBaseControl;
 class UIForm;
 
 void BindInGame(UIForm* form);
 void BindDlgPause(UIForm* form);
+
+// uiInGame's handlers. Showing it starts play on the display (the mode's
+// controls, the counts, the music of play); hiding it returns the menu
+// music. The per-frame update runs the status queue, the blinking upgrade
+// picture, the progress bar, the population and the music title.
+void InGameShow(UIForm* form);
+void InGameHide(UIForm* form);
+void InGameHudUpdate(UIForm* form, float dt);
+// The music slider (its minimum is silence) and the next-track button.
+void MusicVolumeChanged(UIForm* form, UIBaseControl* control);
+void MusicNextClicked(UIForm* form, UIBaseControl* control);
+// The pause screen: resume eases back in from a standstill; exit asks the
+// player to confirm that the game is saved and left.
+void PauseResume(UIForm* form, UIBaseControl* control);
+void PauseExit(UIForm* form, UIBaseControl* control);
 
 // The lives, bombs and upgrade parts of uiInGame drawn from the world: the
 // world calls them when its display flags are set, a bomb launch for the

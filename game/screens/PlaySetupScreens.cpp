@@ -1,9 +1,278 @@
 #include "game/screens/PlaySetupScreens.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/Random.h"
+#include "game/DFWorld.h"
+#include "game/levels/DFLevel.h"
+#include "game/levels/LevelLaunch.h"
+#include "game/screens/ScreenSupport.h"
+#include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/Tooltips.h"
+#include "scene/SceneHost.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
 
-void BindCampaignMenu(UIForm* form) { BindTooltips(form); }
+namespace {
+// "pcHighlight" of uiCampaignMenu, found at binding.
+UIBaseControl* g_highlight = nullptr;
 
-void BindChallengeMenu(UIForm* form) { BindTooltips(form); }
+const D3DXVECTOR3 kNormalColour{0.65f, 0.75f, 1.0f};
+const D3DXVECTOR3 kCurrentColour{1.0f, 0.0f, 0.0f};
+const D3DXVECTOR3 kCompletedColour{0.45f, 0.55f, 0.8f};
+constexpr int kMissionCount = 30;
+constexpr int kTableRows = 10;
+constexpr int kCampaign = 0;
+constexpr int kChallenge = 1;
+const D3DXVECTOR2 kHighlightOffset{14.0f, 18.0f};
 
-void BindControls(UIForm* form) { BindTooltips(form); }
+void PlaceHighlight(const UIBaseControl* on)
+{
+    const D3DXVECTOR2 at = on->GetPosition();
+    g_highlight->SetPosition(at.x - kHighlightOffset.x, at.y - kHighlightOffset.y);
+}
+
+// The common part of the three show handlers: the skip-controls tick, the
+// empty tooltip, the labels typed out.
+void ShowSetupScreen(UIForm* form)
+{
+    const DFGame* game = RunningShell();
+    const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    if (UIBaseControl* tick = form->FindControl("pcOption"); tick && profile) {
+        const bool skip = !profile->GetShowControls();
+        tick->SetVisible(skip, skip, true);
+    }
+    RevealScreenLabels(form);
+}
+
+// The continue question, when the current player saved a game of that mode.
+void OfferSavedGame(int mode)
+{
+    const DFGame* game = RunningShell();
+    const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    if (!profile || !profile->GetSnapshot() || profile->GetSavedMode() != mode) return;
+    g_YesNoRequest = YesNoRequest{ContinueSavedGame, ResumeGame, 0, 3};
+    if (UIForm* dialog = ShellForm(kFormDlgYesNo)) dialog->ShowDelayed(true, 0.5f, true, false);
+}
+
+// The launch buttons: play at once, or the controls screen first while the
+// player asks for it.
+void Launch(UIForm* form, int mode)
+{
+    form->Show(false, false, false);
+    PlayScreenSound();
+    DFGame* game = RunningShell();
+    if (!game) return;
+    game->SetGameMode(mode);
+    const DFProfile* profile = game->GetCurrentProfile();
+    if (profile && profile->GetShowControls()) {
+        if (UIForm* controls = game->GetForm(kFormControls)) controls->Show(true, false, false);
+        return;
+    }
+    LaunchLevel(nullptr, nullptr);
+}
+
+void SetRowColour(UIBaseControl* a, UIBaseControl* b, bool current)
+{
+    a->SetColor(current ? kCurrentColour : kNormalColour);
+    if (b) b->SetColor(current ? kCurrentColour : kNormalColour);
+}
+}  // namespace
+
+void BindCampaignMenu(UIForm* form)
+{
+    BindTooltips(form);
+    g_highlight = nullptr;
+    if (!form) return;
+    // The highlight goes with its form.
+    form->SetCallback([](UIForm*) { g_highlight = nullptr; }, kUIFormDestroyed);
+    form->SetCallback(CampaignMenuShow, kUIFormShown);
+    form->SetControlCallback("bnBack", CampaignBack, kUIAction);
+    form->SetControlCallback("bnLaunch", CampaignLaunch, kUIAction);
+    form->SetControlCallback("lbShowStory", CampaignShowStory, kUIAction);
+    form->SetControlCallback("lbShowControls", ToggleShowControls, kUIAction);
+    form->SetControlCallback("pcCheckBox", ToggleShowControls, kUIAction);
+    char name[32];
+    for (int i = 1; i <= kMissionCount; ++i) {
+        std::snprintf(name, sizeof name, "pcLevel%.2d", i);
+        form->SetControlCallback(name, MissionPicked, kUIAction);
+        form->SetControlCallback(name, CampaignLaunch, kUIDoubleClick);
+    }
+    g_highlight = form->FindControl("pcHighlight");
+}
+
+void BindChallengeMenu(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(ChallengeMenuShow, kUIFormShown);
+    form->SetControlCallback("bnBack", ChallengeBack, kUIAction);
+    form->SetControlCallback("bnLaunch", ChallengeLaunch, kUIAction);
+    form->SetControlCallback("lbShowControls", ToggleShowControls, kUIAction);
+    form->SetControlCallback("pcCheckBox", ToggleShowControls, kUIAction);
+}
+
+void BindControls(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(ControlsShow, kUIFormShown);
+    form->SetControlCallback("bnBack", ControlsBack, kUIAction);
+    form->SetControlCallback("bnLaunch", LaunchLevel, kUIAction);
+    form->SetControlCallback("lbShowControls", ToggleShowControls, kUIAction);
+    form->SetControlCallback("pcCheckBox", ToggleShowControls, kUIAction);
+}
+
+bool HiScoreGreater(const HiScoreEntry& a, const HiScoreEntry& b) { return a.score > b.score; }
+
+std::vector<HiScoreEntry> BuildHiScoreTable(const DFGame& game)
+{
+    std::vector<HiScoreEntry> table;
+    for (int row = 0; row < kTableRows; ++row)
+        table.emplace_back(game.GetComScoresString(row), 10000 - 1000 * row, nullptr);
+    for (int i = 0; i < game.GetProfileCount(); ++i) {
+        DFProfile* profile = game.GetProfile(i);
+        table.emplace_back(EngineString(profile->GetName()), profile->GetChallengeBest(), profile);
+    }
+    std::stable_sort(table.begin(), table.end(), HiScoreGreater);
+    return table;
+}
+
+void ControlsShow(UIForm* form) { ShowSetupScreen(form); }
+
+void ControlsBack(UIForm* form, UIBaseControl*)
+{
+    SwitchScreen(form, kFormMainMenu);
+    PlayScreenSound();
+}
+
+void ToggleShowControls(UIForm* form, UIBaseControl*)
+{
+    UIBaseControl* tick = form->FindControl("pcOption");
+    DFProfile* profile = RunningShell() ? RunningShell()->GetCurrentProfile() : nullptr;
+    if (!tick || !profile) return;
+    profile->SetShowControls(!profile->GetShowControls());
+    // Ticked means the controls screen is skipped.
+    tick->SetVisible(!profile->GetShowControls(), true, true);
+    PlayScreenSound();
+}
+
+void CampaignMenuShow(UIForm* form)
+{
+    DFGame* game = RunningShell();
+    const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    int selected = 0;
+    UIBaseControl* highlighted = nullptr;
+    for (int i = 0; i < kMissionCount; ++i) {
+        UIBaseControl* picture = form->FindControlF("pcLevel%.2d", i + 1);
+        if (!picture) continue;
+        const bool unlocked = profile && profile->IsMissionUnlocked(i);
+        picture->SetEnabled(unlocked);
+        picture->SetColor(profile && profile->IsMissionCompleted(i) ? kCompletedColour : kNormalColour);
+        // The highest open mission becomes the selection.
+        if (unlocked) {
+            selected = i;
+            highlighted = picture;
+        }
+    }
+    if (game) game->SetSelectedMission(selected);
+    if (highlighted && g_highlight) {
+        PlaceHighlight(highlighted);
+        g_highlight->StartEffect(g_highlight->GetEffectBits(), 7, false);
+    }
+    ShowSetupScreen(form);
+    OfferSavedGame(kCampaign);
+}
+
+void CampaignBack(UIForm* form, UIBaseControl*)
+{
+    SwitchScreen(form, kFormMainMenu);
+    PlayScreenSound();
+}
+
+void CampaignShowStory(UIForm* form, UIBaseControl*) { SwitchScreen(form, kFormStory); }
+
+void MissionPicked(UIForm*, UIBaseControl* control)
+{
+    if (!control) return;
+    // The number the name carries from its first digit: "pcLevel07" is 7.
+    const char* name = control->GetName().c_str();
+    while (*name && !std::isdigit(static_cast<unsigned char>(*name))) ++name;
+    const int n = *name ? int(std::strtol(name, nullptr, 10)) : 0;
+    if (DFGame* game = RunningShell()) game->SetSelectedMission(n - 1);
+    if (g_highlight) {
+        PlaceHighlight(control);
+        g_highlight->StartEffect(g_highlight->GetEffectBits(), 0, true);
+        g_highlight->StartEffect(g_highlight->GetEffectBits(), 7, false);
+    }
+    PlayScreenSound();
+}
+
+void CampaignLaunch(UIForm* form, UIBaseControl*) { Launch(form, kCampaign); }
+
+void ChallengeMenuShow(UIForm* form)
+{
+    DFGame* game = RunningShell();
+    if (!game) return;
+    const std::vector<HiScoreEntry> table = BuildHiScoreTable(*game);
+    const DFProfile* current = game->GetCurrentProfile();
+    for (int j = 0; j < kTableRows; ++j) {
+        char nameLabel[16], scoreLabel[16];
+        std::snprintf(nameLabel, sizeof nameLabel, "lbName%.2d", j + 1);
+        std::snprintf(scoreLabel, sizeof scoreLabel, "lbScore%.2d", j + 1);
+        UILabel* name = FindLabel(form, nameLabel);
+        UILabel* score = FindLabel(form, scoreLabel);
+        if (!name || !score) continue;
+        name->SetText(table[size_t(j)].name.c_str());
+        score->SetInteger(table[size_t(j)].score);
+        SetRowColour(name, score, current && table[size_t(j)].profile == current);
+    }
+    // The top score is the one to beat in the next game.
+    if (DFWorld* world = RunningWorld()) world->hiScore = table[0].score;
+    if (UILabel* title = FindLabel(form, "lbTitle")) {
+        title->SetText(table[0].name.c_str());
+        SetRowColour(title, nullptr, current && table[0].profile == current);
+    }
+    ShowSetupScreen(form);
+    OfferSavedGame(kChallenge);
+}
+
+void ChallengeBack(UIForm* form, UIBaseControl*)
+{
+    SwitchScreen(form, kFormMainMenu);
+    PlayScreenSound();
+}
+
+void ChallengeLaunch(UIForm* form, UIBaseControl*) { Launch(form, kChallenge); }
+
+void LaunchLevel(UIForm* form, UIBaseControl*)
+{
+    if (form) {
+        form->Show(false, false, false);
+        PlayScreenSound();
+    }
+    DFGame* game = RunningShell();
+    if (!game) return;
+    if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
+    game->SetSoundMasterVolume(1.0f);
+    if (DFWorld* world = RunningWorld()) LaunchSelectedGame(game, world);
+}
+
+void LaunchSelectedGame(DFGame* game, DFWorld* world)
+{
+    DFLevel* level = nullptr;
+    if (game->GetGameMode() == kChallenge) {
+        level = MakeChallengeLevel(true);
+        // The challenge is played over a random mission's scene.
+        game->SetSelectedMission(RandomInt(0, kMissionCount - 1));
+    } else {
+        level = MakeCampaignLevel(game->GetSelectedMission());
+    }
+    StartLevelPlay(game, world, level, game->GetSelectedMission());
+}

@@ -1,9 +1,189 @@
 #include "game/screens/PostGameScreens.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "core/GamePad.h"
+#include "core/Mouse.h"
+#include "effects/CutScene.h"
+#include "game/DFWorld.h"
+#include "game/levels/DFLevel.h"
+#include "game/screens/ScreenSupport.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/Tooltips.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
 
-void BindPostCampaign(UIForm* form) { BindTooltips(form); }
+namespace {
+bool g_missionWon = false;
 
-void BindPostChallenge(UIForm* form) { BindTooltips(form); }
+constexpr int kAchievementButtons = 10;
+constexpr int kFailScene = 30;
+constexpr uint32_t kAllMissionsAchievement = 1u << 4;
+constexpr int kPadTipButton = 4;
 
-void BindJITT(UIForm*) {}
+DFProfile* CurrentProfile()
+{
+    DFGame* game = RunningShell();
+    return game ? game->GetCurrentProfile() : nullptr;
+}
+
+// A finished game cannot be continued.
+void DiscardSavedGame()
+{
+    if (DFProfile* profile = CurrentProfile()) profile->AttachSnapshot(nullptr, true);
+}
+
+std::vector<int> EvaluateEarned()
+{
+    std::vector<int> earned;
+    if (DFWorld* world = RunningWorld()) world->EvaluateAchievements(CurrentProfile(), earned);
+    return earned;
+}
+}  // namespace
+
+void BindPostCampaign(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(PostCampaignShow, kUIFormShown);
+    form->SetControlCallback("bnBack", PostCampaignBack, kUIAction);
+}
+
+void BindPostChallenge(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(PostChallengeShow, kUIFormShown);
+    form->SetControlCallback("bnBack", PostChallengeBack, kUIAction);
+}
+
+void BindJITT(UIForm* form)
+{
+    if (!form) return;
+    form->SetCallback(TipShow, kUIFormShown);
+    form->SetUpdateCallback(TipUpdate, kUIFormPerFrame);
+}
+
+void AwardMissionComplete()
+{
+    DFGame* game = RunningShell();
+    DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    if (!profile) return;
+    const int mission = game->GetSelectedMission();
+    if (mission < 0 || mission >= DFGame::kMissionSceneCount) return;
+    // A mission the profile never opened (a continued game, a level tried
+    // out from the editor) has no node yet.
+    if (!profile->IsMissionUnlocked(mission)) profile->SetMissionUnlocked(mission, true);
+    game->UnlockAdjacentMissions(mission, profile);
+    profile->SetMissionFlags(mission, profile->GetMissionFlags(mission) | 1);
+    game->SaveProgress();
+}
+
+void RecordChallengeBest()
+{
+    DFProfile* profile = CurrentProfile();
+    const DFWorld* world = RunningWorld();
+    if (!profile || !world) return;
+    profile->SetChallengeBest(int32_t(std::max(uint32_t(profile->GetChallengeBest()), world->score)));
+}
+
+void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned)
+{
+    const bool any = !earned.empty();
+    if (UILabel* score = FindLabel(form, "lbScore"); score && RunningWorld())
+        score->SetInteger(int(RunningWorld()->score));
+    for (const char* name : {"lbAchievements", "pcAchievement"})
+        if (UIBaseControl* heading = form->FindControl(name)) heading->SetVisible(any, any, true);
+    const UIBaseControl* first = form->FindControl("bnAchieve01");
+    D3DXVECTOR2 origin = first ? first->GetPosition() : D3DXVECTOR2{0.0f, 0.0f};
+    const D3DXVECTOR2 step = first ? first->GetSize() : D3DXVECTOR2{0.0f, 0.0f};
+    for (int i = 0; i < kAchievementButtons; ++i) {
+        UIBaseControl* button = form->FindControlF("bnAchieve%.2d", i + 1);
+        if (!button) continue;
+        if (std::find(earned.begin(), earned.end(), i) == earned.end()) {
+            button->SetVisible(false, false, true);
+            continue;
+        }
+        button->SetVisible(true, true, true);
+        button->SetPosition(origin.x, origin.y);
+        origin.x += step.x + 1.0f;
+    }
+}
+
+void PostCampaignShow(UIForm* form)
+{
+    DFGame* game = RunningShell();
+    DFWorld* world = RunningWorld();
+    const DFLevel* level = world ? world->GetLevel() : nullptr;
+    // A game over (no ship, no lives left) is never a win.
+    g_missionWon = world && level && (world->GetShip() || world->lives != 0) &&
+        level->GetDuration() <= level->GetElapsed() && world->hostileWeight <= 0;
+    if (g_missionWon) AwardMissionComplete();
+    ShowEarnedAchievements(form, EvaluateEarned());
+    if (world && world->GetShip()) world->WarpOutShip();
+    if (g_missionWon && world) {
+        world->Reset(false);
+        // The ship leaves on the warp cut scene behind the screen.
+        if (Scene* warp = game ? game->GetShipWarpScene() : nullptr; warp && g_SceneHost) {
+            g_SceneHost->SetScene(warp, false);
+            if (CutSceneSet* cut = warp->GetCutScene())
+                cut->Play(g_SceneHost->GetScene() ? g_SceneHost->GetScene()->GetCamera() : nullptr, false, 0);
+        }
+    }
+    DiscardSavedGame();
+    RevealScreenLabels(form);
+}
+
+void PostCampaignBack(UIForm* form, UIBaseControl*)
+{
+    form->Show(false, false, false);
+    DFGame* game = RunningShell();
+    if (Scene* fail = game ? game->GetScene(kFailScene) : nullptr; fail && g_SceneHost)
+        g_SceneHost->SetScene(fail, false);
+    if (DFWorld* world = RunningWorld()) world->Reset(false);
+    const DFProfile* profile = CurrentProfile();
+    const bool finale = g_missionWon && profile && (profile->GetAchievements() & kAllMissionsAchievement);
+    if (UIForm* next = ShellForm(finale ? kFormCredits : kFormCampaignMenu)) next->Show(true, false, false);
+    PlayScreenSound();
+}
+
+void PostChallengeShow(UIForm* form)
+{
+    ShowEarnedAchievements(form, EvaluateEarned());
+    RecordChallengeBest();
+    DiscardSavedGame();
+    RevealScreenLabels(form);
+    if (DFGame* game = RunningShell()) game->SaveProgress();
+}
+
+void PostChallengeBack(UIForm* form, UIBaseControl*)
+{
+    SwitchScreen(form, kFormChallengeMenu);
+    PlayScreenSound();
+}
+
+void TipShow(UIForm*)
+{
+    if (DFWorld* world = RunningWorld()) world->SetPaused(true);
+    // The click or button that was firing must not close the tip at once.
+    if (g_Mouse) g_Mouse->Consume(0);
+    if (g_GamePad) g_GamePad->Consume(kPadTipButton);
+    PlayScreenSound();
+}
+
+void TipUpdate(UIForm* form, float)
+{
+    if (form->GetState() != kUIShown) return;
+    const bool clicked = (g_Mouse && g_Mouse->IsNewPress(0)) ||
+        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(kPadTipButton, true));
+    if (!clicked) return;
+    form->Show(false, false, false);
+    if (DFWorld* world = RunningWorld()) world->SetPaused(false);
+    PlayScreenSound();
+}
+
+bool WasMissionWon() { return g_missionWon; }

@@ -1,9 +1,33 @@
 // PostGameScreens: what follows a game: the campaign and challenge results
-// (uiPostCampaign, uiPostChallenge) and the in-game tips form (uiJITT).
+// (uiPostCampaign, uiPostChallenge) with the achievements earned, the award
+// of a won mission and the best challenge score, and the in-game tips form
+// (uiJITT), which pauses play until a new click.
 #pragma once
 
+#include <vector>
+
+class UIBaseControl;
 class UIForm;
 
 void BindPostCampaign(UIForm* form);
 void BindPostChallenge(UIForm* form);
 void BindJITT(UIForm* form);
+
+// The selected mission of the current profile is completed and the missions
+// next to it open; the node is made first when the profile never had it.
+// The profiles are written at once.
+void AwardMissionComplete();
+// The current profile keeps the higher of its best and the world's score.
+void RecordChallengeBest();
+// The score and the earned achievements' buttons in a row from the first
+// button's place, one pixel apart; the rest hidden.
+void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned);
+
+void PostCampaignShow(UIForm* form);
+void PostCampaignBack(UIForm* form, UIBaseControl* control);
+void PostChallengeShow(UIForm* form);
+void PostChallengeBack(UIForm* form, UIBaseControl* control);
+void TipShow(UIForm* form);
+void TipUpdate(UIForm* form, float dt);
+// Whether the last campaign result was a win.
+bool WasMissionWon();

@@ -1,11 +1,18 @@
 #include "game/shell/DFGame.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundEffect.h"
+#include "core/Compress33.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
+#include "core/RegistrySettings.h"
+#include "game/DFWorld.h"
+#include "game/TestDriftfold.h"
 #include "game/screens/InGameHud.h"
 #include "game/screens/MainMenuScreens.h"
 #include "game/screens/OptionsScreens.h"
@@ -13,7 +20,11 @@
 #include "game/screens/PostGameScreens.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
 #include "game/shell/ShellTextFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
@@ -21,6 +32,10 @@
 #include "ui/UIPicture.h"
 
 namespace {
+constexpr const char* kSettingsKey = "Software\\Quenmire\\Vantrel";
+// Far above any real profile file (a saved game is some kilobytes): a larger
+// file is not the game's and is not read.
+constexpr size_t kMaxProfilesFile = 64u << 20;
 int g_saves = 0;
 void (*g_saveObserver)(DFGame&) = nullptr;
 
@@ -264,28 +279,181 @@ DFProfile* DFGame::GetProfile(int i) const
     return i >= 0 && size_t(i) < profiles.size() ? profiles[size_t(i)].get() : nullptr;
 }
 
+void DFGame::SetCurrentProfileIndex(int i)
+{
+    currentProfile = profiles.empty() ? 0 : std::clamp(i, 0, int(profiles.size()) - 1);
+}
+
 DFProfile* DFGame::AddProfile(const char* name)
 {
     profiles.push_back(std::make_unique<DFProfile>());
-    profiles.back()->name = name;
-    return profiles.back().get();
+    DFProfile* profile = profiles.back().get();
+    profile->SetName(name);
+    profile->SetEmpty(false);
+    profile->Reset();
+    return profile;
 }
 
-// The player's profiles, settings and mission map are read and written at
-// these steps; their formats belong to the profile code.
-void DFGame::ReadProfiles() {}
+void DFGame::DeleteProfile(int i)
+{
+    if (i < 0 || size_t(i) >= profiles.size()) return;
+    profiles.erase(profiles.begin() + i);
+    // The player who was current stays current; one whose slot went keeps
+    // the index, within the shorter list.
+    SetCurrentProfileIndex(i < currentProfile ? currentProfile - 1 : currentProfile);
+}
 
-void DFGame::ReadSettings() {}
+std::string DFGame::ProfilesPath() { return PlatformUserDataFolder() + "/profiles.bin"; }
 
-void DFGame::ReadMissionAdjacency(const char*, const char*, MediaArchive*) {}
+std::string DFGame::SettingsPath() { return PlatformUserDataFolder() + "/settings.bin"; }
+
+void DFGame::ReadProfiles()
+{
+    const std::string path = ProfilesPath();
+    RemoveStaleTemporary(path);
+    std::vector<uint8_t> bytes;
+    const PlayerFileState state = ReadPlayerFile(path, kMaxProfilesFile, bytes);
+    if (state == PlayerFileState::kMissing) return;
+    if (state == PlayerFileState::kUnreadable) {
+        profilesLocked = true;
+        std::fprintf(stderr, "vantrel: %s cannot be read; the game runs without profiles and leaves the file alone\n",
+                     path.c_str());
+        return;
+    }
+    bool unwrapped = true;
+    std::vector<uint8_t> payload;
+    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size()))) {
+        int length = 0;
+        std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
+        unwrapped = data != nullptr;
+        if (data) payload.assign(data.get(), data.get() + length);
+    } else {
+        payload = bytes;  // written raw when compression failed
+    }
+    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size());
+    profiles = std::move(read.profiles);
+    SetCurrentProfileIndex(read.current);
+    if (read.hasSnapshot && GetCurrentProfile()) {
+        auto* copy = new uint8_t[read.snapshot.size()];
+        std::memcpy(copy, read.snapshot.data(), read.snapshot.size());
+        GetCurrentProfile()->AttachSnapshot(new MemoryFile(copy, int(read.snapshot.size())), true);
+    }
+    if (unwrapped && !read.damaged) return;
+    // The original goes aside before anything can replace it; when it
+    // cannot, the file is not written over at all.
+    const std::string kept = KeepDamagedCopy(path, bytes);
+    if (kept.empty()) {
+        profilesLocked = true;
+        std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; it will not be written over\n",
+                     path.c_str());
+        return;
+    }
+    profileDamageNotice = true;
+    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s\n", path.c_str(), kept.c_str());
+}
+
+void DFGame::ReadSettings()
+{
+    const std::string path = SettingsPath();
+    RemoveStaleTemporary(path);
+    std::vector<uint8_t> bytes;
+    switch (ReadPlayerFile(path, 4096, bytes)) {
+    case PlayerFileState::kMissing: break;
+    case PlayerFileState::kUnreadable:
+        settingsLocked = true;
+        std::fprintf(stderr, "vantrel: %s cannot be read; default settings, the file is left alone\n", path.c_str());
+        break;
+    case PlayerFileState::kRead:
+        if (settings.FromBytes(bytes.data(), bytes.size())) break;
+        if (const std::string kept = KeepDamagedCopy(path, bytes); !kept.empty()) {
+            std::fprintf(stderr, "vantrel: %s was damaged; default settings, the original is kept as %s\n",
+                         path.c_str(), kept.c_str());
+        } else {
+            settingsLocked = true;
+            std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; default settings\n", path.c_str());
+        }
+        break;
+    }
+    // Without a usable file the layout is the one the window was made with,
+    // so that shutdown does not write a default over the player's choice.
+    if (bytes.size() != size_t(DFSettings::kFileSize)) {
+        DWORD layout = 0;
+        int missing = 1;
+        if (RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", layout, missing)) RegistryClose(key);
+        if (!missing && IsListedLayout(int32_t(layout))) settings.layoutSize = int32_t(layout);
+    }
+    if (g_MusicPlayer) g_MusicPlayer->SetVolume(settings.musicVolume);
+    SetSoundVolume(settings.soundVolume);
+}
+
+void DFGame::ReadMissionAdjacency(const char* file, const char* folder, MediaArchive* archive)
+{
+    if (std::unique_ptr<MemoryFile> text = OpenShellTextFile(file, folder, archive))
+        for (std::vector<uint8_t>& record : ::ReadMissionAdjacency(*text)) adjacency.push_back(std::move(record));
+}
+
+void DFGame::UnlockAdjacentMissions(int mission, DFProfile* profile)
+{
+    newlyUnlocked.clear();
+    if (!profile || mission < 0 || size_t(mission) >= adjacency.size()) return;
+    for (uint8_t m : adjacency[size_t(mission)]) {
+        if (profile->IsMissionUnlocked(m)) continue;
+        profile->SetMissionUnlocked(m, true);
+        newlyUnlocked.push_back(m);
+    }
+}
 
 void DFGame::WriteProfiles()
 {
     ++g_saves;
     if (g_saveObserver) g_saveObserver(*this);
+    if (profilesLocked) return;
+    const std::string folder = PlatformUserDataFolder();
+    if (!PlatformCreateFolders(folder)) return;
+    std::vector<DFProfile*> list;
+    for (const auto& profile : profiles) list.push_back(profile.get());
+    // The game being played is saved; with none, the game the current
+    // player saved and left is, so that quitting from the menus keeps it.
+    MemoryFile state(1024);
+    const TestDriftfold* running = GetRunningGame();
+    DFWorld* world = running ? running->GetWorld() : nullptr;
+    if (world && world->IsGameInProgress()) {
+        world->SaveState(&state);
+    } else if (const DFProfile* current = GetCurrentProfile(); current && current->GetSnapshot()) {
+        MemoryFile* attached = current->GetSnapshot();
+        attached->Rewind();
+        state.Write(attached->GetCursor(), attached->GetRemaining());
+    }
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, list, currentProfile, state.GetData(), size_t(state.GetCursor() - state.GetData()));
+    if (!payload.SaveCompressed(ProfilesPath().c_str()))
+        std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", ProfilesPath().c_str(), std::strerror(errno));
 }
 
-void DFGame::WriteSettings() {}
+void DFGame::WriteSettings()
+{
+    // The window's state as the player leaves it; start-up reads only the
+    // registry value for it.
+    if (PlatformMainWindow()) settings.fullscreen = PlatformIsMainWindowFullscreen() ? 1 : 0;
+    if (!settingsLocked && PlatformCreateFolders(PlatformUserDataFolder())) {
+        uint8_t bytes[DFSettings::kFileSize];
+        settings.ToBytes(bytes);
+        if (!WriteFileAtomically(SettingsPath(), bytes, sizeof bytes))
+            std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", SettingsPath().c_str(), std::strerror(errno));
+    }
+    // The window's own values, read at the next start-up before the game exists.
+    const std::pair<const char*, DWORD> values[2] = {{"LayoutSize", DWORD(settings.layoutSize)},
+                                                     {"Fullscreen", DWORD(settings.fullscreen)}};
+    for (const auto& [name, value] : values) {
+        DWORD old = 0;
+        int missing = 0;
+        if (RegistryKey key = RegistryReadDword(kSettingsKey, name, old, missing)) {
+            // An unchanged value leaves the file as the player keeps it.
+            if (missing || old != value) RegistryWriteDword(key, name, value);
+            RegistryClose(key);
+        }
+    }
+}
 
 int DFGame::GetSaveCount() { return g_saves; }
 

@@ -6,13 +6,15 @@
 // sound, finds a form or reads a text through it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/EngineString.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/ShellMedia.h"
 
-class DFProfile;
 class MediaArchive;
 class Scene;
 class SoundEffect;
@@ -109,17 +111,42 @@ public:
     DFProfile* GetProfile(int i) const;
     DFProfile* GetCurrentProfile() const { return GetProfile(currentProfile); }
     int GetCurrentProfileIndex() const { return currentProfile; }
-    void SetCurrentProfileIndex(int i) { currentProfile = i; }
-    // A new profile at the end of the list; returns it.
+    // Clamped to the list (0 while it is empty).
+    void SetCurrentProfileIndex(int i);
+    // A new, real profile at the end of the list, reset; returns it. The
+    // caller makes it current.
     DFProfile* AddProfile(const char* name);
+    // Nothing for an index out of range. The current player stays current
+    // when another one goes; when the current one goes, the index stays
+    // where it was, clamped to the shorter list.
+    void DeleteProfile(int i);
+    DFSettings& GetSettings() { return settings; }
 
-    // The player's files: profiles and settings are read when the shell is
-    // built and written when it goes.
+    // The player's files, in $XDG_DATA_HOME/Vantrel: profiles and settings
+    // are read when the shell is built, written when it goes and whenever
+    // progress changes (SaveProgress). A file that could not be read is
+    // never written over; a damaged "profiles.bin" is copied aside first.
     void ReadProfiles();
     void ReadSettings();
     void ReadMissionAdjacency(const char* file, const char* folder, MediaArchive* archive);
     void WriteProfiles();
     void WriteSettings();
+    // Writes the profiles now (a mission awarded, a game saved and left).
+    void SaveProgress() { WriteProfiles(); }
+    static std::string ProfilesPath();
+    static std::string SettingsPath();
+    // True once, after the start-up found "profiles.bin" damaged and kept a
+    // copy: the splash tells the player (OK string 6) and clears it.
+    bool IsProfileDamageNoticePending() const { return profileDamageNotice; }
+    void ClearProfileDamageNotice() { profileDamageNotice = false; }
+    bool AreProfilesWritable() const { return !profilesLocked; }
+
+    // The mission map: per mission the 0-based missions next to it.
+    const std::vector<std::vector<uint8_t>>& GetMissionAdjacency() const { return adjacency; }
+    // Opens the missions next to the one completed that the profile has not
+    // opened yet, and lists them as newly unlocked.
+    void UnlockAdjacentMissions(int mission, DFProfile* profile);
+    const std::vector<int>& GetNewlyUnlocked() const { return newlyUnlocked; }
 
     // How many times the profiles and settings were saved in this process.
     static int GetSaveCount();
@@ -143,5 +170,11 @@ private:
     std::vector<EngineString> textTables[kTextTableCount];
     std::vector<std::unique_ptr<DFProfile>> profiles;
     int currentProfile = 0;
+    DFSettings settings;
+    std::vector<std::vector<uint8_t>> adjacency;
+    std::vector<int> newlyUnlocked;
+    bool profilesLocked = false;  // "profiles.bin" could not be read or kept aside
+    bool settingsLocked = false;
+    bool profileDamageNotice = false;
     bool saved = false;
 };

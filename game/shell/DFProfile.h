@@ -1,34 +1,119 @@
-// DFProfile: one player's profile: the name, the front-end flags and the
-// in-game tips the player has seen, the achievements earned and the
-// missions completed. The shell keeps the list and the
-// current one; the file format and the campaign progress belong to the
-// profile code.
+// DFProfile: one player's profile: the name, the front-end flags, the next
+// in-game tip, the achievements earned, the best challenge score, the state
+// of every campaign mission and, for the current player, an unfinished game.
+// MissionNode is one mission of one profile; DFSettings the player's audio
+// and display choices. Each knows its record in the player's files.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "core/EngineString.h"
+class MemoryFile;
+
+struct MissionNode {
+    uint8_t unlocked = 0;
+    int32_t flags = 0;  // bit 0: completed
+    // Kept and stored unchanged.
+    int32_t extra1 = 0;
+    int32_t extra2 = -1;
+};
 
 class DFProfile {
 public:
-    EngineString name;
-    bool showControls = true;
-    bool tipsEnabled = true;
-    int32_t nextTip = 0;  // the next in-game tip to show; each is shown once
-    uint32_t achievements = 0;  // bit i: achievement i earned
-    std::vector<uint32_t> missionFlags;  // per mission; bit 0 completed
+    static constexpr int kNameSize = 13;  // 12 characters and the terminator
+    static constexpr int kEmptyRecordSize = 14;
+    static constexpr int kRecordHeaderSize = 41;  // before the nodes
+    static constexpr int kNodeSize = 16;
 
-    bool AreTipsEnabled() const { return tipsEnabled; }
-    void SetTipsEnabled(bool on) { tipsEnabled = on; }
+    // An empty slot holding only a name; Reset has set the rest.
+    DFProfile();
+    ~DFProfile();
+    DFProfile(const DFProfile&) = delete;
+    DFProfile& operator=(const DFProfile&) = delete;
+
+    // Mission 1 open, the flags on, the tips from the first, the scores and
+    // achievements cleared. Name, empty flag, story flag and the saved game
+    // stay.
+    void Reset();
+    // The record at the file's cursor. False when the data end inside it:
+    // the fields read so far are kept, the rest stay as Reset made them. The
+    // name is always terminated, whatever the file holds.
+    bool Read(MemoryFile& file);
+    void Write(MemoryFile& file) const;
+
+    bool IsEmpty() const { return empty != 0; }
+    void SetEmpty(bool on) { empty = on ? 1 : 0; }
+    const char* GetName() const { return name; }
+    // At most 12 characters are kept.
+    void SetName(const char* text);
+
+    // False beyond the node list.
+    bool IsMissionUnlocked(int i) const;
+    bool IsMissionCompleted(int i) const;
+    // Appends locked default nodes until node i exists; a negative i is ignored.
+    void SetMissionUnlocked(int i, bool value);
+    // 0 beyond the list; a set beyond it appends nodes first.
+    int32_t GetMissionFlags(int i) const;
+    void SetMissionFlags(int i, int32_t value);
+    int GetMissionCount() const { return int(nodes.size()); }
+    const MissionNode& GetMission(int i) const { return nodes[size_t(i)]; }
+
+    bool HasAchievement(int i) const { return i >= 0 && i < 32 && (uint32_t(achievements) >> i) & 1u; }
+    uint32_t GetAchievements() const { return uint32_t(achievements); }
+    void SetAchievements(uint32_t bits) { achievements = int32_t(bits); }
+
+    bool GetShowControls() const { return showControls != 0; }
+    void SetShowControls(bool on) { showControls = on ? 1 : 0; }
+    bool AreTipsEnabled() const { return tipsEnabled != 0; }
+    void SetTipsEnabled(bool on) { tipsEnabled = on ? 1 : 0; }
     int GetNextTip() const { return nextTip; }
     void SetNextTip(int tip) { nextTip = tip; }
-    uint32_t GetAchievements() const { return achievements; }
-    void SetAchievements(uint32_t bits) { achievements = bits; }
-    bool HasAchievement(int i) const { return i >= 0 && i < 32 && (achievements >> i) & 1u; }
-    // False beyond the list.
-    bool IsMissionCompleted(int i) const
-    {
-        return i >= 0 && size_t(i) < missionFlags.size() && (missionFlags[size_t(i)] & 1u) != 0;
-    }
+    bool IsStoryPending() const { return storyPending != 0; }
+    void SetStoryPending(bool on) { storyPending = on ? 1 : 0; }
+    int32_t GetChallengeBest() const { return challengeBest; }
+    void SetChallengeBest(int32_t best) { challengeBest = best; }
+    int32_t GetSavedMode() const { return savedMode; }
+    void SetSavedMode(int32_t mode) { savedMode = mode; }
+
+    // The unfinished game, or null.
+    MemoryFile* GetSnapshot() const { return snapshot.get(); }
+    // The profile owns the file given (null drops the game). With deleteOld
+    // false the old one is released to whoever holds it elsewhere.
+    void AttachSnapshot(MemoryFile* file, bool deleteOld);
+
+private:
+    uint8_t empty = 1;
+    char name[kNameSize] = {};
+    uint8_t showControls = 1;
+    uint8_t tipsEnabled = 1;
+    int32_t nextTip = 0;
+    uint8_t storyPending = 1;
+    int32_t challengeBest = 0;
+    int32_t spare = 0;  // stored, never used
+    int32_t achievements = 0;
+    std::vector<MissionNode> nodes;
+    std::unique_ptr<MemoryFile> snapshot;
+    int32_t savedMode = 0;
 };
+
+// The player's settings; "settings.bin" holds exactly these 16 bytes.
+struct DFSettings {
+    static constexpr int kFileSize = 16;
+    static constexpr int32_t kDefaultLayout = 1;  // 800 x 600
+
+    int32_t fullscreen = 0;
+    int32_t layoutSize = kDefaultLayout;
+    float musicVolume = 0.717f;
+    float soundVolume = 0.865f;
+
+    // False, leaving the settings as they were, unless the data are exactly
+    // 16 bytes. Values out of range are mended: volumes clamped to 0..1 (a
+    // value that is no number takes the default), a layout that is not one
+    // of the listed ones the default, fullscreen 0 or 1.
+    bool FromBytes(const uint8_t* data, size_t size);
+    void ToBytes(uint8_t (&out)[kFileSize]) const;
+};
+
+// The window layouts a setting may name: 0-5 and 7.
+bool IsListedLayout(int32_t index);

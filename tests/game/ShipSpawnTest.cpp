@@ -286,7 +286,7 @@ TEST_F(ShipSpawnTest, AchievementsFollowTheFinishedGamesStateAndAddToTheProfile)
             world.loadout.cooldownFactors[3] = 1.0f;
         }
         DFProfile profile;
-        profile.missionFlags.assign(size_t(row.missionsDone), 1u);
+        for (int m = 0; m < row.missionsDone; ++m) profile.SetMissionFlags(m, 1);
         std::vector<int> earned;
         world.EvaluateAchievements(&profile, earned);
         EXPECT_EQ(earned, row.earned);

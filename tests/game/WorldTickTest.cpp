@@ -200,8 +200,9 @@ TEST_F(WorldTickTest, AScoreJumpOverTwoLifeThresholdsGivesALifeOnThisTickAndOneO
     EXPECT_EQ(world.nextLifeScore, 20000u);
     EXPECT_EQ(Occurrences(5), 1);
     EXPECT_EQ(world.bombs, 4);
-    // The shell's playing flag is off: silent, but the message is queued.
-    EXPECT_EQ(PlayingVoices(fanfare), 0);
+    // The in-game form shows, so the shell is playing: the fanfare sounds.
+    EXPECT_TRUE(Shell().IsPlaying());
+    EXPECT_EQ(PlayingVoices(fanfare), 1);
     Step();
     EXPECT_EQ(world.lives, lives + 2);
     EXPECT_EQ(world.nextLifeScore, 30000u);

@@ -1,0 +1,61 @@
+#include "game/screens/ScreenSupport.h"
+
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+
+namespace {
+constexpr float kLabelRevealInterval = 0.03f;
+}  // namespace
+
+DFGame* RunningShell()
+{
+    const TestDriftfold* running = GetRunningGame();
+    return running ? running->GetGame() : nullptr;
+}
+
+DFWorld* RunningWorld()
+{
+    const TestDriftfold* running = GetRunningGame();
+    return running ? running->GetWorld() : nullptr;
+}
+
+UIForm* ShellForm(int index)
+{
+    const DFGame* game = RunningShell();
+    return game ? game->GetForm(index) : nullptr;
+}
+
+UILabel* FindLabel(const UIForm* form, const char* name)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUILabel ? static_cast<UILabel*>(control) : nullptr;
+}
+
+UIPicture* FindPicture(const UIForm* form, const char* name)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUIPicture ? static_cast<UIPicture*>(control) : nullptr;
+}
+
+void PlayScreenSound()
+{
+    if (DFGame* game = RunningShell()) game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
+}
+
+void SwitchScreen(UIForm* from, int to)
+{
+    if (from) from->Show(false, false, false);
+    if (UIForm* next = ShellForm(to)) next->Show(true, false, false);
+}
+
+void RevealScreenLabels(UIForm* form)
+{
+    if (!form) return;
+    if (UILabel* tooltip = FindLabel(form, "lbTooltip")) tooltip->SetText("");
+    for (int i = 0; i < form->GetControlCount(); ++i)
+        if (UIBaseControl* control = form->GetControl(i); control && control->GetType() == kUILabel)
+            static_cast<UILabel*>(control)->StartReveal(kLabelRevealInterval);
+}

@@ -1,0 +1,25 @@
+// ScreenSupport: what the screen handlers share: the running shell and
+// world, controls found by name and kind, the screen-change sound, the
+// change from one screen to another and the typed-out labels of a screen.
+#pragma once
+
+class DFGame;
+class DFWorld;
+class UIForm;
+class UILabel;
+class UIPicture;
+
+// Null while no game runs.
+DFGame* RunningShell();
+DFWorld* RunningWorld();
+// The shell's form by its GameForm number, or null.
+UIForm* ShellForm(int index);
+// Null when the form has no control of that name and kind.
+UILabel* FindLabel(const UIForm* form, const char* name);
+UIPicture* FindPicture(const UIForm* form, const char* name);
+// Sound 17, which every screen change made by a button plays.
+void PlayScreenSound();
+// Hides the form and shows the shell's form of that number (with effects).
+void SwitchScreen(UIForm* from, int to);
+// Empties "lbTooltip" and types out every label of the form.
+void RevealScreenLabels(UIForm* form);

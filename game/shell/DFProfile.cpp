@@ -1,0 +1,147 @@
+#include "game/shell/DFProfile.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/MemoryFile.h"
+
+DFProfile::DFProfile() { Reset(); }
+
+DFProfile::~DFProfile() = default;
+
+void DFProfile::Reset()
+{
+    nodes.assign(1, MissionNode{1, 0, 0, -1});
+    showControls = 1;
+    tipsEnabled = 1;
+    nextTip = 0;
+    challengeBest = 0;
+    spare = 0;
+    achievements = 0;
+}
+
+bool DFProfile::Read(MemoryFile& file)
+{
+    if (!file.ReadExact(&empty, 1)) return false;
+    const bool named = file.ReadExact(name, kNameSize);
+    // Nothing in the file promises a terminator: the name ends at byte 12.
+    name[kNameSize - 1] = '\0';
+    if (!named) return false;
+    Reset();
+    if (empty) return true;
+    if (!(file.ReadExact(&showControls, 1) && file.ReadExact(&tipsEnabled, 1) && file.ReadExact(&nextTip, 4) &&
+          file.ReadExact(&storyPending, 1) && file.ReadExact(&challengeBest, 4) && file.ReadExact(&spare, 4) &&
+          file.ReadExact(&achievements, 4) && file.ReadExact(&savedMode, 4)))
+        return false;
+    uint32_t count = 0;
+    if (!file.ReadExact(&count, 4)) return false;
+    // The count is the file's word: nodes are added only as their bytes arrive.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t bytes[kNodeSize];
+        if (!file.ReadExact(bytes, kNodeSize)) return false;
+        MissionNode node;
+        node.unlocked = bytes[0];
+        std::memcpy(&node.flags, bytes + 4, 4);
+        std::memcpy(&node.extra1, bytes + 8, 4);
+        std::memcpy(&node.extra2, bytes + 12, 4);
+        if (i == 0)
+            nodes[0] = node;
+        else
+            nodes.push_back(node);
+    }
+    return true;
+}
+
+void DFProfile::Write(MemoryFile& file) const
+{
+    file.Write(&empty, 1);
+    file.Write(name, kNameSize);
+    if (empty) return;
+    file.Write(&showControls, 1);
+    file.Write(&tipsEnabled, 1);
+    file.Write(&nextTip, 4);
+    file.Write(&storyPending, 1);
+    file.Write(&challengeBest, 4);
+    file.Write(&spare, 4);
+    file.Write(&achievements, 4);
+    file.Write(&savedMode, 4);
+    const uint32_t count = uint32_t(nodes.size());
+    file.Write(&count, 4);
+    for (const MissionNode& node : nodes) {
+        uint8_t bytes[kNodeSize] = {};
+        bytes[0] = node.unlocked;
+        std::memcpy(bytes + 4, &node.flags, 4);
+        std::memcpy(bytes + 8, &node.extra1, 4);
+        std::memcpy(bytes + 12, &node.extra2, 4);
+        file.Write(bytes, kNodeSize);
+    }
+}
+
+void DFProfile::SetName(const char* text)
+{
+    std::memset(name, 0, sizeof name);
+    if (text) std::strncpy(name, text, kNameSize - 1);
+}
+
+bool DFProfile::IsMissionUnlocked(int i) const
+{
+    return i >= 0 && size_t(i) < nodes.size() && nodes[size_t(i)].unlocked;
+}
+
+bool DFProfile::IsMissionCompleted(int i) const
+{
+    return i >= 0 && size_t(i) < nodes.size() && (nodes[size_t(i)].flags & 1) != 0;
+}
+
+void DFProfile::SetMissionUnlocked(int i, bool value)
+{
+    if (i < 0) return;
+    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{0, 0, 0, -1});
+    nodes[size_t(i)].unlocked = value ? 1 : 0;
+}
+
+int32_t DFProfile::GetMissionFlags(int i) const
+{
+    return i >= 0 && size_t(i) < nodes.size() ? nodes[size_t(i)].flags : 0;
+}
+
+void DFProfile::SetMissionFlags(int i, int32_t value)
+{
+    if (i < 0) return;
+    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{0, 0, 0, -1});
+    nodes[size_t(i)].flags = value;
+}
+
+void DFProfile::AttachSnapshot(MemoryFile* file, bool deleteOld)
+{
+    if (!deleteOld) (void)snapshot.release();
+    snapshot.reset(file);
+}
+
+bool IsListedLayout(int32_t index) { return (index >= 0 && index <= 5) || index == 7; }
+
+bool DFSettings::FromBytes(const uint8_t* data, size_t size)
+{
+    if (!data || size != size_t(kFileSize)) return false;
+    const DFSettings defaults;
+    std::memcpy(&fullscreen, data, 4);
+    std::memcpy(&layoutSize, data + 4, 4);
+    std::memcpy(&musicVolume, data + 8, 4);
+    std::memcpy(&soundVolume, data + 12, 4);
+    fullscreen = fullscreen != 0 ? 1 : 0;
+    if (!IsListedLayout(layoutSize)) layoutSize = defaults.layoutSize;
+    auto volume = [](float v, float fallback) {
+        return std::isnan(v) ? fallback : std::fmin(std::fmax(v, 0.0f), 1.0f);
+    };
+    musicVolume = volume(musicVolume, defaults.musicVolume);
+    soundVolume = volume(soundVolume, defaults.soundVolume);
+    return true;
+}
+
+void DFSettings::ToBytes(uint8_t (&out)[kFileSize]) const
+{
+    std::memcpy(out, &fullscreen, 4);
+    std::memcpy(out + 4, &layoutSize, 4);
+    std::memcpy(out + 8, &musicVolume, 4);
+    std::memcpy(out + 12, &soundVolume, 4);
+}

@@ -1,0 +1,444 @@
+// The screens around play on the media kit's own forms: the head-up
+// display's status queue, counts, upgrade ladder, progress bar, population
+// and music controls, the pause screen, the campaign and challenge setup
+// screens with their launches, the post-game screens and the tips.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "WorldTestSupport.h"
+#include "game/entities/DFShip.h"
+#include "core/MemoryFile.h"
+#include "game/levels/DFLevel.h"
+#include "game/levels/DFScript.h"
+#include "game/screens/InGameHud.h"
+#include "game/screens/PlaySetupScreens.h"
+#include "game/screens/PostGameScreens.h"
+#include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFProfile.h"
+#include "physics/PhysicsWorld.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
+#include "ui/UISlider.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScreensTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        // The kit's forms, and its effect sets where the build made them.
+        for (const char* name : {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls",
+                                 "uiPostCampaign", "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo"})
+            WriteMedia(std::string(name) + ".kfr",
+                       ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
+        const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
+        if (fs::exists(built))
+            for (const auto& entry : fs::directory_iterator(built))
+                if (entry.path().extension() == ".kfx")
+                    WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
+        for (const char* table : {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt"})
+            WriteMedia(table, ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + table));
+        WriteMedia("MissionAdjacency.txt",
+                   ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
+        const fs::path levels = fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/levels";
+        for (const auto& entry : fs::directory_iterator(levels))
+            WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
+        WriteMedia("LevelChallenge.lvl", ReadFile(std::string(kMedia) + "Challenge.lvl"));
+        WriteSound("igShipUpgradeSucess.wav");
+    }
+    template <class T = UIBaseControl>
+    T* Control(int form, const char* name)
+    {
+        return static_cast<T*>(Form(form)->FindControl(name));
+    }
+    UILabel* Status() { return Control<UILabel>(kFormInGame, "lbStatus"); }
+    // Runs the display's own update, as the form manager does each frame.
+    void Frames(int n, float dt = kTick)
+    {
+        for (int i = 0; i < n; ++i) {
+            Status()->Update(dt, 0);
+            InGameHudUpdate(Form(kFormInGame), dt);
+        }
+    }
+    // Frames until the status text is fully shown.
+    void RevealStatus()
+    {
+        for (int i = 0; i < 2000 && Status()->GetHiddenCount() != 0; ++i) Frames(1);
+    }
+    // Hidden, or on its way out.
+    bool Leaving(int form) { return Form(form)->GetState() == kUIHidden || Form(form)->GetState() == kUIHiding; }
+    int SoundsPlayed() const { return PlayingVoices(game->GetGame()->GetSound(kSoundUpgradeSuccess)); }
+    DFProfile& Player(const char* name = "Ann")
+    {
+        DFProfile* profile = Shell().AddProfile(name);
+        Shell().SetCurrentProfileIndex(Shell().GetProfileCount() - 1);
+        return *profile;
+    }
+};
+
+}  // namespace
+
+TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
+{
+    StartPlay();
+    ClearStatusMessages();
+    ShowStatusMessage(2, 3.0f);
+    ShowStatusMessage(5, 1.0f);
+    EXPECT_EQ(Status()->GetText(), "GAME OVER");
+    RevealStatus();
+    // Right after the reveal the label holds the whole duration as its alpha.
+    EXPECT_NEAR(Status()->GetAlpha(), 3.0f, 0.02f);
+    Frames(120);
+    EXPECT_NEAR(Status()->GetAlpha(), 1.0f, 0.02f);
+    EXPECT_EQ(Status()->GetText(), "GAME OVER");
+    EXPECT_EQ(GetStatusMessageQueue().size(), 2u);
+    Frames(59);
+    EXPECT_NEAR(Status()->GetAlpha(), 0.0f, 0.02f);
+    Frames(2);
+    // The second message now shows, from its start.
+    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{5});
+    EXPECT_EQ(Status()->GetText(), "EXTRA LIFE");
+    RevealStatus();
+    Frames(70);
+    EXPECT_TRUE(GetStatusMessageQueue().empty());
+    EXPECT_EQ(Status()->GetAlpha(), 0.0f);
+
+    // A long level name is cut to the buffer; an unknown index is empty.
+    World().GetLevel()->name = std::string(300, 'n').c_str();
+    char text[256];
+    FormatStatusMessage(0, text);
+    EXPECT_EQ(std::string(text), std::string(255, 'n'));
+    for (int index : {-1, 9, 12}) {
+        FormatStatusMessage(index, text);
+        EXPECT_STREQ(text, "") << index;
+    }
+    ShowStatusMessage(12, 1.0f);
+    EXPECT_EQ(Status()->GetText(), "");
+}
+
+TEST_F(ScreensTest, CountsShowAsIconsUpToThreeAndAsANumberAbove)
+{
+    StartPlay();
+    UIForm* hud = Form(kFormInGame);
+    struct Row {
+        int count;
+        int icons;
+        bool label;
+    };
+    for (const Row& row : {Row{4, 0, true}, Row{3, 3, false}, Row{1, 1, false}, Row{0, 0, false}}) {
+        SCOPED_TRACE(row.count);
+        World().lives = World().bombs = row.count;
+        UpdateLivesDisplay(hud);
+        UpdateBombsDisplay(hud);
+        for (const char* kind : {"pcLife%d", "pcBomb%d"})
+            for (int i = 1; i <= 3; ++i) EXPECT_EQ(hud->FindControlF(kind, i)->IsEnabled(), i <= row.icons);
+        for (const char* label : {"lbLives", "lbBombs"}) {
+            EXPECT_EQ(Control(kFormInGame, label)->IsVisible(), row.label);
+            if (row.label) EXPECT_EQ(Control<UILabel>(kFormInGame, label)->GetText(), "4");
+        }
+    }
+}
+
+TEST_F(ScreensTest, TheUpgradeLadderBlinksAtItsLevelAndTheBarEmptiesTowardTheNextStep)
+{
+    StartPlay();
+    UIForm* hud = Form(kFormInGame);
+    const char* pictures[13] = {"pcUpgrade1",   "pcUpgrade1B1", "pcUpgrade1B2", "pcUpgrade2",   "pcUpgrade2B1",
+                                "pcUpgrade2B2", "pcUpgrade3",   "pcUpgrade3B1", "pcUpgrade3B2", "pcUpgrade4",
+                                "pcUpgrade4B1", "pcUpgrade4B2", "pcUpgrade5"};
+    for (int level = 0; level <= 13; ++level) {
+        SCOPED_TRACE(level);
+        World().upgradeLevel = level;
+        RefreshUpgradeDisplay(hud);
+        float low = 2.0f, high = -1.0f;
+        for (int f = 0; f < 150; ++f) {
+            Frames(1);
+            if (level < 13) {
+                const float a = Control(kFormInGame, pictures[level])->GetAlpha();
+                low = std::min(low, a), high = std::max(high, a);
+            }
+        }
+        for (int other = 0; other < 13; ++other) {
+            EXPECT_EQ(Control(kFormInGame, pictures[other])->IsEnabled(), other <= level) << pictures[other];
+            if (other != level) EXPECT_EQ(Control(kFormInGame, pictures[other])->GetAlpha(), 1.0f);
+        }
+        if (level < 13) {
+            EXPECT_NEAR(low, 0.25f, 0.01f);
+            EXPECT_NEAR(high, 1.0f, 0.01f);
+        }
+    }
+    // At the top the bar is full; between thresholds it is 1 - f.
+    auto* bar = Control<UIPicture>(kFormInGame, "pcWeaponProgress");
+    World().score = 99999;
+    Frames(1);
+    EXPECT_EQ(bar->GetFill().x, 1.0f);
+    World().upgradeLevel = 4;
+    World().lastUpgradeScore = 1000;
+    World().nextUpgradeScore = 2000;
+    World().score = 1250;
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->GetFill().x, 0.75f);
+    EXPECT_EQ(bar->GetFillDirection(), 1);
+    World().score = 5000;
+    Frames(1);
+    EXPECT_EQ(bar->GetFill().x, 0.0f);
+    World().hostileWeight = 17;
+    Frames(1);
+    EXPECT_EQ(Control<UILabel>(kFormInGame, "lbPopulation")->GetText(), "17");
+}
+
+TEST_F(ScreensTest, TheMusicSliderAtItsMinimumIsSilenceAndNextMovesOn)
+{
+    StartPlay();
+    auto* slider = Control<UISlider>(kFormInGame, "slMusicVolume");
+    ASSERT_NE(slider, nullptr);
+    slider->SetValue(slider->GetMin(), false);
+    MusicVolumeChanged(Form(kFormInGame), slider);
+    EXPECT_EQ(g_MusicPlayer->GetVolume(), 0.0f);
+    EXPECT_EQ(Shell().GetSettings().musicVolume, 0.0f);
+    slider->SetValue(slider->GetMax(), false);
+    MusicVolumeChanged(Form(kFormInGame), slider);
+    EXPECT_EQ(Shell().GetSettings().musicVolume, slider->GetMax());
+    // Showing the display plays the play music; next moves to another track.
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), 1);
+    EXPECT_TRUE(Shell().IsPlaying());
+    Form(kFormInGame)->Show(false, false, true);
+    EXPECT_FALSE(Shell().IsPlaying());
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), 0);
+}
+
+TEST_F(ScreensTest, ResumeEasesBackFromAStandstillAndExitAsksToSaveAndLeave)
+{
+    StartPlay();
+    World().SetPaused(true);
+    Form(kFormDlgPause)->Show(true, true, true);
+    PauseResume(Form(kFormDlgPause), nullptr);
+    EXPECT_FALSE(World().paused);
+    EXPECT_EQ(World().timeScale, 0.0f);
+    EXPECT_FALSE(g_PhysicsWorld->IsPaused());
+    Step();
+    EXPECT_GT(World().timeScale, 0.0f);
+    EXPECT_LT(World().timeScale, 0.05f);
+
+    Form(kFormDlgPause)->Show(true, true, true);
+    PauseExit(Form(kFormDlgPause), nullptr);
+    EXPECT_TRUE(Leaving(kFormDlgPause));
+    EXPECT_TRUE(Leaving(kFormInGame));
+    EXPECT_EQ(g_OkRequest.onOk, SaveGameAndExit);
+    EXPECT_EQ(g_OkRequest.message, 5);
+    EXPECT_FALSE(Form(kFormDlgOK)->IsVisible());
+    for (int i = 0; i < 40; ++i) g_UIFormManager->Update(kTick);
+    EXPECT_TRUE(Form(kFormDlgOK)->IsVisible());
+    EXPECT_TRUE(Form(kFormDlgOK)->IsModal());
+}
+
+TEST_F(ScreensTest, TheCampaignMapOpensWhatTheProfileHasAndPicksByNumber)
+{
+    StartWorld();
+    DFProfile& ann = Player();
+    ann.SetMissionFlags(0, 1);
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    EXPECT_TRUE(Control(kFormCampaignMenu, "pcLevel01")->IsEnabled());
+    for (int i = 2; i <= 30; ++i) EXPECT_FALSE(Form(kFormCampaignMenu)->FindControlF("pcLevel%.2d", i)->IsEnabled());
+    EXPECT_EQ(Shell().GetSelectedMission(), 0);
+    const D3DXVECTOR2 at = Control(kFormCampaignMenu, "pcLevel01")->GetPosition();
+    const D3DXVECTOR2 highlight = Control(kFormCampaignMenu, "pcHighlight")->GetPosition();
+    EXPECT_EQ(highlight.x, at.x - 14.0f);
+    EXPECT_EQ(highlight.y, at.y - 18.0f);
+    const D3DXVECTOR3 done = Control(kFormCampaignMenu, "pcLevel01")->GetColor();
+    EXPECT_FLOAT_EQ(done.x, 0.45f);
+    EXPECT_FLOAT_EQ(done.z, 0.8f);
+
+    MissionPicked(Form(kFormCampaignMenu), Control(kFormCampaignMenu, "pcLevel07"));
+    EXPECT_EQ(Shell().GetSelectedMission(), 6);
+
+    // The tick twice: the flag as it was, the sound twice.
+    const bool flag = ann.GetShowControls();
+    ToggleShowControls(Form(kFormCampaignMenu), nullptr);
+    EXPECT_NE(ann.GetShowControls(), flag);
+    EXPECT_EQ(Control(kFormCampaignMenu, "pcOption")->IsVisible(), flag);
+    Shell().TickSoundCooldowns(1.0f);
+    ToggleShowControls(Form(kFormCampaignMenu), nullptr);
+    EXPECT_EQ(ann.GetShowControls(), flag);
+    EXPECT_EQ(SoundsPlayed(), 2);
+}
+
+TEST_F(ScreensTest, ALaunchWithTheControlsScreenStartsTheSelectedMissionFromIt)
+{
+    StartWorld();
+    DFProfile& ann = Player();
+    ann.SetShowControls(true);
+    ann.SetMissionUnlocked(1, true);
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    EXPECT_EQ(Shell().GetSelectedMission(), 1);
+    CampaignLaunch(Form(kFormCampaignMenu), nullptr);
+    EXPECT_TRUE(Form(kFormControls)->IsVisible());
+    EXPECT_FALSE(Form(kFormInGame)->IsVisible());
+    LaunchLevel(Form(kFormControls), nullptr);
+    EXPECT_TRUE(Leaving(kFormControls));
+    EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+    EXPECT_EQ(host->GetScene(), Shell().GetScene(1));
+    EXPECT_TRUE(World().GetLevel()->IsRunning());
+}
+
+TEST_F(ScreensTest, TheChallengeTableKeepsTiesInOrderAndItsTopIsTheScoreToBeat)
+{
+    StartWorld();
+    Player("Low").SetChallengeBest(5000);
+    std::vector<HiScoreEntry> table = BuildHiScoreTable(Shell());
+    ASSERT_EQ(table.size(), 11u);
+    EXPECT_EQ(table[5].score, 5000);
+    EXPECT_EQ(table[5].profile, nullptr);
+    EXPECT_STREQ(table[6].name.c_str(), "Low");
+    EXPECT_EQ(table[7].score, 4000);
+
+    Player("Top").SetChallengeBest(12000);
+    Form(kFormChallengeMenu)->Show(true, false, true);
+    EXPECT_EQ(Control<UILabel>(kFormChallengeMenu, "lbName01")->GetText(), "Top");
+    EXPECT_EQ(Control<UILabel>(kFormChallengeMenu, "lbScore01")->GetText(), "12000");
+    EXPECT_EQ(Control(kFormChallengeMenu, "lbName01")->GetColor().y, 0.0f);  // red: the current player
+    // Two players in the table push the rows of 2000 and 1000 off it.
+    EXPECT_EQ(Control<UILabel>(kFormChallengeMenu, "lbScore10")->GetText(), "3000");
+    EXPECT_EQ(World().hiScore, 12000);
+}
+
+TEST_F(ScreensTest, BothChallengeLaunchesKeepTheTrimmedScripts)
+{
+    StartWorld();
+    Player().SetShowControls(false);
+    auto check = [&] {
+        std::map<int, int> kept;
+        const DFLevel* level = World().GetLevel();
+        for (int p = 0; p < level->GetOrderCount(); ++p) ++kept[level->GetScript(level->GetOrderEntry(p))->difficulty];
+        for (int d = 0; d <= 5; ++d) EXPECT_LE(kept[d], d + 1) << d;
+        EXPECT_EQ(Shell().GetGameMode(), 1);
+        EXPECT_EQ(host->GetScene(), Shell().GetScene(Shell().GetSelectedMission()));
+    };
+    ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+    check();
+    Shell().GetCurrentProfile()->SetShowControls(true);
+    ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+    ASSERT_TRUE(Form(kFormControls)->IsVisible());
+    LaunchLevel(Form(kFormControls), nullptr);
+    check();
+}
+
+TEST_F(ScreensTest, ALostCampaignIsNoWinAndAWonOneOpensTheMapAround)
+{
+    StartPlay();
+    DFProfile& ann = Player();
+    // The last life lost: no ship, no lives.
+    Shell().SetSelectedMission(4);
+    World().lives = 0;
+    World().clearing = true;
+    delete World().ship;  // its destructor leaves the lists
+    World().clearing = false;
+    World().GetLevel()->elapsed = World().GetLevel()->duration;
+    ann.AttachSnapshot(new MemoryFile(64), true);
+    PostCampaignShow(Form(kFormPostCampaign));
+    EXPECT_FALSE(WasMissionWon());
+    EXPECT_EQ(ann.GetMissionCount(), 1);
+    EXPECT_EQ(ann.GetSnapshot(), nullptr);  // a finished game has no continue
+    PostCampaignBack(Form(kFormPostCampaign), nullptr);
+    EXPECT_TRUE(Form(kFormCampaignMenu)->IsVisible());
+    EXPECT_EQ(host->GetScene(), Shell().GetScene(30));
+
+    // Mission 5 won, never unlocked before: its node is made, then its
+    // neighbours on the map open ("5 2 6 11").
+    Form(kFormCampaignMenu)->Show(false, false, true);
+    Shell().SetSelectedMission(4);
+    World().lives = 2;
+    World().hostileWeight = 0;
+    World().GetLevel()->elapsed = World().GetLevel()->duration;
+    PostCampaignShow(Form(kFormPostCampaign));
+    EXPECT_TRUE(WasMissionWon());
+    EXPECT_TRUE(ann.IsMissionCompleted(4));
+    EXPECT_TRUE(ann.IsMissionUnlocked(5));
+    EXPECT_TRUE(ann.IsMissionUnlocked(10));
+    EXPECT_EQ(Shell().GetNewlyUnlocked(), (std::vector<int>{5, 10}));
+    EXPECT_EQ(host->GetScene(), Shell().GetShipWarpScene());
+    // The award is on disk at once.
+    EXPECT_TRUE(fs::exists(DFGame::ProfilesPath()));
+
+    // The final win with every mission done leads to the credits.
+    ann.SetAchievements(ann.GetAchievements() | 16u);
+    PostCampaignBack(Form(kFormPostCampaign), nullptr);
+    EXPECT_TRUE(Form(kFormCredits)->IsVisible());
+}
+
+TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
+{
+    StartWorld();
+    DFProfile& ann = Player();
+    UIForm* post = Form(kFormPostChallenge);
+    ShowEarnedAchievements(post, {2, 7});
+    const UIBaseControl* first = post->FindControl("bnAchieve01");
+    EXPECT_FALSE(first->IsVisible());
+    const UIBaseControl* third = post->FindControl("bnAchieve03");
+    const UIBaseControl* eighth = post->FindControl("bnAchieve08");
+    ASSERT_TRUE(third->IsVisible());
+    ASSERT_TRUE(eighth->IsVisible());
+    EXPECT_EQ(third->GetPosition().x, first->GetPosition().x);
+    EXPECT_EQ(third->GetPosition().y, first->GetPosition().y);
+    EXPECT_EQ(eighth->GetPosition().x, first->GetPosition().x + first->GetSize().x + 1.0f);
+    for (int i : {1, 2, 4, 5, 6, 7, 9, 10}) EXPECT_FALSE(post->FindControlF("bnAchieve%.2d", i)->IsVisible()) << i;
+
+    ann.SetChallengeBest(8000);
+    World().score = 3000;
+    RecordChallengeBest();
+    EXPECT_EQ(ann.GetChallengeBest(), 8000);
+    World().score = 9000;
+    RecordChallengeBest();
+    EXPECT_EQ(ann.GetChallengeBest(), 9000);
+}
+
+TEST_F(ScreensTest, ATipPausesTheGameAndOnlyANewClickAfterItsIntroClosesIt)
+{
+    StartPlay();
+    UIForm* tip = Form(kFormJITT);
+    InputFrame held = Button(0);
+    Step(held);
+    tip->Show(true, true, false);
+    EXPECT_TRUE(World().paused);
+    for (int i = 0; i < 90; ++i) Step(held);
+    EXPECT_TRUE(tip->IsVisible());
+    Step();
+    Step(held);
+    for (int i = 0; i < 30 && tip->IsVisible(); ++i) Step();
+    EXPECT_FALSE(tip->IsVisible());
+    EXPECT_FALSE(World().paused);
+}
+
+TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
+{
+    StartPlay();
+    Player();
+    World().score = 4321;
+    World().lives = 2;
+    PauseExit(Form(kFormDlgPause), nullptr);
+    ASSERT_EQ(g_OkRequest.onOk, SaveGameAndExit);
+    g_OkRequest.onOk(Form(kFormDlgOK));
+    const DFProfile& ann = *Shell().GetCurrentProfile();
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    EXPECT_EQ(ann.GetSavedMode(), 0);
+    EXPECT_EQ(World().score, 0u);  // a new game behind the menus
+    // On disk before the player does anything else.
+    const std::string file = ReadFile(DFGame::ProfilesPath());
+    EXPECT_FALSE(file.empty());
+
+    // The campaign screen offers to continue; yes loads the game.
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    EXPECT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
+    EXPECT_EQ(g_YesNoRequest.message, 3);
+    g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+    EXPECT_EQ(World().score, 4321u);
+    EXPECT_EQ(World().lives, 2);
+    EXPECT_EQ(World().timeScale, 0.0f);
+    EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+}
