@@ -134,8 +134,10 @@ void SceneEditor::RenderAfterUI()
 {
     if (test)
         test->RenderAfterUI();
-    else if (editor)
+    else if (editor) {
         editor->DrawAfterUI();
+        editor->DrawMenus();
+    }
 }
 
 void SceneEditor::DrawGridCallback(Scene*)
@@ -397,6 +399,7 @@ void SceneEditor::OnWindowResized(bool layoutChanged)
     const AppWindow& app = g_AppWindow;
     if (currentScene) currentScene->ApplyEnvironmentIfActive();
     if (test) test->OnResize();
+    if (editor) editor->CloseMenus();
     panelPosition.x = float(app.GetLayoutWidth() - 202);
     if (layoutChanged && g_UIFormManager) {
         for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
