@@ -113,11 +113,13 @@ std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host)
     EditorShellHooks& hooks = editor->GetShellHooks();
     hooks.toggleRefreshCap = [] {
         const AppWindow& app = g_AppWindow;
-        if (g_SceneEditor) g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), app.IsFullscreen(), !app.IsRefreshCapped());
+        if (g_SceneEditor)
+            g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), app.IsFullscreen(), !app.IsRefreshCapped());
     };
     hooks.toggleFullscreen = [] {
         const AppWindow& app = g_AppWindow;
-        if (g_SceneEditor) g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
+        if (g_SceneEditor)
+            g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
     };
     hooks.openFileDialog = [](const char* filter, char* path, const char* folder) {
         return ShowOpenFileDialog(nullptr, filter, 1, path, folder) != 0;

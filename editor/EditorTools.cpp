@@ -328,8 +328,12 @@ void EditorTools::OpenCinematicsList()
     if (!quadMenuOwned || cinematicsCommands.empty()) return;
     quadMenuOwned->OpenPopup(quadMenuOwned->GetPosition(), "Cinematics");
     for (const PopupCommand& command : cinematicsCommands)
-        quadMenuOwned->AddPopupItem(command.label.c_str(), [run = command.run](QuadMenuItem*) { if (run) run(); },
-                                    false, true, false);
+        quadMenuOwned->AddPopupItem(
+            command.label.c_str(),
+            [run = command.run](QuadMenuItem*) {
+                if (run) run();
+            },
+            false, true, false);
 }
 
 void EditorTools::DrawMenus()

@@ -147,7 +147,8 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         FieldSheet().Save(folder / "edField.tga") && CameraIcon().Save(folder / "IconCamera.tga") &&
         PointLightIcon().Save(folder / "IconPointLight.tga") && SoundIcon().Save(folder / "IconSound.tga") &&
         Box(32, 32, 4, kMenuHover, kMenuHoverRim).Save(folder / "filemenu1.tga") &&
-        MenuStrip().Save(folder / "filemenu2.tga") && Box(32, 32, 3, kMenuFace, kMenuRim).Save(folder / "filemenu3.tga") &&
+        MenuStrip().Save(folder / "filemenu2.tga") &&
+        Box(32, 32, 3, kMenuFace, kMenuRim).Save(folder / "filemenu3.tga") &&
         Mark(kRadioShape).Save(folder / "fileMenuOption.tga") && Mark(kCheckShape).Save(folder / "fileMenuCheck.tga") &&
         QuadMenuSheet().Save(folder / "QuadMenu.tga");
 }

@@ -65,7 +65,9 @@ void QuadMenu::LoadFrom(const uint8_t* data, int size)
     char text[kTokenSize];
     int sections = 0;
     int count = 0;
-    auto current = [&]() -> std::vector<QuadMenuItem>* { return sections ? &items[std::min(sections, 4) - 1] : nullptr; };
+    auto current = [&]() -> std::vector<QuadMenuItem>* {
+        return sections ? &items[std::min(sections, 4) - 1] : nullptr;
+    };
     auto last = [&]() -> QuadMenuItem* {
         std::vector<QuadMenuItem>* column = current();
         return column && !column->empty() ? &column->back() : nullptr;
@@ -200,10 +202,26 @@ void QuadMenu::DrawTitle(int q)
     IntRect rect;
     float textX = 0, textY = 0;
     switch (q) {
-    case 0: rect = {int(x - w), int(y - h + 1), int(x + 1), int(y + 1)}; textX = x - w + 2; textY = y - h + 1; break;
-    case 1: rect = {int(x), int(y - h + 1), int(x + w), int(y + 1)}; textX = x + w - titleWidths[q] - 2; textY = y - h + 1; break;
-    case 2: rect = {int(x - w), int(y), int(x + 1), int(y + h)}; textX = x - w + 2; textY = y; break;
-    default: rect = {int(x), int(y), int(x + w), int(y + h)}; textX = x + w - titleWidths[q] - 2; textY = y; break;
+    case 0:
+        rect = {int(x - w), int(y - h + 1), int(x + 1), int(y + 1)};
+        textX = x - w + 2;
+        textY = y - h + 1;
+        break;
+    case 1:
+        rect = {int(x), int(y - h + 1), int(x + w), int(y + 1)};
+        textX = x + w - titleWidths[q] - 2;
+        textY = y - h + 1;
+        break;
+    case 2:
+        rect = {int(x - w), int(y), int(x + 1), int(y + h)};
+        textX = x - w + 2;
+        textY = y;
+        break;
+    default:
+        rect = {int(x), int(y), int(x + w), int(y + h)};
+        textX = x + w - titleWidths[q] - 2;
+        textY = y;
+        break;
     }
     if (g_Render2D && picture && picture->GetD3DTexture()) {
         picture->SetColor(1, 1, 1);
@@ -233,21 +251,28 @@ void QuadMenu::DrawItem(int q, int index, const QuadMenuItem* hoveredItem, bool 
         g_Render2D->DrawFrame(picture.get(), &item == hoveredItem ? kHoveredRegion : kItemRegion, rect, 3, false);
     }
     if (item.icon && g_Render2D && item.icon->GetD3DTexture()) {
-        if (q != kPopup) item.icon->SetPosition(IsLeft(q) ? position.x - w + 2 : position.x + w - 16 - 2, float(rect.top + 1));
-        else item.icon->SetPosition(item.icon->GetPosition().x, float(rect.top + 1));
+        if (q != kPopup)
+            item.icon->SetPosition(IsLeft(q) ? position.x - w + 2 : position.x + w - 16 - 2, float(rect.top + 1));
+        else
+            item.icon->SetPosition(item.icon->GetPosition().x, float(rect.top + 1));
         g_Render2D->DrawSprite(item.icon.get());
     }
     if (item.checked && drawable) {
-        const float markX = q == kPopup ? float(rect.left) : IsLeft(q) ? float(rect.left) + w - 14 : float(rect.left + 2);
+        const float markX = q == kPopup ? float(rect.left)
+            : IsLeft(q)                 ? float(rect.left) + w - 14
+                                        : float(rect.left + 2);
         picture->SetPosition(markX, float(rect.top + 4));
         g_Render2D->DrawSpriteSource(picture.get(), item.radio ? kRadioRegion : kCheckRegion);
     }
     if ((last || item.separator) && drawable) {
         const int lineY = q != kPopup && IsUpper(q) ? rect.top - 1 : rect.bottom;
-        g_Render2D->DrawFrame(picture.get(), kSeparatorRegion, IntRect{rect.left, lineY, rect.right, lineY + 1}, 0, false);
+        g_Render2D->DrawFrame(picture.get(), kSeparatorRegion, IntRect{rect.left, lineY, rect.right, lineY + 1}, 0,
+                              false);
     }
     if (font) {
-        const float labelX = q == kPopup ? popupPosition.x + 16 : IsLeft(q) ? position.x - item.width - 16 : position.x + 16;
+        const float labelX = q == kPopup ? popupPosition.x + 16
+            : IsLeft(q)                  ? position.x - item.width - 16
+                                         : position.x + 16;
         const float labelY = (q == kPopup ? popupPosition.y : position.y) + item.yOffset + 4;
         font->SetColor(0, 0, 0);
         font->SetAlpha(item.enabled ? 1.0f : 0.1f);
@@ -331,8 +356,9 @@ void QuadMenu::AddPopupItem(const char* label, QuadMenuItem::Callback callback, 
     item.separator = separator;
     columnWidths[kPopup] = std::max(columnWidths[kPopup], item.width + 32);
     // Each item below the one before, one pixel further after a separator.
-    item.yOffset = popupItems.empty() ? FontHeight()
-                                      : popupItems.back().yOffset + kItemHeight + (popupItems.back().separator ? 1.0f : 0.0f);
+    item.yOffset = popupItems.empty()
+        ? FontHeight()
+        : popupItems.back().yOffset + kItemHeight + (popupItems.back().separator ? 1.0f : 0.0f);
     popupItems.push_back(std::move(item));
 }
 
@@ -373,6 +399,5 @@ void QuadMenu::RenderPopup()
 {
     if (!popupOpen) return;
     DrawTitle(kPopup);
-    for (size_t i = 0; i < popupItems.size(); ++i)
-        DrawItem(kPopup, int(i), popupHovered, i + 1 == popupItems.size());
+    for (size_t i = 0; i < popupItems.size(); ++i) DrawItem(kPopup, int(i), popupHovered, i + 1 == popupItems.size());
 }

@@ -27,8 +27,9 @@ TEST_F(FileMenuFile, TitlesAndItemsAreLaidOutFromTheLeftAndDownward)
 {
     ASSERT_NE(Bar().GetFont(), nullptr);
     ASSERT_GT(Width("File"), 0.0f);
-    auto bar = Read("$menu \"File\" {\n s \"A\"\n s \"B\"\n -----\n s \"C\"\n}\n$menu \"Edit\" {\n s \"X\"\n c \"Ctrl+X\"\n "
-                    "s \"X\"\n}\n");
+    auto bar = Read(
+        "$menu \"File\" {\n s \"A\"\n s \"B\"\n -----\n s \"C\"\n}\n$menu \"Edit\" {\n s \"X\"\n c \"Ctrl+X\"\n "
+        "s \"X\"\n}\n");
     ASSERT_EQ(bar->GetMenuCount(), 2u);
     const FileMenuPopup& file = *bar->GetMenu(0);
     const FileMenuPopup& edit = *bar->GetMenu(1);

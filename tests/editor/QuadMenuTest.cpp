@@ -241,8 +241,8 @@ TEST_F(QuadMenuTest, SelectedPressesTheSaveButtonOfTheSelectionsKind)
         bool saveAs;
         const char* pressed;
     };
-    const Case cases[] = {{nullptr, false, "bnSaveScene"}, {mesh, false, "bnSaveMesh"}, {mesh, true, "bnSaveAsMesh"},
-                          {light, false, ""}};
+    const Case cases[] = {
+        {nullptr, false, "bnSaveScene"}, {mesh, false, "bnSaveMesh"}, {mesh, true, "bnSaveAsMesh"}, {light, false, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pressed);
         g_pressed.clear();
