@@ -1,6 +1,8 @@
 #include "app/EngineWiring.h"
 
 #include "app/AppWindow.h"
+#include "app/Dialogs.h"
+#include "app/SceneEditor.h"
 #include "core/Mouse.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
@@ -105,4 +107,22 @@ void WireFrameControl(FrameControl& frame)
         });
 }
 
-std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host) { return std::make_unique<EditorTools>(host); }
+std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host)
+{
+    auto editor = std::make_unique<EditorTools>(host);
+    EditorShellHooks& hooks = editor->GetShellHooks();
+    hooks.toggleRefreshCap = [] {
+        const AppWindow& app = g_AppWindow;
+        if (g_SceneEditor)
+            g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), app.IsFullscreen(), !app.IsRefreshCapped());
+    };
+    hooks.toggleFullscreen = [] {
+        const AppWindow& app = g_AppWindow;
+        if (g_SceneEditor)
+            g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
+    };
+    hooks.openFileDialog = [](const char* filter, char* path, const char* folder) {
+        return ShowOpenFileDialog(nullptr, filter, 1, path, folder) != 0;
+    };
+    return editor;
+}

@@ -70,6 +70,11 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
     if (!gameMode) {
         editor = MakeEditorTools(*this);
         cinematics = std::make_unique<CinematicsCommands>(*this, ShowEditorStatus);
+        // The quad menu's "Cinematics" pop-up lists the recorder's commands.
+        std::vector<EditorTools::PopupCommand> recorderCommands;
+        for (const std::string& label : CinematicsCommands::Labels())
+            recorderCommands.push_back({label, [this, label] { cinematics->Run(label); }});
+        editor->SetCinematicsCommands(std::move(recorderCommands));
         SetLevelEditorHost({OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus});
     }
 }
@@ -162,6 +167,7 @@ void SceneEditor::RenderAfterUI()
     } else if (editor) {
         editor->DrawAfterUI();
         if (cinematics) cinematics->Draw();
+        editor->DrawMenus();  // last: never hidden by a panel or the mark
     }
 }
 
@@ -434,6 +440,7 @@ void SceneEditor::OnWindowResized(bool layoutChanged)
     const AppWindow& app = g_AppWindow;
     if (currentScene) currentScene->ApplyEnvironmentIfActive();
     if (test) test->OnResize();
+    if (editor) editor->CloseMenus();
     panelPosition.x = float(app.GetLayoutWidth() - 202);
     if (layoutChanged && g_UIFormManager) {
         for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {

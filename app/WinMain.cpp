@@ -233,6 +233,8 @@ bool RunFrame(bool tick, float)
         // Alt+F4 quits before anything is drawn.
         if (HandleSystemKeys()) return true;
         UpdateEngine(kFrameStep, tick);
+        // The editor's Exit leaves as Alt+F4 does.
+        if (g_SceneEditor && g_SceneEditor->GetEditor() && g_SceneEditor->GetEditor()->IsQuitRequested()) return true;
     }
 
     // The screenshot below reads the frame after it was presented: have the

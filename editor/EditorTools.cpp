@@ -11,6 +11,8 @@
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
 #include "editor/commands/UndoStack.h"
+#include "editor/menus/FileMenu.h"
+#include "editor/menus/QuadMenu.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"
@@ -135,6 +137,12 @@ EditorTools::EditorTools(SceneHost& host_) : host(host_)
     beep = std::make_unique<SoundEffect>("kvBeep.wav", kEditorMediaFolder, nullptr, 2);
     LoadEditorForms();
     paramBoxesDirty = true;
+    fileMenu = std::make_unique<FileMenu>("filemenu.txt");
+    fileMenu->SetBusyCheck([this] { return rubberBandActive; });
+    BindFileMenu(*fileMenu);
+    quadMenuOwned = std::make_unique<QuadMenu>("quadmenu.txt");
+    BindQuadMenu(*quadMenuOwned);
+    quadMenu = quadMenuOwned.get();
 }
 
 EditorTools::~EditorTools()
@@ -197,6 +205,14 @@ void EditorTools::SetTool(int tool_)
 
 void EditorTools::UpdateInput(float dt)
 {
+    fpsTime += dt;
+    ++fpsFrames;
+    if (fpsTime >= 1.0f) {
+        fpsShown = float(fpsFrames) / fpsTime;
+        fpsTime = 0.0f;
+        fpsFrames = 0;
+    }
+    UpdateMenus();
     HandleHotkeys(dt);
     // The handle tools run before the select tool, which then leaves a press
     // on a handle alone.
@@ -290,6 +306,57 @@ void EditorTools::MessageBeep()
 {
     // Silent without a sound device: the sound then has no voices.
     if (beep) beep->Play(false, nullptr);
+}
+
+void EditorTools::UpdateMenus()
+{
+    if (quadMenuOwned && quadMenuOwned->IsPopupOpen()) quadMenuOwned->UpdatePopup();
+    if (quadMenuOwned && quadMenu == quadMenuOwned.get() && quadMenuOwned->IsOpen()) quadMenuOwned->Update();
+    const bool quadOpen = quadMenu && quadMenu->IsOpen();
+    if (fileMenu && !quadOpen && fileMenu->IsVisible()) fileMenu->Update();
+}
+
+void EditorTools::CloseMenus()
+{
+    if (fileMenu) fileMenu->Close();
+    if (quadMenu) quadMenu->RefreshItems(false);
+    if (quadMenuOwned) quadMenuOwned->ClosePopup();
+}
+
+void EditorTools::OpenCinematicsList()
+{
+    if (!quadMenuOwned || cinematicsCommands.empty()) return;
+    quadMenuOwned->OpenPopup(quadMenuOwned->GetPosition(), "Cinematics");
+    for (const PopupCommand& command : cinematicsCommands)
+        quadMenuOwned->AddPopupItem(
+            command.label.c_str(),
+            [run = command.run](QuadMenuItem*) {
+                if (run) run();
+            },
+            false, true, false);
+}
+
+void EditorTools::DrawMenus()
+{
+    if (labelFont && (showFps || showMouseCoords)) {
+        const IntRect view = host.GetViewportRect();
+        char text[64];
+        labelFont->SetColor(1, 1, 0.6f);
+        labelFont->SetAlpha(1);
+        float y = float(view.top + 4);
+        if (showFps) {
+            std::snprintf(text, sizeof text, "FPS: %.1f", double(fpsShown));
+            labelFont->DrawText(float(view.left + 6), y, text);
+            y += float(labelFont->GetHeight());
+        }
+        if (showMouseCoords && g_Mouse) {
+            std::snprintf(text, sizeof text, "Mouse: %d, %d", g_Mouse->GetX(), g_Mouse->GetY());
+            labelFont->DrawText(float(view.left + 6), y, text);
+        }
+    }
+    if (fileMenu) fileMenu->Render();
+    if (quadMenuOwned && quadMenu == quadMenuOwned.get() && quadMenuOwned->IsOpen()) quadMenuOwned->Render();
+    if (quadMenuOwned) quadMenuOwned->RenderPopup();
 }
 
 void EditorTools::DrawAfterUI()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 
 class GraphicsVertexBuffer;
 
+class FileMenu;
+class QuadMenu;
 class Font;
 class MeshKV;
 class PhysicsObject;
@@ -118,6 +121,16 @@ public:
     virtual void Open(float x, float y) = 0;
     // open false closes the menu.
     virtual void RefreshItems(bool open) = 0;
+};
+
+// What the editor's menus ask of the program shell (the window and its
+// dialogs); the shell fills it, and an empty member does nothing.
+struct EditorShellHooks {
+    std::function<void()> toggleRefreshCap;
+    std::function<void()> toggleFullscreen;
+    // A file dialog: filter as "description|pattern", path holds 260
+    // characters; true when the user chose a file.
+    std::function<bool(const char* filter, char* path, const char* initialFolder)> openFileDialog;
 };
 
 // Where the editor's media live: "Data.kzf" by the program, and this folder
@@ -222,6 +235,52 @@ public:
     bool IsGizmoEnabled() const { return gizmoEnabled; }
 
     void SetQuadMenu(QuadMenuControl* menu) { quadMenu = menu; }
+    // --- Menus ---
+    // The menu bar, made with the editor from "filemenu.txt".
+    FileMenu* GetFileMenu() const { return fileMenu.get(); }
+    void BindFileMenu(FileMenu& menu);
+    // The menus' input, before the keys and the tools so that a click on a
+    // menu is taken before it can pick or drag.
+    void UpdateMenus();
+    // After the forms: the frame rate and cursor displays, the menu bar.
+    void DrawMenus();
+    EditorShellHooks& GetShellHooks() { return shellHooks; }
+    void RequestQuit() { quitRequested = true; }
+    bool IsQuitRequested() const { return quitRequested; }
+    void SetShowFps(bool on) { showFps = on; }
+    bool IsShowingFps() const { return showFps; }
+    void SetShowMouseCoords(bool on) { showMouseCoords = on; }
+    bool IsShowingMouseCoords() const { return showMouseCoords; }
+    // The right-click menu, made with the editor from "quadmenu.txt", and its
+    // pop-up list.
+    QuadMenu* GetQuadMenuWidget() const { return quadMenuOwned.get(); }
+    void BindQuadMenu(QuadMenu& menu);
+    // Enables and checks the quad menu's items by the selection and the tool.
+    void RefreshQuadMenu(QuadMenu& menu);
+    // A window-size change closes the menus.
+    void CloseMenus();
+    // The commands the quad menu's "Cinematics" lists in its pop-up list
+    // (the camera recorder's); without any it opens nothing.
+    struct PopupCommand {
+        std::string label;
+        std::function<void()> run;
+    };
+    void SetCinematicsCommands(std::vector<PopupCommand> commands) { cinematicsCommands = std::move(commands); }
+    void OpenCinematicsList();
+    // Presses the file panel's save (or save-as) button for the selection's
+    // kind: the scene when nothing is selected, else the one selected mesh,
+    // particle system or spline; nothing for other selections.
+    void SaveSelectionByType(bool saveAs);
+    // Each adds the object five units ahead of the camera, selected alone, in
+    // one undoable step; the sound node from a WAVE file the user picks.
+    // Return the object, or null when nothing was made.
+    RenderObject* CreateLight();
+    RenderObject* CreateCameraNode();
+    RenderObject* CreateSoundNode();
+    // Presses the named button of an editor form when both exist.
+    void PressFormButton(int form, const char* name);
+    // Shows the form modally, with its effects.
+    void ShowEditorForm(int index);
     QuadMenuControl* GetQuadMenu() const { return quadMenu; }
 
     // --- Transform, link, zoom and arc-rotate tools ---
@@ -416,6 +475,19 @@ private:
     bool linkDragActive = false;
 
     QuadMenuControl* quadMenu = nullptr;  // the menus'
+
+    // Menus.
+    void AddCreatedObject(RenderObject* object, const char* status, const char* step);
+    std::unique_ptr<FileMenu> fileMenu;
+    std::unique_ptr<QuadMenu> quadMenuOwned;
+    std::vector<PopupCommand> cinematicsCommands;
+    EditorShellHooks shellHooks;
+    bool showFps = false;
+    bool showMouseCoords = false;
+    bool quitRequested = false;
+    float fpsTime = 0.0f;
+    int fpsFrames = 0;
+    float fpsShown = 0.0f;
 
     // Gizmos.
     bool gizmoHidden = false;

@@ -8,10 +8,12 @@
 #include "core/Math.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
+#include "editor/menus/FileMenu.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
 #include "scene/SceneHost.h"
 #include "ui/UIButton.h"
+#include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 
 namespace {
@@ -22,11 +24,18 @@ constexpr float kOrbitRate = 0.005f;  // radians per pixel
 
 }  // namespace
 
-void EditorTools::PressToolButton(const char* name)
+void EditorTools::PressToolButton(const char* name) { PressFormButton(kFormTools, name); }
+
+void EditorTools::PressFormButton(int index, const char* name)
 {
-    UIForm* form = GetEditorForm(kFormTools);
+    UIForm* form = GetEditorForm(index);
     UIBaseControl* button = form ? form->FindControl(name) : nullptr;
     if (button && button->GetType() == kUIButton) static_cast<UIButton*>(button)->Press();
+}
+
+void EditorTools::ShowEditorForm(int index)
+{
+    if (UIForm* form = GetEditorForm(index)) form->Show(true, true, false);
 }
 
 void EditorTools::HandleHotkeys(float)
@@ -47,7 +56,7 @@ void EditorTools::HandleHotkeys(float)
         } else if (quadMenu) {
             if (rubberBandActive || quadMenu->IsOpen()) {
                 quadMenu->RefreshItems(false);
-            } else {
+            } else if (!fileMenu || !fileMenu->GetOpenMenu()) {
                 quadMenu->Open(float(mouse->GetX()), float(mouse->GetY()));
                 quadMenu->RefreshItems(true);
             }

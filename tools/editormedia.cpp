@@ -107,6 +107,50 @@ UiImage SoundIcon()
     return Icon(Union(speaker, Union(wave1, wave2)), kIconFace);
 }
 
+// The menu bar draws black text on light panels: a pale face, a blue-grey
+// hover frame, a grey strip down the icon column, and small dark marks.
+const Rgba kMenuFace{0.94f, 0.94f, 0.92f, 1.0f};
+const Rgba kMenuRim{0.45f, 0.48f, 0.55f, 1.0f};
+const Rgba kMenuHover{0.72f, 0.80f, 0.94f, 1.0f};
+const Rgba kMenuHoverRim{0.30f, 0.42f, 0.66f, 1.0f};
+const Rgba kMenuStrip{0.80f, 0.81f, 0.84f, 1.0f};
+const Rgba kMenuMark{0.08f, 0.08f, 0.12f, 1.0f};
+
+// The strip down the drop-down's icon column; its top row, which also draws
+// the separator lines, is a darker grey.
+UiImage MenuStrip()
+{
+    UiImage img(32, 32);
+    img.Fill(RoundBox(0, 0, 32, 32, 0), kMenuStrip);
+    for (int x = 0; x < 32; ++x) img.At(x, 0) = kMenuRim;
+    return img;
+}
+
+const Sdf kCheckShape = Polyline({{2, 6}, {5, 9}, {10, 2}}, 1.2f);
+const Sdf kRadioShape = Circle(6, 6, 3);
+
+UiImage Mark(const Sdf& shape)
+{
+    UiImage img(12, 12);
+    img.Fill(shape, kMenuMark);
+    return img;
+}
+
+// The quad menu's skin, 64 x 64: the title band (rows 0 to 12), the
+// separator line (row 13), the item (rows 16 to 33) and hovered item (34 to
+// 51) frames, and the check and radio marks side by side in the last rows.
+UiImage QuadMenuSheet()
+{
+    UiImage sheet(64, 64);
+    sheet.Blit(Box(64, 13, 2, Rgba{0.20f, 0.22f, 0.28f, 1.0f}, kMenuRim), 0, 0);
+    for (int x = 0; x < 64; ++x) sheet.At(x, 13) = kMenuRim;
+    sheet.Blit(Box(64, 18, 2, kMenuFace, kMenuRim), 0, 16);
+    sheet.Blit(Box(64, 18, 2, kMenuHover, kMenuHoverRim), 0, 34);
+    sheet.Blit(Mark(kCheckShape), 0, 52);
+    sheet.Blit(Mark(kRadioShape), 13, 52);
+    return sheet;
+}
+
 }  // namespace
 
 bool WriteEditorMedia(const std::filesystem::path& folder)
@@ -122,5 +166,10 @@ bool WriteEditorMedia(const std::filesystem::path& folder)
         SliderTrack(216).Save(folder / "edSliderBar.tga") && SliderTrack(156).Save(folder / "edSliderBarShort.tga") &&
         Box(10, 16, 3, kButtonDown, kButtonRim).Save(folder / "edSliderKnob.tga") &&
         CameraIcon().Save(folder / "IconCamera.tga") && PointLightIcon().Save(folder / "IconPointLight.tga") &&
-        SoundIcon().Save(folder / "IconSound.tga");
+        SoundIcon().Save(folder / "IconSound.tga") &&
+        Box(32, 32, 4, kMenuHover, kMenuHoverRim).Save(folder / "filemenu1.tga") &&
+        MenuStrip().Save(folder / "filemenu2.tga") &&
+        Box(32, 32, 3, kMenuFace, kMenuRim).Save(folder / "filemenu3.tga") &&
+        Mark(kRadioShape).Save(folder / "fileMenuOption.tga") && Mark(kCheckShape).Save(folder / "fileMenuCheck.tga") &&
+        QuadMenuSheet().Save(folder / "QuadMenu.tga");
 }

@@ -22,6 +22,14 @@ CameraRecorder& CinematicsCommands::Recorder()
     return *recorder;
 }
 
+const std::vector<std::string>& CinematicsCommands::Labels()
+{
+    static const std::vector<std::string> labels = {
+        "Activate",    "Deactivate",  "Mode 0",      "Mode 1", "Mode 2",     "Smoothing 0",   "Smoothing 1",
+        "Smoothing 2", "Smoothing 3", "Smoothing 4", "Play",   "Clear Mode", "From Cut Scene"};
+    return labels;
+}
+
 bool CinematicsCommands::Run(const std::string& command)
 {
     // "Mode n" and "Smoothing n": the digit after the word.

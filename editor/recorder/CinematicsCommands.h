@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CameraRecorder;
 class SceneHost;
@@ -22,6 +23,8 @@ public:
     CinematicsCommands(const CinematicsCommands&) = delete;
     CinematicsCommands& operator=(const CinematicsCommands&) = delete;
 
+    // The labels Run knows, in the order the pop-up list shows them.
+    static const std::vector<std::string>& Labels();
     // Runs the command of that label; false for a label it does not know.
     // Commands on the recorder make one first when there is none.
     bool Run(const std::string& command);

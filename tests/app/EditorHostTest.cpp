@@ -15,6 +15,8 @@
 #include "core/Messages.h"
 #include "core/MissingFileLog.h"
 #include "editor/commands/UndoStack.h"
+#include "editor/menus/QuadMenu.h"
+#include "editor/recorder/CinematicsCommands.h"
 #include "game/TestDriftfold.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
@@ -123,6 +125,23 @@ struct HeldKeys : InputFeed {
         return true;
     }
 };
+
+TEST_F(EditorHost, TheCinematicsPopUpListsTheRecordersCommandsAndRunsThem)
+{
+    QuadMenu* menu = editor->GetQuadMenuWidget();
+    ASSERT_NE(menu, nullptr);
+    editor->OpenCinematicsList();
+    ASSERT_TRUE(menu->IsPopupOpen());
+    const std::vector<std::string>& labels = CinematicsCommands::Labels();
+    ASSERT_EQ(menu->GetPopupItemCount(), int(labels.size()));
+    for (int i = 0; i < menu->GetPopupItemCount(); ++i)
+        EXPECT_EQ(std::string(menu->GetPopupItem(i)->label), labels[size_t(i)]);
+    // "Activate" makes the recorder and starts it.
+    EXPECT_EQ(host->GetCinematics()->GetRecorder(), nullptr);
+    QuadMenuItem* activate = menu->GetPopupItem(0);
+    activate->callback(activate);
+    EXPECT_NE(host->GetCinematics()->GetRecorder(), nullptr);
+}
 
 TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
 {

@@ -178,4 +178,25 @@ TEST_F(EditorMediaAudit, TheNodeIconsAreSquaresWithAShapeOnAClearGround)
     }
 }
 
+TEST_F(EditorMediaAudit, TheMenuImagesAndFilesAreThereAtTheSizesTheMenusCutThemBy)
+{
+    struct Image {
+        const char* name;
+        int width, height;
+    };
+    // Nine-slice frames of 32 x 32, the 12-pixel marks, the quad menu's 64 x 64 skin.
+    const Image images[] = {{"filemenu1.tga", 32, 32},      {"filemenu2.tga", 32, 32},     {"filemenu3.tga", 32, 32},
+                            {"fileMenuOption.tga", 12, 12}, {"fileMenuCheck.tga", 12, 12}, {"QuadMenu.tga", 64, 64}};
+    for (const Image& expected : images) {
+        SCOPED_TRACE(expected.name);
+        std::unique_ptr<MemoryFile> file(editorArchive->OpenEntry(expected.name));
+        ASSERT_NE(file, nullptr);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(file->GetData(), file->GetSize(), image));
+        EXPECT_EQ(image.width, expected.width);
+        EXPECT_EQ(image.height, expected.height);
+    }
+    for (const char* name : {"filemenu.txt", "quadmenu.txt"}) EXPECT_TRUE(editorArchive->HasEntry(name)) << name;
+}
+
 }  // namespace
