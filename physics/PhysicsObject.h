@@ -145,6 +145,7 @@ public:
     void PrefetchForContact() const
     {
         __builtin_prefetch(bodyInfo);
+        if (!contacts.data()) return;  // no room for contact records yet
         const char* next = reinterpret_cast<const char*>(contacts.data() + contacts.size());
         __builtin_prefetch(next, 1);
         __builtin_prefetch(next + sizeof(PhysicsContact) - 1, 1);
