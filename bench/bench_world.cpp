@@ -40,6 +40,12 @@
 // one call each. BM_WorldTick's ratio_to_baseline and
 // median_ratio_to_baseline come from the last baseline run (registered
 // first, so that one exists).
+//
+// BM_BossTick and BM_PlainBossTick are the same pair on a boss fight (see
+// BossFight): the same tick, counters and baseline work, the fight's cast
+// counted at the end (turrets, enemies, enemy_shots, rocks), laser_ticks
+// the ticks a laser beam or its aiming path was up, cast_made what the
+// scenario put back.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -72,6 +78,7 @@
 #include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
+#include "game/entities/DFEnemy.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
@@ -178,6 +185,45 @@ private:
     int seenId = 0;  // entities from here on have no birth tick yet
 };
 
+// The boss fight: the fourth boss (a laser turret and two gun turrets on
+// it, the laser aiming, firing and resting in its cycle), one of each enemy
+// kind 11 to 18 with their shots, and big rocks drifting through, over the
+// attract field's autopilot ship. Whatever the ship kills comes back at its
+// post on the next tick, so the cast stays whole; the counts live in fixed
+// arrays so that the scenario allocates nothing itself.
+class BossFight {
+public:
+    explicit BossFight(DFWorld& world_) : world(world_) { Play(0); }
+
+    void Play(int tick)
+    {
+        int count[kEntityBullet + 1] = {};
+        for (const DFEntity* e : world.entities)
+            if (e->type >= 0 && e->type <= kEntityBullet) ++count[e->type];
+        if (count[kEntityLaser] + count[kEntityLaserPath] > 0) ++laserTicks;
+        if (count[kBoss] == 0) Made(world.CreateEnemy(kBoss, {-30, 0, 0}, {3, 0, 0}, kWeaponEmpty, -1, false, false));
+        for (int type = kEntityEnemy1; type <= kEntityEnemy8; ++type) {
+            if (count[type] > 0) continue;
+            const int i = type - kEntityEnemy1;
+            Made(world.CreateEnemy(type, {float(i % 4) * 18.0f - 27.0f, 0, i < 4 ? 22.0f : -22.0f}, {0, 0, 0},
+                                   kWeaponEmpty, -1, false, false));
+        }
+        for (int i = count[kEntityAsteroidBig]; i < kBigRocks; ++i) {
+            const float side = (tick + i) % 2 ? 1.0f : -1.0f;
+            Made(world.CreateAsteroid(kEntityAsteroidBig, {side * 40.0f, 0, float(i) * 12.0f - 18.0f},
+                                      {-side * 2.0f, 0, float(i % 3) - 1.0f}, -1, false));
+        }
+    }
+    int created = 0;  // cast members put back
+    int laserTicks = 0;  // ticks a beam or its aiming path was up
+
+private:
+    static constexpr int kBoss = kEntityBoss1 + 3;
+    static constexpr int kBigRocks = 4;
+    void Made(const DFEntity* e) { created += e != nullptr; }
+    DFWorld& world;
+};
+
 // The load of the last measured tick, which the baseline repeats.
 struct Load {
     int entities = 0, bodies = 0, liveParticles = 0, quads = 0;
@@ -206,7 +252,7 @@ TickStats StatsOf(std::vector<double> ticks)
     stats.median = ticks[ticks.size() / 2];
     return stats;
 }
-TickStats g_baseline;
+TickStats g_baseline, g_bossBaseline;
 
 struct Program {
     bool started = false;
@@ -295,7 +341,8 @@ struct TickTimes {
 
 // One tick as RunFrame makes it, the present apart; the scenario plays
 // after the physics step as the contacts would.
-TickTimes Tick(Scenario& scenario, int tick)
+template <class Play>
+TickTimes Tick(Play& scenario, int tick)
 {
     TickTimes t;
     double mark = ThreadSeconds();
@@ -361,7 +408,8 @@ bool ProgramRunning()
 
 // A new game of the program, seeded, playing the attract field through its
 // warm-up; null, the benchmark skipped, when the program could not start.
-DFWorld* WarmUp(benchmark::State& state, std::optional<Scenario>& scenario)
+template <class Play = Scenario>
+DFWorld* WarmUp(benchmark::State& state, std::optional<Play>& scenario)
 {
     if (!ProgramRunning()) {
         state.SkipWithError("the program did not start on the generated media");
@@ -423,9 +471,10 @@ constexpr int kAttributedTicks = 300;
 
 // Whether a tick is steady: it creates and destroys no entity, shot or
 // attached system (taken before the tick, asked after it).
+template <class Play>
 class SteadyCheck {
 public:
-    SteadyCheck(const DFWorld& world_, const Scenario& scenario_)
+    SteadyCheck(const DFWorld& world_, const Play& scenario_)
         : world(world_),
           scenario(scenario_),
           nextId(world_.nextId),
@@ -441,19 +490,17 @@ public:
 
 private:
     const DFWorld& world;
-    const Scenario& scenario;
+    const Play& scenario;
     int nextId;
     size_t entities, shots;
     int created;
 };
 
-void BM_WorldTick(benchmark::State& state)
+// The measured ticks of a warmed-up scenario, then the untimed attributed
+// ones, with the counters; its ratios against the given baseline.
+template <class Play>
+void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const TickStats& baseline)
 {
-    std::optional<Scenario> played;
-    DFWorld* field = WarmUp(state, played);
-    if (!field) return;
-    DFWorld& world = *field;
-    Scenario& scenario = *played;
     int tick = kWarmUpTicks;
 
     GraphicsDevice* device = g_GraphicsDevice;
@@ -467,7 +514,7 @@ void BM_WorldTick(benchmark::State& state)
             const int idBefore = world.nextId;
             const uint64_t allocsBefore = HeapAllocationCount();
             const uint64_t drawsBefore = device->Calls().draw;
-            const SteadyCheck check(world, scenario);
+            const SteadyCheck<Play> check(world, scenario);
             const TickTimes t = Tick(scenario, tick);
             const uint64_t allocs = HeapAllocationCount() - allocsBefore;
             draws += int(device->Calls().draw - drawsBefore);
@@ -498,7 +545,7 @@ void BM_WorldTick(benchmark::State& state)
     if (trace) StartAllocationTrace();
     for (int i = 0; i < kAttributedTicks; ++i, ++tick) {
         const uint64_t allocsBefore = HeapAllocationCount(), driverBefore = DriverAllocationCount();
-        const SteadyCheck check(world, scenario);
+        const SteadyCheck<Play> check(world, scenario);
         Tick(scenario, tick);
         if (!check.Steady()) continue;
         attributedAllocs += double(HeapAllocationCount() - allocsBefore);
@@ -541,10 +588,16 @@ void BM_WorldTick(benchmark::State& state)
     // What a churning tick allocates beyond a steady one, per entity made.
     state.counters["churn_allocs_per_entity"] =
         madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;
-    if (g_baseline.mean > 0) {
-        state.counters["ratio_to_baseline"] = stats.mean / g_baseline.mean;
-        state.counters["median_ratio_to_baseline"] = stats.median / g_baseline.median;
+    if (baseline.mean > 0) {
+        state.counters["ratio_to_baseline"] = stats.mean / baseline.mean;
+        state.counters["median_ratio_to_baseline"] = stats.median / baseline.median;
     }
+}
+
+void BM_WorldTick(benchmark::State& state)
+{
+    std::optional<Scenario> played;
+    if (DFWorld* world = WarmUp(state, played)) MeasureWorld(state, *world, *played, g_baseline);
 }
 
 // --- The baseline: the same work done plainly -------------------------------
@@ -592,13 +645,10 @@ struct PlainParticle {
     uint32_t colour;
 };
 
-void BM_PlainTick(benchmark::State& state)
+// The baseline's ticks on the load of the warmed-up world; its times go to
+// the baseline given.
+void PlainTicks(benchmark::State& state, DFWorld& world, TickStats& baseline)
 {
-    // The load of a world tick, taken from a short run of the program.
-    std::optional<Scenario> played;
-    DFWorld* field = WarmUp(state, played);
-    if (!field) return;
-    DFWorld& world = *field;
     TakeLoad(world);
 
     // Raw ODE: the same bodies, shapes, poses and velocities, contacts for
@@ -687,7 +737,7 @@ void BM_PlainTick(benchmark::State& state)
     dWorldDestroy(raw.world);
     ReleaseOde();
     const TickStats stats = StatsOf(perTick);
-    g_baseline = stats;
+    baseline = stats;
     state.counters["cpu_per_tick_us"] = stats.mean * 1e6;
     state.counters["median_tick_us"] = stats.median * 1e6;
     state.counters["bodies"] = double(raw.bodies.size());
@@ -696,7 +746,44 @@ void BM_PlainTick(benchmark::State& state)
     state.counters["quads_drawn"] = quads;
 }
 
+void BM_PlainTick(benchmark::State& state)
+{
+    // The load of a world tick, taken from a short run of the program.
+    std::optional<Scenario> played;
+    if (DFWorld* world = WarmUp(state, played)) PlainTicks(state, *world, g_baseline);
+}
+
+void BM_PlainBossTick(benchmark::State& state)
+{
+    std::optional<BossFight> played;
+    if (DFWorld* world = WarmUp(state, played)) PlainTicks(state, *world, g_bossBaseline);
+}
+
+void BM_BossTick(benchmark::State& state)
+{
+    std::optional<BossFight> played;
+    DFWorld* world = WarmUp(state, played);
+    if (!world) return;
+    MeasureWorld(state, *world, *played, g_bossBaseline);
+    // The fight's cast at the end, and how much of the run a laser was up.
+    int turrets = 0, enemies = 0, shots = 0, rocks = 0;
+    for (const DFEntity* e : world->entities) {
+        turrets += e->type == kEntityTurret;
+        enemies += e->type >= kEntityEnemy1 && e->type <= kEntityEnemy8;
+        shots += e->type == kEntityBullet;
+        rocks += e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall;
+    }
+    state.counters["turrets"] = turrets;
+    state.counters["enemies"] = enemies;
+    state.counters["enemy_shots"] = shots;
+    state.counters["rocks"] = rocks;
+    state.counters["laser_ticks"] = played->laserTicks;
+    state.counters["cast_made"] = played->created;
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainTick)->Iterations(kMeasuredTicks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldTick)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBossTick)->Iterations(kMeasuredTicks)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BossTick)->Iterations(1)->Unit(benchmark::kMillisecond);
