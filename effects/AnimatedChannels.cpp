@@ -139,10 +139,5 @@ void ApplyRelativeChannelValue(Effect*, TrackPlayer* player, void*, int32_t*, Ca
 void ApplyEffectRotation(Effect*, EffectInstance*, void* object, int32_t* channelFlags, CameraState* camera)
 {
     if (!object || !camera || !channelFlags || !(*channelFlags & kChannelFlagRotation)) return;
-    const D3DXVECTOR3 angles{camera->yaw ? *camera->yaw : 0.0f, camera->pitch ? *camera->pitch : 0.0f,
-                             camera->roll ? *camera->roll : 0.0f};
-    const D3DXQUATERNION q = QuaternionFromAngles(angles);
-    D3DXQUATERNION turned;
-    D3DXQuaternionMultiply(&turned, &camera->base, &q);
-    static_cast<RenderObject*>(object)->SetOrientation(turned);
+    static_cast<RenderObject*>(object)->SetOrientation(camera->Orientation());
 }

@@ -351,13 +351,7 @@ void CutSceneSet::Update(float dt)
     if (current) current->Update(camera, time, cameraState);
     if (cameraState.changed && camera) {
         cameraState.changed = 0;
-        const D3DXVECTOR3 angles(cameraState.yaw ? *cameraState.yaw : 0.0f,
-                                 cameraState.pitch ? *cameraState.pitch : 0.0f,
-                                 cameraState.roll ? *cameraState.roll : 0.0f);
-        const D3DXQUATERNION q = QuaternionFromAngles(angles);
-        D3DXQUATERNION turned;
-        D3DXQuaternionMultiply(&turned, &cameraState.base, &q);
-        camera->SetOrientation(turned);
+        camera->SetOrientation(cameraState.Orientation());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Math.h"
 #include "effects/AnimatedChannels.h"
 #include "effects/Effect.h"
 #include "effects/EffectLibrary.h"
@@ -251,4 +252,12 @@ int EffectInstance::DetachTrack(const KeyTrack* track, bool restore)
         ResolvePlayers();
     }
     return removed;
+}
+
+D3DXQUATERNION CameraState::Orientation() const
+{
+    const D3DXQUATERNION q = QuaternionFromAngles({yaw ? *yaw : 0.0f, pitch ? *pitch : 0.0f, roll ? *roll : 0.0f});
+    D3DXQUATERNION turned;
+    D3DXQuaternionMultiply(&turned, &base, &q);
+    return turned;
 }

@@ -26,6 +26,10 @@ struct CameraState {
     const float* yaw = nullptr;
     const float* pitch = nullptr;
     const float* roll = nullptr;
+
+    // The base turned by the channels' current angles (0 for a channel
+    // without a place).
+    D3DXQUATERNION Orientation() const;
 };
 
 // Bit of an instance's channel flags: a rotation channel was applied.

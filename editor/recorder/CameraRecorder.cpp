@@ -270,13 +270,7 @@ void CameraRecorder::RunPlayback(float dt)
             ApplyChannelValue(nullptr, player, static_cast<RenderObject*>(camera), &channelFlags, &cameraState);
         }
         if (channelFlags & kChannelFlagRotation) {
-            const D3DXVECTOR3 angles(cameraState.yaw ? *cameraState.yaw : 0.0f,
-                                     cameraState.pitch ? *cameraState.pitch : 0.0f,
-                                     cameraState.roll ? *cameraState.roll : 0.0f);
-            const D3DXQUATERNION q = QuaternionFromAngles(angles);
-            D3DXQUATERNION turned;
-            D3DXQuaternionMultiply(&turned, &cameraState.base, &q);
-            camera->SetOrientation(turned);
+            camera->SetOrientation(cameraState.Orientation());
         }
         channelFlags = 0;
     }

@@ -37,6 +37,15 @@ public:
     void Update(float) override {}
 };
 
+// The number of files the run could not find, each reported as a failure.
+int ReportMissingFiles()
+{
+    if (!g_MissingFileLog) return -1;
+    for (int i = 0; i < g_MissingFileLog->GetCount(); ++i)
+        ADD_FAILURE() << "missing: " << g_MissingFileLog->GetRecord(i).name;
+    return g_MissingFileLog->GetCount();
+}
+
 // The host in editor mode.
 class EditorHost : public HostFixture {
 protected:
@@ -174,9 +183,7 @@ TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
         } else if (pass == 10) {
             back = !host->GetTest() && editor && editor->GetTool() == kToolTranslate &&
                 g_CurrentCamera->GetPosition() == D3DXVECTOR3(3, 4, -9);
-            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
-            for (int i = 0; g_MissingFileLog && i < g_MissingFileLog->GetCount(); ++i)
-                ADD_FAILURE() << "missing: " << g_MissingFileLog->GetRecord(i).name;
+            missing = ReportMissingFiles();
             RequestShutdown();
         }
     };
@@ -226,9 +233,7 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
         } else if (pass == 12) {
             goneAfter = !host->GetTest() && !host->GetLevelEditorForm() && g_UIFormManager &&
                 !g_UIFormManager->FindForm("uiLevelEditor");
-            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
-            for (int i = 0; g_MissingFileLog && i < g_MissingFileLog->GetCount(); ++i)
-                ADD_FAILURE() << "missing: " << g_MissingFileLog->GetRecord(i).name;
+            missing = ReportMissingFiles();
             RequestShutdown();
         }
     };
