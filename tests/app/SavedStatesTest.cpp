@@ -5,10 +5,7 @@
 // holding what its screen expects of it.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,12 +24,6 @@
 namespace {
 constexpr int kTicks = 600;
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
-}
-
 struct Loaded {
     bool loaded = false;
     bool attract = false;
@@ -47,9 +38,14 @@ TEST(SavedStates, TheStatesToolsStatesLoadIntoTheRunningGameAndSaveBackTheSameBy
     // The tool's states of this build: a mid-fight world and an empty field.
     const std::filesystem::path made = std::filesystem::path(VANTREL_BINARY_DIR) / "states";
     const std::vector<std::string> names = {"BossFight.bin", "EmptyField.bin"};
+    std::vector<std::unique_ptr<MemoryFile>> files;
     std::vector<std::string> read(names.size()), again(names.size());
     std::vector<bool> loaded(names.size(), false);
-    for (size_t i = 0; i < names.size(); ++i) read[i] = ReadAll(made / names[i]);
+    for (size_t i = 0; i < names.size(); ++i) {
+        files.push_back(std::make_unique<MemoryFile>((made / names[i]).c_str()));
+        if (files[i]->GetData())
+            read[i].assign(reinterpret_cast<const char*>(files[i]->GetData()), size_t(files[i]->GetSize()));
+    }
 
     GameRecording recording;
     recording.seed = 3;
@@ -61,10 +57,7 @@ TEST(SavedStates, TheStatesToolsStatesLoadIntoTheRunningGameAndSaveBackTheSameBy
         DFWorld* world = GetRunningGame()->GetWorld();
         for (size_t i = 0; i < names.size(); ++i) {
             if (read[i].empty()) continue;
-            auto* data = new uint8_t[read[i].size()];
-            std::memcpy(data, read[i].data(), read[i].size());
-            MemoryFile file(data, int(read[i].size()));
-            loaded[i] = world->LoadState(&file, kGameMediaFolder, GameArchive());
+            loaded[i] = world->LoadState(files[i].get(), kGameMediaFolder, GameArchive());
             MemoryFile out(512);
             world->SaveState(&out);
             again[i].assign(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
