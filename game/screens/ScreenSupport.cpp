@@ -1,7 +1,11 @@
 #include "game/screens/ScreenSupport.h"
 
+#include "core/FilePath.h"
+#include "core/MemoryFile.h"
+#include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/ShellMedia.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
@@ -49,6 +53,27 @@ void SwitchScreen(UIForm* from, int to)
 {
     if (from) from->Show(false, false, false);
     if (UIForm* next = ShellForm(to)) next->Show(true, false, false);
+}
+
+bool LoadBackdropState(const char* fileName)
+{
+    DFGame* game = RunningShell();
+    DFWorld* world = RunningWorld();
+    if (!game || !world) return false;
+    MediaLookup lookup;
+    lookup.folder = kGameMediaFolder;
+    lookup.archive = GameArchive();
+    std::unique_ptr<MemoryFile> file = OpenMediaFile(fileName, lookup, nullptr);
+    if (!file) return false;
+    // A saved state carries the mode and mission of the game it was made
+    // from; a backdrop must not change what the player chose.
+    const int mode = game->GetGameMode();
+    const int mission = game->GetSelectedMission();
+    const bool loaded = world->LoadState(file.get(), kGameMediaFolder, GameArchive());
+    game->SetGameMode(mode);
+    game->SetSelectedMission(mission);
+    world->SetPaused(world->paused);
+    return loaded;
 }
 
 void RevealScreenLabels(UIForm* form)

@@ -21,5 +21,12 @@ UIPicture* FindPicture(const UIForm* form, const char* name);
 void PlayScreenSound();
 // Hides the form and shows the shell's form of that number (with effects).
 void SwitchScreen(UIForm* from, int to);
+// Loads a saved game state (an attract demo, "Credits.bin") into the live
+// world as the backdrop of a screen: from the game archive when it has the
+// entry, else from the media folder. A missing or unreadable file leaves the
+// world as it was and returns false. The player's game mode and selected
+// mission stay what they were, and the physics world's pause follows the
+// loaded state's.
+bool LoadBackdropState(const char* fileName);
 // Empties "lbTooltip" and types out every label of the form.
 void RevealScreenLabels(UIForm* form);
