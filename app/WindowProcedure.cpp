@@ -83,8 +83,8 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
-            if (TestDriftfold* game = GetRunningGame()) {
-                ShowQuitPrompt(game->GetGame() ? game->GetGame()->GetForm(kFormMainMenu) : nullptr, false);
+            if (GetRunningGame()) {
+                ShowQuitPrompt();
                 return 0;
             }
         }

@@ -4,6 +4,7 @@
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
 #include "ui/UIForm.h"
 #include "platform/MessageBox.h"
@@ -19,12 +20,34 @@ void BindDlgOK(UIForm*) {}
 
 void BindDlgYesNo(UIForm*) {}
 
-void ShowQuitPrompt(UIForm*, bool)
+void ShowQuitPrompt()
 {
     // Only a "No" keeps the game running: when the question cannot be shown
     // the close request the user made stands.
     if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO)
-        PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
+        QuitYes(nullptr);
+}
+
+void QuitYes(UIForm*) { PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0); }
+
+void DeleteProfileYes(UIForm*)
+{
+    DFGame* game = RunningShell();
+    if (!game) return;
+    if (g_YesNoRequest.argument >= 0 && g_YesNoRequest.argument < game->GetProfileCount())
+        game->DeleteProfile(g_YesNoRequest.argument);
+    if (UIForm* next = ShellForm(game->GetProfileCount() > 0 ? kFormProfileSelect : kFormProfileCreate))
+        next->ShowDelayed(true, 0.5f, false, false);
+}
+
+void DeleteProfileNo(UIForm*)
+{
+    if (UIForm* list = ShellForm(kFormProfileSelect)) list->ShowDelayed(true, 0.5f, false, false);
+}
+
+void ReturnToProfileCreate(UIForm*)
+{
+    if (UIForm* create = ShellForm(kFormProfileCreate)) create->ShowDelayed(true, 0.75f, false, false);
 }
 
 void SaveGameAndExit(UIForm*)

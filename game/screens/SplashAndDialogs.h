@@ -9,9 +9,9 @@ void BindSplashScreen(UIForm* form);
 void BindDlgOK(UIForm* form);
 void BindDlgYesNo(UIForm* form);
 
-// Opens the yes/no quit prompt; on yes the application window receives
-// WM_DESTROY, which runs the shutdown sequence.
-void ShowQuitPrompt(UIForm* form, bool flag);
+// Asks whether to quit (uiDlgYesNo): a game being played pauses while the
+// question stands; "Yes" ends the program through its normal shutdown.
+void ShowQuitPrompt();
 
 // The pending question of uiDlgYesNo and the pending message of uiDlgOK: a
 // screen fills the whole record, then shows the dialog modal.
@@ -35,5 +35,14 @@ extern OkRequest g_OkRequest;
 // the current profile's saved game is loaded and played. Resume: a game
 // being played eases back in from a standstill.
 void SaveGameAndExit(UIForm* dialog);
+// Delete-profile question: "Yes" deletes the profile of the request's
+// argument; both go back to the profile list (or to creation when no
+// profile is left) after half a second.
+void DeleteProfileYes(UIForm* dialog);
+void DeleteProfileNo(UIForm* dialog);
+// Quit question: "Yes" posts the destroy message to the main window.
+void QuitYes(UIForm* dialog);
+// A rejected profile name: back to profile creation after 0.75 s.
+void ReturnToProfileCreate(UIForm* dialog);
 void ContinueSavedGame(UIForm* dialog);
 void ResumeGame(UIForm* dialog);
