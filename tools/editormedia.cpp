@@ -136,13 +136,15 @@ UiImage Mark(const Sdf& shape)
     return img;
 }
 
-// The quad menu's skin, 64 x 64: the title band (rows 0 to 12), the
-// separator line (row 13), the item (rows 16 to 33) and hovered item (34 to
-// 51) frames, and the check and radio marks side by side in the last rows.
+// The quad menu's skin, 64 x 64: the title band, taken from the top rows as
+// deep as a line of the 16-pixel label font (rows 0 to 15), the separator
+// line (row 13, so a rule inside the band's lower border), the item (rows 16
+// to 33) and hovered item (34 to 51) frames, and the check and radio marks
+// side by side in the last rows.
 UiImage QuadMenuSheet()
 {
     UiImage sheet(64, 64);
-    sheet.Blit(Box(64, 13, 2, Rgba{0.20f, 0.22f, 0.28f, 1.0f}, kMenuRim), 0, 0);
+    sheet.Blit(Box(64, 16, 2, Rgba{0.20f, 0.22f, 0.28f, 1.0f}, kMenuRim), 0, 0);
     for (int x = 0; x < 64; ++x) sheet.At(x, 13) = kMenuRim;
     sheet.Blit(Box(64, 18, 2, kMenuFace, kMenuRim), 0, 16);
     sheet.Blit(Box(64, 18, 2, kMenuHover, kMenuHoverRim), 0, 34);

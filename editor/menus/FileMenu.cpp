@@ -29,14 +29,16 @@ void DrawFrame(Texture* image, const IntRect& where, unsigned border, float grey
 {
     if (!Drawable(image)) return;
     image->SetColor(grey, grey, grey);
-    g_Render2D->DrawFrame(image, kFrameSource, where, border, false);
+    image->SetAlpha(1.0f);
+    DrawMenuFrame(image, kFrameSource, where, border);
 }
 
 void DrawStretched(Texture* image, const IntRect& source, const IntRect& where, float grey)
 {
     if (!Drawable(image)) return;
     image->SetColor(grey, grey, grey);
-    g_Render2D->DrawFrame(image, source, where, 0, false);
+    image->SetAlpha(1.0f);
+    DrawMenuFrame(image, source, where, 0);
 }
 
 void DrawMark(Texture* image, float x, float y, float alpha)
@@ -66,6 +68,13 @@ float MeasureMenuText(const Font* font, const char* text)
     if (font)
         for (const char* c = text; *c; ++c) width += font->GetCharWidth(*c);
     return width;
+}
+
+void DrawMenuFrame(Texture* image, const IntRect& source, const IntRect& where, unsigned border)
+{
+    if (!Drawable(image)) return;
+    image->SetPosition(float(where.left), float(where.top));
+    g_Render2D->DrawFrame(image, source, where, border, false);
 }
 
 FileMenuItem::FileMenuItem(FileMenu* owner_, const char* label_, Callback callback_, bool checked_)
@@ -242,8 +251,10 @@ void FileMenu::DrawOpenMenu()
     IntRect panel;
     panel.FromPositionSize({float(l - 3), float(b - 4)}, openMenu->itemAreaSize + D3DXVECTOR2{6, 6});
     DrawFrame(panelImage.get(), panel, 8, 1.0f);
+    // The strip runs down the icon column, one pixel inside the first and
+    // the last item.
     IntRect strip;
-    strip.FromPositionSize({float(title.left + 1), float(title.top)}, {24, openMenu->itemAreaSize.y - 2});
+    strip.FromPositionSize({float(l + 1), float(b)}, {24, openMenu->itemAreaSize.y - 2});
     if (Drawable(stripImage.get())) {
         const int* size = stripImage->GetSize();
         DrawStretched(stripImage.get(), {0, 0, size[0], size[1]}, strip, 1.0f);
@@ -271,7 +282,9 @@ void FileMenu::DrawOpenMenu()
         }
         if (item.separator) {
             IntRect line;
-            line.FromPositionSize({float(l + 32), float(r.bottom + 1)}, {item.GetWidth() - 33, 1});
+            // Across the drop-down: the item's own width would underline
+            // only a short label.
+            line.FromPositionSize({float(l + 32), float(r.bottom + 1)}, {float(r.right - r.left) - 33, 1});
             DrawStretched(stripImage.get(), {0, 0, 32, 1}, line, 0.8f);
         }
     }

@@ -26,6 +26,10 @@ inline constexpr int kMenuTextLength = 31;
 void CopyMenuText(char (&field)[kMenuTextLength + 1], const char* text);
 // The sum of the font's character widths (0 without a font).
 float MeasureMenuText(const Font* font, const char* text);
+// Draws the image's source rectangle into the rectangle, nine-sliced with the
+// border (border 0 stretches it). The renderer draws a frame at the image's
+// position, so the image is first moved to the rectangle's corner.
+void DrawMenuFrame(Texture* image, const IntRect& source, const IntRect& where, unsigned border);
 
 // One entry of a drop-down menu.
 struct FileMenuItem {

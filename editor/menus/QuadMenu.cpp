@@ -226,7 +226,7 @@ void QuadMenu::DrawTitle(int q)
     if (g_Render2D && picture && picture->GetD3DTexture()) {
         picture->SetColor(1, 1, 1);
         picture->SetAlpha(1);
-        g_Render2D->DrawFrame(picture.get(), IntRect{0, 0, 64, int(h)}, rect, 3, false);
+        DrawMenuFrame(picture.get(), IntRect{0, 0, 64, int(h)}, rect, 3);
     }
     if (font) {
         font->SetColor(1, 1, 1);
@@ -248,7 +248,7 @@ void QuadMenu::DrawItem(int q, int index, const QuadMenuItem* hoveredItem, bool 
     if (drawable) {
         picture->SetColor(1, 1, 1);
         picture->SetAlpha(1);
-        g_Render2D->DrawFrame(picture.get(), &item == hoveredItem ? kHoveredRegion : kItemRegion, rect, 3, false);
+        DrawMenuFrame(picture.get(), &item == hoveredItem ? kHoveredRegion : kItemRegion, rect, 3);
     }
     if (item.icon && g_Render2D && item.icon->GetD3DTexture()) {
         if (q != kPopup)
@@ -266,8 +266,7 @@ void QuadMenu::DrawItem(int q, int index, const QuadMenuItem* hoveredItem, bool 
     }
     if ((last || item.separator) && drawable) {
         const int lineY = q != kPopup && IsUpper(q) ? rect.top - 1 : rect.bottom;
-        g_Render2D->DrawFrame(picture.get(), kSeparatorRegion, IntRect{rect.left, lineY, rect.right, lineY + 1}, 0,
-                              false);
+        DrawMenuFrame(picture.get(), kSeparatorRegion, IntRect{rect.left, lineY, rect.right, lineY + 1}, 0);
     }
     if (font) {
         const float labelX = q == kPopup ? popupPosition.x + 16

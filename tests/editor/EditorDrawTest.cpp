@@ -7,33 +7,22 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/OffscreenDevice.h"
-#include "render/FrameControl.h"
-#include "render/Render2D.h"
-#include "render/RenderStateCache.h"
-#include "render/ShaderManager.h"
 #include "scene/MeshBuilder.h"
 #include "scene/MeshKV.h"
 #include "scene/SceneDevice.h"
+#include "tests/editor/DrawFixture.h"
 #include "tests/editor/GizmoFixture.h"
 
 namespace editortest {
 namespace {
-
-struct Rgb {
-    int r, g, b;
-};
 
 class EditorDraw : public GizmoTest {
 public:
     void SetUp() override
     {
         GizmoTest::SetUp();
-        ASSERT_NE(screen.Device(), nullptr);
-        renderStateCache.emplace(g_RenderStateCache, screen.Device());
-        shaderManager.emplace(g_ShaderManager);
-        render2D.emplace(g_Render2D, screen.Device());
-        frameControl.emplace(g_FrameControl, screen.Device());
+        drawing.emplace();
+        ASSERT_NE(drawing->Device(), nullptr);
         // The rubber band's tile (four dark pixels, four light), then the
         // editor made again so that it loads it.
         std::string tga(18, '\0');
@@ -57,29 +46,19 @@ public:
         editor.reset();
         delete host.scene;
         host.scene = nullptr;
-        frameControl.reset();
-        render2D.reset();
-        shaderManager.reset();
-        renderStateCache.reset();
+        drawing.reset();
         GizmoTest::TearDown();
     }
 
     // Clears the frame and draws the editor's overlays as the host does after the scene.
     void DrawFrame()
     {
-        g_FrameControl->ClearColor(D3DCOLOR_XRGB(32, 32, 32));
-        g_RenderStateCache->ClearZBuffer();
+        drawing->Clear(D3DCOLOR_XRGB(32, 32, 32));
         SceneDeviceSetCameraTransforms(camera->GetView(), camera->GetProjection());
         editor->DrawOverlays();
-        int w = 0, h = 0;
-        ASSERT_TRUE(screen.Device()->ReadBackBuffer(frame, w, h));
-        ASSERT_EQ(w, kWidth);
+        ASSERT_TRUE(drawing->Read());
     }
-    Rgb Pixel(int x, int y) const
-    {
-        const size_t i = (size_t(y) * kWidth + size_t(x)) * 4;
-        return {frame[i], frame[i + 1], frame[i + 2]};
-    }
+    Rgb Pixel(int x, int y) const { return drawing->Pixel(x, y); }
     // Whether a pixel within two of the point's projection has the colour.
     bool SeenNear(const D3DXVECTOR3& point, Rgb c, int tolerance = 24) const
     {
@@ -109,12 +88,7 @@ public:
         return meshes.back().get();
     }
 
-    OffscreenDevice screen{kWidth, kHeight};
-    std::optional<ScopedSingleton<RenderStateCache>> renderStateCache;
-    std::optional<ScopedSingleton<ShaderManager>> shaderManager;
-    std::optional<ScopedSingleton<Render2D>> render2D;
-    std::optional<ScopedSingleton<FrameControl>> frameControl;
-    std::vector<uint8_t> frame;
+    std::optional<OffscreenDrawing> drawing;
     std::vector<std::unique_ptr<MeshKV>> meshes;
 };
 
@@ -219,15 +193,15 @@ TEST_F(EditorDraw, MeshExtrasNeedExactlyOneSelectedMesh)
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(32, 32, 32));
     SceneDeviceSetCameraTransforms(camera->GetView(), camera->GetProjection());
     editor->DrawSelectedMeshExtras();
-    int w = 0, h = 0;
-    ASSERT_TRUE(screen.Device()->ReadBackBuffer(frame, w, h));
+    ASSERT_TRUE(drawing->Read());
+    const std::vector<uint8_t>& frame = drawing->frame;
     for (size_t i = 0; i < frame.size(); i += 4) ASSERT_EQ(frame[i], 32) << i;
     EXPECT_EQ(editor->GetNormalLineCount(), 0);
     // One mesh: its normals are built (one line per vertex) and drawn in red.
     editor->SetSelection({a}, true);
     editor->DrawSelectedMeshExtras();
     EXPECT_EQ(editor->GetNormalLineCount(), a->GetGeometry()->GetVertexCount());
-    ASSERT_TRUE(screen.Device()->ReadBackBuffer(frame, w, h));
+    ASSERT_TRUE(drawing->Read());
     int changed = 0;
     for (size_t i = 0; i < frame.size(); i += 4) changed += frame[i] != 32 ? 1 : 0;
     EXPECT_GT(changed, 0);

@@ -23,8 +23,13 @@ public:
                 std::filesystem::copy_file(entry.path(), "Testing/Kestrav/Editor" / entry.path().filename(),
                                            std::filesystem::copy_options::overwrite_existing);
         }
-        // The first editor found no font, and the font manager remembers a
-        // font that failed: it is made again with the forms that use it.
+        RemakeEditorWithFonts();
+    }
+    // The first editor found no font (or made it without a device), and the
+    // font manager keeps the font it made: it is made again with the forms
+    // that use it.
+    void RemakeEditorWithFonts()
+    {
         host.editor = nullptr;
         editor.reset();
         forms_.reset();
