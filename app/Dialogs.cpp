@@ -1,10 +1,23 @@
 #include "app/Dialogs.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "core/FileNames.h"
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
+#include "platform/ChildProcess.h"
 
 namespace {
+
+constexpr size_t kPathSize = 260;
+
+FileDialogHandler g_fileHandler;
+ColorDialogHandler g_colorHandler;
 
 void ConsumeOpeningInput(bool mouseButtons)
 {
@@ -23,27 +36,185 @@ void RestoreStartDirectory()
     if (StartDirectory[0]) SetCurrentFolder(StartDirectory);
 }
 
+// Whether a dialog window can be seen: a display, and the program itself not
+// headless (SDL's offscreen or dummy video, as the tests run).
+bool HasDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* video = std::getenv("SDL_VIDEODRIVER");
+    if (video && (std::strcmp(video, "offscreen") == 0 || std::strcmp(video, "dummy") == 0)) return false;
+    return (display && *display) || (wayland && *wayland);
+}
+
+// zenity's full path, or empty (said once in the log) when it is missing or
+// there is no display to show it on.
+std::string DialogProgram()
+{
+    static bool told = false;
+    std::string program;
+    if (HasDisplay()) program = FindProgramOnPath("zenity");
+    if (program.empty() && !told) {
+        told = true;
+        std::fprintf(stderr,
+                     "editor: the file and colour dialogs need zenity and a display; "
+                     "without them every dialog is cancelled\n");
+    }
+    return program;
+}
+
+// zenity's answer: one line ending in a newline after exit code 0; anything
+// else is a cancel (or an error, logged).
+bool RunDialog(const std::vector<std::string>& arguments, std::string& answer)
+{
+    const std::string program = DialogProgram();
+    if (program.empty()) return false;
+    int exitCode = -1;
+    const bool ran = RunProgram(program, arguments, answer, exitCode, 4 * kPathSize);
+    if (!ran) std::fprintf(stderr, "editor: zenity could not be run\n");
+    if (!ran || exitCode != 0) return false;
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    if (answer.empty() || answer.find_first_of(std::string("\n\0", 2)) != std::string::npos) {
+        std::fprintf(stderr, "editor: zenity gave an answer of more than one line\n");
+        return false;
+    }
+    return true;
+}
+
+// "--file-filter=description | pattern pattern", the chosen filter first
+// (zenity shows the first one).
+std::vector<std::string> FilterArguments(const char* filter, int filterIndex)
+{
+    std::vector<std::string> filters;
+    for (const char* p = filter; p && *p;) {
+        std::string description = p;
+        p += description.size() + 1;
+        std::string patterns = p;
+        p += patterns.size() + (*p ? 1 : 0);
+        std::replace(description.begin(), description.end(), '|', '/');
+        std::replace(patterns.begin(), patterns.end(), ';', ' ');
+        if (patterns.empty()) patterns = "*";
+        filters.push_back("--file-filter=" + description + " | " + patterns);
+    }
+    if (filterIndex >= 1 && size_t(filterIndex) <= filters.size())
+        std::rotate(filters.begin(), filters.begin() + (filterIndex - 1), filters.begin() + filterIndex);
+    return filters;
+}
+
+bool HasExtension(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    return std::strchr(name, '.') != nullptr;
+}
+
+int ShowFileDialog(const FileDialogRequest& request, char* path)
+{
+    ConsumeOpeningInput(true);
+    int chosen = 0;
+    if (g_fileHandler) {
+        char answer[kPathSize] = {};
+        std::memcpy(answer, path, kPathSize);
+        answer[kPathSize - 1] = '\0';
+        chosen = g_fileHandler(request, answer);
+        if (chosen) std::memcpy(path, answer, kPathSize);
+    } else {
+        // The folder, with the suggested name of a save; a suggested full path alone.
+        const std::string name(path, request.save ? strnlen(path, kPathSize - 1) : 0);
+        std::string start = request.initialFolder && *request.initialFolder ? request.initialFolder : ".";
+        start = name.starts_with('/') ? name : start + '/' + name;
+        std::vector<std::string> arguments{"zenity", "--file-selection", request.save ? "--title=Save" : "--title=Open",
+                                           "--filename=" + start};
+        if (request.save) arguments.push_back("--confirm-overwrite");
+        for (std::string& f : FilterArguments(request.filter, request.filterIndex)) arguments.push_back(std::move(f));
+        std::string answer;
+        if (RunDialog(arguments, answer)) {
+            if (answer.size() < kPathSize) {
+                std::memcpy(path, answer.c_str(), answer.size() + 1);
+                chosen = std::max(request.filterIndex, 1);
+            } else {
+                std::fprintf(stderr, "editor: the chosen file's path is longer than %zu characters\n", kPathSize - 1);
+            }
+        }
+    }
+    if (chosen && request.save && request.defaultExtension && *request.defaultExtension && !HasExtension(path)) {
+        const size_t length = strnlen(path, kPathSize);
+        if (length + 1 + std::strlen(request.defaultExtension) < kPathSize) {
+            path[length] = '.';
+            std::strcpy(path + length + 1, request.defaultExtension);
+        }
+    }
+    RestoreStartDirectory();
+    return chosen;
+}
+
+// zenity's colour: "rgb(r,g,b)", "rgba(r,g,b,a)" or, in older versions,
+// "#rrggbb" or "#rrrrggggbbbb".
+bool ParseColour(const std::string& answer, D3DXVECTOR3& colour)
+{
+    const char* a = answer.c_str();
+    int r = -1, g = -1, b = -1;
+    unsigned hr = 0, hg = 0, hb = 0;
+    if (std::sscanf(a, "rgb(%d,%d,%d)", &r, &g, &b) == 3 || std::sscanf(a, "rgba(%d,%d,%d", &r, &g, &b) == 3) {
+    } else if ((answer.size() == 7 && std::sscanf(a, "#%2x%2x%2x", &hr, &hg, &hb) == 3) ||
+               (answer.size() == 13 && std::sscanf(a, "#%2x%*2x%2x%*2x%2x", &hr, &hg, &hb) == 3)) {
+        r = int(hr), g = int(hg), b = int(hb);
+    }
+    if (std::min({r, g, b}) < 0 || std::max({r, g, b}) > 255) return false;
+    colour = {float(r) / 255.0f, float(g) / 255.0f, float(b) / 255.0f};
+    return true;
+}
+
 }  // namespace
 
-int ShowOpenFileDialog(void*, const char* filter, int, char* path, const char*)
+void SetFileDialogHandler(FileDialogHandler handler) { g_fileHandler = std::move(handler); }
+void SetColorDialogHandler(ColorDialogHandler handler) { g_colorHandler = std::move(handler); }
+
+int ShowOpenFileDialog(void*, const char* filter, int filterIndex, char* path, const char* initialFolder)
 {
     if (!filter || !path) return 0;
-    ConsumeOpeningInput(true);
-    path[0] = '\0';
-    RestoreStartDirectory();
-    return 0;
+    FileDialogRequest request;
+    request.filter = filter;
+    request.filterIndex = filterIndex;
+    request.initialFolder = initialFolder;
+    const int chosen = ShowFileDialog(request, path);
+    if (!chosen) path[0] = '\0';
+    return chosen;
 }
 
-int ShowSaveFileDialog(void*, const char* filter, int, char* path, const char*, const char*)
+int ShowSaveFileDialog(void*, const char* filter, int filterIndex, char* path, const char* initialFolder,
+                       const char* defaultExtension)
 {
     if (!filter || !path) return 0;
-    ConsumeOpeningInput(true);
-    RestoreStartDirectory();
-    return 0;
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = filter;
+    request.filterIndex = filterIndex;
+    request.initialFolder = initialFolder;
+    request.defaultExtension = defaultExtension;
+    return ShowFileDialog(request, path);
 }
 
-bool ShowColorDialog(void*, const D3DXVECTOR3&, uint32_t*, uint32_t*, D3DXVECTOR3*)
+bool ShowColorDialog(void*, const D3DXVECTOR3& initialColour, uint32_t*, uint32_t* argb, D3DXVECTOR3* colour)
 {
     ConsumeOpeningInput(false);
-    return false;
+    D3DXVECTOR3 chosen = initialColour;
+    bool ok = false;
+    if (g_colorHandler) {
+        ok = g_colorHandler(initialColour, chosen);
+    } else {
+        auto channel = [](float c) { return int(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        char start[64];
+        std::snprintf(start, sizeof start, "--color=rgb(%d,%d,%d)", channel(initialColour.x), channel(initialColour.y),
+                      channel(initialColour.z));
+        std::string answer;
+        ok = RunDialog({"zenity", "--color-selection", start}, answer) && ParseColour(answer, chosen);
+    }
+    RestoreStartDirectory();
+    if (!ok) return false;
+    for (float* c : {&chosen.x, &chosen.y, &chosen.z}) *c = std::clamp(*c, 0.0f, 1.0f);
+    auto byte = [](float c) { return uint32_t(c * 255.0f + 0.5f); };
+    if (argb) *argb = 0xFF000000u | byte(chosen.x) << 16 | byte(chosen.y) << 8 | byte(chosen.z);
+    if (colour) *colour = chosen;
+    return true;
 }

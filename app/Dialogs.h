@@ -1,19 +1,42 @@
 // The editor's file and colour dialogs. Each first consumes the keys that may
 // have opened it (Escape, Enter, Space, keypad Enter; the file dialogs also
 // the left and right mouse buttons) so they do not act again when it closes.
-// The dialogs themselves come with the editor; until then every dialog
-// reports that the user cancelled.
+// The dialog shown is zenity's when it is installed and there is a display;
+// without it every dialog reports, after one line in the log, that the user
+// cancelled. A handler set by a test answers instead, so no test waits for a
+// person or starts a process.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/MathTypes.h"
 
-// filter: pairs of description and pattern; path holds 260 characters.
-// Returns the chosen filter index (1-based) on confirmation, else 0; the
-// current folder is back at StartDirectory afterwards.
+// What a file dialog is asked. filter: pairs of description and pattern
+// ("Audio File (*.wav)\0*.wav\0"), ended by an empty description; patterns
+// may list several, separated by ';'.
+struct FileDialogRequest {
+    bool save = false;
+    const char* filter = nullptr;
+    int filterIndex = 1;
+    const char* initialFolder = nullptr;
+    const char* defaultExtension = nullptr;  // save only; without the dot
+};
+// Answers a file dialog: writes the chosen path into path (260 characters)
+// and returns the chosen filter index, or 0 for cancel.
+using FileDialogHandler = std::function<int(const FileDialogRequest& request, char* path)>;
+// Answers a colour dialog: true with the chosen colour (channels 0..1).
+using ColorDialogHandler = std::function<bool(const D3DXVECTOR3& initial, D3DXVECTOR3& chosen)>;
+// Installs (or, with an empty one, removes) the handler that answers instead of a dialog.
+void SetFileDialogHandler(FileDialogHandler handler);
+void SetColorDialogHandler(ColorDialogHandler handler);
+
+// path holds 260 characters. Returns the chosen filter index (1-based) on
+// confirmation, else 0 (the open dialog then empties path); the current
+// folder is back at StartDirectory afterwards.
 int ShowOpenFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder);
-// As the open dialog; the default extension (without dot) is put on the chosen name.
+// As the open dialog, starting from the name in path; the default extension
+// (without dot) is put on a chosen name that has none.
 int ShowSaveFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder,
                        const char* defaultExtension);
 // On confirmation fills the ARGB value and the colour (channels 0..1, either

@@ -128,8 +128,8 @@ public:
 struct EditorShellHooks {
     std::function<void()> toggleRefreshCap;
     std::function<void()> toggleFullscreen;
-    // A file dialog: filter as "description|pattern", path holds 260
-    // characters; true when the user chose a file.
+    // A file dialog: filter as pairs of description and pattern, each ended
+    // by "\0"; path holds 260 characters; true when the user chose a file.
     std::function<bool(const char* filter, char* path, const char* initialFolder)> openFileDialog;
 };
 

@@ -6,6 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache libsdl2-dev libgl-dev 
       libgl1-mesa-dri xvfb xauth libopenal-dev libode-dev zlib1g-dev libogg-dev libvorbis-dev
       libtheora-dev libturbojpeg0-dev libpng-dev libx11-dev libstb-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
       libfreetype-dev clang-format)
+# The editor's file and colour dialogs (without it they report a cancel).
+pkgs+=(zenity)
 if [ "${VANTREL_FUZZ:-1}" = 1 ]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do

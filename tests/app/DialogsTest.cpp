@@ -1,7 +1,17 @@
-// The editor's dialogs consume the keys that opened them.
+// The editor's dialogs: they consume the keys that opened them and give the
+// start folder back; a test's handler answers them; zenity, when it is there,
+// gets every text as one argument (no shell sees a file name) and only a
+// single-line answer after a normal exit is taken; without zenity they cancel.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "app/Dialogs.h"
+#include "core/FileNames.h"
 #include "core/Keyboard.h"
 #include "tests/core/InputEvents.h"
 
@@ -9,21 +19,194 @@ using namespace input_test;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class KeyboardTest : public SdlFixture {};
 
-TEST_F(KeyboardTest, DialogsConsumeTheKeysThatOpenedThem)
+// The start folder set to the test's folder for the test's length.
+class StartFolder {
+public:
+    StartFolder() : saved(StartDirectory)
+    {
+        const std::string here = fs::current_path().string();
+        std::snprintf(StartDirectory, sizeof StartDirectory, "%s", here.c_str());
+    }
+    ~StartFolder() { std::snprintf(StartDirectory, sizeof StartDirectory, "%s", saved.c_str()); }
+
+private:
+    std::string saved;
+};
+
+TEST_F(KeyboardTest, DialogsConsumeTheKeysThatOpenedThemAndGiveTheStartFolderBack)
 {
     Keyboard keyboard(false, true);
     g_Keyboard = &keyboard;
+    StartFolder start;
+    const fs::path here = fs::current_path();
     Key(SDL_SCANCODE_RETURN, true);
     Key(SDL_SCANCODE_SPACE, true);
     keyboard.Poll();
+    FileDialogRequest asked;
+    SetFileDialogHandler([&](const FileDialogRequest& request, char* path) {
+        asked = request;
+        fs::current_path("/");  // as a dialog that browsed elsewhere
+        std::snprintf(path, 260, "%s", "Levels/First.lvl");
+        return 1;
+    });
     char path[260] = "old.lvl";
-    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Level\0*.lvl\0", 1, path, "."), 0);
-    EXPECT_STREQ(path, "");
+    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Level\0*.lvl\0", 1, path, "Levels"), 1);
+    EXPECT_STREQ(path, "Levels/First.lvl");
+    EXPECT_STREQ(asked.initialFolder, "Levels");
+    EXPECT_FALSE(asked.save);
+    EXPECT_EQ(fs::current_path(), here);
     EXPECT_FALSE(keyboard.IsKeyDown(KEY_ENTER));
     EXPECT_FALSE(keyboard.IsKeyDown(KEY_SPACE));
+
+    // A save gets the default extension on a name without one; a cancelled
+    // open empties the path.
+    SetFileDialogHandler([](const FileDialogRequest&, char* path) {
+        std::snprintf(path, 260, "%s", "out.v2/Second");
+        return 2;
+    });
+    EXPECT_EQ(ShowSaveFileDialog(nullptr, "Level\0*.lvl\0", 1, path, "Levels", "lvl"), 2);
+    EXPECT_STREQ(path, "out.v2/Second.lvl");
+    SetFileDialogHandler([](const FileDialogRequest&, char*) { return 0; });
+    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Level\0*.lvl\0", 1, path, "Levels"), 0);
+    EXPECT_STREQ(path, "");
+    SetFileDialogHandler(nullptr);
     g_Keyboard = nullptr;
+}
+
+// A stand-in for zenity on PATH: it writes its arguments, one per line, to
+// "arguments.txt" beside it, prints the answer and exits with the code.
+class FakeZenity : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        folder = fs::path(::testing::TempDir()) / ("fake-zenity-" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        Remember("PATH", savedPath);
+        Remember("DISPLAY", savedDisplay);
+        Remember("SDL_VIDEODRIVER", savedVideo);
+        setenv("PATH", folder.c_str(), 1);
+        setenv("DISPLAY", ":99", 1);
+        unsetenv("SDL_VIDEODRIVER");  // as the program runs: not headless
+    }
+    void TearDown() override
+    {
+        Restore("PATH", savedPath);
+        Restore("DISPLAY", savedDisplay);
+        Restore("SDL_VIDEODRIVER", savedVideo);
+        fs::remove_all(folder);
+    }
+    void Answer(const std::string& answer, int exitCode)
+    {
+        const fs::path script = folder / "zenity";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << (folder / "arguments.txt").string() << "'\nprintf '%s' '" << answer << "'\nexit "
+                              << exitCode << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::string Arguments() const
+    {
+        std::ifstream in(folder / "arguments.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path folder;
+
+private:
+    static void Remember(const char* name, std::optional<std::string>& into)
+    {
+        if (const char* v = std::getenv(name)) into = v;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value)
+    {
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    std::optional<std::string> savedPath, savedDisplay, savedVideo;
+};
+
+TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAnswer)
+{
+    // A suggested name that a shell would take apart is one argument.
+    Answer("/tmp/chosen file.wav\n", 0);
+    char path[260] = "a b;touch x$(id)'.wav";
+    EXPECT_EQ(ShowSaveFileDialog(nullptr, "Text\0*.txt\0Audio File (*.wav)\0*.wav;*.ogg\0", 2, path, "KVSounds", "wav"),
+              2);
+    EXPECT_STREQ(path, "/tmp/chosen file.wav");
+    EXPECT_EQ(Arguments(),
+              "--file-selection\n--title=Save\n--filename=KVSounds/a b;touch x$(id)'.wav\n"
+              "--confirm-overwrite\n--file-filter=Audio File (*.wav) | *.wav *.ogg\n"
+              "--file-filter=Text | *.txt\n");
+    EXPECT_FALSE(fs::exists("x"));
+
+    const struct {
+        const char* answer;
+        int exitCode;
+        int result;
+        const char* path;
+    } cases[] = {
+        {"/media/Boom.wav\n", 0, 1, "/media/Boom.wav"},
+        {"", 1, 0, ""},  // cancelled
+        {"/media/Boom.wav\n", 5, 0, ""},  // an error exit
+        {"/media/One.wav\n/media/Two.wav\n", 0, 0, ""},  // more than one line
+        {"", 0, 0, ""},  // nothing
+    };
+    for (const auto& c : cases) {
+        Answer(c.answer, c.exitCode);
+        char open[260] = "old.wav";
+        EXPECT_EQ(ShowOpenFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, open, "KVSounds"), c.result)
+            << c.answer;
+        EXPECT_STREQ(open, c.path) << c.answer;
+    }
+    EXPECT_EQ(Arguments(),
+              "--file-selection\n--title=Open\n--filename=KVSounds/\n--file-filter=Audio File (*.wav) | "
+              "*.wav\n");
+
+    // A path that does not fit the 260 characters is not cut.
+    Answer("/" + std::string(300, 'a') + ".wav\n", 0);
+    char open[260] = "";
+    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, open, "KVSounds"), 0);
+    EXPECT_STREQ(open, "");
+}
+
+TEST_F(FakeZenity, TheColourDialogReadsZenitysColour)
+{
+    Answer("rgb(255,128,0)\n", 0);
+    uint32_t argb = 0;
+    D3DXVECTOR3 colour{0, 0, 0};
+    ASSERT_TRUE(ShowColorDialog(nullptr, {0.0f, 0.5f, 1.0f}, nullptr, &argb, &colour));
+    EXPECT_EQ(argb, 0xFFFF8000u);
+    EXPECT_FLOAT_EQ(colour.x, 1.0f);
+    EXPECT_EQ(Arguments(), "--color-selection\n--color=rgb(0,128,255)\n");
+    Answer("rgb(300,0,0)\n", 0);
+    EXPECT_FALSE(ShowColorDialog(nullptr, {0, 0, 0}, nullptr, &argb, &colour));
+}
+
+TEST_F(FakeZenity, HeadlessOrWithoutZenityEveryDialogIsCancelledAndSaysSoOnce)
+{
+    testing::internal::CaptureStderr();
+    // Headless, a zenity on PATH is not started.
+    Answer("/tmp/chosen.wav\n", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    char path[260] = "old.wav";
+    EXPECT_EQ(ShowOpenFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, path, "KVSounds"), 0);
+    EXPECT_STREQ(path, "");
+    EXPECT_FALSE(fs::exists(folder / "arguments.txt"));
+    unsetenv("SDL_VIDEODRIVER");
+    // PATH holds no zenity.
+    fs::remove(folder / "zenity");
+    EXPECT_EQ(ShowSaveFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, path, "KVSounds", "wav"), 0);
+    EXPECT_FALSE(ShowColorDialog(nullptr, {0, 0, 0}, nullptr, nullptr, nullptr));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("zenity"), std::string::npos);
+    EXPECT_EQ(log.find('\n'), log.size() - 1) << log;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "HostFixture.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
+#include "app/Dialogs.h"
 #include "app/SceneEditor.h"
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"
@@ -150,6 +151,24 @@ TEST_F(EditorHost, TheCinematicsPopUpListsTheRecordersCommandsAndRunsThem)
     QuadMenuItem* activate = menu->GetPopupItem(0);
     activate->callback(activate);
     EXPECT_NE(host->GetCinematics()->GetRecorder(), nullptr);
+}
+
+TEST_F(EditorHost, TheEditorsFileDialogIsTheProgramsOwn)
+{
+    FileDialogRequest asked;
+    SetFileDialogHandler([&](const FileDialogRequest& request, char* path) {
+        asked = request;
+        std::snprintf(path, 260, "%s", "KVSounds/Chime.wav");
+        return 1;
+    });
+    char path[260] = {};
+    const bool chosen = editor->GetShellHooks().openFileDialog("Audio File (*.wav)\0*.wav\0", path, "KVSounds");
+    SetFileDialogHandler(nullptr);
+    EXPECT_TRUE(chosen);
+    EXPECT_STREQ(path, "KVSounds/Chime.wav");
+    EXPECT_FALSE(asked.save);
+    EXPECT_STREQ(asked.initialFolder, "KVSounds");
+    EXPECT_STREQ(asked.filter, "Audio File (*.wav)");
 }
 
 TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
