@@ -2,14 +2,21 @@
 // near the layout's edges, its refresh rules and clicks through pushed mouse
 // input, and the commands that create lights, camera nodes and sound nodes
 // or press the file panel's save buttons.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "audio/SoundManager.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenu.h"
 #include "render/Font.h"
 #include "scene/CameraNode.h"
 #include "scene/LightKV.h"
 #include "scene/MeshKV.h"
+#include "scene/SoundNode.h"
+#include "platform/AudioDevice.h"
 #include "tests/editor/MenuFixture.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
@@ -220,6 +227,55 @@ TEST_F(QuadMenuTest, TheSoundDialogCancelledOrAFileThatDoesNotLoadMakesNothing)
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(editor->GetSelectionCount(), 0);
     EXPECT_EQ(History().GetStepCount(), 0u);
+}
+
+// The output opened offline before the editor's first sound opens it.
+class QuadMenuSound : public QuadMenuTest {
+public:
+    void SetUp() override
+    {
+        AudioSetOpenMode(AudioOpenMode::Loopback);
+        QuadMenuTest::SetUp();
+    }
+};
+
+TEST_F(QuadMenuSound, AChosenWaveFileMakesALoopingNodeHeardOnTheOutputInOneUndoStep)
+{
+    ScopedSingleton<SoundManager> sounds(g_SoundManager);
+    ASSERT_GT(AudioMixingRate(), 0);
+    // One of the sounds the program places, where the dialog starts.
+    std::filesystem::create_directories("KVSounds");
+    std::filesystem::copy_file(std::filesystem::path(VANTREL_BINARY_DIR) / "run/KVSounds/AmbientHum.wav",
+                               "KVSounds/AmbientHum.wav");
+    editor->GetShellHooks().openFileDialog = [](const char*, char* path, const char* folder) {
+        std::snprintf(path, 260, "%s/AmbientHum", folder);  // the extension is put on
+        return true;
+    };
+    PlaceCamera({1, 2, 3}, QuaternionFromYawPitchRoll(kHalfPi, 0, 0));
+    ChooseQuad("Sound");
+    ASSERT_EQ(editor->GetSelectionCount(), 1);
+    auto* node = dynamic_cast<SoundNode*>(editor->GetFirstSelected());
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsPlaying());
+    EXPECT_TRUE(node->IsLooping());
+    const D3DXVECTOR3 at = node->GetPositionValue(false);
+    EXPECT_NEAR(at.x, 6.0f, 1e-4f);
+    EXPECT_NEAR(at.z, 3.0f, 1e-4f);
+    EXPECT_EQ(History().GetStepCount(), 1u);
+    EXPECT_EQ(LastLabel(), "Create Sound");
+    // The listener at the camera, the node's sound where the node is, as a
+    // frame of the host leaves them. Past the file's two seconds it still
+    // sounds: it loops.
+    g_SoundManager->Update(0, ListenerPose{{1, 2, 3}, {1, 0, 0}, {0, 1, 0}});
+    node->Update(0);
+    std::vector<float> out(size_t(AudioMixingRate()) * 3 * 2);
+    AudioLoopbackRender(out.data(), AudioMixingRate() * 3);
+    float tail = 0;
+    for (size_t i = out.size() - 2048; i < out.size(); ++i) tail = std::max(tail, std::fabs(out[i]));
+    EXPECT_GT(tail, 0.001f);
+    History().Undo();
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    RemakeEditor();  // the undone node goes with its history, before the sound manager
 }
 
 TEST_F(QuadMenuTest, SelectedPressesTheSaveButtonOfTheSelectionsKind)
