@@ -4,7 +4,9 @@
 // a consistent world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "EnemyTestSupport.h"
@@ -213,6 +215,13 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     rows.push_back({"tag index 999", patched(extras + 106, 999), true, 3});
     rows.push_back({"laser voice 77", patched(extras + 72, 77), true, 3});
     rows.push_back({"an unknown type", patched(gunshipRecord + 64, 4000), false, 0});
+    {
+        // Released on the next tick, the charge picks the shots fired.
+        std::string b = saved;
+        Patch(b, header.size() + 96 + offsetof(DFShipSnapshot, charge), std::numeric_limits<float>::quiet_NaN());
+        Patch(b, header.size() + 96 + offsetof(DFShipSnapshot, charging), uint8_t(0));
+        rows.push_back({"a ship's charge of NaN", b, true, 3});
+    }
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -221,6 +230,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_EQ(world.entities.size(), row.entities);
         EXPECT_EQ(world.hostileWeight, WeightOfLiving());
         EXPECT_TRUE(LinksValid());
+        if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
         for (const DFEntity* e : world.entities) {
             if (e->type != kEntityEnemy1) continue;
             const auto* enemy = static_cast<const DFEnemy*>(e);
