@@ -214,6 +214,9 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     rows.push_back({"M = -1", patched(extras + 106 + 20, -1), false, 0});
     rows.push_back({"tag index 999", patched(extras + 106, 999), true, 3});
     rows.push_back({"laser voice 77", patched(extras + 72, 77), true, 3});
+    rows.push_back({"an enemy's weight of 2^31 - 1",
+                    patched(extras + offsetof(DFEnemySnapshot, hostileWeight), std::numeric_limits<int32_t>::max()),
+                    true, 3});
     rows.push_back({"an unknown type", patched(gunshipRecord + 64, 4000), false, 0});
     {
         // Released on the next tick, the charge picks the shots fired.
@@ -235,6 +238,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
             if (e->type != kEntityEnemy1) continue;
             const auto* enemy = static_cast<const DFEnemy*>(e);
             EXPECT_EQ(enemy->laserVoice, -1);
+            EXPECT_LE(enemy->hostileWeight, HostileWeightOf(kEntityBoss1));
             EXPECT_EQ(enemy->mounts.size(), std::string(row.what) == "tag index 999" ? 0u : 1u);
         }
         for (int i = 0; i < 5; ++i) Step();
