@@ -94,6 +94,9 @@ bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* arch
         Reset(false);
         return false;
     }
+    // Sections may come in any order: entities read after the game state add
+    // their shares to the saved sum, which must stay in bounds all the same.
+    hostileWeight = std::clamp(hostileWeight, -kWeightLimit, kWeightLimit);
     if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(timeScale);
     Scene* missionScene = game ? game->GetScene(game->GetSelectedMission()) : nullptr;
     if (missionScene && g_SceneHost && g_SceneHost->GetScene() != missionScene)

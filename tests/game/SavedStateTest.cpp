@@ -163,6 +163,22 @@ TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
     }
 }
 
+TEST_F(SavedStateTest, EntitiesAfterAGameStateAtTheWeightLimitStillSaveAndLoadBackTheSame)
+{
+    StartWorld();
+    Enemy(kEntityEnemy1, {10, 0, 0});
+    std::string bytes = Save();
+    const size_t block = bytes.find("$gamestate {\n");
+    ASSERT_NE(block, std::string::npos);
+    Patch(bytes, block + 13 + offsetof(GameStateBlock, hostileWeight), int32_t(1) << 20);
+    // The same enemy section once more, after the game state.
+    bytes += bytes.substr(0, bytes.find("$level"));
+    ASSERT_TRUE(Load(bytes));
+    const std::string first = Save();
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(Save(), first);
+}
+
 TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
 {
     DFWorld& world = StartWorld();
