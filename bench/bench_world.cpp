@@ -27,7 +27,9 @@
 //    steady_allocs_driver and steady_allocs_outside_driver: the same per
 //    whole steady tick, on untimed ticks after the measured ones, split by
 //    whether the call stack passes through the GL libraries and Mesa's
-//    driver; churn_allocs_per_entity: what the other ticks allocate beyond a
+//    driver; of those outside it, steady_allocs_openal through OpenAL Soft
+//    (a voice started, a streamed music buffer queued) and steady_allocs_own
+//    the rest; churn_allocs_per_entity: what the other ticks allocate beyond a
 //    steady one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the call
 //    stacks of the allocations outside the driver in the untimed ticks.
 //
@@ -536,7 +538,7 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     TakeLoad(world);
     // Untimed: the steady ticks' allocations made inside the graphics driver,
     // told apart by their call stacks.
-    double attributedAllocs = 0, driverAllocs = 0;
+    double attributedAllocs = 0, driverAllocs = 0, audioAllocs = 0;
     int attributedTicks = 0;
     StartDriverAttribution();
     // VANTREL_ALLOC_TRACE=<file>: the call stacks of these ticks' allocations
@@ -544,12 +546,14 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     FILE* trace = AllocationTraceFile();
     if (trace) StartAllocationTrace();
     for (int i = 0; i < kAttributedTicks; ++i, ++tick) {
-        const uint64_t allocsBefore = HeapAllocationCount(), driverBefore = DriverAllocationCount();
+        const uint64_t allocsBefore = HeapAllocationCount(), driverBefore = DriverAllocationCount(),
+                       audioBefore = AudioLibraryAllocationCount();
         const SteadyCheck<Play> check(world, scenario);
         Tick(scenario, tick);
         if (!check.Steady()) continue;
         attributedAllocs += double(HeapAllocationCount() - allocsBefore);
         driverAllocs += double(DriverAllocationCount() - driverBefore);
+        audioAllocs += double(AudioLibraryAllocationCount() - audioBefore);
         ++attributedTicks;
     }
     StopDriverAttribution();
@@ -585,6 +589,9 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     const double attributed = std::max(attributedTicks, 1);
     state.counters["steady_allocs_driver"] = driverAllocs / attributed;
     state.counters["steady_allocs_outside_driver"] = (attributedAllocs - driverAllocs) / attributed;
+    // Of those, OpenAL's own, and what is left: the program's.
+    state.counters["steady_allocs_openal"] = audioAllocs / attributed;
+    state.counters["steady_allocs_own"] = (attributedAllocs - driverAllocs - audioAllocs) / attributed;
     // What a churning tick allocates beyond a steady one, per entity made.
     state.counters["churn_allocs_per_entity"] =
         madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;

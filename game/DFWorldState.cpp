@@ -26,6 +26,8 @@
 namespace {
 // The missions the shell has scenes for, 0-based.
 constexpr int32_t kLastMission = DFGame::kMissionSceneCount - 1;
+// Far beyond any field's hostile weight.
+constexpr int32_t kWeightLimit = 1 << 20;
 
 bool SkipBytes(MemoryFile& file, int n)
 {
@@ -92,6 +94,9 @@ bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* arch
         Reset(false);
         return false;
     }
+    // Sections may come in any order: entities read after the game state add
+    // their shares to the saved sum, which must stay in bounds all the same.
+    hostileWeight = std::clamp(hostileWeight, -kWeightLimit, kWeightLimit);
     if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(timeScale);
     Scene* missionScene = game ? game->GetScene(game->GetSelectedMission()) : nullptr;
     if (missionScene && g_SceneHost && g_SceneHost->GetScene() != missionScene)
@@ -245,7 +250,8 @@ bool DFWorld::ReadGameState(MemoryFile& file)
     nextLifeScore = b.nextLifeScore;
     nextBombScore = b.nextBombScore;
     reserved = b.reserved;
-    hostileWeight = b.hostileWeight;
+    // Entities add and take their shares from it: a sum, never near overflow.
+    hostileWeight = std::clamp(int32_t(b.hostileWeight), -kWeightLimit, kWeightLimit);
     reserved2 = b.reserved2;
     shakeDuration = b.shakeDuration;
     shakeMagnitude = b.shakeMagnitude;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // glibc's own entry points; the definitions below take the public names for
 // the whole process, shared libraries included.
@@ -58,20 +59,23 @@ void Record(size_t size)
 // found, in static storage (the counting must not allocate).
 struct Range {
     uintptr_t begin, end;
+    bool audio;  // the audio library's, else the driver's
 };
 constexpr int kMaxRanges = 256;
 Range g_driverRanges[kMaxRanges];
 int g_driverRangeCount = 0;
 std::atomic<bool> g_attributing{false};
 std::atomic<uint64_t> g_driverAllocations{0};
+std::atomic<uint64_t> g_audioAllocations{0};
 thread_local bool t_inAttribution = false;
 
-bool InDriver(const void* frame)
+// The range a frame is in, or null.
+const Range* RangeOf(const void* frame)
 {
     const auto a = reinterpret_cast<uintptr_t>(frame);
     for (int i = 0; i < g_driverRangeCount; ++i)
-        if (a >= g_driverRanges[i].begin && a < g_driverRanges[i].end) return true;
-    return false;
+        if (a >= g_driverRanges[i].begin && a < g_driverRanges[i].end) return &g_driverRanges[i];
+    return nullptr;
 }
 
 // Whether the allocation being made comes through the driver, counting it.
@@ -81,32 +85,41 @@ bool Attribute()
     t_inAttribution = true;
     void* frames[64];
     const int depth = backtrace(frames, 64);
-    bool driver = false;
-    for (int i = 0; i < depth && !driver; ++i) driver = InDriver(frames[i]);
-    if (driver) g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+    bool driver = false, audio = false;
+    for (int i = 0; i < depth && !driver; ++i)
+        if (const Range* range = RangeOf(frames[i])) (range->audio ? audio : driver) = true;
+    if (driver)
+        g_driverAllocations.fetch_add(1, std::memory_order_relaxed);
+    else if (audio)
+        g_audioAllocations.fetch_add(1, std::memory_order_relaxed);
     t_inAttribution = false;
     return driver;
 }
 
-bool IsDriverModule(const char* path)
+bool NameHasAny(const char* path, std::initializer_list<const char*> names)
 {
-    static const char* const kNames[] = {"libGL",   "libEGL",     "libOpenGL", "libglapi",
-                                         "_dri.so", "libgallium", "libLLVM"};
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
-    for (const char* n : kNames)
+    for (const char* n : names)
         if (std::strstr(name, n)) return true;
     return false;
 }
+bool IsDriverModule(const char* path)
+{
+    return NameHasAny(path, {"libGL", "libEGL", "libOpenGL", "libglapi", "_dri.so", "libgallium", "libLLVM"});
+}
+bool IsAudioModule(const char* path) { return NameHasAny(path, {"libopenal"}); }
 
 int AddDriverModule(dl_phdr_info* info, size_t, void*)
 {
-    if (!info->dlpi_name || !IsDriverModule(info->dlpi_name)) return 0;
+    if (!info->dlpi_name) return 0;
+    const bool audio = IsAudioModule(info->dlpi_name);
+    if (!audio && !IsDriverModule(info->dlpi_name)) return 0;
     for (int i = 0; i < info->dlpi_phnum && g_driverRangeCount < kMaxRanges; ++i) {
         const ElfW(Phdr)& h = info->dlpi_phdr[i];
         if (h.p_type != PT_LOAD || !(h.p_flags & PF_X)) continue;
         const uintptr_t begin = info->dlpi_addr + h.p_vaddr;
-        g_driverRanges[g_driverRangeCount++] = {begin, begin + h.p_memsz};
+        g_driverRanges[g_driverRangeCount++] = {begin, begin + h.p_memsz, audio};
     }
     return 0;
 }
@@ -152,6 +165,8 @@ void StartDriverAttribution()
 void StopDriverAttribution() { g_attributing.store(false); }
 
 uint64_t DriverAllocationCount() { return g_driverAllocations.load(std::memory_order_relaxed); }
+
+uint64_t AudioLibraryAllocationCount() { return g_audioAllocations.load(std::memory_order_relaxed); }
 
 void StartAllocationTrace()
 {

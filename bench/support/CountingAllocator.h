@@ -19,6 +19,10 @@ uint64_t HeapAllocationCount();
 void StartDriverAttribution();
 void StopDriverAttribution();
 uint64_t DriverAllocationCount();
+// Meanwhile the allocations outside the driver that come through the audio
+// library (OpenAL Soft starting a voice, queueing a streamed buffer), which
+// the benchmark cannot change either, are counted apart too.
+uint64_t AudioLibraryAllocationCount();
 
 // Allocation tracing: between Start and Stop every allocation keeps its call
 // stack (up to a fixed number of allocations; the rest are only counted).

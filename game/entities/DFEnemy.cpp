@@ -257,9 +257,11 @@ void DFEnemy::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std
     thrust = s.thrust;
     maxSpeed = s.maxSpeed;
     turnRate = s.turnRate;
-    // The share the constructor added goes; the saved one comes in its place.
-    if (world) world->hostileWeight += s.hostileWeight - hostileWeight;
-    hostileWeight = s.hostileWeight;
+    // The share the constructor added goes; the saved one comes in its place,
+    // no more than a boss's, so that the world's sum stays a number.
+    const int32_t weight = std::clamp(int32_t(s.hostileWeight), int32_t(0), HostileWeightOf(kEntityBoss1));
+    if (world) world->hostileWeight += weight - hostileWeight;
+    hostileWeight = weight;
     thrusting = s.thrusting != 0;
     wasThrusting = s.wasThrusting != 0;
     puffDistance = s.puffDistance;

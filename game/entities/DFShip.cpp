@@ -317,7 +317,7 @@ void DFShip::FireWeapon(int slot)
             RotateVectorByQuaternion(aimDir, QuaternionFromYawPitchRoll(kPi / 2.0f, 0.0f, 0.0f)) * 0.5f;
         const D3DXVECTOR3 back = -aimDir * 0.5f;
         std::vector<D3DXVECTOR3> points;
-        switch (std::min(int(charge), 5)) {
+        switch (charge >= 5.0f ? 5 : int(charge)) {
         case 0:
         case 1: points = {p}; break;
         case 2: points = {p + left * 0.5f, p - left * 0.5f}; break;
@@ -402,7 +402,9 @@ void DFShip::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std:
     std::memcpy(cooldowns, s.cooldowns, sizeof cooldowns);
     charging = s.charging != 0;
     wasCharging = s.wasCharging != 0;
-    charge = s.charge;
+    // The charge picks how many shots a release fires: a number of them.
+    const float savedCharge = s.charge;  // out of the packed block
+    charge = std::isfinite(savedCharge) ? std::max(savedCharge, 0.0f) : 0.0f;
     pressWindow = s.pressWindow;
     autopilot = s.autopilot != 0;
     turnRate = s.turnRate;

@@ -4,7 +4,9 @@
 // a consistent world.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "EnemyTestSupport.h"
@@ -161,6 +163,22 @@ TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
     }
 }
 
+TEST_F(SavedStateTest, EntitiesAfterAGameStateAtTheWeightLimitStillSaveAndLoadBackTheSame)
+{
+    StartWorld();
+    Enemy(kEntityEnemy1, {10, 0, 0});
+    std::string bytes = Save();
+    const size_t block = bytes.find("$gamestate {\n");
+    ASSERT_NE(block, std::string::npos);
+    Patch(bytes, block + 13 + offsetof(GameStateBlock, hostileWeight), int32_t(1) << 20);
+    // The same enemy section once more, after the game state.
+    bytes += bytes.substr(0, bytes.find("$level"));
+    ASSERT_TRUE(Load(bytes));
+    const std::string first = Save();
+    ASSERT_TRUE(Load(first));
+    EXPECT_EQ(Save(), first);
+}
+
 TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
 {
     DFWorld& world = StartWorld();
@@ -212,7 +230,17 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     rows.push_back({"M = -1", patched(extras + 106 + 20, -1), false, 0});
     rows.push_back({"tag index 999", patched(extras + 106, 999), true, 3});
     rows.push_back({"laser voice 77", patched(extras + 72, 77), true, 3});
+    rows.push_back({"an enemy's weight of 2^31 - 1",
+                    patched(extras + offsetof(DFEnemySnapshot, hostileWeight), std::numeric_limits<int32_t>::max()),
+                    true, 3});
     rows.push_back({"an unknown type", patched(gunshipRecord + 64, 4000), false, 0});
+    {
+        // Released on the next tick, the charge picks the shots fired.
+        std::string b = saved;
+        Patch(b, header.size() + 96 + offsetof(DFShipSnapshot, charge), std::numeric_limits<float>::quiet_NaN());
+        Patch(b, header.size() + 96 + offsetof(DFShipSnapshot, charging), uint8_t(0));
+        rows.push_back({"a ship's charge of NaN", b, true, 3});
+    }
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -221,10 +249,12 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_EQ(world.entities.size(), row.entities);
         EXPECT_EQ(world.hostileWeight, WeightOfLiving());
         EXPECT_TRUE(LinksValid());
+        if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
         for (const DFEntity* e : world.entities) {
             if (e->type != kEntityEnemy1) continue;
             const auto* enemy = static_cast<const DFEnemy*>(e);
             EXPECT_EQ(enemy->laserVoice, -1);
+            EXPECT_LE(enemy->hostileWeight, HostileWeightOf(kEntityBoss1));
             EXPECT_EQ(enemy->mounts.size(), std::string(row.what) == "tag index 999" ? 0u : 1u);
         }
         for (int i = 0; i < 5; ++i) Step();
