@@ -11,6 +11,7 @@
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 #include "scene/SceneHost.h"
@@ -264,9 +265,10 @@ void ShowQuitPrompt()
 {
     DFGame* game = RunningShell();
     UIForm* dialog = ShellForm(kFormDlgYesNo);
-    // When the question cannot be asked, the close request the user made stands.
-    if (!dialog) {
-        QuitYes(nullptr);
+    // Without its media the dialog could not be answered: the platform's
+    // box asks instead, and only a "No" keeps the game running.
+    if (!dialog || !dialog->FindControl("lbYes") || !dialog->FindControl("lbNo")) {
+        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitYes(nullptr);
         return;
     }
     g_YesNoRequest = {QuitYes, ResumeGame, 0, kQuitMessage};
