@@ -195,8 +195,8 @@ TEST(SplashScreen, AClickSkipsToTheNextScreenAndAClickAfterItDoesNothing)
                 world->timeScaleRamp = false;
             }
             if (pass == row.clickAt + 41)
-                secondClickIgnored = !Form(kFormSplashScreen)->IsVisible() && world->timeScale == 0.5f &&
-                    Form(row.screen)->IsVisible();
+                secondClickIgnored =
+                    !Form(kFormSplashScreen)->IsVisible() && world->timeScale == 0.5f && Form(row.screen)->IsVisible();
         });
         if (row.clickAt == 3) EXPECT_EQ(splashState, kUIShowing);
         EXPECT_TRUE(reset);
@@ -218,7 +218,8 @@ TEST(SplashScreen, ADamagedProfileFileIsToldOnceWhenTheSplashHandsOver)
     ASSERT_TRUE(program.CopyPackedMedia());
     fs::create_directories(fs::path(DFGame::ProfilesPath()).parent_path());
     // A compressed file whose wrapper is broken: no profile can be read.
-    fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/profiles/bad_wrapper.bin", DFGame::ProfilesPath());
+    fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/profiles/bad_wrapper.bin",
+                  DFGame::ProfilesPath());
     int noticeShown = 0, createPass = -1, okPass = -1, okState = kUIHidden;
     std::string text;
     ReplayGame(recording, [&](int pass) {
@@ -234,8 +235,9 @@ TEST(SplashScreen, ADamagedProfileFileIsToldOnceWhenTheSplashHandsOver)
         if (createPass < 0 && Form(kFormProfileCreate)->IsVisible()) createPass = pass;
     });
     EXPECT_EQ(noticeShown, 1);
-    EXPECT_EQ(text, "Your profile file was damaged. A copy of it was kept aside next to it, and every profile that could "
-                    "be read was kept.");
+    EXPECT_EQ(text,
+              "Your profile file was damaged. A copy of it was kept aside next to it, and every profile that could "
+              "be read was kept.");
     EXPECT_GT(createPass, okPass);
     EXPECT_TRUE(fs::exists(DFGame::ProfilesPath() + ".damaged"));
 }

@@ -33,9 +33,9 @@ protected:
     {
         WorldTest::SetUp();
         // The kit's forms, and its effect sets where the build made them.
-        for (const char* name : {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls",
-                                 "uiPostCampaign", "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo",
-                                 "uiSplashScreen"})
+        for (const char* name :
+             {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
+              "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"})
             WriteMedia(std::string(name) + ".kfr",
                        ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
         const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
