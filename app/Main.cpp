@@ -52,8 +52,8 @@ void ExitAtSplash(int)
 
 int main(int, char**)
 {
-    // Tests only: answer every message box with yes, so that a close request
-    // (SIGTERM included) quits without anybody at the screen.
+    // Tests only: answer every message box with yes (or OK), so that no
+    // platform box waits for anybody at the screen.
     if (TestSwitch("VANTREL_TEST_CONFIRM")) SetMessageBoxHandler(ConfirmEveryBox);
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));

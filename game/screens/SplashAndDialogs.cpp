@@ -1,31 +1,280 @@
 #include "game/screens/SplashAndDialogs.h"
 
+#include <cstdio>
+
+#include "audio/MusicPlayer.h"
+#include "core/GamePad.h"
 #include "core/MemoryFile.h"
+#include "core/Mouse.h"
 #include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
-#include "ui/UIForm.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "scene/SceneHost.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIPicture.h"
 
 YesNoRequest g_YesNoRequest;
 OkRequest g_OkRequest;
 
-void BindSplashScreen(UIForm*) {}
+namespace {
+// The splash's timeline: the logo, three demos, the title, then the hand-over.
+enum SplashStage : int { kStageLogo = 0, kStageDemos = 1, kStageTitle = 2, kStageFinished = 3 };
+constexpr float kLogoSeconds = 5.0f;
+constexpr float kDemoSeconds = 3.0f;
+constexpr float kTitleSeconds = 5.0f;
+constexpr int kDemoCount = 3;
+constexpr float kHandOverDelay = 0.1f;
+constexpr int kOverlayEffect = 6;
+constexpr int kPadSkipButton = 4;
+constexpr int kMenuScene = 29;
+constexpr int kMenuMusic = 0;
+constexpr float kHoverSoundCooldown = 0.05f;
+constexpr float kBackToProfilesDelay = 0.5f;
+constexpr float kBackToCreateDelay = 0.75f;
+constexpr float kMainMenuDelay = 0.5f;
+constexpr int kQuitMessage = 2;
+constexpr int kProfileDamagedMessage = 6;
 
-void BindDlgOK(UIForm*) {}
+struct SplashState {
+    UIPicture* overlay = nullptr;
+    UIPicture* logo = nullptr;
+    UIPicture* publisher = nullptr;
+    UILabel* title = nullptr;
+    float timer = 0.0f;
+    int stage = kStageLogo;
+    int step = 0;
+};
+SplashState g_splash;
 
-void BindDlgYesNo(UIForm*) {}
+void PlayDialogSound(int index, float cooldown)
+{
+    if (DFGame* game = RunningShell()) game->PlaySound(index, cooldown, false, 0.0f, nullptr);
+}
+
+// The demos over or skipped: a fresh field behind the menus, at full speed,
+// under the cover, with the menus' scene.
+void ResetWorldForMenus()
+{
+    DFWorld* world = RunningWorld();
+    DFGame* game = RunningShell();
+    if (!world) return;
+    world->Reset(true);
+    world->timeScaleRamp = true;
+    world->SetTimeScale(1.0f);
+    world->fadeAlpha = 1.0f;
+    if (Scene* menus = game ? game->GetScene(kMenuScene) : nullptr; menus && g_SceneHost)
+        g_SceneHost->SetScene(menus, false);
+}
+
+UIForm* ScreenAfterSplash()
+{
+    const DFGame* game = RunningShell();
+    return ShellForm(game && game->GetProfileCount() > 0 ? kFormMainMenu : kFormProfileCreate);
+}
+
+void ShowScreenAfterSplash(UIForm*)
+{
+    if (UIForm* next = ScreenAfterSplash()) next->Show(true, false, false);
+}
+
+void LeaveSplash(UIForm* form, bool resetWorld)
+{
+    form->Show(false, false, true);
+    DFGame* game = RunningShell();
+    UIForm* notice = ShellForm(kFormDlgOK);
+    // A damaged profile file was found at start: the player hears of it once,
+    // and the next screen follows when the message is dismissed.
+    if (game && game->IsProfileDamageNoticePending() && notice) {
+        game->ClearProfileDamageNotice();
+        g_OkRequest = {ShowScreenAfterSplash, 0, kProfileDamagedMessage};
+        notice->ShowDelayed(true, kHandOverDelay, true, false);
+    } else if (UIForm* next = ScreenAfterSplash()) {
+        next->ShowDelayed(true, kHandOverDelay, false, false);
+    }
+    if (resetWorld) ResetWorldForMenus();
+    g_splash.stage = kStageFinished;
+}
+
+void LoadAttractDemo(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "snapshot%d.bin", number);
+    LoadBackdropState(name);
+}
+
+void SetVisibleIf(UIBaseControl* control, bool show, bool withEffects)
+{
+    if (control) control->SetVisible(show, withEffects, true);
+}
+
+// The rule of each stage once its time is up.
+void AdvanceSplash(UIForm* form)
+{
+    SplashState& s = g_splash;
+    switch (s.stage) {
+    case kStageLogo:
+        if (s.overlay) {
+            s.overlay->SetVisible(true, true, true);
+            s.overlay->StartEffect(uint32_t(kOverlayEffect) << 28, kUIEffectCustom, false);
+        }
+        SetVisibleIf(s.logo, false, false);
+        s.stage = kStageDemos;
+        s.step = 0;
+        [[fallthrough]];
+    case kStageDemos:
+        if (s.step >= kDemoCount) {
+            SetVisibleIf(s.overlay, false, false);
+            SetVisibleIf(s.title, true, true);
+            ResetWorldForMenus();
+            s.stage = kStageTitle;
+        } else {
+            LoadAttractDemo(s.step + 1);
+        }
+        ++s.step;
+        break;
+    case kStageTitle: LeaveSplash(form, false); break;
+    default: break;
+    }
+}
+}  // namespace
+
+void BindSplashScreen(UIForm* form)
+{
+    g_splash = SplashState();
+    if (!form) return;
+    form->SetCallback(SplashScreenShow, kUIFormShown);
+    form->SetUpdateCallback(SplashScreenUpdate, kUIFormPerFrame);
+    g_splash.overlay = FindPicture(form, "pcOverlay");
+    g_splash.logo = FindPicture(form, "pcLogo");
+    g_splash.publisher = FindPicture(form, "pcPublisher");
+    g_splash.title = FindLabel(form, "lbTitle");
+}
+
+void SplashScreenShow(UIForm*)
+{
+    SetVisibleIf(g_splash.overlay, false, false);
+    SetVisibleIf(g_splash.title, false, false);
+    SetVisibleIf(g_splash.publisher, false, false);
+    g_splash.timer = 0.0f;
+    g_splash.stage = kStageLogo;
+    g_splash.step = 0;
+    if (g_MusicPlayer) {
+        g_MusicPlayer->SetGroup(kMenuMusic);
+        g_MusicPlayer->Next(0.0f);
+    }
+}
+
+void SplashScreenUpdate(UIForm* form, float dt)
+{
+    SplashState& s = g_splash;
+    s.timer += dt;
+    // One stage a frame at most; the timer keeps what is over.
+    bool advance = false;
+    if (form->GetState() == kUIShown) {
+        const float lengths[3] = {kLogoSeconds, kDemoSeconds, kTitleSeconds};
+        if (s.stage >= kStageLogo && s.stage <= kStageTitle && s.timer > lengths[s.stage]) {
+            advance = true;
+            s.timer -= lengths[s.stage];
+        }
+    }
+    const bool skip = (g_Mouse && g_Mouse->IsNewPress(0)) ||
+        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(kPadSkipButton, true));
+    if (skip && (form->GetState() == kUIShown || form->GetState() == kUIShowing)) {
+        LeaveSplash(form, true);
+        return;
+    }
+    if (advance) AdvanceSplash(form);
+    // The demos show uncovered.
+    if (s.stage == kStageDemos)
+        if (DFWorld* world = RunningWorld()) world->fadeAlpha = 0.0f;
+}
+
+void PlayHoverSound(UIForm*, UIBaseControl*) { PlayDialogSound(kSoundMenuBeep, kHoverSoundCooldown); }
+
+void BindDlgYesNo(UIForm* form)
+{
+    if (!form) return;
+    form->SetCallback(YesNoDialogShow, kUIFormShown);
+    form->SetControlCallback("lbYes", YesNoDialogYes, kUIAction);
+    form->SetControlCallback("lbNo", YesNoDialogNo, kUIAction);
+    form->SetControlCallback("lbYes", PlayHoverSound, kUIMouseEnter);
+    form->SetControlCallback("lbNo", PlayHoverSound, kUIMouseEnter);
+}
+
+void BindDlgOK(UIForm* form)
+{
+    if (!form) return;
+    form->SetCallback(OkDialogShow, kUIFormShown);
+    form->SetControlCallback("lbOK", OkDialogOk, kUIAction);
+    form->SetControlCallback("lbOK", PlayHoverSound, kUIMouseEnter);
+}
+
+namespace {
+void ShowDialogText(UIForm* dialog, const EngineString& text)
+{
+    if (UILabel* label = FindLabel(dialog, "lbLabel")) label->SetText(text.c_str());
+}
+
+// The click that answered must not act on the screen below as well.
+void FinishDialog()
+{
+    if (g_Mouse) {
+        g_Mouse->Consume(0);
+        g_Mouse->Consume(1);
+    }
+    PlayScreenSound();
+}
+
+void AnswerYesNo(UIForm* dialog, DialogResult result)
+{
+    dialog->Show(false, false, false);
+    if (result) result(dialog);
+    FinishDialog();
+}
+}  // namespace
+
+void YesNoDialogShow(UIForm* dialog)
+{
+    if (const DFGame* game = RunningShell()) ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message));
+}
+
+void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onYes); }
+
+void YesNoDialogNo(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onNo); }
+
+void OkDialogShow(UIForm* dialog)
+{
+    if (const DFGame* game = RunningShell()) ShowDialogText(dialog, game->GetOkString(g_OkRequest.message));
+}
+
+void OkDialogOk(UIForm* dialog, UIBaseControl*)
+{
+    // The reverse of the yes/no dialog: the result first, then the hide.
+    if (g_OkRequest.onOk) g_OkRequest.onOk(dialog);
+    dialog->Show(false, false, false);
+    FinishDialog();
+}
 
 void ShowQuitPrompt()
 {
-    // Only a "No" keeps the game running: when the question cannot be shown
-    // the close request the user made stands.
-    if (PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO)
-        QuitYes(nullptr);
+    DFGame* game = RunningShell();
+    UIForm* dialog = ShellForm(kFormDlgYesNo);
+    // Without its media the dialog could not be answered: the platform's
+    // box asks instead, and only a "No" keeps the game running.
+    if (!dialog || !dialog->FindControl("lbYes") || !dialog->FindControl("lbNo")) {
+        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitYes(nullptr);
+        return;
+    }
+    g_YesNoRequest = {QuitYes, ResumeGame, 0, kQuitMessage};
+    dialog->Show(true, true, false);
+    if (DFWorld* world = RunningWorld(); world && game && game->IsPlaying()) world->SetPaused(true);
+    PlayScreenSound();
 }
 
 void QuitYes(UIForm*) { PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0); }
@@ -95,6 +344,10 @@ void ResumeGame(UIForm*)
     TestDriftfold* running = GetRunningGame();
     DFWorld* world = running ? running->GetWorld() : nullptr;
     if (!world || !running->GetGame() || !running->GetGame()->IsPlaying()) return;
+    // The pause screen and a tip keep the pause they made: a question asked
+    // over them does not start the game behind them.
+    for (int owner : {kFormDlgPause, kFormJITT})
+        if (const UIForm* form = running->GetGame()->GetForm(owner); form && form->IsVisible()) return;
     world->SetPaused(false);
     world->timeScale = 0.0f;
 }

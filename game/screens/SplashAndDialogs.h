@@ -3,11 +3,27 @@
 // uiDlgYesNo), with the quit question.
 #pragma once
 
+class UIBaseControl;
 class UIForm;
 
+// The splash: the logo for 5 s, three attract demos of 3 s each played in
+// the live world, the title for 5 s, then profile creation (no profiles yet)
+// or the main menu. A click skips to the hand-over.
 void BindSplashScreen(UIForm* form);
+void SplashScreenShow(UIForm* form);
+void SplashScreenUpdate(UIForm* form, float dt);
+
 void BindDlgOK(UIForm* form);
 void BindDlgYesNo(UIForm* form);
+// The dialogs' handlers. A yes/no answer hides the dialog before its result
+// runs; the OK result runs before the dialog hides.
+void YesNoDialogShow(UIForm* dialog);
+void YesNoDialogYes(UIForm* dialog, UIBaseControl* control);
+void YesNoDialogNo(UIForm* dialog, UIBaseControl* control);
+void OkDialogShow(UIForm* dialog);
+void OkDialogOk(UIForm* dialog, UIBaseControl* control);
+// Sound 0 on entering a control, at most every 0.05 s.
+void PlayHoverSound(UIForm* form, UIBaseControl* control);
 
 // Asks whether to quit (uiDlgYesNo): a game being played pauses while the
 // question stands; "Yes" ends the program through its normal shutdown.

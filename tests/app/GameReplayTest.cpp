@@ -38,13 +38,14 @@ GameRecording Idle(uint32_t seed)
     return recording;
 }
 
-// The pad's A button held on frames [30, 45), then the mouse moved 8 pixels
-// on frame 60: the world's input mode goes to the pad and back to the mouse.
+// The pad's B button held on frames [30, 45) (A would skip the splash), then
+// the mouse moved 8 pixels on frame 60: the world's input mode goes to the
+// pad and back to the mouse.
 GameRecording PadThenMouse(uint32_t seed)
 {
     GameRecording recording = Idle(seed);
     for (InputFrame& frame : recording.frames) frame.padConnected = true;
-    for (int f = 30; f < 45; ++f) recording.frames[f].pad.buttons = PAD_A;
+    for (int f = 30; f < 45; ++f) recording.frames[f].pad.buttons = PAD_B;
     for (int f = 60; f < kTicks; ++f) recording.frames[f].cursorX = 408;
     recording.frames[60].mouse.dx = 8;
     return recording;

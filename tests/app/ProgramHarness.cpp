@@ -6,6 +6,11 @@
 #include <cstdlib>
 
 #include "core/RegistrySettings.h"
+#include "game/TestDriftfold.h"
+#include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFGame.h"
+#include "ui/UIBaseControl.h"
+#include "ui/UIForm.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 
@@ -21,9 +26,24 @@ int64_t Counter()
 constexpr int kMaxPasses = 2000;
 int g_sleeps = 0;
 
+// The quit question on screen (showing or shown, not on its way out) is
+// answered as a player would, by its "lbYes" or "lbNo".
+void AnswerQuitQuestion()
+{
+    const TestDriftfold* running = GetRunningGame();
+    UIForm* dialog = running && running->GetGame() ? running->GetGame()->GetForm(kFormDlgYesNo) : nullptr;
+    if (!dialog || g_YesNoRequest.onYes != QuitYes) return;
+    if (dialog->GetState() != kUIShowing && dialog->GetState() != kUIShown) return;
+    UIBaseControl* button = dialog->FindControl(ProgramRun::promptAnswer == IDYES ? "lbYes" : "lbNo");
+    if (!button) return;
+    ++ProgramRun::prompts;
+    button->RaiseCallback(kUIAction);
+}
+
 void AfterPass(int pass)
 {
     if (ProgramRun::onPass) ProgramRun::onPass(pass);
+    if (ProgramRun::answerQuit) AnswerQuitQuestion();
     if (pass == kMaxPasses) {
         ADD_FAILURE() << "the program was still running after " << kMaxPasses << " passes";
         RequestShutdown();
@@ -75,6 +95,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
     onStart = nullptr;
     prompts = 0;
     promptAnswer = IDYES;
+    answerQuit = true;
     SetMessageBoxHandler(AnswerBox);
     SetMainLoopHooks(&g_hooks);
 }

@@ -1,5 +1,6 @@
 // Runs the whole program in this process with a scripted pass hook, its own
-// settings, runtime and working folders, and message boxes answered by the test.
+// settings, runtime and working folders, and message boxes and the game's
+// quit question answered by the test.
 #pragma once
 
 #include <filesystem>
@@ -17,8 +18,12 @@ struct ProgramRun {
     static inline std::function<void(int ms)> onSleep;
     // Runs once when the loop is about to start (window shown, engine up).
     static inline std::function<void()> onStart;
+    // Message boxes and quit questions answered, and the answer they get
+    // (IDYES or IDNO). The quit question is answered after the pass that
+    // shows it, through its "lbYes" or "lbNo", unless answerQuit is off.
     static inline int prompts = 0;
     static inline int promptAnswer = 6;  // IDYES
+    static inline bool answerQuit = true;
 
     std::filesystem::path folder;
 

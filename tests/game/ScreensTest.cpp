@@ -33,8 +33,9 @@ protected:
     {
         WorldTest::SetUp();
         // The kit's forms, and its effect sets where the build made them.
-        for (const char* name : {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls",
-                                 "uiPostCampaign", "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo"})
+        for (const char* name :
+             {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
+              "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"})
             WriteMedia(std::string(name) + ".kfr",
                        ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
         const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
@@ -42,7 +43,8 @@ protected:
             for (const auto& entry : fs::directory_iterator(built))
                 if (entry.path().extension() == ".kfx")
                     WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
-        for (const char* table : {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt"})
+        for (const char* table :
+             {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt", "uiYesNoStrings.txt"})
             WriteMedia(table, ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + table));
         WriteMedia("MissionAdjacency.txt",
                    ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
@@ -51,6 +53,7 @@ protected:
             WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
         WriteMedia("LevelChallenge.lvl", ReadFile(std::string(kMedia) + "Challenge.lvl"));
         WriteSound("igShipUpgradeSucess.wav");
+        WriteSound("igMenuBeep.wav", 660);
     }
     template <class T = UIBaseControl>
     T* Control(int form, const char* name)
@@ -441,4 +444,178 @@ TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
     EXPECT_EQ(World().lives, 2);
     EXPECT_EQ(World().timeScale, 0.0f);
     EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+}
+
+namespace {
+// What a dialog's result saw of the dialog when it ran.
+int g_resultCalls = 0;
+int g_dialogStateAtResult = -1;
+void RecordResult(UIForm* dialog)
+{
+    ++g_resultCalls;
+    g_dialogStateAtResult = dialog->GetState();
+}
+}  // namespace
+
+// A yes/no answer hides the dialog before its result runs; the OK result
+// runs while the dialog still shows. Either way the click goes no further
+// and sound 17 plays; a result left null is skipped and the dialog hides.
+TEST_F(ScreensTest, TheDialogsHideAndAnswerInTheirOwnOrdersAndSwallowTheClick)
+{
+    StartWorld();
+    struct Row {
+        int form;
+        const char* button;
+        DialogResult result;
+        int stateAtResult;
+        const char* text;
+    };
+    const Row rows[] = {
+        {kFormDlgYesNo, "lbYes", RecordResult, kUIHiding, "Quit Vantrel?"},
+        {kFormDlgYesNo, "lbNo", RecordResult, kUIHiding, "Quit Vantrel?"},
+        {kFormDlgYesNo, "lbNo", nullptr, -1, "Quit Vantrel?"},
+        {kFormDlgOK, "lbOK", RecordResult, kUIShown, "Please type a name for your pilot."},
+        {kFormDlgOK, "lbOK", nullptr, -1, "Please type a name for your pilot."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.button) + (row.result ? "" : " (no result)"));
+        g_YesNoRequest = {nullptr, nullptr, 0, 2};
+        g_OkRequest = {row.result, 0, 3};
+        (std::string(row.button) == "lbYes" ? g_YesNoRequest.onYes : g_YesNoRequest.onNo) = row.result;
+        UIForm* dialog = Form(row.form);
+        dialog->Show(true, true, false);
+        EXPECT_EQ(static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText(), row.text);
+        for (int i = 0; i < 40; ++i) Step();
+        ASSERT_EQ(dialog->GetState(), kUIShown);
+        InputFrame both = Button(0);
+        both.mouse.buttons[1] = 0x80;
+        Step(both);
+        Shell().StopSound(kSoundUpgradeSuccess);
+        Shell().TickSoundCooldowns(1.0f);
+        g_resultCalls = 0;
+        g_dialogStateAtResult = -1;
+        dialog->FindControl(row.button)->RaiseCallback(kUIAction);
+        EXPECT_EQ(g_resultCalls, row.result ? 1 : 0);
+        EXPECT_EQ(g_dialogStateAtResult, row.stateAtResult);
+        EXPECT_TRUE(Leaving(row.form));
+        EXPECT_FALSE(g_Mouse->IsDown(0));
+        EXPECT_FALSE(g_Mouse->IsDown(1));
+        EXPECT_EQ(SoundsPlayed(), 1);
+        for (int i = 0; i < 40; ++i) Step();
+        EXPECT_FALSE(dialog->IsVisible());
+    }
+
+    // Entering a button beeps, at most once in 0.05 s.
+    const SoundEffect* beep = Shell().GetSound(kSoundMenuBeep);
+    UIBaseControl* yes = Form(kFormDlgYesNo)->FindControl("lbYes");
+    yes->RaiseCallback(kUIMouseEnter);
+    Form(kFormDlgOK)->FindControl("lbOK")->RaiseCallback(kUIMouseEnter);
+    EXPECT_EQ(PlayingVoices(beep), 1);
+    Shell().TickSoundCooldowns(0.06f);
+    Form(kFormDlgYesNo)->FindControl("lbNo")->RaiseCallback(kUIMouseEnter);
+    EXPECT_EQ(PlayingVoices(beep), 2);
+}
+
+// Asked during play, the quit question stops the game; "No" lets it run
+// again from a standstill, up to full speed in 2.5 s. Over the pause screen
+// the game stays paused, and behind the menus nothing pauses at all.
+TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
+{
+    StartPlay();
+    UIForm* dialog = Form(kFormDlgYesNo);
+    ShowQuitPrompt();
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_TRUE(dialog->IsModal());
+    EXPECT_EQ(static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText(), "Quit Vantrel?");
+    EXPECT_EQ(g_YesNoRequest.onYes, QuitYes);
+    EXPECT_TRUE(World().paused);
+    EXPECT_TRUE(g_PhysicsWorld->IsPaused());
+    for (int i = 0; i < 30; ++i) Step();
+    YesNoDialogNo(dialog, nullptr);
+    EXPECT_FALSE(World().paused);
+    EXPECT_FALSE(g_PhysicsWorld->IsPaused());
+    EXPECT_EQ(World().timeScale, 0.0f);
+    int ticks = 0;
+    for (; ticks < 400 && World().timeScale < 1.0f; ++ticks) Step();
+    EXPECT_NEAR(ticks, 150, 1);  // 2.5 s
+
+    Form(kFormDlgPause)->Show(true, true, true);
+    World().SetPaused(true);
+    ShowQuitPrompt();
+    YesNoDialogNo(dialog, nullptr);
+    EXPECT_TRUE(World().paused);
+    EXPECT_TRUE(g_PhysicsWorld->IsPaused());
+    Form(kFormDlgPause)->Show(false, false, true);
+    World().SetPaused(false);
+
+    Form(kFormInGame)->Show(false, false, true);
+    ASSERT_FALSE(Shell().IsPlaying());
+    ShowQuitPrompt();
+    EXPECT_FALSE(World().paused);
+    YesNoDialogNo(dialog, nullptr);
+    EXPECT_FALSE(World().paused);
+    EXPECT_EQ(World().timeScale, 1.0f);
+}
+
+// The splash's demos on the tests' own states, the second one missing: a
+// long frame moves on one stage only and keeps what is over, a missing demo
+// leaves the world as it was, and no demo changes the player's mode, mission
+// or the physics pause. The demos show uncovered; the title brings a fresh
+// field at full speed under the cover with the menus' scene.
+TEST_F(ScreensTest, TheSplashMovesOnOneStageAFrameAndAMissingDemoLeavesTheWorld)
+{
+    StartWorld();
+    for (int demo : {1, 3}) {
+        Shell().SetGameMode(0);
+        Shell().SetSelectedMission(demo);
+        World().score = uint32_t(demo * 111);
+        World().paused = demo == 1;
+        MemoryFile state(128);
+        World().SaveState(&state);
+        WriteMedia("snapshot" + std::to_string(demo) + ".bin",
+                   std::string(reinterpret_cast<const char*>(state.GetData()), size_t(state.GetSize())));
+    }
+    World().paused = false;
+    World().score = 5;
+    Shell().SetGameMode(1);
+    Shell().SetSelectedMission(7);
+
+    UIForm* splash = Form(kFormSplashScreen);
+    splash->Show(true, false, false);
+    EXPECT_FALSE(splash->FindControl("pcOverlay")->IsVisible());
+    EXPECT_FALSE(splash->FindControl("lbTitle")->IsVisible());
+    for (int i = 0; i < 60 && splash->GetState() != kUIShown; ++i) g_UIFormManager->Update(kTick);
+    ASSERT_EQ(splash->GetState(), kUIShown);
+    EXPECT_TRUE(splash->FindControl("pcLogo")->IsVisible());
+
+    struct After {
+        float dt;
+        uint32_t score;  // which demo the world holds
+        bool paused;
+    };
+    const After steps[] = {{11.0f, 111, true}, {kTick, 111, true}, {kTick, 333, false}, {kTick, 333, false}};
+    for (const After& step : steps) {
+        SCOPED_TRACE(step.dt);
+        World().fadeAlpha = 0.5f;
+        SplashScreenUpdate(splash, step.dt);
+        EXPECT_EQ(World().score, step.score);
+        EXPECT_EQ(World().paused, step.paused);
+        EXPECT_EQ(g_PhysicsWorld->IsPaused(), step.paused);
+        EXPECT_EQ(Shell().GetGameMode(), 1);
+        EXPECT_EQ(Shell().GetSelectedMission(), 7);
+        EXPECT_EQ(World().fadeAlpha, 0.0f);
+        EXPECT_FALSE(splash->FindControl("pcLogo")->IsVisible());
+        EXPECT_TRUE(splash->FindControl("pcOverlay")->IsVisible());
+        EXPECT_FALSE(splash->FindControl("lbTitle")->IsVisible());
+    }
+    World().timeScale = 0.25f;
+    World().timeScaleRamp = false;
+    SplashScreenUpdate(splash, 3.0f);
+    EXPECT_TRUE(splash->FindControl("lbTitle")->IsVisible());
+    EXPECT_FALSE(splash->FindControl("pcOverlay")->IsVisible());
+    EXPECT_EQ(World().score, 0u);
+    EXPECT_EQ(World().timeScale, 1.0f);
+    EXPECT_TRUE(World().timeScaleRamp);
+    EXPECT_EQ(World().fadeAlpha, 1.0f);
+    EXPECT_EQ(host->GetScene(), Shell().GetScene(29));
 }
