@@ -130,7 +130,9 @@ std::vector<std::unique_ptr<StreamingSound>> StartStreams(const Media& m)
 struct EngineMix {
     EngineMix(const Media& m, bool withStreams) : voices(StartVoices(m))
     {
-        if (withStreams) streams = StartStreams(m);
+        if (!withStreams) return;
+        streams = StartStreams(m);
+        started.assign(streams.size(), 0);
     }
 
     // Renders frames of output into out (or, without it, into scratch
@@ -153,18 +155,26 @@ struct EngineMix {
             g_SoundManager->Update(1.0f / 60.0f);
             if (streams.empty()) continue;
             player.Update(1.0f / 60.0f);
-            for (auto& stream : streams)
-                if (!stream->IsPlaying()) {
-                    stream->Reset();
-                    stream->Play(0, DSBPLAY_LOOPING);
+            for (size_t i = 0; i < streams.size(); ++i)
+                if (!streams[i]->IsPlaying()) {
+                    streams[i]->Reset();
+                    streams[i]->Play(0, DSBPLAY_LOOPING);
+                    cycle = clock + rendered - started[i];
+                    started[i] = clock + rendered;
                 }
         }
+        clock += rendered;
     }
 
     std::vector<std::unique_ptr<SoundEffect>> voices;
     std::vector<std::unique_ptr<StreamingSound>> streams;
     MusicPlayer player;
     float scratch[1024 * 2];
+    // Frames rendered so far; where each stream last started; the frames
+    // from one start of a stream to its next, as last seen.
+    size_t clock = 0;
+    std::vector<size_t> started;
+    size_t cycle = 0;
 };
 
 // The output of one iteration, and of the warm-up before the first: about a
@@ -320,6 +330,10 @@ void BM_FourStreamsAnd64Voices(benchmark::State& state)
 {
     EngineMix mix(GetMedia(), true);
     RunEngineBlocks(state, mix);
+    // Against the tracks' 8 seconds: the streams decode each track whole once
+    // per cycle, so the decoding matches the plain side's but for the stop
+    // and restart at the end of each pass.
+    state.counters["track_cycle_s"] = double(mix.cycle) / kRate;
 }
 
 }  // namespace
