@@ -10,9 +10,11 @@
 // go on from where they are, the tracks starting again at their end as the
 // looping streams do. Each plain run first checks its mix against the
 // engine's output over the tracks' whole 8 seconds from a fresh start
-// (max_difference). BM_MixerWith64Voices and BM_PlainMix64Voices are the
-// voices alone, so the streams' share can be read off. Times are the whole
-// process's CPU (the refill thread's included).
+// (max_difference); the streams case reports the frames from one start of a
+// track to the next (track_cycle_s, against the tracks' 8 seconds), so that
+// its decoding can be checked against the plain side's. BM_MixerWith64Voices
+// and BM_PlainMix64Voices are the voices alone, so the streams' share can be
+// read off. Times are the whole process's CPU (the refill thread's included).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -281,27 +284,43 @@ double EngineDifference(const Media& m)
     return difference;
 }
 
-// The plain side's iterations: a block of output mixed anew each time, after
-// one untimed block.
+// Each iteration is timed by the CPU time the whole process spends on it
+// (threads included), after one untimed block: on a shared, loaded core the
+// wall clock also counts the time others ran, and a process of two threads
+// (the engine's, with the refill thread) loses less of it to them than one of
+// a single thread, which flattered the engine.
+template <typename Block>
+void TimeBlocks(benchmark::State& state, Block block)
+{
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    block();
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        block();
+        state.SetIterationTime(cpuSeconds() - start);
+    }
+}
+
+// The plain side's iterations: a block of output mixed anew each time.
 void RunPlainBlocks(benchmark::State& state, PlainMixer& mixer, bool withTracks)
 {
     std::vector<float> mix(kBlockFrames * 2);
-    auto block = [&] {
+    TimeBlocks(state, [&] {
         std::fill(mix.begin(), mix.end(), 0.0f);
         if (withTracks) mixer.AddTracks(mix.data(), kBlockFrames);
         mixer.AddVoices(mix.data(), kBlockFrames);
         benchmark::DoNotOptimize(mix.data());
-    };
-    block();
-    for (auto _ : state) block();
+    });
 }
 
-// The engine's: a block rendered with the managers ticking, after one
-// untimed block.
+// The engine's: a block rendered with the managers ticking.
 void RunEngineBlocks(benchmark::State& state, EngineMix& mix)
 {
-    mix.Render(kBlockFrames, nullptr);
-    for (auto _ : state) mix.Render(kBlockFrames, nullptr);
+    TimeBlocks(state, [&] { mix.Render(kBlockFrames, nullptr); });
 }
 
 void BM_PlainDecodeAndMix(benchmark::State& state)
@@ -338,7 +357,7 @@ void BM_FourStreamsAnd64Voices(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlainDecodeAndMix)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_PlainMix64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_MixerWith64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FourStreamsAnd64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainDecodeAndMix)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_PlainMix64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_MixerWith64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_FourStreamsAnd64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
