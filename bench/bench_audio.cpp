@@ -10,9 +10,11 @@
 // go on from where they are, the tracks starting again at their end as the
 // looping streams do. Each plain run first checks its mix against the
 // engine's output over the tracks' whole 8 seconds from a fresh start
-// (max_difference). BM_MixerWith64Voices and BM_PlainMix64Voices are the
-// voices alone, so the streams' share can be read off. Times are the whole
-// process's CPU (the refill thread's included).
+// (max_difference); the streams case reports the frames from one start of a
+// track to the next (track_cycle_s, against the tracks' 8 seconds), so that
+// its decoding can be checked against the plain side's. BM_MixerWith64Voices
+// and BM_PlainMix64Voices are the voices alone, so the streams' share can be
+// read off. Times are the whole process's CPU (the refill thread's included).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -130,7 +133,9 @@ std::vector<std::unique_ptr<StreamingSound>> StartStreams(const Media& m)
 struct EngineMix {
     EngineMix(const Media& m, bool withStreams) : voices(StartVoices(m))
     {
-        if (withStreams) streams = StartStreams(m);
+        if (!withStreams) return;
+        streams = StartStreams(m);
+        started.assign(streams.size(), 0);
     }
 
     // Renders frames of output into out (or, without it, into scratch
@@ -153,18 +158,26 @@ struct EngineMix {
             g_SoundManager->Update(1.0f / 60.0f);
             if (streams.empty()) continue;
             player.Update(1.0f / 60.0f);
-            for (auto& stream : streams)
-                if (!stream->IsPlaying()) {
-                    stream->Reset();
-                    stream->Play(0, DSBPLAY_LOOPING);
+            for (size_t i = 0; i < streams.size(); ++i)
+                if (!streams[i]->IsPlaying()) {
+                    streams[i]->Reset();
+                    streams[i]->Play(0, DSBPLAY_LOOPING);
+                    cycle = clock + rendered - started[i];
+                    started[i] = clock + rendered;
                 }
         }
+        clock += rendered;
     }
 
     std::vector<std::unique_ptr<SoundEffect>> voices;
     std::vector<std::unique_ptr<StreamingSound>> streams;
     MusicPlayer player;
     float scratch[1024 * 2];
+    // Frames rendered so far; where each stream last started; the frames
+    // from one start of a stream to its next, as last seen.
+    size_t clock = 0;
+    std::vector<size_t> started;
+    size_t cycle = 0;
 };
 
 // The output of one iteration, and of the warm-up before the first: about a
@@ -271,27 +284,43 @@ double EngineDifference(const Media& m)
     return difference;
 }
 
-// The plain side's iterations: a block of output mixed anew each time, after
-// one untimed block.
+// Each iteration is timed by the CPU time the whole process spends on it
+// (threads included), after one untimed block: on a shared, loaded core the
+// wall clock also counts the time others ran, and a process of two threads
+// (the engine's, with the refill thread) loses less of it to them than one of
+// a single thread, which flattered the engine.
+template <typename Block>
+void TimeBlocks(benchmark::State& state, Block block)
+{
+    auto cpuSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    block();
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        block();
+        state.SetIterationTime(cpuSeconds() - start);
+    }
+}
+
+// The plain side's iterations: a block of output mixed anew each time.
 void RunPlainBlocks(benchmark::State& state, PlainMixer& mixer, bool withTracks)
 {
     std::vector<float> mix(kBlockFrames * 2);
-    auto block = [&] {
+    TimeBlocks(state, [&] {
         std::fill(mix.begin(), mix.end(), 0.0f);
         if (withTracks) mixer.AddTracks(mix.data(), kBlockFrames);
         mixer.AddVoices(mix.data(), kBlockFrames);
         benchmark::DoNotOptimize(mix.data());
-    };
-    block();
-    for (auto _ : state) block();
+    });
 }
 
-// The engine's: a block rendered with the managers ticking, after one
-// untimed block.
+// The engine's: a block rendered with the managers ticking.
 void RunEngineBlocks(benchmark::State& state, EngineMix& mix)
 {
-    mix.Render(kBlockFrames, nullptr);
-    for (auto _ : state) mix.Render(kBlockFrames, nullptr);
+    TimeBlocks(state, [&] { mix.Render(kBlockFrames, nullptr); });
 }
 
 void BM_PlainDecodeAndMix(benchmark::State& state)
@@ -320,11 +349,15 @@ void BM_FourStreamsAnd64Voices(benchmark::State& state)
 {
     EngineMix mix(GetMedia(), true);
     RunEngineBlocks(state, mix);
+    // Against the tracks' 8 seconds: the streams decode each track whole once
+    // per cycle, so the decoding matches the plain side's but for the stop
+    // and restart at the end of each pass.
+    state.counters["track_cycle_s"] = double(mix.cycle) / kRate;
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainDecodeAndMix)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_PlainMix64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_MixerWith64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_FourStreamsAnd64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_PlainDecodeAndMix)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_PlainMix64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_MixerWith64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
+BENCHMARK(BM_FourStreamsAnd64Voices)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseManualTime();
