@@ -31,7 +31,7 @@ protected:
         WorldTest::SetUp();
         for (const char* name :
              {"uiMainMenu", "uiProfileCreate", "uiProfileSelect", "uiAchievements", "uiOptionsVideo", "uiOptionsAudio",
-              "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu", "uiStory", "uiDlgOK", "uiDlgYesNo"})
+              "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu", "uiCredits", "uiStory", "uiDlgOK", "uiDlgYesNo"})
             WriteMedia(std::string(name) + ".kfr",
                        ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
         const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
@@ -388,6 +388,43 @@ TEST_F(MenuScreensTest, ATabToItsOwnScreenPlaysTheIntroAgain)
         EXPECT_TRUE(Form(c.other)->IsVisible());
         Form(c.other)->Show(false, false, true);
         for (int i = 0; i < 60; ++i) Step();
+    }
+}
+
+TEST_F(MenuScreensTest, CreditsAndStoryPagesShowOneGroupAtATime)
+{
+    struct Case {
+        int form;
+        float period;
+        int lastPage;
+        bool lastHidesFirst;
+    };
+    for (const Case& c : {Case{kFormCredits, 7.0f, 7, true}, Case{kFormStory, 13.0f, 5, false}}) {
+        SCOPED_TRACE(c.form);
+        UIForm* form = Form(c.form);
+        std::vector<std::vector<UIBaseControl*>> groups(size_t(c.lastPage + 1));
+        for (int g = 0; g <= c.lastPage; ++g) {
+            form->CollectGroup(g, groups[size_t(g)]);
+            ASSERT_FALSE(groups[size_t(g)].empty()) << g;
+        }
+        form->Show(true, false, false);
+        for (const auto& group : groups) EXPECT_FALSE(group[0]->IsVisible());
+        std::vector<int> shown(groups.size(), -1);
+        int firstHidden = -1;
+        const int frames = int((1.0f + c.period * float(c.lastPage + 1)) / kTick);
+        for (int frame = 1; frame <= frames; ++frame) {
+            g_UIFormManager->Update(kTick);
+            for (size_t g = 0; g < groups.size(); ++g)
+                if (shown[g] < 0 && groups[g][0]->IsVisible()) shown[g] = frame;
+            if (shown[0] > 0 && firstHidden < 0 && !groups[0][0]->IsVisible()) firstHidden = frame;
+        }
+        // Each page within a tick of its period after the one before.
+        EXPECT_NEAR(shown[0] * kTick, 1.0f, 1.5f * kTick);
+        for (int g = 1; g <= c.lastPage; ++g)
+            EXPECT_NEAR((shown[size_t(g)] - shown[size_t(g) - 1]) * kTick, c.period, 1.5f * kTick) << g;
+        EXPECT_NEAR(shown.back() * kTick, 1.0f + c.period * float(c.lastPage), 0.2f);
+        EXPECT_EQ(firstHidden, c.lastHidesFirst ? shown.back() : -1);
+        form->Show(false, false, true);
     }
 }
 
