@@ -12,6 +12,7 @@
 #include "effects/EffectsImports.h"
 #include "effects/ParticleExports.h"
 #include "effects/ParticlesManager.h"
+#include "game/GameImports.h"
 #include "physics/PhysicsExports.h"
 #include "physics/ProjectorSensor.h"
 #include "render/FrameControl.h"
@@ -60,6 +61,14 @@ void InstallEngineHooks()
     // ui <- app: forms scale to the window's layouts.
     g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
                           LayoutSizeFromIndex};
+    // game <- app: the video options list and change the window's modes.
+    g_GameImports.window.supportedLayoutCount = [] { return int(g_AppWindow.supportedLayouts.size()); };
+    g_GameImports.window.supportedLayout = [](int i) { return g_AppWindow.GetSupportedLayout(i); };
+    g_GameImports.window.layoutIndex = [] { return int(g_AppWindow.GetLayoutIndex()); };
+    g_GameImports.window.isFullscreen = [] { return g_AppWindow.IsFullscreen(); };
+    g_GameImports.window.changeWindowSize = [](int layout, bool fullscreen, bool refreshCap) {
+        if (g_SceneEditor) g_SceneEditor->ChangeWindowSize(layout, fullscreen, refreshCap);
+    };
     // Not an import: the forms' own table of the operations some kinds offer.
     InstallControlKindOps();
 }

@@ -104,6 +104,9 @@ public:
     DFShip* SpawnPod(bool quiet);
     // The ship leaves with a ripple, a sound, a shake and a push; lives stay.
     void WarpOutShip();
+    // A demo without a ship gets a new one flown by the autopilot once the
+    // respawn clock has passed the delay (attract mode, the credits).
+    void RespawnDemoShip(float dt, float delay);
     // The next row of the weapon ladder: a loadout change, or a pod at the top.
     void UpgradeStep();
     // The last ship lost: the level stops and the post-game screen follows.

@@ -179,17 +179,20 @@ void DFWorld::ShowNextTip()
     profile->SetNextTip(tip + 1);
 }
 
+void DFWorld::RespawnDemoShip(float dt, float delay)
+{
+    if (ship) return;
+    attractRespawnClock += dt;
+    if (attractRespawnClock <= delay) return;
+    attractRespawnClock = 0.0f;
+    SpawnShip(false, false);
+    spawnBlastArmed = true;
+    if (ship) ship->autopilot = true;
+}
+
 void DFWorld::UpdateAttract(float dt)
 {
-    if (!ship) {
-        attractRespawnClock += dt;
-        if (attractRespawnClock > 1.0f) {
-            attractRespawnClock = 0.0f;
-            SpawnShip(false, false);
-            spawnBlastArmed = true;
-            if (ship) ship->autopilot = true;
-        }
-    }
+    RespawnDemoShip(dt, 1.0f);
     if (hostileWeight >= kAttractWeight) return;
     // A big asteroid from 55 units out, heading roughly at the centre.
     const float dx = RandomFloat(-1.0f, 1.0f);

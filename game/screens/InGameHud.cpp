@@ -202,9 +202,8 @@ void InGameHudUpdate(UIForm* form, float dt)
 void MusicVolumeChanged(UIForm*, UIBaseControl* control)
 {
     DFGame* game = RunningShell();
-    if (!control || control->GetType() != kUISlider || !game) return;
-    const auto* slider = static_cast<const UISlider*>(control);
-    const float v = slider->GetValue() == slider->GetMin() ? 0.0f : slider->GetValue();
+    const float v = SliderVolume(control);
+    if (v < 0.0f || !game) return;
     if (g_MusicPlayer) g_MusicPlayer->SetVolume(v);
     game->GetSettings().musicVolume = v;
 }

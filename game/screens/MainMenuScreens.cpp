@@ -1,9 +1,227 @@
 #include "game/screens/MainMenuScreens.h"
 
+#include <string>
+
+#include "game/DFWorld.h"
+#include "game/entities/ShipLoadout.h"
+#include "game/screens/ScreenSupport.h"
+#include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/Tooltips.h"
+#include "ui/UIForm.h"
+#include "ui/UILabel.h"
+#include "ui/UIListBox.h"
+#include "ui/UITextBox.h"
 
-void BindMainMenu(UIForm* form) { BindTooltips(form); }
+namespace {
+constexpr int kCampaign = 0;
+constexpr int kChallenge = 1;
+constexpr size_t kNameLength = 12;  // a profile name's characters
+// The messages of uiDlgOK and uiDlgYesNo these screens ask.
+constexpr int kMessageNameTaken = 2;
+constexpr int kMessageNameEmpty = 3;
+constexpr int kQuestionDeleteProfile = 0;
+constexpr float kDialogDelay = 0.5f;
 
-void BindProfileCreate(UIForm* form) { BindTooltips(form); }
+bool g_tipsBox = true;
 
-void BindProfileSelect(UIForm* form) { BindTooltips(form); }
+UITextBox* FindTextBox(const UIForm* form, const char* name)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUITextBox ? static_cast<UITextBox*>(control) : nullptr;
+}
+
+UIListBox* FindListBox(const UIForm* form, const char* name)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUIListBox ? static_cast<UIListBox*>(control) : nullptr;
+}
+
+// The main menu's hand-overs: the menu goes, the target comes, the sound.
+void GoTo(UIForm* form, int target)
+{
+    SwitchScreen(form, target);
+    PlayScreenSound();
+}
+
+void ToProfileSelect(UIForm* form, UIBaseControl*) { GoTo(form, kFormProfileSelect); }
+void ToAchievements(UIForm* form, UIBaseControl*) { GoTo(form, kFormAchievements); }
+void ToOptions(UIForm* form, UIBaseControl*) { GoTo(form, kFormOptionsVideo); }
+void ToMainMenu(UIForm* form, UIBaseControl*) { GoTo(form, kFormMainMenu); }
+void ToProfileCreate(UIForm* form, UIBaseControl*) { GoTo(form, kFormProfileCreate); }
+
+void Campaign(UIForm* form, UIBaseControl*)
+{
+    DFGame* game = RunningShell();
+    if (!game) return;
+    game->SetGameMode(kCampaign);
+    // A new player sees the story once before the campaign map.
+    int target = kFormCampaignMenu;
+    if (DFProfile* profile = game->GetCurrentProfile(); profile && profile->IsStoryPending()) {
+        profile->SetStoryPending(false);
+        target = kFormStory;
+    }
+    GoTo(form, target);
+}
+
+void Challenge(UIForm* form, UIBaseControl*)
+{
+    if (DFGame* game = RunningShell()) game->SetGameMode(kChallenge);
+    GoTo(form, kFormChallengeMenu);
+}
+
+void Quit(UIForm*, UIBaseControl*) { ShowQuitPrompt(); }
+
+// A rejected name: the form goes and the message says why; its OK returns
+// to this screen.
+void RejectName(UIForm* form, int message)
+{
+    form->Show(false, false, false);
+    g_OkRequest = OkRequest{ReturnToProfileCreate, 0, message};
+    if (UIForm* dialog = ShellForm(kFormDlgOK)) dialog->Show(true, true, false);
+    PlayScreenSound();
+}
+
+void ListChanged(UIForm*, UIBaseControl*) { PlayScreenSound(); }
+}  // namespace
+
+void BindMainMenu(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(MainMenuShow, kUIFormShown);
+    form->SetCallback(MainMenuHide, kUIFormHidden);
+    form->SetControlCallback("lbNotYou", ToProfileSelect, kUIAction);
+    form->SetControlCallback("lbView", ToAchievements, kUIAction);
+    form->SetControlCallback("bnCampaign", Campaign, kUIAction);
+    form->SetControlCallback("bnArcade", Challenge, kUIAction);
+    form->SetControlCallback("bnOptions", ToOptions, kUIAction);
+    form->SetControlCallback("bnQuit", Quit, kUIAction);
+}
+
+void BindProfileCreate(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(ProfileCreateShow, kUIFormShown);
+    form->SetControlCallback("lbShowTooltips", ToggleTipsCheckBox, kUIAction);
+    form->SetControlCallback("pcCheckBox", ToggleTipsCheckBox, kUIAction);
+    form->SetControlCallback("tbName", ProfileCreateOK, kUITextSubmitted);
+    form->SetControlCallback("lbOK", ProfileCreateOK, kUIAction);
+    form->SetControlCallback("bnBack", ToMainMenu, kUIAction);
+}
+
+void BindProfileSelect(UIForm* form)
+{
+    BindTooltips(form);
+    if (!form) return;
+    form->SetCallback(ProfileSelectShow, kUIFormShown);
+    form->SetControlCallback("lsNames", ListChanged, kUIValueChanged);
+    form->SetControlCallback("lsNames", ProfileSelectChoose, kUIDoubleClick);
+    form->SetControlCallback("bnBack", ProfileSelectChoose, kUIAction);
+    form->SetControlCallback("lbDelete", ProfileSelectDelete, kUIAction);
+    form->SetControlCallback("lbCreate", ToProfileCreate, kUIAction);
+}
+
+void MainMenuShow(UIForm* form)
+{
+    const DFGame* game = RunningShell();
+    if (DFWorld* world = RunningWorld()) {
+        world->loadout = ShipLoadout::Init(true);
+        world->attractMode = true;
+    }
+    const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
+    if (UILabel* name = FindLabel(form, "lbName"); name && profile) name->SetText(profile->GetName());
+    RevealScreenLabels(form);
+}
+
+void MainMenuHide(UIForm*)
+{
+    DFWorld* world = RunningWorld();
+    const DFGame* game = RunningShell();
+    if (!world || !world->attractMode) return;
+    world->attractMode = false;
+    if (world->ship && !(game && game->IsPlaying())) world->WarpOutShip();
+}
+
+void ProfileCreateShow(UIForm* form)
+{
+    g_tipsBox = true;
+    if (UITextBox* name = FindTextBox(form, "tbName")) {
+        name->SetText("Player", false);
+        name->BeginEdit(false);
+        form->SetFocus(name);
+    }
+    if (UIBaseControl* tick = form->FindControl("pcShowTooltips")) tick->SetVisible(g_tipsBox, true, false);
+    // On the first run there is no profile to go back to.
+    const DFGame* game = RunningShell();
+    if (UIBaseControl* back = form->FindControl("bnBack")) back->SetEnabled(game && game->GetProfileCount() > 0);
+    RevealScreenLabels(form);
+}
+
+void ToggleTipsCheckBox(UIForm* form, UIBaseControl*)
+{
+    g_tipsBox = !g_tipsBox;
+    if (UIBaseControl* tick = form->FindControl("pcShowTooltips")) tick->SetVisible(g_tipsBox, true, true);
+    PlayScreenSound();
+}
+
+bool IsTipsBoxTicked() { return g_tipsBox; }
+
+void ProfileCreateOK(UIForm* form, UIBaseControl*)
+{
+    const UITextBox* box = FindTextBox(form, "tbName");
+    DFGame* game = RunningShell();
+    if (!box || !game) return;
+    // The name a profile keeps is at most twelve characters: a longer text
+    // is compared as the name it would become.
+    const std::string name = std::string(box->GetText().c_str()).substr(0, kNameLength);
+    for (int i = 0; i < game->GetProfileCount(); ++i)
+        if (EqualsNoCase(game->GetProfile(i)->GetName(), name.c_str())) {
+            RejectName(form, kMessageNameTaken);
+            return;
+        }
+    if (name.empty()) {
+        RejectName(form, kMessageNameEmpty);
+        return;
+    }
+    DFProfile* profile = game->AddProfile(name.c_str());
+    game->SetCurrentProfileIndex(game->GetProfileCount() - 1);
+    profile->SetTipsEnabled(g_tipsBox);
+    GoTo(form, kFormMainMenu);
+}
+
+void FillProfileList(const DFGame& game, UIListBox* list)
+{
+    if (!list) return;
+    list->Clear();
+    for (int i = 0; i < game.GetProfileCount(); ++i) list->AddItem(game.GetProfile(i)->GetName());
+    list->SetSelected(game.GetCurrentProfileIndex());
+}
+
+void ProfileSelectShow(UIForm* form)
+{
+    if (const DFGame* game = RunningShell()) FillProfileList(*game, FindListBox(form, "lsNames"));
+    RevealScreenLabels(form);
+}
+
+void ProfileSelectChoose(UIForm* form, UIBaseControl*)
+{
+    form->Show(false, false, false);
+    DFGame* game = RunningShell();
+    if (const UIListBox* list = FindListBox(form, "lsNames"); list && game && list->GetSelectedIndex() >= 0)
+        game->SetCurrentProfileIndex(list->GetSelectedIndex());
+    if (UIForm* menu = ShellForm(kFormMainMenu)) menu->Show(true, false, false);
+    PlayScreenSound();
+}
+
+void ProfileSelectDelete(UIForm* form, UIBaseControl*)
+{
+    const UIListBox* list = FindListBox(form, "lsNames");
+    if (!list || list->GetSelectedIndex() < 0) return;
+    form->Show(false, false, false);
+    g_YesNoRequest = YesNoRequest{DeleteProfileYes, DeleteProfileNo, list->GetSelectedIndex(), kQuestionDeleteProfile};
+    if (UIForm* dialog = ShellForm(kFormDlgYesNo)) dialog->ShowDelayed(true, kDialogDelay, true, false);
+    PlayScreenSound();
+}

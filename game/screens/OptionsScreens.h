@@ -1,8 +1,9 @@
 // OptionsScreens: the screens reached from the main menu besides play: the
-// achievements, the video, audio and credits options, the credits and the
-// story.
+// achievements, the video, audio and credits options, and the credits and
+// the story, whose pages show one by one over a demo game kept alive.
 #pragma once
 
+class UIBaseControl;
 class UIForm;
 
 void BindAchievements(UIForm* form);
@@ -11,3 +12,33 @@ void BindOptionsAudio(UIForm* form);
 void BindOptionsCredits(UIForm* form);
 void BindCredits(UIForm* form);
 void BindStory(UIForm* form);
+
+// uiAchievements: earned ones in full, the others dimmed; hovering one
+// names and describes it.
+void AchievementsShow(UIForm* form);
+void ShowAchievementText(UIForm* form, int achievement);
+void ClearAchievementText(UIForm* form);
+
+// uiOptionsVideo: the display's layouts, the fullscreen tick, and apply,
+// which stores what the window took.
+void OptionsVideoShow(UIForm* form);
+void ToggleFullscreenCheckBox(UIForm* form, UIBaseControl* control);
+void ApplyVideoOptions(UIForm* form, UIBaseControl* control);
+bool IsFullscreenTicked();
+
+// uiOptionsAudio: the two volume sliders and the test sound, which cycles
+// through the shell's sounds.
+void OptionsAudioShow(UIForm* form);
+void SoundSliderChanged(UIForm* form, UIBaseControl* control);
+void PlayTestSound(UIForm* form, UIBaseControl* control);
+
+// uiCredits and uiStory: each page is a control group; a click leaves to
+// the campaign screen.
+void CreditsShow(UIForm* form);
+void CreditsUpdate(UIForm* form, float dt);
+void StoryShow(UIForm* form);
+void StoryUpdate(UIForm* form, float dt);
+// Keeps the demo behind the pages going: its level loops at difficulty 4,
+// lives and bombs stay at 2 or more, and a lost ship comes back on
+// autopilot after 2 s.
+void KeepDemoAlive(float dt);

@@ -1,9 +1,7 @@
 #include "game/screens/PlaySetupScreens.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/Random.h"
 #include "game/DFWorld.h"
@@ -201,10 +199,7 @@ void CampaignShowStory(UIForm* form, UIBaseControl*) { SwitchScreen(form, kFormS
 void MissionPicked(UIForm*, UIBaseControl* control)
 {
     if (!control) return;
-    // The number the name carries from its first digit: "pcLevel07" is 7.
-    const char* name = control->GetName().c_str();
-    while (*name && !std::isdigit(static_cast<unsigned char>(*name))) ++name;
-    const int n = *name ? int(std::strtol(name, nullptr, 10)) : 0;
+    const int n = NumberInName(control);
     if (DFGame* game = RunningShell()) game->SetSelectedMission(n - 1);
     if (g_highlight) {
         PlaceHighlight(control);

@@ -1,5 +1,8 @@
 #include "game/screens/ScreenSupport.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
 #include "game/DFWorld.h"
@@ -9,6 +12,7 @@
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
+#include "ui/UISlider.h"
 
 namespace {
 constexpr float kLabelRevealInterval = 0.03f;
@@ -83,4 +87,20 @@ void RevealScreenLabels(UIForm* form)
     for (int i = 0; i < form->GetControlCount(); ++i)
         if (UIBaseControl* control = form->GetControl(i); control && control->GetType() == kUILabel)
             static_cast<UILabel*>(control)->StartReveal(kLabelRevealInterval);
+}
+
+int NumberInName(const UIBaseControl* control)
+{
+    if (!control) return 0;
+    const char* name = control->GetName().c_str();
+    while (*name && !std::isdigit(static_cast<unsigned char>(*name))) ++name;
+    return *name ? int(std::strtol(name, nullptr, 10)) : 0;
+}
+
+float SliderVolume(const UIBaseControl* control)
+{
+    if (!control || control->GetType() != kUISlider) return -1.0f;
+    const auto* slider = static_cast<const UISlider*>(control);
+    // The knob at the end of its bar is silence, whatever the bar's minimum.
+    return slider->GetValue() == slider->GetMin() ? 0.0f : slider->GetValue();
 }

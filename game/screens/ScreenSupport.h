@@ -8,6 +8,7 @@ class DFWorld;
 class UIForm;
 class UILabel;
 class UIPicture;
+class UIBaseControl;
 
 // Null while no game runs.
 DFGame* RunningShell();
@@ -30,3 +31,9 @@ void SwitchScreen(UIForm* from, int to);
 bool LoadBackdropState(const char* fileName);
 // Empties "lbTooltip" and types out every label of the form.
 void RevealScreenLabels(UIForm* form);
+// The number a control's name carries from its first digit ("pcLevel07"
+// is 7, "bnAchieve10" is 10); 0 when the name has no digit.
+int NumberInName(const UIBaseControl* control);
+// A volume slider's value, 0 at its minimum whatever the minimum is; -1
+// when the control is no slider.
+float SliderVolume(const UIBaseControl* control);

@@ -9,6 +9,7 @@
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
 #include "effects/EffectsImports.h"
+#include "game/GameImports.h"
 #include "render/RenderImports.h"
 #include "scene/SceneImports.h"
 #include "ui/UIImports.h"
@@ -44,4 +45,5 @@ TEST(EngineWiring, FillsEveryMemberOfEveryImportsRecord)
     EXPECT_EQ(UnsetSlots(g_SceneImports), std::vector<size_t>{});
     EXPECT_EQ(UnsetSlots(g_EffectsImports), std::vector<size_t>{});
     EXPECT_EQ(UnsetSlots(g_UIImports), std::vector<size_t>{});
+    EXPECT_EQ(UnsetSlots(g_GameImports), std::vector<size_t>{});
 }

@@ -1,0 +1,3 @@
+#include "game/GameImports.h"
+
+GameImports g_GameImports;
