@@ -1,6 +1,6 @@
 // The ship flown on recorded input: the recordings in tests/game/replays are
 // game recordings (app/GameReplay.h) of a mouse flight, a pad flight and a
-// flight against the opening's asteroids, made by the recorders below (run it with --gtest_also_run_disabled_tests
+// flight against the opening's asteroids (by the clearing pilot), made by the recorders below (run it with --gtest_also_run_disabled_tests
 // to make them anew). Played back below the devices, each tick of them
 // keeps the rules of aiming and firing, and a recording played twice gives
 // the same world on every tick.
@@ -18,6 +18,7 @@
 #include "game/WorldStateHash.h"
 #include "scene/CameraKV.h"
 #include "game/entities/DFCurrency.h"
+#include "tests/game/ClearingPilot.h"
 #include "tests/game/ShipTestSupport.h"
 
 namespace {
@@ -87,7 +88,6 @@ protected:
         PlaneFromPointNormal({0, 0, 0}, {0, 1, 0}, plane);
         return pick && g_Mouse->PickOnPlane(*pick, plane, out);
     }
-    static InputFrame ClearingPilot(DFWorld& world, size_t tick);
 };
 
 // The recorder: the scripted input played once with the recording
@@ -138,75 +138,13 @@ std::vector<InputFrame> PadFlight()
 }
 }  // namespace
 
-// The opening cleared, flown by a small bot whose input is recorded: fire
-// is held at the target nearest the ship (one wholly inside the field
-// first), the cursor on the point where a shot meets it; a rock closing in
-// within a second turns the ship away from its path with the boost on, and
-// a far target is boosted toward. Without a ship, fire is pressed and let go
-// to bring one (the press is consumed until the button is released).
-InputFrame ShipReplayTest::ClearingPilot(DFWorld& world, size_t tick)
-{
-    constexpr float kShotSpeed = 45.0f, kShotReach = 30.0f;
-    InputFrame frame = At(400, 300);
-    const DFShip* ship = world.GetShip();
-    if (!ship) {
-        if (tick % 2) frame.mouse.buttons[0] = 0x80;
-        return frame;
-    }
-    frame.mouse.buttons[0] = 0x80;
-    const D3DXVECTOR3 p = PositionOf(ship);
-    const D3DXVECTOR3 v = ship->mesh->GetPhysicsObject()->GetLinearVelocity();
-    const DFEntity* target = nullptr;
-    const DFEntity* threat = nullptr;
-    float best = 1e9f, soonest = 1.0f;
-    for (const DFEntity* e : world.entities) {
-        if (!IsPlayerTarget(e->type)) continue;
-        const D3DXVECTOR3 r = PositionOf(e) - p;
-        const float d = VectorLength(r) + (e->insideX && e->insideZ ? 0.0f : 1000.0f);
-        if (d < best) best = d, target = e;
-        // The closest approach within the next second, against both radii
-        // and a margin.
-        const D3DXVECTOR3 dv = e->mesh->GetPhysicsObject()->GetLinearVelocity() - v;
-        const float speed2 = VectorDot(dv, dv);
-        const float t = speed2 > 1e-6f ? std::clamp(-VectorDot(r, dv) / speed2, 0.0f, 1.0f) : 0.0f;
-        const float miss = VectorLength(r + dv * t);
-        if (miss < e->mesh->GetBoundingRadius() + ship->mesh->GetBoundingRadius() + 2.0f && t < soonest)
-            soonest = t, threat = e;
-    }
-    D3DXVECTOR3 aim = p + ship->aimDir;
-    if (threat) {
-        // Away from its path, to the side the ship already is on.
-        const D3DXVECTOR3 r = PositionOf(threat) - p;
-        D3DXVECTOR3 dv = threat->mesh->GetPhysicsObject()->GetLinearVelocity() - v;
-        if (VectorLength(dv) < 1e-3f) dv = r;
-        D3DXVECTOR3 side{-dv.z, 0.0f, dv.x};
-        if (VectorDot(side, r) > 0.0f) side = -side;
-        aim = p + VectorNormalize(side) * 10.0f;
-        frame.mouse.buttons[1] = 0x80;
-    } else if (target) {
-        // Where a shot from here meets the target: the shot keeps its own
-        // speed, the target its velocity.
-        const D3DXVECTOR3 r = PositionOf(target) - p;
-        const D3DXVECTOR3 tv = target->mesh->GetPhysicsObject()->GetLinearVelocity();
-        float t = VectorLength(r) / kShotSpeed;
-        for (int i = 0; i < 4; ++i) t = VectorLength(r + tv * t) / kShotSpeed;
-        aim = p + r + tv * t;
-        if (best > kShotReach) frame.mouse.buttons[1] = 0x80;
-    }
-    const D3DXVECTOR2 at =
-        ProjectToScreen(aim, *g_CameraKV->GetViewMatrix(), *g_CameraKV->GetProjectionMatrix(), {800, 600});
-    frame.cursorX = int(std::lround(at.x));
-    frame.cursorY = int(std::lround(at.y));
-    return frame;
-}
-
 TEST_F(ShipReplayTest, DISABLED_RecordTheOpeningCleared)
 {
     InputRecording recorder;
     SetInputRecording(&recorder);
     int32_t weight = -1;
     PlayOpening(
-        20261214, kOpeningTicks, [&](size_t f) { return ClearingPilot(World(), f); },
+        20261214, kOpeningTicks, [&](size_t f) { return ClearingPilot(World(), *g_CameraKV, f); },
         [&](size_t) { weight = World().hostileWeight; });
     SetInputRecording(nullptr);
     EXPECT_EQ(weight, 0);
