@@ -84,15 +84,20 @@ void RenderObject::MarkSubtree()
     // chain whose nodes lie anywhere in memory is then walked with kAhead
     // loads under way instead of one (enough of them to cover the memory's
     // latency at a few nanoseconds a step).
-    constexpr int kAhead = 32;
-    RenderObject* behind[kAhead] = {};
-    int step = 0;
+    //
+    // The ring of nodes behind is not cleared first (the entries below step
+    // are the ones written): most walks are a few steps long, and clearing
+    // it cost more than the walk itself.
+    constexpr unsigned kAhead = 32;
+    RenderObject* behind[kAhead];
+    unsigned step = 0;
     RenderObject* node = this;
     while (node && !node->descendantsMarked) {
         __builtin_prefetch(node->markAhead);
-        RenderObject*& back = behind[step++ % kAhead];
-        if (back) back->markAhead = node;
+        RenderObject*& back = behind[step % kAhead];
+        if (step >= kAhead) back->markAhead = node;
         back = node;
+        ++step;
         node->descendantsMarked = true;
         RenderObject* last = nullptr;
         for (RenderObject* child : node->children) {

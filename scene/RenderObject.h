@@ -121,7 +121,11 @@ public:
     void PrefetchForDraw() const
     {
         __builtin_prefetch(&world);
-        if (dirty) __builtin_prefetch(&world + 1);
+        // A choice of address, not a branch: which nodes are stale follows
+        // no pattern, and a mispredicted branch per node costs more than the
+        // second request for a line already asked for.
+        const D3DXMATRIX* pose = &world + (dirty != 0);
+        __builtin_prefetch(pose);
     }
     void PrefetchForUpdate() const
     {
