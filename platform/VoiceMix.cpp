@@ -1,0 +1,130 @@
+// The software mix of the 2-D voices. See VoiceMix.h.
+#include "platform/VoiceMix.h"
+
+#include <algorithm>
+#include <cmath>
+
+void VoicePanGains(long pan, float gains[2])
+{
+    // A 2-D voice stands at unit distance in front, at an angle of up to a
+    // quarter turn either way; on a stereo pair the angle is widened by 1.5
+    // (to the side at most), and the first-order panning gives each speaker
+    // at most full gain.
+    const double a = double(std::clamp(pan, -10000L, 10000L)) / 10000.0 * (M_PI / 2);
+    const float half = float(M_PI / 2);
+    const float azimuth = std::clamp(float(a) * 1.5f, -half, half);
+    const float front = 0.0552305643f * 1.73205081f * std::cos(azimuth);
+    const float side = 0.5f * std::sin(azimuth);
+    gains[0] = std::min(0.5f - side + front, 1.0f);
+    gains[1] = std::min(0.5f + side + front, 1.0f);
+}
+
+uint32_t VoiceStep(float pitch, uint32_t sampleRate, int mixRate)
+{
+    if (mixRate <= 0 || sampleRate == 0) return kVoiceFractionOne;
+    const float ratio = pitch * float(sampleRate) / float(mixRate);
+    if (ratio > 255.0f) return 255u << kVoiceFractionBits;
+    return uint32_t(std::max(std::lrint(ratio * float(kVoiceFractionOne)), 1L));
+}
+
+namespace {
+
+// A run at the voice's own rate and a steady gain: the common case.
+void MixRun(const float* in, int channels, const float gain[2], float* out, size_t n)
+{
+    const float l = gain[0], r = gain[1];
+    if (channels == 1) {
+        for (size_t i = 0; i < n; ++i) {
+            out[2 * i] += in[i] * l;
+            out[2 * i + 1] += in[i] * r;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            out[2 * i] += in[2 * i] * l;
+            out[2 * i + 1] += in[2 * i + 1] * r;
+        }
+    }
+}
+
+}  // namespace
+
+bool MixVoice(VoiceMixState& v, const float* samples, int channels, size_t length, float* out, size_t frames)
+{
+    if (v.fresh) {
+        v.current[0] = v.target[0];
+        v.current[1] = v.target[1];
+        v.fresh = false;
+    }
+    if (length == 0) {
+        v.position = 0;
+        return false;
+    }
+    const uint64_t end = uint64_t(length) << kVoiceFractionBits;
+    if (v.position >= end) v.position = v.looping ? v.position % end : end;
+
+    const bool ramp = v.current[0] != v.target[0] || v.current[1] != v.target[1];
+    if (!ramp && v.step == kVoiceFractionOne) {
+        // Whole frames from the first: runs up to the loop's end.
+        size_t at = 0;
+        size_t frame = size_t(v.position >> kVoiceFractionBits);
+        while (at < frames) {
+            if (frame >= length) {
+                if (!v.looping) {
+                    v.position = 0;
+                    return false;
+                }
+                frame = 0;
+            }
+            const size_t run = std::min(frames - at, length - frame);
+            MixRun(samples + frame * size_t(channels), channels, v.current, out + 2 * at, run);
+            at += run;
+            frame += run;
+        }
+        if (frame >= length && !v.looping) {
+            v.position = 0;
+            return false;
+        }
+        v.position = (uint64_t(frame % length) << kVoiceFractionBits) | (v.position & (kVoiceFractionOne - 1));
+        return true;
+    }
+
+    // Frame by frame: a gain ramp, or another rate (linear interpolation
+    // towards the next frame, which at the end is the loop's first or
+    // silence).
+    const float stepGain[2] = {(v.target[0] - v.current[0]) / float(frames),
+                               (v.target[1] - v.current[1]) / float(frames)};
+    float gain[2] = {v.current[0], v.current[1]};
+    const float fraction = 1.0f / float(kVoiceFractionOne);
+    bool playing = true;
+    for (size_t i = 0; i < frames; ++i) {
+        const size_t frame = size_t(v.position >> kVoiceFractionBits);
+        if (frame >= length) {
+            if (!v.looping) {
+                playing = false;
+                break;
+            }
+            v.position %= end;
+            --i;
+            continue;
+        }
+        const float mu = float(uint32_t(v.position) & (kVoiceFractionOne - 1)) * fraction;
+        const size_t next = frame + 1 < length ? frame + 1 : v.looping ? 0 : length;
+        for (int c = 0; c < 2; ++c) {
+            const int ch = channels == 1 ? 0 : c;
+            const float a = samples[frame * size_t(channels) + size_t(ch)];
+            const float b = next < length ? samples[next * size_t(channels) + size_t(ch)] : 0.0f;
+            out[2 * i + size_t(c)] += (a + (b - a) * mu) * gain[c];
+            gain[c] += stepGain[c];
+        }
+        v.position += v.step;
+    }
+    // Whatever the rounding, the ramp ends at the target.
+    v.current[0] = v.target[0];
+    v.current[1] = v.target[1];
+    if (!playing || (!v.looping && (v.position >> kVoiceFractionBits) >= length)) {
+        v.position = 0;
+        return false;
+    }
+    if (v.looping) v.position %= end;
+    return true;
+}
