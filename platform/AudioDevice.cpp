@@ -41,7 +41,7 @@ Global& G();
 void BufferSamples(ALuint buffer, ALenum alFormat, const uint8_t* data, size_t bytes, DWORD rate);
 
 // Sample memory shared by a buffer and its duplicates: one AL buffer, or for
-// 2-D voices (mixed by us, see VoiceMix.h) the samples as floats.
+// 2-D voices (mixed by us, see VoiceMix.h) the samples as 16-bit.
 struct Samples {
     std::mutex mutex;
     std::vector<uint8_t> bytes;
@@ -51,7 +51,7 @@ struct Samples {
     std::vector<AudioBuffer::State*> users;  // voices that play these samples
 
     bool mixed = false;
-    std::vector<float> floats;  // the whole frames, guarded by the mix lock
+    std::vector<int16_t> pcm;  // the whole frames, guarded by the mix lock
     size_t frames = 0;
 
     // Only whole sample frames play: a trailing partial frame is left out.
@@ -90,6 +90,8 @@ struct Global {
     std::vector<ALuint> streamFree;
     int streamQueued = 0;
     std::vector<float> mixBuffer;
+    std::vector<VoiceMixSource> mixSources;
+    std::vector<uint8_t> mixEnded;
 
     ~Global()
     {
@@ -115,20 +117,16 @@ bool Samples::Upload()
         BufferSamples(alBuffer, alFormat, bytes.data(), n, format.nSamplesPerSec);
         return alGetError() == AL_NO_ERROR;
     }
-    // Converted as AL converts them.
+    // 8-bit samples are widened so that v / 32768 is AL's (v - 128) / 128.
     std::lock_guard<std::mutex> lock(G().mixMutex);
     if (format.wBitsPerSample == 8) {
-        floats.resize(n);
-        for (size_t i = 0; i < n; ++i) floats[i] = float(int(bytes[i]) - 128) * (1.0f / 128.0f);
+        pcm.resize(n);
+        for (size_t i = 0; i < n; ++i) pcm[i] = int16_t((int(bytes[i]) - 128) * 256);
     } else {
-        floats.resize(n / 2);
-        for (size_t i = 0; i < n / 2; ++i) {
-            int16_t v;
-            std::memcpy(&v, bytes.data() + 2 * i, 2);
-            floats[i] = float(v) * (1.0f / 32768.0f);
-        }
+        pcm.resize(n / 2);
+        std::memcpy(pcm.data(), bytes.data(), n);
     }
-    frames = floats.size() / std::max<size_t>(format.nChannels, 1);
+    frames = pcm.size() / std::max<size_t>(format.nChannels, 1);
     return true;
 }
 
@@ -560,13 +558,19 @@ bool QueueVoiceMix(int frames)
         std::lock_guard<std::mutex> lock(g.mixMutex);
         if (g.mixing.empty()) return false;
         g.mixBuffer.assign(size_t(frames) * 2, 0.0f);
-        size_t kept = 0;
+        g.mixSources.clear();
         for (AudioBuffer::State* v : g.mixing) {
             const Samples& s = *v->samples;
-            if (MixVoice(v->mix, s.floats.data(), s.format.nChannels, s.frames, g.mixBuffer.data(), size_t(frames)))
-                g.mixing[kept++] = v;
+            g.mixSources.push_back({&v->mix, s.pcm.data(), s.format.nChannels, s.frames});
+        }
+        g.mixEnded.resize(g.mixing.size());
+        MixVoices(g.mixSources.data(), g.mixSources.size(), g.mixBuffer.data(), size_t(frames), g.mixEnded.data());
+        size_t kept = 0;
+        for (size_t i = 0; i < g.mixing.size(); ++i) {
+            if (!g.mixEnded[i])
+                g.mixing[kept++] = g.mixing[i];
             else
-                v->mixPlay = AudioBuffer::State::MixPlay::Idle;
+                g.mixing[i]->mixPlay = AudioBuffer::State::MixPlay::Idle;
         }
         g.mixing.resize(kept);
     }
@@ -577,8 +581,7 @@ bool QueueVoiceMix(int frames)
     } else {
         alGenBuffers(1, &id);
     }
-    alBufferData(id, AL_FORMAT_STEREO_FLOAT32, g.mixBuffer.data(), ALsizei(size_t(frames) * 2 * sizeof(float)),
-                 g.rate);
+    alBufferData(id, AL_FORMAT_STEREO_FLOAT32, g.mixBuffer.data(), ALsizei(size_t(frames) * 2 * sizeof(float)), g.rate);
     alSourceQueueBuffers(g.stream, 1, &id);
     ++g.streamQueued;
     ALint st = 0;
@@ -858,8 +861,14 @@ HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
             std::lock_guard<std::mutex> mixLock(G().mixMutex);
             s->mix.looping = s->looping;
             if (s->mixPlay == MixPlay::Playing) return S_OK;  // it goes on where it stands
+            // Started from rest anywhere but the beginning, a voice fades in
+            // from silence over its first mix, as AL fades a source played
+            // from an offset; resumed or from the beginning it starts at
+            // its gains.
+            const bool fadeIn = s->mixPlay == MixPlay::Idle && s->mix.position != 0;
             s->mixPlay = MixPlay::Playing;
-            s->mix.fresh = true;
+            s->mix.fresh = !fadeIn;
+            if (fadeIn) s->mix.current[0] = s->mix.current[1] = 0.0f;
             G().mixing.push_back(s);
         }
         G().pumpCv.notify_all();

@@ -29,8 +29,23 @@ struct VoiceMixState {
     bool fresh = true;  // the next mix starts at the target gains, unramped
 };
 
-// Adds frames of output of a voice over samples (channels interleaved
-// floats, 1 or 2 channels, length frames) into out. A changed gain moves
+// Adds frames of output of a voice over samples (16-bit, channels
+// interleaved, 1 or 2 channels, length frames) into out; a sample is read as
+// AL reads it, v / 32768. A changed gain moves
 // there evenly across the call. Returns false when a voice that does not
 // loop has reached its end (its position is then 0).
-bool MixVoice(VoiceMixState& v, const float* samples, int channels, size_t length, float* out, size_t frames);
+bool MixVoice(VoiceMixState& v, const int16_t* samples, int channels, size_t length, float* out, size_t frames);
+
+// A voice to mix and its samples (as for MixVoice).
+struct VoiceMixSource {
+    VoiceMixState* state;
+    const int16_t* samples;
+    int channels;
+    size_t length;
+};
+
+// Mixes each voice as MixVoice does, in order; two mono voices that both
+// play on at their own rate and a steady gain through the whole call are
+// added together, reading and writing out once for both. ended[i] is set (1)
+// when voice i has reached its end.
+void MixVoices(const VoiceMixSource* voices, size_t count, float* out, size_t frames, uint8_t* ended);

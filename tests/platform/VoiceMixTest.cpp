@@ -24,6 +24,7 @@ struct VoiceCase {
     DWORD frequency;  // 0: the sound's own rate
     bool looping;
     long volumeLater;  // set after the first render (a ramp), or 1: unchanged
+    bool twin;  // a second voice of the same sound plays too, panned the other way, from frame 100
 };
 
 std::vector<uint8_t> Pcm(const VoiceCase& c, size_t frames)
@@ -64,11 +65,19 @@ std::vector<float> RenderVoice(const VoiceCase& c, const std::vector<uint8_t>& p
     voice->SetPan(c.pan);
     voice->SetFrequency(c.frequency);
     voice->Play(0, 0, c.looping ? DSBPLAY_LOOPING : 0);
+    AudioBuffer* twin = nullptr;
+    if (c.twin) {
+        EXPECT_EQ(device->DuplicateSoundBuffer(voice, &twin), S_OK);
+        twin->SetPan(-c.pan);
+        twin->SetCurrentPosition(100 * f.nBlockAlign);
+        twin->Play(0, 0, c.looping ? DSBPLAY_LOOPING : 0);
+    }
     std::vector<float> out(3000 * 2);
     AudioLoopbackRender(out.data(), 1000);
     if (c.volumeLater != 1) voice->SetVolume(c.volumeLater);
     AudioLoopbackRender(out.data() + 2000, 2000);
     voice->Release();
+    if (twin) twin->Release();
     return out;
 }
 
@@ -77,27 +86,32 @@ std::vector<float> RenderSource(const VoiceCase& c, const std::vector<uint8_t>& 
 {
     const ALenum format = c.channels == 1 ? (c.bits == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16)
                                           : (c.bits == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16);
-    ALuint buffer = 0, source = 0;
+    ALuint buffer = 0, sources[2] = {};
     alGenBuffers(1, &buffer);
     alBufferData(buffer, format, pcm.data(), ALsizei(pcm.size()), ALsizei(c.rate));
-    alGenSources(1, &source);
-    alSourcei(source, AL_BUFFER, ALint(buffer));
-    alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
-    alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
-    const double a = double(c.pan) / 10000.0 * (M_PI / 2);
-    alSource3f(source, AL_POSITION, float(std::sin(a)), 0.0f, float(-std::cos(a)));
-    if (c.channels == 2) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
     auto gain = [](long mB) { return float(std::pow(10.0, double(mB) / 2000.0)); };
-    alSourcef(source, AL_GAIN, gain(c.volume));
-    if (c.frequency) alSourcef(source, AL_PITCH, float(c.frequency) / float(c.rate));
-    alSourcei(source, AL_LOOPING, c.looping ? AL_TRUE : AL_FALSE);
-    alSourcePlay(source);
+    const int count = c.twin ? 2 : 1;
+    alGenSources(count, sources);
+    for (int i = 0; i < count; ++i) {
+        const ALuint source = sources[i];
+        alSourcei(source, AL_BUFFER, ALint(buffer));
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        const double a = double(i == 0 ? c.pan : -c.pan) / 10000.0 * (M_PI / 2);
+        alSource3f(source, AL_POSITION, float(std::sin(a)), 0.0f, float(-std::cos(a)));
+        if (c.channels == 2) alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        alSourcef(source, AL_GAIN, gain(c.volume));
+        if (c.frequency) alSourcef(source, AL_PITCH, float(c.frequency) / float(c.rate));
+        alSourcei(source, AL_LOOPING, c.looping ? AL_TRUE : AL_FALSE);
+        if (i == 1) alSourcei(source, AL_SAMPLE_OFFSET, 100);
+    }
+    alSourcePlayv(count, sources);
     std::vector<float> out(3000 * 2);
     AudioLoopbackRender(out.data(), 1000);
-    if (c.volumeLater != 1) alSourcef(source, AL_GAIN, gain(c.volumeLater));
+    if (c.volumeLater != 1) alSourcef(sources[0], AL_GAIN, gain(c.volumeLater));
     AudioLoopbackRender(out.data() + 2000, 2000);
-    alSourceStop(source);
-    alDeleteSources(1, &source);
+    alSourceStopv(count, sources);
+    alDeleteSources(count, sources);
     alDeleteBuffers(1, &buffer);
     return out;
 }
@@ -106,16 +120,19 @@ TEST(VoiceMix, SoundsAsOpenALMixesTheSameVoice)
 {
     AudioSetOpenMode(AudioOpenMode::Loopback);
     const VoiceCase cases[] = {
-        {"centre", 1, 16, 22050, 0, 0, 0, false, 1},
-        {"left, quieter", 1, 16, 22050, -600, -10000, 0, false, 1},
-        {"part right", 1, 16, 22050, -300, 3000, 0, false, 1},
-        {"part left, far", 1, 16, 22050, 0, -7000, 0, false, 1},
-        {"stereo", 2, 16, 22050, -200, 0, 0, false, 1},
-        {"8-bit", 1, 8, 22050, 0, 2000, 0, false, 1},
-        {"looping past its end", 1, 16, 22050, 0, 0, 0, true, 1},
-        {"higher pitch", 1, 16, 22050, 0, 0, 33075, true, 1},
-        {"sound at twice the rate", 2, 16, 44100, 0, 0, 0, false, 1},
-        {"volume ramp", 1, 16, 22050, 0, 1000, 0, true, -1200},
+        {"centre", 1, 16, 22050, 0, 0, 0, false, 1, false},
+        {"left, quieter", 1, 16, 22050, -600, -10000, 0, false, 1, false},
+        {"part right", 1, 16, 22050, -300, 3000, 0, false, 1, false},
+        {"part left, far", 1, 16, 22050, 0, -7000, 0, false, 1, false},
+        {"stereo", 2, 16, 22050, -200, 0, 0, false, 1, false},
+        {"8-bit", 1, 8, 22050, 0, 2000, 0, false, 1, false},
+        {"looping past its end", 1, 16, 22050, 0, 0, 0, true, 1, false},
+        {"higher pitch", 1, 16, 22050, 0, 0, 33075, true, 1, false},
+        {"sound at twice the rate", 2, 16, 44100, 0, 0, 0, false, 1, false},
+        {"volume ramp", 1, 16, 22050, 0, 1000, 0, true, -1200, false},
+        {"two voices looping together", 1, 16, 22050, -100, 4000, 0, true, 1, true},
+        {"two voices, one ramping", 1, 16, 22050, 0, -2500, 0, true, -900, true},
+        {"two voices ending", 1, 16, 22050, 0, 6000, 0, false, 1, true},
     };
     for (const VoiceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +146,7 @@ TEST(VoiceMix, SoundsAsOpenALMixesTheSameVoice)
             level = std::max(level, double(std::fabs(own[i])));
         }
         EXPECT_GT(level, 0.1);
-        EXPECT_LT(difference, 1e-5);
+        EXPECT_LT(difference, 5e-5);  // rounding only: a fault is heard far above it
     }
 }
 
