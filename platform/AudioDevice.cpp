@@ -1,13 +1,15 @@
 // The sound layer over OpenAL Soft. See AudioDevice.h for what it promises.
 //
 // Lock order: the registry lock, then a buffer's lock, then a sample block's
-// lock, then the listener lock. Events are set with no buffer lock held.
+// lock, then the mix lock or the listener lock. Events are set with no
+// buffer lock held.
 //
 // Sections, each after the first opened by a ruled comment of its name:
 //   (top)                     shared samples and the device globals
 //   Notification event        the events a buffer sets at its positions
 //   Buffer state              gain, pan, pitch, distance mute, uploads, the
-//                             ring; the registry and the ring pump
+//                             ring; the registry, the ring pump and the
+//                             stream of the 2-D voices' mix
 //   Device                    opening OpenAL, the primary buffer, duplicates
 //   Buffer                    play, stop, lock and unlock, positions
 //   3-D controls              a buffer's position, cone and distances

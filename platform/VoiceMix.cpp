@@ -161,16 +161,14 @@ bool MixVoice(VoiceMixState& v, const int16_t* samples, int channels, size_t len
     const float fraction = 1.0f / float(kVoiceFractionOne);
     bool playing = true;
     for (size_t i = 0; i < frames; ++i) {
-        const size_t frame = size_t(v.position >> kVoiceFractionBits);
-        if (frame >= length) {
+        if (v.position >= end) {
             if (!v.looping) {
                 playing = false;
                 break;
             }
             v.position %= end;
-            --i;
-            continue;
         }
+        const size_t frame = size_t(v.position >> kVoiceFractionBits);
         const float mu = float(uint32_t(v.position) & (kVoiceFractionOne - 1)) * fraction;
         const size_t next = frame + 1 < length ? frame + 1 : v.looping ? 0 : length;
         for (int c = 0; c < 2; ++c) {
