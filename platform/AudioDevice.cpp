@@ -1,19 +1,22 @@
 // The sound layer over OpenAL Soft. See AudioDevice.h for what it promises.
 //
 // Lock order: the registry lock, then a buffer's lock, then a sample block's
-// lock, then the listener lock. Events are set with no buffer lock held.
+// lock, then the mix lock or the listener lock. Events are set with no
+// buffer lock held.
 //
 // Sections, each after the first opened by a ruled comment of its name:
 //   (top)                     shared samples and the device globals
 //   Notification event        the events a buffer sets at its positions
 //   Buffer state              gain, pan, pitch, distance mute, uploads, the
-//                             ring; the registry and the ring pump
+//                             ring; the registry, the ring pump and the
+//                             stream of the 2-D voices' mix
 //   Device                    opening OpenAL, the primary buffer, duplicates
 //   Buffer                    play, stop, lock and unlock, positions
 //   3-D controls              a buffer's position, cone and distances
 //   Listener (one per device) the listener's pose and factors
 #define AL_ALEXT_PROTOTYPES
 #include "platform/AudioDevice.h"
+#include "platform/VoiceMix.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -39,23 +42,22 @@ Global& G();
 // of every voice on every update, one at a time.
 void BufferSamples(ALuint buffer, ALenum alFormat, const uint8_t* data, size_t bytes, DWORD rate);
 
-// Sample memory shared by a buffer and its duplicates; one AL buffer.
+// Sample memory shared by a buffer and its duplicates: one AL buffer, or for
+// 2-D voices (mixed by us, see VoiceMix.h) the samples as 16-bit.
 struct Samples {
     std::mutex mutex;
     std::vector<uint8_t> bytes;
     WAVEFORMATEX format{};
     ALenum alFormat = 0;
     ALuint alBuffer = 0;
-    std::vector<ALuint> users;  // sources that play this AL buffer
+    std::vector<AudioBuffer::State*> users;  // voices that play these samples
 
-    // AL takes whole sample frames only: a trailing partial frame is left out.
-    bool Upload()
-    {
-        size_t n = bytes.size() - bytes.size() % std::max<size_t>(format.nBlockAlign, 1);
-        alGetError();
-        BufferSamples(alBuffer, alFormat, bytes.data(), n, format.nSamplesPerSec);
-        return alGetError() == AL_NO_ERROR;
-    }
+    bool mixed = false;
+    std::vector<int16_t> pcm;  // the whole frames, guarded by the mix lock
+    size_t frames = 0;
+
+    // Only whole sample frames play: a trailing partial frame is left out.
+    bool Upload();
 
     ~Samples()
     {
@@ -81,6 +83,18 @@ struct Global {
     std::atomic<bool> pumpQuit{false};
     std::condition_variable pumpCv;
 
+    // The 2-D voices mixed by us, in the order they started, and the
+    // stream that plays their mix. The mix lock comes after a buffer's lock
+    // and a sample block's lock; the stream is used under the registry lock.
+    std::mutex mixMutex;
+    std::vector<AudioBuffer::State*> mixing;
+    ALuint stream = 0;
+    std::vector<ALuint> streamFree;
+    int streamQueued = 0;
+    std::vector<float> mixBuffer;
+    std::vector<VoiceMixSource> mixSources;
+    std::vector<uint8_t> mixEnded;
+
     ~Global()
     {
         if (pump.joinable()) {
@@ -95,6 +109,27 @@ Global& G()
 {
     static Global g;
     return g;
+}
+
+bool Samples::Upload()
+{
+    const size_t n = bytes.size() - bytes.size() % std::max<size_t>(format.nBlockAlign, 1);
+    if (!mixed) {
+        alGetError();
+        BufferSamples(alBuffer, alFormat, bytes.data(), n, format.nSamplesPerSec);
+        return alGetError() == AL_NO_ERROR;
+    }
+    // 8-bit samples are widened so that v / 32768 is AL's (v - 128) / 128.
+    std::lock_guard<std::mutex> lock(G().mixMutex);
+    if (format.wBitsPerSample == 8) {
+        pcm.resize(n);
+        for (size_t i = 0; i < n; ++i) pcm[i] = int16_t((int(bytes[i]) - 128) * 256);
+    } else {
+        pcm.resize(n / 2);
+        std::memcpy(pcm.data(), bytes.data(), n);
+    }
+    frames = pcm.size() / std::max<size_t>(format.nChannels, 1);
+    return true;
 }
 
 void BufferSamples(ALuint buffer, ALenum alFormat, const uint8_t* data, size_t bytes, DWORD rate)
@@ -133,6 +168,8 @@ float GainOf(long mB)
     return float(std::pow(10.0, double(std::min(mB, 0L)) / 2000.0));
 }
 
+void PumpThread();
+
 bool EnsureContext(int rate)
 {
     Global& g = G();
@@ -151,10 +188,20 @@ bool EnsureContext(int rate)
     ALCint actual = rate;
     alcGetIntegerv(g.device, ALC_FREQUENCY, 1, &actual);
     g.rate = actual;
+    if (g.floatBuffers) {
+        // The stream of the 2-D voices' mix: its two channels go straight to
+        // the two sides at full gain.
+        alGenSources(1, &g.stream);
+        alSourcei(g.stream, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(g.stream, AL_ROLLOFF_FACTOR, 0.0f);
+        alSource3f(g.stream, AL_POSITION, 0.0f, 0.0f, 0.0f);
+        alSourcei(g.stream, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+        if (alGetError() != AL_NO_ERROR) g.stream = 0;
+    }
+    // On a sound card the mix is kept a few blocks ahead by the pump.
+    if (!g.loopback && !g.pump.joinable()) g.pump = std::thread(PumpThread);
     return true;
 }
-
-void PumpThread();
 
 }  // namespace
 
@@ -265,8 +312,19 @@ struct AudioBuffer::State {
     int pendingSignals = 0;
     std::shared_ptr<AudioNotifyEvent> event;
 
+    // A 2-D voice mixed by us: where it stands, guarded by the mix lock.
+    enum class MixPlay { Idle, Playing, Paused };
+    MixPlay mixPlay = MixPlay::Idle;
+    VoiceMixState mix;
+
     bool Is3D() const { return (flags & DSBCAPS_CTRL3D) != 0; }
     bool IsRing() const { return blocks > 0; }
+    bool Mixed() const { return samples->mixed; }
+    MixPlay GetMixPlay() const
+    {
+        std::lock_guard<std::mutex> lock(G().mixMutex);
+        return mixPlay;
+    }
     DWORD Size() const { return DWORD(samples->bytes.size()); }
     // Positions in the buffer's bytes, whatever AL holds them in: AL counts
     // whole sample frames.
@@ -285,12 +343,24 @@ struct AudioBuffer::State {
     {
         float gain = GainOf(volume);
         if (mutedByDistance) gain = 0.0f;
-        alSourcef(source, AL_GAIN, gain);
+        if (!Mixed()) {
+            alSourcef(source, AL_GAIN, gain);
+            return;
+        }
+        float sides[2] = {1.0f, 1.0f};
+        if (samples->format.nChannels == 1) VoicePanGains(pan, sides);
+        std::lock_guard<std::mutex> lock(G().mixMutex);
+        mix.target[0] = gain * sides[0];
+        mix.target[1] = gain * sides[1];
     }
 
     void ApplyPan()
     {
         if (Is3D() || samples->format.nChannels != 1) return;
+        if (Mixed()) {
+            ApplyGain();
+            return;
+        }
         double a = double(std::clamp(pan, DSBPAN_LEFT, DSBPAN_RIGHT)) / 10000.0 * (M_PI / 2);
         alSource3f(source, AL_POSITION, float(std::sin(a)), 0.0f, float(-std::cos(a)));
     }
@@ -300,7 +370,14 @@ struct AudioBuffer::State {
         float pitch = 1.0f;
         if (frequency != 0 && samples->format.nSamplesPerSec != 0)
             pitch = float(frequency) / float(samples->format.nSamplesPerSec);
-        alSourcef(source, AL_PITCH, std::clamp(pitch, 0.01f, 10.0f));
+        pitch = std::clamp(pitch, 0.01f, 10.0f);
+        if (!Mixed()) {
+            alSourcef(source, AL_PITCH, pitch);
+            return;
+        }
+        const uint32_t step = VoiceStep(pitch, samples->format.nSamplesPerSec, G().rate);
+        std::lock_guard<std::mutex> lock(G().mixMutex);
+        mix.step = step;
     }
 
     // Silence beyond the max distance, for voices created to mute there.
@@ -327,14 +404,19 @@ struct AudioBuffer::State {
     {
         Samples& s = *samples;
         std::lock_guard<std::mutex> lock(s.mutex);
-        for (ALuint u : s.users) {
+        if (s.mixed) {
+            for (State* u : s.users)
+                if (u->GetMixPlay() != MixPlay::Idle) return false;
+            return s.Upload();
+        }
+        for (State* u : s.users) {
             ALint st = 0;
-            alGetSourcei(u, AL_SOURCE_STATE, &st);
+            alGetSourcei(u->source, AL_SOURCE_STATE, &st);
             if (st == AL_PLAYING || st == AL_PAUSED) return false;
         }
-        for (ALuint u : s.users) alSourcei(u, AL_BUFFER, 0);
+        for (State* u : s.users) alSourcei(u->source, AL_BUFFER, 0);
         s.Upload();
-        for (ALuint u : s.users) alSourcei(u, AL_BUFFER, ALint(s.alBuffer));
+        for (State* u : s.users) alSourcei(u->source, AL_BUFFER, ALint(s.alBuffer));
         return true;
     }
 
@@ -454,6 +536,66 @@ void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
     rings.clear();
 }
 
+// Takes the played blocks off the 2-D voices' stream (registry lock held).
+void ReclaimStream()
+{
+    Global& g = G();
+    ALint processed = 0;
+    alGetSourcei(g.stream, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && g.streamQueued > 0; --processed, --g.streamQueued) {
+        ALuint id = 0;
+        alSourceUnqueueBuffers(g.stream, 1, &id);
+        g.streamFree.push_back(id);
+    }
+}
+
+// Mixes the next frames of the 2-D voices and queues them on their stream
+// (registry lock held). False when no voice plays: then nothing is queued.
+bool QueueVoiceMix(int frames)
+{
+    Global& g = G();
+    if (!g.stream) return false;
+    ReclaimStream();
+    {
+        std::lock_guard<std::mutex> lock(g.mixMutex);
+        if (g.mixing.empty()) return false;
+        g.mixBuffer.assign(size_t(frames) * 2, 0.0f);
+        g.mixSources.clear();
+        for (AudioBuffer::State* v : g.mixing) {
+            const Samples& s = *v->samples;
+            g.mixSources.push_back({&v->mix, s.pcm.data(), s.format.nChannels, s.frames});
+        }
+        g.mixEnded.resize(g.mixing.size());
+        MixVoices(g.mixSources.data(), g.mixSources.size(), g.mixBuffer.data(), size_t(frames), g.mixEnded.data());
+        size_t kept = 0;
+        for (size_t i = 0; i < g.mixing.size(); ++i) {
+            if (!g.mixEnded[i])
+                g.mixing[kept++] = g.mixing[i];
+            else
+                g.mixing[i]->mixPlay = AudioBuffer::State::MixPlay::Idle;
+        }
+        g.mixing.resize(kept);
+    }
+    ALuint id = 0;
+    if (!g.streamFree.empty()) {
+        id = g.streamFree.back();
+        g.streamFree.pop_back();
+    } else {
+        alGenBuffers(1, &id);
+    }
+    alBufferData(id, AL_FORMAT_STEREO_FLOAT32, g.mixBuffer.data(), ALsizei(size_t(frames) * 2 * sizeof(float)), g.rate);
+    alSourceQueueBuffers(g.stream, 1, &id);
+    ++g.streamQueued;
+    ALint st = 0;
+    alGetSourcei(g.stream, AL_SOURCE_STATE, &st);
+    if (st != AL_PLAYING) alSourcePlay(g.stream);
+    return true;
+}
+
+// On a sound card, the 2-D voices' mix is kept this far ahead of the device.
+constexpr int kStreamBlocks = 4;
+constexpr int kStreamBlockFrames = 256;
+
 void PumpThread()
 {
     Global& g = G();
@@ -461,10 +603,15 @@ void PumpThread()
     std::unique_lock<std::mutex> lock(m);
     std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     while (!g.pumpQuit) {
-        g.pumpCv.wait_for(lock, std::chrono::milliseconds(10));
+        g.pumpCv.wait_for(lock, std::chrono::milliseconds(5));
         if (g.pumpQuit) break;
         PumpRings(events);
         events.clear();
+        std::lock_guard<std::mutex> registry(g.mutex);
+        if (!g.stream) continue;
+        ReclaimStream();
+        while (g.streamQueued < kStreamBlocks && QueueVoiceMix(kStreamBlockFrames)) {
+        }
     }
 }
 
@@ -473,10 +620,20 @@ AudioBuffer* MakeVoice(DWORD flags, std::shared_ptr<Samples> samples)
     auto* s = new AudioBuffer::State;
     s->flags = flags;
     s->samples = std::move(samples);
+    if (s->Mixed()) {
+        // No AL source: the voice is mixed into the 2-D voices' stream.
+        {
+            std::lock_guard<std::mutex> lock(s->samples->mutex);
+            s->samples->users.push_back(s);
+        }
+        s->ApplyGain();
+        s->ApplyPitch();
+        return new AudioBuffer(s);
+    }
     alGenSources(1, &s->source);
     {
         std::lock_guard<std::mutex> lock(s->samples->mutex);
-        s->samples->users.push_back(s->source);
+        s->samples->users.push_back(s);
         alSourcei(s->source, AL_BUFFER, ALint(s->samples->alBuffer));
     }
     if (s->Is3D()) {
@@ -584,7 +741,12 @@ HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer*
     samples->format.cbSize = 0;
     samples->alFormat = alFormat;
     samples->bytes.assign(desc->dwBufferBytes, f->wBitsPerSample == 8 ? 0x80 : 0);
-    alGenBuffers(1, &samples->alBuffer);
+    // 2-D voices are mixed by us into one stream (rings stay AL's own).
+    {
+        std::lock_guard<std::mutex> lock(G().mutex);
+        samples->mixed = G().stream != 0 && !(desc->dwFlags & (DSBCAPS_CTRL3D | DSBCAPS_CTRLPOSITIONNOTIFY));
+    }
+    if (!samples->mixed) alGenBuffers(1, &samples->alBuffer);
     if (!samples->Upload()) return E_OUTOFMEMORY;
     *out = MakeVoice(desc->dwFlags, std::move(samples));
     return S_OK;
@@ -628,6 +790,7 @@ void AudioLoopbackRender(float* out, int frames)
         {
             std::lock_guard<std::mutex> lock(g.mutex);
             if (!g.context) EnsureContext(22050);
+            QueueVoiceMix(n);
             alcRenderSamplesSOFT(g.device, out, n);
         }
         out += size_t(n) * 2;
@@ -647,13 +810,23 @@ AudioBuffer::AudioBuffer(State* state_) : state(state_) {}
 AudioBuffer::~AudioBuffer()
 {
     State* s = state;
+    if (s->Mixed()) {
+        {
+            std::lock_guard<std::mutex> lock(G().mixMutex);
+            auto& m = G().mixing;
+            m.erase(std::remove(m.begin(), m.end(), s), m.end());
+        }
+        std::lock_guard<std::mutex> lock(s->samples->mutex);
+        auto& u = s->samples->users;
+        u.erase(std::remove(u.begin(), u.end(), s), u.end());
+    }
     if (s->source) {
         alSourceStop(s->source);
         alSourcei(s->source, AL_BUFFER, 0);
         {
             std::lock_guard<std::mutex> lock(s->samples->mutex);
             auto& u = s->samples->users;
-            u.erase(std::remove(u.begin(), u.end(), s->source), u.end());
+            u.erase(std::remove(u.begin(), u.end(), s), u.end());
         }
         alDeleteSources(1, &s->source);
     }
@@ -682,6 +855,27 @@ HRESULT AudioBuffer::Play(DWORD, DWORD, DWORD flags)
         s->TopUp();
         return S_OK;
     }
+    if (s->Mixed()) {
+        using MixPlay = State::MixPlay;
+        const MixPlay was = s->GetMixPlay();
+        if (was == MixPlay::Idle) s->Upload();
+        {
+            std::lock_guard<std::mutex> mixLock(G().mixMutex);
+            s->mix.looping = s->looping;
+            if (s->mixPlay == MixPlay::Playing) return S_OK;  // it goes on where it stands
+            // Started from rest anywhere but the beginning, a voice fades in
+            // from silence over its first mix, as AL fades a source played
+            // from an offset; resumed or from the beginning it starts at
+            // its gains.
+            const bool fadeIn = s->mixPlay == MixPlay::Idle && s->mix.position != 0;
+            s->mixPlay = MixPlay::Playing;
+            s->mix.fresh = !fadeIn;
+            if (fadeIn) s->mix.current[0] = s->mix.current[1] = 0.0f;
+            G().mixing.push_back(s);
+        }
+        G().pumpCv.notify_all();
+        return S_OK;
+    }
     ALint st = 0;
     alGetSourcei(s->source, AL_SOURCE_STATE, &st);
     alSourcei(s->source, AL_LOOPING, s->looping ? AL_TRUE : AL_FALSE);
@@ -696,6 +890,15 @@ HRESULT AudioBuffer::Stop()
     State* s = state;
     if (s->primary) return S_OK;
     std::lock_guard<std::mutex> lock(s->mutex);
+    if (s->Mixed()) {
+        std::lock_guard<std::mutex> mixLock(G().mixMutex);
+        if (s->mixPlay == State::MixPlay::Playing) {
+            s->mixPlay = State::MixPlay::Paused;
+            auto& m = G().mixing;
+            m.erase(std::remove(m.begin(), m.end(), s), m.end());
+        }
+        return S_OK;
+    }
     if (s->IsRing()) s->ringPlaying = false;
     ALint st = 0;
     alGetSourcei(s->source, AL_SOURCE_STATE, &st);
@@ -713,6 +916,8 @@ HRESULT AudioBuffer::GetStatus(DWORD* status)
     bool playing;
     if (s->IsRing()) {
         playing = s->ringPlaying;
+    } else if (s->Mixed()) {
+        playing = s->GetMixPlay() == State::MixPlay::Playing;
     } else {
         ALint st = 0;
         alGetSourcei(s->source, AL_SOURCE_STATE, &st);
@@ -734,6 +939,11 @@ HRESULT AudioBuffer::SetCurrentPosition(DWORD position)
         s->RingSetPosition(position);
         return S_OK;
     }
+    if (s->Mixed()) {
+        std::lock_guard<std::mutex> mixLock(G().mixMutex);
+        s->mix.position = uint64_t(position / s->samples->format.nBlockAlign) << kVoiceFractionBits;
+        return S_OK;
+    }
     ALint st = 0;
     alGetSourcei(s->source, AL_SOURCE_STATE, &st);
     if (st == AL_STOPPED) {
@@ -752,6 +962,9 @@ HRESULT AudioBuffer::GetCurrentPosition(DWORD* play, DWORD* write)
     DWORD p;
     if (s->IsRing()) {
         p = s->RingPlayCursor();
+    } else if (s->Mixed()) {
+        std::lock_guard<std::mutex> mixLock(G().mixMutex);
+        p = DWORD((s->mix.position >> kVoiceFractionBits) * s->samples->format.nBlockAlign) % s->Size();
     } else {
         p = s->GetByteOffset() % s->Size();
     }
@@ -915,7 +1128,7 @@ HRESULT AudioBuffer::SetNotificationPositions(DWORD count, const SoundPositionNo
         {
             std::lock_guard<std::mutex> l2(s->samples->mutex);
             auto& u = s->samples->users;
-            u.erase(std::remove(u.begin(), u.end(), s->source), u.end());
+            u.erase(std::remove(u.begin(), u.end(), s), u.end());
         }
         alSourcei(s->source, AL_BUFFER, 0);
         s->ring.resize(count);

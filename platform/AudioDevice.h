@@ -2,9 +2,12 @@
 // voice controls, the listener and position notifications, over OpenAL Soft.
 //
 // What it promises, and where it differs from the buffer model it imitates:
-// - A buffer's samples are one AL buffer; duplicates share it (copying nothing)
-//   and each buffer is one AL source. Samples written through Lock/Unlock reach
-//   AL the next time a voice starts from rest.
+// - A buffer's samples are shared by its duplicates (copying nothing).
+//   3-D voices and rings are one AL source each over AL buffers; the 2-D
+//   voices are mixed by us, as AL would mix them, into one AL stream
+//   (VoiceMix.h): in loopback just before each slice is rendered, on a sound
+//   card by the pump a few 256-frame blocks ahead. Samples written through
+//   Lock/Unlock reach the mix the next time a voice starts from rest.
 // - Volume in hundredths of a decibel becomes gain 10^(mB/2000); -10000 is
 //   silence. Pan moves mono voices only: -10000/+10000 puts one fully on one
 //   side; centred, the mixer's pan law gives each side about -4.5 dB.
