@@ -29,19 +29,11 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        for (const char* name :
-             {"uiMainMenu", "uiProfileCreate", "uiProfileSelect", "uiAchievements", "uiOptionsVideo", "uiOptionsAudio",
-              "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu", "uiCredits", "uiStory", "uiDlgOK", "uiDlgYesNo"})
-            WriteMedia(std::string(name) + ".kfr",
-                       ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
-        const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
-        if (fs::exists(built))
-            for (const auto& entry : fs::directory_iterator(built))
-                if (entry.path().extension() == ".kfx")
-                    WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
-        for (const char* table : {"uiOkStrings.txt", "uiYesNoStrings.txt", "uiAchieveStrings.txt",
-                                  "uiAchieveSubStrings.txt", "uiComScoresStrings.txt"})
-            WriteMedia(table, ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + table));
+        UseKitMedia(
+            {"uiMainMenu", "uiProfileCreate", "uiProfileSelect", "uiAchievements", "uiOptionsVideo", "uiOptionsAudio",
+             "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu", "uiCredits", "uiStory", "uiDlgOK", "uiDlgYesNo"},
+            {"uiOkStrings.txt", "uiYesNoStrings.txt", "uiAchieveStrings.txt", "uiAchieveSubStrings.txt",
+             "uiComScoresStrings.txt"});
         for (int i = 0; i < kSoundCount; ++i) WriteSound(kExpectedSounds[i].file, 200.0 + 20.0 * i);
         StartWorld();
     }

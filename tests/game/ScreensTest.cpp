@@ -32,20 +32,9 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        // The kit's forms, and its effect sets where the build made them.
-        for (const char* name :
-             {"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
-              "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"})
-            WriteMedia(std::string(name) + ".kfr",
-                       ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
-        const fs::path built = fs::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
-        if (fs::exists(built))
-            for (const auto& entry : fs::directory_iterator(built))
-                if (entry.path().extension() == ".kfx")
-                    WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
-        for (const char* table :
-             {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt", "uiYesNoStrings.txt"})
-            WriteMedia(table, ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + table));
+        UseKitMedia({"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
+                     "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"},
+                    {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt", "uiYesNoStrings.txt"});
         WriteMedia("MissionAdjacency.txt",
                    ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
         const fs::path levels = fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/levels";

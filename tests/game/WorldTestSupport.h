@@ -4,6 +4,7 @@
 // per tick in the program's order (forms, scene, physics, game).
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -59,6 +60,21 @@ protected:
         mouse.emplace(g_Mouse, 800, 600);
         pad.emplace(g_GamePad);
         SetInputFeed(&input);
+    }
+    // The kit's own forms (from media/forms), the effect sets the build made
+    // for them, and the kit's text tables (from media/text).
+    void UseKitMedia(std::initializer_list<const char*> forms, std::initializer_list<const char*> tables)
+    {
+        for (const char* name : forms)
+            WriteMedia(std::string(name) + ".kfr",
+                       ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + name + ".kfr"));
+        const std::filesystem::path built = std::filesystem::path(VANTREL_BINARY_DIR) / "run/Testing/Vantrel/Media";
+        if (std::filesystem::exists(built))
+            for (const auto& entry : std::filesystem::directory_iterator(built))
+                if (entry.path().extension() == ".kfx")
+                    WriteMedia(entry.path().filename().string(), ReadFile(entry.path().string()));
+        for (const char* table : tables)
+            WriteMedia(table, ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + table));
     }
     void TearDown() override
     {
