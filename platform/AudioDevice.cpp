@@ -125,8 +125,10 @@ bool Samples::Upload()
         pcm.resize(n);
         for (size_t i = 0; i < n; ++i) pcm[i] = int16_t((int(bytes[i]) - 128) * 256);
     } else {
+        // Whole samples only: a block alignment the format got wrong may
+        // leave an odd byte over.
         pcm.resize(n / 2);
-        std::memcpy(pcm.data(), bytes.data(), n);
+        if (!pcm.empty()) std::memcpy(pcm.data(), bytes.data(), pcm.size() * sizeof(int16_t));
     }
     frames = pcm.size() / std::max<size_t>(format.nChannels, 1);
     return true;
