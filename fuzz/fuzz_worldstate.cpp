@@ -74,12 +74,7 @@ void PutMesh(const fs::path& media, const std::string& name, int category, float
              std::initializer_list<std::pair<const char*, D3DXVECTOR3>> tags = {})
 {
     MeshBuilder shape;
-    const D3DXVECTOR3 tips[6] = {{radius, 0, 0},  {-radius, 0, 0}, {0, radius, 0},
-                                 {0, -radius, 0}, {0, 0, radius},  {0, 0, -radius}};
-    for (const D3DXVECTOR3& tip : tips) shape.AddVertex(tip, VectorNormalize(tip));
-    for (int x : {0, 1})
-        for (int y : {2, 3})
-            for (int z : {4, 5}) shape.AddTriangle(x, y, z);
+    shape.AddOctahedron(radius);
     const fs::path path = media / (name + ".kmf");
     if (!shape.Save(path.c_str())) std::abort();
     std::ifstream in(path, std::ios::binary);

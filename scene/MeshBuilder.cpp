@@ -36,6 +36,20 @@ void MeshBuilder::AddCubeFace(int f, D3DCOLOR colour)
     AddTriangle(a, e, d);
 }
 
+void MeshBuilder::AddOctahedron(float radius)
+{
+    const D3DXVECTOR3 tips[6] = {{radius, 0, 0},  {-radius, 0, 0}, {0, radius, 0},
+                                 {0, -radius, 0}, {0, 0, radius},  {0, 0, -radius}};
+    int first = -1;
+    for (const D3DXVECTOR3& tip : tips) {
+        const int index = AddVertex(tip, VectorNormalize(tip));
+        if (first < 0) first = index;
+    }
+    for (int x : {0, 1})
+        for (int y : {2, 3})
+            for (int z : {4, 5}) AddTriangle(first + x, first + y, first + z);
+}
+
 void MeshBuilder::EndMaterial(const MeshMaterial& material)
 {
     MeshMaterial m = material;

@@ -35,6 +35,9 @@ public:
     // Face f (0..5: -z, +z, -x, +x, +y, -y) of the unit cube around the
     // origin, two triangles clockwise seen from outside.
     void AddCubeFace(int f, D3DCOLOR colour = 0xFFFFFFFF);
+    // The octahedron whose six tips lie on the axes at the radius: its
+    // bounding radius is exactly that.
+    void AddOctahedron(float radius);
     // The material draws the triangles added since the previous material
     // (or since the start). Without any material the mesh gets one white
     // material over every triangle.

@@ -233,12 +233,7 @@ protected:
     {
         MeshBuilder shape;
         if (radius > 0.0f) {
-            const D3DXVECTOR3 tips[6] = {{radius, 0, 0},  {-radius, 0, 0}, {0, radius, 0},
-                                         {0, -radius, 0}, {0, 0, radius},  {0, 0, -radius}};
-            for (const D3DXVECTOR3& tip : tips) shape.AddVertex(tip, VectorNormalize(tip));
-            for (int x : {0, 1})
-                for (int y : {2, 3})
-                    for (int z : {4, 5}) shape.AddTriangle(x, y, z);
+            shape.AddOctahedron(radius);
         } else {
             for (int f = 0; f < 6; ++f) shape.AddCubeFace(f);
         }
