@@ -39,12 +39,17 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     }
     const SDL_MessageBoxData data = {
         flags, PlatformMainWindow(), caption ? caption : "", text ? text : "", count, buttons, nullptr};
-    int pressed = 0;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-        // Nobody saw it: say so where someone may read it, and answer
-        // nothing rather than a button the user never pressed.
+    int pressed = -1;
+    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    // A helper program that could not open its window (no display) comes
+    // back "shown" with no button pressed. Either way nobody saw it: say so
+    // where someone may read it, and answer nothing rather than a button the
+    // user never pressed.
+    bool pressedOurs = false;
+    for (int i = 0; i < count; ++i) pressedOurs = pressedOurs || buttons[i].buttonid == pressed;
+    if (!shown || !pressedOurs) {
         std::fprintf(stderr, "Vantrel: could not show the message \"%s\" (%s): %s\n", caption ? caption : "",
-                     SDL_GetError(), text ? text : "");
+                     shown ? "no button was pressed" : SDL_GetError(), text ? text : "");
         return 0;
     }
     return pressed;
