@@ -9,6 +9,7 @@
 #include "core/Random.h"
 #include "game/TestDriftfold.h"
 #include "game/WorldStateHash.h"
+#include "platform/AudioDevice.h"
 #include "platform/Window.h"
 
 namespace {
@@ -25,16 +26,49 @@ struct Replay {
     const std::function<void(int pass)>* afterPass = nullptr;
     std::vector<uint64_t> hashes;
     int64_t clock = 0;
+    int64_t soundRate = 0;  // the output's rate once it is open
+    int64_t soundFrames = 0;  // frames of sound rendered so far, from the first pass
+    std::vector<float> soundOut;
 };
 Replay g_replay;
 
 // One tick per pass: the counter moves by exactly one step of 1/60 s.
 int64_t ReplayCounter() { return g_replay.clock += 1; }
 
-void SeedGame() { SetRandomSeed(g_replay.recording->seed); }
+// The audio's generator too: which busy voice gives way is drawn from it.
+void SeedGame()
+{
+    SetRandomSeed(g_replay.recording->seed);
+    AudioRandom().Seed(g_replay.recording->seed);
+}
+
+// The sound plays one step per pass, as the clock moves: a track ends, a
+// stream refills and a voice comes free on the same pass in every run,
+// however long the pass took. A real output would play them by the wall
+// clock, and the game follows the music (the in-game screen shows a new
+// track's title, and its outro holds the screen's hiding).
+void RenderPassSound(int passes)
+{
+    const int64_t rate = AudioMixingRate();
+    if (rate <= 0) return;
+    // The output opens during start-up, or stays open from a replay before:
+    // either way the sound starts with this pass's step, so that every run
+    // renders the same frames on the same passes.
+    if (rate != g_replay.soundRate) {
+        g_replay.soundRate = rate;
+        g_replay.soundFrames = int64_t(passes - 1) * rate / 60;
+    }
+    const int64_t due = int64_t(passes) * rate / 60;
+    const int frames = int(due - g_replay.soundFrames);
+    g_replay.soundFrames = due;
+    if (frames <= 0) return;
+    g_replay.soundOut.resize(size_t(frames) * 2);
+    AudioLoopbackRender(g_replay.soundOut.data(), frames);
+}
 
 void AfterPass(int passes)
 {
+    RenderPassSound(passes);
     if (const TestDriftfold* game = GetRunningGame(); game && game->GetWorld()) {
         if (g_replay.afterPass && *g_replay.afterPass) (*g_replay.afterPass)(passes);
         g_replay.hashes.push_back(HashWorldState(*game->GetWorld()));
@@ -115,6 +149,9 @@ std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::func
     hooks.layout = recording.layout;
     SetMainLoopHooks(&hooks);
     SetInputFeed(&feed);
+    // Sound is rendered by the replay itself (RenderPassSound). The output
+    // opens once per process: a device a run before opened stays.
+    AudioSetOpenMode(AudioOpenMode::Loopback);
     if (!recording.frames.empty()) WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
     SetInputFeed(nullptr);
     SetMainLoopHooks(nullptr);

@@ -4,10 +4,12 @@
 // layout, on a clock that gives exactly one tick per pass of the main loop;
 // each pass's poll takes its frame from the recording through the input feed
 // below the keyboard, mouse and pad (core/InputFeed.h), so their held, once
-// and consume rules run as in play. After every pass the world's state hash
-// is taken (game/WorldStateHash.h). Two runs of one recording on one build
-// give the same hashes; the first tick where two runs differ is where they
-// parted.
+// and consume rules run as in play. The sound plays on the loopback output,
+// one step's samples rendered after each pass, so that music and voices end
+// on the same pass in every run however busy the machine. After every pass
+// the world's state hash is taken (game/WorldStateHash.h). Two runs of one
+// recording on one build give the same hashes; the first tick where two runs
+// differ is where they parted.
 //
 // One replay at a time: the program's main loop is the process's own.
 #pragma once

@@ -58,7 +58,8 @@ int main(int, char**)
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));
     // Tests and benchmarks only: the sound output to open ("loopback" renders
-    // nothing unless asked, "fail" opens none).
+    // nothing unless asked, "fail" opens none). A replay always plays on the
+    // loopback output, rendered pass by pass.
     if (const char* audio = std::getenv("VANTREL_TEST_AUDIO")) {
         if (std::strcmp(audio, "loopback") == 0) AudioSetOpenMode(AudioOpenMode::Loopback);
         if (std::strcmp(audio, "fail") == 0) AudioSetOpenMode(AudioOpenMode::Fail);

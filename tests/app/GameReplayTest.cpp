@@ -1,17 +1,23 @@
 // The game played back: a recording replayed by the same build gives the same
 // world on every tick; another seed gives another world, and other input
-// parts the runs from the tick it arrives. The recording's file keeps every
-// frame and refuses what it cannot hold.
+// parts the runs from the tick it arrives. The sound plays by the passes, not
+// by the wall clock. The recording's file keeps every frame and refuses what
+// it cannot hold.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
+#include "audio/MusicPlayer.h"
+#include "audio/StreamingSound.h"
 #include "core/GamePad.h"
 #include "core/Keyboard.h"
 
@@ -114,6 +120,34 @@ TEST(GameReplay, OtherInputPartsTheRunsFromTheTickItArrives)
         else
             EXPECT_EQ(AfterFrame(played, f), AfterFrame(idle, f));
     }
+}
+
+// The menu music starts with the splash. Its track ends, and the in-game
+// screen shows the next one's title, by how far the stream has played: in a
+// replay that must be the passes run, not the time they took, or a busy
+// machine parts a run from its recording.
+TEST(GameReplay, TheMusicPlaysByThePassesHoweverLongEachPassTakes)
+{
+    GameRecording recording = Idle(5);
+    recording.frames.resize(360, recording.frames.back());
+    const auto musicAt = [&](int sleepMs) {
+        std::vector<double> positions;
+        ProgramRun run(-1, -1);
+        EXPECT_TRUE(run.CopyPackedMedia());
+        ReplayGame(recording, [&](int) {
+            StreamingSound* stream = g_MusicPlayer ? g_MusicPlayer->GetStream() : nullptr;
+            positions.push_back(stream ? stream->GetPosition() : -1.0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleepMs));
+        });
+        return positions;
+    };
+    const std::vector<double> quick = musicAt(0), slow = musicAt(12);
+    ASSERT_FALSE(quick.empty());
+    EXPECT_EQ(quick, slow);
+    // Six seconds of passes have played six seconds of it, read ahead by the
+    // stream's ring.
+    EXPECT_GE(quick.back(), 5.5);
+    EXPECT_LE(quick.back(), 6.0 + 3.5);
 }
 
 TEST(GameReplay, ARecordingFileThatCannotHoldItsFramesIsRefused)

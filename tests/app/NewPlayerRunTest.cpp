@@ -291,10 +291,7 @@ TEST(NewPlayerRun, DISABLED_RecordTheNewPlayersGame)
     ASSERT_TRUE(SaveGameRecording(kRecordingPath.c_str(), recording));
 }
 
-// Held back: alone it passes, but on a loaded machine (the whole suite at
-// -j6) the challenge game parted from the recording once, so something in
-// the run still follows the wall clock. Enable it again once that is found.
-TEST(NewPlayerRun, DISABLED_FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTheMainMenu)
+TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTheMainMenu)
 {
     GameRecording recording;
     ASSERT_TRUE(LoadGameRecording(kRecordingPath.c_str(), recording));

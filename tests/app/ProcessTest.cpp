@@ -203,15 +203,15 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
     EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
 }
 
-// Whether a sound device opened, and whether its voices were busy, changes
-// nothing in the game: a replay gives the same world on every tick with
-// OpenAL's null output and with the loopback device, which plays nothing out
-// and so keeps every voice busy.
-TEST(ProgramProcess, AReplayGivesTheSameWorldWithTheNullOutputAndTheLoopbackDevice)
+// A replay plays its sound pass by pass on the loopback output whatever
+// output the environment names: the game follows its music (a track's end
+// shows the next title on the in-game screen), so an output playing by the
+// wall clock, or none, would give another world.
+TEST(ProgramProcess, AReplayGivesTheSameWorldWhateverSoundOutputTheEnvironmentNames)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     std::vector<std::string> runs[2];
-    const char* outputs[2] = {"ALSOFT_DRIVERS=null", "VANTREL_TEST_AUDIO=loopback"};
+    const char* outputs[2] = {"ALSOFT_DRIVERS=null", "VANTREL_TEST_AUDIO=fail"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(outputs[i]);
         ProcessFolder folder;
