@@ -178,6 +178,9 @@ const KeyTables& Keys()
 
 struct KeyboardState {
     uint8_t held[kKeyCodeCount] = {};
+    // Pressed since the last read: a tap released before the read still
+    // reads as held once.
+    uint8_t tapped[kKeyCodeCount] = {};
     // Text the system typed for the key's current press: a Latin-1 byte, or
     // 0 for text that is not one such character.
     uint8_t text[kKeyCodeCount] = {};
@@ -189,6 +192,7 @@ struct KeyboardState {
 struct MouseState {
     int32_t dx = 0, dy = 0, wheel = 0;
     uint8_t buttons[4] = {};
+    uint8_t tapped[4] = {};  // pressed since the last read
     bool seen = false;
     bool inside = true;  // no leave seen since the last enter
     int windowX = 0, windowY = 0;  // in window coordinates
@@ -242,11 +246,15 @@ void OnKey(const SDL_KeyboardEvent& key)
             g_keyboard.typed[code] = false;
         }
         g_keyboard.held[code] = 0x80;
+        g_keyboard.tapped[code] = 0x80;
         g_keyboard.lastPressed = code;
     } else {
         g_keyboard.held[code] = 0;
-        g_keyboard.text[code] = 0;
-        g_keyboard.typed[code] = false;
+        // A tap not read yet keeps its text until the read has seen it.
+        if (!g_keyboard.tapped[code]) {
+            g_keyboard.text[code] = 0;
+            g_keyboard.typed[code] = false;
+        }
     }
 }
 
@@ -298,7 +306,8 @@ void PlatformInputEvent(const SDL_Event& event)
     case SDL_KEYUP: OnKey(event.key); break;
     case SDL_TEXTINPUT:
         // The text belongs to the key pressed just before it.
-        if (g_keyboard.lastPressed && g_keyboard.held[g_keyboard.lastPressed]) {
+        if (g_keyboard.lastPressed &&
+            (g_keyboard.held[g_keyboard.lastPressed] || g_keyboard.tapped[g_keyboard.lastPressed])) {
             g_keyboard.text[g_keyboard.lastPressed] = SingleLatin1(event.text.text);
             g_keyboard.typed[g_keyboard.lastPressed] = true;
         }
@@ -311,7 +320,11 @@ void PlatformInputEvent(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const int i = MouseButtonIndex(event.button.button);
-        if (i >= 0) g_mouse.buttons[i] = event.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0;
+        if (i >= 0) {
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            g_mouse.buttons[i] = down ? 0x80 : 0;
+            if (down) g_mouse.tapped[i] = 0x80;
+        }
         OnMousePosition(event.button.x, event.button.y);
         break;
     }
@@ -322,7 +335,10 @@ void PlatformInputEvent(const SDL_Event& event)
     }
     case SDL_WINDOWEVENT:
         // Buttons released outside a window that lost the focus never report.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) std::memset(g_mouse.buttons, 0, sizeof g_mouse.buttons);
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            std::memset(g_mouse.buttons, 0, sizeof g_mouse.buttons);
+            std::memset(g_mouse.tapped, 0, sizeof g_mouse.tapped);
+        }
         if (event.window.event == SDL_WINDOWEVENT_ENTER) g_mouse.inside = true;
         if (event.window.event == SDL_WINDOWEVENT_LEAVE) g_mouse.inside = false;
         break;
@@ -345,7 +361,18 @@ void PlatformResetInput()
 
 // --- Keyboard -----------------------------------------------------------------------
 
-void PlatformReadKeyboard(uint8_t state[kKeyCodeCount]) { std::memcpy(state, g_keyboard.held, kKeyCodeCount); }
+void PlatformReadKeyboard(uint8_t state[kKeyCodeCount])
+{
+    for (int k = 0; k < kKeyCodeCount; ++k) {
+        state[k] = g_keyboard.held[k] | g_keyboard.tapped[k];
+        // A tap already read and released: its text goes with it.
+        if (!state[k]) {
+            g_keyboard.text[k] = 0;
+            g_keyboard.typed[k] = false;
+        }
+    }
+    std::memset(g_keyboard.tapped, 0, sizeof g_keyboard.tapped);
+}
 
 int PlatformKeyCodeFromScancode(int scancode)
 {
@@ -388,7 +415,8 @@ void PlatformReadMouse(PlatformMouseState& state)
     state.dx = g_mouse.dx;
     state.dy = g_mouse.dy;
     state.wheel = g_mouse.wheel;
-    std::memcpy(state.buttons, g_mouse.buttons, sizeof state.buttons);
+    for (int i = 0; i < 4; ++i) state.buttons[i] = g_mouse.buttons[i] | g_mouse.tapped[i];
+    std::memset(g_mouse.tapped, 0, sizeof g_mouse.tapped);
     g_mouse.dx = g_mouse.dy = g_mouse.wheel = 0;
 }
 

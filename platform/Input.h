@@ -1,8 +1,8 @@
 // Raw input as the engine's keyboard, mouse and game pad read it. The window
 // layer's event pump hands every SDL event here before translating it; the
-// devices then read the state gathered here once per update pass, so a press
-// and release that both fall between two reads are not seen, as with a
-// device that is sampled.
+// devices then read the state gathered here once per update pass. A key or
+// button pressed and released between two reads reads as held for one read,
+// so a quick tap on a slow frame is never lost.
 //
 // Keys are the engine's key codes (the classic PC scan-code set: Escape 1 ...
 // Print Screen 183), mapped from SDL scancodes in one table.
@@ -19,7 +19,8 @@ void PlatformResetInput();
 
 // --- Keyboard -----------------------------------------------------------------
 constexpr int kKeyCodeCount = 256;
-// Fills state with 0x80 for every held key and 0 for the others.
+// Fills state with 0x80 for every key held or pressed since the last read,
+// and 0 for the others.
 void PlatformReadKeyboard(uint8_t state[kKeyCodeCount]);
 // The character the user's keyboard layout gives this key with the modifiers
 // held now (typed text when the system reported some for the press); 0 when
@@ -36,7 +37,8 @@ struct PlatformMouseState {
     int32_t wheel = 0;  // 120 per notch, away from the user positive
     uint8_t buttons[4] = {};  // 0x80 held: left, right, middle, fourth
 };
-// Motion and wheel since the last read (then cleared) and the buttons held now.
+// Motion and wheel since the last read (then cleared) and the buttons held now
+// or pressed since the last read.
 void PlatformReadMouse(PlatformMouseState& state);
 // The cursor in back-buffer pixels of the main window, whose back buffer is
 // backBufferWidth x backBufferHeight and is shown scaled to fit the window

@@ -58,14 +58,29 @@ TEST_F(KeyboardTest, KeyCodesFollowTheScanCodeSet)
     EXPECT_FALSE(keyboard.IsShiftDown());
 }
 
-TEST_F(KeyboardTest, PressBetweenTwoPollsIsNotSeen)
+// A tap that falls between two polls (a slow frame) is seen by one poll,
+// with its typed character, and is gone at the next.
+TEST_F(KeyboardTest, ATapBetweenTwoPollsIsSeenOnce)
 {
-    Keyboard keyboard(false, false);
-    Key(SDL_SCANCODE_A, true);
-    Key(SDL_SCANCODE_A, false);
-    keyboard.Poll();
-    EXPECT_FALSE(keyboard.IsKeyDown(KEY_A));
-    EXPECT_EQ(keyboard.GetChar(), 0);
+    for (const bool textMode : {false, true}) {
+        Keyboard keyboard(false, textMode);
+        Key(SDL_SCANCODE_A, true);
+        if (textMode) Text("\xC3\xA9");
+        Key(SDL_SCANCODE_A, false);
+        keyboard.Poll();
+        EXPECT_TRUE(keyboard.IsKeyDown(KEY_A)) << textMode;
+        EXPECT_EQ(keyboard.GetChar(), textMode ? char(0xE9) : 'a') << textMode;
+        keyboard.Poll();
+        EXPECT_FALSE(keyboard.IsKeyDown(KEY_A)) << textMode;
+        EXPECT_EQ(keyboard.GetChar(), 0) << textMode;
+        // Pressed again later without typed text: the layout decides, not
+        // the earlier tap's text.
+        Key(SDL_SCANCODE_A, true);
+        keyboard.Poll();
+        EXPECT_EQ(keyboard.GetChar(), 'a') << textMode;
+        Key(SDL_SCANCODE_A, false);
+        keyboard.Poll();
+    }
 }
 
 TEST_F(KeyboardTest, GetCharGivesOneCharacterPerPress)

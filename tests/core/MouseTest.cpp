@@ -82,9 +82,13 @@ TEST_F(MouseTest, NewPressIsSeenOnceAndConsumptionLastsUntilRelease)
     mouse.Update(true);
     EXPECT_TRUE(mouse.IsNewPress(1));
 
-    // A click shorter than one tick is not seen.
+    // A click shorter than one tick (a slow frame, a touchpad tap) is a new
+    // press for one tick, then up; a pass that is no tick keeps it waiting.
     Button(SDL_BUTTON_MIDDLE, true);
     Button(SDL_BUTTON_MIDDLE, false);
+    mouse.Update(false);
+    mouse.Update(true);
+    EXPECT_TRUE(mouse.IsNewPress(2));
     mouse.Update(true);
     EXPECT_FALSE(mouse.IsDown(2));
     EXPECT_FALSE(mouse.IsDown(4));
