@@ -407,7 +407,8 @@ TEST_F(MeshDrawTest, RepeatedStageSetupIsRestoredAfterAnythingChangedTheStages)
         D3DXMATRIX matrix;
         bool operator==(const StageReadBack& o) const
         {
-            return std::memcmp(states, o.states, sizeof states) == 0 && std::memcmp(&matrix, &o.matrix, sizeof matrix) == 0;
+            return std::memcmp(states, o.states, sizeof states) == 0 &&
+                std::memcmp(&matrix, &o.matrix, sizeof matrix) == 0;
         }
     };
     auto readBack = [&] {
@@ -426,7 +427,8 @@ TEST_F(MeshDrawTest, RepeatedStageSetupIsRestoredAfterAnythingChangedTheStages)
         std::function<void()> change;
     } kChanges[] = {
         {"nothing", [] {}},
-        {"a stage state set on the device", [&] { device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); }},
+        {"a stage state set on the device",
+         [&] { device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); }},
         {"the texture matrix set through the cache", [&] { g_RenderStateCache->SetTextureMatrix(0, &shifted); }},
         {"another mesh's stages", [&] { other->Draw(0); }},
     };
