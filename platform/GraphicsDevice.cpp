@@ -370,6 +370,7 @@ void GraphicsDevice::SetInitialStates()
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
+    ++stageGeneration;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
         DWORD* ts = stageStates[s];
         std::fill(ts, ts + D3D_STAGESTATE_COUNT, 0u);
@@ -689,30 +690,17 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     return S_OK;
 }
 
-HRESULT GraphicsDevice::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const
-{
-    if (state >= D3D_RENDERSTATE_COUNT || !value) return D3DERR_INVALIDCALL;
-    *value = renderStates[state];
-    return S_OK;
-}
-
 HRESULT GraphicsDevice::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
     if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT) return D3DERR_INVALIDCALL;
     ++calls.stageState;
     if (stageStates[stage][type] == value) return S_OK;
     stageStates[stage][type] = value;
+    ++stageGeneration;
     dirtyStages = true;
     dirtyStageMask |= type == D3DTSS_COLOROP ? (0xFFu << stage) & 0xFFu : 1u << stage;
     if (type == D3DTSS_TEXTURETRANSFORMFLAGS || type == D3DTSS_TEXCOORDINDEX) dirtyTextureMatrices = true;
     if (type == D3DTSS_TEXCOORDINDEX) dirtyArrays = true;
-    return S_OK;
-}
-
-HRESULT GraphicsDevice::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const
-{
-    if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT || !value) return D3DERR_INVALIDCALL;
-    *value = stageStates[stage][type];
     return S_OK;
 }
 
@@ -730,6 +718,7 @@ HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRI
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
             textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
+            ++stageGeneration;
             dirtyTextureMatrices = true;
             return S_OK;
         }

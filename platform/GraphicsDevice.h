@@ -225,9 +225,24 @@ public:
 
     // States.
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
-    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const;
+    // The getters are inline: the render-state cache compares against them on every set.
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) const
+    {
+        if (state >= D3D_RENDERSTATE_COUNT || !value) return D3DERR_INVALIDCALL;
+        *value = renderStates[state];
+        return S_OK;
+    }
     HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
-    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) const
+    {
+        if (stage >= D3D_STAGE_COUNT || type >= D3D_STAGESTATE_COUNT || !value) return D3DERR_INVALIDCALL;
+        *value = stageStates[stage][type];
+        return S_OK;
+    }
+    // Grows whenever any stage state changes value or a texture matrix is set
+    // (by whatever caller, and by a reset): equal readings mean no stage state
+    // and no texture matrix changed in between.
+    uint64_t StageGeneration() const { return stageGeneration; }
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRIX* matrix);
     HRESULT GetTransform(D3DTRANSFORMSTATETYPE type, D3DXMATRIX* matrix) const;
     HRESULT SetMaterial(const D3DMATERIAL8* material);
@@ -315,6 +330,7 @@ private:
 
     DWORD renderStates[D3D_RENDERSTATE_COUNT] = {};
     DWORD stageStates[D3D_STAGE_COUNT][D3D_STAGESTATE_COUNT] = {};
+    uint64_t stageGeneration = 0;
     D3DXMATRIX worldMatrix, viewMatrix, projectionMatrix, textureMatrices[D3D_STAGE_COUNT];
     D3DMATERIAL8 currentMaterial;
     struct LightSlot {

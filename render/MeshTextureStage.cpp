@@ -173,7 +173,34 @@ void MeshTextureStage::Describe(int stage, const D3DXQUATERNION& cameraOrientati
 void MeshTextureStage::Apply(int stage, const D3DXQUATERNION& cameraOrientation) const
 {
     if (!g_ApplyStageSetup) return;
+    // Straight to the device through the cache: the same inputs as last time
+    // on this stage, with no stage state or texture matrix changed since, set
+    // nothing but the texture, so describing them again is skipped.
+    RenderStateCache* cache = g_ApplyStageSetup == ApplyStageSetupToDevice ? g_RenderStateCache : nullptr;
+    struct Key {
+        MeshTextureStageRecord record;
+        float offset[2];
+        uint32_t textured;
+        float camera[4];  // read for the camera-turned source only
+    } key;
+    static_assert(sizeof(Key) == sizeof(MeshTextureStageRecord) + 28 && sizeof(Key) <= RenderStateCache::kStageKeySize);
+    if (cache) {
+        key.record = record;
+        key.offset[0] = offset[0];
+        key.offset[1] = offset[1];
+        key.textured = texture ? 1 : 0;
+        const bool turned = record.source == 8;
+        key.camera[0] = turned ? cameraOrientation.x : 0.0f;
+        key.camera[1] = turned ? cameraOrientation.y : 0.0f;
+        key.camera[2] = turned ? cameraOrientation.z : 0.0f;
+        key.camera[3] = turned ? cameraOrientation.w : 0.0f;
+        if (cache->IsStageSetupCurrent(DWORD(stage), &key, sizeof key)) {
+            cache->SetTexture(DWORD(stage), texture);
+            return;
+        }
+    }
     StageSetup setup;
     Describe(stage, cameraOrientation, setup);
     g_ApplyStageSetup(stage, setup);
+    if (cache) cache->NoteStageSetup(DWORD(stage), &key, sizeof key);
 }

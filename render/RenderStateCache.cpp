@@ -36,6 +36,7 @@ void RenderStateCache::SetDefaults()
     streamSource = nullptr;
     vertexShaderObject = 0;
     for (auto& t : stageTextures) t = nullptr;
+    for (auto& a : appliedStages) a.size = 0;
     // A world no object uses, so the next SetWorldTransform always reaches the device.
     world = Identity();
     world._42 = -1000.0f;
@@ -294,17 +295,6 @@ HRESULT RenderStateCache::ClearTarget(D3DCOLOR colour)
 // ---------------------------------------------------------------------------
 // Render and stage states: compared with the device's current value
 
-HRESULT RenderStateCache::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
-{
-    ++requests;
-    if (!device) return E_FAIL;
-    DWORD current = 0;
-    const HRESULT hr = device->GetRenderState(state, &current);
-    if (FAILED(hr)) return hr;
-    if (current == value) return S_OK;
-    return device->SetRenderState(state, value);
-}
-
 DWORD RenderStateCache::GetRenderState(D3DRENDERSTATETYPE state) const
 {
     DWORD value = 0;
@@ -333,15 +323,17 @@ HRESULT RenderStateCache::SetFogEnd(float v) { return SetRenderState(D3DRS_FOGEN
 float RenderStateCache::GetFogEnd() const { return BitsToFloat(GetRenderState(D3DRS_FOGEND)); }
 HRESULT RenderStateCache::SetPointSize(float v) { return SetRenderState(D3DRS_POINTSIZE, FloatToBits(v)); }
 
-HRESULT RenderStateCache::SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+void RenderStateCache::NoteStageSetup(DWORD stage, const void* key, size_t size)
 {
-    ++requests;
-    if (!device) return E_FAIL;
-    DWORD current = 0;
-    const HRESULT hr = device->GetTextureStageState(stage, type, &current);
-    if (FAILED(hr)) return hr;
-    if (current == value) return S_OK;
-    return device->SetTextureStageState(stage, type, value);
+    if (!device || stage >= 8) return;
+    AppliedStage& a = appliedStages[stage];
+    if (size == 0 || size > kStageKeySize) {
+        a.size = 0;
+        return;
+    }
+    std::memcpy(a.key, key, size);
+    a.size = size;
+    a.generation = device->StageGeneration();
 }
 
 void RenderStateCache::EnableScissor(bool enable)

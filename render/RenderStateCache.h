@@ -7,6 +7,7 @@
 // device's sky box.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -85,7 +86,17 @@ public:
     HRESULT ClearTarget(D3DCOLOR colour);
 
     // Render states.
-    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    // Inline: every mesh's draw sets a dozen of them, nearly all unchanged.
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+    {
+        ++requests;
+        if (!device) return E_FAIL;
+        DWORD current = 0;
+        const HRESULT hr = device->GetRenderState(state, &current);
+        if (FAILED(hr)) return hr;
+        if (current == value) return S_OK;
+        return device->SetRenderState(state, value);
+    }
     DWORD GetRenderState(D3DRENDERSTATETYPE state) const;
     HRESULT SetZEnable(DWORD v) { return SetRenderState(D3DRS_ZENABLE, v); }
     HRESULT SetZWriteEnable(DWORD v) { return SetRenderState(D3DRS_ZWRITEENABLE, v); }
@@ -130,7 +141,29 @@ public:
     HRESULT SetIndexedVertexBlendEnable(DWORD v) { return SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, v); }
 
     // Texture-stage states.
-    HRESULT SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT SetStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+    {
+        ++requests;
+        if (!device) return E_FAIL;
+        DWORD current = 0;
+        const HRESULT hr = device->GetTextureStageState(stage, type, &current);
+        if (FAILED(hr)) return hr;
+        if (current == value) return S_OK;
+        return device->SetTextureStageState(stage, type, value);
+    }
+    // A stage set-up's inputs (any bytes, up to kStageKeySize) noted once its
+    // states and texture matrix stand on the device. While the same inputs
+    // come again and nothing has changed any stage state or texture matrix
+    // since (the device's stage generation is the one noted), applying them
+    // again would set nothing, and the caller may skip it.
+    static constexpr size_t kStageKeySize = 96;
+    void NoteStageSetup(DWORD stage, const void* key, size_t size);
+    bool IsStageSetupCurrent(DWORD stage, const void* key, size_t size) const
+    {
+        if (!device || stage >= 8 || size > kStageKeySize) return false;
+        const AppliedStage& a = appliedStages[stage];
+        return a.size == size && a.generation == device->StageGeneration() && std::memcmp(a.key, key, size) == 0;
+    }
     template <size_t N>
     void SetStageStates(const StageStateEntry (&table)[N])
     {
@@ -181,6 +214,12 @@ public:
     uint64_t Requests() const { return requests; }
 
 private:
+    struct AppliedStage {
+        unsigned char key[kStageKeySize];
+        size_t size = 0;  // 0: nothing noted
+        uint64_t generation = 0;
+    };
+    AppliedStage appliedStages[8] = {};
     uint64_t requests = 0;
     D3DMATERIAL8 material;
     IDirect3DIndexBuffer8* indices = nullptr;

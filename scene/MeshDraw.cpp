@@ -43,10 +43,17 @@ void DisableStage(DWORD stage)
 
 void ApplyStages(MeshKV* mesh)
 {
-    const D3DXQUATERNION q = CameraOrientation(mesh);
+    // Only the camera-turned source reads the camera, so the orientation is
+    // worked out once a mesh has such a stage.
+    D3DXQUATERNION q{0, 0, 0, 1};
+    bool haveCamera = false;
     for (int i = 0; i < 4; ++i) {
         MeshTextureStage* s = mesh->GetTextureStage(i);
         if (i == 0 || s->texture) {
+            if (s->record.source == 8 && !haveCamera) {
+                q = CameraOrientation(mesh);
+                haveCamera = true;
+            }
             s->Apply(i, q);
             continue;
         }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -382,6 +384,68 @@ TEST_F(MeshDrawTest, StageTextureScrollsByItsOffset)
     Frame([&] { quad->Draw(0); });
     EXPECT_RGB(At(51, 64), 0, 255, 0);
     EXPECT_RGB(At(77, 64), 255, 0, 0);
+}
+
+// A stage set-up repeated on the next mesh is not sent again; whatever
+// changed the device's stages in between (a direct write, as 2-D drawing
+// does, a pass's texture matrix, another mesh's stages) still has the
+// repeated set-up put back, states and pixels alike.
+TEST_F(MeshDrawTest, RepeatedStageSetupIsRestoredAfterAnythingChangedTheStages)
+{
+    WriteStrip(Path("strip.tga"));
+    const MeshBuilder b = TexturedQuad();
+    auto first = b.Build("quad.kmf");
+    auto second = b.Build("quad.kmf");
+    auto other = b.Build("quad.kmf");
+    for (MeshKV* m : {first.get(), second.get(), other.get()})
+        m->SetStageTexture(0, new RenderTexture(Path("strip.tga").c_str(), nullptr, nullptr, 0, 0, 0), true);
+    other->GetTextureStage(0)->record.colourMode = 1;  // the diffuse colour alone: white
+    other->GetTextureStage(0)->record.addressMode = 1;
+
+    struct StageReadBack {
+        DWORD states[2][D3D_STAGESTATE_COUNT] = {};
+        D3DXMATRIX matrix;
+        bool operator==(const StageReadBack& o) const
+        {
+            return std::memcmp(states, o.states, sizeof states) == 0 &&
+                std::memcmp(&matrix, &o.matrix, sizeof matrix) == 0;
+        }
+    };
+    auto readBack = [&] {
+        StageReadBack r;
+        for (DWORD s = 0; s < 2; ++s)
+            for (DWORD t = 0; t < D3D_STAGESTATE_COUNT; ++t)
+                device->GetTextureStageState(s, D3DTEXTURESTAGESTATETYPE(t), &r.states[s][t]);
+        device->GetTransform(D3DTS_TEXTURE0, &r.matrix);
+        return r;
+    };
+    D3DXMATRIX shifted;
+    D3DXMatrixIdentity(&shifted);
+    shifted._31 = 0.5f;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } kChanges[] = {
+        {"nothing", [] {}},
+        {"a stage state set on the device",
+         [&] { device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2); }},
+        {"the texture matrix set through the cache", [&] { g_RenderStateCache->SetTextureMatrix(0, &shifted); }},
+        {"another mesh's stages", [&] { other->Draw(0); }},
+    };
+    for (const auto& c : kChanges) {
+        SCOPED_TRACE(c.what);
+        StageReadBack expected;
+        Frame([&] {
+            first->Draw(0);
+            expected = readBack();
+            c.change();
+            device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+            second->Draw(0);
+        });
+        EXPECT_TRUE(readBack() == expected);
+        EXPECT_RGB(At(51, 64), 255, 0, 0);
+        EXPECT_RGB(At(77, 64), 0, 255, 0);
+    }
 }
 
 // The shared parts belong to no node in particular: the first-loaded node can
