@@ -114,3 +114,30 @@ TEST(SoundDevice, AnExtensibleFileOfPlainPcmPlaysAsThePlainFile)
     EXPECT_TRUE(Played(ExtensibleImage(stereo, 2, 16, 16, 0x03)).empty());
     EXPECT_TRUE(Played(ExtensibleImage(stereo, 1, 32, 24, 0x01)).empty());
 }
+
+// The shutdown closes the output once its last sound has gone: while one is
+// still held it plays on, and a sound made after the close opens it again.
+TEST(SoundDevice, TheOutputClosesAfterItsLastSoundAndOpensAgainForANewOne)
+{
+    AudioSetOpenMode(AudioOpenMode::Loopback);
+    EnsureSoundDevice();
+    const std::vector<uint8_t> image = WaveImage(Tone(1000, 0.5), PcmFormat(1, 22050, 16));
+    CSound* sound = nullptr;
+    ASSERT_EQ(g_SoundDevice->CreateSound(&sound, nullptr, 0x80E0, nullptr, 1, image.data(), DWORD(image.size())), S_OK);
+    CloseSoundDevice();
+    EXPECT_EQ(g_SoundDevice, nullptr);
+    ASSERT_GT(AudioMixingRate(), 0) << "closed under a sound still held";
+    sound->Play(0, 0, nullptr);
+    EXPECT_GT(Rms(Render(2048), 0, 512), 0.05);
+    delete sound;
+    CloseSoundDevice();
+    EXPECT_EQ(AudioMixingRate(), 0);
+
+    EnsureSoundDevice();
+    ASSERT_NE(g_AudioDevice, nullptr);
+    ASSERT_EQ(g_SoundDevice->CreateSound(&sound, nullptr, 0x80E0, nullptr, 1, image.data(), DWORD(image.size())), S_OK);
+    sound->Play(0, 0, nullptr);
+    EXPECT_GT(Rms(Render(2048), 0, 512), 0.05);
+    delete sound;
+    CloseSoundDevice();
+}
