@@ -847,7 +847,9 @@ TEST_F(ScreensTest, WithoutASoundDeviceTheTrackStaysAndItsTitleWithIt)
     for (int i = 0; i < 3 * 60; ++i) {
         MusicStep();
         ASSERT_EQ(g_MusicPlayer->GetCurrentIndex(), track) << i;
-        if (title->IsEffectPlaying()) ASSERT_EQ(title->GetText().c_str(), shown) << i;
+        if (title->IsEffectPlaying()) {
+            ASSERT_EQ(title->GetText().c_str(), shown) << i;
+        }
     }
 }
 
@@ -887,4 +889,35 @@ TEST_F(ScreensTest, TheSetupScreensTakeTheFirstClickOnceTheirButtonsAreIn)
         Form(kFormMainMenu)->Show(false, false, true);
         for (int i = 0; i < 30; ++i) Step();
     }
+}
+
+// A tip pauses the game; the pause screen opened over it leaves as it always
+// does: the game is saved, the tip goes with the display and the menus come
+// back over a running demo.
+TEST_F(ScreensTest, LeavingThroughThePauseScreenOverATipSavesAndTakesTheTipAway)
+{
+    StartPlay();
+    DFProfile& ann = Player();
+    World().score = 13;
+    UIForm* tip = Form(kFormJITT);
+    tip->Show(true, true, false);
+    for (int i = 0; i < 40; ++i) Step();
+    Step(Key(KEY_ESCAPE));
+    for (int i = 0; i < 40; ++i) Step();
+    ASSERT_EQ(Form(kFormDlgPause)->GetState(), kUIShown);
+    Click(Control(kFormDlgPause, "lbExit"));
+    for (int i = 0; i < 60; ++i) Step();
+    ASSERT_EQ(Form(kFormDlgOK)->GetState(), kUIShown);
+    Click(Control(kFormDlgOK, "lbOK"));
+    for (int i = 0; i < 120; ++i) Step();
+    EXPECT_EQ(tip->GetState(), kUIHidden);
+    EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+    EXPECT_EQ(Form(kFormInGame)->GetState(), kUIHidden);
+    EXPECT_FALSE(World().paused);
+    EXPECT_TRUE(World().attractMode);
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    EXPECT_EQ(ann.GetSavedMode(), 0);
+    ann.GetSnapshot()->Rewind();
+    World().LoadState(ann.GetSnapshot(), kMedia, nullptr);
+    EXPECT_EQ(World().score, 13u);
 }
