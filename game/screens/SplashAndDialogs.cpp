@@ -44,6 +44,7 @@ constexpr int kQuitMessage = 2;
 constexpr int kSaveAndExitMessage = 5;
 constexpr float kSaveAndExitDelay = 0.5f;
 constexpr int kProfileDamagedMessage = 6;
+constexpr int kCannotSaveMessage = 7;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
 
@@ -94,11 +95,19 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     form->Show(false, false, true);
     DFGame* game = RunningShell();
     UIForm* notice = ShellForm(kFormDlgOK);
-    // A damaged profile file was found at start: the player hears of it once,
-    // and the next screen follows when the message is dismissed.
-    if (game && game->IsProfileDamageNoticePending() && notice) {
+    // A damaged profile file found at start, or a folder for the player's
+    // files that could not be made: the player hears of it once, and the
+    // next screen follows when the message is dismissed.
+    int message = -1;
+    if (game && notice && game->IsProfileDamageNoticePending()) {
         game->ClearProfileDamageNotice();
-        g_OkRequest = {ShowScreenAfterSplash, 0, kProfileDamagedMessage};
+        message = kProfileDamagedMessage;
+    } else if (game && notice && game->IsCannotSaveNoticePending()) {
+        game->ClearCannotSaveNotice();
+        message = kCannotSaveMessage;
+    }
+    if (message >= 0) {
+        g_OkRequest = {ShowScreenAfterSplash, 0, message};
         notice->ShowDelayed(true, kHandOverDelay, true, false);
     } else if (UIForm* next = ScreenAfterSplash()) {
         next->ShowDelayed(true, kHandOverDelay, false, false);
