@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "FormClicks.h"
+#include "PlayerView.h"
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
 #include "core/Compress33.h"
@@ -54,23 +55,8 @@ constexpr int kLook = 60;
 // The window is closed once the challenge table has shown this long.
 constexpr int kCloseAfter = 60;
 
-DFGame* Shell()
-{
-    TestDriftfold* running = GetRunningGame();
-    return running ? running->GetGame() : nullptr;
-}
-DFWorld* World() { return GetRunningGame()->GetWorld(); }
-
-// The form a player acts on: a dialog or the tip over the rest, else the
-// screen that stands fully shown; -1 while screens change.
-int ShownScreen(const DFGame& shell)
-{
-    for (int form : {kFormDlgYesNo, kFormDlgOK, kFormJITT, kFormDlgPause})
-        if (shell.GetForm(form)->GetState() == kUIShown) return form;
-    for (int form = 0; form < kFormCount; ++form)
-        if (shell.GetForm(form)->GetState() == kUIShown) return form;
-    return -1;
-}
+DFGame* Shell() { return RunningGameShell(); }
+DFWorld* World() { return RunningGameWorld(); }
 
 std::vector<int> OpenMissions(const DFProfile& profile)
 {
@@ -307,50 +293,55 @@ TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTh
     bool onlyMission1Open = false, gameOverInChallenge = false, quitAsked = false;
     int campaignTables = 0, winScore = -1, challengeScore = -1, tableBest = -1;
     std::vector<int> openAfterWin;
-    ReplayGame(recording, [&](int pass) {
-        DFGame* shell = Shell();
-        DFWorld* world = World();
-        const size_t before = watch.screens.size();
-        watch.AfterPass(pass);
-        worstMissing = std::max(worstMissing, g_MissingFileLog->GetCount());
-        const bool tip = shell->GetForm(kFormJITT)->GetState() == kUIShown;
-        if (tip && tipState != kUIShown) ++tipsShown;
-        tipState = shell->GetForm(kFormJITT)->GetState();
-        if (shell->GetGameMode() == 1 && world->gameOver && world->GetLevel() && !world->GetLevel()->IsRunning())
-            gameOverInChallenge = true;
-        if (watch.screens.size() == before) return;
-        // What each screen shows as it comes.
-        UIForm* form = shell->GetForm(watch.screens.back());
-        const DFProfile* profile = shell->GetCurrentProfile();
-        switch (watch.screens.back()) {
-        case kFormProfileCreate: backDisabledFirstRun = !form->FindControl("bnBack")->IsEnabled(); break;
-        case kFormMainMenu:
-            greeted = greeted || static_cast<UILabel*>(form->FindControl("lbName"))->GetText() == kName;
-            break;
-        case kFormStory: storyFirst = profile && !profile->IsStoryPending(); break;
-        case kFormCampaignMenu:
-            if (++campaignTables == 1) {
-                onlyMission1Open = profile && OpenMissions(*profile) == std::vector<int>{0} &&
-                    form->FindControl("pcLevel01")->IsEnabled() && !form->FindControl("pcLevel02")->IsEnabled();
-            } else {
-                for (int i = 0; i < DFGame::kMissionSceneCount; ++i)
-                    if (form->FindControlF("pcLevel%.2d", i + 1)->IsEnabled()) openAfterWin.push_back(i);
+    ReplayOptions undrawn;
+    undrawn.draw = false;
+    ReplayGame(
+        recording,
+        [&](int pass) {
+            DFGame* shell = Shell();
+            DFWorld* world = World();
+            const size_t before = watch.screens.size();
+            watch.AfterPass(pass);
+            worstMissing = std::max(worstMissing, g_MissingFileLog->GetCount());
+            const bool tip = shell->GetForm(kFormJITT)->GetState() == kUIShown;
+            if (tip && tipState != kUIShown) ++tipsShown;
+            tipState = shell->GetForm(kFormJITT)->GetState();
+            if (shell->GetGameMode() == 1 && world->gameOver && world->GetLevel() && !world->GetLevel()->IsRunning())
+                gameOverInChallenge = true;
+            if (watch.screens.size() == before) return;
+            // What each screen shows as it comes.
+            UIForm* form = shell->GetForm(watch.screens.back());
+            const DFProfile* profile = shell->GetCurrentProfile();
+            switch (watch.screens.back()) {
+            case kFormProfileCreate: backDisabledFirstRun = !form->FindControl("bnBack")->IsEnabled(); break;
+            case kFormMainMenu:
+                greeted = greeted || static_cast<UILabel*>(form->FindControl("lbName"))->GetText() == kName;
+                break;
+            case kFormStory: storyFirst = profile && !profile->IsStoryPending(); break;
+            case kFormCampaignMenu:
+                if (++campaignTables == 1) {
+                    onlyMission1Open = profile && OpenMissions(*profile) == std::vector<int>{0} &&
+                        form->FindControl("pcLevel01")->IsEnabled() && !form->FindControl("pcLevel02")->IsEnabled();
+                } else {
+                    for (int i = 0; i < DFGame::kMissionSceneCount; ++i)
+                        if (form->FindControlF("pcLevel%.2d", i + 1)->IsEnabled()) openAfterWin.push_back(i);
+                }
+                break;
+            case kFormPostCampaign:
+                wonMission1 = WasMissionWon() && shell->GetSelectedMission() == 0 && profile->IsMissionCompleted(0);
+                winScore = atoi(static_cast<UILabel*>(form->FindControl("lbScore"))->GetText().c_str());
+                break;
+            case kFormPostChallenge: challengeScore = int(world->score); break;
+            case kFormChallengeMenu:
+                if (watch.challengeTablesShown == 2 && profile) tableBest = profile->GetChallengeBest();
+                break;
+            case kFormDlgYesNo:
+                quitAsked = static_cast<UILabel*>(form->FindControl("lbLabel"))->GetText() == "Quit Vantrel?";
+                break;
+            default: break;
             }
-            break;
-        case kFormPostCampaign:
-            wonMission1 = WasMissionWon() && shell->GetSelectedMission() == 0 && profile->IsMissionCompleted(0);
-            winScore = atoi(static_cast<UILabel*>(form->FindControl("lbScore"))->GetText().c_str());
-            break;
-        case kFormPostChallenge: challengeScore = int(world->score); break;
-        case kFormChallengeMenu:
-            if (watch.challengeTablesShown == 2 && profile) tableBest = profile->GetChallengeBest();
-            break;
-        case kFormDlgYesNo:
-            quitAsked = static_cast<UILabel*>(form->FindControl("lbLabel"))->GetText() == "Quit Vantrel?";
-            break;
-        default: break;
-        }
-    });
+        },
+        undrawn);
     // Every screen the player went through, in order.
     EXPECT_EQ(watch.screens,
               (std::vector<int>{kFormSplashScreen, kFormProfileCreate, kFormMainMenu, kFormStory, kFormCampaignMenu,
@@ -413,4 +404,29 @@ TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTh
     EXPECT_EQ(open, kOpenAfterMission1);
     EXPECT_EQ(best, challengeScore);
     EXPECT_EQ(missing, 0);
+}
+
+// Whether the passes draw or not, the new player's game is the same game:
+// the same world on every tick and the same screens in the same order.
+TEST(NewPlayerRun, DrawnAndUndrawnTheReplayGivesTheSameStateOnEveryTick)
+{
+    GameRecording recording;
+    ASSERT_TRUE(LoadGameRecording(kRecordingPath.c_str(), recording));
+    ProgramRun program(-1, -1);
+    ASSERT_TRUE(program.CopyPackedMedia());
+    const auto play = [&](bool draw) {
+        // Each run from a fresh data folder, as the recording was made.
+        std::filesystem::remove_all(std::filesystem::path(DFGame::ProfilesPath()).parent_path());
+        Watch watch;
+        ReplayOptions options;
+        options.draw = draw;
+        const std::vector<uint64_t> hashes = ReplayGame(
+            recording, [&](int pass) { watch.AfterPass(pass); }, options);
+        return std::make_pair(hashes, watch.screens);
+    };
+    const auto drawn = play(true);
+    const auto undrawn = play(false);
+    ASSERT_GT(drawn.first.size(), 7000u);
+    EXPECT_EQ(undrawn.first, drawn.first);
+    EXPECT_EQ(undrawn.second, drawn.second);
 }
