@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +44,7 @@ struct SittingWatch {
     int playStart = -1;
     bool hadShip = false;
     int32_t bombs = 0;
-    std::string lastSight;
+    std::vector<std::string> sights;  // what the ship saw, the last passes
 
     // What was close to the ship (for a look at how it was lost).
     static std::string Sight(const DFWorld& world)
@@ -62,7 +61,7 @@ struct SittingWatch {
             if (!e->mesh || e->type == kEntityCurrency || e->type == kEntityMultiplier) continue;
             const D3DXVECTOR3 q = PilotPositionOf(e);
             const float d = VectorLength(q - p);
-            if (d > 12.0f) continue;
+            if (d > 25.0f && e->type != kEntityLaser && e->type != kEntityLaserPath) continue;
             const PhysicsObject* body = e->mesh->GetPhysicsObject();
             const D3DXVECTOR3 u = body ? body->GetLinearVelocity() : D3DXVECTOR3{0, 0, 0};
             std::snprintf(line, sizeof line, " [type %d d %.1f r %.1f at (%.1f, %.1f) v (%.1f, %.1f)]", e->type, d,
@@ -97,10 +96,18 @@ struct SittingWatch {
             if (hadShip && !ship) {
                 ++report.shipsLost;
                 if (std::getenv("VANTREL_PILOT_DEBUG"))
-                    std::fprintf(stderr, "ship lost at pass %d:%s\n", pass, lastSight.c_str());
+                    for (size_t back : {30u, 15u, 1u})
+                        if (sights.size() >= back)
+                            std::fprintf(stderr, "ship lost at pass %d (-%zu):%s\n", pass, back,
+                                         sights[sights.size() - back].c_str());
             }
             hadShip = ship;
-            if (ship && std::getenv("VANTREL_PILOT_DEBUG")) lastSight = Sight(*world);
+            if (ship && std::getenv("VANTREL_PILOT_DEBUG")) {
+                sights.push_back(Sight(*world));
+                if (sights.size() > 40) sights.erase(sights.begin());
+            } else if (!ship) {
+                sights.clear();
+            }
             if (world->bombs == bombs - 1) ++report.bombsUsed;
             bombs = world->bombs;
             report.bossesKilled =
@@ -143,13 +150,8 @@ public:
 
     bool Read(InputFrame& frame) override
     {
-        frame = rest;
-        if (!plan.empty()) {
-            frame = plan.front();
-            plan.pop_front();
-            Rest(frame);
-            return true;
-        }
+        frame = hands.Resting();
+        if (hands.NextPlanned(frame)) return true;
         DFGame* shell = RunningGameShell();
         if (!shell) return true;
         const int shown = ShownScreen(*shell);
@@ -195,62 +197,27 @@ public:
 private:
     PilotSitting sitting;
     TestPilot pilot;
-    InputFrame rest = Centre();
-    std::deque<InputFrame> plan;
+    PlayerHands hands;
     int screen = -1, looked = 0;
     bool done = false, quitting = false;
     int fought = 0;
     int thanksShown = 0;
 
-    static InputFrame Centre()
-    {
-        InputFrame f;
-        f.cursorX = 400;
-        f.cursorY = 300;
-        return f;
-    }
-    void Rest(const InputFrame& frame)
-    {
-        rest.cursorX = frame.cursorX;
-        rest.cursorY = frame.cursorY;
-    }
-
-    // A click, then a few passes' rest while the screen answers.
-    void Click(ScreenPoint at)
-    {
-        std::vector<InputFrame> frames(12, rest);
-        for (InputFrame& f : frames) f.cursorX = at.x, f.cursorY = at.y;
-        ClickAt(frames, 0, at);
-        plan.insert(plan.end(), frames.begin(), frames.end());
-    }
+    void Click(ScreenPoint at) { hands.Click(at); }
     void Click(const char* form, const char* control)
     {
-        const ScreenPoint at = ControlCentre(form, control);
-        EXPECT_GE(at.x, 0) << form << " " << control;
         if (std::string(control) == "bnQuit") quitting = true;
-        Click(at);
+        hands.Click(form, control);
     }
 
-    // The name over the one the screen suggests, a key down a pass and up
-    // a pass, the first letter shifted, then Enter.
+    // The name over the one the screen suggests, then Enter.
     void TypeName()
     {
-        bool first = true;
-        for (char c : sitting.profileName) {
-            const int key = KeyForLetter(c);
-            if (key < 0) continue;
-            InputFrame down = rest;
-            down.keys[key] = 0x80;
-            if (first) down.keys[KEY_LEFT_SHIFT] = 0x80;
-            first = false;
-            plan.push_back(down);
-            plan.push_back(rest);
-        }
-        InputFrame enter = rest;
-        enter.keys[KEY_ENTER] = 0x80;
-        plan.push_back(enter);
-        plan.push_back(rest);
-        plan.insert(plan.end(), 10, rest);
+        std::vector<int> keys;
+        for (char c : sitting.profileName)
+            if (const int key = KeyForLetter(c); key >= 0) keys.push_back(key);
+        keys.push_back(KEY_ENTER);
+        hands.Type(keys);
     }
     // A letter's key code: the codes run along the keyboard's rows.
     static int KeyForLetter(char c)
@@ -302,7 +269,7 @@ private:
         if (!world || !camera) return;
         if (shell.GetGameMode() == 1 && ++fought == kChallengeFight) pilot.Surrender();
         frame = pilot.Fly(*world, *camera);
-        Rest(frame);
+        hands.RestAfter(frame);
     }
 };
 

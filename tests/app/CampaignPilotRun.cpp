@@ -15,6 +15,9 @@
 //   VANTREL_CAMPAIGN_TABLE    a file to write the table into as well
 //   VANTREL_CAMPAIGN_RECORD   a folder to keep each winning sitting's replay
 //                             in ("missionNN.vtr", "challenge.vtr")
+//   VANTREL_CAMPAIGN_TRIALS   a number of tries: every mission is played that
+//                             many times, won or not, from the profile before
+//                             it (a measure of the pilot); no table
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -79,6 +82,13 @@ void WriteProfileBefore(int first)
     ASSERT_TRUE(payload.SaveCompressed((PlatformUserDataFolder() + "/profiles.bin").c_str()));
 }
 
+void RestoreDataFolder(const std::vector<GameRecordingFile>& files)
+{
+    for (const GameRecordingFile& file : files)
+        std::ofstream(PlatformUserDataFolder() + "/" + file.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+}
+
 std::string Achievements(const std::vector<int>& earned)
 {
     std::string text;
@@ -100,6 +110,7 @@ TEST(CampaignPilot, DISABLED_PlayTheWholeCampaign)
     int first = 1, last = kMissions;
     std::sscanf(Setting("VANTREL_CAMPAIGN_MISSIONS", "1-30").c_str(), "%d-%d", &first, &last);
     const std::string record = Setting("VANTREL_CAMPAIGN_RECORD", "");
+    const int trials = std::atoi(Setting("VANTREL_CAMPAIGN_TRIALS", "0").c_str());
     ProgramRun program(-1, -1);
     ASSERT_TRUE(program.CopyPackedMedia());
     if (first > 1) WriteProfileBefore(first - 1);
@@ -112,28 +123,33 @@ TEST(CampaignPilot, DISABLED_PlayTheWholeCampaign)
     for (int mission = first - 1; mission < last; ++mission) {
         Row row;
         row.mission = mission;
-        for (int attempt = 1; attempt <= kAttempts && !row.attempt; ++attempt) {
+        const std::vector<GameRecordingFile> start = DataFolderFiles();
+        for (int attempt = 1; attempt <= (trials ? trials : kAttempts) && (trials || !row.attempt); ++attempt) {
+            if (trials) RestoreDataFolder(start);
             PilotSitting sitting;
             sitting.mission = mission;
-            sitting.seed = seed * 1000 + uint32_t(mission) * 10 + uint32_t(attempt);
+            sitting.seed = seed * 10000 + uint32_t(mission) * 100 + uint32_t(attempt);
             GameRecording recording;
             row.report = PlaySitting(sitting, &recording);
             std::printf("mission %d attempt %d: %s, %d ticks, score %d, ships lost %d, bombs %d\n", mission + 1,
                         attempt, row.report.won ? "won" : "lost", row.report.playTicks, row.report.score,
                         row.report.shipsLost, row.report.bombsUsed);
             std::fflush(stdout);
-            if (!row.report.won) continue;
+            if (!row.report.won || row.attempt) continue;
             row.attempt = attempt;
             // The replay kept of the win plays the same game.
             const std::vector<GameRecordingFile> after = DataFolderFiles();
             const SittingReport again = ReplaySitting(recording);
             row.replayed = again.hashes == row.report.hashes && again.won;
-            for (const GameRecordingFile& file : after)
-                std::ofstream(PlatformUserDataFolder() + "/" + file.name, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
+            RestoreDataFolder(after);
             char name[32];
             std::snprintf(name, sizeof name, "mission%.2d.vtr", mission + 1);
             keep(recording, name);
+        }
+        if (trials) {
+            RestoreDataFolder(start);
+            WriteProfileBefore(mission + 1);
+            continue;
         }
         rows.push_back(row);
         EXPECT_TRUE(row.attempt) << "mission " << mission + 1 << " was not won in " << kAttempts << " attempts";
@@ -143,7 +159,7 @@ TEST(CampaignPilot, DISABLED_PlayTheWholeCampaign)
     // The challenge, to game over.
     PilotSitting challenge;
     challenge.mission = -1;
-    challenge.seed = seed * 1000 + 999;
+    challenge.seed = seed * 10000 + 9999;
     GameRecording challengeRecording;
     const SittingReport challengeReport =
         last == kMissions ? PlaySitting(challenge, &challengeRecording) : SittingReport();

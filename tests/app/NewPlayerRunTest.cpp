@@ -11,7 +11,6 @@
 // ship with the clearing pilot.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -100,14 +99,8 @@ class NewPlayer : public InputFeed {
 public:
     bool Read(InputFrame& frame) override
     {
-        frame = rest;
-        if (!plan.empty()) {
-            frame = plan.front();
-            plan.pop_front();
-            rest.cursorX = frame.cursorX;
-            rest.cursorY = frame.cursorY;
-            return true;
-        }
+        frame = hands.Resting();
+        if (hands.NextPlanned(frame)) return true;
         DFGame* shell = Shell();
         if (!shell) return true;
         const int shown = ShownScreen(*shell);
@@ -146,53 +139,17 @@ public:
     }
 
 private:
-    InputFrame rest = Centre();
-    std::deque<InputFrame> plan;
+    PlayerHands hands;
     int screen = -1, looked = 0;
     bool campaignDone = false, challengeDone = false;
     size_t flown = 0;
     bool hadShip = false;
     int challengePasses = 0;
 
-    static InputFrame Centre()
-    {
-        InputFrame f;
-        f.cursorX = 400;
-        f.cursorY = 300;
-        return f;
-    }
-
-    // A click, then a few passes' rest while the screen answers.
-    void Click(ScreenPoint at)
-    {
-        std::vector<InputFrame> frames(12, rest);
-        for (InputFrame& f : frames) f.cursorX = at.x, f.cursorY = at.y;
-        ClickAt(frames, 0, at);
-        plan.insert(plan.end(), frames.begin(), frames.end());
-    }
-    void Click(const char* form, const char* control)
-    {
-        const ScreenPoint at = ControlCentre(form, control);
-        EXPECT_GE(at.x, 0) << form << " " << control;
-        Click(at);
-    }
-
-    // The name over the suggested one, each key down a pass and up a pass,
-    // then Enter.
-    void TypeName()
-    {
-        const int keys[] = {KEY_S, KEY_A, KEY_S, KEY_H, KEY_A, KEY_ENTER};
-        bool first = true;
-        for (int key : keys) {
-            InputFrame down = rest;
-            down.keys[key] = 0x80;
-            if (first) down.keys[KEY_LEFT_SHIFT] = 0x80;
-            first = false;
-            plan.push_back(down);
-            plan.push_back(rest);
-        }
-        plan.insert(plan.end(), 10, rest);
-    }
+    void Click(ScreenPoint at) { hands.Click(at); }
+    void Click(const char* form, const char* control) { hands.Click(form, control); }
+    // The name over the suggested one, then Enter.
+    void TypeName() { hands.Type({KEY_S, KEY_A, KEY_S, KEY_H, KEY_A, KEY_ENTER}); }
 
     // Mission 1 is cleared; the challenge is fought for a while, then the
     // ship flies into the nearest rock until the lives are gone.
@@ -223,15 +180,10 @@ private:
             frame.mouse.buttons[0] = 0;
             frame.mouse.buttons[1] = 0x80;
             const D3DXVECTOR3 p = PilotPositionOf(world.GetShip());
-            const DFEntity* nearest = nullptr;
-            for (const DFEntity* e : world.entities)
-                if (IsPlayerTarget(e->type) &&
-                    (!nearest || VectorLength(PilotPositionOf(e) - p) < VectorLength(PilotPositionOf(nearest) - p)))
-                    nearest = e;
-            if (nearest) PilotAimAt(frame, *camera, PilotPositionOf(nearest));
+            if (const DFEntity* nearest = PilotNearestTarget(world, p))
+                PilotAimAt(frame, *camera, PilotPositionOf(nearest));
         }
-        rest.cursorX = frame.cursorX;
-        rest.cursorY = frame.cursorY;
+        hands.RestAfter(frame);
         return true;
     }
 };

@@ -77,14 +77,21 @@ public:
 
 private:
     static constexpr float kShipAccel = 20.0f;  // a boost's push on the ship's mass
+    static constexpr float kShipRadius = 1.8f;  // the hull's reach from its middle, as drawn
     static constexpr float kTopSpeed = 30.0f;
     static constexpr float kHorizon = 1.5f;  // seconds looked ahead
     static constexpr float kStep = 0.05f;
-    static constexpr float kBerth = 1.2f;  // clearance the pilot wants beyond both bodies' reach
+    static constexpr float kBerth = 2.0f;  // clearance the pilot wants beyond both bodies' reach
     static constexpr float kShotSpeed = 45.0f, kLaserSpeed = 85.0f, kShotReach = 32.0f;
-    static constexpr float kBeamLength = 70.0f, kBeamHalfWidth = 0.6f;
+    // A beam's half width, with room for the turret riding on its boss.
+    static constexpr float kBeamLength = 70.0f, kBeamHalfWidth = 1.5f;
     static constexpr int kDoublePressTicks = 36;  // just over the 0.5 s window
     static constexpr int kHeadings = 16;
+    static constexpr float kBreakBerth = 5.0f;  // room kept from a body about to break
+    static constexpr float kEnoughRoom = 5.0f;  // clearance beyond which more does not matter
+    static constexpr float kCruise = 12.0f;  // speed the pilot is happy to fly at
+    static constexpr float kEdgeRoom = 7.0f;  // distance from the field's edges it likes to keep
+    static constexpr float kRoomWanted = 16.0f;  // distance it likes to keep from rocks and craft
 
     struct Body {
         D3DXVECTOR3 p, v;
@@ -99,6 +106,8 @@ private:
         D3DXVECTOR3 heading{0.0f, 0.0f, 1.0f};
         float score = 0.0f;  // the worst clearance over the horizon, later moments counting less
         float firstHit = 1e9f;  // when the nearest miss falls below 0, if it does
+        D3DXVECTOR3 end{0.0f, 0.0f, 0.0f};  // where the ship is at the horizon
+        float endSpeed = 0.0f;
     };
 
     long tick = 0;
@@ -120,10 +129,37 @@ private:
         return v;
     }
 
+    // Rocks and wrecks that break into pieces, and the big enemies that
+    // break into metal: the pieces fly off fast, so the pilot keeps its
+    // distance once a hit or two more would break one (its health bar
+    // shows how close it is).
+    static bool Breaks(const DFEntity* e)
+    {
+        const int t = e->type;
+        return t == kEntityAsteroidBig || t == kEntityAsteroidMedium ||
+            (t >= kEntityAmbient1 && t <= kEntityAmbient4) || (t >= kEntityEnemy5 && t <= kEntityEnemy8) ||
+            t == kEntityMetalMedium;
+    }
+    static bool AboutToBreak(const DFEntity* e) { return Breaks(e) && e->health <= 2; }
+
+    // The copy of a point across the wrapping edges of the field that lies
+    // nearest to the ship: what leaves on one side comes back on the other.
+    static D3DXVECTOR3 NearestImage(const DFWorld& world, const D3DXVECTOR3& ship, D3DXVECTOR3 p)
+    {
+        const float w = world.areaMaxX - world.areaMinX, h = world.areaMaxZ - world.areaMinZ;
+        if (w <= 0.0f || h <= 0.0f) return p;
+        if (p.x - ship.x > w / 2) p.x -= w;
+        if (ship.x - p.x > w / 2) p.x += w;
+        if (p.z - ship.z > h / 2) p.z -= h;
+        if (ship.z - p.z > h / 2) p.z += h;
+        return p;
+    }
+
     // What on the screen can hurt the ship: rocks, wrecks and metal, every
     // enemy craft, boss and turret, the enemies' shots, and laser beams and
-    // sights.
-    static std::vector<Body> Dangers(const DFWorld& world)
+    // sights. Bodies inside the field are seen where they are nearest to the
+    // ship across its wrapping edges.
+    static std::vector<Body> Dangers(const DFWorld& world, const D3DXVECTOR3& ship)
     {
         std::vector<Body> out;
         for (const DFEntity* e : world.entities) {
@@ -136,7 +172,10 @@ private:
             b.v = Flat(VelocityOf(e));
             b.radius = e->mesh->GetBoundingRadius();
             b.type = t;
-            if (t == kEntityLaser || t == kEntityLaserPath) {
+            if (Breaks(e)) b.radius += AboutToBreak(e) ? kBreakBerth : 1.5f;
+            const bool laser = t == kEntityLaser || t == kEntityLaserPath;
+            if (!laser && Inside(world, b.p)) b.p = NearestImage(world, ship, b.p);
+            if (laser) {
                 b.beam = true;
                 D3DXQUATERNION q;
                 e->mesh->GetOrientation(&q, false);
@@ -151,41 +190,64 @@ private:
         return out;
     }
 
-    // Clearance between the ship (radius r at s) and a body at time t.
-    static float Clearance(const D3DXVECTOR3& s, float r, const Body& b, float t)
+    // Clearance between the ship (radius r) and a body over one step of
+    // the look ahead, the ship going from `from` to `to` while the body
+    // moves on from where it is at time t: the nearest the two come on
+    // the way, so that a fast body cannot slip between two looks.
+    static float Clearance(const D3DXVECTOR3& from, const D3DXVECTOR3& to, float r, const Body& b, float t)
     {
         const D3DXVECTOR3 p = b.p + b.v * t;
         if (b.beam) {
-            const float along = std::clamp(VectorDot(s - p, b.dir), 0.0f, kBeamLength);
-            return VectorLength(s - (p + b.dir * along)) - r - b.radius;
+            const float along = std::clamp(VectorDot(to - p, b.dir), 0.0f, kBeamLength);
+            return VectorLength(to - (p + b.dir * along)) - r - b.radius;
         }
-        return VectorLength(s - p) - r - b.radius;
+        const D3DXVECTOR3 before = from - (p - b.v * kStep), after = to - p;
+        const D3DXVECTOR3 way = after - before;
+        const float length2 = VectorDot(way, way);
+        const float f = length2 > 1e-6f ? std::clamp(-VectorDot(before, way) / length2, 0.0f, 1.0f) : 1.0f;
+        return VectorLength(before + way * f) - r - b.radius;
     }
 
-    // Where the ship goes over the horizon boosting along heading (or
-    // coasting), and how close everything comes.
-    static Plan Try(const D3DXVECTOR3& p0, const D3DXVECTOR3& v0, float r, const std::vector<Body>& dangers, bool boost,
-                    const D3DXVECTOR3& heading, float safeUntil)
+    // Where the ship goes over the horizon boosting along heading for a
+    // while (or coasting), and how close everything comes.
+    static Plan Try(const D3DXVECTOR3& p0, const D3DXVECTOR3& v0, float r, const std::vector<Body>& dangers,
+                    float boostFor, const D3DXVECTOR3& heading, float safeUntil)
     {
         Plan plan;
-        plan.boost = boost;
+        plan.boost = boostFor > 0.0f;
         plan.heading = heading;
         plan.score = 1e9f;
         D3DXVECTOR3 p = p0, v = v0;
         for (float t = kStep; t <= kHorizon + 1e-4f; t += kStep) {
-            if (boost) {
+            if (t <= boostFor + 1e-4f) {
                 v += heading * (kShipAccel * kStep);
                 if (VectorLength(v) > kTopSpeed) v = VectorNormalize(v) * kTopSpeed;
             }
+            const D3DXVECTOR3 from = p;
             p += v * kStep;
             if (t < safeUntil) continue;
             for (const Body& b : dangers) {
-                const float c = Clearance(p, r, b, t);
+                const float c = Clearance(from, p, r, b, t);
                 if (c < 0.0f && t < plan.firstHit) plan.firstHit = t;
                 plan.score = std::min(plan.score, c + 1.5f * t);
             }
         }
+        plan.end = p;
+        plan.endSpeed = VectorLength(v);
         return plan;
+    }
+
+    // How good a way out is: the room it keeps (enough is enough), less
+    // for ending fast or near an edge, where what lies across it cannot be
+    // seen coming.
+    static float Worth(const DFWorld& world, const Plan& plan)
+    {
+        float worth = std::min(plan.score, kEnoughRoom);
+        worth -= 0.15f * std::max(0.0f, plan.endSpeed - kCruise);
+        const float edge = std::min({plan.end.x - world.areaMinX, world.areaMaxX - plan.end.x,
+                                     plan.end.z - world.areaMinZ, world.areaMaxZ - plan.end.z});
+        worth -= 0.4f * std::max(0.0f, kEdgeRoom - edge);
+        return worth;
     }
 
     static bool Inside(const DFWorld& world, const D3DXVECTOR3& p, float margin = 0.0f)
@@ -211,11 +273,12 @@ private:
         if (waitingSince < 0) waitingSince = tick;
         bombHeld = false;
         if (world.lives == 0) return;
-        const std::vector<Body> dangers = Dangers(world);
+        const std::vector<Body> dangers = Dangers(world, {0.0f, 0.0f, 0.0f});
         bool clear = true;
+        const D3DXVECTOR3 middle{0.0f, 0.0f, 0.0f};
         for (const Body& b : dangers)
-            for (float t = 0.0f; t <= 1.5f && clear; t += 0.1f)
-                if (!b.beam && Clearance({0.0f, 0.0f, 0.0f}, 2.0f, b, t) < 3.0f) clear = false;
+            for (float t = kStep; t <= kHorizon && clear; t += kStep)
+                if (!b.beam && Clearance(middle, middle, kShipRadius, b, t) < 3.0f) clear = false;
         if (!clear && !surrendered && tick - waitingSince < 5 * 60) return;
         if (tick % 2) frame.mouse.buttons[0] = 0x80;
     }
@@ -240,6 +303,9 @@ private:
             if (closing > 0.0f && t < kEntityEnemy1) weight *= 0.7f;
             float score = d * weight;
             if (!Inside(world, q)) score += 200.0f;
+            // A rock about to break close by throws its pieces at the ship:
+            // another target first.
+            if (Breaks(e) && d < kRoomWanted * (AboutToBreak(e) ? 1.0f : 0.6f)) score += 60.0f;
             if (score < bestScore) bestScore = score, best = e;
         }
         return best;
@@ -265,12 +331,7 @@ private:
 
     void Ram(const DFWorld& world, const D3DXVECTOR3& p, const CameraKV& camera, InputFrame& frame) const
     {
-        const DFEntity* nearest = nullptr;
-        for (const DFEntity* e : world.entities)
-            if (e->mesh && IsPlayerTarget(e->type) &&
-                (!nearest || VectorLength(PilotPositionOf(e) - p) < VectorLength(PilotPositionOf(nearest) - p)))
-                nearest = e;
-        if (nearest) PilotAimAt(frame, camera, PilotPositionOf(nearest));
+        if (const DFEntity* nearest = PilotNearestTarget(world, p)) PilotAimAt(frame, camera, PilotPositionOf(nearest));
         frame.mouse.buttons[1] = 0x80;
     }
 
@@ -279,8 +340,8 @@ private:
         waitingSince = -1;
         const D3DXVECTOR3 p = Flat(PilotPositionOf(&ship));
         const D3DXVECTOR3 v = Flat(VelocityOf(&ship));
-        const float r = ship.mesh->GetBoundingRadius();
-        const std::vector<Body> dangers = Dangers(world);
+        const float r = kShipRadius;
+        const std::vector<Body> dangers = Dangers(world, p);
         // The ship cannot be hurt for a moment after a spawn or a bomb.
         const float safeUntil = std::max(0.0f, world.invulnerableTime - 0.15f);
         if (surrendered) {
@@ -288,12 +349,15 @@ private:
             return;
         }
 
-        const Plan coast = Try(p, v, r, dangers, false, {0.0f, 0.0f, 1.0f}, safeUntil);
+        const Plan coast = Try(p, v, r, dangers, 0.0f, {0.0f, 0.0f, 1.0f}, safeUntil);
         Plan best = coast;
+        float bestWorth = Worth(world, coast);
         for (int k = 0; k < kHeadings; ++k) {
             const float a = 2.0f * kPi * float(k) / float(kHeadings);
-            const Plan plan = Try(p, v, r, dangers, true, {std::sin(a), 0.0f, std::cos(a)}, safeUntil);
-            if (plan.score > best.score + 0.05f) best = plan;
+            for (float boostFor : {0.3f, 0.7f, kHorizon}) {
+                const Plan plan = Try(p, v, r, dangers, boostFor, {std::sin(a), 0.0f, std::cos(a)}, safeUntil);
+                if (const float worth = Worth(world, plan); worth > bestWorth + 0.05f) best = plan, bestWorth = worth;
+            }
         }
 
         frame.mouse.buttons[0] = tick >= fireBackAt && !ship.charging ? 0x80 : 0;
@@ -302,9 +366,9 @@ private:
         int crowd = 0;
         for (const Body& b : dangers)
             if (!b.beam && b.type != kEntityBullet && VectorLength(b.p - p) < b.radius + r + 6.0f) ++crowd;
-        const bool trapped = best.score < kBerth * 0.25f && best.firstHit < 0.5f;
+        const bool trapped = best.firstHit < 0.6f;
         const bool wantBomb =
-            world.bombs > 0 && ship.bombTimer == 0.0f && world.invulnerableTime == 0.0f && (trapped || crowd >= 4);
+            world.bombs > 0 && ship.bombTimer == 0.0f && world.invulnerableTime == 0.0f && (trapped || crowd >= 6);
         if (wantBomb && !bombHeld) {
             frame.mouse.buttons[2] = 0x80;
             bombHeld = true;
@@ -327,8 +391,18 @@ private:
             return;
         }
 
-        // Calm: steer on the ticks the gun does not fire.
-        D3DXVECTOR3 goal = p * 0.6f;  // back toward the middle
+        // Calm: steer on the ticks the gun does not fire, toward open space
+        // away from whatever could break up or ram nearby, back toward the
+        // middle, and to currency close by.
+        D3DXVECTOR3 goal = p * 0.6f;
+        for (const DFEntity* e : world.entities) {
+            if (!e->mesh || !IsPlayerTarget(e->type)) continue;
+            const D3DXVECTOR3 q = NearestImage(world, p, Flat(PilotPositionOf(e)));
+            const float d = VectorLength(q - p);
+            if (d < 1e-3f || d > kRoomWanted) continue;
+            const float weight = Breaks(e) ? 1.0f : 0.5f;
+            goal += (p - q) * (weight * (kRoomWanted - d) / d);
+        }
         const DFEntity* pickup = nullptr;
         float pickupDistance = 14.0f;
         for (const DFEntity* e : world.entities)
@@ -336,7 +410,7 @@ private:
                 const float d = VectorLength(Flat(PilotPositionOf(e)) - p);
                 if (d < pickupDistance && Inside(world, PilotPositionOf(e), 2.0f)) pickupDistance = d, pickup = e;
             }
-        if (pickup) goal = Flat(PilotPositionOf(pickup));
+        if (pickup) goal = (goal + Flat(PilotPositionOf(pickup))) * 0.5f;
         if (target) {
             const D3DXVECTOR3 q = Flat(PilotPositionOf(target));
             const float d = VectorLength(q - p);
@@ -353,7 +427,7 @@ private:
         if (steer) {
             // Only where the way is clear.
             const D3DXVECTOR3 heading = VectorNormalize(change);
-            const Plan plan = Try(p, v, r, dangers, true, heading, safeUntil);
+            const Plan plan = Try(p, v, r, dangers, 0.3f, heading, safeUntil);
             if (plan.score >= kBerth) {
                 AimAlong(frame, world, camera, p, heading);
                 frame.mouse.buttons[1] = 0x80;
