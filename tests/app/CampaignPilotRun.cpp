@@ -173,7 +173,10 @@ TEST(CampaignPilot, DISABLED_PlayTheWholeCampaign)
               << (row.attempt ? std::to_string(row.attempt) : "not won") << " | " << row.report.playTicks << " | "
               << row.report.score << " | " << row.report.shipsLost << " | " << row.report.bombsUsed << " | "
               << row.report.bossesKilled << " | " << Achievements(row.report.achievements) << " | "
-              << (!row.attempt ? "-" : row.replayed ? "same" : "differs") << " |\n";
+              << (!row.attempt       ? "-"
+                      : row.replayed ? "same"
+                                     : "differs")
+              << " |\n";
     if (rows.size() == size_t(kMissions) && rows.back().attempt)
         table << "\nFinal credits shown: " << (rows.back().report.creditsShown ? "yes" : "no") << "\n";
     if (challengeReport.launched)
