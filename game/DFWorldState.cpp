@@ -28,6 +28,9 @@ namespace {
 constexpr int32_t kLastMission = DFGame::kMissionSceneCount - 1;
 // Far beyond any field's hostile weight.
 constexpr int32_t kWeightLimit = 1 << 20;
+// Far beyond the lives or bombs any game earns, far below overflowing as they
+// are earned.
+constexpr int32_t kCountLimit = 1 << 20;
 
 bool SkipBytes(MemoryFile& file, int n)
 {
@@ -242,8 +245,9 @@ bool DFWorld::ReadGameState(MemoryFile& file)
     std::copy(std::begin(b.achievementProgress), std::end(b.achievementProgress), achievementProgress.values);
     hiScore = b.hiScore;
     hiScoreBeaten = b.hiScoreBeaten != 0;
-    lives = b.lives;
-    bombs = b.bombs;
+    // Counts the game plays down to none: never below it.
+    lives = std::clamp(int32_t(b.lives), int32_t(0), kCountLimit);
+    bombs = std::clamp(int32_t(b.bombs), int32_t(0), kCountLimit);
     upgradeLevel = b.upgradeLevel;
     nextUpgradeScore = b.nextUpgradeScore;
     lastUpgradeScore = b.lastUpgradeScore;

@@ -15,11 +15,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 [ $# -gt 0 ] && shift
+# Line tables only (-g1): a finding's report names each frame with its file
+# and line all the same, and the build takes a good part less.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_MEDIA=OFF \
-    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >/dev/null
 if [ $# -gt 0 ]; then targets="$*"; else targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//'); fi
+build_start=$SECONDS
 cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target $targets
+echo "Fuzz build: $((SECONDS - build_start)) s"
 cat tests/lsan.supp fuzz/lsan.supp >build/fuzz/lsan.supp
 
 run_target() {

@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test in parallel, then gives each
-# fuzz target a short run from a fixed seed when clang is present.
+# fuzz target a short run from a fixed seed when clang is present, as many
+# targets at once as there are cores. Ends with the time each stage took.
+#
+# The build keeps line tables only (-g1): a sanitizer report or a crash names
+# every frame, inlined ones too, with its file and line, as with -g, and the
+# build takes about a quarter less; only a debugger's view of local variables
+# needs a build of its own with -g. The builds run one job more than there are
+# cores, so that a job linking or reading the disk leaves no core idle.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
 jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" >/dev/null
-cmake --build build/test -j "$jobs"
-(cd build/test && ctest -j "$jobs" --output-on-failure --timeout 600)
+build_jobs=$((jobs + 1))
+stage_times=()
+# stage <name> <command...>: runs the command and keeps the time it took,
+# whether it passed or not.
+stage() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  stage_times+=("$(printf '%-10s %5d s%s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] || echo '  (failed)')")")
+  return $status
+}
+report() {
+  echo "Stage times on $jobs cores:"
+  printf '  %s\n' "${stage_times[@]}"
+}
+trap report EXIT
+
+stage setup bash tools/setup.sh
+stage configure cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >/dev/null
+stage build cmake --build build/test -j "$build_jobs"
+stage tests ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  FUZZ_SEED=1 bash tools/fuzz.sh 20
+  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" bash tools/fuzz.sh 20
 fi

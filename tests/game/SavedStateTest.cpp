@@ -1,9 +1,10 @@
 // Saved game states: an empty field, a mid-fight world saved, loaded and
 // saved again byte for byte, the shell's mode and mission put back and
-// clamped, the enemies' extras, and damaged snapshots that load safely into
-// a consistent world.
+// clamped, the enemies' extras, lives and bombs out of range, and damaged
+// snapshots that load safely into a consistent world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -177,6 +178,35 @@ TEST_F(SavedStateTest, EntitiesAfterAGameStateAtTheWeightLimitStillSaveAndLoadBa
     const std::string first = Save();
     ASSERT_TRUE(Load(first));
     EXPECT_EQ(Save(), first);
+}
+
+TEST_F(SavedStateTest, LivesAndBombsOutOfRangeLoadAsCountsTheGamePlaysDown)
+{
+    DFWorld& world = StartWorld();
+    const std::string saved = Save();
+    const size_t block = saved.find(kGameStateKey);
+    ASSERT_NE(block, std::string::npos);
+    struct Row {
+        int32_t stored;
+        int32_t lives;
+    };
+    const int32_t most = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+    for (const Row& row : {Row{least, 0}, Row{-1, 0}, Row{0, 0}, Row{4, 4}, Row{most, 1 << 20}}) {
+        SCOPED_TRACE(row.stored);
+        std::string bytes = saved;
+        Patch(bytes, block + kGameStateKey.size() + offsetof(GameStateBlock, lives), row.stored);
+        Patch(bytes, block + kGameStateKey.size() + offsetof(GameStateBlock, bombs), row.stored);
+        world.Reset(true);
+        ASSERT_TRUE(Load(bytes));
+        EXPECT_EQ(world.lives, row.lives);
+        EXPECT_EQ(world.bombs, row.lives);
+        // A new ship takes a life while there is one; an extra one is earned.
+        world.SpawnShip(true, false);
+        EXPECT_EQ(world.lives, std::max(row.lives - 1, 0));
+        world.score = world.nextLifeScore;
+        for (int i = 0; i < 3; ++i) Step();
+        EXPECT_EQ(world.lives, std::max(row.lives - 1, 0) + 1);
+    }
 }
 
 TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
