@@ -204,9 +204,9 @@ public:
             if (e->type >= 0 && e->type <= kEntityBullet) ++count[e->type];
         if (count[kEntityLaser] + count[kEntityLaserPath] > 0) ++laserTicks;
         if (count[kBoss] == 0) Made(world.CreateEnemy(kBoss, {-30, 0, 0}, {3, 0, 0}, kWeaponEmpty, -1, false, false));
-        for (int type = kEntityEnemy1; type <= kEntityEnemy8; ++type) {
+        for (int type = kEntityGunship; type <= kEntityLancer; ++type) {
             if (count[type] > 0) continue;
-            const int i = type - kEntityEnemy1;
+            const int i = type - kEntityGunship;
             Made(world.CreateEnemy(type, {float(i % 4) * 18.0f - 27.0f, 0, i < 4 ? 22.0f : -22.0f}, {0, 0, 0},
                                    kWeaponEmpty, -1, false, false));
         }
@@ -220,7 +220,7 @@ public:
     int laserTicks = 0;  // ticks a beam or its aiming path was up
 
 private:
-    static constexpr int kBoss = kEntityBoss1 + 3;
+    static constexpr int kBoss = kEntityBoss4;
     static constexpr int kBigRocks = 4;
     void Made(const DFEntity* e) { created += e != nullptr; }
     DFWorld& world;
@@ -776,7 +776,7 @@ void BM_BossTick(benchmark::State& state)
     int turrets = 0, enemies = 0, shots = 0, rocks = 0;
     for (const DFEntity* e : world->entities) {
         turrets += e->type == kEntityTurret;
-        enemies += e->type >= kEntityEnemy1 && e->type <= kEntityEnemy8;
+        enemies += e->type >= kEntityGunship && e->type <= kEntityLancer;
         shots += e->type == kEntityBullet;
         rocks += e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall;
     }

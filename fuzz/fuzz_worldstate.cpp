@@ -264,7 +264,7 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
         ? shell.GetSound(kSoundLaserTurret)->GetSound()->GetVoiceCount()
         : 0;
     for (const DFEntity* e : list) {
-        if (e->type < kEntityEnemy1 || e->type > kEntityLaserPath) continue;
+        if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
         const auto* enemy = static_cast<const DFEnemy*>(e);
         if (const DFEntity* beam = enemy->laserBeam) {
             if (!Listed(list, beam) || (beam->type != kEntityLaser && beam->type != kEntityLaserPath)) __builtin_trap();

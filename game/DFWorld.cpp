@@ -100,7 +100,7 @@ void DFWorld::ClearEntities()
     // The laser beams belong to their turrets, which delete them.
     std::vector<DFEntity*> doomed;
     for (DFEntity* entity : entities)
-        if (entity->type != kEntityLaser && entity->type != kEntityLaserPath) doomed.push_back(entity);
+        if (BehaviourOf(entity->type) != kBehaviourBeam) doomed.push_back(entity);
     for (DFEntity* entity : doomed) delete entity;
     // Beams still listed have no owner left (a saved state may bring one).
     doomed = entities;

@@ -42,9 +42,7 @@ constexpr CategoryPair kPairs[] = {
     {1, 7, true},  {2, 7, true},  {3, 7, true},  {4, 7, true},  {5, 7, true},  {6, 7, true},  {7, 7, false},
 };
 
-const D3DXVECTOR3 kRock{0.63f, 0.4f, 0.33f};
 const D3DXVECTOR3 kWhite{1.0f, 1.0f, 1.0f};
-const D3DXVECTOR3 kRed{1.0f, 0.25f, 0.25f};
 constexpr float kHitSoundCooldown = 0.05f;
 constexpr float kPointsSoundCooldown = 0.1f;
 
@@ -71,8 +69,6 @@ bool Listed(const DFWorld& world, const DFEntity* entity)
         std::any_of(world.playerBullets.begin(), world.playerBullets.end(), is);
 }
 
-bool InRange(int type, int first, int last) { return type >= first && type <= last; }
-
 // One side of a contact: the entity, its body, the other's, and where they meet.
 struct Side {
     DFEntity* self;
@@ -94,7 +90,7 @@ public:
     bool Die(const Side& s, bool& accept);
 
 private:
-    void Spark(int particle, const D3DXVECTOR3& colour) { world.Emit(particle, at, &colour, &heading); }
+    void Spark(const HitSpark& spark) { world.Emit(spark.particle, at, &spark.colour, &heading); }
     void EmitAtSelf(int particle, const DFEntity* self, const D3DXVECTOR3* colour)
     {
         D3DXVECTOR3 p = at;
@@ -140,130 +136,84 @@ void ContactRules::Collect(const DFEntity* pickup)
 
 bool ContactRules::Hit(const Side& s, bool& accept, bool& remove)
 {
-    const int type = s.self->type;
+    const EntityTypeInfo* info = FindEntityType(s.self->type);
     const bool shotHit = s.other->type == kEntityBullet && s.selfBody && s.otherBody && !Indestructible(s.other);
-    if (type == kEntityShip || type == kEntityPod) return false;
-    if (type == kEntityCurrency || type == kEntityMultiplier) {
+    switch (info ? info->contact : kContactInert) {
+    case kContactShip: return false;
+    case kContactPickup:
         remove = true;
         Collect(s.self);
         return false;
-    }
-    if (InRange(type, kEntityAsteroidBig, kEntityAmbient4) || type == kEntityMetalMedium || type == kEntityMetalSmall) {
+    case kContactDebris:
         if (shotHit) {
             Push(s);
-            const bool rock = InRange(type, kEntityAsteroidBig, kEntityAsteroidSmall);
-            Spark(rock ? kParticleCollision2 : kParticleCollision3, rock ? kRock : kWhite);
+            Spark(info->spark);
             Sound(kSoundHit, kHitSoundCooldown);
         }
         return true;
-    }
-    if (InRange(type, kEntityEnemy1, kEntityEnemy8)) {
-        if (s.other->type == kEntityBullet) Spark(kParticleCollision3, kWhite);
+    case kContactCraft: {
+        if (s.other->type == kEntityBullet) Spark(info->spark);
         Push(s);
         auto* enemy = static_cast<DFEnemy*>(s.self);
         if (enemy->state == 0) enemy->state = 1;
         Sound(kSoundHit, kHitSoundCooldown);
         return !(s.selfBody && s.otherBody && s.selfBody->GetCategory() == s.otherBody->GetCategory());
     }
-    if (InRange(type, kEntityBoss1, kEntityTurret)) {
-        Spark(kParticleCollision3, kWhite);
+    case kContactArmour:
+        Spark(info->spark);
         Sound(kSoundHit, kHitSoundCooldown);
         return true;
-    }
-    if (type == kEntityLaser || type == kEntityLaserPath) {
+    case kContactBeam:
         if (Indestructible(s.self)) accept = false;
-        Spark(kParticleCollision2, kRed);
+        Spark(info->spark);
         Sound(kSoundHit, kHitSoundCooldown);
         return false;
-    }
-    if (type == kEntityBullet) {
+    case kContactShot:
         // A bomb or the spawn blast flies on through; any other shot is spent.
         if (Indestructible(s.self))
             accept = false;
         else
             remove = true;
+        return true;
+    case kContactInert: return true;
     }
     return true;
 }
 
 bool ContactRules::Die(const Side& s, bool& accept)
 {
-    const int type = s.self->type;
     DFEntity* self = s.self;
-    if (type == kEntityShip || type == kEntityPod) {
-        if (world.invulnerableTime != 0.0f) {
-            self->health = std::max(self->health, 1);
-            accept = false;
-            return false;
-        }
-        EmitAtSelf(kParticleExplode, self, nullptr);
-        Sound(kSoundExplosion);
-        Blast();
+    const EntityTypeInfo* info = FindEntityType(self->type);
+    if (!info) return true;
+    if (info->contact == kContactShip && world.invulnerableTime != 0.0f) {
+        self->health = std::max(self->health, 1);
+        accept = false;
+        return false;
+    }
+    if (info->contact == kContactPickup) Collect(self);
+    if (!info->removedOnDeath) return false;
+    const DeathEffects& death = info->death;
+    if (death.onlyAgainstShots && s.other->type != kEntityBullet) return true;
+    if (death.particle >= 0) {
+        const D3DXVECTOR3* tint = death.tinted ? &death.colour : nullptr;
+        if (death.atContact)
+            world.Emit(death.particle, at, tint, nullptr);
+        else
+            EmitAtSelf(death.particle, self, tint);
+    }
+    if (death.sound >= 0) Sound(death.sound);
+    if (death.blast) Blast();
+    if (death.secondSound >= 0) Sound(death.secondSound);
+    if (info->contact == kContactShip) {
         if (world.lives == 0) world.GameOver();
         return true;
     }
-    switch (type) {
-    case kEntityCurrency:
-    case kEntityMultiplier: Collect(self); break;
-    case kEntityAsteroidBig:
-        EmitAtSelf(kParticleCollisionBig, self, &kRock);
-        Sound(kSoundExplosionMedium);
-        break;
-    case kEntityAsteroidMedium:
-        EmitAtSelf(kParticleCollisionMed, self, &kRock);
-        Sound(kSoundExplosionSmall);
-        break;
-    case kEntityAsteroidSmall:
-        EmitAtSelf(kParticleCollisionSml, self, &kRock);
-        Sound(kSoundExplosionVerySmall);
-        break;
-    case kEntityMetalMedium:
-        EmitAtSelf(kParticleCollision3, self, &kWhite);
-        Sound(kSoundExplosionSmall);
-        break;
-    case kEntityMetalSmall:
-        EmitAtSelf(kParticleCollision3, self, &kWhite);
-        Sound(kSoundExplosionVerySmall);
-        break;
-    case kEntityTurret:
-        world.Emit(kParticleExplode, at, nullptr, nullptr);
-        Sound(kSoundExplosion);
-        Blast();
-        world.DropCurrency(self, kEntityCurrency, 15);
-        break;
-    case kEntityLaser:
-    case kEntityLaserPath:
-        // A beam belongs to its turret, which deletes it: never here.
-        return false;
-    case kEntityBullet:
-        if (s.other->type == kEntityBullet) {
-            world.Emit(kParticleCollisionMed, at, &kRed, nullptr);
-            Sound(kSoundExplosionSmall);
-        }
-        break;
-    default:
-        if (InRange(type, kEntityAmbient1, kEntityAmbient4)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            Blast();
-            Sound(kSoundExplosionSmall);
-        } else if (InRange(type, kEntityBoss1, kEntityBoss6)) {
-            // A boss plays its own death sequence in its update.
-            return false;
-        } else if (InRange(type, kEntityEnemy5, kEntityEnemy8)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            Blast();
-            world.SplitAsteroid(kEntityMetalSmall, s.selfBody, 3, 4.0f);
-            world.SplitAsteroid(kEntityMetalMedium, s.selfBody, 2, 2.0f);
-            world.DropCurrency(self, kEntityCurrency, 20);
-        } else if (InRange(type, kEntityNone, kEntityEnemy4)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            world.DropCurrency(self, kEntityCurrency, 5);
-        }
-        break;
-    }
+    // Rocks break up in their destructor; craft here.
+    if (info->entityClass == kClassAsteroid) return true;
+    for (const DeathEffects::Pieces& pieces : death.pieces)
+        if (pieces.count) world.SplitAsteroid(pieces.type, s.selfBody, pieces.count, pieces.speed);
+    for (const DeathEffects::Drop& drop : death.drops)
+        if (drop.count) world.DropCurrency(self, drop.type, drop.count);
     return true;
 }
 }  // namespace

@@ -28,24 +28,6 @@
 #include "ui/UIForm.h"
 
 namespace {
-struct AsteroidKind {
-    int type;
-    float healthBarOffset;  // pixels above the projected centre
-    float spin;  // bound of the random turn rate about y
-};
-constexpr AsteroidKind kAsteroidKinds[] = {
-    {kEntityAsteroidBig, 30, 1.0f}, {kEntityAsteroidMedium, 20, 1.0f}, {kEntityAsteroidSmall, 10, 1.0f},
-    {kEntityMetalMedium, 20, 1.0f}, {kEntityMetalSmall, 10, 1.0f},     {kEntityAmbient1, 10, 0.6f},
-    {kEntityAmbient2, 10, 0.6f},    {kEntityAmbient3, 10, 0.6f},       {kEntityAmbient4, 10, 0.6f},
-};
-
-const AsteroidKind* FindAsteroidKind(int type)
-{
-    for (const AsteroidKind& kind : kAsteroidKinds)
-        if (kind.type == type) return &kind;
-    return nullptr;
-}
-
 struct BulletKind {
     int kind;
     int playerTemplate, enemyTemplate;
@@ -65,16 +47,6 @@ const BulletKind* FindBulletKind(int kind)
     for (const BulletKind& entry : kBulletKinds)
         if (entry.kind == kind) return &entry;
     return nullptr;
-}
-
-enum WarpIn { kWarpNone, kWarpSmall, kWarpMedium, kWarpBig };
-
-WarpIn WarpInOf(int type)
-{
-    if (type >= kEntityEnemy1 && type <= kEntityEnemy4) return kWarpSmall;
-    if (type >= kEntityEnemy5 && type <= kEntityEnemy8) return kWarpMedium;
-    if (type >= kEntityBoss1 && type <= kEntityBoss6) return kWarpBig;
-    return kWarpNone;
 }
 
 D3DXQUATERNION Yaw(float angle) { return QuaternionFromYawPitchRoll(angle, 0.0f, 0.0f); }
@@ -122,9 +94,8 @@ void DFWorld::Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DX
 DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,
                                     bool wrap)
 {
-    const AsteroidKind* kind = FindAsteroidKind(type);
     const EntityTypeInfo* info = FindEntityType(type);
-    if (!kind || !info) return nullptr;
+    if (!info || info->entityClass != kClassAsteroid) return nullptr;
     int index = info->meshTemplate;
     // The five kinds with three looks share one counter: a big, a medium and
     // a big asteroid made in a row take looks 0, 1 and 2.
@@ -138,12 +109,12 @@ DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const
     clone->SetOrientation(Yaw(RandomFloat(-kPi, kPi)));
     scene->AddRenderObject(clone);
     auto* asteroid = new DFAsteroid(game, this, NextId(), type, health, clone, 0);
-    asteroid->healthBarOffset = kind->healthBarOffset;
+    asteroid->healthBarOffset = info->healthBarOffset;
     entities.push_back(asteroid);
     if (health_ != -1) asteroid->wrapX = asteroid->wrapZ = wrap;
     // Drawn whether or not the mesh has a body, so that the game's sequence
     // of draws does not depend on the media.
-    const D3DXVECTOR3 spin{0.0f, RandomFloat(-kind->spin, kind->spin), 0.0f};
+    const D3DXVECTOR3 spin{0.0f, RandomFloat(-info->spin, info->spin), 0.0f};
     PlaceBody(asteroid, velocity);
     if (PhysicsObject* body = BodyOf(asteroid)) {
         body->SetAngularVelocity(spin);
@@ -155,8 +126,9 @@ DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const
 
 DFCurrency* DFWorld::CreateCurrency(int type)
 {
-    if (type != kEntityCurrency && type != kEntityMultiplier) return nullptr;
-    MeshKV* clone = CloneTemplate(type == kEntityMultiplier ? kMeshMultiplier : kMeshCurrency);
+    const EntityTypeInfo* info = FindEntityType(type);
+    if (!info || info->entityClass != kClassCurrency) return nullptr;
+    MeshKV* clone = CloneTemplate(info->meshTemplate);
     if (!clone) return nullptr;
     scene->AddRenderObject(clone);
     auto* pickup = new DFCurrency(game, this, type, NextId(), clone, 1);
@@ -186,7 +158,8 @@ void DFWorld::DropCurrency(const DFEntity* source, int type, unsigned count)
         placements.push_back({p + RotateVectorByQuaternion({0.0f, 0.0f, 0.6f * r * f}, turn),
                               v + RotateVectorByQuaternion({0.0f, 0.0f, 5.0f * f}, turn)});
     }
-    const int index = type == kEntityMultiplier ? kMeshMultiplier : kMeshCurrency;
+    const EntityTypeInfo* info = FindEntityType(type);
+    const int index = info && info->entityClass == kClassCurrency ? info->meshTemplate : kMeshCurrency;
     for (const Placement& placement : placements) {
         MeshKV* clone = CloneTemplate(index, placement.position);
         if (!clone) return;
@@ -232,7 +205,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     MeshKV* clone = CloneTemplate(info->meshTemplate, position);
     if (!clone) return nullptr;
     const int health = health_ == -1 ? info->health : health_;
-    const WarpIn warpIn = WarpInOf(type);
+    const WarpIn warpIn = info->warpIn;
     auto* enemy = new DFEnemy(game, this, NextId(), type, health, clone, weaponKind, 0, 1);
     if (health_ != -1) enemy->wrapX = enemy->wrapZ = wrap;
     entities.push_back(enemy);
@@ -251,7 +224,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     PlaceBody(enemy, velocity);
     if (PhysicsObject* body = BodyOf(enemy)) body->SetAngularVelocity(spin);
     if (quiet || warpIn == kWarpNone) return enemy;
-    if (type >= kEntityBoss1 && type <= kEntityBoss6) enemy->MountTurrets();
+    if (info->behaviour == kBehaviourBoss) enemy->MountTurrets();
     const D3DXVECTOR3 red{1.0f, 0.25f, 0.25f};
     const int ripple = warpIn == kWarpSmall ? kParticleWarpRippleSml
         : warpIn == kWarpMedium             ? kParticleWarpRippleMed

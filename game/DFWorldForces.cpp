@@ -32,7 +32,11 @@ D3DXVECTOR3 NodePosition(const DFEntity* entity)
 
 // Forces reach only the ship, pickups, asteroids, wrecks and the ordinary
 // enemies; bosses, turrets, beams, shots, metal and pods are left alone.
-bool TakesForces(const DFEntity* entity) { return entity->type < kEntityBoss1; }
+bool TakesForces(const DFEntity* entity)
+{
+    const EntityTypeInfo* info = FindEntityType(entity->type);
+    return info && info->takesForces;
+}
 
 // A zero vector has no direction: it takes +z, so that no NaN reaches a body.
 D3DXVECTOR3 DirectionOf(const D3DXVECTOR3& v)

@@ -242,8 +242,7 @@ void DFWorld::StopLoopingSounds()
     // Still charging or boosting after the pause, the ship starts them again.
     if (ship) ship->wasThrusting = ship->wasCharging = false;
     for (DFEntity* entity : entities) {
-        const EntityTypeInfo* info = FindEntityType(entity->type);
-        if (!info || info->entityClass != kClassEnemy) continue;
+        if (ClassOf(entity->type) != kClassEnemy) continue;
         auto* enemy = static_cast<DFEnemy*>(entity);
         if (!enemy->thrustSound) continue;
         enemy->thrustSound->Stop(-1, true);

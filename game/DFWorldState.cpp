@@ -46,7 +46,7 @@ void EnterSection(MemoryFile& file)
     file.Skip(1);
 }
 
-bool IsBeam(const DFEntity* e) { return e && (e->type == kEntityLaser || e->type == kEntityLaserPath); }
+bool IsBeam(const DFEntity* e) { return e && BehaviourOf(e->type) == kBehaviourBeam; }
 }  // namespace
 
 void DFWorld::SaveState(MemoryFile* file)
@@ -162,13 +162,12 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
         DFEntity* beam = FindEntity(fixup.targetId);
         bool held = false;
         for (DFEntity* e : entities)
-            if (e->type >= kEntityEnemy1 && e->type <= kEntityLaserPath && static_cast<DFEnemy*>(e)->laserBeam == beam)
-                held = true;
+            if (ClassOf(e->type) == kClassEnemy && static_cast<DFEnemy*>(e)->laserBeam == beam) held = true;
         owner->laserBeam = IsBeam(beam) && beam != owner && !held ? beam : nullptr;
     }
     // A boss lists turrets only: any other entity would go with it.
     for (DFEntity* e : entities) {
-        if (e->type < kEntityBoss1 || e->type > kEntityBoss6) continue;
+        if (BehaviourOf(e->type) != kBehaviourBoss) continue;
         for (int32_t& turretId : static_cast<DFEnemy*>(e)->turretIds) {
             const DFEntity* turret = turretId == -1 ? nullptr : FindEntity(turretId);
             if (turret && turret->type != kEntityTurret) turretId = -1;

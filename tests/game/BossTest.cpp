@@ -66,7 +66,7 @@ TEST_F(BossTest, TurretsRideTheirOwnTagPointsAndAFailedOneIsNoEntry)
     // Without a turret look the boss lists nothing, not itself nor another.
     world.Reset(false);
     world.meshTemplates[kMeshTurret1].reset();
-    DFEnemy* bare = Enemy(kEntityBoss1 + 1, {0, 0, 0}, {3, 0, 0}, false);
+    DFEnemy* bare = Enemy(kEntityBoss2, {0, 0, 0}, {3, 0, 0}, false);
     EXPECT_TRUE(bare->turretIds.empty());
     EXPECT_EQ(world.entities.size(), 1u);
     delete bare;
@@ -193,7 +193,7 @@ TEST_F(BossTest, ALaserTurretAimsHoldsFiresAndWaits)
 TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
 {
     StartPlay();
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {0, 0, 20});
+    DFEnemy* lancer = Enemy(kEntityLancer, {0, 0, 20});
     const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
     lancer->mesh->SetOrientation(facing);
     BodyOf(lancer)->SetOrientation(facing);
@@ -201,10 +201,10 @@ TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
     lancer->laserTimer = kTick / 2;
     lancer->laserBeam = Enemy(kEntityLaserPath, {0, 0, 20});
     BodyOf(lancer)->SetLinearVelocity({0, 0, 0});
-    // A twin at rest, pushed by hand with density x 1000 backward in the same step.
-    DFEnemy* twin = Enemy(kEntityEnemy8, {20, 0, 20});
-    BodyOf(twin)->SetLinearVelocity({0, 0, 0});
-    BodyOf(twin)->AddForce({0, 0, BodyOf(twin)->GetDensity() * 1000.0f});
+    // A second lancer at rest, pushed by hand with density x 1000 backward in the same step.
+    DFEnemy* byHand = Enemy(kEntityLancer, {20, 0, 20});
+    BodyOf(byHand)->SetLinearVelocity({0, 0, 0});
+    BodyOf(byHand)->AddForce({0, 0, BodyOf(byHand)->GetDensity() * 1000.0f});
     lancer->UpdateLaserTurret(kTick);
     ASSERT_NE(lancer->laserBeam, nullptr);
     EXPECT_EQ(lancer->laserBeam->type, kEntityLaser);
@@ -212,5 +212,5 @@ TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
     // Backward is +z for a lancer facing -z.
     const PhysicsObject* body = BodyOf(lancer);
     EXPECT_GT(body->GetLinearVelocity().z, 0.5f);
-    EXPECT_NEAR(body->GetLinearVelocity().z, BodyOf(twin)->GetLinearVelocity().z, 1e-3f);
+    EXPECT_NEAR(body->GetLinearVelocity().z, BodyOf(byHand)->GetLinearVelocity().z, 1e-3f);
 }

@@ -160,7 +160,7 @@ TEST_F(ContactTest, TwoBodyCasesInARealStep)
              ASSERT_EQ(bomb->kind, kWeaponBomb);
              Launch(bomb, {0, 0, 0}, {0, 0, 0});
              DFAsteroid* rock = world.CreateAsteroid(kEntityAsteroidBig, {2.5f, 0, 0}, {-1, 0, 0}, 5, false);
-             DFEnemy* enemy = world.CreateEnemy(kEntityEnemy1, {-1.5f, 0, 0}, {0, 0, 0}, 0, 3, false, true);
+             DFEnemy* enemy = world.CreateEnemy(kEntityGunship, {-1.5f, 0, 0}, {0, 0, 0}, 0, 3, false, true);
              ASSERT_NE(enemy, nullptr);
              PhysicsStep();
              EXPECT_TRUE(Alive(bomb));

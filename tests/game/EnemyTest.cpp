@@ -62,20 +62,20 @@ TEST_F(EnemyTest, MountsTrailAndThrustSoundComeFromTheTagPointsByName)
     WriteMesh("enemy7.kmf", 5, 1.0f);
     WriteMesh("enemy8.kmf", 5, 1.0f, 1.0f, Tags({{"bullet", {0, 0, 1}}}));
     StartWorld();
-    DFEnemy* twin = Enemy(kEntityEnemy5);
+    DFEnemy* twin = Enemy(kEntityTwin);
     ASSERT_EQ(twin->mounts.size(), 2u);
     EXPECT_EQ(twin->mounts[0].tagIndex, 0);
     EXPECT_EQ(twin->mounts[1].tagIndex, 1);
-    DFEnemy* capitals = Enemy(kEntityEnemy5 + 1);
+    DFEnemy* capitals = Enemy(kEntityWing);
     EXPECT_TRUE(capitals->mounts.empty());
     EXPECT_NE(capitals->trail, nullptr);
     EXPECT_NE(capitals->thrustSound, nullptr);
-    DFEnemy* bare = Enemy(kEntityEnemy5 + 2);
+    DFEnemy* bare = Enemy(kEntityCatamaran);
     EXPECT_TRUE(bare->mounts.empty());
     EXPECT_EQ(bare->trail, nullptr);
     EXPECT_EQ(bare->thrustSound, nullptr);
     // Without a "laser" tag, enemy 8's first shot waits a random while.
-    DFEnemy* lancer = Enemy(kEntityEnemy8);
+    DFEnemy* lancer = Enemy(kEntityLancer);
     EXPECT_NE(lancer->weaponKind, kWeaponLaser);
     EXPECT_TRUE(lancer->fireTimer >= 1.0f && lancer->fireTimer < 5.0f);
 
@@ -92,7 +92,7 @@ TEST_F(EnemyTest, AnEnemyTurnsTowardTheShip)
     StartPlay();
     for (const float side : {1.0f, -1.0f}) {
         SCOPED_TRACE(side);
-        DFEnemy* enemy = Enemy(kEntityEnemy5, {0, 0, 30});
+        DFEnemy* enemy = Enemy(kEntityTwin, {0, 0, 30});
         // Heading +x, with the ship at the origin off to one side.
         const D3DXQUATERNION start = QuaternionFromYawPitchRoll(side * kPi / 2, 0.0f, 0.0f);
         enemy->mesh->SetOrientation(start);
@@ -119,7 +119,7 @@ TEST_F(EnemyTest, EachGunKeepsItsRateOverManyShots)
     for (const Row& row : {Row{kWeaponBullet, 1.0f}, Row{kWeaponMissile, 1.75f}, Row{kWeaponSidewinder, 5.0f}}) {
         SCOPED_TRACE(row.kind);
         World().Reset(false);
-        DFEnemy* gunship = Enemy(kEntityEnemy1);
+        DFEnemy* gunship = Enemy(kEntityGunship);
         gunship->mounts = {{1, row.kind, 1.0f, 1.0f, 1.0f}};
         std::vector<int> shotTicks;
         const int ticks = int(std::lround(60.0f / kTick));
@@ -185,7 +185,7 @@ TEST_F(EnemyTest, TheStraferFarFromTheShipPushesStraightOnWithTwentyTimesItsDens
     // density is left. Nearer, the share also pushes it sideways.
     for (const Row& row : {Row{40.0f, false}, Row{55.0f, false}, Row{10.0f, true}}) {
         SCOPED_TRACE(row.distance);
-        DFEnemy* strafer = Enemy(kEntityEnemy1 + 2, {0, 0, row.distance});
+        DFEnemy* strafer = Enemy(kEntityStrafer, {0, 0, row.distance});
         const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
         strafer->mesh->SetOrientation(facing);
         BodyOf(strafer)->SetOrientation(facing);
@@ -216,7 +216,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
     const D3DXVECTOR3 drift{30, 0, 0}, at{0, 0, 20};
     const D3DXVECTOR3 lead = PositionOf(ship) - drift * 0.45f;
     for (const auto& [aim, thrusts] : {std::pair{lead, true}, std::pair{PositionOf(ship), false}}) {
-        DFEnemy* gunship = Enemy(kEntityEnemy1, at);
+        DFEnemy* gunship = Enemy(kEntityGunship, at);
         const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(YawFromDirection(aim - at), 0.0f, 0.0f);
         gunship->mesh->SetOrientation(facing);
         BodyOf(gunship)->SetOrientation(facing);
@@ -243,7 +243,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         SCOPED_TRACE(row.what);
         const D3DXQUATERNION shipFacing = QuaternionFromYawPitchRoll(row.shipYaw, 0.0f, 0.0f);
         ship->mesh->SetOrientation(shipFacing);
-        DFEnemy* dodger = Enemy(kEntityEnemy4, {0, 0, 20});
+        DFEnemy* dodger = Enemy(kEntityDodger, {0, 0, 20});
         dodger->state = 1;
         dodger->stateTimer = 10.0f;
         input.frame = row.frame;

@@ -68,7 +68,7 @@ protected:
     {
         const auto& list = game->GetWorld()->entities;
         for (const DFEntity* e : list) {
-            if (e->type < kEntityEnemy1 || e->type > kEntityLaserPath) continue;
+            if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
             const DFEntity* beam = static_cast<const DFEnemy*>(e)->laserBeam;
             if (beam && std::find(list.begin(), list.end(), beam) == list.end()) return false;
         }

@@ -167,7 +167,7 @@ TEST_F(EntityTest, AsteroidsTakeTheirLooksInTurnAndCarryTheirWeight)
     DFWorld& world = World();
     world.Reset(false);
     EXPECT_EQ(world.CreateAsteroid(kEntityNone, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
-    EXPECT_EQ(world.CreateAsteroid(kEntityEnemy1, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
+    EXPECT_EQ(world.CreateAsteroid(kEntityGunship, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
     EXPECT_EQ(world.asteroidVariant, 0);
     struct Made {
         int type;

@@ -93,7 +93,7 @@ TEST_F(PlayAreaTest, DuplicatesShowAnEdgeEntityAcrossEachEdgeAndTheCorner)
     DFAsteroid* entering = Rock({39, 0, 0}, {0, 0, 0});  // not inside yet
     DFAsteroid* middle = Rock({0, 0, 0}, {0, 0, 0});
     middle->insideX = middle->insideZ = true;
-    DFEntity* enemy = world.CreateEnemy(kEntityEnemy1, {-39, 0, 0}, {0, 0, 0}, 6, -1, false, true);
+    DFEntity* enemy = world.CreateEnemy(kEntityGunship, {-39, 0, 0}, {0, 0, 0}, 6, -1, false, true);
     ASSERT_NE(enemy, nullptr);
     enemy->insideX = enemy->insideZ = true;
     EXPECT_FALSE(enemy->wrapX || enemy->wrapZ);

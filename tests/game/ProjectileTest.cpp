@@ -258,7 +258,7 @@ TEST_F(ProjectileTest, SidewindersChooseTheirTargetsByTheirSide)
     DFWorld& world = StartWorld();
     // Without a player ship an enemy's sidewinder takes the entity nearest
     // its forward segment other than its shooter.
-    DFEnemy* shooter = world.CreateEnemy(kEntityEnemy1, {0, 0, 15}, {0, 0, 0}, kWeaponSidewinder, -1, false, true);
+    DFEnemy* shooter = world.CreateEnemy(kEntityGunship, {0, 0, 15}, {0, 0, 0}, kWeaponSidewinder, -1, false, true);
     DFAsteroid* ahead = world.CreateAsteroid(kEntityAsteroidBig, {1, 0, 30}, {0, 0, 0}, -1, false);
     world.CreateAsteroid(kEntityAsteroidBig, {15, 0, 5}, {0, 0, 0}, -1, false);
     EXPECT_EQ(Shoot(kWeaponSidewinder, true, {0, 0, 0}, {0, 0, 1}, shooter->id)->targetId, ahead->id);
@@ -276,7 +276,7 @@ TEST_F(ProjectileTest, SidewindersChooseTheirTargetsByTheirSide)
     MoveTo(multiplier, {0, 0, 30});
     Shoot(kWeaponBullet, true, {0, 0, 35}, {0, 0, -1});
     EXPECT_EQ(Shoot(kWeaponSidewinder, false, {0, 0, 0}, {0, 0, 1}, ship->id)->targetId, -1);
-    DFEnemy* enemy = world.CreateEnemy(kEntityEnemy1, {12, 0, 20}, {0, 0, 0}, kWeaponBullet, -1, false, true);
+    DFEnemy* enemy = world.CreateEnemy(kEntityGunship, {12, 0, 20}, {0, 0, 0}, kWeaponBullet, -1, false, true);
     DFBullet* hunter = Shoot(kWeaponSidewinder, false, {0, 0, 0}, {0, 0, 1}, ship->id);
     EXPECT_EQ(hunter->targetId, enemy->id);
     // A target gone: the next refresh looks again, and finds no pickup.

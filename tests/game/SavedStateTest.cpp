@@ -62,9 +62,9 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
     world.CreateAsteroid(kEntityAsteroidBig, {10, 0, 5}, {1, 0, 0}, -1, false);
     DFEnemy* boss = Enemy(kEntityBoss1, {-20, 0, 0}, {2, 0, 0}, false);
     ASSERT_NE(boss, nullptr);
-    DFEnemy* gunship = Enemy(kEntityEnemy1, {15, 0, -10});
+    DFEnemy* gunship = Enemy(kEntityGunship, {15, 0, -10});
     // A laser in its hold phase: the aim line linked to its owner.
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    DFEnemy* lancer = Enemy(kEntityLancer, {-5, 0, 12});
     lancer->laserBeam = Enemy(kEntityLaserPath, {-5, 0, 12});
     lancer->laserTimer = 1.5f;
     const int beamId = lancer->laserBeam->id;
@@ -109,7 +109,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
 TEST_F(SavedStateTest, ABeamWhoseOwnerWasNotSavedComesBackUnlinkedAndTheWorldStillClears)
 {
     DFWorld& world = StartWorld();
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    DFEnemy* lancer = Enemy(kEntityLancer, {-5, 0, 12});
     lancer->laserBeam = Enemy(kEntityLaser, {-5, 0, 12});
     std::string bytes = Save();
     // The lancer's record goes: the beam is the only entity left.
@@ -152,9 +152,9 @@ TEST_F(SavedStateTest, LoadingPutsTheShellsModeAndMissionBackClampedAndShowsTheM
 TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
 {
     StartWorld();
-    DFEnemy* gunship = Enemy(kEntityEnemy5);
+    DFEnemy* gunship = Enemy(kEntityTwin);
     gunship->mounts = {{1, kWeaponBullet, 1, 1, 1}, {1, kWeaponBullet, 1, 1, 1}};
-    DFEnemy* boss = Enemy(kEntityBoss1 + 1);
+    DFEnemy* boss = Enemy(kEntityBoss2);
     boss->turretIds = {4, 5, 6};
     for (auto [enemy, size] : {std::pair{gunship, 158}, std::pair{boss, 130}}) {
         MemoryFile file(512);
@@ -166,7 +166,7 @@ TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
 TEST_F(SavedStateTest, EntitiesAfterAGameStateAtTheWeightLimitStillSaveAndLoadBackTheSame)
 {
     StartWorld();
-    Enemy(kEntityEnemy1, {10, 0, 0});
+    Enemy(kEntityGunship, {10, 0, 0});
     std::string bytes = Save();
     const size_t block = bytes.find("$gamestate {\n");
     ASSERT_NE(block, std::string::npos);
@@ -184,7 +184,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     DFWorld& world = StartWorld();
     world.SpawnShip(false, false);
     world.SpawnPod(true);
-    DFEnemy* gunship = Enemy(kEntityEnemy1, {10, 0, 0});
+    DFEnemy* gunship = Enemy(kEntityGunship, {10, 0, 0});
     ASSERT_EQ(gunship->mounts.size(), 1u);
     const std::string saved = Save();
     const std::string header = "$entities 3 {\n";
@@ -192,7 +192,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     const size_t shipSize = 96 + sizeof(DFShipSnapshot);
     const size_t gunshipRecord = header.size() + 2 * shipSize;
     const size_t extras = gunshipRecord + 96;
-    ASSERT_EQ(ValueAt<int32_t>(reinterpret_cast<const uint8_t*>(saved.data()) + gunshipRecord, 64), kEntityEnemy1);
+    ASSERT_EQ(ValueAt<int32_t>(reinterpret_cast<const uint8_t*>(saved.data()) + gunshipRecord, 64), kEntityGunship);
 
     struct Row {
         const char* what;
@@ -251,7 +251,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_TRUE(LinksValid());
         if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
         for (const DFEntity* e : world.entities) {
-            if (e->type != kEntityEnemy1) continue;
+            if (e->type != kEntityGunship) continue;
             const auto* enemy = static_cast<const DFEnemy*>(e);
             EXPECT_EQ(enemy->laserVoice, -1);
             EXPECT_LE(enemy->hostileWeight, HostileWeightOf(kEntityBoss1));
