@@ -263,7 +263,7 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
     const DWORD voices = shell.GetSound(kSoundLaserTurret) && shell.GetSound(kSoundLaserTurret)->GetSound()
         ? shell.GetSound(kSoundLaserTurret)->GetSound()->GetVoiceCount()
         : 0;
-    for (const DFEntity* e : list) {
+    for (const auto& e : list) {
         if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
         const auto* enemy = static_cast<const DFEnemy*>(e);
         if (const DFEntity* beam = enemy->laserBeam) {

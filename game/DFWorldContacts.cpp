@@ -3,9 +3,12 @@
 // hit, pickup and death by collision goes through DFWorld::OnContact, which
 // the physics world calls from inside its step: the two sides exchange
 // contact damage, then each side (first, then second) runs its hit rules
-// (alive) or death rules (dead) by entity type, the dead are deleted on the
-// spot, and the touch becomes a bouncing contact only when nobody died and
-// nobody refused it.
+// (alive) or its death rules (dead) by its type's row, and the touch becomes
+// a bouncing contact only when nobody died and nobody refused it. What
+// moves bodies or keeps the score happens at once: damage, pushes, the
+// blast of a death, pickups. The sparks, sounds and deaths wait, in the
+// order the contacts decided them, for the step's end (SweepContacts); a
+// dying entity takes part in no later contact of the step.
 //
 // Categories: 1 the ship and pods, 2 enemy shots, 3 asteroids and debris,
 // 4 player shots, 5 enemies, 6 pickups, 7 bombs and the spawn blast,
@@ -15,7 +18,6 @@
 
 #include "core/Math.h"
 #include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFEnemy.h"
@@ -61,14 +63,6 @@ int32_t Damaged(int32_t health, int32_t damage)
     return int32_t(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
 }
 
-// Whether the entity is still one of the world's.
-bool Listed(const DFWorld& world, const DFEntity* entity)
-{
-    const auto is = [entity](const DFEntity* listed) { return listed == entity; };
-    return std::any_of(world.entities.begin(), world.entities.end(), is) ||
-        std::any_of(world.playerBullets.begin(), world.playerBullets.end(), is);
-}
-
 // One side of a contact: the entity, its body, the other's, and where they meet.
 struct Side {
     DFEntity* self;
@@ -77,8 +71,11 @@ struct Side {
     PhysicsObject* otherBody;
 };
 
-// What one contact does, side by side; the world's effects at the contact.
-class ContactRules {
+}  // namespace
+
+// What one contact does, side by side: the world's immediate rules, and the
+// effects it leaves for the step's end.
+class DFWorld::ContactRules {
 public:
     ContactRules(DFWorld& world_, const dContact& contact)
         : world(world_), at(GetContactPosition(contact)), heading(-YawFromDirection(GetContactNormal(contact)))
@@ -88,18 +85,36 @@ public:
     bool Hit(const Side& s, bool& accept, bool& remove);
     // The death rules of a dead side; returns whether it is removed.
     bool Die(const Side& s, bool& accept);
+    // A removed side passes by the rest of the step's contacts; at the
+    // step's end it goes.
+    void Ends(DFEntity* entity)
+    {
+        entity->dying = true;
+        Record(ContactEffect::kEnd, entity, false);
+    }
 
 private:
-    void Spark(const HitSpark& spark) { world.Emit(spark.particle, at, &spark.colour, &heading); }
-    void EmitAtSelf(int particle, const DFEntity* self, const D3DXVECTOR3* colour)
+    void Spark(const HitSpark& spark) { Burst(spark.particle, &spark.colour, true); }
+    void Burst(int particle, const D3DXVECTOR3* colour, bool turned)
     {
-        D3DXVECTOR3 p = at;
-        if (self->mesh) self->mesh->GetPosition(&p, false);
-        world.Emit(particle, p, colour, nullptr);
+        ContactEffect effect;
+        effect.kind = ContactEffect::kBurst;
+        effect.index = particle;
+        effect.at = at;
+        effect.tinted = colour != nullptr;
+        if (colour) effect.colour = *colour;
+        effect.turned = turned;
+        effect.heading = heading;
+        world.contactEffects.push_back(effect);
     }
     void Sound(int sound, float cooldown = 0.0f)
     {
-        if (world.game) world.game->PlaySound(sound, cooldown, false, std::clamp(at.x / 150.0f, -1.0f, 1.0f), nullptr);
+        ContactEffect effect;
+        effect.kind = ContactEffect::kSound;
+        effect.index = sound;
+        effect.at = at;
+        effect.cooldown = cooldown;
+        world.contactEffects.push_back(effect);
     }
     // The other side's momentum at the contact, unless it cannot be destroyed.
     void Push(const Side& s)
@@ -108,11 +123,14 @@ private:
         s.selfBody->AddForceAtPosition(s.otherBody->GetLinearVelocity() * s.otherBody->GetDensity(), at);
     }
     void Collect(const DFEntity* pickup);
-    // An explosion at the contact: shake and push everything near.
-    void Blast()
+    void Record(ContactEffect::Kind kind, DFEntity* entity, bool byShot)
     {
-        world.StartShake(1.0f, 1.0f);
-        world.RadialForce(at, 50.0f, 200.0f, false);
+        ContactEffect effect;
+        effect.kind = kind;
+        effect.at = at;
+        effect.entity = entity;
+        effect.byShot = byShot;
+        world.contactEffects.push_back(effect);
     }
 
     DFWorld& world;
@@ -120,12 +138,12 @@ private:
     float heading;
 };
 
-void ContactRules::Collect(const DFEntity* pickup)
+void DFWorld::ContactRules::Collect(const DFEntity* pickup)
 {
     if (pickup->type == kEntityMultiplier) {
         ++world.multiplier;
         world.multiplierDirty = true;
-        world.Emit(kParticleCollisionBig, at, &kWhite, nullptr);
+        Burst(kParticleCollisionBig, &kWhite, false);
         Sound(kSoundShipUpdate);
     } else {
         world.score += world.multiplier;
@@ -134,7 +152,7 @@ void ContactRules::Collect(const DFEntity* pickup)
     }
 }
 
-bool ContactRules::Hit(const Side& s, bool& accept, bool& remove)
+bool DFWorld::ContactRules::Hit(const Side& s, bool& accept, bool& remove)
 {
     const EntityTypeInfo* info = FindEntityType(s.self->type);
     const bool shotHit = s.other->type == kEntityBullet && s.selfBody && s.otherBody && !Indestructible(s.other);
@@ -180,7 +198,7 @@ bool ContactRules::Hit(const Side& s, bool& accept, bool& remove)
     return true;
 }
 
-bool ContactRules::Die(const Side& s, bool& accept)
+bool DFWorld::ContactRules::Die(const Side& s, bool& accept)
 {
     DFEntity* self = s.self;
     const EntityTypeInfo* info = FindEntityType(self->type);
@@ -192,31 +210,13 @@ bool ContactRules::Die(const Side& s, bool& accept)
     }
     if (info->contact == kContactPickup) Collect(self);
     if (!info->removedOnDeath) return false;
-    const DeathEffects& death = info->death;
-    if (death.onlyAgainstShots && s.other->type != kEntityBullet) return true;
-    if (death.particle >= 0) {
-        const D3DXVECTOR3* tint = death.tinted ? &death.colour : nullptr;
-        if (death.atContact)
-            world.Emit(death.particle, at, tint, nullptr);
-        else
-            EmitAtSelf(death.particle, self, tint);
-    }
-    if (death.sound >= 0) Sound(death.sound);
-    if (death.blast) Blast();
-    if (death.secondSound >= 0) Sound(death.secondSound);
-    if (info->contact == kContactShip) {
-        if (world.lives == 0) world.GameOver();
-        return true;
-    }
-    // Rocks break up in their destructor; craft here.
-    if (info->entityClass == kClassAsteroid) return true;
-    for (const DeathEffects::Pieces& pieces : death.pieces)
-        if (pieces.count) world.SplitAsteroid(pieces.type, s.selfBody, pieces.count, pieces.speed);
-    for (const DeathEffects::Drop& drop : death.drops)
-        if (drop.count) world.DropCurrency(self, drop.type, drop.count);
+    // The death's effects wait in their place among the step's; its blast
+    // pushes the bodies of this step.
+    const bool byShot = s.other->type == kEntityBullet;
+    Record(ContactEffect::kDeath, self, byShot);
+    if (info->death.blast && (byShot || !info->death.onlyAgainstShots)) world.Blast(at);
     return true;
 }
-}  // namespace
 
 void DFWorld::RegisterContactPairs()
 {
@@ -224,22 +224,15 @@ void DFWorld::RegisterContactPairs()
         PhysicsWorld::SetPairCallback(pair.a, pair.b, pair.meet ? &DFWorld::OnContact : &NoContact);
 }
 
-bool DFWorld::WasKilledInStep(const DFEntity* entity) const
-{
-    return std::find(killedInStep.begin(), killedInStep.end(), entity) != killedInStep.end();
-}
-
 bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
 {
-    const TestDriftfold* running = GetRunningGame();
-    DFWorld* world = running ? running->GetWorld() : nullptr;
     DFEntity* entityA = EntityOf(a);
     DFEntity* entityB = EntityOf(b);
     // A template, or any body that carries no entity, is not part of the
-    // game; nor is an entity an earlier contact of this step deleted (its
-    // pointer is only compared, never followed).
-    if (!world || !entityA || !entityB) return false;
-    if (world->WasKilledInStep(entityA) || world->WasKilledInStep(entityB)) return false;
+    // game; nor is an entity an earlier contact of this step killed.
+    if (!entityA || !entityB || !entityA->world) return false;
+    if (entityA->dying || entityB->dying) return false;
+    DFWorld& world = *entityA->world;
 
     // Both subtractions use the damage values, so two entities can kill each other.
     if (a->GetCategory() != b->GetCategory()) {
@@ -248,7 +241,7 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
         if (!Indestructible(entityB)) entityB->health = Damaged(entityB->health, damageToB);
     }
 
-    ContactRules rules(*world, contact);
+    ContactRules rules(world, contact);
     bool accept = true;
     bool remove[2] = {false, false};
     const Side sides[2] = {{entityA, entityB, a, b}, {entityB, entityA, b, a}};
@@ -263,17 +256,8 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
             remove[i] = rules.Die(s, accept);
         }
     }
-    for (int i = 0; i < 2; ++i) {
-        if (!remove[i]) continue;
-        // A destructor that took the other side along (a ship its pods)
-        // leaves nothing to delete.
-        if (i == 1 && remove[0] && !Listed(*world, sides[1].self)) continue;
-        // Noted before the delete: the destructor may make entities whose
-        // memory takes the old address, but their bodies join the
-        // simulation only after this step, so no later contact names them.
-        world->killedInStep.push_back(sides[i].self);
-        delete sides[i].self;
-    }
+    for (int i = 0; i < 2; ++i)
+        if (remove[i]) rules.Ends(sides[i].self);
     if (!accept || remove[0] || remove[1]) return false;
     return DefaultContactSurface(a, b, contact);
 }

@@ -110,7 +110,7 @@ DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const
     scene->AddRenderObject(clone);
     auto* asteroid = new DFAsteroid(game, this, NextId(), type, health, clone, 0);
     asteroid->healthBarOffset = info->healthBarOffset;
-    entities.push_back(asteroid);
+    entities.emplace_back(asteroid);
     if (health_ != -1) asteroid->wrapX = asteroid->wrapZ = wrap;
     // Drawn whether or not the mesh has a body, so that the game's sequence
     // of draws does not depend on the media.
@@ -132,7 +132,7 @@ DFCurrency* DFWorld::CreateCurrency(int type)
     if (!clone) return nullptr;
     scene->AddRenderObject(clone);
     auto* pickup = new DFCurrency(game, this, type, NextId(), clone, 1);
-    entities.push_back(pickup);
+    entities.emplace_back(pickup);
     if (PhysicsObject* body = BodyOf(pickup)) {
         body->SetLinearDamping(0.0f);
         body->SetUserData(0, pickup);
@@ -165,7 +165,7 @@ void DFWorld::DropCurrency(const DFEntity* source, int type, unsigned count)
         if (!clone) return;
         scene->AddRenderObject(clone);
         auto* pickup = new DFCurrency(game, this, type, NextId(), clone, 1);
-        entities.push_back(pickup);
+        entities.emplace_back(pickup);
         PlaceBody(pickup, placement.velocity);
         if (PhysicsObject* body = BodyOf(pickup)) body->SetLinearDamping(0.0f);
     }
@@ -181,9 +181,9 @@ DFBullet* DFWorld::CreateBullet(int kind, float lifeFactor, bool fromEnemy, cons
     const float life = lifeFactor * (fromEnemy ? entry->enemyLife : entry->playerLife);
     auto* bullet = new DFBullet(game, this, NextId(), clone, kind, fromEnemy, 1, direction, life, ownerId);
     if (fromEnemy)
-        entities.push_back(bullet);
+        entities.emplace_back(bullet);
     else
-        playerBullets.push_back(bullet);
+        playerBullets.emplace_back(bullet);
     scene->AddRenderObject(clone);
     // The launch turn is drawn after the projectile's own draws; the
     // projectile keeps the direction it was given.
@@ -208,7 +208,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     const WarpIn warpIn = info->warpIn;
     auto* enemy = new DFEnemy(game, this, NextId(), type, health, clone, weaponKind, 0, 1);
     if (health_ != -1) enemy->wrapX = enemy->wrapZ = wrap;
-    entities.push_back(enemy);
+    entities.emplace_back(enemy);
     // Small and large enemies turn and spin at random, a boss faces its
     // velocity, turrets and beams keep the template's pose.
     D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -233,10 +233,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     if (game)
         game->PlaySound(warpIn == kWarpBig ? kSoundShipRespawnBig : kSoundShipRespawn, 0.0f, false, PanAt(position.x),
                         nullptr);
-    if (warpIn == kWarpBig) {
-        StartShake(1.0f, 1.0f);
-        RadialForce(position, 50.0f, 200.0f, false);
-    }
+    if (warpIn == kWarpBig) Blast(position);
     return enemy;
 }
 
@@ -256,13 +253,12 @@ void DFWorld::FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ri
         if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) UpdateBombsDisplay(inGame);
         if (loud) {
             if (game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
-            StartShake(1.0f, 1.0f);
-            RadialForce(position, 50.0f, 200.0f, false);
+            Blast(position);
         }
     }
     if (MeshKV* clone = CloneTemplate(index, start)) {
         auto* bomb = new DFBullet(game, this, NextId(), clone, kWeaponBomb, false, 1, velocity, 1.0f, -1);
-        playerBullets.push_back(bomb);
+        playerBullets.emplace_back(bomb);
         scene->AddRenderObject(clone);
         if (PhysicsObject* body = BodyOf(bomb)) {
             body->SetPosition(start);

@@ -71,10 +71,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
         invulnerableTime = 1.0f;
         respawnPromptClock = 0.0f;
     }
-    if (ship) {
-        delete ship;
-        ship = nullptr;
-    }
+    if (ship) Retire(ship);
     if (!restore) {
         if (lives != 0) --lives;
         UpdateLivesDisplay(InGameForm(game));
@@ -82,7 +79,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
     MeshKV* clone = CloneTemplate(kMeshShip, origin);
     if (!clone) return nullptr;
     ship = new DFShip(game, this, kEntityShip, NextId(), 1, clone);
-    entities.push_back(ship);
+    entities.emplace_back(ship);
     if (PhysicsObject* body = clone->GetPhysicsObject()) {
         body->SetPosition(origin);
         body->SetUserData(0, ship);
@@ -117,7 +114,7 @@ DFShip* DFWorld::SpawnPod(bool quiet)
     MeshKV* clone = CloneTemplate(kMeshPod, p);
     if (!clone) return nullptr;
     auto* pod = new DFShip(game, this, kEntityPod, NextId(), 1, clone);
-    entities.push_back(pod);
+    entities.emplace_back(pod);
     ship->pods.push_back(pod);
     const PhysicsObject* shipBody = ship->mesh ? ship->mesh->GetPhysicsObject() : nullptr;
     const D3DXVECTOR3 shipVelocity = shipBody ? shipBody->GetLinearVelocity() : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
@@ -149,10 +146,8 @@ void DFWorld::WarpOutShip()
     if (ship->mesh) ship->mesh->GetPosition(&p, false);
     Emit(kParticleWarpRippleSml, p, &kWarpBlue);
     if (game) game->PlaySound(kSoundShipRespawn, 0.0f, false, PanAt(p.x), nullptr);
-    StartShake(1.0f, 1.0f);
-    RadialForce(p, 50.0f, 200.0f, false);
-    delete ship;
-    ship = nullptr;
+    Blast(p);
+    Retire(ship);
 }
 
 void DFWorld::UpgradeStep()
@@ -241,9 +236,9 @@ void DFWorld::StopLoopingSounds()
     }
     // Still charging or boosting after the pause, the ship starts them again.
     if (ship) ship->wasThrusting = ship->wasCharging = false;
-    for (DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         if (ClassOf(entity->type) != kClassEnemy) continue;
-        auto* enemy = static_cast<DFEnemy*>(entity);
+        auto* enemy = static_cast<DFEnemy*>(entity.get());
         if (!enemy->thrustSound) continue;
         enemy->thrustSound->Stop(-1, true);
         enemy->wasThrusting = false;

@@ -56,7 +56,7 @@ void DFWorld::SaveState(MemoryFile* file)
         char line[64];
         std::snprintf(line, sizeof line, "$entities %d {\n", int(entities.size()));
         file->WriteString(line);
-        for (DFEntity* entity : entities) entity->WriteSnapshot(*file);
+        for (const auto& entity : entities) entity->WriteSnapshot(*file);
         file->WriteString("}\n");
     }
     file->WriteString("$level {\n");
@@ -161,14 +161,14 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
         auto* owner = static_cast<DFEnemy*>(fixup.entity);
         DFEntity* beam = FindEntity(fixup.targetId);
         bool held = false;
-        for (DFEntity* e : entities)
-            if (ClassOf(e->type) == kClassEnemy && static_cast<DFEnemy*>(e)->laserBeam == beam) held = true;
+        for (const auto& e : entities)
+            if (ClassOf(e->type) == kClassEnemy && static_cast<DFEnemy*>(e.get())->laserBeam == beam) held = true;
         owner->laserBeam = IsBeam(beam) && beam != owner && !held ? beam : nullptr;
     }
     // A boss lists turrets only: any other entity would go with it.
-    for (DFEntity* e : entities) {
+    for (const auto& e : entities) {
         if (BehaviourOf(e->type) != kBehaviourBoss) continue;
-        for (int32_t& turretId : static_cast<DFEnemy*>(e)->turretIds) {
+        for (int32_t& turretId : static_cast<DFEnemy*>(e.get())->turretIds) {
             const DFEntity* turret = turretId == -1 ? nullptr : FindEntity(turretId);
             if (turret && turret->type != kEntityTurret) turretId = -1;
         }

@@ -38,17 +38,18 @@
 #include "ui/UIPicture.h"
 
 namespace {
-// One pass over a list: every entry updates, those that ask to go are
-// deleted after the pass (each destructor takes its entity off the list).
-// Entities made during the pass update from the next tick on.
+// One pass over a list: every entry updates, those that ask to go retire
+// after the pass. Entities made during the pass update from the next tick
+// on; one taken out during the pass (a beam its turret drops) moves the
+// later ones down a place.
 template <class T>
-void RunEntityPass(std::vector<T*>& list, float dt)
+void RunEntityPass(DFWorld& world, std::vector<std::unique_ptr<T>>& list, float dt)
 {
     std::vector<T*> done;
     const size_t count = list.size();
     for (size_t i = 0; i < count && i < list.size(); ++i)
-        if (list[i]->Update(dt)) done.push_back(list[i]);
-    for (T* entity : done) delete entity;
+        if (list[i]->Update(dt)) done.push_back(list[i].get());
+    for (T* entity : done) world.Retire(entity);
 }
 
 // The attract field: one big asteroid a tick until the weight reaches this.
@@ -66,9 +67,6 @@ void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
-    // The physics step of this tick is over: its deleted entities are gone
-    // from every body, and their addresses may be taken again.
-    killedInStep.clear();
     UpdateInputMode();
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);
@@ -105,9 +103,9 @@ void DFWorld::UpdateInputMode()
 void DFWorld::UpdatePlay(float dt)
 {
     const float scaled = dt * timeScale;
-    RunEntityPass(playerBullets, dt);
+    RunEntityPass(*this, playerBullets, dt);
     scene->Update(scaled);
-    RunEntityPass(entities, dt);
+    RunEntityPass(*this, entities, dt);
     flattenClock += scaled;
     if (flattenClock >= 1.0f) {
         flattenClock = 0.0f;

@@ -12,26 +12,6 @@ DFAsteroid::DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int h
     if (world) world->hostileWeight += HostileWeightOf(type);
 }
 
-DFAsteroid::~DFAsteroid()
-{
-    if (!world) return;
-    // What it breaks into is its type's death row.
-    const EntityTypeInfo* info = world->clearing ? nullptr : FindEntityType(type);
-    if (info) {
-        PhysicsObject* body = mesh ? mesh->GetPhysicsObject() : nullptr;
-        for (const DeathEffects::Pieces& pieces : info->death.pieces)
-            if (pieces.count) world->SplitAsteroid(pieces.type, body, pieces.count, pieces.speed);
-        for (const DeathEffects::Drop& drop : info->death.drops)
-            if (drop.count) world->DropCurrency(this, drop.type, drop.count);
-    }
-    world->RemoveEntity(this);
-    DeleteMesh();
-    if (const int32_t weight = HostileWeightOf(type)) {
-        world->hostileWeight -= weight;
-        if (world->hostileWeight < 1) world->hostileWeight = 0;
-    }
-}
-
 bool DFAsteroid::Update(float dt)
 {
     world->WrapPosition(this, true, true);

@@ -90,24 +90,7 @@ void DFEnemy::FindMounts()
     }
 }
 
-DFEnemy::~DFEnemy()
-{
-    if (!world) return;
-    const EnemyBehaviour behaviour = Behaviour();
-    if ((behaviour == kBehaviourLancer || behaviour == kBehaviourTurret) && laserVoice != -1)
-        if (SoundEffect* laser = game ? game->GetSound(kSoundLaserTurret) : nullptr) laser->Stop(laserVoice, true);
-    if (behaviour == kBehaviourBoss) ++world->achievementProgress.values[kProgressBosses];
-    world->RemoveEntity(this);
-    DeleteMesh();
-    thrustSound.reset();
-    DeleteOwnedParticles(trail);
-    delete laserBeam;
-    laserBeam = nullptr;
-    if (behaviour == kBehaviourBoss && !world->clearing)
-        for (int32_t turretId : turretIds)
-            if (turretId != -1) delete world->FindEntity(turretId);
-    world->hostileWeight -= hostileWeight;
-}
+DFEnemy::~DFEnemy() { DeleteOwnedParticles(trail); }
 
 bool DFEnemy::Update(float dt)
 {

@@ -71,9 +71,9 @@ public:
     // the play area (z first).
     DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_, int extra_,
             int contactDamage_);
-    // Stops its laser voice, counts a boss, leaves the world's list, deletes
-    // its mesh, sound, trail and beam; a boss takes its turrets with it
-    // unless the world is clearing; its hostile weight goes.
+    // Frees its trail and thrust sound. When it leaves the world, the world
+    // stops its laser voice, takes its beam along and its hostile weight
+    // away; when a boss dies its turrets go with it.
     ~DFEnemy() override;
 
     bool Update(float dt) override;
@@ -113,7 +113,7 @@ public:
     float puffDistance = 0.0f;
     std::unique_ptr<SoundEffect> thrustSound;
     Particles* trail = nullptr;  // owned; a child of the mesh in the play scene
-    DFEntity* laserBeam = nullptr;  // owned
+    DFEntity* laserBeam = nullptr;  // its own beam, in the world's list; goes with it
     std::vector<WeaponMount> mounts;
     std::vector<int32_t> turretIds;  // bosses: the turrets riding on them, -1 gone
     // The boss mesh's tag point each turret rides, beside its id; -1 none.
@@ -178,7 +178,7 @@ private:
     // The wing, catamaran and lancer: the 25..28 band, the guns and the strafe.
     void HoldBand(const D3DXVECTOR3& target, float dt);
     void TickStrafeSide(float dt);
-    // The owned beam at this enemy's pose; deleted.
+    // Its beam at this enemy's pose; the beam taken out of the world.
     void PlaceBeam(DFEntity* beam) const;
     void DropBeam();
     void ApplyTuning();

@@ -123,7 +123,7 @@ void DFEnemy::PlaceBeam(DFEntity* beam) const
 
 void DFEnemy::DropBeam()
 {
-    delete laserBeam;
+    if (laserBeam) world->RemoveEntity(laserBeam);
     laserBeam = nullptr;
 }
 

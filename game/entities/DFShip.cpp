@@ -90,37 +90,7 @@ DFShip::DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, 
     }
 }
 
-DFShip::~DFShip()
-{
-    if (!world) return;
-    if (world->particleTemplates.size() > size_t(kParticleAbsorb))
-        world->particleTemplates[kParticleAbsorb]->SetPlaying(false);
-    DeleteOwnedParticles(thrustFlame);
-    world->RemoveEntity(this);
-    DeleteMesh();
-    if (world->ship == this) world->ship = nullptr;
-    if (game) {
-        game->StopSound(kSoundShipThrust);
-        game->StopSound(kSoundShipCharge);
-        game->StopSound(kSoundShipChargeLoad);
-    }
-    if (world->achievementProgress.values[kProgressFirstLoss] == -1)
-        world->achievementProgress.values[kProgressFirstLoss] = world->secondsPlayed;
-    if (world->clearing) return;
-    // A pod's destructor takes it off the entity list; the list here is
-    // this ship's own, so it is walked from a copy.
-    const std::vector<DFShip*> escort = std::move(pods);
-    pods.clear();
-    for (DFShip* pod : escort) {
-        if (pod->mesh) {
-            const D3DXVECTOR3 p = pod->GetPosition();
-            world->particleTemplates.size() > size_t(kParticleExplode)
-                ? world->particleTemplates[kParticleExplode]->Emit(&p, nullptr, nullptr, nullptr, -1, nullptr)
-                : void();
-        }
-        delete pod;
-    }
-}
+DFShip::~DFShip() { DeleteOwnedParticles(thrustFlame); }
 
 D3DXVECTOR3 DFShip::GetPosition() const
 {
@@ -266,7 +236,7 @@ void DFShip::HandleButtons(float dt)
             charging = true;
             pressWindow = 0.0f;
             // Resting bodies wake, so that the blast and the volley move them.
-            for (DFEntity* entity : world->entities)
+            for (const auto& entity : world->entities)
                 if (PhysicsObject* body = entity->mesh ? entity->mesh->GetPhysicsObject() : nullptr)
                     body->SetEnabled(true);
         }

@@ -55,9 +55,8 @@ public:
     // once). A mesh with a "thrust" tag gets its own flame there, not
     // emitting until the ship boosts.
     DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, MeshKV* mesh_);
-    // Stops the charge glow and the looping sounds, leaves the world's list
-    // (and its ship pointer), deletes its flame and mesh, notes the first
-    // loss, and takes its pods with it unless the world is clearing.
+    // Frees its flame. The world stops its sounds and the charge glow when
+    // it leaves, and takes its pods along when it dies.
     ~DFShip() override;
 
     // One tick: wrap, bomb timer, the pilot (autopilot, or aim and buttons),
@@ -130,7 +129,7 @@ public:
     bool thrusting = false;
     bool wasThrusting = false;
     float exhaustTimer = 0.0f;  // distance left until the next exhaust puff
-    std::vector<DFShip*> pods;  // owned by the world's entity list
+    std::vector<DFShip*> pods;  // in the world's entity list
     Particles* thrustFlame = nullptr;  // owned
 
 private:

@@ -117,7 +117,8 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
     const float ownRadius = RadiusOf(this);
     // Threats: where the ship will be in a second, against each body's path
     // from half a second to two seconds ahead.
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (entity->health <= 5 || IsShipType(entity->type) || !BodyOf(entity)) continue;
         const D3DXVECTOR3 q = PositionOf(entity), w = VelocityOf(entity);
         const D3DXVECTOR3 a = q + w * 0.5f, b = q + w * 2.0f;
@@ -135,7 +136,8 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
     }
     float best = FLT_MAX;
     int bestId = -1;
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (!IsValidTarget(entity)) continue;
         const float d = VectorLength(GuessedPosition(entity) - p) - RadiusOf(entity);
         if (d < best) {
@@ -250,7 +252,8 @@ int DFShip::FindNearestTarget(const D3DXVECTOR3& point, float maxDistance) const
 {
     int nearest = -1;
     float best = maxDistance;
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (!IsValidTarget(entity)) continue;
         const float d = VectorLength(GuessedPosition(entity) - point);
         if (d < best) {

@@ -167,8 +167,8 @@ TEST_F(ShipReplayTest, OnTheRecordedOpeningEveryRockBreaksUpAndTheScoreIsAlwaysT
     const std::vector<uint64_t> first = PlayOpening(recording.seed, recording.frames.size(), frameAt, [&](size_t) {
         coins.clear();
         rocks = 0;
-        for (const DFEntity* e : World().entities) {
-            if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e)->life;
+        for (const auto& e : World().entities) {
+            if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e.get())->life;
             if (e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall) ++rocks;
         }
         // A coin gone with life to spare was collected; one at the end of
@@ -230,7 +230,7 @@ TEST_F(ShipReplayTest, OnTheRecordedMouseFlightTheShipTurnsToThePickedPointAndFi
             if (shot->kind == kWeaponBullet) slotZero.push_back(f);
             ++shots;
         }
-        for (const DFBullet* shot : World().playerBullets) lastShot = std::max(lastShot, int(shot->id));
+        for (const auto& shot : World().playerBullets) lastShot = std::max(lastShot, int(shot->id));
     });
     // Held fire: slot 0 every 0.3 s for the first two seconds.
     ASSERT_GE(slotZero.size(), 7u);

@@ -76,7 +76,7 @@ TEST_F(AutopilotTest, WithEveryTargetFarTheShipReturnsToTheCentreAndAttacksOnceI
     // A target near the centre keeps the ship on the attack.
     DFAsteroid* near = Rock({0, 0, 15});
     EXPECT_NE(ship->ChoosePilotMode(target), kPilotReturn);
-    delete near;
+    World().RemoveEntity(near);
     // Slowly toward the centre it keeps going; fast enough to pass it within
     // three seconds it turns to the attack.
     ship->pilotMode = kPilotReturn;

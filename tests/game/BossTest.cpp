@@ -69,7 +69,7 @@ TEST_F(BossTest, TurretsRideTheirOwnTagPointsAndAFailedOneIsNoEntry)
     DFEnemy* bare = Enemy(kEntityBoss2, {0, 0, 0}, {3, 0, 0}, false);
     EXPECT_TRUE(bare->turretIds.empty());
     EXPECT_EQ(world.entities.size(), 1u);
-    delete bare;
+    world.RemoveEntity(bare);
     EXPECT_TRUE(world.entities.empty());
 }
 
@@ -114,15 +114,14 @@ TEST_F(BossTest, ADyingBossBurstsFadesAndGoesWithItsTurrets)
     EXPECT_LE(boss->alpha, 0.0f);
     ASSERT_GE(bigBursts.size(), 17u);
     for (size_t i = 0; i < bigBursts.size(); ++i) EXPECT_EQ(bigBursts[i], i % 8 == 0) << i;
-    delete boss;
+    world.Retire(boss);
     for (int32_t id : turrets) EXPECT_EQ(world.FindEntity(id), nullptr);
 
-    // While the world clears, the turrets are left to the clearing pass.
+    // Taken out quietly (a new game clears it), it leaves its turrets to
+    // the same pass.
     DFEnemy* second = Enemy(kEntityBoss1, {0, 0, 0}, {4, 0, 0}, false);
     const int32_t turret = second->turretIds[0];
-    world.clearing = true;
-    delete second;
-    world.clearing = false;
+    world.RemoveEntity(second);
     EXPECT_NE(world.FindEntity(turret), nullptr);
 }
 

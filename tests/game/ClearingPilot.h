@@ -54,7 +54,8 @@ inline InputFrame ClearingPilot(const DFWorld& world, const CameraKV& camera, si
     const DFEntity* target = nullptr;
     const DFEntity* threat = nullptr;
     float best = 1e9f, soonest = 1.0f;
-    for (const DFEntity* e : world.entities) {
+    for (const auto& listed : world.entities) {
+        const DFEntity* e = listed.get();
         if (!IsPlayerTarget(e->type)) continue;
         const D3DXVECTOR3 r = PilotPositionOf(e) - p;
         const float d = VectorLength(r) + (e->insideX && e->insideZ ? 0.0f : 1000.0f);

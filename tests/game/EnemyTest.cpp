@@ -14,7 +14,7 @@ using EnemyTest = ::EnemyTest;
 int EnemyShots(const DFWorld& world)
 {
     int n = 0;
-    for (const DFEntity* e : world.entities) n += e->type == kEntityBullet;
+    for (const auto& e : world.entities) n += e->type == kEntityBullet;
     return n;
 }
 }  // namespace
@@ -50,7 +50,7 @@ TEST_F(EnemyTest, EveryTypeTakesItsTuningAndItsWeightComesAndGoesWithIt)
         if (row.type == 18) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
         if (row.type == 25) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
         if (row.type >= 19 && row.type <= 24) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
-        delete enemy;
+        World().RemoveEntity(enemy);
         EXPECT_EQ(world.hostileWeight, 0);
     }
 }
@@ -105,7 +105,7 @@ TEST_F(EnemyTest, AnEnemyTurnsTowardTheShip)
             Tick();
         }
         EXPECT_GT(VectorDot(enemy->GetForward(), toShip), before + 0.2f);
-        delete enemy;
+        World().RemoveEntity(enemy);
     }
 }
 
@@ -128,8 +128,8 @@ TEST_F(EnemyTest, EachGunKeepsItsRateOverManyShots)
             gunship->FireWeapons(kTick);
             if (EnemyShots(World()) > before) shotTicks.push_back(t);
             // Shots leave the list again: only the count of new ones matters.
-            for (DFEntity* e : std::vector<DFEntity*>(World().entities))
-                if (e->type == kEntityBullet) delete e;
+            while (!World().entities.empty() && World().entities.back()->type == kEntityBullet)
+                World().RemoveEntity(World().entities.back().get());
         }
         ASSERT_GE(shotTicks.size(), 10u);
         for (size_t i = 1; i < shotTicks.size(); ++i)
@@ -169,7 +169,7 @@ TEST_F(EnemyTest, GunshipsHoldTheirBandWithoutThrustInsideIt)
             enemy->fireTimer = 10.0f;
             enemy->Update(kTick);
             EXPECT_EQ(enemy->thrusting, band.thrusts) << band.distance;
-            delete enemy;
+            World().RemoveEntity(enemy);
         }
     }
 }
@@ -204,7 +204,7 @@ TEST_F(EnemyTest, TheStraferFarFromTheShipPushesStraightOnWithTwentyTimesItsDens
             EXPECT_NEAR(force.z, -20.0f * density, 1e-5f * density);
         }
         EXPECT_EQ(force.y, 0.0f);
-        delete strafer;
+        World().RemoveEntity(strafer);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         gunship->stateTimer = 10.0f;
         gunship->Update(kTick);
         EXPECT_EQ(gunship->thrusting, thrusts);
-        delete gunship;
+        World().RemoveEntity(gunship);
     }
 
     // Type 14 dashes when the ship's nose points at it and the mouse button
@@ -250,7 +250,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         PollInputDevices(true);
         dodger->Update(kTick);
         EXPECT_EQ(dodger->side, row.side);
-        delete dodger;
+        World().RemoveEntity(dodger);
     }
 }
 
@@ -271,6 +271,6 @@ TEST_F(EnemyTest, AWandererArrivingNearItsLeadCorrectedPointDecidesAgain)
         EXPECT_EQ(enemy->state, 2);
         EXPECT_GE(enemy->stateTimer, 3.0f - kTick);
         EXPECT_NE(enemy->wanderPoint, D3DXVECTOR3(6, 0, 0));
-        delete enemy;
+        World().RemoveEntity(enemy);
     }
 }

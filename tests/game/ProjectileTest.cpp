@@ -19,9 +19,9 @@ protected:
     bool Listed(int id) const
     {
         const DFWorld& world = *game->GetWorld();
-        for (const DFEntity* e : world.entities)
+        for (const auto& e : world.entities)
             if (e->id == id) return true;
-        for (const DFEntity* e : world.playerBullets)
+        for (const auto& e : world.playerBullets)
             if (e->id == id) return true;
         return false;
     }
@@ -169,7 +169,7 @@ TEST_F(ProjectileTest, AMissileTurnsToANearSeekPointThenThrustsOnceMorePastItsTo
         EXPECT_FALSE(missile->UpdateMissile(kTick));
         EXPECT_EQ(missile->launchDelay, 0.0f);
         EXPECT_LT(VectorLength(missile->direction - row.direction), 1e-5f) << row.seek.x << " " << row.seek.z;
-        delete missile;
+        World().RemoveEntity(missile);
     }
     for (bool enemy : {false, true}) {
         SCOPED_TRACE(enemy);
@@ -197,7 +197,7 @@ TEST_F(ProjectileTest, AMissileTurnsToANearSeekPointThenThrustsOnceMorePastItsTo
             EXPECT_EQ(body->GetLinearVelocity(), t.after) << t.speed;
             EXPECT_EQ(missile->atSpeed, t.atSpeed);
         }
-        delete missile;
+        World().RemoveEntity(missile);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(ProjectileTest, ASidewinderTurnsTowardItsSeekPointAtItsOwnRateAndPlusOnTh
         EXPECT_NEAR(v.z, 10.0f * std::cos(yaw), 1e-4f);
         EXPECT_NEAR(VectorLength(BodyOf(shot)->GetForce() - shot->direction * 30.0f), 0.0f, 1e-3f);
         EXPECT_NEAR(shot->seekDistance, VectorLength(row.seek), 1e-3f);
-        delete shot;
+        World().RemoveEntity(shot);
     }
     // At rest it has no heading of its own: it keeps its direction, finite.
     DFBullet* still = Shoot(kWeaponSidewinder, false, {0, 0, 0}, {1, 0, 0});
@@ -280,7 +280,7 @@ TEST_F(ProjectileTest, SidewindersChooseTheirTargetsByTheirSide)
     DFBullet* hunter = Shoot(kWeaponSidewinder, false, {0, 0, 0}, {0, 0, 1}, ship->id);
     EXPECT_EQ(hunter->targetId, enemy->id);
     // A target gone: the next refresh looks again, and finds no pickup.
-    delete enemy;
+    world.RemoveEntity(enemy);
     hunter->retargetTimer = 0.0f;
     hunter->UpdateHoming(kTick);
     EXPECT_EQ(hunter->targetId, -1);

@@ -77,7 +77,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
 
     const std::string first = Save();
     std::vector<int> ids;
-    for (const DFEntity* e : world.entities) ids.push_back(e->id);
+    for (const auto& e : world.entities) ids.push_back(e->id);
     const int nextId = world.nextId, weight = world.hostileWeight;
     const std::vector<int32_t> turrets = boss->turretIds;
     const int bossId = boss->id, lancerId = lancer->id;
@@ -87,7 +87,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
     ASSERT_TRUE(Load(first));
     EXPECT_EQ(Save(), first);
     std::vector<int> idsAfter;
-    for (const DFEntity* e : world.entities) idsAfter.push_back(e->id);
+    for (const auto& e : world.entities) idsAfter.push_back(e->id);
     EXPECT_EQ(idsAfter, ids);
     EXPECT_EQ(world.nextId, nextId);
     EXPECT_EQ(world.hostileWeight, weight);
@@ -250,9 +250,9 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_EQ(world.hostileWeight, WeightOfLiving());
         EXPECT_TRUE(LinksValid());
         if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
-        for (const DFEntity* e : world.entities) {
+        for (const auto& e : world.entities) {
             if (e->type != kEntityGunship) continue;
-            const auto* enemy = static_cast<const DFEnemy*>(e);
+            const auto* enemy = static_cast<const DFEnemy*>(e.get());
             EXPECT_EQ(enemy->laserVoice, -1);
             EXPECT_LE(enemy->hostileWeight, HostileWeightOf(kEntityBoss1));
             EXPECT_EQ(enemy->mounts.size(), std::string(row.what) == "tag index 999" ? 0u : 1u);

@@ -328,9 +328,7 @@ TEST_F(ScreensTest, ALostCampaignIsNoWinAndAWonOneOpensTheMapAround)
     // The last life lost: no ship, no lives.
     Shell().SetSelectedMission(4);
     World().lives = 0;
-    World().clearing = true;
-    delete World().ship;  // its destructor leaves the lists
-    World().clearing = false;
+    World().RemoveEntity(World().ship);
     World().GetLevel()->elapsed = World().GetLevel()->duration;
     ann.AttachSnapshot(new MemoryFile(64), true);
     PostCampaignShow(Form(kFormPostCampaign));

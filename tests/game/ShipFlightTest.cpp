@@ -46,7 +46,7 @@ protected:
     int LastShotId() const
     {
         int id = -1;
-        for (const DFBullet* b : game->GetWorld()->playerBullets) id = std::max(id, int(b->id));
+        for (const auto& b : game->GetWorld()->playerBullets) id = std::max(id, int(b->id));
         return id;
     }
 };

@@ -87,7 +87,7 @@ TEST_F(ShipSpawnTest, ASpawnRipplesPushesProtectsAndSoundsAndFromTheSecondOnRais
     world.spawnBlastArmed = true;
     world.SpawnShip(true, false);
     ASSERT_EQ(world.playerBullets.size(), 1u);
-    const DFBullet* body = world.playerBullets[0];
+    const DFBullet* body = world.playerBullets[0].get();
     EXPECT_EQ(body->kind, kWeaponBomb);
     EXPECT_EQ(body->mesh->GetCloneCounter(), world.meshTemplates[kMeshSpawnBody]->GetCloneCounter());
     EXPECT_EQ(PositionOf(body), D3DXVECTOR3(0, -19, 0));
@@ -192,7 +192,7 @@ TEST_F(ShipSpawnTest, TheLadderUpgradesTheWeaponsThenBringsFourPods)
     EXPECT_EQ(world.SpawnPod(true), nullptr);  // four at most
 
     // Pods go with their ship.
-    delete ship;
+    world.Retire(ship);
     EXPECT_EQ(CountOf(kEntityPod), 0);
     EXPECT_EQ(world.GetShip(), nullptr);
 }
