@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
 
 class DFAsteroid;
@@ -280,6 +281,9 @@ public:
     bool gameOver = false;
     float fadeAlpha = 0.5f;
     int32_t inputMode = 0;  // 0 mouse, 1 game pad
+    // What the player asks this tick, read from the devices as it begins
+    // (PlayerInput.h); the player's ship flies by it.
+    PlayerCommand playerCommand;
     float respawnPromptClock = 0.0f;
     int32_t upgradeLevel = 0;
     uint32_t nextUpgradeScore = 0;
@@ -304,8 +308,9 @@ public:
 private:
     void LoadTemplates();
     void MeasurePlayArea();
-    // The device the ship aims with follows the one last used.
-    void UpdateInputMode();
+    // The device the ship aims with follows the one last used; the player's
+    // command of the tick is read.
+    void ReadInput();
     // The steps of a tick, in their order.
     void UpdatePlay(float dt);
     void UpdateScoreThresholds();

@@ -12,13 +12,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/GamePad.h"
-#include "core/Keyboard.h"
 #include "core/Math.h"
-#include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
+#include "game/PlayerInput.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
@@ -30,8 +28,10 @@
 #include "game/shell/DFProfile.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
+#include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneHost.h"
 #include "ui/UIForm.h"
 #include "ui/UIImports.h"
 #include "ui/UILabel.h"
@@ -67,7 +67,7 @@ void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
-    UpdateInputMode();
+    ReadInput();
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);
     if (!attractMode && level && ship && level->running && !paused) UpdateLevel(dt);
@@ -87,17 +87,15 @@ void DFWorld::Update(float dt)
     UpdateCover(dt);
 }
 
-void DFWorld::UpdateInputMode()
+void DFWorld::ReadInput()
 {
-    // A mouse moved far enough takes over; a pad takes over only from the
-    // mouse, and only with one of the buttons play uses.
-    if (g_Mouse && (std::abs(g_Mouse->GetDeltaX()) >= 5 || std::abs(g_Mouse->GetDeltaY()) >= 5)) {
-        inputMode = 0;
-        return;
-    }
-    if (inputMode == 0 && g_GamePad && g_GamePad->IsConnected() &&
-        (g_GamePad->IsDown(PAD_BUTTON_A) || g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_Y)))
-        inputMode = 1;
+    inputMode = FollowInputDevice(inputMode);
+    // The current camera's view of the play plane: the host's scene's
+    // camera, else the play scene's own.
+    Scene* hostScene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
+    const CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr;
+    if (!camera && scene) camera = scene->GetCamera();
+    playerCommand = ReadPlayerCommand(inputMode, camera);
 }
 
 void DFWorld::UpdatePlay(float dt)
@@ -279,11 +277,9 @@ void DFWorld::UpdateRespawnClick(float dt)
 {
     if (ship || lives == 0 || paused) return;
     if (respawnCooldown != 0.0f) respawnCooldown = std::max(respawnCooldown - dt, 0.0f);
-    const bool asked = (g_Mouse && g_Mouse->IsNewPress(0)) ||
-        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_A));
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    if (!asked || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
-    if (g_Mouse) g_Mouse->Consume(0);
+    if (!playerCommand.respawn || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
+    TakeRespawnClick();
     SpawnShip(false, false);
     spawnBlastArmed = true;
     respawnCooldown = 1.0f;
@@ -291,7 +287,7 @@ void DFWorld::UpdateRespawnClick(float dt)
 
 void DFWorld::UpdatePauseKeys()
 {
-    if (!g_Keyboard || !(g_Keyboard->IsKeyDown(KEY_ESCAPE) || g_Keyboard->IsKeyDown(KEY_SPACE))) return;
+    if (!playerCommand.pause) return;
     if (!ship && lives == 0) return;
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
     UIForm* pause = game ? game->GetForm(kFormDlgPause) : nullptr;
@@ -301,17 +297,15 @@ void DFWorld::UpdatePauseKeys()
     StopLoopingSounds();
     pause->Show(true, true, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
-    g_Keyboard->Consume(KEY_ESCAPE);
-    g_Keyboard->Consume(KEY_SPACE);
+    TakePauseKeys();
 }
 
 void DFWorld::UpdateBombKey()
 {
     if (!ship || ship->bombTimer != 0.0f || paused) return;
-    // Enter is read (and consumed) only when a bomb could drop.
-    const bool asked = (g_Keyboard && g_Keyboard->IsKeyDown(KEY_ENTER, true)) || (g_Mouse && g_Mouse->IsNewPress(2)) ||
-        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_Y));
-    if (!asked) return;
+    // Enter is used up only where a bomb could drop.
+    TakeBombKey();
+    if (!playerCommand.bomb) return;
     if (bombs != 0) {
         ship->bombTimer = 1.0f;
         FireBomb(ShipPosition(ship), 2, true, true);

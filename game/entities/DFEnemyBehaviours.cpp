@@ -8,7 +8,6 @@
 
 #include "audio/SoundEffect.h"
 #include "core/Math.h"
-#include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
@@ -299,7 +298,7 @@ void DFEnemy::AttackDodger(float dt)
         TurnToward(shipAt, 0.25f);
         Thrust(Density() * thrust, dt, 0.0f);
         // Only the mouse's aim makes it dodge: the pad's fire does not.
-        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && g_Mouse && g_Mouse->IsDown(0)) {
+        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && world->playerCommand.mouseFire) {
             side = 1;
             sideTimer = 0.25f;
         }

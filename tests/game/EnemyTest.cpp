@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EnemyTestSupport.h"
+#include "game/PlayerInput.h"
 
 namespace {
 using EnemyTest = ::EnemyTest;
@@ -248,6 +249,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         dodger->stateTimer = 10.0f;
         input.frame = row.frame;
         PollInputDevices(true);
+        World().playerCommand = ReadPlayerCommand(World().inputMode, nullptr);
         dodger->Update(kTick);
         EXPECT_EQ(dodger->side, row.side);
         World().RemoveEntity(dodger);

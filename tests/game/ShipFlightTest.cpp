@@ -12,6 +12,7 @@
 #include "core/MemoryFile.h"
 #include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
+#include "game/PlayerInput.h"
 #include "scene/CameraKV.h"
 
 namespace {
@@ -22,6 +23,13 @@ protected:
     {
         input.frame = frame;
         PollInputDevices(true);
+    }
+    // The player's command the devices give for the frame, aimed through
+    // the host's camera.
+    PlayerCommand CommandOf(const InputFrame& frame)
+    {
+        Poll(frame);
+        return ReadPlayerCommand(World().inputMode, host->GetScene()->GetCamera());
     }
     static D3DXVECTOR3 Forward(const DFShip* ship)
     {
@@ -282,8 +290,7 @@ TEST_F(ShipFlightTest, TheBoostPushesAlongTheAimLightsTheFlameAndPuffsEveryPoint
     Step(Cursor(700, 300));
     ASSERT_TRUE(Near(ship->aimDir, {1, 0, 0}));
     BodyOf(ship)->SetForce({0, 0, 0});
-    Poll(boost);
-    ship->HandleButtons(kTick);
+    ship->HandleButtons(CommandOf(boost), kTick);
     EXPECT_TRUE(Near(BodyOf(ship)->GetForce(), {15, 0, 0}));
     EXPECT_TRUE(ship->thrusting);
     EXPECT_EQ(World().achievementProgress.values[kProgressFirstBoost], 0);
@@ -336,8 +343,7 @@ TEST_F(ShipFlightTest, TheSpeedIsCutToThirtyAndExactlyThirtyIsKept)
          {Row{{30, 0, 0}, {30, 0, 0}}, Row{{0, 0, -29.5f}, {0, 0, -29.5f}}, Row{{40, 0, 0}, {30, 0, 0}},
           Row{{0, 0, 30.5f}, {0, 0, 30}}, Row{{30, 0, 40}, {18, 0, 24}}}) {
         BodyOf(ship)->SetLinearVelocity(row.velocity);
-        Poll(InputFrame());
-        ship->HandleButtons(kTick);
+        ship->HandleButtons(CommandOf(InputFrame()), kTick);
         EXPECT_TRUE(Near(BodyOf(ship)->GetLinearVelocity(), row.after)) << row.velocity.x << " " << row.velocity.z;
     }
 }
