@@ -15,6 +15,7 @@
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
@@ -140,8 +141,8 @@ void DFWorld::Reset(bool ring)
     nextLifeScore = 10000;
     nextBombScore = 5000;
     ClearStatusMessages();
-    ShowStatusMessage(0, 1.0f);
-    if (game && game->GetGameMode() == 1) ShowStatusMessage(1, 1.0f);
+    ShowStatusMessage(kStatusLevelName, 1.0f);
+    if (game && game->GetGameMode() == kGameChallenge) ShowStatusMessage(kStatusHiScore, 1.0f);
     reserved = 20;
     hostileWeight = 0;
     MeasurePlayArea();

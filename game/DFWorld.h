@@ -280,7 +280,7 @@ public:
     std::unique_ptr<DFLevel> level;
     bool gameOver = false;
     float fadeAlpha = 0.5f;
-    int32_t inputMode = 0;  // 0 mouse, 1 game pad
+    int32_t inputMode = kInputMouse;  // an InputMode
     // What the player asks this tick, read from the devices as it begins
     // (PlayerInput.h); the player's ship flies by it.
     PlayerCommand playerCommand;

@@ -15,6 +15,7 @@
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
@@ -173,7 +174,7 @@ void DFWorld::UpgradeStep()
             nextUpgradeScore = kNoThreshold;
         }
         SpawnPod(false);
-        ShowStatusMessage(7, 1.0f);
+        ShowStatusMessage(kStatusWeaponUpgrade, 1.0f);
         if (game) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
     }
     if (UIForm* inGame = InGameForm(game)) UpdateUpgradeDisplay(inGame, upgradeLevel);
@@ -192,11 +193,11 @@ void DFWorld::GameOver()
     if (attractMode) return;
     gameOver = true;
     if (level) level->running = false;
-    ShowStatusMessage(2, 3.0f);
+    ShowStatusMessage(kStatusGameOver, 3.0f);
     const int mode = game ? game->GetGameMode() : -1;
-    if (mode != 0 && mode != 1) return;
+    if (mode != kGameCampaign && mode != kGameChallenge) return;
     if (UIForm* inGame = InGameForm(game)) inGame->ShowDelayed(false, 3.0f, false, false);
-    if (UIForm* post = game->GetForm(mode == 0 ? kFormPostCampaign : kFormPostChallenge))
+    if (UIForm* post = game->GetForm(mode == kGameCampaign ? kFormPostCampaign : kFormPostChallenge))
         post->ShowDelayed(true, 5.0f, false, false);
 }
 
@@ -212,7 +213,7 @@ void DFWorld::EvaluateAchievements(DFProfile* profile, std::vector<int>& earned)
         score > 9999,
         score > 4999,
         progress[kProgressBosses] > 4,
-        game && game->GetGameMode() == 0 && allMissions,
+        game && game->GetGameMode() == kGameCampaign && allMissions,
         progress[kProgressSpare] > 6,
         progress[kProgressFirstShot] / 60 > 2,
         progress[kProgressFirstLoss] != -1 && progress[kProgressFirstLoss] / 60 > 9,

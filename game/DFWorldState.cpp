@@ -178,7 +178,7 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
 void DFWorld::WriteGameState(MemoryFile& file) const
 {
     GameStateBlock b{};
-    b.gameMode = game ? game->GetGameMode() : 0;
+    b.gameMode = game ? game->GetGameMode() : kGameCampaign;
     b.selectedMission = game ? game->GetSelectedMission() : 0;
     b.loadout = loadout;
     b.invulnerableTime = invulnerableTime;
@@ -220,7 +220,7 @@ bool DFWorld::ReadGameState(MemoryFile& file)
     if (!file.ReadExact(&b, int(sizeof b))) return false;
     // The shell indexes its scene list with the mission: only values it has.
     if (game) {
-        game->SetGameMode(std::clamp(b.gameMode, int32_t(0), int32_t(1)));
+        game->SetGameMode(std::clamp(b.gameMode, int32_t(kGameCampaign), int32_t(kGameChallenge)));
         game->SetSelectedMission(std::clamp(b.selectedMission, int32_t(0), kLastMission));
     }
     loadout = b.loadout;

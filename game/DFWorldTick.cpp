@@ -23,6 +23,7 @@
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
@@ -115,7 +116,7 @@ void DFWorld::UpdatePlay(float dt)
         respawnPromptClock += dt;
         if (respawnPromptClock > 8.0f) {
             respawnPromptClock = 0.0f;
-            ShowStatusMessage(4, 1.0f);
+            ShowStatusMessage(kStatusLaunchPrompt, 1.0f);
         }
     }
     UpdateScoreThresholds();
@@ -138,8 +139,8 @@ void DFWorld::UpdateScoreThresholds()
         if (game && game->IsPlaying()) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
         if (inGame) display(inGame);
     };
-    extra(lives, nextLifeScore, 10000, 5, UpdateLivesDisplay);
-    extra(bombs, nextBombScore, 5000, 6, UpdateBombsDisplay);
+    extra(lives, nextLifeScore, 10000, kStatusExtraLife, UpdateLivesDisplay);
+    extra(bombs, nextBombScore, 5000, kStatusExtraBomb, UpdateBombsDisplay);
 }
 
 void DFWorld::UpdatePlayTime(float dt)
@@ -212,9 +213,9 @@ void DFWorld::UpdateLevel(float dt)
         for (int m = 0; m < 9 && float(m + 1) / 9.0f <= progress; ++m) row += '-';
         progressLabel->SetText(row.c_str());
     }
-    const int mode = game ? game->GetGameMode() : 0;
+    const int mode = game ? game->GetGameMode() : kGameCampaign;
     const bool timeUp = level->running && level->GetElapsed() >= duration;
-    if (mode == 0 && timeUp) {
+    if (mode == kGameCampaign && timeUp) {
         // Strays drift back in to be destroyed.
         levelEndClock += dt * timeScale;
         if (levelEndClock >= 1.0f) {
@@ -239,9 +240,9 @@ void DFWorld::UpdateDisplay()
     if (scoreLabel && scoreDirty) {
         scoreDirty = false;
         scoreLabel->SetInteger(int(score));
-        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == 1) {
+        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge) {
             hiScoreBeaten = true;
-            ShowStatusMessage(3, 3.0f);
+            ShowStatusMessage(kStatusNewHiScore, 3.0f);
             game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
         }
         if (hiScoreBeaten) {

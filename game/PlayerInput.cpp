@@ -22,8 +22,6 @@ constexpr int kMouseBomb = 2;
 // A mouse moved this many pixels along x or y takes the aim back.
 constexpr int kMouseTakeOver = 5;
 
-enum InputMode : int { kInputMouse = 0, kInputPad = 1 };
-
 bool PadConnected() { return g_GamePad && g_GamePad->IsConnected(); }
 bool PadDown(int button) { return PadConnected() && g_GamePad->IsDown(button); }
 bool MouseDown(int button) { return g_Mouse && g_Mouse->IsDown(button); }

@@ -10,6 +10,9 @@
 
 #include "core/MathTypes.h"
 
+// The device the player's ship aims with: the one last used.
+enum InputMode : int32_t { kInputMouse = 0, kInputPad = 1 };
+
 enum class AimKind : uint8_t {
     kKeep,  // the heading stays as it is
     kHold,  // the ship faces its last aim again

@@ -217,7 +217,7 @@ TEST_F(ShipReplayTest, OnTheRecordedMouseFlightTheShipTurnsToThePickedPointAndFi
     const std::vector<uint64_t> first = Play(recording, [&](size_t f) {
         DFShip* ship = World().GetShip();
         ASSERT_NE(ship, nullptr);
-        EXPECT_EQ(World().inputMode, 0);
+        EXPECT_EQ(World().inputMode, kInputMouse);
         D3DXVECTOR3 point;
         ASSERT_TRUE(CursorPoint(point));
         D3DXVECTOR3 to = point - PositionOf(ship);
@@ -248,7 +248,7 @@ TEST_F(ShipReplayTest, OnTheRecordedPadFlightButtonFourTakesTheAimToTheStickWhic
         const DFShip* ship = World().GetShip();
         ASSERT_NE(ship, nullptr);
         const InputFrame& frame = recording.frames[f];
-        EXPECT_EQ(World().inputMode, f >= 10 ? 1 : 0) << f;
+        EXPECT_EQ(World().inputMode, f >= 10 ? kInputPad : kInputMouse) << f;
         const D3DXVECTOR2 stick{frame.pad.thumbLX / 32767.0f, frame.pad.thumbLY / 32767.0f};
         if (f >= 10 && (stick.x != 0.0f || stick.y != 0.0f)) {
             const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);

@@ -66,7 +66,7 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
         EXPECT_EQ(world.loadout.weapons[i], weapons[i]);
         EXPECT_EQ(world.loadout.cooldownFactors[i], factors[i]);
     }
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{0});
+    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLevelName});
     EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{1.0f});
     EXPECT_EQ(world.GetLevel()->name, "Level Name");
 }
@@ -76,7 +76,7 @@ TEST_F(GameModeTest, ANewChallengeGameAlsoQueuesTheHiScoreLine)
     StartGame();
     Shell().SetGameMode(1);
     World().Reset(true);
-    EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
     EXPECT_EQ(GetStatusDurationQueue(), (std::vector<float>{1.0f, 1.0f}));
     EXPECT_EQ(World().entities.size(), 3u);
     // Ids start again with each game.

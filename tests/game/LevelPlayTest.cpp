@@ -207,7 +207,7 @@ TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAn
         }
         EXPECT_NEAR(level->GetElapsed(), total, 0.25f);
         if (mode == 0) {
-            EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{8});
+            EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLastWave});
             EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{7.0f});
             EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundShipUpdate)), 1);
         } else {

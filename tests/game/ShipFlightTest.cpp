@@ -97,13 +97,13 @@ TEST_F(ShipFlightTest, PadButtonFourTakesTheAimToTheLeftStickWhichKeepsItAtRest)
     DFShip* ship = StartPlay();
     DFWorld& world = World();
     Step(Cursor(700, 300));
-    ASSERT_EQ(world.inputMode, 0);
+    ASSERT_EQ(world.inputMode, kInputMouse);
     // The stick alone does not take over from the mouse.
     Step(Pad(0, 0, 32767));
-    EXPECT_EQ(world.inputMode, 0);
+    EXPECT_EQ(world.inputMode, kInputMouse);
     EXPECT_TRUE(Near(ship->aimDir, {1, 0, 0}));
     Step(Pad(PAD_A, 0, 32767));
-    EXPECT_EQ(world.inputMode, 1);
+    EXPECT_EQ(world.inputMode, kInputPad);
     EXPECT_TRUE(Near(ship->aimDir, {0, 0, 1}));
     Step(Pad(0, -32768, 0));
     EXPECT_TRUE(Near(ship->aimDir, {-1, 0, 0}));
@@ -114,7 +114,7 @@ TEST_F(ShipFlightTest, PadButtonFourTakesTheAimToTheLeftStickWhichKeepsItAtRest)
     InputFrame moved = Cursor(705, 300);
     moved.mouse.dx = 5;
     Step(moved);
-    EXPECT_EQ(world.inputMode, 0);
+    EXPECT_EQ(world.inputMode, kInputMouse);
 }
 
 TEST_F(ShipFlightTest, HeldFireShootsSlotZeroEveryPointThreeSecondsAndEmptySlotsOnlyCoolDown)

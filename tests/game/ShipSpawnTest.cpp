@@ -221,7 +221,7 @@ TEST_F(ShipSpawnTest, GameOverStopsTheLevelAndLeadsToThePostGameFormOfTheMode)
         world.GameOver();
         EXPECT_EQ(world.gameOver, !row.demo);
         EXPECT_EQ(world.GetLevel()->running, row.demo);
-        EXPECT_EQ(GetStatusMessageQueue(), row.demo ? std::vector<int>{} : std::vector<int>{2});
+        EXPECT_EQ(GetStatusMessageQueue(), row.demo ? std::vector<int>{} : std::vector<int>{kStatusGameOver});
         EXPECT_EQ(GetStatusDurationQueue(), row.demo ? std::vector<float>{} : std::vector<float>{3.0f});
         auto runTo = [&](float seconds) {
             for (int tick = 0; tick < int(seconds * 60.0f); ++tick) g_UIFormManager->Update(kTick);
