@@ -5,16 +5,23 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/TestDriftfold.h"
 #include "game/WorldStateHash.h"
+#include "platform/AtomicFile.h"
 #include "platform/AudioDevice.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 
 namespace {
 constexpr char kRecordingMagic[8] = {'V', 'T', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint32_t kRecordingVersion = 2;
+constexpr uint32_t kPlainVersion = 2;  // frames as they are, no start files
+constexpr uint32_t kPackedVersion = 3;  // start files, frames as differences, compressed
+// A start file is one of the player's small files; a name longer than this
+// or a file larger than the wrapper allows is not a recording's.
+constexpr uint32_t kMaxStartFileName = 64;
 constexpr int kKeyBitBytes = kKeyCodeCount / 8;
 // Keys, cursor, mouse (motion, wheel, buttons), pad flag, pad (buttons,
 // triggers, sticks).
@@ -132,10 +139,31 @@ InputFrame DecodeFrame(const uint8_t* in)
     for (int16_t* axis : {&f.pad.thumbLX, &f.pad.thumbLY, &f.pad.thumbRX, &f.pad.thumbRY}) *axis = Get<int16_t>(in);
     return f;
 }
+
+// The recording's start files into the player's data folder, as the game
+// will read them.
+bool PutStartFiles(const std::vector<GameRecordingFile>& files)
+{
+    if (files.empty()) return true;
+    const std::string folder = PlatformUserDataFolder();
+    if (!PlatformCreateFolders(folder)) return false;
+    for (const GameRecordingFile& file : files)
+        if (!WriteFileAtomically(folder + "/" + file.name, file.bytes.data(), file.bytes.size())) return false;
+    return true;
+}
+
+// A start file's name is a plain file name of the data folder.
+bool PlainFileName(const std::string& name)
+{
+    return !name.empty() && name.size() <= kMaxStartFileName && name != "." && name != ".." &&
+        name.find_first_of("/\\") == std::string::npos && name.find('\0') == std::string::npos;
+}
 }  // namespace
 
-std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::function<void(int pass)>& afterPass)
+std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::function<void(int pass)>& afterPass,
+                                 const ReplayOptions& options)
 {
+    if (!PutStartFiles(recording.startFiles)) return {};
     g_replay = Replay();
     g_replay.recording = &recording;
     g_replay.afterPass = &afterPass;
@@ -147,6 +175,7 @@ std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::func
     hooks.sleep = NoSleep;
     hooks.afterStartup = SeedGame;
     hooks.layout = recording.layout;
+    hooks.draw = options.draw;
     SetMainLoopHooks(&hooks);
     SetInputFeed(&feed);
     // Sound is rendered by the replay itself (RenderPassSound). The output
@@ -162,20 +191,38 @@ std::vector<uint64_t> ReplayGame(const GameRecording& recording, const std::func
 
 bool SaveGameRecording(const char* path, const GameRecording& recording)
 {
+    for (const GameRecordingFile& file : recording.startFiles)
+        if (!PlainFileName(file.name) || file.bytes.size() > kMaxUncompressedSize) return false;
     MemoryFile file(64 + int(recording.frames.size()) * kFrameBytes);
     file.Write(kRecordingMagic, int(sizeof kRecordingMagic));
-    uint8_t header[16];
-    uint8_t* out = header;
-    for (uint32_t field :
-         {kRecordingVersion, recording.seed, uint32_t(recording.layout), uint32_t(recording.frames.size())})
-        Put(out, field);
-    file.Write(header, int(sizeof header));
-    uint8_t frame[kFrameBytes];
+    uint8_t field[4];
+    auto put32 = [&](uint32_t value) {
+        uint8_t* out = field;
+        Put(out, value);
+        file.Write(field, int(sizeof field));
+    };
+    for (uint32_t value : {kPackedVersion, recording.seed, uint32_t(recording.layout),
+                           uint32_t(recording.frames.size()), uint32_t(recording.startFiles.size())})
+        put32(value);
+    for (const GameRecordingFile& start : recording.startFiles) {
+        put32(uint32_t(start.name.size()));
+        file.Write(start.name.data(), int(start.name.size()));
+        put32(uint32_t(start.bytes.size()));
+        file.Write(start.bytes.data(), int(start.bytes.size()));
+    }
+    // Each frame as its difference from the one before: input that does not
+    // change is a run of zeros.
+    uint8_t frame[kFrameBytes], previous[kFrameBytes] = {};
     for (const InputFrame& f : recording.frames) {
         EncodeFrame(f, frame);
+        for (int i = 0; i < kFrameBytes; ++i) {
+            const uint8_t now = frame[i];
+            frame[i] ^= previous[i];
+            previous[i] = now;
+        }
         file.Write(frame, kFrameBytes);
     }
-    return file.SaveRaw(path);
+    return file.SaveCompressed(path);
 }
 
 bool LoadGameRecording(const char* path, GameRecording& recording)
@@ -183,6 +230,12 @@ bool LoadGameRecording(const char* path, GameRecording& recording)
     int size = 0;
     std::unique_ptr<uint8_t[]> data(ReadWholeFile(path, &size));
     if (!data) return false;
+    if (HasCompressTag(data.get(), size_t(size))) {
+        int length = 0;
+        data.reset(UnwrapCompress33(data.get(), size_t(size), &length));
+        if (!data) return false;
+        size = length;
+    }
     MemoryFile file(data.release(), size);
     char magic[sizeof kRecordingMagic] = {};
     uint8_t header[16] = {};
@@ -194,17 +247,40 @@ bool LoadGameRecording(const char* path, GameRecording& recording)
     const uint32_t seed = Get<uint32_t>(in);
     const int32_t layout = Get<int32_t>(in);
     const uint32_t count = Get<uint32_t>(in);
-    // The count is checked against the data before anything is allocated.
-    if (version != kRecordingVersion || count != uint32_t(file.GetRemaining() / kFrameBytes) ||
-        file.GetRemaining() % kFrameBytes != 0)
-        return false;
+    if (version != kPlainVersion && version != kPackedVersion) return false;
+    auto get32 = [&](uint32_t& value) {
+        uint8_t bytes[4];
+        if (!file.ReadExact(bytes, 4)) return false;
+        const uint8_t* at = bytes;
+        value = Get<uint32_t>(at);
+        return true;
+    };
     GameRecording read;
     read.seed = seed;
     read.layout = layout;
+    if (version == kPackedVersion) {
+        uint32_t files = 0;
+        if (!get32(files)) return false;
+        // Every count is checked against the data before anything is allocated.
+        for (uint32_t i = 0; i < files; ++i) {
+            uint32_t length = 0, bytes = 0;
+            if (!get32(length) || length > kMaxStartFileName || length > uint32_t(file.GetRemaining())) return false;
+            GameRecordingFile start;
+            start.name.resize(length);
+            if (!file.ReadExact(start.name.data(), int(length)) || !PlainFileName(start.name)) return false;
+            if (!get32(bytes) || bytes > uint32_t(file.GetRemaining())) return false;
+            start.bytes.resize(bytes);
+            if (bytes != 0 && !file.ReadExact(start.bytes.data(), int(bytes))) return false;
+            read.startFiles.push_back(std::move(start));
+        }
+    }
+    if (count != uint32_t(file.GetRemaining() / kFrameBytes) || file.GetRemaining() % kFrameBytes != 0) return false;
     read.frames.reserve(count);
-    uint8_t frame[kFrameBytes];
+    uint8_t frame[kFrameBytes], previous[kFrameBytes] = {};
     while (read.frames.size() < count) {
         if (!file.ReadExact(frame, kFrameBytes)) return false;
+        if (version == kPackedVersion)
+            for (int i = 0; i < kFrameBytes; ++i) previous[i] = frame[i] ^= previous[i];
         read.frames.push_back(DecodeFrame(frame));
     }
     recording = std::move(read);

@@ -16,13 +16,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/InputFeed.h"
 
+// A file of the player's data folder ("profiles.bin", "settings.bin") as it
+// was when a recording began.
+struct GameRecordingFile {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
 struct GameRecording {
     uint32_t seed = 1;  // the game's random generator at the start
     int32_t layout = 1;  // window layout index, windowed
+    // The data folder the game starts from: these files are put into the
+    // player's data folder before the program starts. None: whatever the
+    // folder holds (a fresh one in the tests).
+    std::vector<GameRecordingFile> startFiles;
     // One frame per pass of the main loop, from the first; the replay runs
     // as many passes as there are frames.
     std::vector<InputFrame> frames;
@@ -32,11 +44,23 @@ struct GameRecording {
 // layout and the number of frames as 32-bit little-endian values, then each
 // frame: the held keys as a bit set (key code k is bit k % 8 of byte k / 8),
 // the cursor, the mouse's motion, wheel and four buttons, whether the pad
-// answered, its buttons, triggers and four stick axes. Loading stops at the
-// end of the data and fails on anything else, a frame count the data cannot
-// hold included.
+// answered, its buttons, triggers and four stick axes (version 2).
+// Version 3 adds the start files after the frame count (their number, then
+// each one's name length, name, size and bytes) and stores each frame as
+// the difference (exclusive or) from the frame before it; the whole file is
+// then kept in the "compress33" wrapper, where a long game of mostly
+// unchanged input packs small. SaveGameRecording writes version 3;
+// LoadGameRecording reads both. Loading stops at the end of the data and
+// fails on anything else, counts the data cannot hold included.
 bool SaveGameRecording(const char* path, const GameRecording& recording);
 bool LoadGameRecording(const char* path, GameRecording& recording);
+
+// How a replay runs: drawn (every pass draws the frame, as the program
+// does) or not drawn (the whole loop but the drawing: a tick costs what the
+// game's logic costs; the hashes are the same either way).
+struct ReplayOptions {
+    bool draw = true;
+};
 
 // The state hash after each pass, one per pass from the first in which the
 // game exists (start-up builds it in the second pass); empty when the
@@ -45,4 +69,5 @@ bool LoadGameRecording(const char* path, GameRecording& recording);
 // before that pass's hash, with the pass's number: tests set up what the
 // front end would (a launched level, say) and look at the game there.
 std::vector<uint64_t> ReplayGame(const GameRecording& recording,
-                                 const std::function<void(int pass)>& afterPass = nullptr);
+                                 const std::function<void(int pass)>& afterPass = nullptr,
+                                 const ReplayOptions& options = {});

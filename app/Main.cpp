@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/GameReplay.h"
@@ -27,17 +28,28 @@ bool TestSwitch(const char* name)
 }
 
 // Tests only: plays the recording back and writes the world's state hash of
-// every tick, one hexadecimal number a line; 0 when it ran.
-int RunReplay(const char* recordingPath, const char* hashesPath)
+// every tick, one hexadecimal number a line; 0 when it ran. The replay runs
+// on settings and data folders of its own, made fresh for it and removed
+// afterwards: it starts from the files its recording carries (or none), as
+// it was recorded, and never reads or writes over the player's own.
+int RunReplay(const char* recordingPath, const char* hashesPath, bool draw)
 {
     GameRecording recording;
     if (!LoadGameRecording(recordingPath, recording)) return 1;
+    std::error_code error;
+    std::string folder = (std::filesystem::temp_directory_path(error) / "vantrel-replay-XXXXXX").string();
+    if (error || !mkdtemp(folder.data())) return 1;
+    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     std::string text;
     char line[32];
-    for (uint64_t hash : ReplayGame(recording)) {
+    ReplayOptions options;
+    options.draw = draw;
+    for (uint64_t hash : ReplayGame(recording, nullptr, options)) {
         std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(hash));
         text += line;
     }
+    std::filesystem::remove_all(folder, error);
     return !text.empty() && WriteWholeFile(hashesPath, text.data(), text.size()) ? 0 : 1;
 }
 
@@ -66,7 +78,9 @@ int main(int, char**)
     }
     const char* replay = std::getenv("VANTREL_TEST_REPLAY");
     const char* hashes = std::getenv("VANTREL_TEST_REPLAY_OUT");
-    if (replay && hashes) return RunReplay(replay, hashes);
+    // Tests and benchmarks only: VANTREL_TEST_NO_DRAW=1 plays the replay
+    // without drawing it.
+    if (replay && hashes) return RunReplay(replay, hashes, !TestSwitch("VANTREL_TEST_NO_DRAW"));
     // The start-up benchmark: quit once the splash screen is on screen.
     MainLoopHooks hooks;
     hooks.afterPass = ExitAtSplash;

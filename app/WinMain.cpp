@@ -237,6 +237,10 @@ bool RunFrame(bool tick, float)
         if (g_SceneEditor && g_SceneEditor->GetEditor() && g_SceneEditor->GetEditor()->IsQuitRequested()) return true;
     }
 
+    if (g_hooks && !g_hooks->draw) {
+        g_CurrentCamera->ClearDirty();
+        return false;
+    }
     // The screenshot below reads the frame after it was presented: have the
     // device keep it.
     if (g_GraphicsDevice && g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, false))

@@ -35,14 +35,17 @@ const char* GetWorkingFolder();
 
 // Seams for tests and replays: the frame clock, a call after every pass of
 // RunFrame (with the number of passes so far), the idle sleep, a call once
-// the engine has started (before the first pass), and a windowed layout in
-// place of the settings'. Null members (and layout -1) keep the real
-// behaviour.
+// the engine has started (before the first pass), a windowed layout in
+// place of the settings', and whether the passes draw. Null members (layout
+// -1, draw true) keep the real behaviour. A pass that does not draw runs
+// everything else of the loop (input, updates, forms, sound, saves) and
+// leaves the window's picture as it was; no screenshot is taken.
 struct MainLoopHooks {
     FrameTimer::Clock clock{};
     void (*afterPass)(int passes) = nullptr;
     void (*sleep)(int milliseconds) = nullptr;
     void (*afterStartup)() = nullptr;
     int layout = -1;
+    bool draw = true;
 };
 void SetMainLoopHooks(const MainLoopHooks* hooks);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "audio/SoundDevice.h"
 #include "audio/StreamingSound.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
@@ -137,6 +138,12 @@ void MusicPlayer::OpenAndPlay(const FilePath& track)
     stream->SetVolume(volume);
     stream->Play(0, DSBPLAY_LOOPING);
     state = kPlaying;
+    if (stream->GetBuffer()) skippedUnplayable = 0;
+}
+
+int MusicPlayer::TracksInGroup(int group) const
+{
+    return int(std::count(trackGroups.begin(), trackGroups.end(), group));
 }
 
 HRESULT MusicPlayer::PlayIndex(int index)
@@ -251,12 +258,18 @@ void MusicPlayer::SetVolume(float volume_)
 void MusicPlayer::Update(float dt)
 {
     if (state == kPlaying && stream) {
-        // A track that could not be opened counts as ended, so the player
-        // moves on instead of staying silent for good.
         DWORD status = 0;
         AudioBuffer* buffer = stream->GetBuffer();
-        if (!buffer || (SUCCEEDED(buffer->GetStatus(&status)) && !(status & DSBSTATUS_PLAYING))) {
+        if (buffer && SUCCEEDED(buffer->GetStatus(&status)) && !(status & DSBSTATUS_PLAYING)) {
             stream->SetVolume(volume);
+            Next(0.0f);
+        } else if (!buffer && g_AudioDevice && skippedUnplayable < TracksInGroup(currentGroup)) {
+            // A track that could not be opened on a working device is passed
+            // over, once round the group at most: a group of nothing but
+            // such tracks stays silent instead of opening one every frame.
+            // Without a device every track is silent, and the player stays
+            // on its own.
+            ++skippedUnplayable;
             Next(0.0f);
         }
     }

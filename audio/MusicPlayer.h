@@ -1,7 +1,9 @@
 // MusicPlayer: the game's playlist of Ogg Vorbis tracks in numbered groups.
 // It plays one track at a time through a StreamingSound, moves on to the next
 // track of the current group when one ends (in list order or shuffled), fades
-// out before a change when asked, and pauses with the window.
+// out before a change when asked, and pauses with the window. A track that
+// cannot play on a working sound device is passed over; without a device the
+// player stays on its track.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,7 @@ public:
 
 private:
     void OpenAndPlay(const FilePath& track);
+    int TracksInGroup(int group) const;
     int PickRandomInGroup(int current, int group) const;
     void BeginFade(int target, float fade);
     void Append(const char* path, MediaArchive* archive, int group);
@@ -72,6 +75,7 @@ private:
     float fadeRemaining = 0.0f;
     int32_t pending = -1;
     StreamingSound* stream = nullptr;
+    int skippedUnplayable = 0;  // tracks passed over in a row for want of a buffer
 };
 
 inline MusicPlayer* g_MusicPlayer = nullptr;

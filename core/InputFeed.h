@@ -14,7 +14,8 @@
 // What a fed frame does not carry:
 // - the keyboard layout: characters follow the fixed US table (Ctrl with a
 //   letter gives its control character), so a replay types the same text on
-//   every machine;
+//   every machine; a frame that lists its key presses types them in that
+//   order, one that lists none the keys newly held in it, lowest code first;
 // - a joystick standing in for a game controller: a frame's pad is the
 //   controller's state, and polls from a feed never read the joystick.
 #pragma once
@@ -43,6 +44,11 @@ struct InputFrame {
     // PAD_* button bits, triggers 0..255, stick y up).
     bool padConnected = false;
     PlatformPadState pad;
+    // The key presses since the last poll in the order they came, with what
+    // each typed: the text a focused text box receives.
+    static constexpr int kTypedKeys = 16;
+    uint8_t typedCount = 0;
+    PlatformTypedKey typed[kTypedKeys];
 };
 static_assert(std::is_trivially_copyable_v<InputFrame>, "frames are copied and stored as plain records");
 

@@ -1,5 +1,6 @@
 #include "core/Keyboard.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Input.h"
@@ -51,7 +52,11 @@ Keyboard::Keyboard(bool exclusive_, bool textMode_) : exclusive(exclusive_), tex
 
 Keyboard::~Keyboard() = default;
 
-void Keyboard::ReadDevice(InputFrame& frame) const { PlatformReadKeyboard(frame.keys); }
+void Keyboard::ReadDevice(InputFrame& frame) const
+{
+    PlatformReadKeyboard(frame.keys);
+    frame.typedCount = uint8_t(PlatformReadTypedKeys(frame.typed, InputFrame::kTypedKeys));
+}
 
 void Keyboard::Poll()
 {
@@ -63,11 +68,34 @@ void Keyboard::Poll()
 void Keyboard::Poll(const InputFrame& frame, InputSource source_)
 {
     source = source_;
+    QueueTyped(frame);
     std::memcpy(state, frame.keys, sizeof state);
-    for (int k = 0; k < 256; ++k) {
-        if (reported[k]) reported[k] = state[k] ? 2 : 0;
+    for (int k = 0; k < 256; ++k)
         if (consumed[k] && !Held(k)) consumed[k] = 0;
-    }
+}
+
+void Keyboard::QueueTyped(const InputFrame& frame)
+{
+    // Characters wait for their reader from one pass to the next; a pass in
+    // which nobody asked for one means nobody is typing, and they go.
+    if (!typedAsked) typedNext = typedCount;
+    typedAsked = false;
+    std::copy(typed + typedNext, typed + typedCount, typed);
+    typedCount -= typedNext;
+    typedNext = 0;
+    auto queue = [this](const PlatformTypedKey& press) {
+        const char c = Typed(press);
+        if (c != 0 && typedCount < kTypedQueue) typed[typedCount++] = {press.key, c};
+    };
+    const int listed = std::min<int>(frame.typedCount, InputFrame::kTypedKeys);
+    for (int i = 0; i < listed; ++i) queue(frame.typed[i]);
+    if (listed > 0 || source != InputSource::kFeed) return;
+    // A fed frame without its presses types the keys newly held in it.
+    const auto held = [&frame](int k) { return (frame.keys[k] & 0x80) != 0; };
+    const uint8_t modifiers = uint8_t((held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT) ? kTypedShift : 0) |
+                                      (held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL) ? kTypedCtrl : 0));
+    for (int k = 1; k < 256; ++k)
+        if (held(k) && !Held(k)) queue({uint8_t(k), modifiers, -1});
 }
 
 bool Keyboard::IsKeyDown(int key, bool once)
@@ -93,32 +121,32 @@ bool Keyboard::IsAnyKeyDown() const
     return false;
 }
 
-int Keyboard::FixedTableChar(int key) const
+// The press's character: through the fixed US table when not in text mode;
+// in text mode Enter is a new line, what the system typed for the press is
+// taken as it is, and the rest follows a US layout (Ctrl with a letter its
+// control character, Backspace and Escape their ASCII codes) for fed input
+// and the fixed table for the keys the device's layout could not tell.
+char Keyboard::Typed(const PlatformTypedKey& press) const
 {
-    const bool shifted = state[KEY_LEFT_SHIFT] || state[KEY_RIGHT_SHIFT];
-    return shifted ? Table().shifted[key] : Table().plain[key];
-}
-
-// What a US layout gives: the fixed table, and Ctrl with a letter its
-// control character; Backspace and Escape their ASCII codes.
-int Keyboard::FedChar(int key) const
-{
-    if (key == KEY_BACKSPACE) return 8;
-    if (key == KEY_ESCAPE) return 27;
-    const int c = FixedTableChar(key);
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter && IsCtrlDown() ? (c & 0x1F) : c;
+    const int key = press.key;
+    const bool shift = (press.modifiers & kTypedShift) != 0;
+    const int table = shift ? Table().shifted[key] : Table().plain[key];
+    if (!textMode) return char(table);
+    if (key == KEY_ENTER || key == KEY_KEYPAD_ENTER) return '\n';
+    if (press.character >= 0) return char(press.character);
+    if (source != InputSource::kFeed) return char(table);
+    if (key == KEY_BACKSPACE) return char(8);
+    if (key == KEY_ESCAPE) return char(27);
+    const bool letter = (table >= 'a' && table <= 'z') || (table >= 'A' && table <= 'Z');
+    return char(letter && (press.modifiers & kTypedCtrl) ? (table & 0x1F) : table);
 }
 
 char Keyboard::GetChar()
 {
-    int key = 0;
-    while (key < 256 && !(state[key] && !reported[key] && !consumed[key])) ++key;
-    if (key == 256) return 0;
-    reported[key] = 1;
-    if (!textMode) return char(FixedTableChar(key));
-    if (key == KEY_ENTER || key == KEY_KEYPAD_ENTER) return '\n';
-    if (source == InputSource::kFeed) return char(FedChar(key));
-    const int c = PlatformKeyCharacter(key);
-    return char(c < 0 ? FixedTableChar(key) : c);
+    typedAsked = true;
+    while (typedNext < typedCount) {
+        const TypedChar t = typed[typedNext++];
+        if (!consumed[t.key]) return t.c;
+    }
+    return 0;
 }

@@ -1,8 +1,10 @@
 // Keyboard: the polled keyboard. Answers whether a key is held, whether it was
 // newly taken (held and not consumed; taking it consumes it until release),
-// and which character the user typed, one per press. Keys are the engine's
-// key codes (Escape 1 ... Print Screen 183) throughout. It reads the real
-// keyboard, or the frames of an input feed (core/InputFeed.h).
+// and which characters the user typed, one per press, in the order typed:
+// they wait in a queue from one poll to the next, so a slow frame loses none.
+// Keys are the engine's key codes (Escape 1 ... Print Screen 183) throughout.
+// It reads the real keyboard, or the frames of an input feed
+// (core/InputFeed.h).
 #pragma once
 
 #include <cstdint>
@@ -69,7 +71,8 @@ public:
     Keyboard(const Keyboard&) = delete;
     Keyboard& operator=(const Keyboard&) = delete;
 
-    // Reads the key states and advances the character and consumed latches.
+    // Reads the key states and the presses typed since the last poll, and
+    // releases the consumed keys let go of.
     void Poll();
     // The same with the key states of a frame. Characters of a fed frame
     // follow the fixed US table, as no keyboard layout comes with it.
@@ -84,17 +87,28 @@ public:
     bool IsCtrlDown() const;
     bool IsAltDown() const;
     bool IsAnyKeyDown() const;
-    // The character of the lowest newly pressed key, once per press; 0 when none.
+    // The next character typed, once per press and in the order typed; 0
+    // when none waits. Presses that type nothing are passed over, and so is
+    // the press of a key consumed meanwhile. What nobody asks for during a
+    // whole pass is dropped at the next poll: no one was typing.
     char GetChar();
 
 private:
     bool Held(int key) const { return (state[key] & 0x80) != 0; }
-    int FixedTableChar(int key) const;
-    int FedChar(int key) const;
+    char Typed(const PlatformTypedKey& press) const;
+    void QueueTyped(const InputFrame& frame);
 
     uint8_t state[256] = {};
-    uint8_t reported[256] = {};  // 0 no, 1 since the last poll, 2 and still held
     uint8_t consumed[256] = {};
+    // The characters typed and not read yet, oldest at next.
+    struct TypedChar {
+        uint8_t key;
+        char c;
+    };
+    static constexpr int kTypedQueue = 64;
+    TypedChar typed[kTypedQueue] = {};
+    int typedCount = 0, typedNext = 0;
+    bool typedAsked = false;  // GetChar was called since the last poll
     [[maybe_unused]] bool exclusive;  // the keyboard is never grabbed; kept as asked
     bool textMode;
     InputSource source = InputSource::kDevice;  // of the last poll

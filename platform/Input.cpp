@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/DrawableSize.h"
@@ -176,16 +177,19 @@ const KeyTables& Keys()
 
 // --- Gathered state ---------------------------------------------------------------
 
+// The presses not read yet; far more than anyone types between two reads.
+constexpr int kPressQueue = 64;
+
 struct KeyboardState {
     uint8_t held[kKeyCodeCount] = {};
     // Pressed since the last read: a tap released before the read still
     // reads as held once.
     uint8_t tapped[kKeyCodeCount] = {};
-    // Text the system typed for the key's current press: a Latin-1 byte, or
-    // 0 for text that is not one such character.
-    uint8_t text[kKeyCodeCount] = {};
-    bool typed[kKeyCodeCount] = {};
-    int lastPressed = 0;
+    // The presses in order; the newest takes the text the system types for
+    // it, which arrives right after the press.
+    PlatformTypedKey presses[kPressQueue];
+    int pressCount = 0;
+    bool newestTyped = false;  // the newest press has its text already
     bool capsLock = false;
 };
 
@@ -235,26 +239,47 @@ uint8_t SingleLatin1(const char* text)
     return 0;
 }
 
+bool ShiftHeld() { return g_keyboard.held[42] || g_keyboard.held[54]; }
+bool CtrlHeld() { return g_keyboard.held[29] || g_keyboard.held[157]; }
+
+// The character the keyboard layout gives the key with the modifiers held
+// now; 0 when it gives none; -1 when the layout cannot tell.
+int LayoutCharacter(int keyCode)
+{
+    const int scancode = PlatformScancodeFromKeyCode(keyCode);
+    if (scancode == 0) return 0;
+    const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    if (key & SDLK_SCANCODE_MASK) {
+        const bool keypad = scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD;
+        return keypad ? -1 : 0;
+    }
+    if (key >= 'a' && key <= 'z') {
+        if (CtrlHeld()) return int(key) & 0x1F;
+        return (ShiftHeld() != g_keyboard.capsLock) ? int(key) - 'a' + 'A' : int(key);
+    }
+    if (key < 32) return int(key);  // backspace, tab, escape
+    if (key < 256) return ShiftHeld() ? -1 : int(key);
+    return 0;
+}
+
 void OnKey(const SDL_KeyboardEvent& key)
 {
     const int code = PlatformKeyCodeFromScancode(key.keysym.scancode);
     g_keyboard.capsLock = (key.keysym.mod & KMOD_CAPS) != 0;
     if (code == 0) return;
     if (key.state == SDL_PRESSED) {
-        if (!key.repeat) {
-            g_keyboard.text[code] = 0;
-            g_keyboard.typed[code] = false;
-        }
         g_keyboard.held[code] = 0x80;
         g_keyboard.tapped[code] = 0x80;
-        g_keyboard.lastPressed = code;
+        if (key.repeat) return;
+        KeyboardState& k = g_keyboard;
+        if (k.pressCount == kPressQueue) return;
+        PlatformTypedKey& press = k.presses[k.pressCount++];
+        press.key = uint8_t(code);
+        press.modifiers = uint8_t((ShiftHeld() ? kTypedShift : 0) | (CtrlHeld() ? kTypedCtrl : 0));
+        press.character = int16_t(LayoutCharacter(code));
+        k.newestTyped = false;
     } else {
         g_keyboard.held[code] = 0;
-        // A tap not read yet keeps its text until the read has seen it.
-        if (!g_keyboard.tapped[code]) {
-            g_keyboard.text[code] = 0;
-            g_keyboard.typed[code] = false;
-        }
     }
 }
 
@@ -306,10 +331,9 @@ void PlatformInputEvent(const SDL_Event& event)
     case SDL_KEYUP: OnKey(event.key); break;
     case SDL_TEXTINPUT:
         // The text belongs to the key pressed just before it.
-        if (g_keyboard.lastPressed &&
-            (g_keyboard.held[g_keyboard.lastPressed] || g_keyboard.tapped[g_keyboard.lastPressed])) {
-            g_keyboard.text[g_keyboard.lastPressed] = SingleLatin1(event.text.text);
-            g_keyboard.typed[g_keyboard.lastPressed] = true;
+        if (g_keyboard.pressCount > 0 && !g_keyboard.newestTyped) {
+            g_keyboard.presses[g_keyboard.pressCount - 1].character = SingleLatin1(event.text.text);
+            g_keyboard.newestTyped = true;
         }
         break;
     case SDL_MOUSEMOTION:
@@ -363,15 +387,18 @@ void PlatformResetInput()
 
 void PlatformReadKeyboard(uint8_t state[kKeyCodeCount])
 {
-    for (int k = 0; k < kKeyCodeCount; ++k) {
-        state[k] = g_keyboard.held[k] | g_keyboard.tapped[k];
-        // A tap already read and released: its text goes with it.
-        if (!state[k]) {
-            g_keyboard.text[k] = 0;
-            g_keyboard.typed[k] = false;
-        }
-    }
+    for (int k = 0; k < kKeyCodeCount; ++k) state[k] = g_keyboard.held[k] | g_keyboard.tapped[k];
     std::memset(g_keyboard.tapped, 0, sizeof g_keyboard.tapped);
+}
+
+int PlatformReadTypedKeys(PlatformTypedKey* out, int max)
+{
+    KeyboardState& k = g_keyboard;
+    const int n = out ? std::clamp(k.pressCount, 0, std::max(max, 0)) : 0;
+    std::copy(k.presses, k.presses + n, out);
+    std::copy(k.presses + n, k.presses + k.pressCount, k.presses);
+    k.pressCount -= n;
+    return n;
 }
 
 int PlatformKeyCodeFromScancode(int scancode)
@@ -384,28 +411,6 @@ int PlatformScancodeFromKeyCode(int keyCode)
 {
     if (keyCode <= 0 || keyCode >= kKeyCodeCount) return 0;
     return Keys().toScancode[keyCode];
-}
-
-int PlatformKeyCharacter(int keyCode)
-{
-    if (keyCode <= 0 || keyCode >= kKeyCodeCount) return 0;
-    if (g_keyboard.typed[keyCode]) return g_keyboard.text[keyCode];
-    const int scancode = PlatformScancodeFromKeyCode(keyCode);
-    if (scancode == 0) return 0;
-    const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
-    const bool shift = g_keyboard.held[42] || g_keyboard.held[54];
-    const bool ctrl = g_keyboard.held[29] || g_keyboard.held[157];
-    if (key & SDLK_SCANCODE_MASK) {
-        const bool keypad = scancode >= SDL_SCANCODE_KP_DIVIDE && scancode <= SDL_SCANCODE_KP_PERIOD;
-        return keypad ? -1 : 0;
-    }
-    if (key >= 'a' && key <= 'z') {
-        if (ctrl) return int(key) & 0x1F;
-        return (shift != g_keyboard.capsLock) ? int(key) - 'a' + 'A' : int(key);
-    }
-    if (key < 32) return int(key);  // backspace, tab, escape
-    if (key < 256) return shift ? -1 : int(key);
-    return 0;
 }
 
 // --- Mouse ----------------------------------------------------------------------------

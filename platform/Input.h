@@ -2,7 +2,8 @@
 // layer's event pump hands every SDL event here before translating it; the
 // devices then read the state gathered here once per update pass. A key or
 // button pressed and released between two reads reads as held for one read,
-// so a quick tap on a slow frame is never lost.
+// and every key press is kept in order with what it typed until a read takes
+// it, so neither a quick tap nor a typed letter is lost on a slow frame.
 //
 // Keys are the engine's key codes (the classic PC scan-code set: Escape 1 ...
 // Print Screen 183), mapped from SDL scancodes in one table.
@@ -22,11 +23,22 @@ constexpr int kKeyCodeCount = 256;
 // Fills state with 0x80 for every key held or pressed since the last read,
 // and 0 for the others.
 void PlatformReadKeyboard(uint8_t state[kKeyCodeCount]);
-// The character the user's keyboard layout gives this key with the modifiers
-// held now (typed text when the system reported some for the press); 0 when
-// the key gives none; -1 when the layout cannot tell (shifted punctuation or
-// keypad keys without typed text), leaving the caller to its own table.
-int PlatformKeyCharacter(int keyCode);
+
+// One key press (auto-repeats are none) with the modifiers held at it and
+// the character it typed: the system's text for the press (a Latin-1 byte, 0
+// for text that is not one such character), else what the user's keyboard
+// layout gives the key with those modifiers (0 for none), or -1 where the
+// layout cannot tell (shifted punctuation, keypad keys), leaving the caller
+// to its own table.
+enum : uint8_t { kTypedShift = 1, kTypedCtrl = 2 };
+struct PlatformTypedKey {
+    uint8_t key = 0;  // engine key code
+    uint8_t modifiers = 0;  // kTypedShift, kTypedCtrl
+    int16_t character = -1;
+};
+// The presses since the last read, oldest first, at most max of them; the
+// rest wait for the next read.
+int PlatformReadTypedKeys(PlatformTypedKey* out, int max);
 // Engine key code of an SDL scancode (0 when it has none), and back.
 int PlatformKeyCodeFromScancode(int scancode);
 int PlatformScancodeFromKeyCode(int keyCode);

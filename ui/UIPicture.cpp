@@ -152,14 +152,13 @@ void UIPicture::Render()
     image->SetScale(s.x, s.y);
     image->SetColor(c.x, c.y, c.z);
     image->SetAlpha(a);
+    // At the plain fit the image covers the rectangle exactly, whole or in
+    // part; effect scaling happens about the pivot.
+    const D3DXVECTOR2 centre = image->GetCentre();
+    const D3DXVECTOR2 fitted{p.x + (fit.x - 1.0f) * centre.x, p.y + (fit.y - 1.0f) * centre.y};
     if (fill.x == 0.0f && fill.y == 0.0f) {
         if (!border) {
-            // At the plain fit the image covers the rectangle exactly; effect
-            // scaling happens about the pivot.
-            const D3DXVECTOR2 centre = image->GetCentre();
-            p.x += (fit.x - 1.0f) * centre.x;
-            p.y += (fit.y - 1.0f) * centre.y;
-            image->SetPosition(p);
+            image->SetPosition(fitted);
             render->DrawSpriteTransformed(image.get());
         } else {
             image->SetPosition(p);
@@ -170,6 +169,9 @@ void UIPicture::Render()
         }
         return;
     }
+    // The part left stands where it lies in the whole image, also when the
+    // picture is stretched about a pivot that is not its corner.
+    p = fitted;
     IntRect source;
     const float w = float(imageSize[0]), h = float(imageSize[1]);
     if (fillDirection == 0) {

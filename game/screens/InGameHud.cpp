@@ -97,6 +97,8 @@ void BindDlgPause(UIForm* form)
     if (!form) return;
     form->SetControlCallback("lbExit", PauseExit, kUIAction);
     form->SetControlCallback("lbResume", PauseResume, kUIAction);
+    form->SetControlCallback("lbExit", PlayHoverSound, kUIMouseEnter);
+    form->SetControlCallback("lbResume", PlayHoverSound, kUIMouseEnter);
 }
 
 void InGameShow(UIForm* form)
@@ -134,6 +136,8 @@ void InGameShow(UIForm* form)
 void InGameHide(UIForm*)
 {
     if (DFGame* game = RunningShell()) game->SetPlaying(false);
+    // The track's title goes with the display, not after it.
+    if (g_hud.musicLabel) g_hud.musicLabel->ClearEffects();
     if (g_MusicPlayer) {
         g_MusicPlayer->SetGroup(kMenuMusic);
         g_MusicPlayer->Next(kMusicFade);
@@ -194,8 +198,9 @@ void InGameHudUpdate(UIForm* form, float dt)
     }
     if (g_MusicPlayer->GetCurrentIndex() != g_hud.shownTrack) {
         g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
-        // Hiding plays the label's outro, during which the title shows.
-        if (g_hud.musicLabel) g_hud.musicLabel->SetVisible(false, true, true);
+        // Hiding plays the label's outro, during which the title shows; a
+        // display on its way out announces nothing.
+        if (g_hud.musicLabel && form->GetState() != kUIHiding) g_hud.musicLabel->SetVisible(false, true, true);
     }
 }
 
@@ -230,9 +235,8 @@ void PauseResume(UIForm* form, UIBaseControl*)
 void PauseExit(UIForm* form, UIBaseControl*)
 {
     form->Show(false, false, false);
-    g_OkRequest = OkRequest{SaveGameAndExit, 0, 5};
     if (UIForm* inGame = ShellForm(kFormInGame)) inGame->Show(false, false, false);
-    if (UIForm* ok = ShellForm(kFormDlgOK)) ok->ShowDelayed(true, 0.5f, true, false);
+    AskSaveAndExit();
     PlayScreenSound();
 }
 

@@ -57,6 +57,17 @@ void OfferSavedGame(int mode)
     if (UIForm* dialog = ShellForm(kFormDlgYesNo)) dialog->ShowDelayed(true, 0.5f, true, false);
 }
 
+// Play begins: the display, the sounds at full volume, the game of the
+// shell's mode.
+void StartPlay(bool trimChallenge)
+{
+    DFGame* game = RunningShell();
+    if (!game) return;
+    if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
+    game->SetSoundMasterVolume(1.0f);
+    if (DFWorld* world = RunningWorld()) LaunchSelectedGame(game, world, trimChallenge);
+}
+
 // The launch buttons: play at once, or the controls screen first while the
 // player asks for it.
 void Launch(UIForm* form, int mode)
@@ -71,7 +82,7 @@ void Launch(UIForm* form, int mode)
         if (UIForm* controls = game->GetForm(kFormControls)) controls->Show(true, false, false);
         return;
     }
-    LaunchLevel(nullptr, nullptr);
+    StartPlay(true);
 }
 
 void SetRowColour(UIBaseControl* a, UIBaseControl* b, bool current)
@@ -250,18 +261,15 @@ void LaunchLevel(UIForm* form, UIBaseControl*)
         form->Show(false, false, false);
         PlayScreenSound();
     }
-    DFGame* game = RunningShell();
-    if (!game) return;
-    if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
-    game->SetSoundMasterVolume(1.0f);
-    if (DFWorld* world = RunningWorld()) LaunchSelectedGame(game, world);
+    // From the controls screen the challenge keeps every script.
+    StartPlay(false);
 }
 
-void LaunchSelectedGame(DFGame* game, DFWorld* world)
+void LaunchSelectedGame(DFGame* game, DFWorld* world, bool trimChallenge)
 {
     DFLevel* level = nullptr;
     if (game->GetGameMode() == kGameChallenge) {
-        level = MakeChallengeLevel(true);
+        level = MakeChallengeLevel(trimChallenge);
         // The challenge is played over a random mission's scene.
         game->SetSelectedMission(RandomInt(0, kMissionCount - 1));
     } else {

@@ -46,10 +46,11 @@ void CampaignLaunch(UIForm* form, UIBaseControl* control);
 void ChallengeMenuShow(UIForm* form);
 void ChallengeBack(UIForm* form, UIBaseControl* control);
 void ChallengeLaunch(UIForm* form, UIBaseControl* control);
-// The controls screen's launch: the game of the mode the shell holds.
+// The controls screen's launch: the game of the mode the shell holds; the
+// challenge launched from here keeps every script of every difficulty.
 void LaunchLevel(UIForm* form, UIBaseControl* control);
 
 // The one setup of play for the shell's mode: the level (the selected
-// mission's, or the challenge trimmed to 1..6 scripts of difficulties 0..5
-// over a random mission's scene), the world's new game, the scene.
-void LaunchSelectedGame(DFGame* game, DFWorld* world);
+// mission's, or the challenge over a random mission's scene, trimmed to 1..6
+// scripts of difficulties 0..5 when asked), the world's new game, the scene.
+void LaunchSelectedGame(DFGame* game, DFWorld* world, bool trimChallenge);

@@ -4,6 +4,7 @@
 
 #include "audio/MusicPlayer.h"
 #include "core/GamePad.h"
+#include "core/Keyboard.h"
 #include "core/MemoryFile.h"
 #include "core/Mouse.h"
 #include "game/DFWorld.h"
@@ -16,6 +17,7 @@
 #include "platform/Window.h"
 #include "scene/SceneHost.h"
 #include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 
@@ -39,8 +41,12 @@ constexpr float kBackToProfilesDelay = 0.5f;
 constexpr float kBackToCreateDelay = 0.75f;
 constexpr float kMainMenuDelay = 0.5f;
 constexpr int kQuitMessage = 2;
+constexpr int kSaveAndExitMessage = 5;
+constexpr float kSaveAndExitDelay = 0.5f;
 constexpr int kProfileDamagedMessage = 6;
 constexpr int kCannotSaveMessage = 7;
+// The pause screen's exit was chosen and its game is not saved yet.
+bool g_saveAndExitAsked = false;
 
 struct SplashState {
     UIPicture* overlay = nullptr;
@@ -210,6 +216,7 @@ void BindDlgYesNo(UIForm* form)
 {
     if (!form) return;
     form->SetCallback(YesNoDialogShow, kUIFormShown);
+    form->SetUpdateCallback(YesNoDialogUpdate, kUIFormPerFrame);
     form->SetControlCallback("lbYes", YesNoDialogYes, kUIAction);
     form->SetControlCallback("lbNo", YesNoDialogNo, kUIAction);
     form->SetControlCallback("lbYes", PlayHoverSound, kUIMouseEnter);
@@ -218,6 +225,7 @@ void BindDlgYesNo(UIForm* form)
 
 void BindDlgOK(UIForm* form)
 {
+    g_saveAndExitAsked = false;
     if (!form) return;
     form->SetCallback(OkDialogShow, kUIFormShown);
     form->SetControlCallback("lbOK", OkDialogOk, kUIAction);
@@ -228,6 +236,19 @@ namespace {
 void ShowDialogText(UIForm* dialog, const EngineString& text)
 {
     if (UILabel* label = FindLabel(dialog, "lbLabel")) label->SetText(text.c_str());
+}
+
+// A question keeps the input until it is answered. It stands above every
+// other form, so a form shown while it stands (a message that came due) is
+// drawn below it and must not take the mouse and keys from it.
+void KeepInputForQuestion()
+{
+    UIForm* question = ShellForm(kFormDlgYesNo);
+    UIFormManager* manager = g_UIFormManager;
+    if (!question || !manager || manager->GetModalForm() == question) return;
+    if (question->GetState() != kUIShowing && question->GetState() != kUIShown) return;
+    manager->SetModalForm(question);
+    manager->SetActiveForm(question);
 }
 
 // The click that answered must not act on the screen below as well.
@@ -257,9 +278,23 @@ void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesN
 
 void YesNoDialogNo(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onNo); }
 
+void YesNoDialogUpdate(UIForm* dialog, float)
+{
+    if (dialog->GetState() != kUIShowing && dialog->GetState() != kUIShown) return;
+    KeepInputForQuestion();
+    if (!g_Keyboard) return;
+    if (g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) {
+        YesNoDialogNo(dialog, nullptr);
+        return;
+    }
+    // The game behind the question does not see its pause keys.
+    g_Keyboard->Consume(KEY_SPACE);
+}
+
 void OkDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = RunningShell()) ShowDialogText(dialog, game->GetOkString(g_OkRequest.message));
+    KeepInputForQuestion();
 }
 
 void OkDialogOk(UIForm* dialog, UIBaseControl*)
@@ -286,7 +321,20 @@ void ShowQuitPrompt()
     PlayScreenSound();
 }
 
-void QuitYes(UIForm*) { PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0); }
+void QuitYes(UIForm*)
+{
+    // A game the player was told will be saved is saved before the program
+    // ends, also when the message was not answered yet.
+    if (g_saveAndExitAsked) SaveGameAndExit(ShellForm(kFormDlgOK));
+    PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
+}
+
+void AskSaveAndExit()
+{
+    g_OkRequest = OkRequest{SaveGameAndExit, 0, kSaveAndExitMessage};
+    g_saveAndExitAsked = true;
+    if (UIForm* message = ShellForm(kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
+}
 
 void DeleteProfileYes(UIForm*)
 {
@@ -310,6 +358,7 @@ void ReturnToProfileCreate(UIForm*)
 
 void SaveGameAndExit(UIForm*)
 {
+    g_saveAndExitAsked = false;
     TestDriftfold* running = GetRunningGame();
     DFGame* game = running ? running->GetGame() : nullptr;
     DFWorld* world = running ? running->GetWorld() : nullptr;

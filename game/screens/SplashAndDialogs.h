@@ -20,6 +20,9 @@ void BindDlgYesNo(UIForm* form);
 void YesNoDialogShow(UIForm* dialog);
 void YesNoDialogYes(UIForm* dialog, UIBaseControl* control);
 void YesNoDialogNo(UIForm* dialog, UIBaseControl* control);
+// While the question shows it keeps the input: Escape answers "No", and the
+// game behind it does not see its pause keys.
+void YesNoDialogUpdate(UIForm* dialog, float dt);
 void OkDialogShow(UIForm* dialog);
 void OkDialogOk(UIForm* dialog, UIBaseControl* control);
 // Sound 0 on entering a control, at most every 0.05 s.
@@ -51,6 +54,10 @@ extern OkRequest g_OkRequest;
 // the current profile's saved game is loaded and played. Resume: a game
 // being played eases back in from a standstill.
 void SaveGameAndExit(UIForm* dialog);
+// The pause screen's exit: the message whose OK saves and leaves, shown after
+// half a second. Quitting the program before it is answered saves the game
+// all the same.
+void AskSaveAndExit();
 // Delete-profile question: "Yes" deletes the profile of the request's
 // argument; both go back to the profile list (or to creation when no
 // profile is left) after half a second.

@@ -445,6 +445,8 @@ void DFGame::WriteProfiles()
     DFWorld* world = running ? running->GetWorld() : nullptr;
     if (world && world->IsGameInProgress()) {
         world->SaveState(&state);
+        // The saved game is offered again on the screen of its own mode.
+        if (DFProfile* current = GetCurrentProfile()) current->SetSavedMode(gameMode);
     } else if (const DFProfile* current = GetCurrentProfile(); current && current->GetSnapshot()) {
         MemoryFile* attached = current->GetSnapshot();
         attached->Rewind();

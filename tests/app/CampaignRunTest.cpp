@@ -66,49 +66,55 @@ CampaignRun PlayLevel01(uint32_t seed)
     int ids = 0;
     ProgramRun program(-1, -1);
     EXPECT_TRUE(program.CopyPackedMedia());
-    run.hashes = ReplayGame(recording, [&](int pass) {
-        TestDriftfold* game = GetRunningGame();
-        DFGame* shell = game->GetGame();
-        DFWorld* world = game->GetWorld();
-        if (launchPass < 0) {
-            // What the campaign screen's launch does: the menus go, the
-            // display shows; mission 10 first, then mission 1 over it.
-            launchPass = pass;
-            for (int f = 0; f < shell->GetFormCount(); ++f) shell->GetForm(f)->Show(false, false, true);
-            shell->GetForm(kFormInGame)->Show(true, false, false);
-            shell->SetGameMode(0);
-            for (int mission : {9, 0}) {
-                shell->SetSelectedMission(mission);
-                StartLevelPlay(shell, world, MakeCampaignLevel(mission), mission);
-                run.backdrops.push_back(Backdrop());
-                run.missionScene.push_back(g_SceneHost->GetScene() == shell->GetScene(mission));
+    // Undrawn: nothing checked here is drawn, and it plays many times faster.
+    ReplayOptions options;
+    options.draw = false;
+    run.hashes = ReplayGame(
+        recording,
+        [&](int pass) {
+            TestDriftfold* game = GetRunningGame();
+            DFGame* shell = game->GetGame();
+            DFWorld* world = game->GetWorld();
+            if (launchPass < 0) {
+                // What the campaign screen's launch does: the menus go, the
+                // display shows; mission 10 first, then mission 1 over it.
+                launchPass = pass;
+                for (int f = 0; f < shell->GetFormCount(); ++f) shell->GetForm(f)->Show(false, false, true);
+                shell->GetForm(kFormInGame)->Show(true, false, false);
+                shell->SetGameMode(0);
+                for (int mission : {9, 0}) {
+                    shell->SetSelectedMission(mission);
+                    StartLevelPlay(shell, world, MakeCampaignLevel(mission), mission);
+                    run.backdrops.push_back(Backdrop());
+                    run.missionScene.push_back(g_SceneHost->GetScene() == shell->GetScene(mission));
+                }
+                // The ship the click brings flies itself.
+                world->loadout.autopilot = 1;
+                ids = world->nextId;
+                return;
             }
-            // The ship the click brings flies itself.
-            world->loadout.autopilot = 1;
-            ids = world->nextId;
-            return;
-        }
-        DFLevel* level = world->GetLevel();
-        // The autopilot now shoots and is shot at: the test's ship is never
-        // lost, so that the level plays its whole time.
-        world->invulnerableTime = 1.0f;
-        if (world->ship && run.shipPass < 0) run.shipPass = pass;
-        if (run.timeUpPass < 0 && level->GetElapsed() >= level->GetDuration()) {
-            run.timeUpPass = pass;
-            run.made = world->nextId - ids;
-            // The test clears what is left of the field, without the pieces
-            // and pickups that breaking it up would leave.
-            std::vector<DFEntity*> hostile;
-            for (const auto& e : world->entities)
-                if (HostileWeightOf(e->type) > 0) hostile.push_back(e.get());
-            for (DFEntity* e : hostile) world->RemoveEntity(e);
-        }
-        if (run.completedPass < 0 && !level->IsRunning()) {
-            run.completedPass = pass;
-            run.inGameState = shell->GetForm(kFormInGame)->GetState();
-        }
-        if (run.postShownPass < 0 && shell->GetForm(kFormPostCampaign)->IsVisible()) run.postShownPass = pass;
-    });
+            DFLevel* level = world->GetLevel();
+            // The autopilot now shoots and is shot at: the test's ship is never
+            // lost, so that the level plays its whole time.
+            world->invulnerableTime = 1.0f;
+            if (world->ship && run.shipPass < 0) run.shipPass = pass;
+            if (run.timeUpPass < 0 && level->GetElapsed() >= level->GetDuration()) {
+                run.timeUpPass = pass;
+                run.made = world->nextId - ids;
+                // The test clears what is left of the field, without the pieces
+                // and pickups that breaking it up would leave.
+                std::vector<DFEntity*> hostile;
+                for (const auto& e : world->entities)
+                    if (HostileWeightOf(e->type) > 0) hostile.push_back(e.get());
+                for (DFEntity* e : hostile) world->RemoveEntity(e);
+            }
+            if (run.completedPass < 0 && !level->IsRunning()) {
+                run.completedPass = pass;
+                run.inGameState = shell->GetForm(kFormInGame)->GetState();
+            }
+            if (run.postShownPass < 0 && shell->GetForm(kFormPostCampaign)->IsVisible()) run.postShownPass = pass;
+        },
+        options);
     return run;
 }
 }  // namespace

@@ -4,11 +4,16 @@
 // drawn for (a centred form sits in the middle of it).
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/InputFeed.h"
+#include "core/Keyboard.h"
 
 struct ScreenPoint {
     int x = -1;
@@ -68,3 +73,68 @@ inline void ClickAt(std::vector<InputFrame>& frames, size_t at, ScreenPoint poin
         frames[f].mouse.buttons[0] = f < at + 2 ? 0x80 : 0;
     }
 }
+
+// A player's hands on the front end, for the players the tests script: the
+// frames planned ahead (a click and the rest after it, keys typed), and the
+// resting frame, with the cursor where the last frame left it and nothing
+// held.
+class PlayerHands {
+public:
+    PlayerHands()
+    {
+        rest.cursorX = 400;
+        rest.cursorY = 300;
+    }
+
+    // The next planned frame, when one is left.
+    bool NextPlanned(InputFrame& frame)
+    {
+        if (plan.empty()) return false;
+        frame = plan.front();
+        plan.pop_front();
+        RestAfter(frame);
+        return true;
+    }
+    // The cursor stays where the frame leaves it.
+    void RestAfter(const InputFrame& frame)
+    {
+        rest.cursorX = frame.cursorX;
+        rest.cursorY = frame.cursorY;
+    }
+    const InputFrame& Resting() const { return rest; }
+
+    // A click, then a few passes' rest while the screen answers.
+    void Click(ScreenPoint at)
+    {
+        std::vector<InputFrame> frames(12, rest);
+        for (InputFrame& f : frames) f.cursorX = at.x, f.cursorY = at.y;
+        ClickAt(frames, 0, at);
+        plan.insert(plan.end(), frames.begin(), frames.end());
+    }
+    void Click(const char* form, const char* control)
+    {
+        const ScreenPoint at = ControlCentre(form, control);
+        EXPECT_GE(at.x, 0) << form << " " << control;
+        Click(at);
+    }
+
+    // Keys typed one after another, each down a pass and up a pass (the
+    // first one shifted), then a moment's rest.
+    void Type(const std::vector<int>& keys)
+    {
+        bool first = true;
+        for (int key : keys) {
+            InputFrame down = rest;
+            down.keys[key] = 0x80;
+            if (first) down.keys[KEY_LEFT_SHIFT] = 0x80;
+            first = false;
+            plan.push_back(down);
+            plan.push_back(rest);
+        }
+        plan.insert(plan.end(), 10, rest);
+    }
+
+private:
+    InputFrame rest;
+    std::deque<InputFrame> plan;
+};

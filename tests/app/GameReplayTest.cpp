@@ -1,14 +1,16 @@
 // The game played back: a recording replayed by the same build gives the same
 // world on every tick; another seed gives another world, and other input
 // parts the runs from the tick it arrives. The sound plays by the passes, not
-// by the wall clock. The recording's file keeps every frame and refuses what
-// it cannot hold.
+// by the wall clock. The recording's file keeps every frame and the data
+// folder the game started from, reads the older files too, and refuses what
+// it cannot hold. A replay starts the game on the files it carries.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,14 @@
 #include "app/GameReplay.h"
 #include "audio/MusicPlayer.h"
 #include "audio/StreamingSound.h"
+#include "core/Compress33.h"
 #include "core/GamePad.h"
 #include "core/Keyboard.h"
+#include "core/MemoryFile.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
 
 namespace {
 constexpr int kTicks = 90;
@@ -71,6 +79,33 @@ bool SameFrame(const InputFrame& a, const InputFrame& b)
 // The hash of the pass that read frame f: the game exists from the second
 // pass on, so hash i follows frame i + 1.
 uint64_t AfterFrame(const std::vector<uint64_t>& hashes, int f) { return hashes[size_t(f - 1)]; }
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A "profiles.bin" holding one profile of this name that has won mission 1.
+GameRecordingFile ProfilesFile(const char* name)
+{
+    DFProfile profile;
+    profile.SetName(name);
+    profile.SetEmpty(false);
+    profile.Reset();
+    profile.SetMissionFlags(0, 1);
+    profile.SetMissionUnlocked(1, true);
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
+    const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-profiles.bin").string();
+    EXPECT_TRUE(payload.SaveCompressed(path.c_str()));
+    GameRecordingFile file;
+    file.name = "profiles.bin";
+    const std::string bytes = ReadBytes(path);
+    file.bytes.assign(bytes.begin(), bytes.end());
+    std::filesystem::remove(path);
+    return file;
+}
 }  // namespace
 
 TEST(GameReplay, ARecordingReplayedTwiceGivesTheSameStateOnEveryTickAndAnotherSeedAnother)
@@ -82,6 +117,7 @@ TEST(GameReplay, ARecordingReplayedTwiceGivesTheSameStateOnEveryTickAndAnotherSe
     played.frames[70].mouse.wheel = 120;
     played.frames[75].pad.thumbLX = -32768;
     played.frames[76].pad.rightTrigger = 200;
+    played.startFiles = {{"settings.bin", {1, 2, 3, 4}}, {"empty", {}}};
     const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-played.bin").string();
     ASSERT_TRUE(SaveGameRecording(path.c_str(), played));
     GameRecording recording;
@@ -92,6 +128,12 @@ TEST(GameReplay, ARecordingReplayedTwiceGivesTheSameStateOnEveryTickAndAnotherSe
     EXPECT_EQ(recording.layout, played.layout);
     for (size_t f = 0; f < played.frames.size(); ++f)
         EXPECT_TRUE(SameFrame(recording.frames[f], played.frames[f])) << f;
+    ASSERT_EQ(recording.startFiles.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(recording.startFiles[i].name, played.startFiles[i].name);
+        EXPECT_EQ(recording.startFiles[i].bytes, played.startFiles[i].bytes);
+    }
+    recording.startFiles.clear();
 
     const std::vector<uint64_t> first = Replay(recording);
     const std::vector<uint64_t> second = Replay(recording);
@@ -150,38 +192,109 @@ TEST(GameReplay, TheMusicPlaysByThePassesHoweverLongEachPassTakes)
     EXPECT_LE(quick.back(), 6.0 + 3.5);
 }
 
+// A file of the older layout (frames as they are, no start files, not
+// compressed) still loads, and saved again in the packed layout it keeps
+// every frame in a fraction of the room.
+TEST(GameReplay, AnOlderRecordingFileLoadsAndPacksSmall)
+{
+    const std::string older = std::string(VANTREL_SOURCE_DIR) + "/tests/game/replays/mouse_flight.vtr";
+    ASSERT_FALSE(HasCompressTag(ReadBytes(older).data(), ReadBytes(older).size()));
+    GameRecording recording;
+    ASSERT_TRUE(LoadGameRecording(older.c_str(), recording));
+    ASSERT_GT(recording.frames.size(), 100u);
+    EXPECT_TRUE(recording.startFiles.empty());
+    const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-packed.bin").string();
+    ASSERT_TRUE(SaveGameRecording(path.c_str(), recording));
+    GameRecording again;
+    ASSERT_TRUE(LoadGameRecording(path.c_str(), again));
+    EXPECT_LT(ReadBytes(path).size() * 10, ReadBytes(older).size());
+    std::filesystem::remove(path);
+    EXPECT_EQ(again.seed, recording.seed);
+    EXPECT_EQ(again.layout, recording.layout);
+    ASSERT_EQ(again.frames.size(), recording.frames.size());
+    for (size_t f = 0; f < again.frames.size(); ++f) EXPECT_TRUE(SameFrame(again.frames[f], recording.frames[f])) << f;
+}
+
 TEST(GameReplay, ARecordingFileThatCannotHoldItsFramesIsRefused)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-broken.bin").string();
-    ASSERT_TRUE(SaveGameRecording(path.c_str(), PadThenMouse(3)));
-    std::ifstream in(path, std::ios::binary);
-    const std::string whole((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    struct Case {
-        const char* what;
-        std::string bytes;
-    };
-    std::string moreFrames = whole, otherVersion = whole, wrongMagic = whole;
+    GameRecording saved = PadThenMouse(3);
+    saved.startFiles = {{"settings.bin", {9, 9}}};
+    ASSERT_TRUE(SaveGameRecording(path.c_str(), saved));
+    // The packed file's content: the header (magic, version, seed, layout,
+    // frame count, file count), the start file (name length, name, size,
+    // bytes), then the frames.
+    const std::string packed = ReadBytes(path);
+    int length = 0;
+    std::unique_ptr<uint8_t[]> content(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), &length));
+    ASSERT_TRUE(content);
+    const std::string whole(reinterpret_cast<const char*>(content.get()), size_t(length));
+    constexpr size_t kFileName = 32, kFileSize = kFileName + 12;
+    ASSERT_EQ(whole.substr(kFileName, 12), "settings.bin");
+    std::string moreFrames = whole, otherVersion = whole, wrongMagic = whole, slashName = whole, longFile = whole;
     moreFrames[20] = char(0xFF);  // the frame count's low byte
     moreFrames[23] = char(0x7F);
     otherVersion[8] = 9;
     wrongMagic[0] = 'X';
+    slashName[kFileName + 3] = '/';
+    longFile[kFileSize + 3] = char(0x7F);
+    std::string brokenStream = packed;
+    brokenStream[brokenStream.size() / 2] ^= 0x5A;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool wrap;  // kept in the compressed wrapper, as saved
+    };
     const Case cases[] = {
-        {"empty", ""},
-        {"the header alone, cut short", whole.substr(0, 20)},
-        {"the last frame cut short", whole.substr(0, whole.size() - 1)},
-        {"a byte after the last frame", whole + '\0'},
-        {"a frame count beyond the data", moreFrames},
-        {"another version", otherVersion},
-        {"another file", wrongMagic},
+        {"empty", "", false},
+        {"the header alone, cut short", whole.substr(0, 20), true},
+        {"cut inside the start file", whole.substr(0, kFileSize + 2), true},
+        {"the last frame cut short", whole.substr(0, whole.size() - 1), true},
+        {"a byte after the last frame", whole + '\0', true},
+        {"a frame count beyond the data", moreFrames, true},
+        {"another version", otherVersion, true},
+        {"another file", wrongMagic, true},
+        {"a start file outside the data folder", slashName, true},
+        {"a start file larger than the data", longFile, true},
+        {"a damaged compressed stream", brokenStream, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        if (c.wrap) {
+            MemoryFile file(int(c.bytes.size()) + 64);
+            file.Write(c.bytes.data(), int(c.bytes.size()));
+            ASSERT_TRUE(file.SaveCompressed(path.c_str()));
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        }
         GameRecording kept = Idle(11);
         EXPECT_FALSE(LoadGameRecording(path.c_str(), kept));
         EXPECT_EQ(kept.seed, 11u);
         EXPECT_EQ(kept.frames.size(), size_t(kTicks));
+        EXPECT_TRUE(kept.startFiles.empty());
     }
     std::filesystem::remove(path);
+}
+
+// The files a recording carries are in the data folder when the game reads
+// it: the game starts with the recorded player's profile.
+TEST(GameReplay, AReplayStartsTheGameOnTheDataFolderItCarries)
+{
+    GameRecording recording = Idle(7);
+    recording.startFiles = {ProfilesFile("Kestrel")};
+    ProgramRun run(-1, -1);
+    ASSERT_TRUE(run.CopyPackedMedia());
+    std::string name;
+    bool won = false, open = false;
+    ReplayGame(recording, [&](int) {
+        const DFGame* shell = GetRunningGame()->GetGame();
+        if (!name.empty() || !shell->GetCurrentProfile()) return;
+        name = shell->GetCurrentProfile()->GetName();
+        won = shell->GetCurrentProfile()->IsMissionCompleted(0);
+        open = shell->GetCurrentProfile()->IsMissionUnlocked(1);
+    });
+    EXPECT_EQ(name, "Kestrel");
+    EXPECT_TRUE(won);
+    EXPECT_TRUE(open);
 }

@@ -11,7 +11,6 @@
 // ship with the clearing pilot.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "FormClicks.h"
+#include "PlayerView.h"
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
 #include "core/Compress33.h"
@@ -54,23 +54,8 @@ constexpr int kLook = 60;
 // The window is closed once the challenge table has shown this long.
 constexpr int kCloseAfter = 60;
 
-DFGame* Shell()
-{
-    TestDriftfold* running = GetRunningGame();
-    return running ? running->GetGame() : nullptr;
-}
-DFWorld* World() { return GetRunningGame()->GetWorld(); }
-
-// The form a player acts on: a dialog or the tip over the rest, else the
-// screen that stands fully shown; -1 while screens change.
-int ShownScreen(const DFGame& shell)
-{
-    for (int form : {kFormDlgYesNo, kFormDlgOK, kFormJITT, kFormDlgPause})
-        if (shell.GetForm(form)->GetState() == kUIShown) return form;
-    for (int form = 0; form < kFormCount; ++form)
-        if (shell.GetForm(form)->GetState() == kUIShown) return form;
-    return -1;
-}
+DFGame* Shell() { return RunningGameShell(); }
+DFWorld* World() { return RunningGameWorld(); }
 
 std::vector<int> OpenMissions(const DFProfile& profile)
 {
@@ -114,14 +99,8 @@ class NewPlayer : public InputFeed {
 public:
     bool Read(InputFrame& frame) override
     {
-        frame = rest;
-        if (!plan.empty()) {
-            frame = plan.front();
-            plan.pop_front();
-            rest.cursorX = frame.cursorX;
-            rest.cursorY = frame.cursorY;
-            return true;
-        }
+        frame = hands.Resting();
+        if (hands.NextPlanned(frame)) return true;
         DFGame* shell = Shell();
         if (!shell) return true;
         const int shown = ShownScreen(*shell);
@@ -160,53 +139,17 @@ public:
     }
 
 private:
-    InputFrame rest = Centre();
-    std::deque<InputFrame> plan;
+    PlayerHands hands;
     int screen = -1, looked = 0;
     bool campaignDone = false, challengeDone = false;
     size_t flown = 0;
     bool hadShip = false;
     int challengePasses = 0;
 
-    static InputFrame Centre()
-    {
-        InputFrame f;
-        f.cursorX = 400;
-        f.cursorY = 300;
-        return f;
-    }
-
-    // A click, then a few passes' rest while the screen answers.
-    void Click(ScreenPoint at)
-    {
-        std::vector<InputFrame> frames(12, rest);
-        for (InputFrame& f : frames) f.cursorX = at.x, f.cursorY = at.y;
-        ClickAt(frames, 0, at);
-        plan.insert(plan.end(), frames.begin(), frames.end());
-    }
-    void Click(const char* form, const char* control)
-    {
-        const ScreenPoint at = ControlCentre(form, control);
-        EXPECT_GE(at.x, 0) << form << " " << control;
-        Click(at);
-    }
-
-    // The name over the suggested one, each key down a pass and up a pass,
-    // then Enter.
-    void TypeName()
-    {
-        const int keys[] = {KEY_S, KEY_A, KEY_S, KEY_H, KEY_A, KEY_ENTER};
-        bool first = true;
-        for (int key : keys) {
-            InputFrame down = rest;
-            down.keys[key] = 0x80;
-            if (first) down.keys[KEY_LEFT_SHIFT] = 0x80;
-            first = false;
-            plan.push_back(down);
-            plan.push_back(rest);
-        }
-        plan.insert(plan.end(), 10, rest);
-    }
+    void Click(ScreenPoint at) { hands.Click(at); }
+    void Click(const char* form, const char* control) { hands.Click(form, control); }
+    // The name over the suggested one, then Enter.
+    void TypeName() { hands.Type({KEY_S, KEY_A, KEY_S, KEY_H, KEY_A, KEY_ENTER}); }
 
     // Mission 1 is cleared; the challenge is fought for a while, then the
     // ship flies into the nearest rock until the lives are gone.
@@ -237,16 +180,10 @@ private:
             frame.mouse.buttons[0] = 0;
             frame.mouse.buttons[1] = 0x80;
             const D3DXVECTOR3 p = PilotPositionOf(world.GetShip());
-            const DFEntity* nearest = nullptr;
-            for (const auto& e : world.entities)
-                if (IsPlayerTarget(e->type) &&
-                    (!nearest ||
-                     VectorLength(PilotPositionOf(e.get()) - p) < VectorLength(PilotPositionOf(nearest) - p)))
-                    nearest = e.get();
-            if (nearest) PilotAimAt(frame, *camera, PilotPositionOf(nearest));
+            if (const DFEntity* nearest = PilotNearestTarget(world, p))
+                PilotAimAt(frame, *camera, PilotPositionOf(nearest));
         }
-        rest.cursorX = frame.cursorX;
-        rest.cursorY = frame.cursorY;
+        hands.RestAfter(frame);
         return true;
     }
 };
@@ -308,50 +245,55 @@ TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTh
     bool onlyMission1Open = false, gameOverInChallenge = false, quitAsked = false;
     int campaignTables = 0, winScore = -1, challengeScore = -1, tableBest = -1;
     std::vector<int> openAfterWin;
-    ReplayGame(recording, [&](int pass) {
-        DFGame* shell = Shell();
-        DFWorld* world = World();
-        const size_t before = watch.screens.size();
-        watch.AfterPass(pass);
-        worstMissing = std::max(worstMissing, g_MissingFileLog->GetCount());
-        const bool tip = shell->GetForm(kFormJITT)->GetState() == kUIShown;
-        if (tip && tipState != kUIShown) ++tipsShown;
-        tipState = shell->GetForm(kFormJITT)->GetState();
-        if (shell->GetGameMode() == 1 && world->gameOver && world->GetLevel() && !world->GetLevel()->IsRunning())
-            gameOverInChallenge = true;
-        if (watch.screens.size() == before) return;
-        // What each screen shows as it comes.
-        UIForm* form = shell->GetForm(watch.screens.back());
-        const DFProfile* profile = shell->GetCurrentProfile();
-        switch (watch.screens.back()) {
-        case kFormProfileCreate: backDisabledFirstRun = !form->FindControl("bnBack")->IsEnabled(); break;
-        case kFormMainMenu:
-            greeted = greeted || static_cast<UILabel*>(form->FindControl("lbName"))->GetText() == kName;
-            break;
-        case kFormStory: storyFirst = profile && !profile->IsStoryPending(); break;
-        case kFormCampaignMenu:
-            if (++campaignTables == 1) {
-                onlyMission1Open = profile && OpenMissions(*profile) == std::vector<int>{0} &&
-                    form->FindControl("pcLevel01")->IsEnabled() && !form->FindControl("pcLevel02")->IsEnabled();
-            } else {
-                for (int i = 0; i < DFGame::kMissionSceneCount; ++i)
-                    if (form->FindControlF("pcLevel%.2d", i + 1)->IsEnabled()) openAfterWin.push_back(i);
+    ReplayOptions undrawn;
+    undrawn.draw = false;
+    ReplayGame(
+        recording,
+        [&](int pass) {
+            DFGame* shell = Shell();
+            DFWorld* world = World();
+            const size_t before = watch.screens.size();
+            watch.AfterPass(pass);
+            worstMissing = std::max(worstMissing, g_MissingFileLog->GetCount());
+            const bool tip = shell->GetForm(kFormJITT)->GetState() == kUIShown;
+            if (tip && tipState != kUIShown) ++tipsShown;
+            tipState = shell->GetForm(kFormJITT)->GetState();
+            if (shell->GetGameMode() == 1 && world->gameOver && world->GetLevel() && !world->GetLevel()->IsRunning())
+                gameOverInChallenge = true;
+            if (watch.screens.size() == before) return;
+            // What each screen shows as it comes.
+            UIForm* form = shell->GetForm(watch.screens.back());
+            const DFProfile* profile = shell->GetCurrentProfile();
+            switch (watch.screens.back()) {
+            case kFormProfileCreate: backDisabledFirstRun = !form->FindControl("bnBack")->IsEnabled(); break;
+            case kFormMainMenu:
+                greeted = greeted || static_cast<UILabel*>(form->FindControl("lbName"))->GetText() == kName;
+                break;
+            case kFormStory: storyFirst = profile && !profile->IsStoryPending(); break;
+            case kFormCampaignMenu:
+                if (++campaignTables == 1) {
+                    onlyMission1Open = profile && OpenMissions(*profile) == std::vector<int>{0} &&
+                        form->FindControl("pcLevel01")->IsEnabled() && !form->FindControl("pcLevel02")->IsEnabled();
+                } else {
+                    for (int i = 0; i < DFGame::kMissionSceneCount; ++i)
+                        if (form->FindControlF("pcLevel%.2d", i + 1)->IsEnabled()) openAfterWin.push_back(i);
+                }
+                break;
+            case kFormPostCampaign:
+                wonMission1 = WasMissionWon() && shell->GetSelectedMission() == 0 && profile->IsMissionCompleted(0);
+                winScore = atoi(static_cast<UILabel*>(form->FindControl("lbScore"))->GetText().c_str());
+                break;
+            case kFormPostChallenge: challengeScore = int(world->score); break;
+            case kFormChallengeMenu:
+                if (watch.challengeTablesShown == 2 && profile) tableBest = profile->GetChallengeBest();
+                break;
+            case kFormDlgYesNo:
+                quitAsked = static_cast<UILabel*>(form->FindControl("lbLabel"))->GetText() == "Quit Vantrel?";
+                break;
+            default: break;
             }
-            break;
-        case kFormPostCampaign:
-            wonMission1 = WasMissionWon() && shell->GetSelectedMission() == 0 && profile->IsMissionCompleted(0);
-            winScore = atoi(static_cast<UILabel*>(form->FindControl("lbScore"))->GetText().c_str());
-            break;
-        case kFormPostChallenge: challengeScore = int(world->score); break;
-        case kFormChallengeMenu:
-            if (watch.challengeTablesShown == 2 && profile) tableBest = profile->GetChallengeBest();
-            break;
-        case kFormDlgYesNo:
-            quitAsked = static_cast<UILabel*>(form->FindControl("lbLabel"))->GetText() == "Quit Vantrel?";
-            break;
-        default: break;
-        }
-    });
+        },
+        undrawn);
     // Every screen the player went through, in order.
     EXPECT_EQ(watch.screens,
               (std::vector<int>{kFormSplashScreen, kFormProfileCreate, kFormMainMenu, kFormStory, kFormCampaignMenu,
@@ -414,4 +356,29 @@ TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTh
     EXPECT_EQ(open, kOpenAfterMission1);
     EXPECT_EQ(best, challengeScore);
     EXPECT_EQ(missing, 0);
+}
+
+// Whether the passes draw or not, the new player's game is the same game:
+// the same world on every tick and the same screens in the same order.
+TEST(NewPlayerRun, DrawnAndUndrawnTheReplayGivesTheSameStateOnEveryTick)
+{
+    GameRecording recording;
+    ASSERT_TRUE(LoadGameRecording(kRecordingPath.c_str(), recording));
+    ProgramRun program(-1, -1);
+    ASSERT_TRUE(program.CopyPackedMedia());
+    const auto play = [&](bool draw) {
+        // Each run from a fresh data folder, as the recording was made.
+        std::filesystem::remove_all(std::filesystem::path(DFGame::ProfilesPath()).parent_path());
+        Watch watch;
+        ReplayOptions options;
+        options.draw = draw;
+        const std::vector<uint64_t> hashes = ReplayGame(
+            recording, [&](int pass) { watch.AfterPass(pass); }, options);
+        return std::make_pair(hashes, watch.screens);
+    };
+    const auto drawn = play(true);
+    const auto undrawn = play(false);
+    ASSERT_GT(drawn.first.size(), 7000u);
+    EXPECT_EQ(undrawn.first, drawn.first);
+    EXPECT_EQ(undrawn.second, drawn.second);
 }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "AudioTestSupport.h"
+#include "audio/SoundDevice.h"
 #include "audio/StreamingSound.h"
 #include "core/MissingFileLog.h"
 #include "core/Random.h"
@@ -160,6 +161,66 @@ TEST_F(MusicPlayerTest, AnEndedOrUnplayableTrackMovesOn)
     EXPECT_EQ(p.GetCurrentIndex(), 3);  // C, once B has played its second
     EXPECT_GE(ticks, 59);
     EXPECT_LE(ticks, 60 + 15);
+}
+
+// Tracks that cannot play on a working device are passed over once round
+// the group; a group of nothing else then stays on its track instead of
+// opening a new one every tick.
+TEST_F(MusicPlayerTest, AGroupOfUnplayableTracksIsPassedOverOnceThenKept)
+{
+    std::vector<uint8_t> garbled = OggTone(1.0);
+    garbled.resize(60);
+    MusicPlayer p;
+    for (const char* name : {"x.ogg", "y.ogg", "z.ogg"}) {
+        WriteFile(folder + "/" + name, garbled);
+        ASSERT_TRUE(p.AddTrack(name, folder.c_str(), nullptr, 2));
+    }
+    AddFour(p);
+    p.SetGroup(2);
+    p.PlayIndex(0);
+    std::vector<int> played{p.GetCurrentIndex()};
+    for (int tick = 0; tick < 120; ++tick) {
+        p.Update(kTick);
+        if (p.GetCurrentIndex() != played.back()) played.push_back(p.GetCurrentIndex());
+    }
+    EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 0}));
+    EXPECT_EQ(p.GetState(), MusicPlayer::kPlaying);
+    // A playable group moves on as before.
+    p.SetGroup(1);
+    p.Next(0);
+    EXPECT_EQ(p.GetCurrentIndex(), 4);
+    ASSERT_NE(p.GetStream()->GetBuffer(), nullptr);
+}
+
+// Without a sound device no track can play: the player stays on the track it
+// took, through fades and group changes, and moves only when asked.
+TEST(MusicPlayerWithoutDevice, StaysOnItsTrackUntilAskedToMove)
+{
+    AudioSetOpenMode(AudioOpenMode::Fail);
+    ScopedSingleton<SoundManager> soundManager(g_SoundManager);
+    ScopedSingleton<MissingFileLog> missingFileLog(g_MissingFileLog);
+    const std::string folder = MakeTempFolder();
+    MusicPlayer p;
+    for (const char* name : {"A.ogg", "B.ogg", "C.ogg", "D.ogg"}) {
+        WriteFile(folder + "/" + name, OggTone(1.0));
+        ASSERT_TRUE(p.AddTrack(name, folder.c_str(), nullptr, 1));
+    }
+    p.SetGroup(1);
+    p.SetShuffle(true);
+    ASSERT_EQ(p.Next(5.0f), S_OK);
+    int opened = -1;
+    for (int tick = 0; tick < 10 * 60; ++tick) {
+        p.Update(kTick);
+        if (tick < 5 * 60 + 5) continue;  // the fade brings the first track in
+        if (opened < 0) opened = p.GetCurrentIndex();
+        ASSERT_EQ(p.GetCurrentIndex(), opened) << tick;
+        ASSERT_EQ(p.GetState(), MusicPlayer::kPlaying);
+        ASSERT_EQ(p.GetStream()->GetBuffer(), nullptr);
+    }
+    EXPECT_EQ(g_AudioDevice, nullptr);
+    p.Next(0.0f);
+    EXPECT_NE(p.GetCurrentIndex(), opened);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(MusicPlayerTest, TracksAreRecordedWithThePathThatWorks)

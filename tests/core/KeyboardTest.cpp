@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "InputEvents.h"
 #include "core/Keyboard.h"
 
@@ -98,14 +101,88 @@ TEST_F(KeyboardTest, GetCharGivesOneCharacterPerPress)
     keyboard.Poll();
     EXPECT_EQ(keyboard.GetChar(), 'a');
 
-    // Two keys together: lower code first (Q 16 before A 30).
+    // Two keys pressed between two polls: in the order pressed, whatever
+    // their codes (A 30 before Q 16).
     Key(SDL_SCANCODE_A, false);
     keyboard.Poll();
     Key(SDL_SCANCODE_A, true);
     Key(SDL_SCANCODE_Q, true);
     keyboard.Poll();
-    EXPECT_EQ(keyboard.GetChar(), 'q');
     EXPECT_EQ(keyboard.GetChar(), 'a');
+    EXPECT_EQ(keyboard.GetChar(), 'q');
+    EXPECT_EQ(keyboard.GetChar(), 0);
+}
+
+// Typing faster than the frames come: every press between two polls types
+// its character, in the order typed, read one a pass as a text box reads
+// them; a shifted letter whose Shift went down with it keeps its capital, a
+// letter typed twice in one frame comes twice, and the system's text for
+// each press goes with that press.
+TEST_F(KeyboardTest, EveryCharacterTypedBetweenSlowPollsComesInOrder)
+{
+    struct Press {
+        SDL_Scancode key;
+        bool shift;
+        const char* text;  // what the system typed for it, or null
+    };
+    // "Zephyr Quinn" in three slow frames, and "Nova" with its v and a
+    // typed in one frame (v 47 after a 30).
+    const std::vector<std::vector<Press>> frames = {
+        {{SDL_SCANCODE_Z, true, "Z"}, {SDL_SCANCODE_E, false, "e"}, {SDL_SCANCODE_P, false, "p"}},
+        {{SDL_SCANCODE_H, false, "h"},
+         {SDL_SCANCODE_Y, false, "y"},
+         {SDL_SCANCODE_R, false, "r"},
+         {SDL_SCANCODE_SPACE, false, " "},
+         {SDL_SCANCODE_Q, true, "Q"}},
+        {{SDL_SCANCODE_U, false, "u"},
+         {SDL_SCANCODE_I, false, "i"},
+         {SDL_SCANCODE_N, false, "n"},
+         {SDL_SCANCODE_N, false, "n"}},
+        {{SDL_SCANCODE_N, true, "N"}, {SDL_SCANCODE_O, false, "o"}},
+        {{SDL_SCANCODE_V, false, "v"}, {SDL_SCANCODE_A, false, "a"}},
+    };
+    for (const bool textMode : {false, true}) {
+        SCOPED_TRACE(textMode ? "text mode" : "fixed table");
+        PlatformResetInput();
+        Keyboard keyboard(false, textMode);
+        std::string typed;
+        for (const std::vector<Press>& frame : frames) {
+            // Each key a tap, Shift held around the shifted ones.
+            for (const Press& p : frame) {
+                if (p.shift) Key(SDL_SCANCODE_LSHIFT, true);
+                Key(p.key, true);
+                if (textMode && p.text) Text(p.text);
+                Key(p.key, false);
+                if (p.shift) Key(SDL_SCANCODE_LSHIFT, false);
+            }
+            keyboard.Poll();
+            if (const char c = keyboard.GetChar()) typed += c;
+        }
+        // The frames after the typing: one character a pass still waiting.
+        for (int pass = 0; pass < 12; ++pass) {
+            keyboard.Poll();
+            if (const char c = keyboard.GetChar()) typed += c;
+        }
+        EXPECT_EQ(typed, "Zephyr QuinnNova");
+    }
+}
+
+// Characters nobody asks for during a whole pass are not kept for a reader
+// that comes later; a consumed key types nothing.
+TEST_F(KeyboardTest, TypedTextWaitsOnlyForAReaderThatKeepsReading)
+{
+    Keyboard keyboard(false, false);
+    Key(SDL_SCANCODE_S, true);
+    Key(SDL_SCANCODE_S, false);
+    keyboard.Poll();
+    keyboard.Poll();  // a pass with nobody reading
+    EXPECT_EQ(keyboard.GetChar(), 0);
+
+    Key(SDL_SCANCODE_A, true);
+    Key(SDL_SCANCODE_B, true);
+    keyboard.Poll();
+    keyboard.Consume(KEY_A);
+    EXPECT_EQ(keyboard.GetChar(), 'b');
     EXPECT_EQ(keyboard.GetChar(), 0);
 }
 

@@ -37,6 +37,17 @@ inline void PilotAimAt(InputFrame& frame, const CameraKV& camera, const D3DXVECT
     frame.cursorY = int(std::lround(at.y));
 }
 
+// The target nearest to a point of the play plane, or null.
+inline const DFEntity* PilotNearestTarget(const DFWorld& world, const D3DXVECTOR3& p)
+{
+    const DFEntity* nearest = nullptr;
+    for (const auto& e : world.entities)
+        if (e->mesh && IsPlayerTarget(e->type) &&
+            (!nearest || VectorLength(PilotPositionOf(e.get()) - p) < VectorLength(PilotPositionOf(nearest) - p)))
+            nearest = e.get();
+    return nearest;
+}
+
 inline InputFrame ClearingPilot(const DFWorld& world, const CameraKV& camera, size_t tick)
 {
     constexpr float kShotSpeed = 45.0f, kShotReach = 30.0f;

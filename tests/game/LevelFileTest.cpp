@@ -385,6 +385,16 @@ TEST_F(LevelFileTest, ASaveThatCannotBeWrittenSaysSoKeepsItsNameAndLeavesTheOldF
               0);
     EXPECT_EQ(ReadFile("old.txt"), "the old script\n");
     EXPECT_EQ(ReadFile("old.lvl"), "the old level\n");
+    // Why the name stays: a level saved after its script failed to save
+    // names the script's own file, and reads back with the script's keys.
+    const size_t keys = script->keys.size();
+    ASSERT_GT(keys, 0u);
+    EXPECT_FALSE(script->Save("no/such/folder/Renamed.txt"));
+    EXPECT_STREQ(script->GetFile().GetFileName(), "Difficulty0.txt");
+    ASSERT_TRUE(level.Save((std::string(kFolder) + "/After.lvl").c_str()));
+    DFLevel after("After.lvl", kFolder, nullptr);
+    ASSERT_NE(after.GetScript(0), nullptr);
+    EXPECT_EQ(after.GetScript(0)->keys.size(), keys);
     // The same saves with room to write.
     EXPECT_EQ(saveBoth(), 1 | 2 | 4);
     EXPECT_STREQ(script->GetFile().GetFileName(), "old.txt");

@@ -4,6 +4,8 @@
 // points or clicks, through the mouse fed below the devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -68,24 +70,6 @@ protected:
         for (int i = 0; i < 300 && Form(form)->GetState() != kUIShown; ++i) Step();
         ASSERT_EQ(Form(form)->GetState(), kUIShown);
     }
-    // One pass with the cursor over the control's middle, or far off it.
-    void PointAt(const UIBaseControl* control, bool press = false)
-    {
-        InputFrame f;
-        if (control) {
-            const IntRect r = control->GetScreenRect(true);
-            f.cursorX = (r.left + r.right) / 2;
-            f.cursorY = (r.top + r.bottom) / 2;
-        }
-        f.mouse.buttons[0] = press ? 0x80 : 0;
-        Step(f);
-    }
-    void Click(const UIBaseControl* control)
-    {
-        PointAt(control);
-        PointAt(control, true);
-        PointAt(control, false);
-    }
 };
 
 TEST_F(MenuScreensTest, TheFirstRunCreatesAProfileWithoutAWayBack)
@@ -111,6 +95,74 @@ TEST_F(MenuScreensTest, TheFirstRunCreatesAProfileWithoutAWayBack)
     Form(kFormMainMenu)->Show(false, false, true);
     Form(kFormProfileCreate)->Show(true, false, true);
     EXPECT_TRUE(Control(kFormProfileCreate, "bnBack")->IsEnabled());
+}
+
+namespace {
+// The key of a letter or a space on a US keyboard, and whether it is shifted.
+std::pair<int, bool> UsKey(char c)
+{
+    const struct {
+        const char* row;
+        int first;
+    } rows[] = {{"qwertyuiop", KEY_Q}, {"asdfghjkl", KEY_A}, {"zxcvbnm", KEY_Z}};
+    const char lower = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& r : rows)
+        if (const char* at = std::strchr(r.row, lower); at && lower) return {r.first + int(at - r.row), lower != c};
+    return {KEY_SPACE, false};
+}
+
+// Typing on a slow machine: perFrame letters fall between two polls, each
+// pressed and let go in that time, so the frame shows them all held once. With
+// listed, the frame also lists the presses in their order (as the devices
+// report them); without, it holds only the keys, as a replay file keeps them.
+std::vector<InputFrame> SlowTyping(const std::string& text, size_t perFrame, bool listed)
+{
+    std::vector<InputFrame> frames;
+    for (size_t at = 0; at < text.size(); at += perFrame) {
+        InputFrame f;
+        for (size_t i = at; i < std::min(text.size(), at + perFrame); ++i) {
+            const auto [key, shift] = UsKey(text[i]);
+            f.keys[key] = 0x80;
+            if (shift) f.keys[KEY_LEFT_SHIFT] = 0x80;
+            if (listed && f.typedCount < InputFrame::kTypedKeys)
+                f.typed[f.typedCount++] = {uint8_t(key), uint8_t(shift ? kTypedShift : 0), -1};
+        }
+        frames.push_back(f);
+        frames.emplace_back();
+    }
+    return frames;
+}
+}  // namespace
+
+// However slow the frames, every letter typed reaches the name in order: two
+// or three letters in one frame, a capital whose Shift went down in the same
+// frame as its letter, a letter typed twice in one frame.
+TEST_F(MenuScreensTest, EveryLetterTypedReachesTheNameHoweverSlowTheFrames)
+{
+    const struct {
+        const char* name;
+        size_t perFrame;
+        bool listed;
+    } cases[] = {
+        {"Ada Nova", 3, true},
+        {"Zephyr Quinn", 2, true},
+        {"Ann Nova", 4, true},
+        // Keys only: a capital's Shift and letter held in the same frame.
+        {"Zed Quinn", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (Shell().GetProfileCount() > 0) Shell().DeleteProfile(0);
+        Form(kFormMainMenu)->Show(false, false, true);
+        Open(kFormProfileCreate);
+        for (const InputFrame& frame : SlowTyping(c.name, c.perFrame, c.listed)) Step(frame);
+        for (int i = 0; i < 12; ++i) Step();
+        EXPECT_EQ(Control<UITextBox>(kFormProfileCreate, "tbName")->GetText(), c.name);
+        Step(Key(KEY_ENTER));
+        ASSERT_EQ(Shell().GetProfileCount(), 1);
+        EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), c.name);
+        for (int i = 0; i < 60; ++i) Step();
+    }
 }
 
 TEST_F(MenuScreensTest, ATakenOrEmptyNameIsAnsweredAndNothingIsAdded)

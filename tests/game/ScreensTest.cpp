@@ -4,12 +4,15 @@
 // screens with their launches, the post-game screens and the tips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "WorldTestSupport.h"
 #include "game/entities/DFShip.h"
+#include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
 #include "game/levels/DFScript.h"
@@ -22,6 +25,7 @@
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UILabel.h"
+#include "ui/UIFormManager.h"
 #include "ui/UIPicture.h"
 #include "ui/UISlider.h"
 
@@ -68,6 +72,20 @@ protected:
     // Hidden, or on its way out.
     bool Leaving(int form) { return Form(form)->GetState() == kUIHidden || Form(form)->GetState() == kUIHiding; }
     int SoundsPlayed() const { return PlayingVoices(game->GetGame()->GetSound(kSoundUpgradeSuccess)); }
+    // The game's tracks, a second of a tone each.
+    void WriteMusic()
+    {
+        double hz = 300;
+        for (const char* track :
+             {"music_out.ogg", "drift_sector.ogg", "ion_wake.ogg", "red_giant.ogg", "last_light.ogg"})
+            WriteMedia(track, audiotest::OggTone(1.0, 22050, hz += 60));
+    }
+    // One pass of the program with the music player's update in its place.
+    void MusicStep()
+    {
+        Step();
+        g_MusicPlayer->Update(kTick);
+    }
     DFProfile& Player(const char* name = "Ann")
     {
         DFProfile* profile = Shell().AddProfile(name);
@@ -302,25 +320,38 @@ TEST_F(ScreensTest, TheChallengeTableKeepsTiesInOrderAndItsTopIsTheScoreToBeat)
     EXPECT_EQ(World().hiScore, 12000);
 }
 
-TEST_F(ScreensTest, BothChallengeLaunchesKeepTheTrimmedScripts)
+// The challenge screen's launch trims the challenge to 1..6 scripts of the
+// difficulties 0..5; launched from the controls screen it keeps every script
+// of every difficulty. Either way it is played over a random mission's scene.
+TEST_F(ScreensTest, TheChallengeScreenTrimsTheChallengeAndTheControlsScreenKeepsItWhole)
 {
     StartWorld();
     Player().SetShowControls(false);
-    auto check = [&] {
-        std::map<int, int> kept;
+    auto kept = [&] {
+        std::map<int, int> count;
         const DFLevel* level = World().GetLevel();
-        for (int p = 0; p < level->GetOrderCount(); ++p) ++kept[level->GetScript(level->GetOrderEntry(p))->difficulty];
-        for (int d = 0; d <= 5; ++d) EXPECT_LE(kept[d], d + 1) << d;
+        for (int p = 0; p < level->GetOrderCount(); ++p) ++count[level->GetScript(level->GetOrderEntry(p))->difficulty];
         EXPECT_EQ(Shell().GetGameMode(), 1);
         EXPECT_EQ(host->GetScene(), Shell().GetScene(Shell().GetSelectedMission()));
+        return count;
     };
+    std::map<int, int> all;
+    {
+        const DFLevel whole("LevelChallenge.lvl", kGameMediaFolder, nullptr);
+        for (int i = 0; i < whole.GetScriptCount(); ++i) ++all[whole.GetScript(i)->difficulty];
+    }
     ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
-    check();
+    const std::map<int, int> trimmed = kept();
+    for (int d = 0; d <= 6; ++d) {
+        const int left = trimmed.count(d) ? trimmed.at(d) : 0;
+        EXPECT_EQ(left, d <= 5 ? std::min(all[d], d + 1) : all[d]) << d;
+    }
     Shell().GetCurrentProfile()->SetShowControls(true);
     ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
     ASSERT_TRUE(Form(kFormControls)->IsVisible());
     LaunchLevel(Form(kFormControls), nullptr);
-    check();
+    EXPECT_EQ(kept(), all);
+    ASSERT_GT(all[0], 1);  // the fixture has more to keep than the trim leaves
 }
 
 TEST_F(ScreensTest, ALostCampaignIsNoWinAndAWonOneOpensTheMapAround)
@@ -656,4 +687,285 @@ TEST_F(ScreensTest, TheSplashMovesOnOneStageAFrameAndAMissingDemoLeavesTheWorld)
     EXPECT_TRUE(World().timeScaleRamp);
     EXPECT_EQ(World().fadeAlpha, 1.0f);
     EXPECT_EQ(host->GetScene(), Shell().GetScene(29));
+}
+
+// A question keeps the input until it is answered: Space over it does not
+// reach the game behind it, Escape answers "No", and no pause screen opens
+// under it. Once it is answered the keys are the game's again.
+TEST_F(ScreensTest, AQuestionKeepsTheKeysAndEscapeAnswersNo)
+{
+    StartPlay();
+    UIForm* question = Form(kFormDlgYesNo);
+    UIForm* pause = Form(kFormDlgPause);
+    ShowQuitPrompt();
+    for (int i = 0; i < 30; ++i) Step();
+    Step(Key(KEY_SPACE));
+    Step();
+    EXPECT_FALSE(pause->IsVisible());
+    EXPECT_EQ(question->GetState(), kUIShown);
+    EXPECT_TRUE(World().paused);
+
+    Step(Key(KEY_ESCAPE));
+    EXPECT_TRUE(Leaving(kFormDlgYesNo));
+    EXPECT_FALSE(pause->IsVisible());
+    EXPECT_FALSE(World().paused);
+    EXPECT_LT(World().timeScale, 0.05f);  // "No": back in from a standstill
+    for (int i = 0; i < 30; ++i) Step();
+    Step(Key(KEY_ESCAPE));
+    EXPECT_TRUE(pause->IsVisible());
+    EXPECT_TRUE(World().paused);
+}
+
+// The pause screen's exit asks to save and leave after half a second; the
+// window closed meanwhile asks to quit. The message comes due under the
+// question and waits: the question's "No" takes the click, then the
+// message's OK saves the game.
+TEST_F(ScreensTest, AMessageThatComesDueUnderAQuestionWaitsForTheAnswer)
+{
+    StartPlay();
+    Player();
+    World().score = 4321;
+    Step(Key(KEY_ESCAPE));
+    for (int i = 0; i < 40; ++i) Step();
+    Click(Control(kFormDlgPause, "lbExit"));
+    ASSERT_EQ(g_OkRequest.onOk, SaveGameAndExit);
+    ShowQuitPrompt();
+    UIForm* question = Form(kFormDlgYesNo);
+    UIForm* message = Form(kFormDlgOK);
+    for (int i = 0; i < 60; ++i) Step();
+    ASSERT_EQ(message->GetState(), kUIShown);
+    ASSERT_EQ(question->GetState(), kUIShown);
+    EXPECT_EQ(g_UIFormManager->GetModalForm(), question);
+
+    Click(Control(kFormDlgYesNo, "lbNo"));
+    EXPECT_TRUE(Leaving(kFormDlgYesNo));
+    EXPECT_EQ(message->GetState(), kUIShown);
+    EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_EQ(g_UIFormManager->GetModalForm(), message);
+    Click(Control(kFormDlgOK, "lbOK"));
+    EXPECT_TRUE(Leaving(kFormDlgOK));
+    ASSERT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    EXPECT_EQ(World().score, 0u);
+}
+
+namespace {
+// The saved game a profiles file holds, empty when it holds none.
+std::string SavedGameIn(const std::string& file)
+{
+    int length = 0;
+    std::unique_ptr<uint8_t[]> data(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &length));
+    if (!data) return {};
+    const ProfilesPayload payload = ReadProfilesPayload(data.get(), size_t(length));
+    return std::string(payload.snapshot.begin(), payload.snapshot.end());
+}
+}  // namespace
+
+// Quitting while the save-and-exit message is on its way or shown keeps the
+// promise of the message: the game is saved into the player's profile and
+// onto the disk. A quit after the message was answered leaves that save as
+// it is.
+TEST_F(ScreensTest, QuittingBeforeTheSaveMessageIsAnsweredStillSavesTheGame)
+{
+    for (const int wait : {0, 60}) {
+        SCOPED_TRACE(wait ? "message shown" : "message on its way");
+        StartPlay();
+        DFProfile& ann = Player(wait ? "Bea" : "Ann");
+        World().score = 4321;
+        World().lives = 2;
+        PauseExit(Form(kFormDlgPause), nullptr);
+        for (int i = 0; i < wait; ++i) Step();
+        EXPECT_EQ(Form(kFormDlgOK)->IsVisible(), wait > 0);
+        ShowQuitPrompt();
+        QuitYes(Form(kFormDlgYesNo));
+        ASSERT_NE(ann.GetSnapshot(), nullptr);
+        EXPECT_EQ(ann.GetSavedMode(), 0);
+        const std::string saved = SavedGameIn(ReadFile(DFGame::ProfilesPath()));
+        EXPECT_FALSE(saved.empty());
+
+        // Answered, then quit: the saved game stays the one saved.
+        Form(kFormDlgOK)->Show(false, false, true);
+        QuitYes(Form(kFormDlgYesNo));
+        EXPECT_EQ(SavedGameIn(ReadFile(DFGame::ProfilesPath())), saved);
+        ann.GetSnapshot()->Rewind();
+        World().LoadState(ann.GetSnapshot(), kMedia, nullptr);
+        EXPECT_EQ(World().score, 4321u);
+        StopGame();
+    }
+}
+
+// The pause screen's two choices beep when the pointer enters them, at most
+// once in 0.05 s.
+TEST_F(ScreensTest, ThePauseScreensChoicesBeepUnderThePointer)
+{
+    StartPlay();
+    Step(Key(KEY_ESCAPE));
+    UIForm* pause = Form(kFormDlgPause);
+    for (int i = 0; i < 60 && pause->GetState() != kUIShown; ++i) Step();
+    ASSERT_EQ(pause->GetState(), kUIShown);
+    const SoundEffect* beep = Shell().GetSound(kSoundMenuBeep);
+    PointAt(nullptr);
+    EXPECT_EQ(PlayingVoices(beep), 0);
+    for (int i = 0; i < 5; ++i) PointAt(Control(kFormDlgPause, "lbResume"));
+    EXPECT_EQ(PlayingVoices(beep), 1);
+    PointAt(Control(kFormDlgPause, "lbExit"));
+    EXPECT_EQ(PlayingVoices(beep), 2);
+}
+
+// A game being played when the program ends is saved with its own mode: a
+// challenge left by closing the window is offered again on the challenge
+// screen, not on the campaign's.
+TEST_F(ScreensTest, AGameSavedAtShutdownIsOfferedOnTheScreenOfItsMode)
+{
+    StartWorld();
+    Player().SetShowControls(false);
+    ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+
+    StartWorld();
+    ASSERT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    EXPECT_EQ(Shell().GetCurrentProfile()->GetSavedMode(), 1);
+    auto offered = [&](int screen) {
+        g_YesNoRequest = YesNoRequest();
+        Form(screen)->Show(true, false, true);
+        for (int i = 0; i < 40; ++i) g_UIFormManager->Update(kTick);
+        const bool asked = Form(kFormDlgYesNo)->IsVisible() && g_YesNoRequest.onYes == ContinueSavedGame;
+        Form(kFormDlgYesNo)->Show(false, false, true);
+        Form(screen)->Show(false, false, true);
+        return asked;
+    };
+    EXPECT_FALSE(offered(kFormCampaignMenu));
+    EXPECT_TRUE(offered(kFormChallengeMenu));
+}
+
+// A new game waits for the player to launch the first ship, and says so
+// every eight seconds in words that fit the first ship as well as the next.
+TEST_F(ScreensTest, TheLaunchPromptFitsTheFirstShip)
+{
+    StartWorld();
+    Form(kFormInGame)->Show(true, false, true);
+    ASSERT_EQ(World().GetShip(), nullptr);
+    for (int i = 0; i < 8 * 60 + 10; ++i) Step();
+    RevealStatus();
+    EXPECT_EQ(Status()->GetText(), "Click to launch your ship");
+}
+
+// A track change during play shows the track's title while it fades out;
+// when the display goes (a game over, the pause screen's exit) the title goes
+// with it, and the menus' music announces nothing over the next screens.
+TEST_F(ScreensTest, TheTrackTitleGoesWithTheDisplay)
+{
+    WriteMusic();
+    StartPlay();
+    UIForm* hud = Form(kFormInGame);
+    auto* title = Control<UILabel>(kFormInGame, "lbMusicLabel");
+    for (int i = 0; i < 6 * 60; ++i) MusicStep();
+    MusicNextClicked(hud, nullptr);
+    MusicStep();
+    ASSERT_TRUE(title->IsEffectKindRunning(kUIEffectOutro)) << "the kit's effect sets are not built";
+    EXPECT_NE(title->GetText().find(".ogg ["), EngineString::npos) << title->GetText().c_str();
+
+    hud->Show(false, false, false);
+    for (int i = 0; i < 30; ++i) MusicStep();
+    EXPECT_EQ(hud->GetState(), kUIHidden);
+    EXPECT_FALSE(title->IsEffectPlaying());
+    // The menus' track comes in after its fade: nothing is announced.
+    for (int i = 0; i < 6 * 60; ++i) MusicStep();
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), 0);
+    EXPECT_EQ(hud->GetState(), kUIHidden);
+    EXPECT_FALSE(title->IsEffectPlaying());
+}
+
+// Without a sound device the music is silent: the player stays on the track
+// it took, and the display announces it once and then shows the same title.
+TEST_F(ScreensTest, WithoutASoundDeviceTheTrackStaysAndItsTitleWithIt)
+{
+    AudioSetOpenMode(AudioOpenMode::Fail);
+    WriteMusic();
+    StartPlay();
+    auto* title = Control<UILabel>(kFormInGame, "lbMusicLabel");
+    // The play music comes in after its five-second fade.
+    for (int i = 0; i < 5 * 60 + 10; ++i) MusicStep();
+    const int track = g_MusicPlayer->GetCurrentIndex();
+    EXPECT_EQ(g_MusicPlayer->GetTrackGroup(track), 1);
+    const std::string shown = title->GetText().c_str();
+    EXPECT_NE(shown.find(".ogg [0:00]"), std::string::npos) << shown;
+    for (int i = 0; i < 3 * 60; ++i) {
+        MusicStep();
+        ASSERT_EQ(g_MusicPlayer->GetCurrentIndex(), track) << i;
+        if (title->IsEffectPlaying()) {
+            ASSERT_EQ(title->GetText().c_str(), shown) << i;
+        }
+    }
+}
+
+// A screen ignores clicks until every intro on it has ended: the setup
+// screens are ready by the time their buttons have slid in, so the first
+// click on Back is taken, also on the campaign map right after the mission
+// report's Continue.
+TEST_F(ScreensTest, TheSetupScreensTakeTheFirstClickOnceTheirButtonsAreIn)
+{
+    StartPlay();
+    Player().SetShowControls(true);
+    World().lives = 0;
+    Form(kFormInGame)->Show(false, false, true);
+    UIForm* report = Form(kFormPostCampaign);
+    report->Show(true, false, false);
+    for (int i = 0; i < 120 && report->GetState() != kUIShown; ++i) Step();
+    ASSERT_EQ(report->GetState(), kUIShown);
+    Click(Control(kFormPostCampaign, "bnBack"));
+    for (const int screen : {kFormCampaignMenu, kFormChallengeMenu, kFormControls}) {
+        SCOPED_TRACE(Form(screen)->GetName().c_str());
+        UIForm* form = Form(screen);
+        if (screen != kFormCampaignMenu) form->Show(true, false, false);
+        ASSERT_TRUE(form->IsVisible());
+        auto buttonsIn = [form] {
+            for (int c = 0; c < form->GetControlCount(); ++c)
+                if (form->GetControl(c)->GetType() == kUIButton &&
+                    form->GetControl(c)->IsEffectKindRunning(kUIEffectIntro))
+                    return false;
+            return true;
+        };
+        int passes = 0;
+        for (; passes < 120 && !buttonsIn(); ++passes) Step();
+        EXPECT_GT(passes, 0);
+        Click(Control(screen, "bnBack"));
+        EXPECT_TRUE(Leaving(screen));
+        EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+        Form(kFormMainMenu)->Show(false, false, true);
+        for (int i = 0; i < 30; ++i) Step();
+    }
+}
+
+// A tip pauses the game; the pause screen opened over it leaves as it always
+// does: the game is saved, the tip goes with the display and the menus come
+// back over a running demo.
+TEST_F(ScreensTest, LeavingThroughThePauseScreenOverATipSavesAndTakesTheTipAway)
+{
+    StartPlay();
+    DFProfile& ann = Player();
+    World().score = 13;
+    UIForm* tip = Form(kFormJITT);
+    tip->Show(true, true, false);
+    for (int i = 0; i < 40; ++i) Step();
+    Step(Key(KEY_ESCAPE));
+    for (int i = 0; i < 40; ++i) Step();
+    ASSERT_EQ(Form(kFormDlgPause)->GetState(), kUIShown);
+    Click(Control(kFormDlgPause, "lbExit"));
+    for (int i = 0; i < 60; ++i) Step();
+    ASSERT_EQ(Form(kFormDlgOK)->GetState(), kUIShown);
+    Click(Control(kFormDlgOK, "lbOK"));
+    for (int i = 0; i < 120; ++i) Step();
+    EXPECT_EQ(tip->GetState(), kUIHidden);
+    EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+    EXPECT_EQ(Form(kFormInGame)->GetState(), kUIHidden);
+    EXPECT_FALSE(World().paused);
+    EXPECT_TRUE(World().attractMode);
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    EXPECT_EQ(ann.GetSavedMode(), 0);
+    ann.GetSnapshot()->Rewind();
+    World().LoadState(ann.GetSnapshot(), kMedia, nullptr);
+    EXPECT_EQ(World().score, 13u);
 }

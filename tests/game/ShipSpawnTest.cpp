@@ -36,16 +36,20 @@ TEST_F(ShipSpawnTest, ASpawnTakesALifeAndShowsUpToThreeAsPicturesMoreAsANumber)
         {"a ship alive, not forced", 3, true, false, false, 3, {true, true, true}, false},
         {"a ship alive, forced", 3, true, true, true, 2, {true, true, false}, false},
     };
+    // A ship the player flew away from the start point.
+    const D3DXVECTOR3 away{12.0f, 0.0f, -7.0f};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         world.Reset(false);
-        if (row.shipAlive) world.SpawnShip(false, false);
-        const DFShip* before = world.GetShip();
+        if (row.shipAlive) MoveTo(world.SpawnShip(false, false), away);
         world.lives = row.lives;
         UpdateLivesDisplay(Form(kFormInGame));
         DFShip* ship = world.SpawnShip(row.force, false);
         EXPECT_EQ(ship != nullptr, row.spawns);
-        EXPECT_EQ(world.GetShip() == before, !row.spawns);
+        // A new ship stands at the start point; a refused spawn leaves the
+        // one the player flies where it was.
+        ASSERT_NE(world.GetShip(), nullptr);
+        EXPECT_EQ(PositionOf(world.GetShip()), row.spawns ? D3DXVECTOR3(0, 0, 0) : away);
         EXPECT_EQ(CountOf(kEntityShip), 1);
         EXPECT_EQ(world.lives, row.livesAfter);
         for (int i = 0; i < 3; ++i)

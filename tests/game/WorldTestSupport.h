@@ -23,6 +23,7 @@
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
+#include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 
@@ -119,6 +120,24 @@ protected:
         PollInputDevices(true);
         g_UIFormManager->Update(kTick);
         Tick();
+    }
+    // One pass with the cursor over the control's middle, or far off it.
+    void PointAt(const UIBaseControl* control, bool press = false)
+    {
+        InputFrame f;
+        if (control) {
+            const IntRect r = control->GetScreenRect(true);
+            f.cursorX = (r.left + r.right) / 2;
+            f.cursorY = (r.top + r.bottom) / 2;
+        }
+        f.mouse.buttons[0] = press ? 0x80 : 0;
+        Step(f);
+    }
+    void Click(const UIBaseControl* control)
+    {
+        PointAt(control);
+        PointAt(control, true);
+        PointAt(control, false);
     }
     static InputFrame Key(int key)
     {

@@ -271,42 +271,61 @@ TEST_F(FormDrawingTest, ShowingAndHidingCallBackInOrderAndAHidingFormDrawsOnlyIt
     EXPECT_RGB_NEAR(Pixel(14, 14), 0, 0, 0);
 }
 
-TEST_F(FormDrawingTest, FillBarsShowTheFractionAsked)
+// A bar 40 x 10 at (10, 10), left half red, right half green: an image of
+// that size, and a small image stretched over the rectangle about its middle
+// (the pivot the head-up display's bar has). The part left of a partly
+// filled bar stands where it lies in the whole bar.
+TEST_F(FormDrawingTest, FillBarsShowTheFractionAskedInPlaceAlsoWhenStretched)
 {
-    // Left half red, right half green.
-    std::vector<Rgba> px(40 * 10);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 40; ++x) px[size_t(y) * 40 + x] = x < 20 ? kRed : kGreen;
-    WriteFile("bar.tga", MakeTga(40, 10, px));
-    UIForm* form = Show(
-        "$form {\r\n\t$name\t\"bars\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
-        "\t$area\t40 10\r\n\t$image\t\"bar.tga\"\r\n}\r\nend_file\r\n");
-    auto* bar = static_cast<UIPicture*>(form->FindControl("pc"));
-    ASSERT_NE(bar, nullptr);
-    const auto row = [&](int from, int to, Rgba c) {
-        for (int x = from; x < to; ++x) {
-            SCOPED_TRACE(testing::Message() << "x " << x);
-            EXPECT_RGB_NEAR(Pixel(x, 15), c.r, c.g, c.b);
+    for (const int w : {40, 8}) {
+        SCOPED_TRACE(w == 40 ? "image of the bar's size" : "image stretched five times");
+        const int h = w / 4;
+        std::vector<Rgba> px(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = x < w / 2 ? kRed : kGreen;
+        const std::string image = "bar" + std::to_string(w) + ".tga";
+        WriteFile(image, MakeTga(w, h, px));
+        const std::string file = "bars" + std::to_string(w) + ".kfr";
+        WriteFile(file,
+                  "$form {\r\n\t$name\t\"bars\"\r\n}\r\n$picture {\r\n\t$name\t\"pc\"\r\n\t$pos\t10 10\r\n"
+                  "\t$area\t40 10\r\n\t$image\t\"" +
+                      image + "\"\r\n}\r\nend_file\r\n");
+        UIForm* form = manager->LoadForm(file.c_str(), nullptr, nullptr, nullptr, true, false, false, true);
+        auto* bar = static_cast<UIPicture*>(form->FindControl("pc"));
+        ASSERT_NE(bar, nullptr);
+        struct Span {
+            int from, to;
+            Rgba colour;
+        };
+        struct Look {
+            int direction;
+            float fill;
+            std::vector<Span> row;  // along y = 15
+        };
+        // Mode 1 keeps the left three quarters; mode 0 the right three
+        // quarters in place; the head-up display's bar at fill 1 shows
+        // nothing.
+        const Look looks[] = {
+            {1, 0.25f, {{0, 10, kClear}, {10, 30, kRed}, {30, 40, kGreen}, {40, 52, kClear}}},
+            {0, 0.25f, {{0, 20, kClear}, {20, 30, kRed}, {30, 50, kGreen}, {50, 60, kClear}}},
+            {1, 1.0f, {{0, 60, kClear}}},
+        };
+        for (const Look& look : looks) {
+            SCOPED_TRACE(testing::Message() << "mode " << look.direction << " fill " << look.fill);
+            bar->SetFillDirection(look.direction);
+            bar->SetFill(look.fill);
+            Draw();
+            // A stretched image blends its colours over a few pixels at each
+            // edge: only the pixels clear of the edges are compared.
+            const int margin = w == 40 ? 0 : 3;
+            for (const Span& span : look.row)
+                for (int x = span.from + margin; x < span.to - margin; ++x) {
+                    SCOPED_TRACE(testing::Message() << "x " << x);
+                    EXPECT_RGB_NEAR(Pixel(x, 15), span.colour.r, span.colour.g, span.colour.b);
+                }
         }
-    };
-    // Mode 1 keeps the left three quarters; mode 0 the right three quarters
-    // in place.
-    bar->SetFillDirection(1);
-    bar->SetFill(0.25f);
-    Draw();
-    row(10, 30, kRed);
-    row(30, 40, kGreen);
-    row(40, 52, kClear);
-    bar->SetFillDirection(0);
-    Draw();
-    row(8, 20, kClear);
-    row(20, 30, kRed);
-    row(30, 50, kGreen);
-    // The head-up display's bar: fill 1 shows nothing.
-    bar->SetFillDirection(1);
-    bar->SetFill(1.0f);
-    Draw();
-    row(8, 52, kClear);
+        form->Show(false, false, true);
+    }
 }
 
 TEST_F(FormDrawingTest, TheFocusOutlineCutsItsLastTileAtTheEdge)
