@@ -143,17 +143,18 @@ public:
     {
         now = tick;
         doomed.clear();
-        for (DFEntity* e : world.entities)
+        for (const auto& e : world.entities)
             if (e->type == kEntityAsteroidMedium && Age(e, tick) > 90) doomed.push_back(e);
         if (tick % 30 == 0)
-            for (DFEntity* e : world.entities)
+            for (const auto& e : world.entities)
                 if (e->type == kEntityAsteroidBig) {
                     doomed.push_back(e);
                     break;
                 }
         for (DFEntity* e : doomed) BreakUp(e);
         // Pieces the autopilot's shots broke off start their clocks too.
-        for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= seenId; ++it) Made(*it);
+        for (auto it = world.entities.rbegin(); it != world.entities.rend() && (*it)->id >= seenId; ++it)
+            Made(it->get());
         seenId = world.nextId;
         // The display announces something every two seconds, as extra lives,
         // bombs and upgrades do in play; its queue runs them one by one.
@@ -169,16 +170,13 @@ private:
         born[size_t(e->id) & (born.size() - 1)] = now;
         ++created;
     }
-    // The death of a rock as a contact makes it: its burst, then the rock
-    // itself leaves its pieces and currency.
+    // The death of a rock as a contact makes it: its burst and sound, its
+    // pieces and currency.
     void BreakUp(DFEntity* e)
     {
         D3DXVECTOR3 at;
         e->mesh->GetPosition(&at, false);
-        const D3DXVECTOR3 rock{0.63f, 0.4f, 0.33f};
-        const int burst = e->type == kEntityAsteroidBig ? kParticleCollisionBig : kParticleCollisionMed;
-        world.particleTemplates[size_t(burst)]->Emit(&at, nullptr, &rock, nullptr, -1, nullptr);
-        delete e;
+        world.Destroy(e, at, true);
     }
     DFWorld& world;
     std::vector<int> born;  // by id, modulo its size
@@ -200,13 +198,13 @@ public:
     void Play(int tick)
     {
         int count[kEntityBullet + 1] = {};
-        for (const DFEntity* e : world.entities)
+        for (const auto& e : world.entities)
             if (e->type >= 0 && e->type <= kEntityBullet) ++count[e->type];
         if (count[kEntityLaser] + count[kEntityLaserPath] > 0) ++laserTicks;
         if (count[kBoss] == 0) Made(world.CreateEnemy(kBoss, {-30, 0, 0}, {3, 0, 0}, kWeaponEmpty, -1, false, false));
-        for (int type = kEntityEnemy1; type <= kEntityEnemy8; ++type) {
+        for (int type = kEntityGunship; type <= kEntityLancer; ++type) {
             if (count[type] > 0) continue;
-            const int i = type - kEntityEnemy1;
+            const int i = type - kEntityGunship;
             Made(world.CreateEnemy(type, {float(i % 4) * 18.0f - 27.0f, 0, i < 4 ? 22.0f : -22.0f}, {0, 0, 0},
                                    kWeaponEmpty, -1, false, false));
         }
@@ -220,7 +218,7 @@ public:
     int laserTicks = 0;  // ticks a beam or its aiming path was up
 
 private:
-    static constexpr int kBoss = kEntityBoss1 + 3;
+    static constexpr int kBoss = kEntityBoss4;
     static constexpr int kBigRocks = 4;
     void Made(const DFEntity* e) { created += e != nullptr; }
     DFWorld& world;
@@ -455,15 +453,15 @@ void TakeLoad(DFWorld& world)
         g_load.liveParticles += system->GetLiveCount();
         g_load.quads += system->GetDrawnCount();
     }
-    auto addBody = [&](const DFEntity* e) {
+    auto addBody = [&](const auto& e) {
         const PhysicsObject* body = e->mesh ? e->mesh->GetPhysicsObject() : nullptr;
         if (!body || !body->GetBody() || body->GetGeomInfoCount() == 0) return;
         const GeomInfo* geom = const_cast<PhysicsObject*>(body)->GetGeomInfo(0);
         g_load.bodyList.push_back({body->GetPosition(), body->GetLinearVelocity(),
                                    geom->type == kGeomSphere ? geom->size.x : 1.0f, body->GetCategory()});
     };
-    for (const DFEntity* e : world.entities) addBody(e);
-    for (const DFBullet* b : world.playerBullets) addBody(b);
+    for (const auto& e : world.entities) addBody(e);
+    for (const auto& b : world.playerBullets) addBody(b);
     g_load.bodies = int(g_load.bodyList.size());
 }
 
@@ -774,9 +772,9 @@ void BM_BossTick(benchmark::State& state)
     MeasureWorld(state, *world, *played, g_bossBaseline);
     // The fight's cast at the end, and how much of the run a laser was up.
     int turrets = 0, enemies = 0, shots = 0, rocks = 0;
-    for (const DFEntity* e : world->entities) {
+    for (const auto& e : world->entities) {
         turrets += e->type == kEntityTurret;
-        enemies += e->type >= kEntityEnemy1 && e->type <= kEntityEnemy8;
+        enemies += e->type >= kEntityGunship && e->type <= kEntityLancer;
         shots += e->type == kEntityBullet;
         rocks += e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall;
     }

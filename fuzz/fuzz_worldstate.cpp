@@ -263,8 +263,8 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
     const DWORD voices = shell.GetSound(kSoundLaserTurret) && shell.GetSound(kSoundLaserTurret)->GetSound()
         ? shell.GetSound(kSoundLaserTurret)->GetSound()->GetVoiceCount()
         : 0;
-    for (const DFEntity* e : list) {
-        if (e->type < kEntityEnemy1 || e->type > kEntityLaserPath) continue;
+    for (const auto& e : list) {
+        if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
         const auto* enemy = static_cast<const DFEnemy*>(e);
         if (const DFEntity* beam = enemy->laserBeam) {
             if (!Listed(list, beam) || (beam->type != kEntityLaser && beam->type != kEntityLaserPath)) __builtin_trap();

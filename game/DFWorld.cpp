@@ -15,6 +15,7 @@
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
@@ -45,7 +46,10 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
     if (camera) cameraRestPosition = camera->GetPosition();
     scene = std::make_unique<Scene>(camera);
     LoadTemplates();
-    if (g_PhysicsWorld) RegisterContactPairs();
+    if (g_PhysicsWorld) {
+        RegisterContactPairs();
+        g_PhysicsWorld->SetStepEndHandler([](void* world) { static_cast<DFWorld*>(world)->SweepContacts(); }, this);
+    }
     reserved = 20;
     hostileWeight = 0;
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
@@ -59,8 +63,9 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
 
 DFWorld::~DFWorld()
 {
-    // The entities' meshes are nodes of the play scene: they go first, with
-    // clearing set, and take nothing else with them.
+    if (g_PhysicsWorld && g_PhysicsWorld->HasStepEndHandler(this)) g_PhysicsWorld->SetStepEndHandler(nullptr, nullptr);
+    // The entities' meshes are nodes of the play scene: they go first, and
+    // take nothing else with them.
     ClearEntities();
     scene.reset();
     level.reset();
@@ -95,32 +100,22 @@ void DFWorld::LoadTemplates()
 
 void DFWorld::ClearEntities()
 {
-    const bool wasClearing = clearing;
-    clearing = true;
-    // The laser beams belong to their turrets, which delete them.
-    std::vector<DFEntity*> doomed;
-    for (DFEntity* entity : entities)
-        if (entity->type != kEntityLaser && entity->type != kEntityLaserPath) doomed.push_back(entity);
-    for (DFEntity* entity : doomed) delete entity;
-    // Beams still listed have no owner left (a saved state may bring one).
-    doomed = entities;
-    for (DFEntity* entity : doomed) delete entity;
-    while (!playerBullets.empty()) delete playerBullets.back();
-    entities.clear();
-    playerBullets.clear();
+    // The laser beams go with their turrets; beams still listed have no
+    // owner left (a saved state may bring one).
+    std::vector<DFEntity*> owners;
+    for (const auto& entity : entities)
+        if (BehaviourOf(entity->type) != kBehaviourBeam) owners.push_back(entity.get());
+    for (DFEntity* entity : owners) RemoveEntity(entity);
+    while (!entities.empty()) RemoveEntity(entities.back().get());
+    while (!playerBullets.empty()) RemoveEntity(playerBullets.back().get());
     wrapDuplicates.clear();
     for (Particles* particles : particleTemplates) particles->Reset(false);
-    killedInStep.clear();
-    if (ship) {
-        delete static_cast<DFEntity*>(ship);
-        ship = nullptr;
-    }
-    clearing = wasClearing;
+    contactEffects.clear();
+    ship = nullptr;
 }
 
 void DFWorld::Reset(bool ring)
 {
-    clearing = true;
     gameOver = false;
     ClearEntities();
     loadout = ShipLoadout::Init(false);
@@ -146,8 +141,8 @@ void DFWorld::Reset(bool ring)
     nextLifeScore = 10000;
     nextBombScore = 5000;
     ClearStatusMessages();
-    ShowStatusMessage(0, 1.0f);
-    if (game && game->GetGameMode() == 1) ShowStatusMessage(1, 1.0f);
+    ShowStatusMessage(kStatusLevelName, 1.0f);
+    if (game && game->GetGameMode() == kGameChallenge) ShowStatusMessage(kStatusHiScore, 1.0f);
     reserved = 20;
     hostileWeight = 0;
     MeasurePlayArea();
@@ -156,7 +151,6 @@ void DFWorld::Reset(bool ring)
         UpdateShake(0.0f);
     }
     if (ring) SpawnAsteroidRing(3);
-    clearing = false;
 }
 
 void DFWorld::SetPaused(bool p)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
 
 class DFAsteroid;
@@ -63,11 +64,12 @@ float YawFromDirection(const D3DXVECTOR3& direction);
 class DFWorld {
 public:
     // Builds the play scene over the camera of the host's current scene,
-    // loads the templates, registers the contact pairs, finds the display's
+    // loads the templates, registers the contact pairs and the step's end
+    // with the physics world, finds the display's
     // labels and starts a fresh game with three asteroids.
     DFWorld(DFGame* game_, Scene* hostScene);
-    // Clears the entities (no death effects), then the play scene, the level
-    // and the templates.
+    // Removes the entities (no deaths), then the play scene, the level and
+    // the templates.
     ~DFWorld();
     DFWorld(const DFWorld&) = delete;
     DFWorld& operator=(const DFWorld&) = delete;
@@ -77,8 +79,8 @@ public:
     // is measured; with ring, three big asteroids drift in. The hi-score,
     // attract mode, pause, game speed and level stay.
     void Reset(bool ring);
-    // Deletes every entity and shot with clearing set, so that no death
-    // effect runs and no sound plays.
+    // Removes every entity and shot without a death, so that no death effect
+    // runs and no sound plays.
     void ClearEntities();
     void SetPaused(bool p);
     // Deletes the level held, keeps the one given.
@@ -182,6 +184,8 @@ public:
     // Pulls every entity of type below 19 outside the play area toward the origin.
     void PullStraysInside(float strength);
     void StartShake(float duration, float magnitude);
+    // An explosion at a point: the shake, and every body near pushed away.
+    void Blast(const D3DXVECTOR3& at);
     void UpdateShake(float dt);
     // count pieces of the type flying apart from the body; their velocities
     // add up to the body's.
@@ -195,17 +199,34 @@ public:
     // With hostileOnly, only entities a player's shot may hunt are considered.
     int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
                              bool hostileOnly = false) const;
+
+    // How entities leave the world (DFWorldDeaths.cpp); each is freed at the
+    // end. Quietly: off its list, its wrap duplicates and hostile weight
+    // gone, the sounds it kept playing stopped, and the beam a turret or
+    // lancer fired taken along. A new game removes everything this way.
     void RemoveEntity(DFEntity* entity);
-    void RemoveBullet(DFBullet* bullet);
+    // Its end: what goes with it first (a ship's escort explodes, a boss's
+    // turrets go, the first loss and the bosses destroyed are counted), then
+    // it is removed. Entities that ask to go, a ship that warps out or is
+    // replaced. Nothing for an entity the world no longer holds.
+    void Retire(DFEntity* entity);
+    // Killed as a contact at that point kills it: its type's death effects
+    // (burst, sound, blast, pickups and pieces), a game over when the ship
+    // took the last life, then Retire. byShot: the other side was a shot.
+    void Destroy(DFEntity* entity, const D3DXVECTOR3& at, bool byShot);
+    // Whether one of the lists holds it (the pointer is only compared).
+    bool Holds(const DFEntity* entity) const;
 
     // The contact callback of the world's collision-category pairs: damage,
-    // hits, pickups and deaths of both sides; true makes a bouncing contact.
-    // Refused unless both bodies carry a live entity.
+    // pushes, pickups and blasts at once; the sparks, sounds and deaths it
+    // decides wait for the step's end. True makes a bouncing contact.
+    // Refused unless both bodies carry a live entity that is not dying.
     static bool OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact);
     // The pair table, filed with the physics world.
     static void RegisterContactPairs();
-    // Whether a contact of the physics step now ending deleted the entity.
-    bool WasKilledInStep(const DFEntity* entity) const;
+    // The end of a physics step: the effects its contacts decided, in their
+    // order, each dying entity's death with them; the dead are freed.
+    void SweepContacts();
     // An effect from a particle template at a point, optionally tinted and
     // with its sprites turned.
     void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour,
@@ -221,7 +242,7 @@ public:
     float flattenClock = 0.0f;
     float levelEndClock = 0.0f;
     std::unique_ptr<Scene> scene;  // the play scene
-    DFShip* ship = nullptr;  // also in entities; its destructor clears this
+    DFShip* ship = nullptr;  // also in entities; cleared when it leaves
     ShipLoadout loadout = ShipLoadout::Init(false);
     float invulnerableTime = 0.0f;
     bool spawnBlastArmed = false;
@@ -231,11 +252,9 @@ public:
     bool paused = false;
     bool timeScaleRamp = true;
     float timeScale = 1.0f;
-    // Owning, in creation order. Lists of raw pointers: each entity's
-    // destructor takes itself out of its list, which an owning container
-    // would then free a second time.
-    std::vector<DFEntity*> entities;  // every entity but the player's shots
-    std::vector<DFBullet*> playerBullets;
+    // Owning, in creation order.
+    std::vector<std::unique_ptr<DFEntity>> entities;  // every entity but the player's shots
+    std::vector<std::unique_ptr<DFBullet>> playerBullets;
     std::vector<std::unique_ptr<MeshKV>> meshTemplates;
     std::vector<Particles*> particleTemplates;  // owned by the play scene
     std::vector<WrapDuplicate> wrapDuplicates;
@@ -259,10 +278,12 @@ public:
     int32_t lives = 3;
     int32_t bombs = 0;
     std::unique_ptr<DFLevel> level;
-    bool clearing = false;  // entity destructors skip their death effects
     bool gameOver = false;
     float fadeAlpha = 0.5f;
-    int32_t inputMode = 0;  // 0 mouse, 1 game pad
+    int32_t inputMode = kInputMouse;  // an InputMode
+    // What the player asks this tick, read from the devices as it begins
+    // (PlayerInput.h); the player's ship flies by it.
+    PlayerCommand playerCommand;
     float respawnPromptClock = 0.0f;
     int32_t upgradeLevel = 0;
     uint32_t nextUpgradeScore = 0;
@@ -287,8 +308,9 @@ public:
 private:
     void LoadTemplates();
     void MeasurePlayArea();
-    // The device the ship aims with follows the one last used.
-    void UpdateInputMode();
+    // The device the ship aims with follows the one last used; the player's
+    // command of the tick is read.
+    void ReadInput();
     // The steps of a tick, in their order.
     void UpdatePlay(float dt);
     void UpdateScoreThresholds();
@@ -313,10 +335,31 @@ private:
     // keep turrets only.
     void ResolveLinks(const std::vector<EntityLinkFixup>& fixups);
 
+    // What a contact decided that waits for the step's end: a burst of a
+    // particle template, a sound, a death's effects, or the end of an entity
+    // the contact removed.
+    struct ContactEffect {
+        enum Kind : uint8_t { kBurst, kSound, kDeath, kEnd } kind = kBurst;
+        int index = -1;  // the particle template or the sound
+        D3DXVECTOR3 at;  // the contact's position
+        bool tinted = false;
+        D3DXVECTOR3 colour;
+        bool turned = false;  // a spark turned to the contact's heading
+        float heading = 0.0f;
+        float cooldown = 0.0f;  // of the sound
+        DFEntity* entity = nullptr;  // dying, or ending
+        bool byShot = false;  // the other side was a shot
+    };
+    // What one contact does, side by side (DFWorldContacts.cpp).
+    class ContactRules;
+    // The death effects of the entity's type; the blast only when asked
+    // (a contact blasts at once).
+    void RunDeathEffects(DFEntity* entity, const D3DXVECTOR3& at, bool byShot, bool blast);
+    // The entity off its list, handed over; null when no list holds it.
+    std::unique_ptr<DFEntity> TakeEntity(DFEntity* entity);
+
     int updates = 0;
     float lastStep = 0.0f;
-    // Entities the contacts of the current physics step deleted: a later
-    // contact of the same step may still name one. Compared only, never
-    // followed; emptied by the tick after the step.
-    std::vector<const DFEntity*> killedInStep;
+    // In the order the step's contacts decided them.
+    std::vector<ContactEffect> contactEffects;
 };

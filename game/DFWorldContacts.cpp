@@ -3,9 +3,12 @@
 // hit, pickup and death by collision goes through DFWorld::OnContact, which
 // the physics world calls from inside its step: the two sides exchange
 // contact damage, then each side (first, then second) runs its hit rules
-// (alive) or death rules (dead) by entity type, the dead are deleted on the
-// spot, and the touch becomes a bouncing contact only when nobody died and
-// nobody refused it.
+// (alive) or its death rules (dead) by its type's row, and the touch becomes
+// a bouncing contact only when nobody died and nobody refused it. What
+// moves bodies or keeps the score happens at once: damage, pushes, the
+// blast of a death, pickups. The sparks, sounds and deaths wait, in the
+// order the contacts decided them, for the step's end (SweepContacts); a
+// dying entity takes part in no later contact of the step.
 //
 // Categories: 1 the ship and pods, 2 enemy shots, 3 asteroids and debris,
 // 4 player shots, 5 enemies, 6 pickups, 7 bombs and the spawn blast,
@@ -15,7 +18,6 @@
 
 #include "core/Math.h"
 #include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFEnemy.h"
@@ -42,9 +44,7 @@ constexpr CategoryPair kPairs[] = {
     {1, 7, true},  {2, 7, true},  {3, 7, true},  {4, 7, true},  {5, 7, true},  {6, 7, true},  {7, 7, false},
 };
 
-const D3DXVECTOR3 kRock{0.63f, 0.4f, 0.33f};
 const D3DXVECTOR3 kWhite{1.0f, 1.0f, 1.0f};
-const D3DXVECTOR3 kRed{1.0f, 0.25f, 0.25f};
 constexpr float kHitSoundCooldown = 0.05f;
 constexpr float kPointsSoundCooldown = 0.1f;
 
@@ -63,16 +63,6 @@ int32_t Damaged(int32_t health, int32_t damage)
     return int32_t(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
 }
 
-// Whether the entity is still one of the world's.
-bool Listed(const DFWorld& world, const DFEntity* entity)
-{
-    const auto is = [entity](const DFEntity* listed) { return listed == entity; };
-    return std::any_of(world.entities.begin(), world.entities.end(), is) ||
-        std::any_of(world.playerBullets.begin(), world.playerBullets.end(), is);
-}
-
-bool InRange(int type, int first, int last) { return type >= first && type <= last; }
-
 // One side of a contact: the entity, its body, the other's, and where they meet.
 struct Side {
     DFEntity* self;
@@ -81,8 +71,11 @@ struct Side {
     PhysicsObject* otherBody;
 };
 
-// What one contact does, side by side; the world's effects at the contact.
-class ContactRules {
+}  // namespace
+
+// What one contact does, side by side: the world's immediate rules, and the
+// effects it leaves for the step's end.
+class DFWorld::ContactRules {
 public:
     ContactRules(DFWorld& world_, const dContact& contact)
         : world(world_), at(GetContactPosition(contact)), heading(-YawFromDirection(GetContactNormal(contact)))
@@ -92,18 +85,36 @@ public:
     bool Hit(const Side& s, bool& accept, bool& remove);
     // The death rules of a dead side; returns whether it is removed.
     bool Die(const Side& s, bool& accept);
+    // A removed side passes by the rest of the step's contacts; at the
+    // step's end it goes.
+    void Ends(DFEntity* entity)
+    {
+        entity->dying = true;
+        Record(ContactEffect::kEnd, entity, false);
+    }
 
 private:
-    void Spark(int particle, const D3DXVECTOR3& colour) { world.Emit(particle, at, &colour, &heading); }
-    void EmitAtSelf(int particle, const DFEntity* self, const D3DXVECTOR3* colour)
+    void Spark(const HitSpark& spark) { Burst(spark.particle, &spark.colour, true); }
+    void Burst(int particle, const D3DXVECTOR3* colour, bool turned)
     {
-        D3DXVECTOR3 p = at;
-        if (self->mesh) self->mesh->GetPosition(&p, false);
-        world.Emit(particle, p, colour, nullptr);
+        ContactEffect effect;
+        effect.kind = ContactEffect::kBurst;
+        effect.index = particle;
+        effect.at = at;
+        effect.tinted = colour != nullptr;
+        if (colour) effect.colour = *colour;
+        effect.turned = turned;
+        effect.heading = heading;
+        world.contactEffects.push_back(effect);
     }
     void Sound(int sound, float cooldown = 0.0f)
     {
-        if (world.game) world.game->PlaySound(sound, cooldown, false, std::clamp(at.x / 150.0f, -1.0f, 1.0f), nullptr);
+        ContactEffect effect;
+        effect.kind = ContactEffect::kSound;
+        effect.index = sound;
+        effect.at = at;
+        effect.cooldown = cooldown;
+        world.contactEffects.push_back(effect);
     }
     // The other side's momentum at the contact, unless it cannot be destroyed.
     void Push(const Side& s)
@@ -112,11 +123,14 @@ private:
         s.selfBody->AddForceAtPosition(s.otherBody->GetLinearVelocity() * s.otherBody->GetDensity(), at);
     }
     void Collect(const DFEntity* pickup);
-    // An explosion at the contact: shake and push everything near.
-    void Blast()
+    void Record(ContactEffect::Kind kind, DFEntity* entity, bool byShot)
     {
-        world.StartShake(1.0f, 1.0f);
-        world.RadialForce(at, 50.0f, 200.0f, false);
+        ContactEffect effect;
+        effect.kind = kind;
+        effect.at = at;
+        effect.entity = entity;
+        effect.byShot = byShot;
+        world.contactEffects.push_back(effect);
     }
 
     DFWorld& world;
@@ -124,12 +138,12 @@ private:
     float heading;
 };
 
-void ContactRules::Collect(const DFEntity* pickup)
+void DFWorld::ContactRules::Collect(const DFEntity* pickup)
 {
     if (pickup->type == kEntityMultiplier) {
         ++world.multiplier;
         world.multiplierDirty = true;
-        world.Emit(kParticleCollisionBig, at, &kWhite, nullptr);
+        Burst(kParticleCollisionBig, &kWhite, false);
         Sound(kSoundShipUpdate);
     } else {
         world.score += world.multiplier;
@@ -138,135 +152,71 @@ void ContactRules::Collect(const DFEntity* pickup)
     }
 }
 
-bool ContactRules::Hit(const Side& s, bool& accept, bool& remove)
+bool DFWorld::ContactRules::Hit(const Side& s, bool& accept, bool& remove)
 {
-    const int type = s.self->type;
+    const EntityTypeInfo* info = FindEntityType(s.self->type);
     const bool shotHit = s.other->type == kEntityBullet && s.selfBody && s.otherBody && !Indestructible(s.other);
-    if (type == kEntityShip || type == kEntityPod) return false;
-    if (type == kEntityCurrency || type == kEntityMultiplier) {
+    switch (info ? info->contact : kContactInert) {
+    case kContactShip: return false;
+    case kContactPickup:
         remove = true;
         Collect(s.self);
         return false;
-    }
-    if (InRange(type, kEntityAsteroidBig, kEntityAmbient4) || type == kEntityMetalMedium || type == kEntityMetalSmall) {
+    case kContactDebris:
         if (shotHit) {
             Push(s);
-            const bool rock = InRange(type, kEntityAsteroidBig, kEntityAsteroidSmall);
-            Spark(rock ? kParticleCollision2 : kParticleCollision3, rock ? kRock : kWhite);
+            Spark(info->spark);
             Sound(kSoundHit, kHitSoundCooldown);
         }
         return true;
-    }
-    if (InRange(type, kEntityEnemy1, kEntityEnemy8)) {
-        if (s.other->type == kEntityBullet) Spark(kParticleCollision3, kWhite);
+    case kContactCraft: {
+        if (s.other->type == kEntityBullet) Spark(info->spark);
         Push(s);
         auto* enemy = static_cast<DFEnemy*>(s.self);
         if (enemy->state == 0) enemy->state = 1;
         Sound(kSoundHit, kHitSoundCooldown);
         return !(s.selfBody && s.otherBody && s.selfBody->GetCategory() == s.otherBody->GetCategory());
     }
-    if (InRange(type, kEntityBoss1, kEntityTurret)) {
-        Spark(kParticleCollision3, kWhite);
+    case kContactArmour:
+        Spark(info->spark);
         Sound(kSoundHit, kHitSoundCooldown);
         return true;
-    }
-    if (type == kEntityLaser || type == kEntityLaserPath) {
+    case kContactBeam:
         if (Indestructible(s.self)) accept = false;
-        Spark(kParticleCollision2, kRed);
+        Spark(info->spark);
         Sound(kSoundHit, kHitSoundCooldown);
         return false;
-    }
-    if (type == kEntityBullet) {
+    case kContactShot:
         // A bomb or the spawn blast flies on through; any other shot is spent.
         if (Indestructible(s.self))
             accept = false;
         else
             remove = true;
+        return true;
+    case kContactInert: return true;
     }
     return true;
 }
 
-bool ContactRules::Die(const Side& s, bool& accept)
+bool DFWorld::ContactRules::Die(const Side& s, bool& accept)
 {
-    const int type = s.self->type;
     DFEntity* self = s.self;
-    if (type == kEntityShip || type == kEntityPod) {
-        if (world.invulnerableTime != 0.0f) {
-            self->health = std::max(self->health, 1);
-            accept = false;
-            return false;
-        }
-        EmitAtSelf(kParticleExplode, self, nullptr);
-        Sound(kSoundExplosion);
-        Blast();
-        if (world.lives == 0) world.GameOver();
-        return true;
-    }
-    switch (type) {
-    case kEntityCurrency:
-    case kEntityMultiplier: Collect(self); break;
-    case kEntityAsteroidBig:
-        EmitAtSelf(kParticleCollisionBig, self, &kRock);
-        Sound(kSoundExplosionMedium);
-        break;
-    case kEntityAsteroidMedium:
-        EmitAtSelf(kParticleCollisionMed, self, &kRock);
-        Sound(kSoundExplosionSmall);
-        break;
-    case kEntityAsteroidSmall:
-        EmitAtSelf(kParticleCollisionSml, self, &kRock);
-        Sound(kSoundExplosionVerySmall);
-        break;
-    case kEntityMetalMedium:
-        EmitAtSelf(kParticleCollision3, self, &kWhite);
-        Sound(kSoundExplosionSmall);
-        break;
-    case kEntityMetalSmall:
-        EmitAtSelf(kParticleCollision3, self, &kWhite);
-        Sound(kSoundExplosionVerySmall);
-        break;
-    case kEntityTurret:
-        world.Emit(kParticleExplode, at, nullptr, nullptr);
-        Sound(kSoundExplosion);
-        Blast();
-        world.DropCurrency(self, kEntityCurrency, 15);
-        break;
-    case kEntityLaser:
-    case kEntityLaserPath:
-        // A beam belongs to its turret, which deletes it: never here.
+    const EntityTypeInfo* info = FindEntityType(self->type);
+    if (!info) return true;
+    if (info->contact == kContactShip && world.invulnerableTime != 0.0f) {
+        self->health = std::max(self->health, 1);
+        accept = false;
         return false;
-    case kEntityBullet:
-        if (s.other->type == kEntityBullet) {
-            world.Emit(kParticleCollisionMed, at, &kRed, nullptr);
-            Sound(kSoundExplosionSmall);
-        }
-        break;
-    default:
-        if (InRange(type, kEntityAmbient1, kEntityAmbient4)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            Blast();
-            Sound(kSoundExplosionSmall);
-        } else if (InRange(type, kEntityBoss1, kEntityBoss6)) {
-            // A boss plays its own death sequence in its update.
-            return false;
-        } else if (InRange(type, kEntityEnemy5, kEntityEnemy8)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            Blast();
-            world.SplitAsteroid(kEntityMetalSmall, s.selfBody, 3, 4.0f);
-            world.SplitAsteroid(kEntityMetalMedium, s.selfBody, 2, 2.0f);
-            world.DropCurrency(self, kEntityCurrency, 20);
-        } else if (InRange(type, kEntityNone, kEntityEnemy4)) {
-            EmitAtSelf(kParticleExplode, self, nullptr);
-            Sound(kSoundExplosion);
-            world.DropCurrency(self, kEntityCurrency, 5);
-        }
-        break;
     }
+    if (info->contact == kContactPickup) Collect(self);
+    if (!info->removedOnDeath) return false;
+    // The death's effects wait in their place among the step's; its blast
+    // pushes the bodies of this step.
+    const bool byShot = s.other->type == kEntityBullet;
+    Record(ContactEffect::kDeath, self, byShot);
+    if (info->death.blast && (byShot || !info->death.onlyAgainstShots)) world.Blast(at);
     return true;
 }
-}  // namespace
 
 void DFWorld::RegisterContactPairs()
 {
@@ -274,22 +224,15 @@ void DFWorld::RegisterContactPairs()
         PhysicsWorld::SetPairCallback(pair.a, pair.b, pair.meet ? &DFWorld::OnContact : &NoContact);
 }
 
-bool DFWorld::WasKilledInStep(const DFEntity* entity) const
-{
-    return std::find(killedInStep.begin(), killedInStep.end(), entity) != killedInStep.end();
-}
-
 bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
 {
-    const TestDriftfold* running = GetRunningGame();
-    DFWorld* world = running ? running->GetWorld() : nullptr;
     DFEntity* entityA = EntityOf(a);
     DFEntity* entityB = EntityOf(b);
     // A template, or any body that carries no entity, is not part of the
-    // game; nor is an entity an earlier contact of this step deleted (its
-    // pointer is only compared, never followed).
-    if (!world || !entityA || !entityB) return false;
-    if (world->WasKilledInStep(entityA) || world->WasKilledInStep(entityB)) return false;
+    // game; nor is an entity an earlier contact of this step killed.
+    if (!entityA || !entityB || !entityA->world) return false;
+    if (entityA->dying || entityB->dying) return false;
+    DFWorld& world = *entityA->world;
 
     // Both subtractions use the damage values, so two entities can kill each other.
     if (a->GetCategory() != b->GetCategory()) {
@@ -298,7 +241,7 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
         if (!Indestructible(entityB)) entityB->health = Damaged(entityB->health, damageToB);
     }
 
-    ContactRules rules(*world, contact);
+    ContactRules rules(world, contact);
     bool accept = true;
     bool remove[2] = {false, false};
     const Side sides[2] = {{entityA, entityB, a, b}, {entityB, entityA, b, a}};
@@ -313,17 +256,8 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
             remove[i] = rules.Die(s, accept);
         }
     }
-    for (int i = 0; i < 2; ++i) {
-        if (!remove[i]) continue;
-        // A destructor that took the other side along (a ship its pods)
-        // leaves nothing to delete.
-        if (i == 1 && remove[0] && !Listed(*world, sides[1].self)) continue;
-        // Noted before the delete: the destructor may make entities whose
-        // memory takes the old address, but their bodies join the
-        // simulation only after this step, so no later contact names them.
-        world->killedInStep.push_back(sides[i].self);
-        delete sides[i].self;
-    }
+    for (int i = 0; i < 2; ++i)
+        if (remove[i]) rules.Ends(sides[i].self);
     if (!accept || remove[0] || remove[1]) return false;
     return DefaultContactSurface(a, b, contact);
 }

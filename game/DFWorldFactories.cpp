@@ -28,24 +28,6 @@
 #include "ui/UIForm.h"
 
 namespace {
-struct AsteroidKind {
-    int type;
-    float healthBarOffset;  // pixels above the projected centre
-    float spin;  // bound of the random turn rate about y
-};
-constexpr AsteroidKind kAsteroidKinds[] = {
-    {kEntityAsteroidBig, 30, 1.0f}, {kEntityAsteroidMedium, 20, 1.0f}, {kEntityAsteroidSmall, 10, 1.0f},
-    {kEntityMetalMedium, 20, 1.0f}, {kEntityMetalSmall, 10, 1.0f},     {kEntityAmbient1, 10, 0.6f},
-    {kEntityAmbient2, 10, 0.6f},    {kEntityAmbient3, 10, 0.6f},       {kEntityAmbient4, 10, 0.6f},
-};
-
-const AsteroidKind* FindAsteroidKind(int type)
-{
-    for (const AsteroidKind& kind : kAsteroidKinds)
-        if (kind.type == type) return &kind;
-    return nullptr;
-}
-
 struct BulletKind {
     int kind;
     int playerTemplate, enemyTemplate;
@@ -65,16 +47,6 @@ const BulletKind* FindBulletKind(int kind)
     for (const BulletKind& entry : kBulletKinds)
         if (entry.kind == kind) return &entry;
     return nullptr;
-}
-
-enum WarpIn { kWarpNone, kWarpSmall, kWarpMedium, kWarpBig };
-
-WarpIn WarpInOf(int type)
-{
-    if (type >= kEntityEnemy1 && type <= kEntityEnemy4) return kWarpSmall;
-    if (type >= kEntityEnemy5 && type <= kEntityEnemy8) return kWarpMedium;
-    if (type >= kEntityBoss1 && type <= kEntityBoss6) return kWarpBig;
-    return kWarpNone;
 }
 
 D3DXQUATERNION Yaw(float angle) { return QuaternionFromYawPitchRoll(angle, 0.0f, 0.0f); }
@@ -122,9 +94,8 @@ void DFWorld::Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DX
 DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,
                                     bool wrap)
 {
-    const AsteroidKind* kind = FindAsteroidKind(type);
     const EntityTypeInfo* info = FindEntityType(type);
-    if (!kind || !info) return nullptr;
+    if (!info || info->entityClass != kClassAsteroid) return nullptr;
     int index = info->meshTemplate;
     // The five kinds with three looks share one counter: a big, a medium and
     // a big asteroid made in a row take looks 0, 1 and 2.
@@ -138,12 +109,12 @@ DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const
     clone->SetOrientation(Yaw(RandomFloat(-kPi, kPi)));
     scene->AddRenderObject(clone);
     auto* asteroid = new DFAsteroid(game, this, NextId(), type, health, clone, 0);
-    asteroid->healthBarOffset = kind->healthBarOffset;
-    entities.push_back(asteroid);
+    asteroid->healthBarOffset = info->healthBarOffset;
+    entities.emplace_back(asteroid);
     if (health_ != -1) asteroid->wrapX = asteroid->wrapZ = wrap;
     // Drawn whether or not the mesh has a body, so that the game's sequence
     // of draws does not depend on the media.
-    const D3DXVECTOR3 spin{0.0f, RandomFloat(-kind->spin, kind->spin), 0.0f};
+    const D3DXVECTOR3 spin{0.0f, RandomFloat(-info->spin, info->spin), 0.0f};
     PlaceBody(asteroid, velocity);
     if (PhysicsObject* body = BodyOf(asteroid)) {
         body->SetAngularVelocity(spin);
@@ -155,12 +126,13 @@ DFAsteroid* DFWorld::CreateAsteroid(int type, const D3DXVECTOR3& position, const
 
 DFCurrency* DFWorld::CreateCurrency(int type)
 {
-    if (type != kEntityCurrency && type != kEntityMultiplier) return nullptr;
-    MeshKV* clone = CloneTemplate(type == kEntityMultiplier ? kMeshMultiplier : kMeshCurrency);
+    const EntityTypeInfo* info = FindEntityType(type);
+    if (!info || info->entityClass != kClassCurrency) return nullptr;
+    MeshKV* clone = CloneTemplate(info->meshTemplate);
     if (!clone) return nullptr;
     scene->AddRenderObject(clone);
     auto* pickup = new DFCurrency(game, this, type, NextId(), clone, 1);
-    entities.push_back(pickup);
+    entities.emplace_back(pickup);
     if (PhysicsObject* body = BodyOf(pickup)) {
         body->SetLinearDamping(0.0f);
         body->SetUserData(0, pickup);
@@ -186,13 +158,14 @@ void DFWorld::DropCurrency(const DFEntity* source, int type, unsigned count)
         placements.push_back({p + RotateVectorByQuaternion({0.0f, 0.0f, 0.6f * r * f}, turn),
                               v + RotateVectorByQuaternion({0.0f, 0.0f, 5.0f * f}, turn)});
     }
-    const int index = type == kEntityMultiplier ? kMeshMultiplier : kMeshCurrency;
+    const EntityTypeInfo* info = FindEntityType(type);
+    const int index = info && info->entityClass == kClassCurrency ? info->meshTemplate : kMeshCurrency;
     for (const Placement& placement : placements) {
         MeshKV* clone = CloneTemplate(index, placement.position);
         if (!clone) return;
         scene->AddRenderObject(clone);
         auto* pickup = new DFCurrency(game, this, type, NextId(), clone, 1);
-        entities.push_back(pickup);
+        entities.emplace_back(pickup);
         PlaceBody(pickup, placement.velocity);
         if (PhysicsObject* body = BodyOf(pickup)) body->SetLinearDamping(0.0f);
     }
@@ -208,9 +181,9 @@ DFBullet* DFWorld::CreateBullet(int kind, float lifeFactor, bool fromEnemy, cons
     const float life = lifeFactor * (fromEnemy ? entry->enemyLife : entry->playerLife);
     auto* bullet = new DFBullet(game, this, NextId(), clone, kind, fromEnemy, 1, direction, life, ownerId);
     if (fromEnemy)
-        entities.push_back(bullet);
+        entities.emplace_back(bullet);
     else
-        playerBullets.push_back(bullet);
+        playerBullets.emplace_back(bullet);
     scene->AddRenderObject(clone);
     // The launch turn is drawn after the projectile's own draws; the
     // projectile keeps the direction it was given.
@@ -232,10 +205,10 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     MeshKV* clone = CloneTemplate(info->meshTemplate, position);
     if (!clone) return nullptr;
     const int health = health_ == -1 ? info->health : health_;
-    const WarpIn warpIn = WarpInOf(type);
+    const WarpIn warpIn = info->warpIn;
     auto* enemy = new DFEnemy(game, this, NextId(), type, health, clone, weaponKind, 0, 1);
     if (health_ != -1) enemy->wrapX = enemy->wrapZ = wrap;
-    entities.push_back(enemy);
+    entities.emplace_back(enemy);
     // Small and large enemies turn and spin at random, a boss faces its
     // velocity, turrets and beams keep the template's pose.
     D3DXQUATERNION orientation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -251,7 +224,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     PlaceBody(enemy, velocity);
     if (PhysicsObject* body = BodyOf(enemy)) body->SetAngularVelocity(spin);
     if (quiet || warpIn == kWarpNone) return enemy;
-    if (type >= kEntityBoss1 && type <= kEntityBoss6) enemy->MountTurrets();
+    if (info->behaviour == kBehaviourBoss) enemy->MountTurrets();
     const D3DXVECTOR3 red{1.0f, 0.25f, 0.25f};
     const int ripple = warpIn == kWarpSmall ? kParticleWarpRippleSml
         : warpIn == kWarpMedium             ? kParticleWarpRippleMed
@@ -260,10 +233,7 @@ DFEnemy* DFWorld::CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXV
     if (game)
         game->PlaySound(warpIn == kWarpBig ? kSoundShipRespawnBig : kSoundShipRespawn, 0.0f, false, PanAt(position.x),
                         nullptr);
-    if (warpIn == kWarpBig) {
-        StartShake(1.0f, 1.0f);
-        RadialForce(position, 50.0f, 200.0f, false);
-    }
+    if (warpIn == kWarpBig) Blast(position);
     return enemy;
 }
 
@@ -283,13 +253,12 @@ void DFWorld::FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ri
         if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) UpdateBombsDisplay(inGame);
         if (loud) {
             if (game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
-            StartShake(1.0f, 1.0f);
-            RadialForce(position, 50.0f, 200.0f, false);
+            Blast(position);
         }
     }
     if (MeshKV* clone = CloneTemplate(index, start)) {
         auto* bomb = new DFBullet(game, this, NextId(), clone, kWeaponBomb, false, 1, velocity, 1.0f, -1);
-        playerBullets.push_back(bomb);
+        playerBullets.emplace_back(bomb);
         scene->AddRenderObject(clone);
         if (PhysicsObject* body = BodyOf(bomb)) {
             body->SetPosition(start);

@@ -32,7 +32,11 @@ D3DXVECTOR3 NodePosition(const DFEntity* entity)
 
 // Forces reach only the ship, pickups, asteroids, wrecks and the ordinary
 // enemies; bosses, turrets, beams, shots, metal and pods are left alone.
-bool TakesForces(const DFEntity* entity) { return entity->type < kEntityBoss1; }
+bool TakesForces(const DFEntity* entity)
+{
+    const EntityTypeInfo* info = FindEntityType(entity->type);
+    return info && info->takesForces;
+}
 
 // A zero vector has no direction: it takes +z, so that no NaN reaches a body.
 D3DXVECTOR3 DirectionOf(const D3DXVECTOR3& v)
@@ -45,10 +49,11 @@ IntSize LayoutSize() { return g_UIImports.window.layoutSize ? g_UIImports.window
 
 void DFWorld::RadialForce(const D3DXVECTOR3& centre, float radius, float strength, bool velocityBias)
 {
-    for (DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         PhysicsObject* body = entity->mesh ? entity->mesh->GetPhysicsObject() : nullptr;
-        if (!body || !TakesForces(entity)) continue;
-        const D3DXVECTOR3 s = NodePosition(entity) - centre;
+        // What an earlier contact of the step killed is out of the game.
+        if (!body || entity->dying || !TakesForces(entity.get())) continue;
+        const D3DXVECTOR3 s = NodePosition(entity.get()) - centre;
         const float d = VectorLength(s);
         // The entity at the centre (the ship under its own bomb or blast)
         // has no direction to be pushed in: it gets no force.
@@ -61,10 +66,10 @@ void DFWorld::RadialForce(const D3DXVECTOR3& centre, float radius, float strengt
 
 void DFWorld::PullStraysInside(float strength)
 {
-    for (DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         PhysicsObject* body = entity->mesh ? entity->mesh->GetPhysicsObject() : nullptr;
-        if (!body || !TakesForces(entity)) continue;
-        const D3DXVECTOR3 p = NodePosition(entity);
+        if (!body || !TakesForces(entity.get())) continue;
+        const D3DXVECTOR3 p = NodePosition(entity.get());
         if (!(p.x < areaMinX || p.x > areaMaxX || p.z < areaMinZ || p.z > areaMaxZ)) continue;
         body->AddForce(DirectionOf(-p) * (strength * body->GetDensity()));
     }
@@ -75,6 +80,12 @@ void DFWorld::StartShake(float duration, float magnitude)
     shakeDuration = duration;
     shakeRemaining = duration;
     shakeMagnitude = magnitude;
+}
+
+void DFWorld::Blast(const D3DXVECTOR3& at)
+{
+    StartShake(1.0f, 1.0f);
+    RadialForce(at, 50.0f, 200.0f, false);
 }
 
 void DFWorld::UpdateShake(float dt)
@@ -127,9 +138,9 @@ void DFWorld::SplitAsteroid(int pieceType, PhysicsObject* body, unsigned count, 
 
 void DFWorld::DrawHealthBars()
 {
-    for (const DFEntity* entity : entities)
+    for (const auto& entity : entities)
         if (entity->health > 0 && entity->health != kIndestructible && entity->healthBarAlpha > 0.0f)
-            DrawHealthBar(entity);
+            DrawHealthBar(entity.get());
 }
 
 void DFWorld::DrawHealthBar(const DFEntity* entity)
@@ -156,8 +167,8 @@ void DFWorld::DrawHealthBar(const DFEntity* entity)
 
 DFEntity* DFWorld::FindEntity(int entityId) const
 {
-    for (DFEntity* entity : entities)
-        if (entity->id == entityId) return entity;
+    for (const auto& entity : entities)
+        if (entity->id == entityId) return entity.get();
     return nullptr;
 }
 
@@ -174,9 +185,9 @@ int DFWorld::FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& e
 {
     int nearest = -1;
     float best = FLT_MAX;
-    for (const DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         if (entity->id == excludedId || (hostileOnly && !IsPlayerTarget(entity->type))) continue;
-        const float d = PointSegmentDistance(start, end, NodePosition(entity));
+        const float d = PointSegmentDistance(start, end, NodePosition(entity.get()));
         // Strictly nearer only: of equally near entities the first wins.
         if (d < best) {
             best = d;
@@ -184,19 +195,4 @@ int DFWorld::FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& e
         }
     }
     return nearest;
-}
-
-void DFWorld::RemoveEntity(DFEntity* entity)
-{
-    const auto it = std::find(entities.begin(), entities.end(), entity);
-    if (it != entities.end()) entities.erase(it);
-    // A paused game keeps drawing the last duplicates: none may outlive
-    // its node.
-    if (entity->mesh) std::erase_if(wrapDuplicates, [&](const WrapDuplicate& d) { return d.node == entity->mesh; });
-}
-
-void DFWorld::RemoveBullet(DFBullet* bullet)
-{
-    const auto it = std::find(playerBullets.begin(), playerBullets.end(), bullet);
-    if (it != playerBullets.end()) playerBullets.erase(it);
 }

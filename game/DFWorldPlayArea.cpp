@@ -101,7 +101,7 @@ void DFWorld::BuildWrapDuplicates()
 {
     wrapDuplicates.clear();
     const float width = areaMaxX - areaMinX, depth = areaMaxZ - areaMinZ;
-    for (const DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         if (!entity->mesh) continue;
         const D3DXVECTOR3 p = NodePosition(entity->mesh);
         const float r = entity->mesh->GetBoundingRadius();
@@ -126,7 +126,7 @@ void DFWorld::BuildWrapDuplicates()
 
 void DFWorld::FlattenToPlane()
 {
-    for (const DFEntity* entity : entities) {
+    for (const auto& entity : entities) {
         PhysicsObject* body = entity->mesh ? entity->mesh->GetPhysicsObject() : nullptr;
         if (!body) continue;
         D3DXVECTOR3 v = body->GetLinearVelocity();

@@ -15,6 +15,7 @@
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
@@ -71,10 +72,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
         invulnerableTime = 1.0f;
         respawnPromptClock = 0.0f;
     }
-    if (ship) {
-        delete ship;
-        ship = nullptr;
-    }
+    if (ship) Retire(ship);
     if (!restore) {
         if (lives != 0) --lives;
         UpdateLivesDisplay(InGameForm(game));
@@ -82,7 +80,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
     MeshKV* clone = CloneTemplate(kMeshShip, origin);
     if (!clone) return nullptr;
     ship = new DFShip(game, this, kEntityShip, NextId(), 1, clone);
-    entities.push_back(ship);
+    entities.emplace_back(ship);
     if (PhysicsObject* body = clone->GetPhysicsObject()) {
         body->SetPosition(origin);
         body->SetUserData(0, ship);
@@ -117,7 +115,7 @@ DFShip* DFWorld::SpawnPod(bool quiet)
     MeshKV* clone = CloneTemplate(kMeshPod, p);
     if (!clone) return nullptr;
     auto* pod = new DFShip(game, this, kEntityPod, NextId(), 1, clone);
-    entities.push_back(pod);
+    entities.emplace_back(pod);
     ship->pods.push_back(pod);
     const PhysicsObject* shipBody = ship->mesh ? ship->mesh->GetPhysicsObject() : nullptr;
     const D3DXVECTOR3 shipVelocity = shipBody ? shipBody->GetLinearVelocity() : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
@@ -149,10 +147,8 @@ void DFWorld::WarpOutShip()
     if (ship->mesh) ship->mesh->GetPosition(&p, false);
     Emit(kParticleWarpRippleSml, p, &kWarpBlue);
     if (game) game->PlaySound(kSoundShipRespawn, 0.0f, false, PanAt(p.x), nullptr);
-    StartShake(1.0f, 1.0f);
-    RadialForce(p, 50.0f, 200.0f, false);
-    delete ship;
-    ship = nullptr;
+    Blast(p);
+    Retire(ship);
 }
 
 void DFWorld::UpgradeStep()
@@ -178,7 +174,7 @@ void DFWorld::UpgradeStep()
             nextUpgradeScore = kNoThreshold;
         }
         SpawnPod(false);
-        ShowStatusMessage(7, 1.0f);
+        ShowStatusMessage(kStatusWeaponUpgrade, 1.0f);
         if (game) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
     }
     if (UIForm* inGame = InGameForm(game)) UpdateUpgradeDisplay(inGame, upgradeLevel);
@@ -197,11 +193,11 @@ void DFWorld::GameOver()
     if (attractMode) return;
     gameOver = true;
     if (level) level->running = false;
-    ShowStatusMessage(2, 3.0f);
+    ShowStatusMessage(kStatusGameOver, 3.0f);
     const int mode = game ? game->GetGameMode() : -1;
-    if (mode != 0 && mode != 1) return;
+    if (mode != kGameCampaign && mode != kGameChallenge) return;
     if (UIForm* inGame = InGameForm(game)) inGame->ShowDelayed(false, 3.0f, false, false);
-    if (UIForm* post = game->GetForm(mode == 0 ? kFormPostCampaign : kFormPostChallenge))
+    if (UIForm* post = game->GetForm(mode == kGameCampaign ? kFormPostCampaign : kFormPostChallenge))
         post->ShowDelayed(true, 5.0f, false, false);
 }
 
@@ -217,7 +213,7 @@ void DFWorld::EvaluateAchievements(DFProfile* profile, std::vector<int>& earned)
         score > 9999,
         score > 4999,
         progress[kProgressBosses] > 4,
-        game && game->GetGameMode() == 0 && allMissions,
+        game && game->GetGameMode() == kGameCampaign && allMissions,
         progress[kProgressSpare] > 6,
         progress[kProgressFirstShot] / 60 > 2,
         progress[kProgressFirstLoss] != -1 && progress[kProgressFirstLoss] / 60 > 9,
@@ -241,10 +237,9 @@ void DFWorld::StopLoopingSounds()
     }
     // Still charging or boosting after the pause, the ship starts them again.
     if (ship) ship->wasThrusting = ship->wasCharging = false;
-    for (DFEntity* entity : entities) {
-        const EntityTypeInfo* info = FindEntityType(entity->type);
-        if (!info || info->entityClass != kClassEnemy) continue;
-        auto* enemy = static_cast<DFEnemy*>(entity);
+    for (const auto& entity : entities) {
+        if (ClassOf(entity->type) != kClassEnemy) continue;
+        auto* enemy = static_cast<DFEnemy*>(entity.get());
         if (!enemy->thrustSound) continue;
         enemy->thrustSound->Stop(-1, true);
         enemy->wasThrusting = false;

@@ -49,7 +49,7 @@ void EnterSection(MemoryFile& file)
     file.Skip(1);
 }
 
-bool IsBeam(const DFEntity* e) { return e && (e->type == kEntityLaser || e->type == kEntityLaserPath); }
+bool IsBeam(const DFEntity* e) { return e && BehaviourOf(e->type) == kBehaviourBeam; }
 }  // namespace
 
 void DFWorld::SaveState(MemoryFile* file)
@@ -59,7 +59,7 @@ void DFWorld::SaveState(MemoryFile* file)
         char line[64];
         std::snprintf(line, sizeof line, "$entities %d {\n", int(entities.size()));
         file->WriteString(line);
-        for (DFEntity* entity : entities) entity->WriteSnapshot(*file);
+        for (const auto& entity : entities) entity->WriteSnapshot(*file);
         file->WriteString("}\n");
     }
     file->WriteString("$level {\n");
@@ -164,15 +164,14 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
         auto* owner = static_cast<DFEnemy*>(fixup.entity);
         DFEntity* beam = FindEntity(fixup.targetId);
         bool held = false;
-        for (DFEntity* e : entities)
-            if (e->type >= kEntityEnemy1 && e->type <= kEntityLaserPath && static_cast<DFEnemy*>(e)->laserBeam == beam)
-                held = true;
+        for (const auto& e : entities)
+            if (ClassOf(e->type) == kClassEnemy && static_cast<DFEnemy*>(e.get())->laserBeam == beam) held = true;
         owner->laserBeam = IsBeam(beam) && beam != owner && !held ? beam : nullptr;
     }
     // A boss lists turrets only: any other entity would go with it.
-    for (DFEntity* e : entities) {
-        if (e->type < kEntityBoss1 || e->type > kEntityBoss6) continue;
-        for (int32_t& turretId : static_cast<DFEnemy*>(e)->turretIds) {
+    for (const auto& e : entities) {
+        if (BehaviourOf(e->type) != kBehaviourBoss) continue;
+        for (int32_t& turretId : static_cast<DFEnemy*>(e.get())->turretIds) {
             const DFEntity* turret = turretId == -1 ? nullptr : FindEntity(turretId);
             if (turret && turret->type != kEntityTurret) turretId = -1;
         }
@@ -182,7 +181,7 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
 void DFWorld::WriteGameState(MemoryFile& file) const
 {
     GameStateBlock b{};
-    b.gameMode = game ? game->GetGameMode() : 0;
+    b.gameMode = game ? game->GetGameMode() : kGameCampaign;
     b.selectedMission = game ? game->GetSelectedMission() : 0;
     b.loadout = loadout;
     b.invulnerableTime = invulnerableTime;
@@ -224,7 +223,7 @@ bool DFWorld::ReadGameState(MemoryFile& file)
     if (!file.ReadExact(&b, int(sizeof b))) return false;
     // The shell indexes its scene list with the mission: only values it has.
     if (game) {
-        game->SetGameMode(std::clamp(b.gameMode, int32_t(0), int32_t(1)));
+        game->SetGameMode(std::clamp(b.gameMode, int32_t(kGameCampaign), int32_t(kGameChallenge)));
         game->SetSelectedMission(std::clamp(b.selectedMission, int32_t(0), kLastMission));
     }
     loadout = b.loadout;

@@ -12,43 +12,45 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/GamePad.h"
-#include "core/Keyboard.h"
 #include "core/Math.h"
-#include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
+#include "game/PlayerInput.h"
 #include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
+#include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneHost.h"
 #include "ui/UIForm.h"
 #include "ui/UIImports.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 
 namespace {
-// One pass over a list: every entry updates, those that ask to go are
-// deleted after the pass (each destructor takes its entity off the list).
-// Entities made during the pass update from the next tick on.
+// One pass over a list: every entry updates, those that ask to go retire
+// after the pass. Entities made during the pass update from the next tick
+// on; one taken out during the pass (a beam its turret drops) moves the
+// later ones down a place.
 template <class T>
-void RunEntityPass(std::vector<T*>& list, float dt)
+void RunEntityPass(DFWorld& world, std::vector<std::unique_ptr<T>>& list, float dt)
 {
     std::vector<T*> done;
     const size_t count = list.size();
     for (size_t i = 0; i < count && i < list.size(); ++i)
-        if (list[i]->Update(dt)) done.push_back(list[i]);
-    for (T* entity : done) delete entity;
+        if (list[i]->Update(dt)) done.push_back(list[i].get());
+    for (T* entity : done) world.Retire(entity);
 }
 
 // The attract field: one big asteroid a tick until the weight reaches this.
@@ -66,10 +68,7 @@ void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
-    // The physics step of this tick is over: its deleted entities are gone
-    // from every body, and their addresses may be taken again.
-    killedInStep.clear();
-    UpdateInputMode();
+    ReadInput();
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);
     if (!attractMode && level && ship && level->running && !paused) UpdateLevel(dt);
@@ -89,25 +88,23 @@ void DFWorld::Update(float dt)
     UpdateCover(dt);
 }
 
-void DFWorld::UpdateInputMode()
+void DFWorld::ReadInput()
 {
-    // A mouse moved far enough takes over; a pad takes over only from the
-    // mouse, and only with one of the buttons play uses.
-    if (g_Mouse && (std::abs(g_Mouse->GetDeltaX()) >= 5 || std::abs(g_Mouse->GetDeltaY()) >= 5)) {
-        inputMode = 0;
-        return;
-    }
-    if (inputMode == 0 && g_GamePad && g_GamePad->IsConnected() &&
-        (g_GamePad->IsDown(PAD_BUTTON_A) || g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_Y)))
-        inputMode = 1;
+    inputMode = FollowInputDevice(inputMode);
+    // The current camera's view of the play plane: the host's scene's
+    // camera, else the play scene's own.
+    Scene* hostScene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
+    const CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr;
+    if (!camera && scene) camera = scene->GetCamera();
+    playerCommand = ReadPlayerCommand(inputMode, camera);
 }
 
 void DFWorld::UpdatePlay(float dt)
 {
     const float scaled = dt * timeScale;
-    RunEntityPass(playerBullets, dt);
+    RunEntityPass(*this, playerBullets, dt);
     scene->Update(scaled);
-    RunEntityPass(entities, dt);
+    RunEntityPass(*this, entities, dt);
     flattenClock += scaled;
     if (flattenClock >= 1.0f) {
         flattenClock = 0.0f;
@@ -119,7 +116,7 @@ void DFWorld::UpdatePlay(float dt)
         respawnPromptClock += dt;
         if (respawnPromptClock > 8.0f) {
             respawnPromptClock = 0.0f;
-            ShowStatusMessage(4, 1.0f);
+            ShowStatusMessage(kStatusLaunchPrompt, 1.0f);
         }
     }
     UpdateScoreThresholds();
@@ -142,8 +139,8 @@ void DFWorld::UpdateScoreThresholds()
         if (game && game->IsPlaying()) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
         if (inGame) display(inGame);
     };
-    extra(lives, nextLifeScore, 10000, 5, UpdateLivesDisplay);
-    extra(bombs, nextBombScore, 5000, 6, UpdateBombsDisplay);
+    extra(lives, nextLifeScore, 10000, kStatusExtraLife, UpdateLivesDisplay);
+    extra(bombs, nextBombScore, 5000, kStatusExtraBomb, UpdateBombsDisplay);
 }
 
 void DFWorld::UpdatePlayTime(float dt)
@@ -216,9 +213,9 @@ void DFWorld::UpdateLevel(float dt)
         for (int m = 0; m < 9 && float(m + 1) / 9.0f <= progress; ++m) row += '-';
         progressLabel->SetText(row.c_str());
     }
-    const int mode = game ? game->GetGameMode() : 0;
+    const int mode = game ? game->GetGameMode() : kGameCampaign;
     const bool timeUp = level->running && level->GetElapsed() >= duration;
-    if (mode == 0 && timeUp) {
+    if (mode == kGameCampaign && timeUp) {
         // Strays drift back in to be destroyed.
         levelEndClock += dt * timeScale;
         if (levelEndClock >= 1.0f) {
@@ -243,9 +240,9 @@ void DFWorld::UpdateDisplay()
     if (scoreLabel && scoreDirty) {
         scoreDirty = false;
         scoreLabel->SetInteger(int(score));
-        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == 1) {
+        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge) {
             hiScoreBeaten = true;
-            ShowStatusMessage(3, 3.0f);
+            ShowStatusMessage(kStatusNewHiScore, 3.0f);
             game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
         }
         if (hiScoreBeaten) {
@@ -281,11 +278,9 @@ void DFWorld::UpdateRespawnClick(float dt)
 {
     if (ship || lives == 0 || paused) return;
     if (respawnCooldown != 0.0f) respawnCooldown = std::max(respawnCooldown - dt, 0.0f);
-    const bool asked = (g_Mouse && g_Mouse->IsNewPress(0)) ||
-        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_A));
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    if (!asked || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
-    if (g_Mouse) g_Mouse->Consume(0);
+    if (!playerCommand.respawn || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
+    TakeRespawnClick();
     SpawnShip(false, false);
     spawnBlastArmed = true;
     respawnCooldown = 1.0f;
@@ -293,7 +288,7 @@ void DFWorld::UpdateRespawnClick(float dt)
 
 void DFWorld::UpdatePauseKeys()
 {
-    if (!g_Keyboard || !(g_Keyboard->IsKeyDown(KEY_ESCAPE) || g_Keyboard->IsKeyDown(KEY_SPACE))) return;
+    if (!playerCommand.pause) return;
     if (!ship && lives == 0) return;
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
     UIForm* pause = game ? game->GetForm(kFormDlgPause) : nullptr;
@@ -303,17 +298,15 @@ void DFWorld::UpdatePauseKeys()
     StopLoopingSounds();
     pause->Show(true, true, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
-    g_Keyboard->Consume(KEY_ESCAPE);
-    g_Keyboard->Consume(KEY_SPACE);
+    TakePauseKeys();
 }
 
 void DFWorld::UpdateBombKey()
 {
     if (!ship || ship->bombTimer != 0.0f || paused) return;
-    // Enter is read (and consumed) only when a bomb could drop.
-    const bool asked = (g_Keyboard && g_Keyboard->IsKeyDown(KEY_ENTER, true)) || (g_Mouse && g_Mouse->IsNewPress(2)) ||
-        (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(PAD_BUTTON_Y));
-    if (!asked) return;
+    // Enter is used up only where a bomb could drop.
+    TakeBombKey();
+    if (!playerCommand.bomb) return;
     if (bombs != 0) {
         ship->bombTimer = 1.0f;
         FireBomb(ShipPosition(ship), 2, true, true);

@@ -47,9 +47,9 @@ uint64_t HashWorldState(const DFWorld& world)
 {
     StateHash h;
     h.Add(world.entities.size());
-    for (const DFEntity* e : world.entities) AddEntity(h, *e);
+    for (const auto& e : world.entities) AddEntity(h, *e);
     h.Add(world.playerBullets.size());
-    for (const DFBullet* b : world.playerBullets) AddEntity(h, *b);
+    for (const auto& b : world.playerBullets) AddEntity(h, *b);
     h.Add(world.score);
     h.Add(world.lives);
     h.Add(world.bombs);

@@ -243,6 +243,7 @@ void PhysicsWorld::Step(float, bool tick)
         // An ODE fault was logged; the step is dropped.
     }
     dJointGroupEmpty(contactGroup);
+    if (stepEnd) stepEnd(stepEndUser);
     stepping = false;
     DestroyDeferred();
     if (!pendingBuilds.empty()) {
@@ -353,6 +354,12 @@ void PhysicsWorld::Collide(dGeomID geom1, dGeomID geom2)
         if (body1 == body2) body2 = nullptr;
         dJointAttach(joint, body1, body2);
     }
+}
+
+void PhysicsWorld::SetStepEndHandler(StepEndHandler handler, void* user)
+{
+    stepEnd = handler;
+    stepEndUser = handler ? user : nullptr;
 }
 
 void PhysicsWorld::SetPairCallback(int a, int b, ContactCallback fn)

@@ -78,6 +78,15 @@ public:
     // caller knows); dt is not used: a step always lasts the fixed length.
     void Step(float dt, bool tick);
 
+    // Called once at the end of every step that ran, after its contacts and
+    // its integration, while the step still defers: what it frees is
+    // destroyed, and what it makes is built, as the step closes. The pair
+    // callbacks' owner plays there what its contacts decided. One at a time;
+    // null takes it away.
+    using StepEndHandler = void (*)(void* user);
+    void SetStepEndHandler(StepEndHandler handler, void* user);
+    bool HasStepEndHandler(void* user) const { return stepEnd && stepEndUser == user; }
+
     static void SetPairCallback(int categoryA, int categoryB, ContactCallback fn);
     static bool FindPairCallback(int categoryA, int categoryB, int* index);
     static void ClearPairCallbacks();
@@ -179,6 +188,8 @@ private:
     dJointGroupID contactGroup = nullptr;
     dContactGeom scratch[64];
     bool stepping = false;
+    StepEndHandler stepEnd = nullptr;
+    void* stepEndUser = nullptr;
     std::vector<dJointID> deferredJoints;
     std::vector<dGeomID> deferredGeoms;
     std::vector<dTriMeshDataID> deferredTriMeshData;

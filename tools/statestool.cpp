@@ -112,8 +112,8 @@ void BossFight(DFGame* shell, DFWorld* world)
     world->SpawnPod(true);
     AsteroidField(world, 4);
     world->CreateEnemy(kEntityBoss1, {-30, 0, 0}, {3, 0, 0}, kWeaponEmpty, -1, false, false);
-    for (int type = kEntityEnemy1; type <= kEntityEnemy8; ++type) {
-        const int i = type - kEntityEnemy1;
+    for (int type = kEntityGunship; type <= kEntityLancer; ++type) {
+        const int i = type - kEntityGunship;
         world->CreateEnemy(type, {float(i % 4) * 18.0f - 27.0f, 0, i < 4 ? 22.0f : -22.0f}, {0, 0, 0}, kWeaponEmpty, -1,
                            false, false);
     }

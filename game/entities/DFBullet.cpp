@@ -65,16 +65,7 @@ DFBullet::DFBullet(DFGame* game_, DFWorld* world_, int id_, MeshKV* mesh_, int k
     }
 }
 
-DFBullet::~DFBullet()
-{
-    if (!world) return;
-    if (fromEnemy)
-        world->RemoveEntity(this);
-    else
-        world->RemoveBullet(this);
-    DeleteMesh();
-    DeleteOwnedParticles(smokeTrail);
-}
+DFBullet::~DFBullet() { DeleteOwnedParticles(smokeTrail); }
 
 namespace {
 constexpr float kMissileThrust = 100.0f;

@@ -50,7 +50,7 @@ public:
     // an enemy's missile or sidewinder trails smoke.
     DFBullet(DFGame* game_, DFWorld* world_, int id_, MeshKV* mesh_, int kind_, bool fromEnemy_, int damage,
              const D3DXVECTOR3& direction_, float life_, int ownerId_);
-    // Leaves its list, deletes its mesh and its trail.
+    // Frees its smoke trail.
     ~DFBullet() override;
 
     // True when the projectile asks to go: its life is over, or a

@@ -35,13 +35,6 @@ DFCurrency::DFCurrency(DFGame* game_, DFWorld* world_, int type_, int id_, MeshK
     mesh = mesh_;
 }
 
-DFCurrency::~DFCurrency()
-{
-    if (!world) return;
-    world->RemoveEntity(this);
-    DeleteMesh();
-}
-
 bool DFCurrency::Update(float dt)
 {
     world->WrapPosition(this, true, true);

@@ -10,8 +10,6 @@ class DFCurrency final : public DFEntity {
 public:
     // Health 1, contact damage 0.
     DFCurrency(DFGame* game_, DFWorld* world_, int type_, int id_, MeshKV* mesh_, int value_);
-    // Leaves the world's list and deletes its mesh.
-    ~DFCurrency() override;
 
     // Wrap, then the life and the pull; true when its life is over.
     bool Update(float dt) override;

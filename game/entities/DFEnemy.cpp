@@ -17,25 +17,6 @@
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 
-namespace {
-struct EnemyTuning {
-    float healthBarOffset;  // < 0: left as it is
-    float thrust;
-    float maxSpeed;
-    float turnRate;
-    float stateTimer;
-};
-// Types 11 to 18; bosses, turrets and beams keep the defaults but for their
-// state timer 0.
-constexpr EnemyTuning kEnemyTuning[8] = {
-    {20.0f, 20.0f, 8.0f, 3.0f, 0.5f},  {20.0f, 38.0f, 18.0f, 3.0f, 0.5f}, {20.0f, 120.0f, 12.5f, 3.0f, 0.5f},
-    {20.0f, 15.0f, 22.0f, 3.0f, 0.5f}, {20.0f, 10.0f, 8.0f, 0.5f, 0.5f},  {20.0f, 7.0f, 8.0f, 0.5f, 0.5f},
-    {20.0f, 15.0f, 3.0f, 0.5f, 0.5f},  {20.0f, 15.0f, 3.0f, 0.5f, 0.5f},
-};
-
-bool IsBoss(int type) { return type >= kEntityBoss1 && type <= kEntityBoss6; }
-}  // namespace
-
 DFEnemy::DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_,
                  int extra_, int contactDamage_)
     : DFEntity(game_, world_, type_, id_, health_, contactDamage_, extra_), weaponKind(weaponKind_)
@@ -48,28 +29,31 @@ DFEnemy::DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_
         wanderPoint.x = RandomFloat(world->areaMinX, world->areaMaxX);
     }
     ApplyTuning();
-    if (type >= kEntityEnemy1 && type <= kEntityEnemy8) FindMounts();
+    if (const EntityTypeInfo* info = FindEntityType(type); info && info->contact == kContactCraft) FindMounts();
     if (world) world->hostileWeight += hostileWeight;
 }
 
 void DFEnemy::ApplyTuning()
 {
-    hostileWeight = HostileWeightOf(type);
-    if (type >= kEntityEnemy1 && type <= kEntityEnemy8) {
-        const EnemyTuning& t = kEnemyTuning[type - kEntityEnemy1];
-        healthBarOffset = t.healthBarOffset;
-        thrust = t.thrust;
-        maxSpeed = t.maxSpeed;
-        turnRate = t.turnRate;
-        stateTimer = t.stateTimer;
-        if (type == kEntityEnemy1 + 1) sideTimer = 0.75f;
-        if (type == kEntityEnemy8) fireTimer = RandomFloat(1.0f, 5.0f);
-    } else if (IsBoss(type)) {
+    const EntityTypeInfo* info = FindEntityType(type);
+    hostileWeight = info ? info->hostileWeight : 0;
+    const EnemyBehaviour behaviour = Behaviour();
+    if (const EnemyTuning* t = info ? info->tuning : nullptr) {
+        healthBarOffset = t->healthBarOffset;
+        thrust = t->thrust;
+        maxSpeed = t->maxSpeed;
+        turnRate = t->turnRate;
+        stateTimer = t->stateTimer;
+        if (behaviour == kBehaviourRammer) sideTimer = 0.75f;
+        if (behaviour == kBehaviourLancer) fireTimer = RandomFloat(1.0f, 5.0f);
+    } else if (behaviour == kBehaviourBoss) {
         wanderPoint = {20.0f, 0.0f, 0.0f};
-    } else if (type == kEntityTurret) {
+    } else if (behaviour == kBehaviourTurret) {
         fireTimer = RandomFloat(1.0f, 5.0f);
     }
 }
+
+EnemyBehaviour DFEnemy::Behaviour() const { return BehaviourOf(type); }
 
 void DFEnemy::FindMounts()
 {
@@ -106,23 +90,7 @@ void DFEnemy::FindMounts()
     }
 }
 
-DFEnemy::~DFEnemy()
-{
-    if (!world) return;
-    if ((type == kEntityEnemy8 || type == kEntityTurret) && laserVoice != -1)
-        if (SoundEffect* laser = game ? game->GetSound(kSoundLaserTurret) : nullptr) laser->Stop(laserVoice, true);
-    if (IsBoss(type)) ++world->achievementProgress.values[4];
-    world->RemoveEntity(this);
-    DeleteMesh();
-    thrustSound.reset();
-    DeleteOwnedParticles(trail);
-    delete laserBeam;
-    laserBeam = nullptr;
-    if (IsBoss(type) && !world->clearing)
-        for (int32_t turretId : turretIds)
-            if (turretId != -1) delete world->FindEntity(turretId);
-    world->hostileWeight -= hostileWeight;
-}
+DFEnemy::~DFEnemy() { DeleteOwnedParticles(trail); }
 
 bool DFEnemy::Update(float dt)
 {
@@ -131,21 +99,18 @@ bool DFEnemy::Update(float dt)
     TickHealthBar(dt);
     if (!insideX || !insideZ) world->UpdateInsideFlags(this);
     bool remove = false;
-    switch (type) {
-    case kEntityEnemy1: remove = UpdateEnemy1(dt); break;
-    case kEntityEnemy1 + 1: remove = UpdateKind(dt, &DFEnemy::AttackEnemy2); break;
-    case kEntityEnemy1 + 2: remove = UpdateKind(dt, &DFEnemy::AttackEnemy3); break;
-    case kEntityEnemy4: remove = UpdateKind(dt, &DFEnemy::AttackEnemy4); break;
-    case kEntityEnemy5: remove = UpdateKind(dt, &DFEnemy::AttackEnemy5); break;
-    case kEntityEnemy5 + 1:
-    case kEntityEnemy5 + 2: remove = UpdateKind(dt, &DFEnemy::AttackEnemy6); break;
-    case kEntityEnemy8: remove = UpdateKind(dt, &DFEnemy::AttackEnemy8); break;
-    case kEntityTurret: remove = UpdateLaserTurret(dt); break;
-    case kEntityLaser:
-    case kEntityLaserPath: remove = UpdateLaserBeam(dt); break;
-    default:
-        if (IsBoss(type)) remove = UpdateBoss(dt);
-        break;
+    switch (Behaviour()) {
+    case kBehaviourGunship: remove = UpdateGunship(dt); break;
+    case kBehaviourRammer: remove = UpdateKind(dt, &DFEnemy::AttackRammer); break;
+    case kBehaviourStrafer: remove = UpdateKind(dt, &DFEnemy::AttackStrafer); break;
+    case kBehaviourDodger: remove = UpdateKind(dt, &DFEnemy::AttackDodger); break;
+    case kBehaviourTwin: remove = UpdateKind(dt, &DFEnemy::AttackTwin); break;
+    case kBehaviourGunline: remove = UpdateKind(dt, &DFEnemy::AttackGunline); break;
+    case kBehaviourLancer: remove = UpdateKind(dt, &DFEnemy::AttackLancer); break;
+    case kBehaviourBoss: remove = UpdateBoss(dt); break;
+    case kBehaviourTurret: remove = UpdateLaserTurret(dt); break;
+    case kBehaviourBeam: remove = UpdateLaserBeam(dt); break;
+    case kBehaviourNone: break;
     }
     // The physics engine's automatic disabling must not freeze an enemy.
     if (PhysicsObject* body = Body(); body && !body->IsEnabled()) body->SetEnabled(true);

@@ -1,6 +1,7 @@
-// DFEnemy: every hostile craft: the eight enemy kinds (types 11 to 18), the
-// six bosses (19 to 24), the turret (25) and the two laser-beam entities
-// (26, 27). The constructor applies the type's tuning, finds the weapon
+// DFEnemy: every hostile craft: the eight enemy kinds (the gunship, rammer,
+// strafer, dodger, twin, wing, catamaran and lancer), the six bosses, the
+// turret and the two laser-beam entities. Its type's row names its behaviour
+// and tuning (EntityTypes.h). The constructor applies the tuning, finds the weapon
 // mounts and the thrust trail on the mesh and adds the type's hostile weight
 // to the world's; the destructor takes it all down again. The behaviours
 // belong to the enemy's update.
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "game/entities/DFEntity.h"
+#include "game/entities/EntityTypes.h"
 
 class Particles;
 class PhysicsObject;
@@ -69,9 +71,9 @@ public:
     // the play area (z first).
     DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_, int extra_,
             int contactDamage_);
-    // Stops its laser voice, counts a boss, leaves the world's list, deletes
-    // its mesh, sound, trail and beam; a boss takes its turrets with it
-    // unless the world is clearing; its hostile weight goes.
+    // Frees its trail and thrust sound. When it leaves the world, the world
+    // stops its laser voice, takes its beam along and its hostile weight
+    // away; when a boss dies its turrets go with it.
     ~DFEnemy() override;
 
     bool Update(float dt) override;
@@ -111,7 +113,7 @@ public:
     float puffDistance = 0.0f;
     std::unique_ptr<SoundEffect> thrustSound;
     Particles* trail = nullptr;  // owned; a child of the mesh in the play scene
-    DFEntity* laserBeam = nullptr;  // owned
+    DFEntity* laserBeam = nullptr;  // its own beam, in the world's list; goes with it
     std::vector<WeaponMount> mounts;
     std::vector<int32_t> turretIds;  // bosses: the turrets riding on them, -1 gone
     // The boss mesh's tag point each turret rides, beside its id; -1 none.
@@ -138,7 +140,7 @@ public:
     void FireWeapons(float dt);
 
     // The behaviours; only a boss whose fade ended returns true.
-    bool UpdateEnemy1(float dt);
+    bool UpdateGunship(float dt);
     bool UpdateBoss(float dt);
     bool UpdateLaserTurret(float dt);
     bool UpdateLaserBeam(float dt);
@@ -162,24 +164,26 @@ private:
     D3DXVECTOR3 Velocity() const;
     bool ShipPosition(D3DXVECTOR3& out) const;
     void DrawWanderPoint();  // z first, then x, in the play area
-    // The state decision of types 12 to 18, then attack or wander.
+    // The state decision of every kind but the gunship, then attack or wander.
     void Decide(float dt);
     bool UpdateKind(float dt, void (DFEnemy::*attack)(float));
-    // Trail heading, the type-11 thrust loop, last tick's state and thrust.
+    // Trail heading, the gunship's thrust loop, last tick's state and thrust.
     void CommonTail();
-    void AttackEnemy2(float dt);
-    void AttackEnemy3(float dt);
-    void AttackEnemy4(float dt);
-    void AttackEnemy5(float dt);
-    void AttackEnemy6(float dt);  // also type 17
-    void AttackEnemy8(float dt);
-    // Types 16 to 18: the 25..28 band, the guns and the strafe.
+    void AttackRammer(float dt);
+    void AttackStrafer(float dt);
+    void AttackDodger(float dt);
+    void AttackTwin(float dt);
+    void AttackGunline(float dt);  // the wing and the catamaran
+    void AttackLancer(float dt);
+    // The wing, catamaran and lancer: the 25..28 band, the guns and the strafe.
     void HoldBand(const D3DXVECTOR3& target, float dt);
     void TickStrafeSide(float dt);
-    // The owned beam at this enemy's pose; deleted.
+    // Its beam at this enemy's pose; the beam taken out of the world.
     void PlaceBeam(DFEntity* beam) const;
     void DropBeam();
     void ApplyTuning();
+    // The behaviour its type's row names.
+    EnemyBehaviour Behaviour() const;
     // Trail, thrust sound and weapon mounts from the mesh's tag points.
     void FindMounts();
 };

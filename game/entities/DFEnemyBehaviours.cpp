@@ -8,7 +8,6 @@
 
 #include "audio/SoundEffect.h"
 #include "core/Math.h"
-#include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
@@ -192,9 +191,9 @@ void DFEnemy::Decide(float dt)
     thrusting = false;
     stateTimer -= dt;
     if (stateTimer >= 0.0f) return;
-    const bool attack = world->ship || (type == kEntityEnemy8 && laserBeam);
+    const bool attack = world->ship || (Behaviour() == kBehaviourLancer && laserBeam);
     state = attack ? 1 : 2;
-    if (type != kEntityEnemy8 || state == 2) DrawWanderPoint();
+    if (Behaviour() != kBehaviourLancer || state == 2) DrawWanderPoint();
     if (state == 2) stateTimer = RandomFloat(3.0f, 5.0f);
 }
 
@@ -206,7 +205,7 @@ void DFEnemy::CommonTail()
         const int count = settings ? std::min(int(settings->max), trail->GetRecordCount()) : 0;
         for (int i = 0; i < count; ++i) trail->GetParticle(i).rotation = -heading;
     }
-    if (type == kEntityEnemy1 && thrustSound) {
+    if (Behaviour() == kBehaviourGunship && thrustSound) {
         const float pan = world->areaMaxX != 0.0f ? Position().x / world->areaMaxX : 0.0f;
         if (thrusting && !wasThrusting) {
             thrustSound->Play(true, nullptr);
@@ -221,7 +220,7 @@ void DFEnemy::CommonTail()
     wasThrusting = thrusting;
 }
 
-bool DFEnemy::UpdateEnemy1(float dt)
+bool DFEnemy::UpdateGunship(float dt)
 {
     thrusting = false;
     stateTimer -= dt;
@@ -252,7 +251,7 @@ bool DFEnemy::UpdateKind(float dt, void (DFEnemy::*attack)(float))
     return false;
 }
 
-void DFEnemy::AttackEnemy2(float dt)
+void DFEnemy::AttackRammer(float dt)
 {
     D3DXVECTOR3 target = wanderPoint;
     ShipPosition(target);
@@ -267,7 +266,7 @@ void DFEnemy::AttackEnemy2(float dt)
     ClampSpeed(maxSpeed);
 }
 
-void DFEnemy::AttackEnemy3(float dt)
+void DFEnemy::AttackStrafer(float dt)
 {
     D3DXVECTOR3 shipAt;
     if (!ShipPosition(shipAt)) {
@@ -290,7 +289,7 @@ void DFEnemy::AttackEnemy3(float dt)
     }
 }
 
-void DFEnemy::AttackEnemy4(float dt)
+void DFEnemy::AttackDodger(float dt)
 {
     DFShip* ship = world->ship;
     D3DXVECTOR3 shipAt = wanderPoint;
@@ -299,7 +298,7 @@ void DFEnemy::AttackEnemy4(float dt)
         TurnToward(shipAt, 0.25f);
         Thrust(Density() * thrust, dt, 0.0f);
         // Only the mouse's aim makes it dodge: the pad's fire does not.
-        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && g_Mouse && g_Mouse->IsDown(0)) {
+        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && world->playerCommand.mouseFire) {
             side = 1;
             sideTimer = 0.25f;
         }
@@ -324,7 +323,7 @@ void DFEnemy::AttackEnemy4(float dt)
     ClampSpeed(100.0f);
 }
 
-void DFEnemy::AttackEnemy5(float dt)
+void DFEnemy::AttackTwin(float dt)
 {
     D3DXVECTOR3 shipAt;
     if (!ShipPosition(shipAt)) {
@@ -361,7 +360,7 @@ void DFEnemy::TickStrafeSide(float dt)
     }
 }
 
-void DFEnemy::AttackEnemy6(float dt)
+void DFEnemy::AttackGunline(float dt)
 {
     D3DXVECTOR3 shipAt;
     if (!ShipPosition(shipAt)) {
@@ -374,7 +373,7 @@ void DFEnemy::AttackEnemy6(float dt)
     TickStrafeSide(dt);
 }
 
-void DFEnemy::AttackEnemy8(float dt)
+void DFEnemy::AttackLancer(float dt)
 {
     D3DXVECTOR3 target = wanderPoint;
     if (ShipPosition(target)) wanderPoint = target;  // heads for where it last saw the ship

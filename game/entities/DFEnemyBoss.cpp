@@ -123,7 +123,7 @@ void DFEnemy::PlaceBeam(DFEntity* beam) const
 
 void DFEnemy::DropBeam()
 {
-    delete laserBeam;
+    if (laserBeam) world->RemoveEntity(laserBeam);
     laserBeam = nullptr;
 }
 
@@ -198,7 +198,7 @@ bool DFEnemy::UpdateLaserTurret(float dt)
             newBody->SetEnabled(true);
         }
         fireTimer = 1.0f;
-        if (type == kEntityEnemy8 && body)
+        if (Behaviour() == kBehaviourLancer && body)
             body->AddForce(RotateVectorByQuaternion({0.0f, 0.0f, -1.0f}, Orientation()) * Density() * 1000.0f);
     } else if (health <= 0) {
         laserTimer = 0.0f;

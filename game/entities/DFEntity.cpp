@@ -18,6 +18,13 @@ DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int healt
       maxHealth(health_)
 {}
 
+DFEntity::~DFEntity()
+{
+    if (!mesh) return;
+    if (world && world->scene) world->scene->RemoveRenderObject(mesh);
+    delete mesh;
+}
+
 void DFEntity::TickHealthBar(float dt)
 {
     if (healthBarHold != 0.0f) {
@@ -88,14 +95,6 @@ void DFEntity::ApplySnapshot(const DFEntitySnapshot& record)
     wrapZ = record.wrapZ != 0;
     insideX = record.insideX != 0;
     insideZ = record.insideZ != 0;
-}
-
-void DFEntity::DeleteMesh()
-{
-    if (!mesh) return;
-    if (world && world->scene) world->scene->RemoveRenderObject(mesh);
-    delete mesh;
-    mesh = nullptr;
 }
 
 void DFEntity::DeleteOwnedParticles(Particles*& system)

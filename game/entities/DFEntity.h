@@ -2,7 +2,9 @@
 // pods, asteroids, enemies, shots, pickups): the scene node, health and
 // contact damage, type code and id, health-bar timers and wrap flags, and
 // the 96-byte record the saved game state keeps of every entity. The world
-// and its services read and write the fields directly.
+// owns every entity in its lists and decides when one dies or leaves; an
+// entity's destructor only frees what the entity holds. The world and its
+// services read and write the fields directly.
 #pragma once
 
 #include <cstddef>
@@ -78,9 +80,9 @@ public:
     DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_);
     DFEntity(const DFEntity&) = delete;
     DFEntity& operator=(const DFEntity&) = delete;
-    // The class's destructor leaves the world's list, removes and deletes the
-    // mesh, and does its death work unless the world is clearing.
-    virtual ~DFEntity() = default;
+    // Frees what the entity holds: its mesh leaves the world's play scene and
+    // is deleted (the classes free their own trails and flames first).
+    virtual ~DFEntity();
 
     // One tick; true asks the world to delete the entity after the pass.
     virtual bool Update(float dt) = 0;
@@ -122,11 +124,11 @@ public:
     bool wrapZ = true;
     bool insideX = false;
     bool insideZ = false;
+    // A contact of the physics step now running killed it: later contacts
+    // of the step pass it by, and the step's end runs its death.
+    bool dying = false;
 
 protected:
-    // The destructors' common part: the mesh leaves the world's play scene
-    // and is deleted.
-    void DeleteMesh();
     // A particle system the entity owns (a trail, a flame) leaves the play
     // scene's transparent list and is deleted; the pointer becomes null.
     void DeleteOwnedParticles(Particles*& system);

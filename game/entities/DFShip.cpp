@@ -6,10 +6,8 @@
 
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
-#include "core/GamePad.h"
 #include "core/Math.h"
 #include "core/MemoryFile.h"
-#include "core/Mouse.h"
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
 #include "game/WorldTemplates.h"
@@ -17,11 +15,9 @@
 #include "game/entities/ShipLoadout.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
-#include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
 
 namespace {
 constexpr WeaponInfo kWeaponInfo[] = {
@@ -40,12 +36,6 @@ constexpr float kBoostStrength = 15.0f;
 constexpr float kMaxSpeed = 30.0f;
 constexpr float kExhaustSpacing = 0.45f;  // units flown between puffs
 
-// Fire is the left button or pad button 4; the boost is the right button or
-// pad button 5 or 11.
-constexpr int kPadFire = PAD_BUTTON_A;
-
-bool PadConnected() { return g_GamePad && g_GamePad->IsConnected(); }
-
 // A looping sound keeps following the ship: every voice of it takes the pan.
 void PanPlayingSound(const DFGame* game, int index, float pan)
 {
@@ -54,14 +44,6 @@ void PanPlayingSound(const DFGame* game, int index, float pan)
     for (DWORD v = 0; v < sound->GetSound()->GetVoiceCount(); ++v) sound->SetPan(pan, int(v));
 }
 
-// The current camera's view of the play plane: the host's scene's camera,
-// else the play scene's own.
-CameraKV* AimCamera(const DFWorld* world)
-{
-    Scene* hostScene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
-    if (CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr) return camera;
-    return world && world->scene ? world->scene->GetCamera() : nullptr;
-}
 }  // namespace
 
 const WeaponInfo& WeaponInfoOf(int kind)
@@ -90,37 +72,7 @@ DFShip::DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, 
     }
 }
 
-DFShip::~DFShip()
-{
-    if (!world) return;
-    if (world->particleTemplates.size() > size_t(kParticleAbsorb))
-        world->particleTemplates[kParticleAbsorb]->SetPlaying(false);
-    DeleteOwnedParticles(thrustFlame);
-    world->RemoveEntity(this);
-    DeleteMesh();
-    if (world->ship == this) world->ship = nullptr;
-    if (game) {
-        game->StopSound(kSoundShipThrust);
-        game->StopSound(kSoundShipCharge);
-        game->StopSound(kSoundShipChargeLoad);
-    }
-    if (world->achievementProgress.values[kProgressFirstLoss] == -1)
-        world->achievementProgress.values[kProgressFirstLoss] = world->secondsPlayed;
-    if (world->clearing) return;
-    // A pod's destructor takes it off the entity list; the list here is
-    // this ship's own, so it is walked from a copy.
-    const std::vector<DFShip*> escort = std::move(pods);
-    pods.clear();
-    for (DFShip* pod : escort) {
-        if (pod->mesh) {
-            const D3DXVECTOR3 p = pod->GetPosition();
-            world->particleTemplates.size() > size_t(kParticleExplode)
-                ? world->particleTemplates[kParticleExplode]->Emit(&p, nullptr, nullptr, nullptr, -1, nullptr)
-                : void();
-        }
-        delete pod;
-    }
-}
+DFShip::~DFShip() { DeleteOwnedParticles(thrustFlame); }
 
 D3DXVECTOR3 DFShip::GetPosition() const
 {
@@ -137,12 +89,7 @@ bool DFShip::Update(float dt)
     world->WrapPosition(this, true, true);
     if (bombTimer != 0.0f) bombTimer = std::max(bombTimer - dt, 0.0f);
     thrusting = false;
-    if (autopilot) {
-        UpdateAutopilot(dt);
-    } else {
-        UpdateAim();
-        HandleButtons(dt);
-    }
+    Fly(autopilot ? UpdateAutopilot(dt) : world->playerCommand, dt);
     UpdateSounds();
     UpdateExhaust(dt);
     Particles* glow =
@@ -216,35 +163,45 @@ void DFShip::Face(const D3DXVECTOR3& direction)
     if (PhysicsObject* body = mesh->GetPhysicsObject()) body->SetOrientation(q);
 }
 
-void DFShip::UpdateAim()
+void DFShip::Fly(const PlayerCommand& command, float dt)
 {
-    if (world->inputMode == 1) {
-        const D3DXVECTOR2 stick = g_GamePad ? g_GamePad->GetLeftStick(true, false) : D3DXVECTOR2{0.0f, 0.0f};
-        const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);
-        // A stick at rest keeps the aim.
-        if (length > 0.0f) aimDir = {stick.x / length, 0.0f, stick.y / length};
-    } else if (g_Mouse) {
-        const CameraKV* camera = AimCamera(world);
-        const std::optional<PickCamera> pick = camera ? PickCameraOf(camera) : std::nullopt;
-        D3DXPLANE plane;
-        PlaneFromPointNormal({0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, plane);
-        D3DXVECTOR3 hit;
-        if (pick && g_Mouse->PickOnPlane(*pick, plane, hit)) {
-            D3DXVECTOR3 to = hit - GetPosition();
-            to.y = 0.0f;
-            // The cursor right on the ship gives no direction: the aim stays.
-            if (!VectorIsZero(to)) aimDir = VectorNormalize(to);
-        }
+    switch (command.aim) {
+    case AimKind::kKeep: break;
+    case AimKind::kHold: Face(aimDir); break;
+    case AimKind::kPoint: {
+        D3DXVECTOR3 to = command.aimAt - GetPosition();
+        to.y = 0.0f;
+        // The cursor right on the ship gives no direction: the aim stays.
+        if (!VectorIsZero(to)) aimDir = VectorNormalize(to);
+        Face(aimDir);
+        break;
     }
-    Face(aimDir);
+    case AimKind::kDirection:
+        aimDir = command.aimAt;
+        Face(aimDir);
+        break;
+    case AimKind::kHeading:
+        if (PhysicsObject* body = mesh ? mesh->GetPhysicsObject() : nullptr) body->SetOrientation(command.heading);
+        if (mesh) mesh->SetOrientation(command.heading);
+        aimDir = RotateVectorByQuaternion({0.0f, 0.0f, 1.0f}, command.heading);
+        break;
+    }
+    if (!autopilot) {
+        HandleButtons(command, dt);
+        return;
+    }
+    if (command.boost) Boost(kBoostStrength);
+    if (command.bomb) {
+        bombTimer = 1.0f;
+        world->FireBomb(GetPosition(), 2, true, true);
+    }
+    if (command.fireHeld) FireReady();
 }
 
-void DFShip::HandleButtons(float dt)
+void DFShip::HandleButtons(const PlayerCommand& command, float dt)
 {
     const float scaled = dt * world->timeScale;
-    const bool padFire = PadConnected() && g_GamePad->IsDown(kPadFire);
-    const bool held = (g_Mouse && g_Mouse->IsDown(0)) || padFire;
-    const bool pressed = (g_Mouse && g_Mouse->IsNewPress(0)) || (PadConnected() && g_GamePad->IsNewPress(kPadFire));
+    const bool held = command.fireHeld;
     for (float& cooldown : cooldowns)
         if (cooldown != 0.0f) cooldown = std::max(cooldown - scaled, 0.0f);
     if (charging) {
@@ -259,14 +216,14 @@ void DFShip::HandleButtons(float dt)
         }
     }
     if (pressWindow != 0.0f) pressWindow = std::max(pressWindow - scaled, 0.0f);
-    if (pressed) {
+    if (command.firePressed) {
         if (pressWindow == 0.0f) {
             pressWindow = kPressWindow;
         } else {
             charging = true;
             pressWindow = 0.0f;
             // Resting bodies wake, so that the blast and the volley move them.
-            for (DFEntity* entity : world->entities)
+            for (const auto& entity : world->entities)
                 if (PhysicsObject* body = entity->mesh ? entity->mesh->GetPhysicsObject() : nullptr)
                     body->SetEnabled(true);
         }
@@ -274,24 +231,24 @@ void DFShip::HandleButtons(float dt)
     const bool release = !charging && charge != 0.0f;
     bool ready = cooldowns[0] == 0.0f;
     for (int slot = 1; slot < 4; ++slot) ready = ready || (cooldowns[slot] == 0.0f && weapons[slot] != kWeaponEmpty);
-    if ((held && ready && !charging) || release) {
-        const bool anyCool = std::any_of(std::begin(cooldowns), std::end(cooldowns), [](float c) { return c == 0.0f; });
-        const bool charged = anyCool && charge != 0.0f;
-        for (int slot = 0; slot < 4; ++slot)
-            if (cooldowns[slot] == 0.0f || charged) FireWeapon(slot);
-        if (charged) {
-            charge = 0.0f;
-            if (game) game->PlaySound(kSoundShipChargeFire, 0.0f, false, Pan(), nullptr);
-        }
-    }
+    if ((held && ready && !charging) || release) FireReady();
     PhysicsObject* body = mesh ? mesh->GetPhysicsObject() : nullptr;
-    const bool boost = (g_Mouse && g_Mouse->IsDown(1)) ||
-        (PadConnected() && (g_GamePad->IsDown(PAD_BUTTON_B) || g_GamePad->IsDown(PAD_BUTTON_RIGHT_TRIGGER)));
-    if (boost && body) Boost(kBoostStrength);
+    if (command.boost && body) Boost(kBoostStrength);
     if (body) {
         const D3DXVECTOR3 v = body->GetLinearVelocity();
         if (VectorLength(v) > kMaxSpeed) body->SetLinearVelocity(VectorNormalize(v) * kMaxSpeed);
     }
+}
+
+void DFShip::FireReady()
+{
+    const bool anyCool = std::any_of(std::begin(cooldowns), std::end(cooldowns), [](float c) { return c == 0.0f; });
+    const bool charged = anyCool && charge != 0.0f;
+    for (int slot = 0; slot < 4; ++slot)
+        if (cooldowns[slot] == 0.0f || charged) FireWeapon(slot);
+    if (!charged) return;
+    charge = 0.0f;
+    if (game) game->PlaySound(kSoundShipChargeFire, 0.0f, false, Pan(), nullptr);
 }
 
 void DFShip::FireWeapon(int slot)
@@ -359,6 +316,15 @@ bool DFShip::IsFacing(const D3DXVECTOR3& point, float threshold) const
 {
     D3DXVECTOR3 forward;
     GetForward(forward);
+    const D3DXVECTOR3 to = point - GetPosition();
+    const D3DXVECTOR3 unit = VectorIsZero(to) ? to : VectorNormalize(to);
+    return VectorDot(unit, forward) >= threshold;
+}
+
+bool DFShip::WillFace(const PlayerCommand& command, const D3DXVECTOR3& point, float threshold) const
+{
+    if (command.aim != AimKind::kHeading) return IsFacing(point, threshold);
+    const D3DXVECTOR3 forward = RotateVectorByQuaternion({0.0f, 0.0f, 1.0f}, command.heading);
     const D3DXVECTOR3 to = point - GetPosition();
     const D3DXVECTOR3 unit = VectorIsZero(to) ? to : VectorNormalize(to);
     return VectorDot(unit, forward) >= threshold;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/entities/DFEntity.h"
+#include "game/entities/PlayerCommand.h"
 
 class Particles;
 
@@ -55,21 +56,27 @@ public:
     // once). A mesh with a "thrust" tag gets its own flame there, not
     // emitting until the ship boosts.
     DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, MeshKV* mesh_);
-    // Stops the charge glow and the looping sounds, leaves the world's list
-    // (and its ship pointer), deletes its flame and mesh, notes the first
-    // loss, and takes its pods with it unless the world is clearing.
+    // Frees its flame. The world stops its sounds and the charge glow when
+    // it leaves, and takes its pods along when it dies.
     ~DFShip() override;
 
-    // One tick: wrap, bomb timer, the pilot (autopilot, or aim and buttons),
-    // sounds, exhaust, the charge glow, the flame's heading. Never asks to go.
+    // One tick: wrap, bomb timer, the pilot's command (the autopilot's, or
+    // the player's the world read), sounds, exhaust, the charge glow, the
+    // flame's heading. Never asks to go.
     bool Update(float dt) override;
     void WriteSnapshot(MemoryFile& file) override;
     void ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std::vector<EntityLinkFixup>& fixups) override;
 
-    // The aim from the device of the world's input mode; the heading follows.
-    void UpdateAim();
-    // Cooldowns, fire, charge and release, boost and the speed limit.
-    void HandleButtons(float dt);
+    // Does what the command asks: points the ship, then for the player the
+    // trigger (HandleButtons) and the boost, for the autopilot the boost, its
+    // bomb and its shots.
+    void Fly(const PlayerCommand& command, float dt);
+    // The player's trigger: cooldowns, fire, charge and release, then the
+    // boost and the speed limit.
+    void HandleButtons(const PlayerCommand& command, float dt);
+    // Every slot whose cooldown ran out fires; with a charge, every slot
+    // fires it as a volley and the charge goes.
+    void FireReady();
     // One slot's weapon: its cooldown restarts, its sound plays, then a
     // repulse blast, a volley (while charged) or one shot.
     void FireWeapon(int slot);
@@ -78,30 +85,33 @@ public:
     // Local +z turned by the mesh's orientation.
     void GetForward(D3DXVECTOR3& out) const;
     // Whether the unit direction to the point, dotted with the forward one,
-    // reaches the threshold.
+    // reaches the threshold; with a command, the forward it will turn to.
     bool IsFacing(const D3DXVECTOR3& point, float threshold) const;
+    bool WillFace(const PlayerCommand& command, const D3DXVECTOR3& point, float threshold) const;
     // The autopilot (DFShipAutopilot.cpp). One tick: a new decision when
-    // its timer runs out, then the mode's act; the player ship charges
+    // its timer runs out, then the mode's command; the player ship charges
     // while it chases.
-    void UpdateAutopilot(float dt);
+    PlayerCommand UpdateAutopilot(float dt);
     // Evade a threat on a collision course, else return to the centre when
     // every target is far, else attack the nearest target (nearer than 30)
     // or chase it; writes the target's id (-1 none).
     int ChoosePilotMode(int& chosenTarget);
-    // Cooldowns, then the target (none: decide again next tick): the aim
-    // point led by the weapons, a bomb when close (player ship), the turn,
-    // and every ready slot; a charged volley waits until facing the aim.
-    void PilotAttack(float dt, bool turn);
+    // The modes' commands. Cooldowns, then the target (none: decide again
+    // next tick): the aim point led by the weapons, a bomb when close
+    // (player ship), the turn, and fire; a charged volley waits until the
+    // ship will face the aim.
+    void PilotAttack(float dt, bool turn, PlayerCommand& command);
     // Evade and return: to the destination corrected for drift, boosting
-    // when facing it; on to the attack once it will be passed.
-    void PilotGoTo(float dt);
+    // when the ship will face it; on to the attack once it will be passed.
+    void PilotGoTo(float dt, PlayerCommand& command);
     // After a far target, boosting after more than ten repeated decisions,
     // while the charge builds.
-    void PilotChase(float dt);
-    void PilotIdle(float dt);
-    // At most a tenth of maxStep of yaw toward the point, seen from where
-    // the ship will be after lead seconds.
-    void TurnToward(const D3DXVECTOR3& point, float maxStep, float lead);
+    void PilotChase(float dt, PlayerCommand& command);
+    void PilotIdle(float dt, PlayerCommand& command);
+    // The command's heading: at most a tenth of maxStep of yaw toward the
+    // point, seen from where the ship will be after lead seconds; none for
+    // the point the ship stands on.
+    void TurnToward(const D3DXVECTOR3& point, float maxStep, float lead, PlayerCommand& command) const;
     // The valid target whose guessed position is nearest to the point and
     // nearer than maxDistance; -1 when none.
     int FindNearestTarget(const D3DXVECTOR3& point, float maxDistance) const;
@@ -130,7 +140,7 @@ public:
     bool thrusting = false;
     bool wasThrusting = false;
     float exhaustTimer = 0.0f;  // distance left until the next exhaust puff
-    std::vector<DFShip*> pods;  // owned by the world's entity list
+    std::vector<DFShip*> pods;  // in the world's entity list
     Particles* thrustFlame = nullptr;  // owned
 
 private:

@@ -3,8 +3,10 @@
 // itself. Every few tenths of a second it chooses a mode (evade a threat on
 // a collision course, return to the centre of the field, attack the
 // nearest target, chase a distant one while building a charge); on every
-// tick it turns, boosts, fires and drops bombs by that mode. Its delays come
-// from the game's random generator, so a replay repeats its decisions.
+// tick it makes the ship's command by that mode: the turn, the boost, its
+// shots and its bombs, which the ship then carries out as it does the
+// player's. Its delays come from the game's random generator, so a replay
+// repeats its decisions.
 #include <algorithm>
 #include <cfloat>
 
@@ -21,7 +23,6 @@
 #include "scene/MeshKV.h"
 
 namespace {
-constexpr float kBoostStrength = 15.0f;
 constexpr float kChargeRate = 3.0f;  // per second, as a player holding fire
 constexpr float kGuessAhead = 0.75f;  // seconds a target's position is guessed ahead
 constexpr float kBombReach = 3.0f;
@@ -82,7 +83,7 @@ float DFShip::DistanceTo(const D3DXVECTOR3& point) const { return VectorLength(p
 
 D3DXVECTOR3 DFShip::GetVelocity() const { return VelocityOf(this); }
 
-void DFShip::UpdateAutopilot(float dt)
+PlayerCommand DFShip::UpdateAutopilot(float dt)
 {
     const float ts = world->timeScale;
     decisionTimer -= dt * ts;
@@ -100,14 +101,16 @@ void DFShip::UpdateAutopilot(float dt)
         default: decisionTimer = 0.0f; break;
         }
     }
+    PlayerCommand command;
     switch (pilotMode) {
-    case kPilotAttack: PilotAttack(dt, true); break;
+    case kPilotAttack: PilotAttack(dt, true, command); break;
     case kPilotEvade:
-    case kPilotReturn: PilotGoTo(dt); break;
-    case kPilotChase: PilotChase(dt); break;
-    default: PilotIdle(dt); break;
+    case kPilotReturn: PilotGoTo(dt, command); break;
+    case kPilotChase: PilotChase(dt, command); break;
+    default: PilotIdle(dt, command); break;
     }
     charging = type == kEntityShip && pilotMode == kPilotChase;
+    return command;
 }
 
 int DFShip::ChoosePilotMode(int& chosenTarget)
@@ -117,7 +120,8 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
     const float ownRadius = RadiusOf(this);
     // Threats: where the ship will be in a second, against each body's path
     // from half a second to two seconds ahead.
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (entity->health <= 5 || IsShipType(entity->type) || !BodyOf(entity)) continue;
         const D3DXVECTOR3 q = PositionOf(entity), w = VelocityOf(entity);
         const D3DXVECTOR3 a = q + w * 0.5f, b = q + w * 2.0f;
@@ -135,7 +139,8 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
     }
     float best = FLT_MAX;
     int bestId = -1;
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (!IsValidTarget(entity)) continue;
         const float d = VectorLength(GuessedPosition(entity) - p) - RadiusOf(entity);
         if (d < best) {
@@ -152,7 +157,7 @@ int DFShip::ChoosePilotMode(int& chosenTarget)
     return best < 30.0f ? kPilotAttack : kPilotChase;
 }
 
-void DFShip::PilotAttack(float dt, bool turn)
+void DFShip::PilotAttack(float dt, bool turn, PlayerCommand& command)
 {
     const float ts = world->timeScale;
     for (float& cooldown : cooldowns)
@@ -162,27 +167,18 @@ void DFShip::PilotAttack(float dt, bool turn)
         decisionTimer = 0.0f;
         return;
     }
-    const D3DXVECTOR3 p = GetPosition();
     const D3DXVECTOR3 t = PositionOf(target);
     const float c = DistanceTo(t);
     const D3DXVECTOR3 aim = t + (VelocityOf(target) - GetVelocity()) * (c * LeadOf(weapons, 3, false));
-    if (type == kEntityShip && world->bombs != 0 && bombTimer == 0.0f && c - RadiusOf(target) < kBombReach) {
-        bombTimer = 1.0f;
-        world->FireBomb(p, 2, true, true);
-    }
-    if (turn) TurnToward(aim, turnRate * ts, 0.0f);
+    command.bomb = type == kEntityShip && world->bombs != 0 && bombTimer == 0.0f && c - RadiusOf(target) < kBombReach;
+    if (turn) TurnToward(aim, turnRate * ts, 0.0f, command);
     // A charged volley waits until the ship points at the aim point.
     const bool anyCool = std::any_of(std::begin(cooldowns), std::end(cooldowns), [](float c) { return c == 0.0f; });
     const bool charged = anyCool && charge != 0.0f;
-    if (charged && !IsFacing(aim, 0.99f)) return;
-    for (int slot = 0; slot < 4; ++slot)
-        if (cooldowns[slot] == 0.0f || charged) FireWeapon(slot);
-    if (!charged) return;
-    charge = 0.0f;
-    if (game) game->PlaySound(kSoundShipChargeFire, 0.0f, false, std::clamp(p.x / 150.0f, -1.0f, 1.0f), nullptr);
+    command.fireHeld = !charged || WillFace(command, aim, 0.99f);
 }
 
-void DFShip::PilotGoTo(float dt)
+void DFShip::PilotGoTo(float dt, PlayerCommand& command)
 {
     const float ts = world->timeScale;
     const D3DXVECTOR3 p = GetPosition();
@@ -194,23 +190,23 @@ void DFShip::PilotGoTo(float dt)
         return;
     }
     const D3DXVECTOR3 aim = destination - drift;
-    TurnToward(aim, turnRate * ts, 1.0f);
-    if (IsFacing(aim, 0.9f)) Boost(kBoostStrength);
+    TurnToward(aim, turnRate * ts, 1.0f, command);
+    command.boost = WillFace(command, aim, 0.9f);
     // The cooldowns run down; with no target no shot goes and the next tick
     // decides again.
-    PilotAttack(dt, false);
+    PilotAttack(dt, false, command);
 }
 
-void DFShip::PilotChase(float dt)
+void DFShip::PilotChase(float dt, PlayerCommand& command)
 {
     const float ts = world->timeScale;
     if (const DFEntity* target = world->FindEntity(targetId)) {
         const D3DXVECTOR3 t = PositionOf(target);
         const D3DXVECTOR3 aim = t + VelocityOf(target) * (DistanceTo(t) * LeadOf(weapons, 2, true));
-        TurnToward(aim, turnRate * ts, 0.0f);
-        if (modeRepeats > 10 && IsFacing(aim, 0.9f)) {
+        TurnToward(aim, turnRate * ts, 0.0f, command);
+        if (modeRepeats > 10 && WillFace(command, aim, 0.9f)) {
             if (VectorLength(GetVelocity()) < 6.0f)
-                Boost(kBoostStrength);
+                command.boost = true;
             else
                 modeRepeats = 0;
         }
@@ -220,9 +216,9 @@ void DFShip::PilotChase(float dt)
     charge += kChargeRate * dt * ts;
 }
 
-void DFShip::PilotIdle(float) {}
+void DFShip::PilotIdle(float, PlayerCommand&) {}
 
-void DFShip::TurnToward(const D3DXVECTOR3& point, float maxStep, float lead)
+void DFShip::TurnToward(const D3DXVECTOR3& point, float maxStep, float lead, PlayerCommand& command) const
 {
     D3DXVECTOR3 origin = GetPosition();
     if (lead != 0.0f) origin += GetVelocity() * lead;
@@ -234,23 +230,22 @@ void DFShip::TurnToward(const D3DXVECTOR3& point, float maxStep, float lead)
     // this is the side the ship turns toward for a positive yaw.
     const D3DXVECTOR3 side = VectorCross(forward, {0.0f, 1.0f, 0.0f});
     const float angle = std::clamp(VectorDot(side, VectorNormalize(to)) * 0.1f * maxStep, -maxStep, maxStep);
-    PhysicsObject* body = BodyOf(this);
+    const PhysicsObject* body = BodyOf(this);
     D3DXQUATERNION q{0.0f, 0.0f, 0.0f, 1.0f};
     if (body)
         q = body->GetOrientation();
     else if (mesh)
         mesh->GetOrientation(&q, false);
-    q = q * QuaternionFromYawPitchRoll(angle, 0.0f, 0.0f);
-    if (body) body->SetOrientation(q);
-    if (mesh) mesh->SetOrientation(q);
-    aimDir = RotateVectorByQuaternion({0.0f, 0.0f, 1.0f}, q);
+    command.aim = AimKind::kHeading;
+    command.heading = q * QuaternionFromYawPitchRoll(angle, 0.0f, 0.0f);
 }
 
 int DFShip::FindNearestTarget(const D3DXVECTOR3& point, float maxDistance) const
 {
     int nearest = -1;
     float best = maxDistance;
-    for (const DFEntity* entity : world->entities) {
+    for (const auto& listed : world->entities) {
+        const DFEntity* entity = listed.get();
         if (!IsValidTarget(entity)) continue;
         const float d = VectorLength(GuessedPosition(entity) - point);
         if (d < best) {

@@ -10,12 +10,11 @@
 #include "game/DFWorld.h"
 #include "game/levels/DFScript.h"
 #include "game/levels/LevelText.h"
+#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 
 namespace {
-// Status message 8: no more waves come.
-constexpr int kStatusLastWave = 8;
 constexpr float kLastWaveSeconds = 7.0f;
 // The hardest difficulty a script has.
 constexpr int kTopDifficulty = 6;
@@ -111,7 +110,7 @@ void DFLevel::Update(DFWorld* world, float dt)
         script.Update(world, dt);
         if (script.elapsed >= script.duration) {
             DFGame* game = world ? world->game : nullptr;
-            const bool campaign = !game || game->GetGameMode() == 0;
+            const bool campaign = !game || game->GetGameMode() == kGameCampaign;
             if (campaign && size_t(i) + 1 == scripts.size()) {
                 if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
                 ShowStatusMessage(kStatusLastWave, kLastWaveSeconds);

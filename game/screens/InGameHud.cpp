@@ -104,7 +104,7 @@ void BindDlgPause(UIForm* form)
 void InGameShow(UIForm* form)
 {
     DFGame* game = RunningShell();
-    const bool challenge = game && game->GetGameMode() == 1;
+    const bool challenge = game && game->GetGameMode() == kGameChallenge;
     form->SetGroupVisible(2, !challenge, !challenge);
     form->SetGroupVisible(3, challenge, challenge);
     form->SetFocus(nullptr);
@@ -339,14 +339,14 @@ void FormatStatusMessage(int index, char (&out)[256])
     const DFGame* game = running ? running->GetGame() : nullptr;
     const DFWorld* world = running ? running->GetWorld() : nullptr;
     const DFLevel* level = world ? world->GetLevel() : nullptr;
-    if (index == 0) {
+    if (index == kStatusLevelName) {
         if (level) std::snprintf(out, sizeof out, "%s", level->name.c_str());
-    } else if (index == 1) {
+    } else if (index == kStatusHiScore) {
         if (!game || !world) return;
         // The larger of the two, compared as the unsigned scores they are.
         const uint32_t best = std::max(uint32_t(world->hiScore), level ? uint32_t(level->hiScore) : 0u);
         std::snprintf(out, sizeof out, "%s %d", game->GetStatusString(0).c_str(), int(best));
-    } else if (index >= 2 && index <= 8) {
+    } else if (index > kStatusHiScore && index < kStatusMessageCount) {
         if (game) std::snprintf(out, sizeof out, "%s", game->GetStatusString(index - 1).c_str());
     }
 }

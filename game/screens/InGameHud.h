@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "game/StatusMessages.h"
+
 class UIBaseControl;
 class UIForm;
 
@@ -38,7 +40,7 @@ void RefreshUpgradeDisplay(UIForm* form);
 void UpdateUpgradeDisplay(UIForm* form, int level);
 int GetBlinkingUpgradeLevel();
 
-// Queues status message index for that many seconds; when the queue was
+// Queues status message index (a StatusMessage) for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.
 void ShowStatusMessage(int index, float seconds);
 // Empties both queues (every new game).

@@ -15,8 +15,6 @@
 #include "ui/UITextBox.h"
 
 namespace {
-constexpr int kCampaign = 0;
-constexpr int kChallenge = 1;
 constexpr size_t kNameLength = 12;  // a profile name's characters
 // The messages of uiDlgOK and uiDlgYesNo these screens ask.
 constexpr int kMessageNameTaken = 2;
@@ -55,7 +53,7 @@ void Campaign(UIForm* form, UIBaseControl*)
 {
     DFGame* game = RunningShell();
     if (!game) return;
-    game->SetGameMode(kCampaign);
+    game->SetGameMode(kGameCampaign);
     // A new player sees the story once before the campaign map.
     int target = kFormCampaignMenu;
     if (DFProfile* profile = game->GetCurrentProfile(); profile && profile->IsStoryPending()) {
@@ -67,7 +65,7 @@ void Campaign(UIForm* form, UIBaseControl*)
 
 void Challenge(UIForm* form, UIBaseControl*)
 {
-    if (DFGame* game = RunningShell()) game->SetGameMode(kChallenge);
+    if (DFGame* game = RunningShell()) game->SetGameMode(kGameChallenge);
     GoTo(form, kFormChallengeMenu);
 }
 

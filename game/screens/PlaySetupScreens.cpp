@@ -26,8 +26,6 @@ const D3DXVECTOR3 kCurrentColour{1.0f, 0.0f, 0.0f};
 const D3DXVECTOR3 kCompletedColour{0.45f, 0.55f, 0.8f};
 constexpr int kMissionCount = 30;
 constexpr int kTableRows = 10;
-constexpr int kCampaign = 0;
-constexpr int kChallenge = 1;
 const D3DXVECTOR2 kHighlightOffset{14.0f, 18.0f};
 
 void PlaceHighlight(const UIBaseControl* on)
@@ -196,7 +194,7 @@ void CampaignMenuShow(UIForm* form)
         g_highlight->StartEffect(g_highlight->GetEffectBits(), 7, false);
     }
     ShowSetupScreen(form);
-    OfferSavedGame(kCampaign);
+    OfferSavedGame(kGameCampaign);
 }
 
 void CampaignBack(UIForm* form, UIBaseControl*)
@@ -220,7 +218,7 @@ void MissionPicked(UIForm*, UIBaseControl* control)
     PlayScreenSound();
 }
 
-void CampaignLaunch(UIForm* form, UIBaseControl*) { Launch(form, kCampaign); }
+void CampaignLaunch(UIForm* form, UIBaseControl*) { Launch(form, kGameCampaign); }
 
 void ChallengeMenuShow(UIForm* form)
 {
@@ -246,7 +244,7 @@ void ChallengeMenuShow(UIForm* form)
         SetRowColour(title, nullptr, current && table[0].profile == current);
     }
     ShowSetupScreen(form);
-    OfferSavedGame(kChallenge);
+    OfferSavedGame(kGameChallenge);
 }
 
 void ChallengeBack(UIForm* form, UIBaseControl*)
@@ -255,7 +253,7 @@ void ChallengeBack(UIForm* form, UIBaseControl*)
     PlayScreenSound();
 }
 
-void ChallengeLaunch(UIForm* form, UIBaseControl*) { Launch(form, kChallenge); }
+void ChallengeLaunch(UIForm* form, UIBaseControl*) { Launch(form, kGameChallenge); }
 
 void LaunchLevel(UIForm* form, UIBaseControl*)
 {
@@ -270,7 +268,7 @@ void LaunchLevel(UIForm* form, UIBaseControl*)
 void LaunchSelectedGame(DFGame* game, DFWorld* world, bool trimChallenge)
 {
     DFLevel* level = nullptr;
-    if (game->GetGameMode() == kChallenge) {
+    if (game->GetGameMode() == kGameChallenge) {
         level = MakeChallengeLevel(trimChallenge);
         // The challenge is played over a random mission's scene.
         game->SetSelectedMission(RandomInt(0, kMissionCount - 1));

@@ -32,6 +32,10 @@ enum TextTable : int {
     kTextTableCount
 };
 
+// What the player plays: the missions in their order, or one mission for
+// the best score.
+enum GameMode : int { kGameCampaign = 0, kGameChallenge = 1 };
+
 class DFGame {
 public:
     static constexpr int kMissionSceneCount = 30;  // "DFScene01.ksf".."DFScene30.ksf"
@@ -74,6 +78,7 @@ public:
     float GetSoundMasterVolume() const { return soundMasterVolume; }
     bool IsPlaying() const { return playing; }
     void SetPlaying(bool on) { playing = on; }
+    // kGameCampaign or kGameChallenge.
     int GetGameMode() const { return gameMode; }
     void SetGameMode(int mode) { gameMode = mode; }
     int GetSelectedMission() const { return selectedMission; }
@@ -171,7 +176,7 @@ private:
     std::vector<std::unique_ptr<SoundEffect>> sounds;
     std::vector<float> cooldowns;
     float soundMasterVolume = 1.0f;
-    int gameMode = 0;
+    int gameMode = kGameCampaign;
     int selectedMission = 0;
     std::vector<std::unique_ptr<Scene>> scenes;
     Scene* startScene = nullptr;

@@ -57,7 +57,8 @@ struct SittingWatch {
         std::snprintf(line, sizeof line, " ship (%.1f, %.1f) v (%.1f, %.1f) invulnerable %.2f bombs %d;", p.x, p.z, v.x,
                       v.z, world.invulnerableTime, world.bombs);
         text += line;
-        for (const DFEntity* e : world.entities) {
+        for (const auto& owned : world.entities) {
+            const DFEntity* e = owned.get();
             if (!e->mesh || e->type == kEntityCurrency || e->type == kEntityMultiplier) continue;
             const D3DXVECTOR3 q = PilotPositionOf(e);
             const float d = VectorLength(q - p);

@@ -104,11 +104,9 @@ CampaignRun PlayLevel01(uint32_t seed)
                 // The test clears what is left of the field, without the pieces
                 // and pickups that breaking it up would leave.
                 std::vector<DFEntity*> hostile;
-                for (DFEntity* e : world->entities)
-                    if (HostileWeightOf(e->type) > 0) hostile.push_back(e);
-                world->clearing = true;
-                for (DFEntity* e : hostile) delete e;
-                world->clearing = false;
+                for (const auto& e : world->entities)
+                    if (HostileWeightOf(e->type) > 0) hostile.push_back(e.get());
+                for (DFEntity* e : hostile) world->RemoveEntity(e);
             }
             if (run.completedPass < 0 && !level->IsRunning()) {
                 run.completedPass = pass;

@@ -94,9 +94,7 @@ TEST(CreditsRun, TheCreditsBackdropKeepsThePlayersChoicesAndItsDemoAlive)
             seen.levelStopped |= !world->GetLevel() || !world->GetLevel()->IsRunning();
         }
         if (pass == kShipLost && world->ship) {
-            world->clearing = true;
-            delete world->ship;  // its destructor leaves the lists
-            world->clearing = false;
+            world->RemoveEntity(world->ship);
         }
         if (pass > kShipLost && seen.respawnPass < 0 && world->ship) {
             seen.respawnPass = pass;

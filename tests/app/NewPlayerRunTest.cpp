@@ -171,9 +171,9 @@ private:
         // A rock about to hit the ship is met with a bomb while any are left.
         if (!ramming && world.GetShip() && world.bombs > 0 && flown % 2) {
             const D3DXVECTOR3 p = PilotPositionOf(world.GetShip());
-            for (const DFEntity* e : world.entities)
+            for (const auto& e : world.entities)
                 if (IsPlayerTarget(e->type) &&
-                    VectorLength(PilotPositionOf(e) - p) < e->mesh->GetBoundingRadius() + kBombDistance)
+                    VectorLength(PilotPositionOf(e.get()) - p) < e->mesh->GetBoundingRadius() + kBombDistance)
                     frame.mouse.buttons[2] = 0x80;
         }
         if (ramming && world.GetShip()) {

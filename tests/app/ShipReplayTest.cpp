@@ -167,8 +167,8 @@ TEST_F(ShipReplayTest, OnTheRecordedOpeningEveryRockBreaksUpAndTheScoreIsAlwaysT
     const std::vector<uint64_t> first = PlayOpening(recording.seed, recording.frames.size(), frameAt, [&](size_t) {
         coins.clear();
         rocks = 0;
-        for (const DFEntity* e : World().entities) {
-            if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e)->life;
+        for (const auto& e : World().entities) {
+            if (e->type == kEntityCurrency) coins[e->id] = static_cast<const DFCurrency*>(e.get())->life;
             if (e->type >= kEntityAsteroidBig && e->type <= kEntityAsteroidSmall) ++rocks;
         }
         // A coin gone with life to spare was collected; one at the end of
@@ -217,7 +217,7 @@ TEST_F(ShipReplayTest, OnTheRecordedMouseFlightTheShipTurnsToThePickedPointAndFi
     const std::vector<uint64_t> first = Play(recording, [&](size_t f) {
         DFShip* ship = World().GetShip();
         ASSERT_NE(ship, nullptr);
-        EXPECT_EQ(World().inputMode, 0);
+        EXPECT_EQ(World().inputMode, kInputMouse);
         D3DXVECTOR3 point;
         ASSERT_TRUE(CursorPoint(point));
         D3DXVECTOR3 to = point - PositionOf(ship);
@@ -230,7 +230,7 @@ TEST_F(ShipReplayTest, OnTheRecordedMouseFlightTheShipTurnsToThePickedPointAndFi
             if (shot->kind == kWeaponBullet) slotZero.push_back(f);
             ++shots;
         }
-        for (const DFBullet* shot : World().playerBullets) lastShot = std::max(lastShot, int(shot->id));
+        for (const auto& shot : World().playerBullets) lastShot = std::max(lastShot, int(shot->id));
     });
     // Held fire: slot 0 every 0.3 s for the first two seconds.
     ASSERT_GE(slotZero.size(), 7u);
@@ -248,7 +248,7 @@ TEST_F(ShipReplayTest, OnTheRecordedPadFlightButtonFourTakesTheAimToTheStickWhic
         const DFShip* ship = World().GetShip();
         ASSERT_NE(ship, nullptr);
         const InputFrame& frame = recording.frames[f];
-        EXPECT_EQ(World().inputMode, f >= 10 ? 1 : 0) << f;
+        EXPECT_EQ(World().inputMode, f >= 10 ? kInputPad : kInputMouse) << f;
         const D3DXVECTOR2 stick{frame.pad.thumbLX / 32767.0f, frame.pad.thumbLY / 32767.0f};
         if (f >= 10 && (stick.x != 0.0f || stick.y != 0.0f)) {
             const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);

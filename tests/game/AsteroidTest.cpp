@@ -24,20 +24,20 @@ protected:
     std::map<int, int> Census() const
     {
         std::map<int, int> counts;
-        for (const DFEntity* e : game->GetWorld()->entities) ++counts[e->type];
+        for (const auto& e : game->GetWorld()->entities) ++counts[e->type];
         return counts;
     }
     int32_t LiveWeight() const
     {
         const auto& list = game->GetWorld()->entities;
         return std::accumulate(list.begin(), list.end(), 0,
-                               [](int32_t sum, const DFEntity* e) { return sum + HostileWeightOf(e->type); });
+                               [](int32_t sum, const auto& e) { return sum + HostileWeightOf(e->type); });
     }
     // The first rock of the list, or null.
     DFEntity* FirstRock() const
     {
-        for (DFEntity* e : game->GetWorld()->entities)
-            if (FindEntityType(e->type) && FindEntityType(e->type)->entityClass == kClassAsteroid) return e;
+        for (const auto& e : game->GetWorld()->entities)
+            if (FindEntityType(e->type) && FindEntityType(e->type)->entityClass == kClassAsteroid) return e.get();
         return nullptr;
     }
 };
@@ -66,11 +66,11 @@ TEST_F(AsteroidTest, DestroyedRocksLeaveTheirPiecesAndPickupsByType)
         world.Reset(false);
         DFAsteroid* rock = world.CreateAsteroid(c.type, {5, 0, 5}, {1, 0, 0}, -1, false);
         ASSERT_NE(rock, nullptr);
-        delete rock;
+        world.Destroy(rock, PositionOf(rock), true);
         EXPECT_EQ(Census(), c.left);
         EXPECT_EQ(world.hostileWeight, LiveWeight());
         // Pieces and pickups come from where the rock was.
-        for (const DFEntity* e : world.entities) EXPECT_LT(VectorLength(PositionOf(e) - D3DXVECTOR3(5, 0, 5)), 4.0f);
+        for (const auto& e : world.entities) EXPECT_LT(VectorLength(PositionOf(e) - D3DXVECTOR3(5, 0, 5)), 4.0f);
     }
 }
 
@@ -81,7 +81,7 @@ TEST_F(AsteroidTest, ABigAsteroidBrokenDownMakesThirteenRocksAndEighteenPickupsW
     EXPECT_EQ(world.hostileWeight, 5);
     int rocks = 0;
     while (DFEntity* rock = FirstRock()) {
-        delete rock;
+        world.Destroy(rock, PositionOf(rock), true);
         ++rocks;
         ASSERT_EQ(world.hostileWeight, LiveWeight());
     }
@@ -106,9 +106,7 @@ TEST_F(AsteroidTest, ANewGameClearsRocksWithoutSplittingAndTheWeightNeverGoesBel
     // below 0.
     DFAsteroid* rock = world.CreateAsteroid(kEntityAsteroidBig, {0, 0, 0}, {0, 0, 0}, -1, false);
     world.hostileWeight = 2;
-    world.clearing = true;
-    delete rock;
-    world.clearing = false;
+    world.RemoveEntity(rock);
     EXPECT_EQ(world.hostileWeight, 0);
 }
 
@@ -170,7 +168,7 @@ TEST_F(AsteroidTest, APickupIsPulledTowardTheShipWithinRangeHarderWhileItCharges
         const D3DXVECTOR3 force = BodyOf(coin)->GetForce();
         EXPECT_NEAR(VectorLength(force), c.pull, 1e-4f);
         if (c.pull > 0.0f) EXPECT_LT(force.z, 0.0f);  // toward the ship
-        delete coin;
+        world.RemoveEntity(coin);
     }
 }
 

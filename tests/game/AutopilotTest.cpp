@@ -31,6 +31,19 @@ protected:
         BodyOf(ship)->SetLinearVelocity({0, 0, 0});
         return ship;
     }
+    // One tick of a mode as the autopilot runs it: the mode's command, flown.
+    static void Attack(DFShip* ship)
+    {
+        PlayerCommand command;
+        ship->PilotAttack(kTick, false, command);
+        ship->Fly(command, kTick);
+    }
+    static void Chase(DFShip* ship)
+    {
+        PlayerCommand command;
+        ship->PilotChase(kTick, command);
+        ship->Fly(command, kTick);
+    }
     // A rock wholly inside the play area: a valid target.
     DFAsteroid* Rock(const D3DXVECTOR3& at, const D3DXVECTOR3& velocity = {0, 0, 0}, int health = 5)
     {
@@ -76,16 +89,17 @@ TEST_F(AutopilotTest, WithEveryTargetFarTheShipReturnsToTheCentreAndAttacksOnceI
     // A target near the centre keeps the ship on the attack.
     DFAsteroid* near = Rock({0, 0, 15});
     EXPECT_NE(ship->ChoosePilotMode(target), kPilotReturn);
-    delete near;
+    World().RemoveEntity(near);
     // Slowly toward the centre it keeps going; fast enough to pass it within
     // three seconds it turns to the attack.
     ship->pilotMode = kPilotReturn;
     ship->decisionTimer = 5.0f;
     BodyOf(ship)->SetLinearVelocity({0, 0, 5});
-    ship->PilotGoTo(kTick);
+    PlayerCommand command;
+    ship->PilotGoTo(kTick, command);
     EXPECT_EQ(ship->pilotMode, kPilotReturn);
     BodyOf(ship)->SetLinearVelocity({0, 0, 8});
-    ship->PilotGoTo(kTick);
+    ship->PilotGoTo(kTick, command);
     EXPECT_EQ(ship->pilotMode, kPilotAttack);
     EXPECT_NE(ship->targetId, -1);
 }
@@ -97,14 +111,14 @@ TEST_F(AutopilotTest, AChargedVolleyWaitsUntilTheShipFacesTheAimPoint)
     ship->targetId = rock->id;
     ship->charge = 2.0f;
     const size_t before = World().playerBullets.size();
-    ship->PilotAttack(kTick, false);  // facing +z, the rock at 45 degrees
+    Attack(ship);  // facing +z, the rock at 45 degrees
     EXPECT_EQ(World().playerBullets.size(), before);
     EXPECT_EQ(ship->charge, 2.0f);
     // Facing it to a dot product of 0.99 or more lets the volley go.
     const D3DXQUATERNION q = QuaternionFromYawPitchRoll(kPi / 4 - 0.1f, 0, 0);
     ship->mesh->SetOrientation(q);
     BodyOf(ship)->SetOrientation(q);
-    ship->PilotAttack(kTick, false);
+    Attack(ship);
     EXPECT_EQ(World().playerBullets.size(), before + 2);  // a charge of 2: two shots abreast
     EXPECT_EQ(ship->charge, 0.0f);
 }
@@ -120,14 +134,14 @@ TEST_F(AutopilotTest, AChaseBoostsOnlyAfterMoreThanTenRepeatedChaseDecisions)
         ship->modeRepeats = repeats;
         ship->thrusting = false;
         const float charge = ship->charge;
-        ship->PilotChase(kTick);
+        Chase(ship);
         EXPECT_EQ(ship->thrusting, repeats > 10);
         EXPECT_NEAR(ship->charge - charge, 3.0f * kTick, 1e-6f);
     }
     // Already fast, it starts counting again instead.
     BodyOf(ship)->SetLinearVelocity({0, 0, 7});
     ship->thrusting = false;
-    ship->PilotChase(kTick);
+    Chase(ship);
     EXPECT_FALSE(ship->thrusting);
     EXPECT_EQ(ship->modeRepeats, 0);
 }
@@ -148,7 +162,9 @@ TEST_F(AutopilotTest, ATurnIsAtMostATenthOfTheTurnRateAndTurnsTowardThePoint)
         D3DXVECTOR3 forward;
         c.ship->GetForward(forward);
         const D3DXVECTOR3 right = RotateVectorByQuaternion(forward, QuaternionFromYawPitchRoll(kPi / 2, 0, 0));
-        c.ship->TurnToward(c.ship->GetPosition() + right * 10.0f, c.ship->turnRate * World().timeScale, 0.0f);
+        PlayerCommand command;
+        c.ship->TurnToward(c.ship->GetPosition() + right * 10.0f, c.ship->turnRate * World().timeScale, 0.0f, command);
+        c.ship->Fly(command, kTick);
         EXPECT_NEAR(Yaw(c.ship) - before, c.limit, 1e-4f);
         c.ship->GetForward(forward);
         EXPECT_LT(VectorLength(c.ship->aimDir - forward), 1e-5f);

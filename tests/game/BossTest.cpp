@@ -66,10 +66,10 @@ TEST_F(BossTest, TurretsRideTheirOwnTagPointsAndAFailedOneIsNoEntry)
     // Without a turret look the boss lists nothing, not itself nor another.
     world.Reset(false);
     world.meshTemplates[kMeshTurret1].reset();
-    DFEnemy* bare = Enemy(kEntityBoss1 + 1, {0, 0, 0}, {3, 0, 0}, false);
+    DFEnemy* bare = Enemy(kEntityBoss2, {0, 0, 0}, {3, 0, 0}, false);
     EXPECT_TRUE(bare->turretIds.empty());
     EXPECT_EQ(world.entities.size(), 1u);
-    delete bare;
+    world.RemoveEntity(bare);
     EXPECT_TRUE(world.entities.empty());
 }
 
@@ -114,15 +114,14 @@ TEST_F(BossTest, ADyingBossBurstsFadesAndGoesWithItsTurrets)
     EXPECT_LE(boss->alpha, 0.0f);
     ASSERT_GE(bigBursts.size(), 17u);
     for (size_t i = 0; i < bigBursts.size(); ++i) EXPECT_EQ(bigBursts[i], i % 8 == 0) << i;
-    delete boss;
+    world.Retire(boss);
     for (int32_t id : turrets) EXPECT_EQ(world.FindEntity(id), nullptr);
 
-    // While the world clears, the turrets are left to the clearing pass.
+    // Taken out quietly (a new game clears it), it leaves its turrets to
+    // the same pass.
     DFEnemy* second = Enemy(kEntityBoss1, {0, 0, 0}, {4, 0, 0}, false);
     const int32_t turret = second->turretIds[0];
-    world.clearing = true;
-    delete second;
-    world.clearing = false;
+    world.RemoveEntity(second);
     EXPECT_NE(world.FindEntity(turret), nullptr);
 }
 
@@ -193,7 +192,7 @@ TEST_F(BossTest, ALaserTurretAimsHoldsFiresAndWaits)
 TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
 {
     StartPlay();
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {0, 0, 20});
+    DFEnemy* lancer = Enemy(kEntityLancer, {0, 0, 20});
     const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
     lancer->mesh->SetOrientation(facing);
     BodyOf(lancer)->SetOrientation(facing);
@@ -201,10 +200,10 @@ TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
     lancer->laserTimer = kTick / 2;
     lancer->laserBeam = Enemy(kEntityLaserPath, {0, 0, 20});
     BodyOf(lancer)->SetLinearVelocity({0, 0, 0});
-    // A twin at rest, pushed by hand with density x 1000 backward in the same step.
-    DFEnemy* twin = Enemy(kEntityEnemy8, {20, 0, 20});
-    BodyOf(twin)->SetLinearVelocity({0, 0, 0});
-    BodyOf(twin)->AddForce({0, 0, BodyOf(twin)->GetDensity() * 1000.0f});
+    // A second lancer at rest, pushed by hand with density x 1000 backward in the same step.
+    DFEnemy* byHand = Enemy(kEntityLancer, {20, 0, 20});
+    BodyOf(byHand)->SetLinearVelocity({0, 0, 0});
+    BodyOf(byHand)->AddForce({0, 0, BodyOf(byHand)->GetDensity() * 1000.0f});
     lancer->UpdateLaserTurret(kTick);
     ASSERT_NE(lancer->laserBeam, nullptr);
     EXPECT_EQ(lancer->laserBeam->type, kEntityLaser);
@@ -212,5 +211,5 @@ TEST_F(BossTest, EnemyEightRecoilsWhenItsBeamAppears)
     // Backward is +z for a lancer facing -z.
     const PhysicsObject* body = BodyOf(lancer);
     EXPECT_GT(body->GetLinearVelocity().z, 0.5f);
-    EXPECT_NEAR(body->GetLinearVelocity().z, BodyOf(twin)->GetLinearVelocity().z, 1e-3f);
+    EXPECT_NEAR(body->GetLinearVelocity().z, BodyOf(byHand)->GetLinearVelocity().z, 1e-3f);
 }

@@ -41,10 +41,10 @@ inline void PilotAimAt(InputFrame& frame, const CameraKV& camera, const D3DXVECT
 inline const DFEntity* PilotNearestTarget(const DFWorld& world, const D3DXVECTOR3& p)
 {
     const DFEntity* nearest = nullptr;
-    for (const DFEntity* e : world.entities)
+    for (const auto& e : world.entities)
         if (e->mesh && IsPlayerTarget(e->type) &&
-            (!nearest || VectorLength(PilotPositionOf(e) - p) < VectorLength(PilotPositionOf(nearest) - p)))
-            nearest = e;
+            (!nearest || VectorLength(PilotPositionOf(e.get()) - p) < VectorLength(PilotPositionOf(nearest) - p)))
+            nearest = e.get();
     return nearest;
 }
 
@@ -65,7 +65,8 @@ inline InputFrame ClearingPilot(const DFWorld& world, const CameraKV& camera, si
     const DFEntity* target = nullptr;
     const DFEntity* threat = nullptr;
     float best = 1e9f, soonest = 1.0f;
-    for (const DFEntity* e : world.entities) {
+    for (const auto& listed : world.entities) {
+        const DFEntity* e = listed.get();
         if (!IsPlayerTarget(e->type)) continue;
         const D3DXVECTOR3 r = PilotPositionOf(e) - p;
         const float d = VectorLength(r) + (e->insideX && e->insideZ ? 0.0f : 1000.0f);

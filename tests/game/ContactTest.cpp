@@ -53,8 +53,7 @@ protected:
     bool Alive(const DFEntity* e) const
     {
         const DFWorld& w = *game->GetWorld();
-        return std::find(w.entities.begin(), w.entities.end(), e) != w.entities.end() ||
-            std::find(w.playerBullets.begin(), w.playerBullets.end(), e) != w.playerBullets.end();
+        return w.Holds(e);
     }
     DFBullet* PlayerShot(const D3DXVECTOR3& at, const D3DXVECTOR3& direction)
     {
@@ -156,11 +155,11 @@ TEST_F(ContactTest, TwoBodyCasesInARealStep)
         {"a bomb passes through everything and wears down every destructible thing it touches",
          [&] {
              world.FireBomb({0, 0, 0}, 2, false, false);
-             DFBullet* bomb = world.playerBullets.back();
+             DFBullet* bomb = world.playerBullets.back().get();
              ASSERT_EQ(bomb->kind, kWeaponBomb);
              Launch(bomb, {0, 0, 0}, {0, 0, 0});
              DFAsteroid* rock = world.CreateAsteroid(kEntityAsteroidBig, {2.5f, 0, 0}, {-1, 0, 0}, 5, false);
-             DFEnemy* enemy = world.CreateEnemy(kEntityEnemy1, {-1.5f, 0, 0}, {0, 0, 0}, 0, 3, false, true);
+             DFEnemy* enemy = world.CreateEnemy(kEntityGunship, {-1.5f, 0, 0}, {0, 0, 0}, 0, 3, false, true);
              ASSERT_NE(enemy, nullptr);
              PhysicsStep();
              EXPECT_TRUE(Alive(bomb));
@@ -234,7 +233,7 @@ TEST_F(ContactTest, AContactNamingAnEntityAnEarlierContactOfTheStepDeletedIsRefu
     DFWorld& world = World();
     DFShip* ship = world.GetShip();
     world.FireBomb({0, 0, 0}, 2, false, false);
-    DFBullet* bomb = world.playerBullets.back();
+    DFBullet* bomb = world.playerBullets.back().get();
     MoveTo(bomb, {10, 0, 0});
     DFCurrency* coin = world.CreateCurrency(kEntityCurrency);
     MoveTo(coin, {1.2f, 0, 0});
@@ -249,15 +248,16 @@ TEST_F(ContactTest, AContactNamingAnEntityAnEarlierContactOfTheStepDeletedIsRefu
     // Two contacts of one step: the ship collects the coin, then the bomb
     // meets the body that names it.
     EXPECT_FALSE(DFWorld::OnContact(BodyOf(ship), BodyOf(coin), contact));
-    EXPECT_FALSE(Alive(coin));
-    EXPECT_TRUE(world.WasKilledInStep(coin));
+    EXPECT_TRUE(coin->dying);
     EXPECT_FALSE(DFWorld::OnContact(BodyOf(bomb), BodyOf(stale), contact));
     EXPECT_EQ(world.score, 1u);
     EXPECT_TRUE(Alive(stale));
     BodyOf(stale)->SetUserData(0, stale);
-    // The tick after the step forgets the step's dead.
+    // The step's end frees the step's dead.
+    EXPECT_TRUE(Alive(coin));
+    world.SweepContacts();
+    EXPECT_FALSE(Alive(coin));
     Finish();
-    EXPECT_FALSE(world.WasKilledInStep(coin));
 
     // In a real step: one coin between the ship and the bomb, both touching
     // it; whichever contact comes first collects it, the other finds nothing.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EnemyTestSupport.h"
+#include "game/PlayerInput.h"
 
 namespace {
 using EnemyTest = ::EnemyTest;
@@ -14,7 +15,7 @@ using EnemyTest = ::EnemyTest;
 int EnemyShots(const DFWorld& world)
 {
     int n = 0;
-    for (const DFEntity* e : world.entities) n += e->type == kEntityBullet;
+    for (const auto& e : world.entities) n += e->type == kEntityBullet;
     return n;
 }
 }  // namespace
@@ -50,7 +51,7 @@ TEST_F(EnemyTest, EveryTypeTakesItsTuningAndItsWeightComesAndGoesWithIt)
         if (row.type == 18) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
         if (row.type == 25) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
         if (row.type >= 19 && row.type <= 24) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
-        delete enemy;
+        World().RemoveEntity(enemy);
         EXPECT_EQ(world.hostileWeight, 0);
     }
 }
@@ -62,20 +63,20 @@ TEST_F(EnemyTest, MountsTrailAndThrustSoundComeFromTheTagPointsByName)
     WriteMesh("enemy7.kmf", 5, 1.0f);
     WriteMesh("enemy8.kmf", 5, 1.0f, 1.0f, Tags({{"bullet", {0, 0, 1}}}));
     StartWorld();
-    DFEnemy* twin = Enemy(kEntityEnemy5);
+    DFEnemy* twin = Enemy(kEntityTwin);
     ASSERT_EQ(twin->mounts.size(), 2u);
     EXPECT_EQ(twin->mounts[0].tagIndex, 0);
     EXPECT_EQ(twin->mounts[1].tagIndex, 1);
-    DFEnemy* capitals = Enemy(kEntityEnemy5 + 1);
+    DFEnemy* capitals = Enemy(kEntityWing);
     EXPECT_TRUE(capitals->mounts.empty());
     EXPECT_NE(capitals->trail, nullptr);
     EXPECT_NE(capitals->thrustSound, nullptr);
-    DFEnemy* bare = Enemy(kEntityEnemy5 + 2);
+    DFEnemy* bare = Enemy(kEntityCatamaran);
     EXPECT_TRUE(bare->mounts.empty());
     EXPECT_EQ(bare->trail, nullptr);
     EXPECT_EQ(bare->thrustSound, nullptr);
     // Without a "laser" tag, enemy 8's first shot waits a random while.
-    DFEnemy* lancer = Enemy(kEntityEnemy8);
+    DFEnemy* lancer = Enemy(kEntityLancer);
     EXPECT_NE(lancer->weaponKind, kWeaponLaser);
     EXPECT_TRUE(lancer->fireTimer >= 1.0f && lancer->fireTimer < 5.0f);
 
@@ -92,7 +93,7 @@ TEST_F(EnemyTest, AnEnemyTurnsTowardTheShip)
     StartPlay();
     for (const float side : {1.0f, -1.0f}) {
         SCOPED_TRACE(side);
-        DFEnemy* enemy = Enemy(kEntityEnemy5, {0, 0, 30});
+        DFEnemy* enemy = Enemy(kEntityTwin, {0, 0, 30});
         // Heading +x, with the ship at the origin off to one side.
         const D3DXQUATERNION start = QuaternionFromYawPitchRoll(side * kPi / 2, 0.0f, 0.0f);
         enemy->mesh->SetOrientation(start);
@@ -105,7 +106,7 @@ TEST_F(EnemyTest, AnEnemyTurnsTowardTheShip)
             Tick();
         }
         EXPECT_GT(VectorDot(enemy->GetForward(), toShip), before + 0.2f);
-        delete enemy;
+        World().RemoveEntity(enemy);
     }
 }
 
@@ -119,7 +120,7 @@ TEST_F(EnemyTest, EachGunKeepsItsRateOverManyShots)
     for (const Row& row : {Row{kWeaponBullet, 1.0f}, Row{kWeaponMissile, 1.75f}, Row{kWeaponSidewinder, 5.0f}}) {
         SCOPED_TRACE(row.kind);
         World().Reset(false);
-        DFEnemy* gunship = Enemy(kEntityEnemy1);
+        DFEnemy* gunship = Enemy(kEntityGunship);
         gunship->mounts = {{1, row.kind, 1.0f, 1.0f, 1.0f}};
         std::vector<int> shotTicks;
         const int ticks = int(std::lround(60.0f / kTick));
@@ -128,8 +129,8 @@ TEST_F(EnemyTest, EachGunKeepsItsRateOverManyShots)
             gunship->FireWeapons(kTick);
             if (EnemyShots(World()) > before) shotTicks.push_back(t);
             // Shots leave the list again: only the count of new ones matters.
-            for (DFEntity* e : std::vector<DFEntity*>(World().entities))
-                if (e->type == kEntityBullet) delete e;
+            while (!World().entities.empty() && World().entities.back()->type == kEntityBullet)
+                World().RemoveEntity(World().entities.back().get());
         }
         ASSERT_GE(shotTicks.size(), 10u);
         for (size_t i = 1; i < shotTicks.size(); ++i)
@@ -169,7 +170,7 @@ TEST_F(EnemyTest, GunshipsHoldTheirBandWithoutThrustInsideIt)
             enemy->fireTimer = 10.0f;
             enemy->Update(kTick);
             EXPECT_EQ(enemy->thrusting, band.thrusts) << band.distance;
-            delete enemy;
+            World().RemoveEntity(enemy);
         }
     }
 }
@@ -185,7 +186,7 @@ TEST_F(EnemyTest, TheStraferFarFromTheShipPushesStraightOnWithTwentyTimesItsDens
     // density is left. Nearer, the share also pushes it sideways.
     for (const Row& row : {Row{40.0f, false}, Row{55.0f, false}, Row{10.0f, true}}) {
         SCOPED_TRACE(row.distance);
-        DFEnemy* strafer = Enemy(kEntityEnemy1 + 2, {0, 0, row.distance});
+        DFEnemy* strafer = Enemy(kEntityStrafer, {0, 0, row.distance});
         const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(kPi, 0.0f, 0.0f);  // toward -z, the ship
         strafer->mesh->SetOrientation(facing);
         BodyOf(strafer)->SetOrientation(facing);
@@ -204,7 +205,7 @@ TEST_F(EnemyTest, TheStraferFarFromTheShipPushesStraightOnWithTwentyTimesItsDens
             EXPECT_NEAR(force.z, -20.0f * density, 1e-5f * density);
         }
         EXPECT_EQ(force.y, 0.0f);
-        delete strafer;
+        World().RemoveEntity(strafer);
     }
 }
 
@@ -216,7 +217,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
     const D3DXVECTOR3 drift{30, 0, 0}, at{0, 0, 20};
     const D3DXVECTOR3 lead = PositionOf(ship) - drift * 0.45f;
     for (const auto& [aim, thrusts] : {std::pair{lead, true}, std::pair{PositionOf(ship), false}}) {
-        DFEnemy* gunship = Enemy(kEntityEnemy1, at);
+        DFEnemy* gunship = Enemy(kEntityGunship, at);
         const D3DXQUATERNION facing = QuaternionFromYawPitchRoll(YawFromDirection(aim - at), 0.0f, 0.0f);
         gunship->mesh->SetOrientation(facing);
         BodyOf(gunship)->SetOrientation(facing);
@@ -225,7 +226,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         gunship->stateTimer = 10.0f;
         gunship->Update(kTick);
         EXPECT_EQ(gunship->thrusting, thrusts);
-        delete gunship;
+        World().RemoveEntity(gunship);
     }
 
     // Type 14 dashes when the ship's nose points at it and the mouse button
@@ -243,14 +244,15 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         SCOPED_TRACE(row.what);
         const D3DXQUATERNION shipFacing = QuaternionFromYawPitchRoll(row.shipYaw, 0.0f, 0.0f);
         ship->mesh->SetOrientation(shipFacing);
-        DFEnemy* dodger = Enemy(kEntityEnemy4, {0, 0, 20});
+        DFEnemy* dodger = Enemy(kEntityDodger, {0, 0, 20});
         dodger->state = 1;
         dodger->stateTimer = 10.0f;
         input.frame = row.frame;
         PollInputDevices(true);
+        World().playerCommand = ReadPlayerCommand(World().inputMode, nullptr);
         dodger->Update(kTick);
         EXPECT_EQ(dodger->side, row.side);
-        delete dodger;
+        World().RemoveEntity(dodger);
     }
 }
 
@@ -271,6 +273,6 @@ TEST_F(EnemyTest, AWandererArrivingNearItsLeadCorrectedPointDecidesAgain)
         EXPECT_EQ(enemy->state, 2);
         EXPECT_GE(enemy->stateTimer, 3.0f - kTick);
         EXPECT_NE(enemy->wanderPoint, D3DXVECTOR3(6, 0, 0));
-        delete enemy;
+        World().RemoveEntity(enemy);
     }
 }

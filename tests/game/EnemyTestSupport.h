@@ -60,17 +60,17 @@ protected:
     int WeightOfLiving() const
     {
         int sum = 0;
-        for (const DFEntity* e : game->GetWorld()->entities) sum += HostileWeightOf(e->type);
+        for (const auto& e : game->GetWorld()->entities) sum += HostileWeightOf(e->type);
         return sum;
     }
     // Every laser link names a live beam or nothing.
     bool LinksValid() const
     {
         const auto& list = game->GetWorld()->entities;
-        for (const DFEntity* e : list) {
-            if (e->type < kEntityEnemy1 || e->type > kEntityLaserPath) continue;
-            const DFEntity* beam = static_cast<const DFEnemy*>(e)->laserBeam;
-            if (beam && std::find(list.begin(), list.end(), beam) == list.end()) return false;
+        for (const auto& e : list) {
+            if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
+            const DFEntity* beam = static_cast<const DFEnemy*>(e.get())->laserBeam;
+            if (beam && !game->GetWorld()->Holds(beam)) return false;
         }
         return true;
     }

@@ -30,7 +30,7 @@ TEST_F(EntityTest, TheRecordCarriesPoseVelocitiesAndFieldsAtItsOffsets)
 {
     WriteRocks();
     StartGame();
-    DFEntity* rock = World().entities[0];
+    DFEntity* rock = World().entities[0].get();
     PhysicsObject* body = rock->mesh->GetPhysicsObject();
     ASSERT_NE(body, nullptr);
     const D3DXQUATERNION turn = QuaternionFromYawPitchRoll(0.5f, 0.0f, 0.0f);
@@ -78,7 +78,7 @@ TEST_F(EntityTest, AppliedRecordsGiveBackTheEntityWithItsSavedId)
     DFWorld& world = World();
     for (bool withBody : {true, false}) {
         SCOPED_TRACE(withBody);
-        DFEntity* saved = world.entities[0];
+        DFEntity* saved = world.entities[0].get();
         if (!withBody) {
             // A mesh without collision data: the record has no velocities.
             saved = world.CreateAsteroid(kEntityAmbient1, {5, 0, 5}, {1, 0, 0}, -1, false);
@@ -167,7 +167,7 @@ TEST_F(EntityTest, AsteroidsTakeTheirLooksInTurnAndCarryTheirWeight)
     DFWorld& world = World();
     world.Reset(false);
     EXPECT_EQ(world.CreateAsteroid(kEntityNone, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
-    EXPECT_EQ(world.CreateAsteroid(kEntityEnemy1, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
+    EXPECT_EQ(world.CreateAsteroid(kEntityGunship, {0, 0, 0}, {0, 0, 0}, -1, false), nullptr);
     EXPECT_EQ(world.asteroidVariant, 0);
     struct Made {
         int type;
@@ -198,13 +198,11 @@ TEST_F(EntityTest, AsteroidsTakeTheirLooksInTurnAndCarryTheirWeight)
     DFAsteroid* tough = world.CreateAsteroid(kEntityAsteroidSmall, {0, 0, 0}, {0, 0, 0}, 12, false);
     EXPECT_EQ(tough->health, 12);
     EXPECT_FALSE(tough->wrapX || tough->wrapZ);
-    delete tough;
+    world.Destroy(tough, {0, 0, 0}, true);
     EXPECT_EQ(world.hostileWeight, weight);
     // The weight never goes below 0, even when it was taken away elsewhere.
     world.hostileWeight = 2;
-    world.clearing = true;
-    delete world.entities.front();
-    world.clearing = false;
+    world.RemoveEntity(world.entities.front().get());
     EXPECT_EQ(world.hostileWeight, 0);
     // The rows but the one deleted, and the pickup the tough one dropped.
     EXPECT_EQ(world.entities.size(), std::size(row) - 1 + 1);

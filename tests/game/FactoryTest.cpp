@@ -51,7 +51,7 @@ TEST_F(FactoryTest, ADropScattersItsPickupsAroundTheWreckAndMovingWithIt)
         ASSERT_EQ(world.entities.size(), before + c.made);
         const int look = c.type == kEntityMultiplier ? kMeshMultiplier : kMeshCurrency;
         for (size_t i = before; i < world.entities.size(); ++i) {
-            const DFEntity* pickup = world.entities[i];
+            const DFEntity* pickup = world.entities[i].get();
             EXPECT_EQ(pickup->type, c.type);
             EXPECT_EQ(pickup->mesh->GetCloneCounter(), world.meshTemplates[size_t(look)]->GetCloneCounter());
             EXPECT_EQ(CarriedBy(pickup), pickup);
@@ -120,8 +120,8 @@ TEST_F(FactoryTest, ShotsTakeTheirKindsLookLifeAndSpeedAndJoinTheirSidesList)
                   c.fromEnemy && (c.kind == kWeaponMissile || c.kind == kWeaponSidewinder));
     }
     // A shot leaves its list when it goes.
-    delete world.entities.back();
-    delete world.playerBullets.back();
+    world.RemoveEntity(world.entities.back().get());
+    world.RemoveEntity(world.playerBullets.back().get());
     EXPECT_EQ(world.entities.size(), 3u);
     EXPECT_EQ(world.playerBullets.size(), 3u);
 }
@@ -173,7 +173,7 @@ TEST_F(FactoryTest, ABombRisesToThePlaneInItsSecondOfLifeEvenWithNoneLeft)
         EXPECT_EQ(world.bombs, c.bombsAfter);
         EXPECT_EQ(world.invulnerableTime, 1.0f);
         ASSERT_EQ(world.playerBullets.size(), 1u);
-        DFBullet* bomb = world.playerBullets[0];
+        DFBullet* bomb = world.playerBullets[0].get();
         EXPECT_EQ(bomb->kind, kWeaponBomb);
         EXPECT_EQ(bomb->health, kIndestructible);
         const int look = c.kind == 2 ? kMeshBombBody : kMeshSpawnBody;

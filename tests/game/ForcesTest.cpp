@@ -167,7 +167,7 @@ TEST_F(ForcesTest, SplitPiecesFlyApartAndTheirVelocitiesAddUpToTheBodys)
         ASSERT_EQ(world.entities.size(), before + count);
         D3DXVECTOR3 sum{0, 0, 0};
         for (size_t i = before; i < world.entities.size(); ++i) {
-            const DFEntity* piece = world.entities[i];
+            const DFEntity* piece = world.entities[i].get();
             EXPECT_EQ(piece->type, kEntityAsteroidMedium);
             sum += BodyOf(piece)->GetLinearVelocity();
             // A fifth of the body's radius out from its centre.
@@ -201,7 +201,7 @@ TEST_F(ForcesTest, LookupsFindListedEntitiesByIdAndTheNearestToASegment)
     const int shot = world.CreateBullet(kWeaponBullet, 1, false, {0, 0, 5}, {0, 0, 1}, -1)->id;
     EXPECT_EQ(world.FindEntity(shot), nullptr);
     const int goneId = right->id;
-    delete right;
+    world.RemoveEntity(right);
     EXPECT_EQ(world.FindEntity(goneId), nullptr);
     EXPECT_FALSE(world.GetEntityPosition(goneId, at));
     EXPECT_EQ(at, D3DXVECTOR3(0, 0, 30));

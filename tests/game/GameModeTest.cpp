@@ -40,7 +40,7 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
     const DFWorld& world = World();
     ASSERT_EQ(world.entities.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-        const DFEntity* e = world.entities[size_t(i)];
+        const DFEntity* e = world.entities[size_t(i)].get();
         EXPECT_EQ(e->type, 3);
         EXPECT_EQ(e->id, i);
         const D3DXVECTOR3 p = PositionOf(e);
@@ -66,7 +66,7 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
         EXPECT_EQ(world.loadout.weapons[i], weapons[i]);
         EXPECT_EQ(world.loadout.cooldownFactors[i], factors[i]);
     }
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{0});
+    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLevelName});
     EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{1.0f});
     EXPECT_EQ(world.GetLevel()->name, "Level Name");
 }
@@ -76,7 +76,7 @@ TEST_F(GameModeTest, ANewChallengeGameAlsoQueuesTheHiScoreLine)
     StartGame();
     Shell().SetGameMode(1);
     World().Reset(true);
-    EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
     EXPECT_EQ(GetStatusDurationQueue(), (std::vector<float>{1.0f, 1.0f}));
     EXPECT_EQ(World().entities.size(), 3u);
     // Ids start again with each game.
@@ -112,7 +112,6 @@ TEST_F(GameModeTest, AResetWithoutTheRingClearsTheFieldAndKeepsTheSettingsOfTheR
     EXPECT_TRUE(g_PhysicsWorld->IsPaused());
     EXPECT_EQ(world.timeScale, 0.25f);
     EXPECT_EQ(world.GetLevel(), level);
-    EXPECT_FALSE(world.clearing);
 }
 
 TEST_F(GameModeTest, ThePlayAreaIsWhatTheCameraShowsAtEachFourByThreeLayout)
@@ -197,7 +196,7 @@ TEST_F(GameModeTest, TemplatesAreParkedOutOfTheSceneAndOutOfTheSimulation)
     PhysicsObject* other = world.entities[1]->mesh->GetPhysicsObject();
     ASSERT_NE(rock, nullptr);
     EXPECT_TRUE(rock->IsEnabled());
-    EXPECT_EQ(*rock->GetUserDataSlot(0), world.entities[0]);
+    EXPECT_EQ(*rock->GetUserDataSlot(0), world.entities[0].get());
     dContact contact{};
     EXPECT_TRUE(DFWorld::OnContact(rock, other, contact));
     EXPECT_FALSE(DFWorld::OnContact(rock, world.meshTemplates[kMeshAsteroidB1]->GetPhysicsObject(), contact));
@@ -211,10 +210,8 @@ TEST_F(GameModeTest, WithoutGravityABodyKeepsItsVelocity)
     EXPECT_EQ(g_PhysicsWorld->GetGravity(), 0.0f);
     DFWorld& world = World();
     // Alone in the field: the other two would be met on the way.
-    world.clearing = true;
-    while (world.entities.size() > 1) delete world.entities.back();
-    world.clearing = false;
-    DFEntity* rock = world.entities[0];
+    while (world.entities.size() > 1) world.RemoveEntity(world.entities.back().get());
+    DFEntity* rock = world.entities[0].get();
     PhysicsObject* body = rock->mesh->GetPhysicsObject();
     ASSERT_NE(body, nullptr);
     const D3DXVECTOR3 start = body->GetPosition();

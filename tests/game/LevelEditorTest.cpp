@@ -468,7 +468,7 @@ TEST_F(LevelEditorTest, TestPlaysTheLevelAsAGame)
 TEST_F(LevelEditorTest, TheFieldNeverRunsOutOfShipsOrLives)
 {
     DFWorld& world = World();
-    delete world.GetShip();
+    world.Retire(world.GetShip());
     ASSERT_EQ(world.GetShip(), nullptr);
     world.lives = 0;
     int pass = 0;

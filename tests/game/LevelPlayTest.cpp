@@ -125,7 +125,7 @@ TEST_F(LevelPlayTest, KeysSpawnRocksFromTheEdgeEnemiesInPlaceAndBossesFromFarOut
     auto spawn = [&](int type, float x, float y) -> DFEntity* {
         const size_t before = Spawned();
         script.ExecuteKey(&world, SpawnKey(type, 0.0f, x, y));
-        return Spawned() > before ? world.entities.back() : nullptr;
+        return Spawned() > before ? world.entities.back().get() : nullptr;
     };
     // Rocks and wrecks: 55 out, inward within 0.4 rad, at a speed drawn in
     // [5, 10) times (d + 1) / 4.
@@ -178,7 +178,8 @@ TEST_F(LevelPlayTest, KeysSpawnRocksFromTheEdgeEnemiesInPlaceAndBossesFromFarOut
     // The centre has no direction: such keys come from +z.
     EXPECT_EQ(PositionOf(spawn(10, 0.0f, 0.0f)), D3DXVECTOR3(0, 0, 55));
     EXPECT_EQ(PositionOf(spawn(30, 0.0f, 0.0f)), D3DXVECTOR3(0, 0, 60));
-    for (const DFEntity* e : world.entities) EXPECT_TRUE(std::isfinite(Velocity(e).x) && std::isfinite(Velocity(e).z));
+    for (const auto& e : world.entities)
+        EXPECT_TRUE(std::isfinite(Velocity(e.get()).x) && std::isfinite(Velocity(e.get()).z));
 }
 
 TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAndTheClockRunsOn)
@@ -206,7 +207,7 @@ TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAn
         }
         EXPECT_NEAR(level->GetElapsed(), total, 0.25f);
         if (mode == 0) {
-            EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{8});
+            EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLastWave});
             EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{7.0f});
             EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundShipUpdate)), 1);
         } else {

@@ -58,7 +58,7 @@ TEST_F(PlayAreaTest, AnEntityWrapsOnlyMovingOutwardAndFromAsFarAsItHadEnteredOnc
         EXPECT_EQ(world.WrapPosition(rock, true, true), c.after != c.at);
         EXPECT_EQ(PositionOf(rock), c.after);
         EXPECT_EQ(BodyOf(rock)->GetPosition(), c.after);
-        delete rock;
+        world.RemoveEntity(rock);
     }
     // An axis not asked for stays.
     DFAsteroid* rock = Rock({45, 0, 0}, {1, 0, 0});
@@ -93,7 +93,7 @@ TEST_F(PlayAreaTest, DuplicatesShowAnEdgeEntityAcrossEachEdgeAndTheCorner)
     DFAsteroid* entering = Rock({39, 0, 0}, {0, 0, 0});  // not inside yet
     DFAsteroid* middle = Rock({0, 0, 0}, {0, 0, 0});
     middle->insideX = middle->insideZ = true;
-    DFEntity* enemy = world.CreateEnemy(kEntityEnemy1, {-39, 0, 0}, {0, 0, 0}, 6, -1, false, true);
+    DFEntity* enemy = world.CreateEnemy(kEntityGunship, {-39, 0, 0}, {0, 0, 0}, 6, -1, false, true);
     ASSERT_NE(enemy, nullptr);
     enemy->insideX = enemy->insideZ = true;
     EXPECT_FALSE(enemy->wrapX || enemy->wrapZ);
@@ -113,7 +113,7 @@ TEST_F(PlayAreaTest, DuplicatesShowAnEdgeEntityAcrossEachEdgeAndTheCorner)
         EXPECT_EQ(world.wrapDuplicates[i].ownPosition, PositionOf(expected[i].entity));
     }
     // A duplicate never outlives its entity.
-    delete corner;
+    world.RemoveEntity(corner);
     ASSERT_EQ(world.wrapDuplicates.size(), 1u);
     EXPECT_EQ(world.wrapDuplicates[0].node, bottom->mesh);
     // Drawing puts every node back where it was.

@@ -19,9 +19,9 @@ protected:
     bool Listed(int id) const
     {
         const DFWorld& world = *game->GetWorld();
-        for (const DFEntity* e : world.entities)
+        for (const auto& e : world.entities)
             if (e->id == id) return true;
-        for (const DFEntity* e : world.playerBullets)
+        for (const auto& e : world.playerBullets)
             if (e->id == id) return true;
         return false;
     }
@@ -169,7 +169,7 @@ TEST_F(ProjectileTest, AMissileTurnsToANearSeekPointThenThrustsOnceMorePastItsTo
         EXPECT_FALSE(missile->UpdateMissile(kTick));
         EXPECT_EQ(missile->launchDelay, 0.0f);
         EXPECT_LT(VectorLength(missile->direction - row.direction), 1e-5f) << row.seek.x << " " << row.seek.z;
-        delete missile;
+        World().RemoveEntity(missile);
     }
     for (bool enemy : {false, true}) {
         SCOPED_TRACE(enemy);
@@ -197,7 +197,7 @@ TEST_F(ProjectileTest, AMissileTurnsToANearSeekPointThenThrustsOnceMorePastItsTo
             EXPECT_EQ(body->GetLinearVelocity(), t.after) << t.speed;
             EXPECT_EQ(missile->atSpeed, t.atSpeed);
         }
-        delete missile;
+        World().RemoveEntity(missile);
     }
 }
 
@@ -225,7 +225,7 @@ TEST_F(ProjectileTest, ASidewinderTurnsTowardItsSeekPointAtItsOwnRateAndPlusOnTh
         EXPECT_NEAR(v.z, 10.0f * std::cos(yaw), 1e-4f);
         EXPECT_NEAR(VectorLength(BodyOf(shot)->GetForce() - shot->direction * 30.0f), 0.0f, 1e-3f);
         EXPECT_NEAR(shot->seekDistance, VectorLength(row.seek), 1e-3f);
-        delete shot;
+        World().RemoveEntity(shot);
     }
     // At rest it has no heading of its own: it keeps its direction, finite.
     DFBullet* still = Shoot(kWeaponSidewinder, false, {0, 0, 0}, {1, 0, 0});
@@ -258,7 +258,7 @@ TEST_F(ProjectileTest, SidewindersChooseTheirTargetsByTheirSide)
     DFWorld& world = StartWorld();
     // Without a player ship an enemy's sidewinder takes the entity nearest
     // its forward segment other than its shooter.
-    DFEnemy* shooter = world.CreateEnemy(kEntityEnemy1, {0, 0, 15}, {0, 0, 0}, kWeaponSidewinder, -1, false, true);
+    DFEnemy* shooter = world.CreateEnemy(kEntityGunship, {0, 0, 15}, {0, 0, 0}, kWeaponSidewinder, -1, false, true);
     DFAsteroid* ahead = world.CreateAsteroid(kEntityAsteroidBig, {1, 0, 30}, {0, 0, 0}, -1, false);
     world.CreateAsteroid(kEntityAsteroidBig, {15, 0, 5}, {0, 0, 0}, -1, false);
     EXPECT_EQ(Shoot(kWeaponSidewinder, true, {0, 0, 0}, {0, 0, 1}, shooter->id)->targetId, ahead->id);
@@ -276,11 +276,11 @@ TEST_F(ProjectileTest, SidewindersChooseTheirTargetsByTheirSide)
     MoveTo(multiplier, {0, 0, 30});
     Shoot(kWeaponBullet, true, {0, 0, 35}, {0, 0, -1});
     EXPECT_EQ(Shoot(kWeaponSidewinder, false, {0, 0, 0}, {0, 0, 1}, ship->id)->targetId, -1);
-    DFEnemy* enemy = world.CreateEnemy(kEntityEnemy1, {12, 0, 20}, {0, 0, 0}, kWeaponBullet, -1, false, true);
+    DFEnemy* enemy = world.CreateEnemy(kEntityGunship, {12, 0, 20}, {0, 0, 0}, kWeaponBullet, -1, false, true);
     DFBullet* hunter = Shoot(kWeaponSidewinder, false, {0, 0, 0}, {0, 0, 1}, ship->id);
     EXPECT_EQ(hunter->targetId, enemy->id);
     // A target gone: the next refresh looks again, and finds no pickup.
-    delete enemy;
+    world.RemoveEntity(enemy);
     hunter->retargetTimer = 0.0f;
     hunter->UpdateHoming(kTick);
     EXPECT_EQ(hunter->targetId, -1);

@@ -63,9 +63,9 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
     world.CreateAsteroid(kEntityAsteroidBig, {10, 0, 5}, {1, 0, 0}, -1, false);
     DFEnemy* boss = Enemy(kEntityBoss1, {-20, 0, 0}, {2, 0, 0}, false);
     ASSERT_NE(boss, nullptr);
-    DFEnemy* gunship = Enemy(kEntityEnemy1, {15, 0, -10});
+    DFEnemy* gunship = Enemy(kEntityGunship, {15, 0, -10});
     // A laser in its hold phase: the aim line linked to its owner.
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    DFEnemy* lancer = Enemy(kEntityLancer, {-5, 0, 12});
     lancer->laserBeam = Enemy(kEntityLaserPath, {-5, 0, 12});
     lancer->laserTimer = 1.5f;
     const int beamId = lancer->laserBeam->id;
@@ -78,7 +78,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
 
     const std::string first = Save();
     std::vector<int> ids;
-    for (const DFEntity* e : world.entities) ids.push_back(e->id);
+    for (const auto& e : world.entities) ids.push_back(e->id);
     const int nextId = world.nextId, weight = world.hostileWeight;
     const std::vector<int32_t> turrets = boss->turretIds;
     const int bossId = boss->id, lancerId = lancer->id;
@@ -88,7 +88,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
     ASSERT_TRUE(Load(first));
     EXPECT_EQ(Save(), first);
     std::vector<int> idsAfter;
-    for (const DFEntity* e : world.entities) idsAfter.push_back(e->id);
+    for (const auto& e : world.entities) idsAfter.push_back(e->id);
     EXPECT_EQ(idsAfter, ids);
     EXPECT_EQ(world.nextId, nextId);
     EXPECT_EQ(world.hostileWeight, weight);
@@ -110,7 +110,7 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
 TEST_F(SavedStateTest, ABeamWhoseOwnerWasNotSavedComesBackUnlinkedAndTheWorldStillClears)
 {
     DFWorld& world = StartWorld();
-    DFEnemy* lancer = Enemy(kEntityEnemy8, {-5, 0, 12});
+    DFEnemy* lancer = Enemy(kEntityLancer, {-5, 0, 12});
     lancer->laserBeam = Enemy(kEntityLaser, {-5, 0, 12});
     std::string bytes = Save();
     // The lancer's record goes: the beam is the only entity left.
@@ -153,9 +153,9 @@ TEST_F(SavedStateTest, LoadingPutsTheShellsModeAndMissionBackClampedAndShowsTheM
 TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
 {
     StartWorld();
-    DFEnemy* gunship = Enemy(kEntityEnemy5);
+    DFEnemy* gunship = Enemy(kEntityTwin);
     gunship->mounts = {{1, kWeaponBullet, 1, 1, 1}, {1, kWeaponBullet, 1, 1, 1}};
-    DFEnemy* boss = Enemy(kEntityBoss1 + 1);
+    DFEnemy* boss = Enemy(kEntityBoss2);
     boss->turretIds = {4, 5, 6};
     for (auto [enemy, size] : {std::pair{gunship, 158}, std::pair{boss, 130}}) {
         MemoryFile file(512);
@@ -167,7 +167,7 @@ TEST_F(SavedStateTest, AnEnemysExtrasGrowByTwentyPerMountAndFourPerTurret)
 TEST_F(SavedStateTest, EntitiesAfterAGameStateAtTheWeightLimitStillSaveAndLoadBackTheSame)
 {
     StartWorld();
-    Enemy(kEntityEnemy1, {10, 0, 0});
+    Enemy(kEntityGunship, {10, 0, 0});
     std::string bytes = Save();
     const size_t block = bytes.find("$gamestate {\n");
     ASSERT_NE(block, std::string::npos);
@@ -214,7 +214,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     DFWorld& world = StartWorld();
     world.SpawnShip(false, false);
     world.SpawnPod(true);
-    DFEnemy* gunship = Enemy(kEntityEnemy1, {10, 0, 0});
+    DFEnemy* gunship = Enemy(kEntityGunship, {10, 0, 0});
     ASSERT_EQ(gunship->mounts.size(), 1u);
     const std::string saved = Save();
     const std::string header = "$entities 3 {\n";
@@ -222,7 +222,7 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
     const size_t shipSize = 96 + sizeof(DFShipSnapshot);
     const size_t gunshipRecord = header.size() + 2 * shipSize;
     const size_t extras = gunshipRecord + 96;
-    ASSERT_EQ(ValueAt<int32_t>(reinterpret_cast<const uint8_t*>(saved.data()) + gunshipRecord, 64), kEntityEnemy1);
+    ASSERT_EQ(ValueAt<int32_t>(reinterpret_cast<const uint8_t*>(saved.data()) + gunshipRecord, 64), kEntityGunship);
 
     struct Row {
         const char* what;
@@ -280,9 +280,9 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_EQ(world.hostileWeight, WeightOfLiving());
         EXPECT_TRUE(LinksValid());
         if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
-        for (const DFEntity* e : world.entities) {
-            if (e->type != kEntityEnemy1) continue;
-            const auto* enemy = static_cast<const DFEnemy*>(e);
+        for (const auto& e : world.entities) {
+            if (e->type != kEntityGunship) continue;
+            const auto* enemy = static_cast<const DFEnemy*>(e.get());
             EXPECT_EQ(enemy->laserVoice, -1);
             EXPECT_LE(enemy->hostileWeight, HostileWeightOf(kEntityBoss1));
             EXPECT_EQ(enemy->mounts.size(), std::string(row.what) == "tag index 999" ? 0u : 1u);

@@ -100,8 +100,8 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
 {
     StartPlay();
     ClearStatusMessages();
-    ShowStatusMessage(2, 3.0f);
-    ShowStatusMessage(5, 1.0f);
+    ShowStatusMessage(kStatusGameOver, 3.0f);
+    ShowStatusMessage(kStatusExtraLife, 1.0f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
     RevealStatus();
     // Right after the reveal the label holds the whole duration as its alpha.
@@ -114,7 +114,7 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
     EXPECT_NEAR(Status()->GetAlpha(), 0.0f, 0.02f);
     Frames(2);
     // The second message now shows, from its start.
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{5});
+    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusExtraLife});
     EXPECT_EQ(Status()->GetText(), "EXTRA LIFE");
     RevealStatus();
     Frames(70);
@@ -124,13 +124,13 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
     // A long level name is cut to the buffer; an unknown index is empty.
     World().GetLevel()->name = std::string(300, 'n').c_str();
     char text[256];
-    FormatStatusMessage(0, text);
+    FormatStatusMessage(kStatusLevelName, text);
     EXPECT_EQ(std::string(text), std::string(255, 'n'));
-    for (int index : {-1, 9, 12}) {
+    for (int index : {-1, int(kStatusMessageCount), 12}) {
         FormatStatusMessage(index, text);
         EXPECT_STREQ(text, "") << index;
     }
-    ShowStatusMessage(12, 1.0f);
+    ShowStatusMessage(kStatusMessageCount + 3, 1.0f);
     EXPECT_EQ(Status()->GetText(), "");
 }
 
@@ -361,9 +361,7 @@ TEST_F(ScreensTest, ALostCampaignIsNoWinAndAWonOneOpensTheMapAround)
     // The last life lost: no ship, no lives.
     Shell().SetSelectedMission(4);
     World().lives = 0;
-    World().clearing = true;
-    delete World().ship;  // its destructor leaves the lists
-    World().clearing = false;
+    World().RemoveEntity(World().ship);
     World().GetLevel()->elapsed = World().GetLevel()->duration;
     ann.AttachSnapshot(new MemoryFile(64), true);
     PostCampaignShow(Form(kFormPostCampaign));

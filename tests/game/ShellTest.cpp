@@ -225,17 +225,17 @@ TEST_F(ShellTest, TextLookupsOutOfRangeAreEmptyAndTipsKeepOnlyPicturesTheFormHas
     // Status messages: the level's name, the hi-score line (the larger of
     // the world's and the level's, compared unsigned), then the strings.
     char text[256];
-    FormatStatusMessage(0, text);
+    FormatStatusMessage(kStatusLevelName, text);
     EXPECT_STREQ(text, "Level Name");
     World().GetLevel()->hiScore = 3000;
-    FormatStatusMessage(1, text);
+    FormatStatusMessage(kStatusHiScore, text);
     EXPECT_STREQ(text, "one 3000");
     World().hiScore = -2;
-    FormatStatusMessage(1, text);
+    FormatStatusMessage(kStatusHiScore, text);
     EXPECT_STREQ(text, "one -2");
-    FormatStatusMessage(3, text);
+    FormatStatusMessage(kStatusNewHiScore, text);
     EXPECT_STREQ(text, "");  // status string 2 is not in the table
-    FormatStatusMessage(2, text);
+    FormatStatusMessage(kStatusGameOver, text);
     EXPECT_STREQ(text, "two");
 
     ASSERT_EQ(Shell().GetTipCount(), 2);

@@ -12,6 +12,7 @@
 #include "core/MemoryFile.h"
 #include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
+#include "game/PlayerInput.h"
 #include "scene/CameraKV.h"
 
 namespace {
@@ -22,6 +23,13 @@ protected:
     {
         input.frame = frame;
         PollInputDevices(true);
+    }
+    // The player's command the devices give for the frame, aimed through
+    // the host's camera.
+    PlayerCommand CommandOf(const InputFrame& frame)
+    {
+        Poll(frame);
+        return ReadPlayerCommand(World().inputMode, host->GetScene()->GetCamera());
     }
     static D3DXVECTOR3 Forward(const DFShip* ship)
     {
@@ -46,7 +54,7 @@ protected:
     int LastShotId() const
     {
         int id = -1;
-        for (const DFBullet* b : game->GetWorld()->playerBullets) id = std::max(id, int(b->id));
+        for (const auto& b : game->GetWorld()->playerBullets) id = std::max(id, int(b->id));
         return id;
     }
 };
@@ -89,13 +97,13 @@ TEST_F(ShipFlightTest, PadButtonFourTakesTheAimToTheLeftStickWhichKeepsItAtRest)
     DFShip* ship = StartPlay();
     DFWorld& world = World();
     Step(Cursor(700, 300));
-    ASSERT_EQ(world.inputMode, 0);
+    ASSERT_EQ(world.inputMode, kInputMouse);
     // The stick alone does not take over from the mouse.
     Step(Pad(0, 0, 32767));
-    EXPECT_EQ(world.inputMode, 0);
+    EXPECT_EQ(world.inputMode, kInputMouse);
     EXPECT_TRUE(Near(ship->aimDir, {1, 0, 0}));
     Step(Pad(PAD_A, 0, 32767));
-    EXPECT_EQ(world.inputMode, 1);
+    EXPECT_EQ(world.inputMode, kInputPad);
     EXPECT_TRUE(Near(ship->aimDir, {0, 0, 1}));
     Step(Pad(0, -32768, 0));
     EXPECT_TRUE(Near(ship->aimDir, {-1, 0, 0}));
@@ -106,7 +114,7 @@ TEST_F(ShipFlightTest, PadButtonFourTakesTheAimToTheLeftStickWhichKeepsItAtRest)
     InputFrame moved = Cursor(705, 300);
     moved.mouse.dx = 5;
     Step(moved);
-    EXPECT_EQ(world.inputMode, 0);
+    EXPECT_EQ(world.inputMode, kInputMouse);
 }
 
 TEST_F(ShipFlightTest, HeldFireShootsSlotZeroEveryPointThreeSecondsAndEmptySlotsOnlyCoolDown)
@@ -282,8 +290,7 @@ TEST_F(ShipFlightTest, TheBoostPushesAlongTheAimLightsTheFlameAndPuffsEveryPoint
     Step(Cursor(700, 300));
     ASSERT_TRUE(Near(ship->aimDir, {1, 0, 0}));
     BodyOf(ship)->SetForce({0, 0, 0});
-    Poll(boost);
-    ship->HandleButtons(kTick);
+    ship->HandleButtons(CommandOf(boost), kTick);
     EXPECT_TRUE(Near(BodyOf(ship)->GetForce(), {15, 0, 0}));
     EXPECT_TRUE(ship->thrusting);
     EXPECT_EQ(World().achievementProgress.values[kProgressFirstBoost], 0);
@@ -336,8 +343,7 @@ TEST_F(ShipFlightTest, TheSpeedIsCutToThirtyAndExactlyThirtyIsKept)
          {Row{{30, 0, 0}, {30, 0, 0}}, Row{{0, 0, -29.5f}, {0, 0, -29.5f}}, Row{{40, 0, 0}, {30, 0, 0}},
           Row{{0, 0, 30.5f}, {0, 0, 30}}, Row{{30, 0, 40}, {18, 0, 24}}}) {
         BodyOf(ship)->SetLinearVelocity(row.velocity);
-        Poll(InputFrame());
-        ship->HandleButtons(kTick);
+        ship->HandleButtons(CommandOf(InputFrame()), kTick);
         EXPECT_TRUE(Near(BodyOf(ship)->GetLinearVelocity(), row.after)) << row.velocity.x << " " << row.velocity.z;
     }
 }

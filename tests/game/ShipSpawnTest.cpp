@@ -91,7 +91,7 @@ TEST_F(ShipSpawnTest, ASpawnRipplesPushesProtectsAndSoundsAndFromTheSecondOnRais
     world.spawnBlastArmed = true;
     world.SpawnShip(true, false);
     ASSERT_EQ(world.playerBullets.size(), 1u);
-    const DFBullet* body = world.playerBullets[0];
+    const DFBullet* body = world.playerBullets[0].get();
     EXPECT_EQ(body->kind, kWeaponBomb);
     EXPECT_EQ(body->mesh->GetCloneCounter(), world.meshTemplates[kMeshSpawnBody]->GetCloneCounter());
     EXPECT_EQ(PositionOf(body), D3DXVECTOR3(0, -19, 0));
@@ -196,7 +196,7 @@ TEST_F(ShipSpawnTest, TheLadderUpgradesTheWeaponsThenBringsFourPods)
     EXPECT_EQ(world.SpawnPod(true), nullptr);  // four at most
 
     // Pods go with their ship.
-    delete ship;
+    world.Retire(ship);
     EXPECT_EQ(CountOf(kEntityPod), 0);
     EXPECT_EQ(world.GetShip(), nullptr);
 }
@@ -225,7 +225,7 @@ TEST_F(ShipSpawnTest, GameOverStopsTheLevelAndLeadsToThePostGameFormOfTheMode)
         world.GameOver();
         EXPECT_EQ(world.gameOver, !row.demo);
         EXPECT_EQ(world.GetLevel()->running, row.demo);
-        EXPECT_EQ(GetStatusMessageQueue(), row.demo ? std::vector<int>{} : std::vector<int>{2});
+        EXPECT_EQ(GetStatusMessageQueue(), row.demo ? std::vector<int>{} : std::vector<int>{kStatusGameOver});
         EXPECT_EQ(GetStatusDurationQueue(), row.demo ? std::vector<float>{} : std::vector<float>{3.0f});
         auto runTo = [&](float seconds) {
             for (int tick = 0; tick < int(seconds * 60.0f); ++tick) g_UIFormManager->Update(kTick);

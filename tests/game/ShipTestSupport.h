@@ -62,7 +62,7 @@ protected:
     int CountOf(int type) const
     {
         const auto& list = game->GetWorld()->entities;
-        return int(std::count_if(list.begin(), list.end(), [&](const DFEntity* e) { return e->type == type; }));
+        return int(std::count_if(list.begin(), list.end(), [&](const auto& e) { return e->type == type; }));
     }
     Particles* Template(int index) { return World().particleTemplates[size_t(index)]; }
     // The tint of the template's newest live particle; (-1, -1, -1) when none lives.
@@ -118,8 +118,8 @@ protected:
     std::vector<DFBullet*> ShotsAfter(int id) const
     {
         std::vector<DFBullet*> shots;
-        for (DFBullet* b : game->GetWorld()->playerBullets)
-            if (b->id > id && b->kind != kWeaponBomb) shots.push_back(b);
+        for (const auto& b : game->GetWorld()->playerBullets)
+            if (b->id > id && b->kind != kWeaponBomb) shots.push_back(b.get());
         return shots;
     }
 };

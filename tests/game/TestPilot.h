@@ -162,7 +162,8 @@ private:
     static std::vector<Body> Dangers(const DFWorld& world, const D3DXVECTOR3& ship)
     {
         std::vector<Body> out;
-        for (const DFEntity* e : world.entities) {
+        for (const auto& owned : world.entities) {
+            const DFEntity* e = owned.get();
             if (!e->mesh) continue;
             const int t = e->type;
             const bool shot = t == kEntityBullet && static_cast<const DFBullet*>(e)->fromEnemy;
@@ -288,7 +289,8 @@ private:
     {
         const DFEntity* best = nullptr;
         float bestScore = 1e9f;
-        for (const DFEntity* e : world.entities) {
+        for (const auto& owned : world.entities) {
+            const DFEntity* e = owned.get();
             if (!e->mesh || !IsPlayerTarget(e->type)) continue;
             const D3DXVECTOR3 q = Flat(PilotPositionOf(e));
             const D3DXVECTOR3 r = q - p;
@@ -395,7 +397,8 @@ private:
         // away from whatever could break up or ram nearby, back toward the
         // middle, and to currency close by.
         D3DXVECTOR3 goal = p * 0.6f;
-        for (const DFEntity* e : world.entities) {
+        for (const auto& owned : world.entities) {
+            const DFEntity* e = owned.get();
             if (!e->mesh || !IsPlayerTarget(e->type)) continue;
             const D3DXVECTOR3 q = NearestImage(world, p, Flat(PilotPositionOf(e)));
             const float d = VectorLength(q - p);

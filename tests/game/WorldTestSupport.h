@@ -161,6 +161,17 @@ protected:
         return f;
     }
 
+    // The world's lists hold their entities by owning pointers.
+    template <class T>
+    static D3DXVECTOR3 PositionOf(const std::unique_ptr<T>& e)
+    {
+        return PositionOf(e.get());
+    }
+    template <class T>
+    static PhysicsObject* BodyOf(const std::unique_ptr<T>& e)
+    {
+        return BodyOf(e.get());
+    }
     static D3DXVECTOR3 PositionOf(const DFEntity* e)
     {
         D3DXVECTOR3 p;

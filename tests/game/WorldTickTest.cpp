@@ -28,7 +28,7 @@ protected:
     int CountOf(int type) const
     {
         const auto& list = game->GetWorld()->entities;
-        return int(std::count_if(list.begin(), list.end(), [&](const DFEntity* e) { return e->type == type; }));
+        return int(std::count_if(list.begin(), list.end(), [&](const auto& e) { return e->type == type; }));
     }
     static int Occurrences(int message)
     {
@@ -228,7 +228,7 @@ TEST_F(WorldTickTest, AttractModeFillsTheFieldABigAsteroidATickAndFliesAShipOfIt
         EXPECT_EQ(CountOf(kEntityAsteroidBig), std::min(tick, 10)) << tick;
     }
     EXPECT_EQ(world.hostileWeight, 50);
-    for (const DFEntity* rock : world.entities)
+    for (const auto& rock : world.entities)
         if (rock->type == kEntityAsteroidBig) {
             const D3DXVECTOR3 velocity = BodyOf(rock)->GetLinearVelocity();
             EXPECT_NEAR(VectorLength(PositionOf(rock)), 55.0f, 0.5f);

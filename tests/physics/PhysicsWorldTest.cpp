@@ -165,6 +165,57 @@ TEST_F(PhysicsContactTest, ABodyMadeInsideACallbackIsBuiltAfterTheStep)
     Steps(2);
 }
 
+// The game plays its contacts' deaths at the step's end: after every
+// contact and the integration, while the step still defers what it makes
+// and frees.
+TEST_F(PhysicsContactTest, TheStepEndComesOnceAStepAfterItsContactsWhileTheStepStillDefers)
+{
+    PhysicsWorld::SetPairCallback(1, 2, RecordAndRefuse);
+    MeshKV* ground = MakeGround(1);
+    MeshKV* sphere = MakeSphere(kBodyDynamic, 0.5f, {0, 0.25f, 0}, 2)->GetOwner();
+    struct Seen {
+        PhysicsContactTest* test;
+        MeshKV* doomed;
+        int ends = 0;
+        size_t contactsSeen = 0;
+        PhysicsObject* made = nullptr;
+        bool builtAtOnce = true;
+    } seen{this, sphere};
+    World().SetStepEndHandler(
+        [](void* user) {
+            auto& s = *static_cast<Seen*>(user);
+            ++s.ends;
+            s.contactsSeen = g_calls.size();
+            if (s.made) return;
+            MeshKV* node = s.test->MakeNode(kBodyDynamic, kGeomSphere, {0.5f, 0, 0}, {20, 0, 0});
+            PhysicsObject::BuildHierarchy(node, true);
+            s.made = node->GetPhysicsObject();
+            s.builtAtOnce = s.made->GetBody() != nullptr;
+            s.test->DeleteNode(s.doomed);
+        },
+        &seen);
+    EXPECT_TRUE(World().HasStepEndHandler(&seen));
+    World().Step(0, true);
+    EXPECT_EQ(seen.ends, 1);
+    EXPECT_EQ(seen.contactsSeen, g_calls.size());
+    EXPECT_GE(g_calls.size(), 1u);
+    ASSERT_NE(seen.made, nullptr);
+    EXPECT_FALSE(seen.builtAtOnce);
+    EXPECT_NE(seen.made->GetBody(), nullptr);
+    EXPECT_FALSE(World().HasDeferred());
+    // A step that does not run has no end; nor has a world without a handler.
+    World().SetPaused(true);
+    World().Step(0, true);
+    World().SetPaused(false);
+    World().Step(0, false);
+    EXPECT_EQ(seen.ends, 1);
+    World().SetStepEndHandler(nullptr, &seen);
+    EXPECT_FALSE(World().HasStepEndHandler(&seen));
+    World().Step(0, true);
+    EXPECT_EQ(seen.ends, 1);
+    (void)ground;
+}
+
 TEST_F(PhysicsContactTest, ContactRecordsForgetADeletedObject)
 {
     PhysicsWorld::SetPairCallback(1, 2, RecordAndAccept);
