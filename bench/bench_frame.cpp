@@ -17,9 +17,11 @@
 //    (and built the game on it) behind the load screen, then drew it.
 //
 // BM_EngineIdlePass is the call overhead of one pass of our main loop without
-// a tick when nothing is loaded: where presents are paced it draws the idle
-// frame (clear, begin, end, present), else it is skipped. Next to it
-// BM_BareSdlGlClearSwap, a bare SDL + GL clear-and-swap loop.
+// a tick when nothing is loaded, drawing the idle frame (clear, begin, end,
+// present) every time, as a pass does when the window asks for a repaint
+// (a pass that neither ticks nor repaints is skipped where presents are not
+// paced, and would measure nothing). Next to it BM_BareSdlGlClearSwap, a
+// bare SDL + GL clear-and-swap loop: the same work.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
@@ -196,10 +198,16 @@ void BM_EngineIdlePass(benchmark::State& state)
     // ShutdownGraphics deletes it, as it does the program's; the scope then has nothing left to delete.
     const ScopedSingleton<FrameTimer> frameTimer(g_FrameTimer);
     MSG msg;
+    const uint64_t clears = g_GraphicsDevice->Calls().clear;
     for (auto _ : state) {
         while (PeekMessage(msg)) DispatchMessage(msg);
+        // The window asks for its picture again, as an expose event would.
+        app.SetRepaint(true, false);
         RunFrame(false, float(g_FrameTimer->GetFps()));
+        app.SetRepaint(false, false);
     }
+    // 1 when every pass drew its frame, as the bare loop does.
+    state.counters["clears_per_pass"] = double(g_GraphicsDevice->Calls().clear - clears) / double(state.iterations());
     ShutdownEngine();
     ShutdownGraphics();
     ClearMessageQueue();
