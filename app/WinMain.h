@@ -33,16 +33,22 @@ extern bool g_ShowFrameRate;
 // The working folder at start; screenshots are written into it.
 const char* GetWorkingFolder();
 
+// The steps of start-up a caller may be told of as each ends: the window
+// opened, the engine started (device, singletons, input, archive), the start
+// scene loaded, the game built (shell and world) with its splash shown.
+enum class StartupStep { kWindow, kEngine, kStartScene, kGame };
+
 // Seams for tests and replays: the frame clock, a call after every pass of
 // RunFrame (with the number of passes so far), the idle sleep, a call once
-// the engine has started (before the first pass), and a windowed layout in
-// place of the settings'. Null members (and layout -1) keep the real
-// behaviour.
+// the engine has started (before the first pass), a windowed layout in
+// place of the settings', and a call as each start-up step ends. Null
+// members (and layout -1) keep the real behaviour.
 struct MainLoopHooks {
     FrameTimer::Clock clock{};
     void (*afterPass)(int passes) = nullptr;
     void (*sleep)(int milliseconds) = nullptr;
     void (*afterStartup)() = nullptr;
     int layout = -1;
+    void (*startupStep)(StartupStep step) = nullptr;
 };
 void SetMainLoopHooks(const MainLoopHooks* hooks);

@@ -21,13 +21,22 @@ void FillSilence(uint8_t* p, DWORD n, const WAVEFORMATEX* format)
 
 }  // namespace
 
+namespace {
+constexpr DWORD kMixingRate = 22050;
+}  // namespace
+
 void EnsureSoundDevice()
 {
     if (g_SoundDevice) return;
     g_SoundDevice = new SoundDevice;
     // The mixer is not tied to a window here; the holder's start is the one
     // attempt of the run, failed or not.
-    g_SoundDevice->Initialize(nullptr, DSSCL_PRIORITY, 2, 22050, 16);
+    g_SoundDevice->Initialize(nullptr, DSSCL_PRIORITY, 2, kMixingRate, 16);
+}
+
+void OpenSoundDeviceAhead()
+{
+    if (!g_SoundDevice) AudioOpenAhead(int(kMixingRate));
 }
 
 HRESULT SoundDevice::Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,

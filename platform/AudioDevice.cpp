@@ -79,6 +79,7 @@ struct Global {
     SoundVector listenerPos{0, 0, 0};
     float rolloff = 1.0f;
 
+    std::thread opener;  // AudioOpenAhead's; touched by the thread that asked
     std::thread pump;
     std::atomic<bool> pumpQuit{false};
     std::condition_variable pumpCv;
@@ -97,6 +98,7 @@ struct Global {
 
     ~Global()
     {
+        if (opener.joinable()) opener.join();
         if (pump.joinable()) {
             pumpQuit = true;
             pumpCv.notify_all();
@@ -671,23 +673,46 @@ void AudioSetOpenMode(AudioOpenMode mode)
     G().mode = mode;
 }
 
+namespace {
+// Opens the output as the mode says, unless it is open (registry lock held).
+bool OpenDevice(Global& g)
+{
+    if (g.device) return true;
+    switch (g.mode) {
+    case AudioOpenMode::Fail: return false;
+    case AudioOpenMode::Loopback:
+        g.device = alcLoopbackOpenDeviceSOFT(nullptr);
+        g.loopback = true;
+        break;
+    case AudioOpenMode::Default: g.device = alcOpenDevice(nullptr); break;
+    }
+    return g.device != nullptr;
+}
+}  // namespace
+
+void AudioOpenAhead(int rate)
+{
+    Global& g = G();
+    if (g.opener.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        if (g.device || g.mode == AudioOpenMode::Fail) return;
+    }
+    g.opener = std::thread([rate] {
+        Global& global = G();
+        std::lock_guard<std::mutex> lock(global.mutex);
+        if (OpenDevice(global)) EnsureContext(rate);
+    });
+}
+
 HRESULT AudioDevice::Create(AudioDevice** out)
 {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     Global& g = G();
+    if (g.opener.joinable()) g.opener.join();
     std::lock_guard<std::mutex> lock(g.mutex);
-    if (!g.device) {
-        switch (g.mode) {
-        case AudioOpenMode::Fail: return DSERR_NODRIVER;
-        case AudioOpenMode::Loopback:
-            g.device = alcLoopbackOpenDeviceSOFT(nullptr);
-            g.loopback = true;
-            break;
-        case AudioOpenMode::Default: g.device = alcOpenDevice(nullptr); break;
-        }
-        if (!g.device) return DSERR_NODRIVER;
-    }
+    if (!OpenDevice(g)) return DSERR_NODRIVER;
     static AudioDevice device;
     *out = &device;
     return S_OK;
