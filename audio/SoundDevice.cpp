@@ -39,6 +39,16 @@ void OpenSoundDeviceAhead()
     if (!g_SoundDevice) AudioOpenAhead(int(kMixingRate));
 }
 
+void CloseSoundDevice()
+{
+    delete g_SoundDevice;
+    g_SoundDevice = nullptr;
+    // A device a sound still holds stays reachable, so that a later close ends it.
+    if (g_AudioDevice && g_AudioDevice->Release()) g_AudioDevice = nullptr;
+    // An output opened ahead for a first sound that never came is closed too.
+    if (!g_AudioDevice) AudioCloseOpenedAhead();
+}
+
 HRESULT SoundDevice::Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,
                                 DWORD bitsPerSample)
 {

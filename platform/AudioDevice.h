@@ -82,7 +82,10 @@ public:
     HRESULT CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out);
     HRESULT DuplicateSoundBuffer(AudioBuffer* source, AudioBuffer** out);
     HRESULT GetCaps(SoundCaps* caps);
-    void Release();
+    // Closes the output (its mixing thread, context and device) when no
+    // buffer of it is left, and is true; while one is, the device stays open
+    // for it and the result is false. The next Create opens it again.
+    bool Release();
 
 private:
     AudioDevice() = default;
@@ -169,6 +172,9 @@ void AudioSetOpenMode(AudioOpenMode mode);
 // caller's own. AudioDevice::Create waits for it. Nothing while a device is
 // open or opening.
 void AudioOpenAhead(int rate);
+// Closes an output AudioOpenAhead opened that no AudioDevice::Create has
+// taken (the run ended before its first sound); nothing otherwise.
+void AudioCloseOpenedAhead();
 
 // Loopback only: renders frames of interleaved stereo float at the mixing
 // rate, in slices of up to 1,024 frames (a device update). Finished ring
