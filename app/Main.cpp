@@ -1,10 +1,13 @@
 // Process entry: hands over to the program's WinMain-style entry.
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "app/EngineServices.h"
 #include "app/GameReplay.h"
 #include "app/ProgramMedia.h"
 #include "app/WinMain.h"
@@ -53,17 +56,64 @@ int RunReplay(const char* recordingPath, const char* hashesPath, bool draw)
     return !text.empty() && WriteWholeFile(hashesPath, text.data(), text.size()) ? 0 : 1;
 }
 
-// Ends the run after the pass that first drew the splash screen.
-void ExitAtSplash(int)
+// Tests and benchmarks only: where the start-up times go (null: nowhere)
+// and whether the run ends at the splash screen; read once in main.
+FILE* g_startupTimes = nullptr;
+bool g_exitAtSplash = false;
+
+double ClockSeconds(clockid_t clock)
 {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A line "<step> <seconds> <cpu seconds>": the monotonic clock's time now and
+// the CPU time the main thread has used so far.
+void NoteStartupTime(const char* step)
+{
+    if (!g_startupTimes) return;
+    std::fprintf(g_startupTimes, "%s %.6f %.6f\n", step, ClockSeconds(CLOCK_MONOTONIC),
+                 ClockSeconds(CLOCK_THREAD_CPUTIME_ID));
+    std::fflush(g_startupTimes);
+}
+
+void NoteStartupStep(StartupStep step)
+{
+    static constexpr const char* kNames[] = {"window", "engine", "media", "game"};
+    NoteStartupTime(kNames[int(step)]);
+}
+
+// After each pass: the first frame that showed the load screen, and the
+// first that showed the splash screen (which ends the run when asked).
+void AfterStartupPass(int)
+{
+    static bool loadScreenSeen = false;
+    if (!loadScreenSeen && g_LoadScreenForm && g_LoadScreenForm->IsVisible()) {
+        loadScreenSeen = true;
+        NoteStartupTime("loadscreen");
+    }
     const TestDriftfold* running = GetRunningGame();
     const UIForm* splash = running && running->GetGame() ? running->GetGame()->GetForm(kFormSplashScreen) : nullptr;
-    if (splash && splash->IsVisible()) RequestShutdown();
+    if (!splash || !splash->IsVisible()) return;
+    if (g_startupTimes) {
+        NoteStartupTime("splash");
+        std::fclose(g_startupTimes);
+        g_startupTimes = nullptr;
+    }
+    if (g_exitAtSplash) RequestShutdown();
 }
 }  // namespace
 
 int main(int, char**)
 {
+    // Tests and benchmarks only: the monotonic time at which each step of
+    // start-up ended, a line each, from entering main to the first frame of
+    // the splash screen.
+    if (const char* times = std::getenv("VANTREL_TEST_STARTUP_TIMES"); times && *times) {
+        g_startupTimes = std::fopen(times, "w");
+        NoteStartupTime("main");
+    }
     // Tests only: answer every message box with yes (or OK), so that no
     // platform box waits for anybody at the screen.
     if (TestSwitch("VANTREL_TEST_CONFIRM")) SetMessageBoxHandler(ConfirmEveryBox);
@@ -82,9 +132,11 @@ int main(int, char**)
     // without drawing it.
     if (replay && hashes) return RunReplay(replay, hashes, !TestSwitch("VANTREL_TEST_NO_DRAW"));
     // The start-up benchmark: quit once the splash screen is on screen.
+    g_exitAtSplash = TestSwitch("VANTREL_TEST_EXIT_AT_SPLASH");
     MainLoopHooks hooks;
-    hooks.afterPass = ExitAtSplash;
-    if (TestSwitch("VANTREL_TEST_EXIT_AT_SPLASH")) SetMainLoopHooks(&hooks);
+    hooks.afterPass = AfterStartupPass;
+    if (g_startupTimes) hooks.startupStep = NoteStartupStep;
+    if (g_exitAtSplash || g_startupTimes) SetMainLoopHooks(&hooks);
     // The program reads no command line.
     return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
 }

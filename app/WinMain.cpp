@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "audio/MusicPlayer.h"
+#include "audio/SoundDevice.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
@@ -59,6 +60,11 @@ const MainLoopHooks* g_hooks = nullptr;
 bool g_passSkipped = false;
 bool g_pictureCurrent = false;
 
+void StartupStepEnded(StartupStep step)
+{
+    if (g_hooks && g_hooks->startupStep) g_hooks->startupStep(step);
+}
+
 void IdleSleep(int milliseconds)
 {
     if (g_hooks && g_hooks->sleep)
@@ -91,6 +97,7 @@ void RunStartupStage()
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     } else if (g_startupStage == 1) {
         g_EngineServices->StartHost(true)->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
+        StartupStepEnded(StartupStep::kStartScene);
         // A start scene that is missing is in the log already; one that is
         // damaged would leave an empty screen with no word why: it goes in too.
         const Scene* scene = g_SceneEditor->GetScene();
@@ -104,6 +111,7 @@ void RunStartupStage()
         g_SceneEditor->EnterTest(true);
         if (TestDriftfold* game = GetRunningGame(); game && game->GetGame())
             if (UIForm* form = game->GetGame()->GetForm(kFormSplashScreen)) form->Show(true, false, false);
+        StartupStepEnded(StartupStep::kGame);
         g_startupStage = 2;
         // What start-up could not find is on disk while the program runs.
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
@@ -331,6 +339,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
+    // The sound output opens meanwhile: the first sound waits for it.
+    OpenSoundDeviceAhead();
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),
                                   app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
@@ -348,6 +358,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         return 0;
     }
     app.SetHwnd(window);
+    StartupStepEnded(StartupStep::kWindow);
 
     if (!InitGraphics()) {
         ShowGraphicsErrorDialog(window);
@@ -357,6 +368,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         return 0;
     }
     StartupEngine();
+    StartupStepEnded(StartupStep::kEngine);
     if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
     ShowWindow(window, showCommand);
     UpdateWindow(window);

@@ -33,13 +33,19 @@ extern bool g_ShowFrameRate;
 // The working folder at start; screenshots are written into it.
 const char* GetWorkingFolder();
 
+// The steps of start-up a caller may be told of as each ends: the window
+// opened, the engine started (device, singletons, input, archive), the start
+// scene loaded, the game built (shell and world) with its splash shown.
+enum class StartupStep { kWindow, kEngine, kStartScene, kGame };
+
 // Seams for tests and replays: the frame clock, a call after every pass of
 // RunFrame (with the number of passes so far), the idle sleep, a call once
 // the engine has started (before the first pass), a windowed layout in
-// place of the settings', and whether the passes draw. Null members (layout
-// -1, draw true) keep the real behaviour. A pass that does not draw runs
-// everything else of the loop (input, updates, forms, sound, saves) and
-// leaves the window's picture as it was; no screenshot is taken.
+// place of the settings', whether the passes draw, and a call as each
+// start-up step ends. Null members (layout -1, draw true) keep the real
+// behaviour. A pass that does not draw runs everything else of the loop
+// (input, updates, forms, sound, saves) and leaves the window's picture as
+// it was; no screenshot is taken.
 struct MainLoopHooks {
     FrameTimer::Clock clock{};
     void (*afterPass)(int passes) = nullptr;
@@ -47,5 +53,6 @@ struct MainLoopHooks {
     void (*afterStartup)() = nullptr;
     int layout = -1;
     bool draw = true;
+    void (*startupStep)(StartupStep step) = nullptr;
 };
 void SetMainLoopHooks(const MainLoopHooks* hooks);

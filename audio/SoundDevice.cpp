@@ -21,13 +21,22 @@ void FillSilence(uint8_t* p, DWORD n, const WAVEFORMATEX* format)
 
 }  // namespace
 
+namespace {
+constexpr DWORD kMixingRate = 22050;
+}  // namespace
+
 void EnsureSoundDevice()
 {
     if (g_SoundDevice) return;
     g_SoundDevice = new SoundDevice;
     // The mixer is not tied to a window here; the holder's start is the one
     // attempt of the run, failed or not.
-    g_SoundDevice->Initialize(nullptr, DSSCL_PRIORITY, 2, 22050, 16);
+    g_SoundDevice->Initialize(nullptr, DSSCL_PRIORITY, 2, kMixingRate, 16);
+}
+
+void OpenSoundDeviceAhead()
+{
+    if (!g_SoundDevice) AudioOpenAhead(int(kMixingRate));
 }
 
 void CloseSoundDevice()
@@ -36,6 +45,8 @@ void CloseSoundDevice()
     g_SoundDevice = nullptr;
     // A device a sound still holds stays reachable, so that a later close ends it.
     if (g_AudioDevice && g_AudioDevice->Release()) g_AudioDevice = nullptr;
+    // An output opened ahead for a first sound that never came is closed too.
+    if (!g_AudioDevice) AudioCloseOpenedAhead();
 }
 
 HRESULT SoundDevice::Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,

@@ -37,6 +37,11 @@ extern SoundDevice* g_SoundDevice;
 // The one start attempt of the run: creates the holder and opens the device
 // (2 channels, 22050 Hz, 16 bits) unless a holder already exists.
 void EnsureSoundDevice();
+// Starts opening that device's output on a thread of its own, for the start
+// attempt to find it open: the sound system's slow start overlaps the
+// program's (platform/AudioDevice.h, AudioOpenAhead). Nothing once the
+// holder exists.
+void OpenSoundDeviceAhead();
 // The shutdown's last audio step, after every sound is gone: deletes the
 // holder and closes the output (left open, and g_AudioDevice set, while a
 // buffer is still held: a later call closes it). A sound made later starts

@@ -5,11 +5,16 @@
 // same 64 looping voices mixed into the same interleaved stereo floats,
 // exactly as the engine's mixer mixes them (the tracks' channels as they are,
 // every voice at the gain the mixer's pan law gives a centred voice on each
-// side), in plain loops over runs of samples. Both sides are set up once
+// side), in plain loops over runs of samples, the voices two at a time as
+// the engine's mixer adds them (each pair's output read and written once),
+// a device period at a time, each period then played through an OpenAL
+// loopback device of its own as one stereo stream, as the engine plays its
+// mix (so both sides hand the same output to the same kind of device).
+// Both sides are set up once
 // (sounds loaded, tracks opened), warmed up by as much output, and then
 // go on from where they are, the tracks starting again at their end as the
-// looping streams do. Each plain run first checks its mix against the
-// engine's output over the tracks' whole 8 seconds from a fresh start
+// looping streams do. Each plain run first checks its rendered output
+// against the engine's over the tracks' whole 8 seconds from a fresh start
 // (max_difference); the streams case reports the frames from one start of a
 // track to the next (track_cycle_s, against the tracks' 8 seconds), so that
 // its decoding can be checked against the plain side's. BM_MixerWith64Voices
@@ -17,6 +22,10 @@
 // read off. Times are the whole process's CPU (the refill thread's included).
 #include <benchmark/benchmark.h>
 
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
@@ -46,6 +55,8 @@ namespace {
 constexpr int kRate = 22050;
 constexpr double kSeconds = 8.0;
 constexpr int kTracks = 4;
+// The device periods the output is rendered in (OpenAL's default update).
+constexpr size_t kPeriod = 1024;
 
 std::vector<uint8_t> EncodeTrack(double hz)
 {
@@ -147,7 +158,6 @@ struct EngineMix {
     void Render(size_t frames, float* out)
     {
         constexpr size_t kTick = kRate / 60;
-        constexpr size_t kPeriod = 1024;
         size_t rendered = 0;
         for (size_t at = 0; at < frames; at += kTick) {
             while (rendered < std::min(at + kTick, frames)) {
@@ -172,7 +182,7 @@ struct EngineMix {
     std::vector<std::unique_ptr<SoundEffect>> voices;
     std::vector<std::unique_ptr<StreamingSound>> streams;
     MusicPlayer player;
-    float scratch[1024 * 2];
+    float scratch[kPeriod * 2];
     // Frames rendered so far; where each stream last started; the frames
     // from one start of a stream to its next, as last seen.
     size_t clock = 0;
@@ -188,14 +198,107 @@ constexpr size_t kBlockFrames = 22 * 1024;
 // about -4.5 dB (platform/AudioDevice.h).
 constexpr float kCentreGain = 0.595662f;
 
+// The plain output: a mix handed to the sound device the way a program that
+// mixes in software plays it through OpenAL, on a loopback device of its own
+// (current on this thread only, while it plays): each period of stereo floats
+// queued as one buffer on a source whose channels go straight to the two
+// sides, then rendered, as the engine's 2-D voices' stream is.
+class PlainOutput {
+public:
+    PlainOutput()
+    {
+        device = alcLoopbackOpenDeviceSOFT(nullptr);
+        const ALCint attrs[] = {ALC_FREQUENCY,
+                                kRate,
+                                ALC_FORMAT_CHANNELS_SOFT,
+                                ALC_STEREO_SOFT,
+                                ALC_FORMAT_TYPE_SOFT,
+                                ALC_FLOAT_SOFT,
+                                ALC_HRTF_SOFT,
+                                ALC_FALSE,
+                                0};
+        context = device ? alcCreateContext(device, attrs) : nullptr;
+        if (!context) return;
+        const Current current(*this);
+        alGenSources(1, &source);
+        alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcef(source, AL_ROLLOFF_FACTOR, 0.0f);
+        alSourcei(source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
+    }
+    ~PlainOutput()
+    {
+        if (source) {
+            const Current current(*this);
+            alSourceStop(source);
+            alSourcei(source, AL_BUFFER, 0);
+            alDeleteSources(1, &source);
+            alDeleteBuffers(ALsizei(buffers.size()), buffers.data());
+        }
+        if (context) alcDestroyContext(context);
+        if (device) alcCloseDevice(device);
+    }
+    PlainOutput(const PlainOutput&) = delete;
+    PlainOutput& operator=(const PlainOutput&) = delete;
+
+    // Plays a period of mix (at most kPeriod frames) and renders it into out.
+    void Play(const float* mix, size_t frames, float* out)
+    {
+        if (!source) return;
+        const Current current(*this);
+        ALint processed = 0;
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+        for (; processed > 0; --processed) {
+            ALuint id = 0;
+            alSourceUnqueueBuffers(source, 1, &id);
+            free.push_back(id);
+        }
+        ALuint id = 0;
+        if (free.empty()) {
+            alGenBuffers(1, &id);
+            buffers.push_back(id);
+        } else {
+            id = free.back();
+            free.pop_back();
+        }
+        alBufferData(id, AL_FORMAT_STEREO_FLOAT32, mix, ALsizei(frames * 2 * sizeof(float)), kRate);
+        alSourceQueueBuffers(source, 1, &id);
+        ALint playing = 0;
+        alGetSourcei(source, AL_SOURCE_STATE, &playing);
+        if (playing != AL_PLAYING) alSourcePlay(source);
+        alcRenderSamplesSOFT(device, out, ALCsizei(frames));
+    }
+
+private:
+    // This output's context for the calling thread, for the span of a scope.
+    struct Current {
+        explicit Current(const PlainOutput& o) : output(o) { alcSetThreadContext(output.context); }
+        ~Current() { alcSetThreadContext(nullptr); }
+        const PlainOutput& output;
+    };
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    ALuint source = 0;
+    std::vector<ALuint> buffers, free;
+};
+
+double ProcessSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The plain mix: the four tracks decoded by vorbisfile, each starting again
 // at its end as the looping streams do, and the 64 voices, each at its own
-// position, added into interleaved stereo floats. Each call goes on where the
+// position, added into interleaved stereo floats a device period at a time,
+// each period then played on the plain output. Each call goes on where the
 // last one ended.
 class PlainMixer {
 public:
     explicit PlainMixer(const Media& m, bool withTracks = true) : effects(&m.effects)
     {
+        for (auto& effect : gains)
+            for (auto& voice : effect) voice[0] = voice[1] = kCentreGain * (1.0f / 32768.0f);
         if (!withTracks) return;
         for (const auto& t : m.tracks) {
             auto track = std::make_unique<Track>();
@@ -211,6 +314,23 @@ public:
     }
     PlainMixer(const PlainMixer&) = delete;
     PlainMixer& operator=(const PlainMixer&) = delete;
+
+    // Mixes and plays frames of output, rendering them into out (or, without
+    // it, into scratch memory).
+    void Render(size_t frames, float* out)
+    {
+        for (size_t at = 0; at < frames; at += kPeriod) {
+            const size_t n = std::min(kPeriod, frames - at);
+            std::fill(period, period + 2 * n, 0.0f);
+            AddTracks(period, n);
+            AddVoices(period, n);
+            const double start = ProcessSeconds();
+            output.Play(period, n, out ? out + 2 * at : scratch);
+            outputSeconds += ProcessSeconds() - start;
+        }
+    }
+    // CPU seconds spent handing the mix to the device and rendering it.
+    double outputSeconds = 0;
 
     void AddTracks(float* mix, size_t frames)
     {
@@ -234,25 +354,38 @@ public:
         }
     }
 
-    // Voices loop.
+    // Voices loop. They are added two at a time, as the engine's mixer adds
+    // two voices that play through a whole pass: each pair's samples are
+    // read and the output read and written once for both, with the same
+    // multiply-adds per side and the sample scale folded into the gains.
     void AddVoices(float* mix, size_t frames)
     {
-        for (size_t s = 0; s < effects->size(); ++s) {
-            const std::vector<int16_t>& pcm = (*effects)[s];
-            for (size_t& position : positions[s]) {
-                // Runs of samples up to the loop's end.
-                for (size_t at = 0; at < frames;) {
-                    const size_t run = std::min(frames - at, pcm.size() - position);
-                    const int16_t* in = pcm.data() + position;
-                    float* out = mix + 2 * at;
-                    for (size_t i = 0; i < run; ++i) {
-                        const float x = float(in[i]) * (1.0f / 32768.0f);
-                        out[2 * i] += x * kCentreGain;
-                        out[2 * i + 1] += x * kCentreGain;
-                    }
-                    at += run;
-                    position = (position + run) % pcm.size();
+        size_t count = 0;
+        for (size_t s = 0; s < effects->size(); ++s)
+            for (size_t v = 0; v < 8; ++v) voices[count++] = {&(*effects)[s], &positions[s][v], gains[s][v]};
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            const std::vector<int16_t>& a = *voices[i].pcm;
+            const std::vector<int16_t>& b = *voices[i + 1].pcm;
+            size_t& pa = *voices[i].position;
+            size_t& pb = *voices[i + 1].position;
+            const float la = voices[i].gain[0], ra = voices[i].gain[1];
+            const float lb = voices[i + 1].gain[0], rb = voices[i + 1].gain[1];
+            // Runs of samples up to either loop's end.
+            for (size_t at = 0; at < frames;) {
+                if (pa >= a.size()) pa = 0;
+                if (pb >= b.size()) pb = 0;
+                const size_t run = std::min({frames - at, a.size() - pa, b.size() - pb});
+                const int16_t* ina = a.data() + pa;
+                const int16_t* inb = b.data() + pb;
+                float* out = mix + 2 * at;
+                for (size_t k = 0; k < run; ++k) {
+                    const float xa = float(ina[k]), xb = float(inb[k]);
+                    out[2 * k] += xa * la + xb * lb;
+                    out[2 * k + 1] += xa * ra + xb * rb;
                 }
+                at += run;
+                pa += run;
+                pb += run;
             }
         }
     }
@@ -265,7 +398,19 @@ private:
     std::vector<std::unique_ptr<Track>> tracks;
     const std::vector<std::vector<int16_t>>* effects;
     size_t positions[8][8] = {};
+    // Each voice's gain on each side, the sample scale folded in (a centred
+    // voice's: the same on both sides, but kept apart as the mixer keeps them).
+    float gains[8][8][2];
+    struct Voice {
+        const std::vector<int16_t>* pcm;
+        size_t* position;
+        const float* gain;
+    };
+    Voice voices[64] = {};
     char buffer[4096];
+    float period[kPeriod * 2];
+    float scratch[kPeriod * 2];
+    PlainOutput output;
 };
 
 // The largest difference between the engine's output and the plain mix over
@@ -275,9 +420,7 @@ double EngineDifference(const Media& m)
     const size_t frames = size_t(kSeconds * kRate);
     std::vector<float> engine(frames * 2), plain(frames * 2, 0.0f);
     EngineMix(m, true).Render(frames, engine.data());
-    PlainMixer mixer(m);
-    mixer.AddTracks(plain.data(), frames);
-    mixer.AddVoices(plain.data(), frames);
+    PlainMixer(m).Render(frames, plain.data());
     double difference = 0;
     for (size_t i = 0; i < engine.size(); ++i)
         difference = std::max(difference, double(std::fabs(engine[i] - plain[i])));
@@ -292,29 +435,22 @@ double EngineDifference(const Media& m)
 template <typename Block>
 void TimeBlocks(benchmark::State& state, Block block)
 {
-    auto cpuSeconds = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    };
     block();
     for (auto _ : state) {
-        const double start = cpuSeconds();
+        const double start = ProcessSeconds();
         block();
-        state.SetIterationTime(cpuSeconds() - start);
+        state.SetIterationTime(ProcessSeconds() - start);
     }
 }
 
-// The plain side's iterations: a block of output mixed anew each time.
-void RunPlainBlocks(benchmark::State& state, PlainMixer& mixer, bool withTracks)
+// The plain side's iterations: a block of output mixed and played;
+// output_ms is the part of a block spent on the device.
+void RunPlainBlocks(benchmark::State& state, PlainMixer& mixer)
 {
-    std::vector<float> mix(kBlockFrames * 2);
-    TimeBlocks(state, [&] {
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        if (withTracks) mixer.AddTracks(mix.data(), kBlockFrames);
-        mixer.AddVoices(mix.data(), kBlockFrames);
-        benchmark::DoNotOptimize(mix.data());
-    });
+    mixer.outputSeconds = 0;
+    TimeBlocks(state, [&] { mixer.Render(kBlockFrames, nullptr); });
+    // The blocks played: the untimed first and the iterations.
+    state.counters["output_ms"] = mixer.outputSeconds / double(state.iterations() + 1) * 1e3;
 }
 
 // The engine's: a block rendered with the managers ticking.
@@ -328,7 +464,7 @@ void BM_PlainDecodeAndMix(benchmark::State& state)
     Media& m = GetMedia();
     const double difference = EngineDifference(m);
     PlainMixer mixer(m);
-    RunPlainBlocks(state, mixer, true);
+    RunPlainBlocks(state, mixer);
     state.counters["max_difference"] = difference;
 }
 
@@ -336,7 +472,7 @@ void BM_PlainMix64Voices(benchmark::State& state)
 {
     Media& m = GetMedia();
     PlainMixer mixer(m, false);
-    RunPlainBlocks(state, mixer, false);
+    RunPlainBlocks(state, mixer);
 }
 
 void BM_MixerWith64Voices(benchmark::State& state)

@@ -1,7 +1,8 @@
 // The program's frame costs, on SDL's offscreen driver.
 //
 // BM_StartSceneProgram runs the whole program (WinMain with the real clock)
-// on the default media until the start scene has run for a while, and
+// on the loose media folders (no packed archive) and OpenAL's null output
+// until the start scene (the splash over its backdrop) has run for a while, and
 // reports for the steady state:
 //  - cpu_per_tick_us: CPU time of the main thread per fixed step, next to
 //    tick_us, the step's length; core_share is their ratio (the share of one
@@ -10,16 +11,34 @@
 //  - passes_per_tick: loop passes per step (1 when no pass spins);
 //  - allocs_per_tick: heap allocations in the whole process per step,
 //    driver and audio threads included (bench/support/CountingAllocator);
-//    with VANTREL_ALLOC_TRACE=<file> their call stacks over the measured
-//    ticks go to that file;
+//    on as many untimed ticks after the measured ones, the same told apart by
+//    call stack: driver_allocs_per_tick (inside the graphics driver),
+//    openal_allocs_per_tick (through OpenAL Soft) and own_allocs_per_tick
+//    (the program's own); with VANTREL_ALLOC_TRACE=<file> the call stacks of
+//    the program's own over those ticks go to that file;
 //  - start_scene_frame_ms: from entering WinMain to the end of the first
 //    pass that presents the start scene: the pass whose update loaded it
 //    (and built the game on it) behind the load screen, then drew it.
 //
+// BM_NewPlayerReplay plays the new player's recorded game
+// (tests/game/replays/new_player.vtr: the splash with its attract demos, the
+// menus, mission 1 flown to a win, a challenge lost to game over) through the
+// replay harness on the packed media, and counts the heap allocations of
+// every pass after the start-up, told apart by their call stacks: those
+// inside the graphics driver, those through OpenAL Soft, and the program's
+// own. Counters per pass: own_allocs_in_play (passes in which a game is
+// played: mission or challenge), own_allocs_elsewhere (splash, attract demos,
+// menus), own_allocs_in_play_after_first_minute (play passes after the first
+// minute of play), and driver_allocs and openal_allocs over all passes;
+// passes_in_play and passes_elsewhere. With VANTREL_ALLOC_TRACE=<file> the
+// call stacks of the program's own allocations go to that file.
+//
 // BM_EngineIdlePass is the call overhead of one pass of our main loop without
-// a tick when nothing is loaded: where presents are paced it draws the idle
-// frame (clear, begin, end, present), else it is skipped. Next to it
-// BM_BareSdlGlClearSwap, a bare SDL + GL clear-and-swap loop.
+// a tick when nothing is loaded, drawing the idle frame (clear, begin, end,
+// present) every time, as a pass does when the window asks for a repaint
+// (a pass that neither ticks nor repaints is skipped where presents are not
+// paced, and would measure nothing). Next to it BM_BareSdlGlClearSwap, a
+// bare SDL + GL clear-and-swap loop: the same work.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
@@ -33,6 +52,9 @@
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
+#include "app/GameReplay.h"
+#include "game/TestDriftfold.h"
+#include "game/shell/DFGame.h"
 #include "app/SceneEditor.h"
 #include "app/WindowProcedure.h"
 #include "core/FrameTimer.h"
@@ -70,6 +92,7 @@ std::filesystem::path GeneratedMedia()
 struct ProgramProbe {
     static constexpr int kWarmUpTicks = 120;
     static constexpr int kMeasuredTicks = 300;
+    static constexpr int kAttributedTicks = 300;
 
     double entered = 0;
     double startSceneFrame = -1;
@@ -78,7 +101,9 @@ struct ProgramProbe {
     int measuredPasses = 0;
     double cpuStart = 0, cpuEnd = 0, wallStart = 0, wallEnd = 0, processStart = 0, processEnd = 0;
     uint64_t allocStart = 0, allocEnd = 0;
-    bool done = false;
+    // Over the attributed ticks: all, the driver's and OpenAL's.
+    uint64_t attributedAll = 0, attributedDriver = 0, attributedOpenal = 0;
+    bool measured = false, done = false;
     FILE* trace = nullptr;
 
     void AfterPass(int pass)
@@ -93,15 +118,28 @@ struct ProgramProbe {
             wallStart = WallSeconds();
             allocStart = HeapAllocationCount();
             measuredPasses = 0;
-            if (trace) StartAllocationTrace();
             return;
         }
-        if (cpuStart != 0) ++measuredPasses;
-        if (!done && ticks == kWarmUpTicks + kMeasuredTicks) {
+        if (cpuStart != 0 && !measured) ++measuredPasses;
+        if (!measured && ticks == kWarmUpTicks + kMeasuredTicks) {
             cpuEnd = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             processEnd = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
             wallEnd = WallSeconds();
             allocEnd = HeapAllocationCount();
+            measured = true;
+            // Untimed: each allocation now walks its call stack.
+            StartDriverAttribution();
+            if (trace) StartAllocationTrace();
+            attributedAll = HeapAllocationCount();
+            attributedDriver = DriverAllocationCount();
+            attributedOpenal = AudioLibraryAllocationCount();
+            return;
+        }
+        if (measured && !done && ticks == kWarmUpTicks + kMeasuredTicks + kAttributedTicks) {
+            attributedAll = HeapAllocationCount() - attributedAll;
+            attributedDriver = DriverAllocationCount() - attributedDriver;
+            attributedOpenal = AudioLibraryAllocationCount() - attributedOpenal;
+            StopDriverAttribution();
             if (trace) StopAllocationTrace(trace);
             done = true;
             PostMessage(g_AppWindow.GetHwnd(), WM_DESTROY, 0, 0);
@@ -114,6 +152,8 @@ ProgramProbe* g_probe = nullptr;
 void BM_StartSceneProgram(benchmark::State& state)
 {
     UseOffscreenDriver();
+    // OpenAL's null output: the mixer runs on its own thread as on a sound card.
+    setenv("ALSOFT_DRIVERS", "null", 1);
     const std::filesystem::path media = GeneratedMedia();
     if (!std::filesystem::exists(media / "Vantrel/Media/Scenes/DFScene30.KSF")) {
         state.SkipWithError("no generated media next to the program");
@@ -140,6 +180,7 @@ void BM_StartSceneProgram(benchmark::State& state)
 
     static const MainLoopHooks hooks{{}, [](int pass) { g_probe->AfterPass(pass); }, nullptr};
     double cpu = 0, process = 0, wall = 0, allocs = 0, passes = 0, startSceneFrame = 0;
+    double attributedAll = 0, attributedDriver = 0, attributedOpenal = 0;
     int runs = 0;
     for (auto _ : state) {
         ProgramProbe probe;
@@ -161,6 +202,9 @@ void BM_StartSceneProgram(benchmark::State& state)
         allocs += double(probe.allocEnd - probe.allocStart);
         passes += probe.measuredPasses;
         startSceneFrame += probe.startSceneFrame;
+        attributedAll += double(probe.attributedAll);
+        attributedDriver += double(probe.attributedDriver);
+        attributedOpenal += double(probe.attributedOpenal);
         ++runs;
     }
     std::error_code ec;
@@ -174,9 +218,116 @@ void BM_StartSceneProgram(benchmark::State& state)
     state.counters["process_core_share"] = process / wall;
     state.counters["passes_per_tick"] = passes / ticks;
     state.counters["allocs_per_tick"] = allocs / ticks;
+    const double attributedTicks = double(ProgramProbe::kAttributedTicks) * runs;
+    state.counters["driver_allocs_per_tick"] = attributedDriver / attributedTicks;
+    state.counters["openal_allocs_per_tick"] = attributedOpenal / attributedTicks;
+    state.counters["own_allocs_per_tick"] = (attributedAll - attributedDriver - attributedOpenal) / attributedTicks;
     state.counters["start_scene_frame_ms"] = startSceneFrame / runs * 1e3;
 }
 BENCHMARK(BM_StartSceneProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The program's own allocations per pass in each part of the replay.
+struct ReplayAllocations {
+    uint64_t all = 0, driver = 0, openal = 0;
+    uint64_t ownInPlay = 0, ownElsewhere = 0, ownInPlayLater = 0;
+    int passesInPlay = 0, passesElsewhere = 0, passesInPlayLater = 0;
+    uint64_t lastAll = 0, lastDriver = 0, lastOpenal = 0;
+    bool counting = false;
+
+    // After a pass: what it allocated, filed under the part it belongs to.
+    void AfterPass()
+    {
+        if (!counting) {
+            // The driver is loaded by the first pass: attribution starts then.
+            StartDriverAttribution();
+            counting = true;
+            Mark();
+            return;
+        }
+        const uint64_t allNow = HeapAllocationCount(), driverNow = DriverAllocationCount(),
+                       openalNow = AudioLibraryAllocationCount();
+        const uint64_t own = (allNow - lastAll) - (driverNow - lastDriver) - (openalNow - lastOpenal);
+        all += allNow - lastAll;
+        driver += driverNow - lastDriver;
+        openal += openalNow - lastOpenal;
+        const TestDriftfold* running = GetRunningGame();
+        const bool playing = running && running->GetGame() && running->GetGame()->IsPlaying();
+        if (playing) {
+            ownInPlay += own;
+            ++passesInPlay;
+            if (passesInPlay > kFirstMinute) {
+                ownInPlayLater += own;
+                ++passesInPlayLater;
+            }
+        } else {
+            ownElsewhere += own;
+            ++passesElsewhere;
+        }
+        Mark();
+    }
+    void Mark()
+    {
+        lastAll = HeapAllocationCount();
+        lastDriver = DriverAllocationCount();
+        lastOpenal = AudioLibraryAllocationCount();
+    }
+    static constexpr int kFirstMinute = 60 * 60;
+};
+
+void BM_NewPlayerReplay(benchmark::State& state)
+{
+    UseOffscreenDriver();
+    const std::filesystem::path media = GeneratedMedia();
+    GameRecording recording;
+    const std::string path = std::string(VANTREL_SOURCE_DIR) + "/tests/game/replays/new_player.vtr";
+    if (!std::filesystem::exists(media.parent_path() / "VTMedia.kzf") || !LoadGameRecording(path.c_str(), recording)) {
+        state.SkipWithError("no packed media next to the program, or no recording");
+        return;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vantrel-bench-replay-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(media.parent_path() / "VTMedia.kzf", folder / "VTMedia.kzf");
+    std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ReplayAllocations counts;
+    FILE* trace = AllocationTraceFile();
+    for (auto _ : state) {
+        counts = ReplayAllocations();
+        bool traced = false;
+        ReplayGame(recording, [&](int) {
+            counts.AfterPass();
+            if (trace && !traced) {
+                StartAllocationTrace();
+                traced = true;
+            }
+        });
+        StopDriverAttribution();
+        if (trace) {
+            StopAllocationTrace(trace);
+            std::fclose(trace);
+            trace = nullptr;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::current_path(previous, ec);
+    std::filesystem::remove_all(folder, ec);
+    const auto per = [](uint64_t n, int passes) { return passes ? double(n) / passes : 0.0; };
+    const int passes = counts.passesInPlay + counts.passesElsewhere;
+    state.counters["own_allocs_in_play"] = per(counts.ownInPlay, counts.passesInPlay);
+    state.counters["own_allocs_in_play_after_first_minute"] = per(counts.ownInPlayLater, counts.passesInPlayLater);
+    state.counters["own_allocs_elsewhere"] = per(counts.ownElsewhere, counts.passesElsewhere);
+    state.counters["driver_allocs"] = per(counts.driver, passes);
+    state.counters["openal_allocs"] = per(counts.openal, passes);
+    state.counters["passes_in_play"] = counts.passesInPlay;
+    state.counters["passes_elsewhere"] = counts.passesElsewhere;
+}
+BENCHMARK(BM_NewPlayerReplay)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_EngineIdlePass(benchmark::State& state)
 {
@@ -196,10 +347,16 @@ void BM_EngineIdlePass(benchmark::State& state)
     // ShutdownGraphics deletes it, as it does the program's; the scope then has nothing left to delete.
     const ScopedSingleton<FrameTimer> frameTimer(g_FrameTimer);
     MSG msg;
+    const uint64_t clears = g_GraphicsDevice->Calls().clear;
     for (auto _ : state) {
         while (PeekMessage(msg)) DispatchMessage(msg);
+        // The window asks for its picture again, as an expose event would.
+        app.SetRepaint(true, false);
         RunFrame(false, float(g_FrameTimer->GetFps()));
+        app.SetRepaint(false, false);
     }
+    // 1 when every pass drew its frame, as the bare loop does.
+    state.counters["clears_per_pass"] = double(g_GraphicsDevice->Calls().clear - clears) / double(state.iterations());
     ShutdownEngine();
     ShutdownGraphics();
     ClearMessageQueue();

@@ -8,10 +8,22 @@
 // part of the same work with the plain libraries: it reads the same archive,
 // inflates every entry with zlib, decodes every image (libjpeg-turbo, libpng,
 // stb for TGA and BMP) and walks every WAVE file to its samples. Reported:
-// the medians of program_ms and baseline_ms over the rounds, and their ratio.
+// the medians of program_ms and baseline_ms over the rounds, and their ratio;
+// and, from the program's own record of its start-up
+// (VANTREL_TEST_STARTUP_TIMES), the medians of each step's length: from the
+// fork to main (main_ms: loading and linking the program), opening the
+// window (window_ms), starting the engine (engine_ms: device, singletons,
+// input, archive), to the load screen's first frame (loadscreen_ms), the
+// start scene (media_ms), the game built (game_ms: shell and world) and the
+// splash screen's first frame (splash_ms); from the fork the load screen's
+// and the splash screen's first frames (loadscreen_frame_ms,
+// splash_frame_ms); and the CPU time the program's main thread had used by
+// the splash screen's first frame (splash_main_cpu_ms: on a loaded machine,
+// the part of the wait that is the program's own work).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -141,10 +153,20 @@ double WallSeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Seconds from the fork to the child's exit; negative when it failed.
-double TimeChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder)
+double MonotonicSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Seconds from the fork to the child's exit; negative when it failed. The
+// monotonic time of the fork goes to forked when given.
+double TimeChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
+                 double* forked = nullptr)
 {
     const double start = WallSeconds();
+    if (forked) *forked = MonotonicSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(127);
@@ -159,6 +181,34 @@ double TimeChild(const std::vector<std::string>& argv, const std::vector<std::st
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     const double seconds = WallSeconds() - start;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The steps the program notes, in their order, and what each is reported as.
+struct StartupStepName {
+    const char* step;
+    const char* counter;
+};
+constexpr StartupStepName kSteps[] = {
+    {"main", "main_ms"},   {"window", "window_ms"}, {"engine", "engine_ms"}, {"loadscreen", "loadscreen_ms"},
+    {"media", "media_ms"}, {"game", "game_ms"},     {"splash", "splash_ms"}};
+constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
+
+// The times the program noted by step: monotonic seconds, and the CPU
+// seconds its main thread had used; false when a step is missing.
+bool ReadStartupTimes(const fs::path& file, double (&times)[kStepCount], double (&cpu)[kStepCount])
+{
+    std::ifstream in(file);
+    std::string step;
+    double seconds = 0, cpuSeconds = 0;
+    bool seen[kStepCount] = {};
+    while (in >> step >> seconds >> cpuSeconds)
+        for (size_t i = 0; i < kStepCount; ++i)
+            if (step == kSteps[i].step) {
+                times[i] = seconds;
+                cpu[i] = cpuSeconds;
+                seen[i] = true;
+            }
+    return std::all_of(seen, seen + kStepCount, [](bool b) { return b; });
 }
 
 std::string Self()
@@ -194,20 +244,32 @@ void BM_StartupToSplash(benchmark::State& state)
                                           "XDG_CONFIG_HOME=" + (folder / "config").string(),
                                           "XDG_DATA_HOME=" + (folder / "data").string(),
                                           "VANTREL_TEST_CONFIRM=1",
-                                          "VANTREL_TEST_EXIT_AT_SPLASH=1"};
+                                          "VANTREL_TEST_EXIT_AT_SPLASH=1",
+                                          "VANTREL_TEST_STARTUP_TIMES=" + (folder / "startup.txt").string()};
     const std::vector<std::string> baselineEnv = {std::string(kBaselineSwitch) + "=" +
                                                   (folder / "VTMedia.kzf").string()};
 
     std::vector<double> programTimes, baselineTimes;
+    // Each step's lengths, then the two frames' times from the fork.
+    std::vector<double> steps[kStepCount], loadScreenFrames, splashFrames, splashCpu;
     for (auto _ : state) {
-        const double p = TimeChild({(folder / "vantrel").string()}, env, folder);
+        double forked = 0;
+        const double p = TimeChild({(folder / "vantrel").string()}, env, folder, &forked);
+        double times[kStepCount] = {}, cpu[kStepCount] = {};
+        const bool noted = p >= 0 && ReadStartupTimes(folder / "startup.txt", times, cpu);
         const double b = TimeChild({Self()}, baselineEnv, folder);
-        if (p < 0 || b < 0) {
-            state.SkipWithError(p < 0 ? "the program did not reach the splash" : "the baseline failed");
+        if (p < 0 || b < 0 || !noted) {
+            state.SkipWithError(p < 0       ? "the program did not reach the splash"
+                                    : b < 0 ? "the baseline failed"
+                                            : "the program noted no start-up times");
             break;
         }
         programTimes.push_back(p);
         baselineTimes.push_back(b);
+        for (size_t i = 0; i < kStepCount; ++i) steps[i].push_back(times[i] - (i == 0 ? forked : times[i - 1]));
+        loadScreenFrames.push_back(times[3] - forked);
+        splashFrames.push_back(times[kStepCount - 1] - forked);
+        splashCpu.push_back(cpu[kStepCount - 1]);
         state.SetIterationTime(p);
     }
     std::error_code ec;
@@ -217,6 +279,10 @@ void BM_StartupToSplash(benchmark::State& state)
     state.counters["program_ms"] = program_ms;
     state.counters["baseline_ms"] = baseline_ms;
     state.counters["ratio"] = baseline_ms > 0 ? program_ms / baseline_ms : 0;
+    for (size_t i = 0; i < kStepCount; ++i) state.counters[kSteps[i].counter] = Median(steps[i]) * 1e3;
+    state.counters["loadscreen_frame_ms"] = Median(loadScreenFrames) * 1e3;
+    state.counters["splash_frame_ms"] = Median(splashFrames) * 1e3;
+    state.counters["splash_main_cpu_ms"] = Median(splashCpu) * 1e3;
 }
-BENCHMARK(BM_StartupToSplash)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToSplash)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace

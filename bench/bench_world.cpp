@@ -19,8 +19,12 @@
 //    frames are rasterised in bursts inside some later draw call, on the
 //    calling thread when the process is pinned to one core: the mean then
 //    holds that rasterising, the median the tick's own work;
-//  - entities, bodies, live_particles, meshes_drawn, quads_drawn: the load;
-//    autopilot_ticks: the measured ticks the autopilot's ship was flying;
+//  - draw_calls and state_calls: the device's draws and state changes
+//    (render and stage states, transforms, material, textures, vertex
+//    format, lights) per tick;
+//  - entities (at the end), bodies, body_kinds, live_particles, meshes_drawn,
+//    particle_systems_drawn, particle_quads_drawn, form_draws (per tick): the
+//    load; autopilot_ticks: the measured ticks the autopilot's ship was flying;
 //  - steady_allocs_<part>: heap allocations, by part, in a tick that
 //    creates or destroys no entity, shot or attached system (bench/support/
 //    CountingAllocator counts the whole process, driver threads included);
@@ -33,21 +37,25 @@
 //    steady one, per entity made. VANTREL_ALLOC_TRACE=<file> writes the call
 //    stacks of the allocations outside the driver in the untimed ticks.
 //
-// BM_PlainTick is the baseline doing the same work plainly, in the same run,
-// on the load the same seeded scenario reaches after its warm-up: the same
-// ODE bodies with the same shapes, poses, velocities and category pairs
-// stepped with raw ODE calls; the same number of live particles stepped and
-// written as quads by a flat loop; the meshes the frame drew, through the
-// device one call each, and as many quads as the particles and forms drew,
-// one call each. BM_WorldTick's ratio_to_baseline and
-// median_ratio_to_baseline come from the last baseline run (registered
-// first, so that one exists).
+// The baseline runs in the same benchmark, right after the measured ticks,
+// on the load each of those ticks had, recorded as they ran (so both sides
+// carry the same load at the same ticks, and the ratio needs no other
+// benchmark run first): per tick, the bodies of that tick stepped with raw
+// ODE calls (each entity's body made when it first appears, with its
+// template's mass and real shapes placed by geom offsets, and destroyed when
+// it is gone; its pose and velocity set as the engine's were; contacts for
+// the category pairs that meet, the pair checked before the shapes); as many
+// particles as were alive stepped by a flat loop and the quads each system
+// drew written and drawn in one call per system, as the engine draws one;
+// the meshes the frame drew through the device, one call each with their own
+// buffers and world matrices; the forms' draws and the cover one quad each.
+// baseline_cpu_per_tick_us and baseline_median_tick_us are its times;
+// ratio_to_baseline and median_ratio_to_baseline the engine's over them.
 //
-// BM_BossTick and BM_PlainBossTick are the same pair on a boss fight (see
-// BossFight): the same tick, counters and baseline work, the fight's cast
-// counted at the end (turrets, enemies, enemy_shots, rocks), laser_ticks
-// the ticks a laser beam or its aiming path was up, cast_made what the
-// scenario put back.
+// BM_BossTick is the same on a boss fight (see BossFight): the same tick,
+// counters and baseline work, the fight's cast counted at the end (turrets,
+// enemies, enemy_shots, rocks), laser_ticks the ticks a laser beam or its
+// aiming path was up, cast_made what the scenario put back.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -56,6 +64,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +94,7 @@
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/shell/DFGame.h"
+#include "physics/CollisionData.h"
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
@@ -144,11 +154,11 @@ public:
         now = tick;
         doomed.clear();
         for (const auto& e : world.entities)
-            if (e->type == kEntityAsteroidMedium && Age(e, tick) > 90) doomed.push_back(e);
+            if (e->type == kEntityAsteroidMedium && Age(e.get(), tick) > 90) doomed.push_back(e.get());
         if (tick % 30 == 0)
             for (const auto& e : world.entities)
                 if (e->type == kEntityAsteroidBig) {
-                    doomed.push_back(e);
+                    doomed.push_back(e.get());
                     break;
                 }
         for (DFEntity* e : doomed) BreakUp(e);
@@ -224,19 +234,121 @@ private:
     DFWorld& world;
 };
 
-// The load of the last measured tick, which the baseline repeats.
-struct Load {
-    int entities = 0, bodies = 0, liveParticles = 0, quads = 0;
-    std::vector<MeshKV*> meshes;  // drawn, with their world matrices
-    std::vector<D3DXMATRIX> worlds;
-    struct Body {
-        D3DXVECTOR3 position, velocity;
-        float radius;
-        int category;
+// The load of every measured tick, recorded as the engine's ticks ran, which
+// the baseline repeats tick by tick: the bodies the physics step found (each
+// with its shapes and mass, shared by its template's clones), the meshes the
+// frame drew with their world matrices, the live particles, each drawing
+// particle system's quads and the forms' draws.
+struct BodyKind {
+    const BodyInfo* info = nullptr;  // the record the template's clones share
+    struct Shape {
+        int type = kGeomSphere;
+        D3DXVECTOR3 size{1, 1, 1}, position{0, 0, 0};
+        D3DXQUATERNION orientation{0, 0, 0, 1};
+        std::shared_ptr<const TriMeshData> triMesh;
     };
-    std::vector<Body> bodyList;
+    std::vector<Shape> shapes;
+    dMass mass{};
+    int category = 0;
 };
-Load g_load;
+struct BodyState {
+    int key = 0;  // the entity's id
+    int kind = 0;
+    D3DXVECTOR3 position, velocity, spin;
+    D3DXQUATERNION orientation;
+};
+// The geometry is its template's (or the host scene's), which outlives the
+// clone that drew it: the baseline draws it after the engine's ticks.
+struct MeshDraw {
+    MeshGeometry* geometry = nullptr;
+    D3DXMATRIX world;
+};
+struct TickLoad {
+    size_t bodiesEnd = 0, meshesEnd = 0, systemsEnd = 0;  // ends in the flat lists
+    int liveParticles = 0, formDraws = 0;
+};
+
+class LoadRecord {
+public:
+    std::vector<BodyKind> kinds;
+    std::vector<BodyState> bodies;
+    std::vector<MeshDraw> meshes;
+    std::vector<int> systemQuads;  // quads of each particle system that drew
+    std::vector<TickLoad> ticks;
+    int maxKey = 0, maxLiveParticles = 0, maxSystemQuads = 0;
+    int entities = 0;  // at the last tick
+
+    void Clear()
+    {
+        bodies.clear();
+        meshes.clear();
+        systemQuads.clear();
+        ticks.clear();
+        maxKey = maxLiveParticles = maxSystemQuads = 0;
+    }
+    // Before a tick: the bodies its physics step will find.
+    void RecordBodies(const DFWorld& world)
+    {
+        auto add = [&](const DFEntity* e) {
+            PhysicsObject* body = e->mesh ? e->mesh->GetPhysicsObject() : nullptr;
+            if (!body || !body->GetBody()) return;
+            bodies.push_back({e->id, KindOf(*body), body->GetPosition(), body->GetLinearVelocity(),
+                              body->GetAngularVelocity(), body->GetOrientation()});
+            maxKey = std::max(maxKey, e->id);
+        };
+        for (const auto& e : world.entities) add(e.get());
+        for (const auto& b : world.playerBullets) add(b.get());
+    }
+    // After it: what its frame drew; closes the tick.
+    void RecordFrame(const DFWorld& world, int formDraws)
+    {
+        TickLoad tick;
+        tick.formDraws = formDraws;
+        for (Scene* scene : {g_SceneEditor->GetScene(), world.scene.get()}) {
+            for (int i = 0; i < scene->GetOpaqueCount(); ++i) AddNode(scene->GetOpaqueObject(i), tick);
+            for (int i = 0; i < scene->GetTransparentCount(); ++i) AddNode(scene->GetTransparentObject(i), tick);
+        }
+        tick.bodiesEnd = bodies.size();
+        tick.meshesEnd = meshes.size();
+        tick.systemsEnd = systemQuads.size();
+        maxLiveParticles = std::max(maxLiveParticles, tick.liveParticles);
+        ticks.push_back(tick);
+        entities = int(world.entities.size() + world.playerBullets.size());
+    }
+
+private:
+    int KindOf(PhysicsObject& body)
+    {
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (kinds[i].info == body.GetBodyInfo()) return int(i);
+        BodyKind kind;
+        kind.info = body.GetBodyInfo();
+        kind.category = body.GetCategory();
+        dBodyGetMass(body.GetBody(), &kind.mass);
+        for (int i = 0; i < body.GetGeomInfoCount(); ++i) {
+            const GeomInfo& g = *body.GetGeomInfo(i);
+            kind.shapes.push_back({g.type, g.size, g.position, g.orientation, g.triMesh});
+        }
+        kinds.push_back(std::move(kind));
+        return int(kinds.size() - 1);
+    }
+    void AddNode(RenderObject* node, TickLoad& tick)
+    {
+        if (node->GetType() == kTypeMesh) {
+            auto* mesh = static_cast<MeshKV*>(node);
+            if (mesh->GetGeometry()->GetTriangleCount() > 0 && mesh->GetBoundingVolume()->IsInView())
+                meshes.push_back({mesh->GetGeometry(), mesh->GetWorldMatrix()});
+        } else if (node->GetType() == kTypeParticles) {
+            const auto* system = static_cast<Particles*>(node);
+            tick.liveParticles += system->GetLiveCount();
+            if (system->GetDrawnCount() > 0) {
+                systemQuads.push_back(system->GetDrawnCount());
+                maxSystemQuads = std::max(maxSystemQuads, system->GetDrawnCount());
+            }
+        }
+        for (int i = 0; i < node->GetChildCount(); ++i) AddNode(node->GetChild(i), tick);
+    }
+};
 
 // Mean and median CPU seconds of a run's ticks.
 struct TickStats {
@@ -252,7 +364,6 @@ TickStats StatsOf(std::vector<double> ticks)
     stats.median = ticks[ticks.size() / 2];
     return stats;
 }
-TickStats g_baseline, g_bossBaseline;
 
 struct Program {
     bool started = false;
@@ -431,40 +542,6 @@ DFWorld* WarmUp(benchmark::State& state, std::optional<Play>& scenario)
     return &world;
 }
 
-void TakeLoad(DFWorld& world)
-{
-    g_load.entities = int(world.entities.size() + world.playerBullets.size());
-    g_load.meshes.clear();
-    g_load.worlds.clear();
-    g_load.bodyList.clear();
-    g_load.liveParticles = 0;
-    for (Scene* scene : {g_SceneEditor->GetScene(), world.scene.get()})
-        for (int i = 0; i < scene->GetOpaqueCount(); ++i)
-            if (RenderObject* node = scene->GetOpaqueObject(i); node->GetType() == kTypeMesh) {
-                auto* mesh = static_cast<MeshKV*>(node);
-                // The meshes the last frame drew.
-                if (mesh->GetGeometry()->GetTriangleCount() == 0 || !mesh->GetBoundingVolume()->IsInView()) continue;
-                g_load.meshes.push_back(mesh);
-                g_load.worlds.push_back(mesh->GetWorldMatrix());
-            }
-    // The quads: the particles drawn, the forms' draws, the cover.
-    g_load.quads = g_formDraws + 1;
-    for (Particles* system : world.particleTemplates) {
-        g_load.liveParticles += system->GetLiveCount();
-        g_load.quads += system->GetDrawnCount();
-    }
-    auto addBody = [&](const auto& e) {
-        const PhysicsObject* body = e->mesh ? e->mesh->GetPhysicsObject() : nullptr;
-        if (!body || !body->GetBody() || body->GetGeomInfoCount() == 0) return;
-        const GeomInfo* geom = const_cast<PhysicsObject*>(body)->GetGeomInfo(0);
-        g_load.bodyList.push_back({body->GetPosition(), body->GetLinearVelocity(),
-                                   geom->type == kGeomSphere ? geom->size.x : 1.0f, body->GetCategory()});
-    };
-    for (const auto& e : world.entities) addBody(e);
-    for (const auto& b : world.playerBullets) addBody(b);
-    g_load.bodies = int(g_load.bodyList.size());
-}
-
 // Ticks after the timed ones whose allocations are attributed to the driver
 // or not (a stack walk each).
 constexpr int kAttributedTicks = 300;
@@ -496,14 +573,29 @@ private:
     int created;
 };
 
-// The measured ticks of a warmed-up scenario, then the untimed attributed
-// ones, with the counters; its ratios against the given baseline.
+TickStats PlainTicks(const LoadRecord& load);
+
+// The device calls that change state, of every kind.
+uint64_t StateCalls(const GraphicsDevice::CallCounts& c)
+{
+    return c.renderState + c.stageState + c.transform + c.material + c.texture + c.vertexShader + c.light;
+}
+
+// The measured ticks of a warmed-up scenario with their load recorded, the
+// baseline's ticks on that load, then the untimed attributed ticks, with the
+// counters and the ratios of the two sides.
 template <class Play>
-void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const TickStats& baseline)
+void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario)
 {
     int tick = kWarmUpTicks;
 
     GraphicsDevice* device = g_GraphicsDevice;
+    LoadRecord load;
+    load.ticks.reserve(size_t(kMeasuredTicks));
+    load.bodies.reserve(size_t(kMeasuredTicks) * 256);
+    load.meshes.reserve(size_t(kMeasuredTicks) * 256);
+    load.systemQuads.reserve(size_t(kMeasuredTicks) * 64);
+    uint64_t stateCalls = 0;
     std::vector<double> perTick;
     perTick.reserve(size_t(kMeasuredTicks) * 8);
     TickTimes sum, steadySum;
@@ -512,12 +604,16 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     for (auto _ : state) {
         for (int i = 0; i < kMeasuredTicks; ++i, ++tick) {
             const int idBefore = world.nextId;
-            const uint64_t allocsBefore = HeapAllocationCount();
             const uint64_t drawsBefore = device->Calls().draw;
+            const uint64_t statesBefore = StateCalls(device->Calls());
             const SteadyCheck<Play> check(world, scenario);
+            load.RecordBodies(world);
+            const uint64_t allocsBefore = HeapAllocationCount();
             const TickTimes t = Tick(scenario, tick);
             const uint64_t allocs = HeapAllocationCount() - allocsBefore;
             draws += int(device->Calls().draw - drawsBefore);
+            stateCalls += StateCalls(device->Calls()) - statesBefore;
+            load.RecordFrame(world, g_formDraws);
             if (check.Steady()) {
                 steadySum += t;
                 steadyAllocs += double(allocs);
@@ -533,7 +629,8 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
             if (const DFShip* ship = world.GetShip(); ship && ship->autopilot) ++pilotTicks;
         }
     }
-    TakeLoad(world);
+    // The baseline on the same load, tick by tick, right after.
+    const TickStats baseline = PlainTicks(load);
     // Untimed: the steady ticks' allocations made inside the graphics driver,
     // told apart by their call stacks.
     double attributedAllocs = 0, driverAllocs = 0, audioAllocs = 0;
@@ -569,11 +666,24 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     state.counters["world_us"] = sum.world.seconds / n * 1e6;
     state.counters["draw_us"] = sum.draw.seconds / n * 1e6;
     state.counters["draw_calls"] = draws / n;
-    state.counters["entities"] = g_load.entities;
-    state.counters["bodies"] = g_load.bodies;
-    state.counters["live_particles"] = g_load.liveParticles;
-    state.counters["meshes_drawn"] = double(g_load.meshes.size());
-    state.counters["quads_drawn"] = g_load.quads;
+    state.counters["state_calls"] = double(stateCalls) / n;
+    // The load, per measured tick (the baseline's too).
+    const double loadTicks = double(std::max<size_t>(load.ticks.size(), 1));
+    int liveParticles = 0, formDraws = 0;
+    for (const TickLoad& t : load.ticks) {
+        liveParticles += t.liveParticles;
+        formDraws += t.formDraws;
+    }
+    size_t particleQuads = 0;
+    for (int quads : load.systemQuads) particleQuads += size_t(quads);
+    state.counters["entities"] = load.entities;
+    state.counters["bodies"] = double(load.bodies.size()) / loadTicks;
+    state.counters["body_kinds"] = double(load.kinds.size());
+    state.counters["live_particles"] = liveParticles / loadTicks;
+    state.counters["meshes_drawn"] = double(load.meshes.size()) / loadTicks;
+    state.counters["particle_systems_drawn"] = double(load.systemQuads.size()) / loadTicks;
+    state.counters["particle_quads_drawn"] = double(particleQuads) / loadTicks;
+    state.counters["form_draws"] = formDraws / loadTicks;
     state.counters["steady_ticks"] = steadyTicks;
     state.counters["autopilot_ticks"] = pilotTicks;
     // Per steady tick, by part of the tick.
@@ -593,6 +703,8 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
     // What a churning tick allocates beyond a steady one, per entity made.
     state.counters["churn_allocs_per_entity"] =
         madeInChurn ? (churnAllocs - churnTicks * steadyAllocs / steady) / madeInChurn : -1;
+    state.counters["baseline_cpu_per_tick_us"] = baseline.mean * 1e6;
+    state.counters["baseline_median_tick_us"] = baseline.median * 1e6;
     if (baseline.mean > 0) {
         state.counters["ratio_to_baseline"] = stats.mean / baseline.mean;
         state.counters["median_ratio_to_baseline"] = stats.median / baseline.median;
@@ -602,7 +714,7 @@ void MeasureWorld(benchmark::State& state, DFWorld& world, Play& scenario, const
 void BM_WorldTick(benchmark::State& state)
 {
     std::optional<Scenario> played;
-    if (DFWorld* world = WarmUp(state, played)) MeasureWorld(state, *world, *played, g_baseline);
+    if (DFWorld* world = WarmUp(state, played)) MeasureWorld(state, *world, *played);
 }
 
 // --- The baseline: the same work done plainly -------------------------------
@@ -618,31 +730,148 @@ bool Meet(int a, int b)
     return false;
 }
 
-struct RawWorld {
+// The raw world: one body per entity the load names (by its id), made when
+// it first appears with its kind's mass and shapes (placed in the body's
+// frame by ODE's geom offsets), destroyed when it is gone.
+struct RawBody {
+    int key = 0;
+    dBodyID body = nullptr;
+    int lastTick = 0;
+};
+
+class RawWorld {
+public:
+    explicit RawWorld(const LoadRecord& load_) : load(load_)
+    {
+        AcquireOde();
+        world = dWorldCreate();
+        dWorldSetGravity(world, 0, 0, 0);
+        space = dHashSpaceCreate(nullptr);
+        contacts = dJointGroupCreate(0);
+        slotOfKey.assign(size_t(load.maxKey) + 1, -1);
+        for (const BodyKind& kind : load.kinds) {
+            dTriMeshDataID data = nullptr;
+            for (const BodyKind::Shape& shape : kind.shapes)
+                if (shape.type == kGeomTriMesh && shape.triMesh && shape.triMesh->GetTriangleCount() > 0) {
+                    const TriMeshData& mesh = *shape.triMesh;
+                    data = dGeomTriMeshDataCreate();
+                    dGeomTriMeshDataBuildSingle(data, mesh.GetVertices(), 12, mesh.GetVertexCount(), mesh.GetIndices(),
+                                                mesh.GetIndexTriangleCount() * 3, 12);
+                }
+            triMeshes.push_back(data);
+        }
+    }
+    ~RawWorld()
+    {
+        dJointGroupDestroy(contacts);
+        dSpaceDestroy(space);
+        dWorldDestroy(world);
+        for (dTriMeshDataID data : triMeshes)
+            if (data) dGeomTriMeshDataDestroy(data);
+        ReleaseOde();
+    }
+    RawWorld(const RawWorld&) = delete;
+    RawWorld& operator=(const RawWorld&) = delete;
+
+    // A tick's physics: the bodies brought to the load's (made, placed, the
+    // gone ones destroyed), the contacts of the category pairs that meet,
+    // the step.
+    void Step(int tick, const BodyState* states, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            const BodyState& b = states[i];
+            int& slot = slotOfKey[size_t(b.key)];
+            if (slot < 0) {
+                slot = int(live.size());
+                live.push_back({b.key, Make(b), tick});
+            }
+            RawBody& raw = live[size_t(slot)];
+            raw.lastTick = tick;
+            dBodySetPosition(raw.body, b.position.x, b.position.y, b.position.z);
+            dBodySetLinearVel(raw.body, b.velocity.x, b.velocity.y, b.velocity.z);
+        }
+        for (size_t i = 0; i < live.size();) {
+            if (live[i].lastTick == tick) {
+                ++i;
+                continue;
+            }
+            Destroy(live[i].body);
+            slotOfKey[size_t(live[i].key)] = -1;
+            live[i] = live.back();
+            live.pop_back();
+            if (i < live.size()) slotOfKey[size_t(live[i].key)] = int(i);
+        }
+        dSpaceCollide(space, this, Near);
+        dWorldQuickStep(world, kPhysicsStep);
+        dJointGroupEmpty(contacts);
+    }
+    size_t BodyCount() const { return live.size(); }
+
+private:
+    dBodyID Make(const BodyState& b)
+    {
+        const BodyKind& kind = load.kinds[size_t(b.kind)];
+        dBodyID body = dBodyCreate(world);
+        dBodySetMass(body, &kind.mass);
+        dBodySetData(body, reinterpret_cast<void*>(intptr_t(kind.category)));
+        const dQuaternion turn = {b.orientation.w, b.orientation.x, b.orientation.y, b.orientation.z};
+        dBodySetQuaternion(body, turn);
+        dBodySetAngularVel(body, b.spin.x, b.spin.y, b.spin.z);
+        for (const BodyKind::Shape& shape : kind.shapes) {
+            dGeomID geom = nullptr;
+            switch (shape.type) {
+            case kGeomBox: geom = dCreateBox(space, shape.size.x, shape.size.y, shape.size.z); break;
+            case kGeomSphere: geom = dCreateSphere(space, shape.size.x); break;
+            case kGeomCapsule: geom = dCreateCapsule(space, shape.size.x, shape.size.y); break;
+            default:
+                if (dTriMeshDataID data = triMeshes[size_t(b.kind)])
+                    geom = dCreateTriMesh(space, data, nullptr, nullptr, nullptr);
+                break;
+            }
+            if (!geom) continue;
+            dGeomSetBody(geom, body);
+            const D3DXVECTOR3& p = shape.position;
+            const D3DXQUATERNION& q = shape.orientation;
+            if (p.x != 0 || p.y != 0 || p.z != 0) dGeomSetOffsetPosition(geom, p.x, p.y, p.z);
+            if (q.x != 0 || q.y != 0 || q.z != 0) {
+                const dQuaternion offset = {q.w, q.x, q.y, q.z};
+                dGeomSetOffsetQuaternion(geom, offset);
+            }
+        }
+        return body;
+    }
+    static void Destroy(dBodyID body)
+    {
+        for (dGeomID geom = dBodyGetFirstGeom(body); geom; geom = dBodyGetFirstGeom(body)) dGeomDestroy(geom);
+        dBodyDestroy(body);
+    }
+    // The category pair first: pairs that do not meet are never collided.
+    static void Near(void* data, dGeomID g1, dGeomID g2)
+    {
+        auto* raw = static_cast<RawWorld*>(data);
+        dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
+        if (b1 == b2) return;
+        if (!Meet(int(intptr_t(dBodyGetData(b1))), int(intptr_t(dBodyGetData(b2))))) return;
+        dContactGeom geoms[8];
+        const int n = dCollide(g1, g2, 8, geoms, sizeof(dContactGeom));
+        dContact contact{};
+        for (int i = 0; i < n; ++i) {
+            contact.geom = geoms[i];
+            contact.surface.mode = dContactBounce;
+            contact.surface.mu = 1.0;
+            contact.surface.bounce = 0.25;
+            dJointAttach(dJointCreateContact(raw->world, raw->contacts, &contact), b1, b2);
+        }
+    }
+
+    const LoadRecord& load;
     dWorldID world = nullptr;
     dSpaceID space = nullptr;
     dJointGroupID contacts = nullptr;
-    std::vector<dBodyID> bodies;
-    std::vector<int> categories;
+    std::vector<dTriMeshDataID> triMeshes;  // by kind
+    std::vector<RawBody> live;
+    std::vector<int> slotOfKey;  // index into live, -1 when none
 };
-
-void RawNear(void* data, dGeomID g1, dGeomID g2)
-{
-    auto* raw = static_cast<RawWorld*>(data);
-    dBodyID b1 = dGeomGetBody(g1), b2 = dGeomGetBody(g2);
-    const int c1 = int(intptr_t(dBodyGetData(b1))), c2 = int(intptr_t(dBodyGetData(b2)));
-    dContactGeom geoms[8];
-    const int n = dCollide(g1, g2, 8, geoms, sizeof(dContactGeom));
-    if (n == 0 || !Meet(c1, c2)) return;
-    dContact contact{};
-    for (int i = 0; i < n; ++i) {
-        contact.geom = geoms[i];
-        contact.surface.mode = dContactBounce;
-        contact.surface.mu = 1.0;
-        contact.surface.bounce = 0.25;
-        dJointAttach(dJointCreateContact(raw->world, raw->contacts, &contact), b1, b2);
-    }
-}
 
 struct PlainParticle {
     D3DXVECTOR3 position, velocity;
@@ -650,118 +879,86 @@ struct PlainParticle {
     uint32_t colour;
 };
 
-// The baseline's ticks on the load of the warmed-up world; its times go to
-// the baseline given.
-void PlainTicks(benchmark::State& state, DFWorld& world, TickStats& baseline)
+// The baseline: each recorded tick's work done plainly, tick by tick: the
+// tick's bodies stepped with raw ODE; as many particles as were alive
+// stepped by a flat loop and as many quads as each system drew written and
+// drawn in one call per system (as the engine draws a system); the meshes
+// the frame drew, one device call each with their own buffers and world
+// matrices; the forms' draws and the cover one quad each. Its CPU time per
+// tick, the present apart.
+TickStats PlainTicks(const LoadRecord& load)
 {
-    TakeLoad(world);
-
-    // Raw ODE: the same bodies, shapes, poses and velocities, contacts for
-    // the same category pairs.
-    AcquireOde();
-    RawWorld raw;
-    raw.world = dWorldCreate();
-    dWorldSetGravity(raw.world, 0, 0, 0);
-    raw.space = dHashSpaceCreate(nullptr);
-    raw.contacts = dJointGroupCreate(0);
-    for (const Load::Body& b : g_load.bodyList) {
-        dBodyID body = dBodyCreate(raw.world);
-        dMass mass;
-        dMassSetSphere(&mass, 1, b.radius);
-        dBodySetMass(body, &mass);
-        dBodySetData(body, reinterpret_cast<void*>(intptr_t(b.category)));
-        dGeomSetBody(dCreateSphere(raw.space, b.radius), body);
-        raw.bodies.push_back(body);
-    }
-    // The particles: as many as were alive, moving and fading, written as quads.
-    std::vector<PlainParticle> particles(size_t(std::max(g_load.liveParticles, 1)));
+    RawWorld raw(load);
+    std::vector<PlainParticle> particles(size_t(std::max(load.maxLiveParticles, 1)));
     for (size_t i = 0; i < particles.size(); ++i)
         particles[i] = {{float(i % 40), 0, float(i / 40)}, {0.5f, 0, -0.25f}, 1.0f, 1.5f, 0xFFFFFFFFu};
-    std::vector<ParticleVertex> vertices(particles.size() * 4);
-    // The draws: the meshes one call each with their own buffers and world
-    // matrices, the quads one call each.
+    const size_t maxQuads = size_t(std::max(load.maxSystemQuads, 1));
+    std::vector<ParticleVertex> vertices(maxQuads * 4);
+    std::vector<uint16_t> indices;
+    for (uint16_t k = 0; indices.size() < maxQuads * 6; k = uint16_t(k + 4))
+        indices.insert(indices.end(), {k, uint16_t(k + 1), uint16_t(k + 2), uint16_t(k + 2), uint16_t(k + 3), k});
     GraphicsDevice* device = g_GraphicsDevice;
     const D3DXMATRIX view = *g_CurrentCamera->GetViewMatrix(), projection = *g_CurrentCamera->GetProjectionMatrix();
-    const int quads = std::max(g_load.quads, 1);
 
     std::vector<double> perTick;
-    perTick.reserve(size_t(kMeasuredTicks) * 2);
-    for (auto _ : state) {
+    perTick.reserve(load.ticks.size());
+    size_t bodiesAt = 0, meshesAt = 0, systemsAt = 0;
+    for (size_t t = 0; t < load.ticks.size(); ++t) {
+        const TickLoad& tick = load.ticks[t];
         const double start = ThreadSeconds();
-        for (size_t i = 0; i < raw.bodies.size(); ++i) {
-            const Load::Body& b = g_load.bodyList[i];
-            dBodySetPosition(raw.bodies[i], b.position.x, b.position.y, b.position.z);
-            dBodySetLinearVel(raw.bodies[i], b.velocity.x, b.velocity.y, b.velocity.z);
-        }
-        dSpaceCollide(raw.space, &raw, RawNear);
-        dWorldQuickStep(raw.world, kPhysicsStep);
-        dJointGroupEmpty(raw.contacts);
+        raw.Step(int(t) + 1, load.bodies.data() + bodiesAt, tick.bodiesEnd - bodiesAt);
 
-        for (size_t i = 0; i < particles.size(); ++i) {
+        for (size_t i = 0; i < size_t(tick.liveParticles); ++i) {
             PlainParticle& p = particles[i];
             p.position += p.velocity * kFrameStep;
             p.life -= kFrameStep * 0.1f;
             if (p.life <= 0) p.life = 1.0f;
-            const uint32_t alpha = uint32_t(p.life * 255.0f) << 24;
-            ParticleVertex* out = &vertices[i * 4];
-            const float s = p.size;
-            const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-            for (int c = 0; c < 4; ++c)
-                out[c] = {p.position.x + corners[c][0],
-                          p.position.y,
-                          p.position.z + corners[c][1],
-                          alpha | 0xFFFFFFu,
-                          float(c / 2),
-                          float(c % 2)};
         }
 
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
         device->BeginScene();
         device->SetTransform(D3DTS_VIEW, &view);
         device->SetTransform(D3DTS_PROJECTION, &projection);
-        for (size_t i = 0; i < g_load.meshes.size(); ++i) {
-            MeshGeometry* g = g_load.meshes[i]->GetGeometry();
+        for (size_t i = meshesAt; i < tick.meshesEnd; ++i) {
+            MeshGeometry* g = load.meshes[i].geometry;
             if (g->formatIndex < 0) continue;
             device->SetVertexShader(g_ShaderManager->GetVertexFVF(g->formatIndex));
             device->SetStreamSource(0, g->GetDeviceVertexBuffer(), UINT(g->GetVertexStride()));
             device->SetIndices(g->GetDeviceIndexBuffer(), 0);
-            device->SetTransform(D3DTS_WORLD, &g_load.worlds[i]);
+            device->SetTransform(D3DTS_WORLD, &load.meshes[i].world);
             device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UINT(g->GetVertexCount()), 0,
                                          UINT(g->GetTriangleCount()));
         }
         device->SetVertexShader(kParticleFVF);
-        for (int q = 0; q < quads; ++q)
-            device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &vertices[size_t(q % int(particles.size())) * 4],
-                                    sizeof(ParticleVertex));
+        size_t particle = 0;
+        for (size_t i = systemsAt; i < tick.systemsEnd; ++i) {
+            const size_t quads = size_t(load.systemQuads[i]);
+            for (size_t q = 0; q < quads; ++q, ++particle) {
+                const PlainParticle& p = particles[particle % particles.size()];
+                const uint32_t alpha = uint32_t(p.life * 255.0f) << 24;
+                const float s = p.size;
+                const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
+                for (int c = 0; c < 4; ++c)
+                    vertices[q * 4 + size_t(c)] = {p.position.x + corners[c][0],
+                                                   p.position.y,
+                                                   p.position.z + corners[c][1],
+                                                   alpha | 0xFFFFFFu,
+                                                   float(c / 2),
+                                                   float(c % 2)};
+            }
+            device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(quads * 4), UINT(quads * 2), indices.data(),
+                                           D3DFMT_INDEX16, vertices.data(), sizeof(ParticleVertex));
+        }
+        for (int q = 0; q <= tick.formDraws; ++q)
+            device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, vertices.data(), sizeof(ParticleVertex));
         device->EndScene();
         perTick.push_back(ThreadSeconds() - start);
         device->Present();
+        bodiesAt = tick.bodiesEnd;
+        meshesAt = tick.meshesEnd;
+        systemsAt = tick.systemsEnd;
     }
-    dJointGroupDestroy(raw.contacts);
-    dSpaceDestroy(raw.space);
-    dWorldDestroy(raw.world);
-    ReleaseOde();
-    const TickStats stats = StatsOf(perTick);
-    baseline = stats;
-    state.counters["cpu_per_tick_us"] = stats.mean * 1e6;
-    state.counters["median_tick_us"] = stats.median * 1e6;
-    state.counters["bodies"] = double(raw.bodies.size());
-    state.counters["particles"] = double(particles.size());
-    state.counters["meshes_drawn"] = double(g_load.meshes.size());
-    state.counters["quads_drawn"] = quads;
-}
-
-void BM_PlainTick(benchmark::State& state)
-{
-    // The load of a world tick, taken from a short run of the program.
-    std::optional<Scenario> played;
-    if (DFWorld* world = WarmUp(state, played)) PlainTicks(state, *world, g_baseline);
-}
-
-void BM_PlainBossTick(benchmark::State& state)
-{
-    std::optional<BossFight> played;
-    if (DFWorld* world = WarmUp(state, played)) PlainTicks(state, *world, g_bossBaseline);
+    return StatsOf(perTick);
 }
 
 void BM_BossTick(benchmark::State& state)
@@ -769,7 +966,7 @@ void BM_BossTick(benchmark::State& state)
     std::optional<BossFight> played;
     DFWorld* world = WarmUp(state, played);
     if (!world) return;
-    MeasureWorld(state, *world, *played, g_bossBaseline);
+    MeasureWorld(state, *world, *played);
     // The fight's cast at the end, and how much of the run a laser was up.
     int turrets = 0, enemies = 0, shots = 0, rocks = 0;
     for (const auto& e : world->entities) {
@@ -788,7 +985,5 @@ void BM_BossTick(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PlainTick)->Iterations(kMeasuredTicks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WorldTick)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainBossTick)->Iterations(kMeasuredTicks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BossTick)->Iterations(1)->Unit(benchmark::kMillisecond);

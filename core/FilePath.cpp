@@ -27,13 +27,29 @@ FilePath::FilePath(const char* path, MediaArchive* fromArchive)
 
 void FilePath::Set(const char* path, MediaArchive* fromArchive)
 {
-    fullPath = EngineString(path);
-    namePart = EngineString(fullPath.substr(NamePartStart(fullPath)));
     archive = fromArchive;
+    if (!path || !*path) {
+        names.reset();
+        return;
+    }
+    EngineString fullPath(path);
+    EngineString namePart(fullPath.substr(NamePartStart(fullPath)));
+    names = std::make_shared<const Names>(Names{std::move(fullPath), std::move(namePart)});
+}
+
+void FilePath::SetNamePart(const char* name)
+{
+    const char* fullPath = GetFullPath();
+    if (!*fullPath && (!name || !*name)) {
+        names.reset();
+        return;
+    }
+    names = std::make_shared<const Names>(Names{EngineString(fullPath), EngineString(name)});
 }
 
 EngineString FilePath::GetDirectory() const
 {
+    const EngineString fullPath(GetFullPath());
     const size_t start = NamePartStart(fullPath);
     return start ? EngineString(fullPath.substr(0, start - 1)) : EngineString();
 }

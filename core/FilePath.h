@@ -16,22 +16,28 @@ public:
     explicit FilePath(const char* path = nullptr, MediaArchive* fromArchive = nullptr);
 
     void Set(const char* path, MediaArchive* fromArchive);
-    const char* GetFileName() const { return namePart.CStr(); }
-    const char* GetFullPath() const { return fullPath.CStr(); }
+    const char* GetFileName() const { return names ? names->namePart.CStr() : ""; }
+    const char* GetFullPath() const { return names ? names->fullPath.CStr() : ""; }
     MediaArchive* GetArchive() const { return archive; }
     // The file-name part equals name, ignoring letter case.
-    bool IsNamed(const char* name) const { return namePart.EqualsNoCase(name); }
+    bool IsNamed(const char* name) const { return EqualsNoCase(GetFileName(), name); }
     uint8_t IsLoaded() const { return loaded; }
     void SetLoaded(uint8_t value) { loaded = value; }
     uint8_t IsModified() const { return modified; }
     void SetModified(uint8_t value) { modified = value; }
     EngineString GetDirectory() const;
     // Renames the object only; the full path keeps naming the file it was read from.
-    void SetNamePart(const char* name) { namePart = EngineString(name); }
+    void SetNamePart(const char* name);
 
 private:
-    EngineString fullPath;
-    EngineString namePart;
+    // The two names, shared by the copies of a path (every clone of a node
+    // names its file) and replaced whole when either changes: copying a path
+    // copies no text. Null while both are empty.
+    struct Names {
+        EngineString fullPath;
+        EngineString namePart;
+    };
+    std::shared_ptr<const Names> names;
     MediaArchive* archive = nullptr;
     uint8_t loaded = 0;
     uint8_t modified = 0;

@@ -329,11 +329,22 @@ EffectInstance* Effect::CreateInstance(RenderObject* target)
 EffectInstance* Effect::CreateRelativeInstance(UIBaseControl* control)
 {
     auto* instance = new EffectInstance(this, control, D3DXQUATERNION{0, 0, 0, 1}, nullptr);
-    instance->players.reserve(tracks.size());
-    for (KeyTrack* t : tracks)
-        instance->players.emplace_back(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue);
-    instance->ResolvePlayers();
+    AddRelativePlayers(*instance, control);
     return instance;
+}
+
+void Effect::ResetRelativeInstance(EffectInstance& instance, UIBaseControl* control)
+{
+    instance.ResetFor(this, control, D3DXQUATERNION{0, 0, 0, 1}, nullptr);
+    AddRelativePlayers(instance, control);
+}
+
+void Effect::AddRelativePlayers(EffectInstance& instance, UIBaseControl* control)
+{
+    instance.players.reserve(tracks.size());
+    for (KeyTrack* t : tracks)
+        instance.players.emplace_back(t, GetRelativeChannel(control, t->GetChannel()), ApplyRelativeChannelValue);
+    instance.ResolvePlayers();
 }
 
 // --- Effect: editing -------------------------------------------------------

@@ -92,6 +92,10 @@ public:
     void Update(EffectInstance& instance, float dt);
     EffectInstance* CreateInstance(RenderObject* target);
     EffectInstance* CreateRelativeInstance(UIBaseControl* control);
+    // Makes instance what CreateRelativeInstance (control) would have made,
+    // in place: a control starting effect after effect keeps one instance,
+    // and its players' room.
+    void ResetRelativeInstance(EffectInstance& instance, UIBaseControl* control);
 
     int GetTrackCount() const { return int(tracks.size()); }
     KeyTrack* GetTrack(int i) const { return tracks[size_t(i)]; }
@@ -118,6 +122,8 @@ public:
 
 private:
     void Clear();
+    // A player for each track, driving control's relative channels.
+    void AddRelativePlayers(EffectInstance& instance, UIBaseControl* control);
     void FireTriggersUpTo(EffectInstance& instance, float t);
     // The step reached the end of the pass: wraps or finishes it.
     void PassEnd(EffectInstance& instance);

@@ -150,6 +150,24 @@ EffectInstance::EffectInstance(const EffectInstance& s)
     if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
 }
 
+void EffectInstance::ResetFor(Effect* effect_, void* target_, const D3DXQUATERNION& baseOrientation,
+                              EffectEndFn endCallback_)
+{
+    players.clear();
+    effect = effect_;
+    time = 0.0f;
+    loopMode = 0;
+    nextTrigger = 0;
+    channelFlags = 0;
+    playing = true;
+    bindPending = false;
+    storesOnly = false;
+    endCallback = endCallback_;
+    target = target_;
+    camera = CameraState();
+    camera.base = baseOrientation;
+}
+
 EffectInstance::~EffectInstance()
 {
     if (g_EffectLibrary) g_EffectLibrary->RemoveInstance(this);

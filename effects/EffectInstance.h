@@ -167,6 +167,9 @@ private:
     // Works out which players' applies are plain stores (see TrackPlayer) and
     // whether a step is only those stores.
     void ResolvePlayers();
+    // Back to what the constructor made of these arguments, without players;
+    // it stays registered, and the players' room is kept.
+    void ResetFor(Effect* effect, void* target, const D3DXQUATERNION& baseOrientation, EffectEndFn endCallback);
 
     // What an update reads comes first, within one cache line.
     Effect* effect;

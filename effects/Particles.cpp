@@ -152,9 +152,9 @@ void Particles::CopyFrom(const Particles& source)
 
 int32_t Particles::GetLowestFreeCloneIndex()
 {
-    std::vector<Particles*> clones;
-    if (g_ParticlesManager) g_ParticlesManager->CollectClones(this, clones, false);
-    return LowestFreeCloneIndex(std::vector<RenderObject*>(clones.begin(), clones.end()));
+    ScratchVector<Particles*> clones;
+    if (g_ParticlesManager) g_ParticlesManager->CollectClones(this, *clones, false);
+    return LowestFreeCloneIndexOf(*clones);
 }
 
 void Particles::ReleaseGroup()

@@ -104,3 +104,7 @@ void FreePhysicsRecord(void* block)
 }
 
 size_t GetOdePooledBytes() { return ThePool().GetSlabBytes(); }
+
+// Under AddressSanitizer the blocks stay on the heap, where a use after
+// their deletion is caught.
+OdeBlocksScope::OdeBlocksScope() : scope(kAddressSanitizer ? nullptr : &ThePool()) {}

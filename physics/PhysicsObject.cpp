@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/Math.h"
+#include "core/ScratchVector.h"
 #include "physics/OdeMemory.h"
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsWorld.h"
@@ -29,6 +30,13 @@ constexpr float kFrameStep = std::bit_cast<float>(0x3C888888u);
 PhysicsWorld* LiveWorld() { return g_PhysicsWorld && g_PhysicsWorld->HasWorld() ? g_PhysicsWorld : nullptr; }
 
 D3DXVECTOR3 BodyVector(const dReal* v) { return v ? FromOde(v) : D3DXVECTOR3{0, 0, 0}; }
+
+// A body whose own records (its velocity averages) lie in the physics pool.
+dBodyID CreateOdeBody(dWorldID world)
+{
+    const OdeBlocksScope pooled;
+    return dBodyCreate(world);
+}
 }  // namespace
 
 void* PhysicsObject::operator new(size_t size) { return AllocatePhysicsRecord(size); }
@@ -57,8 +65,8 @@ PhysicsObject::PhysicsObject(MeshKV* owner_, const PhysicsObject& source)
 PhysicsObject::PhysicsObject(MeshKV* owner_, CollisionData data)
     : PhysicsObject(owner_, data.body ? std::move(data.body) : NewBodyInfo())
 {
-    geomInfos = std::move(data.geoms);
-    jointInfos = std::move(data.joints);
+    geomInfos.assign(data.geoms.begin(), data.geoms.end());
+    jointInfos.assign(data.joints.begin(), data.joints.end());
 }
 
 PhysicsObject::~PhysicsObject()
@@ -71,8 +79,8 @@ void PhysicsObject::Write(std::vector<uint8_t>& out) const
 {
     CollisionData data;
     data.body = sharedBody;
-    data.geoms = geomInfos;
-    data.joints = jointInfos;
+    data.geoms.assign(geomInfos.begin(), geomInfos.end());
+    data.joints.assign(jointInfos.begin(), jointInfos.end());
     WriteCollisionData(data, out);
 }
 
@@ -86,17 +94,17 @@ void PhysicsObject::BuildHierarchy(RenderObject* node, bool withDescendants)
         world->QueueBuild(node);
         return;
     }
-    std::vector<RenderObject*> nodes;
+    ScratchVector<RenderObject*> nodes;
     if (withDescendants)
-        node->GetHierarchy(nodes, true);
+        node->GetHierarchy(*nodes, true);
     else
-        nodes.push_back(node);
-    std::vector<PhysicsObject*> built;
-    for (RenderObject* n : nodes) {
+        nodes->push_back(node);
+    ScratchVector<PhysicsObject*> built;
+    for (RenderObject* n : *nodes) {
         if (n->GetType() != kTypeMesh) continue;
         PhysicsObject* object = static_cast<MeshKV*>(n)->GetPhysicsObject();
         if (!object) continue;
-        built.push_back(object);
+        built->push_back(object);
         // Built once: a second build must not file the object twice.
         if (object->body || object->filedMode != kBodyNone) continue;
         const int mode = object->GetMode();
@@ -105,7 +113,7 @@ void PhysicsObject::BuildHierarchy(RenderObject* node, bool withDescendants)
         object->CreateBody(mode);
     }
     if (world->IsSimulating())
-        for (PhysicsObject* object : built) object->CreateJoints();
+        for (PhysicsObject* object : *built) object->CreateJoints();
 }
 
 void PhysicsObject::CreateBody(int mode)
@@ -113,7 +121,7 @@ void PhysicsObject::CreateBody(int mode)
     PhysicsWorld* world = LiveWorld();
     if (!world || body) return;
     bodyInfo->mode = mode;
-    body = dBodyCreate(world->GetWorld());
+    body = CreateOdeBody(world->GetWorld());
     dBodySetData(body, this);
     if (mode == kBodyDynamic) {
         dBodySetAutoDisableLinearThreshold(body, bodyInfo->autoDisableThreshold);
@@ -129,7 +137,7 @@ void PhysicsObject::CreateSensorBody()
 {
     PhysicsWorld* world = LiveWorld();
     if (!world || body) return;
-    body = dBodyCreate(world->GetWorld());
+    body = CreateOdeBody(world->GetWorld());
     dBodySetData(body, this);
     UpdateMass(kImmovableDensity);
     // A sensor never takes its node out of the parent's transform: its

@@ -13,6 +13,7 @@
 
 #include "core/MathTypes.h"
 #include "physics/CollisionData.h"
+#include "physics/OdeMemory.h"
 
 class MeshKV;
 class MemoryFile;
@@ -136,8 +137,8 @@ public:
     // (0, 1, 0) without contacts.
     D3DXVECTOR3 SumContactNormals(bool normalise) const;
 
-    std::vector<PhysicsContact>& GetContacts() { return contacts; }
-    const std::vector<PhysicsContact>& GetContacts() const { return contacts; }
+    PhysicsList<PhysicsContact>& GetContacts() { return contacts; }
+    const PhysicsList<PhysicsContact>& GetContacts() const { return contacts; }
 
     // Ask the memory early for what deciding a contact reads beyond the
     // object's first line: its body record and the place of its next contact
@@ -163,16 +164,16 @@ private:
     dBodyID body = nullptr;
     // The body record, owned with the clones that share it by sharedBody.
     BodyInfo* const bodyInfo;
-    std::vector<PhysicsContact> contacts;
+    PhysicsList<PhysicsContact> contacts;
     ContactCallback callback = nullptr;
     int filedMode = kBodyNone;
     bool collision = true;
     const std::shared_ptr<BodyInfo> sharedBody;
-    std::vector<GeomInfo> geomInfos;
-    std::vector<dGeomID> shapeGeoms;
-    std::vector<dGeomID> transformGeoms;
-    std::vector<JointInfo> jointInfos;
-    std::vector<dJointID> joints;
+    PhysicsList<GeomInfo> geomInfos;
+    PhysicsList<dGeomID> shapeGeoms;
+    PhysicsList<dGeomID> transformGeoms;
+    PhysicsList<JointInfo> jointInfos;
+    PhysicsList<dJointID> joints;
     void* userData[kUserDataSlots] = {};
 
     friend class PhysicsWorld;

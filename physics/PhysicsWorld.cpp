@@ -247,9 +247,11 @@ void PhysicsWorld::Step(float, bool tick)
     stepping = false;
     DestroyDeferred();
     if (!pendingBuilds.empty()) {
-        std::vector<RenderObject*> nodes;
-        nodes.swap(pendingBuilds);
-        for (RenderObject* node : nodes) PhysicsObject::BuildHierarchy(node, true);
+        // Swapped with the list of the last builds, so both keep their room;
+        // what these builds queue waits for the next step.
+        buildingNow.swap(pendingBuilds);
+        for (RenderObject* node : buildingNow) PhysicsObject::BuildHierarchy(node, true);
+        buildingNow.clear();
     }
     if (simulation)
         WalkAhead(

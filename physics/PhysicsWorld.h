@@ -196,6 +196,7 @@ private:
     std::vector<dBodyID> deferredBodies;
     std::vector<std::shared_ptr<const TriMeshData>> deferredMeshes;
     std::vector<RenderObject*> pendingBuilds;
+    std::vector<RenderObject*> buildingNow;  // the builds of the step just ended
     MeshKV* debugMeshes[kDebugMeshCount] = {};
     std::vector<std::unique_ptr<TriMeshRenderer>> triMeshRenderers;
 };

@@ -80,6 +80,7 @@ struct Global {
     SoundVector listenerPos{0, 0, 0};
     float rolloff = 1.0f;
 
+    std::thread opener;  // AudioOpenAhead's; touched by the thread that asked
     std::thread pump;
     std::atomic<bool> pumpQuit{false};
     std::condition_variable pumpCv;
@@ -98,6 +99,7 @@ struct Global {
 
     ~Global()
     {
+        if (opener.joinable()) opener.join();
         if (pump.joinable()) {
             pumpQuit = true;
             pumpCv.notify_all();
@@ -677,23 +679,46 @@ void AudioSetOpenMode(AudioOpenMode mode)
     G().mode = mode;
 }
 
+namespace {
+// Opens the output as the mode says, unless it is open (registry lock held).
+bool OpenDevice(Global& g)
+{
+    if (g.device) return true;
+    switch (g.mode) {
+    case AudioOpenMode::Fail: return false;
+    case AudioOpenMode::Loopback:
+        g.device = alcLoopbackOpenDeviceSOFT(nullptr);
+        g.loopback = true;
+        break;
+    case AudioOpenMode::Default: g.device = alcOpenDevice(nullptr); break;
+    }
+    return g.device != nullptr;
+}
+}  // namespace
+
+void AudioOpenAhead(int rate)
+{
+    Global& g = G();
+    if (g.opener.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        if (g.device || g.mode == AudioOpenMode::Fail) return;
+    }
+    g.opener = std::thread([rate] {
+        Global& global = G();
+        std::lock_guard<std::mutex> lock(global.mutex);
+        if (OpenDevice(global)) EnsureContext(rate);
+    });
+}
+
 HRESULT AudioDevice::Create(AudioDevice** out)
 {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     Global& g = G();
+    if (g.opener.joinable()) g.opener.join();
     std::lock_guard<std::mutex> lock(g.mutex);
-    if (!g.device) {
-        switch (g.mode) {
-        case AudioOpenMode::Fail: return DSERR_NODRIVER;
-        case AudioOpenMode::Loopback:
-            g.device = alcLoopbackOpenDeviceSOFT(nullptr);
-            g.loopback = true;
-            break;
-        case AudioOpenMode::Default: g.device = alcOpenDevice(nullptr); break;
-        }
-        if (!g.device) return DSERR_NODRIVER;
-    }
+    if (!OpenDevice(g)) return DSERR_NODRIVER;
     static AudioDevice device;
     *out = &device;
     return S_OK;
@@ -715,10 +740,12 @@ HRESULT AudioDevice::GetCaps(SoundCaps* caps)
     return S_OK;
 }
 
-bool AudioDevice::Release()
+namespace {
+// Ends the output (its mixing thread, context and device) unless a buffer is
+// still held: its voice would play on nothing.
+bool CloseOutput(Global& g)
 {
-    Global& g = G();
-    // A buffer still held keeps the device: its voice would play on nothing.
+    if (g.opener.joinable()) g.opener.join();
     if (g.liveStates > 0) return false;
     // The pump takes the registry lock and feeds the stream: it goes first.
     if (g.pump.joinable()) {
@@ -748,6 +775,15 @@ bool AudioDevice::Release()
     g.floatBuffers = false;
     g.rate = 0;
     return true;
+}
+}  // namespace
+
+bool AudioDevice::Release() { return CloseOutput(G()); }
+
+void AudioCloseOpenedAhead()
+{
+    Global& g = G();
+    if (g.opener.joinable()) CloseOutput(g);
 }
 
 HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out)

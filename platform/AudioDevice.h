@@ -166,6 +166,16 @@ public:
 enum class AudioOpenMode { Default, Loopback, Fail };
 void AudioSetOpenMode(AudioOpenMode mode);
 
+// Opens the output the next AudioDevice::Create would open, with its mixer
+// at the given rate, on a thread of its own: the sound system's slow start
+// (its backends probed, the device opened, the mixer made) then overlaps the
+// caller's own. AudioDevice::Create waits for it. Nothing while a device is
+// open or opening.
+void AudioOpenAhead(int rate);
+// Closes an output AudioOpenAhead opened that no AudioDevice::Create has
+// taken (the run ended before its first sound); nothing otherwise.
+void AudioCloseOpenedAhead();
+
 // Loopback only: renders frames of interleaved stereo float at the mixing
 // rate, in slices of up to 1,024 frames (a device update). Finished ring
 // blocks are reported after each slice, and rendering waits for their

@@ -57,6 +57,7 @@ void GLRenderTarget::Begin(GraphicsTexture* texture)
 void GLRenderTarget::End()
 {
     if (target && target->GLName()) {
+        target->UploadStaleLevels();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFramebuffer);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target->GLName(), 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer);
@@ -90,6 +91,7 @@ bool GLRenderTarget::ReadTexture(GraphicsTexture* texture, std::vector<uint8_t>&
     width = int(desc.Width);
     height = int(desc.Height);
     rgba.assign(size_t(width) * size_t(height) * 4, 0);
+    texture->UploadStaleLevels();
     GLint unit = 0, bound = 0;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     glActiveTexture(GL_TEXTURE0);

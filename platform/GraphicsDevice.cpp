@@ -18,6 +18,71 @@
 #include <cstring>
 
 namespace {
+// The groups of render states ApplyRenderStates sends to GL together, a bit
+// each; states outside every group are sent elsewhere (lighting and
+// material, stages, scissor) or not at all.
+enum : uint32_t {
+    kDepthGroup = 1u << 0,
+    kDepthWriteGroup = 1u << 1,
+    kRasterGroup = 1u << 2,
+    kAlphaTestGroup = 1u << 3,
+    kBlendGroup = 1u << 4,
+    kColourWriteGroup = 1u << 5,
+    kCullGroup = 1u << 6,
+    kStencilGroup = 1u << 7,
+    kStencilWriteGroup = 1u << 8,
+    kFogGroup = 1u << 9,
+    kNormalizeGroup = 1u << 10,
+    kPointGroup = 1u << 11,
+    // The write masks, which clearing sets on its own.
+    kWriteMaskGroups = kDepthWriteGroup | kColourWriteGroup | kStencilWriteGroup,
+};
+
+// The group a render state belongs to (0: none).
+uint32_t RenderStateGroup(D3DRENDERSTATETYPE state)
+{
+    switch (state) {
+    case D3DRS_ZENABLE:
+    case D3DRS_ZFUNC: return kDepthGroup;
+    case D3DRS_ZWRITEENABLE: return kDepthWriteGroup;
+    case D3DRS_FILLMODE:
+    case D3DRS_SHADEMODE: return kRasterGroup;
+    case D3DRS_ALPHATESTENABLE:
+    case D3DRS_ALPHAFUNC:
+    case D3DRS_ALPHAREF: return kAlphaTestGroup;
+    case D3DRS_ALPHABLENDENABLE:
+    case D3DRS_SRCBLEND:
+    case D3DRS_DESTBLEND:
+    case D3DRS_BLENDOP: return kBlendGroup;
+    case D3DRS_COLORWRITEENABLE: return kColourWriteGroup;
+    case D3DRS_CULLMODE: return kCullGroup;
+    case D3DRS_STENCILENABLE:
+    case D3DRS_STENCILFUNC:
+    case D3DRS_STENCILREF:
+    case D3DRS_STENCILMASK:
+    case D3DRS_STENCILFAIL:
+    case D3DRS_STENCILZFAIL:
+    case D3DRS_STENCILPASS: return kStencilGroup;
+    case D3DRS_STENCILWRITEMASK: return kStencilWriteGroup;
+    case D3DRS_FOGENABLE:
+    case D3DRS_FOGTABLEMODE:
+    case D3DRS_FOGVERTEXMODE:
+    case D3DRS_FOGCOLOR:
+    case D3DRS_FOGSTART:
+    case D3DRS_FOGEND:
+    case D3DRS_FOGDENSITY: return kFogGroup;
+    case D3DRS_NORMALIZENORMALS: return kNormalizeGroup;
+    case D3DRS_POINTSIZE:
+    case D3DRS_POINTSPRITEENABLE:
+    case D3DRS_POINTSCALEENABLE:
+    case D3DRS_POINTSCALE_A:
+    case D3DRS_POINTSCALE_B:
+    case D3DRS_POINTSCALE_C:
+    case D3DRS_POINTSIZE_MIN:
+    case D3DRS_POINTSIZE_MAX: return kPointGroup;
+    default: return 0;
+    }
+}
 
 void ColorToFloats(D3DCOLOR c, float out[4])
 {
@@ -199,16 +264,23 @@ HRESULT GraphicsTexture::UnlockRect(UINT level)
 void GraphicsTexture::Upload(UINT level)
 {
     const Level& l = mipLevels[level];
-    const GLenum internal = pixelFormat == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
     glActiveTexture(GL_TEXTURE0);
     // The unit's binding is put back: the device leaves stages it did not change alone.
     GLint bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     glBindTexture(GL_TEXTURE_2D, glName);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, GLint(level), GLint(internal), GLsizei(l.width), GLsizei(l.height), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, l.bgra.data());
+    // The level's storage was made with the texture; only its texels go.
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height), GL_BGRA, GL_UNSIGNED_BYTE,
+                    l.bgra.data());
     glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    staleLevels &= ~(1u << level);
+}
+
+void GraphicsTexture::UploadStale()
+{
+    for (UINT level = 0; level < mipLevels.size(); ++level)
+        if (staleLevels & (1u << level)) Upload(level);
 }
 
 void GraphicsTexture::GenerateMipSubLevels()
@@ -216,15 +288,30 @@ void GraphicsTexture::GenerateMipSubLevels()
     for (size_t i = 1; i < mipLevels.size(); ++i) {
         const Level& src = mipLevels[i - 1];
         Level& dst = mipLevels[i];
-        for (UINT y = 0; y < dst.height; ++y)
-            for (UINT x = 0; x < dst.width; ++x)
-                for (UINT c = 0; c < 4; ++c) {
-                    const UINT x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
-                    const UINT y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
-                    const UINT sum = src.bgra[(y0 * src.width + x0) * 4 + c] + src.bgra[(y0 * src.width + x1) * 4 + c] +
-                        src.bgra[(y1 * src.width + x0) * 4 + c] + src.bgra[(y1 * src.width + x1) * 4 + c];
-                    dst.bgra[(y * dst.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
+        if (src.width >= 2 && src.height >= 2) {
+            // Each texel of the level below has its whole 2 x 2 block above.
+            for (UINT y = 0; y < dst.height; ++y) {
+                const uint8_t* row0 = &src.bgra[size_t(2 * y) * src.width * 4];
+                const uint8_t* row1 = row0 + size_t(src.width) * 4;
+                uint8_t* out = &dst.bgra[size_t(y) * dst.width * 4];
+                for (UINT x = 0; x < dst.width * 4; ++x) {
+                    const UINT at = (x / 4) * 8 + x % 4;
+                    out[x] = uint8_t((UINT(row0[at]) + row0[at + 4] + row1[at] + row1[at + 4] + 2) / 4);
                 }
+            }
+        } else {
+            // A level one texel wide or high: the block is clamped to the edge.
+            for (UINT y = 0; y < dst.height; ++y)
+                for (UINT x = 0; x < dst.width; ++x)
+                    for (UINT c = 0; c < 4; ++c) {
+                        const UINT x0 = std::min(2 * x, src.width - 1), x1 = std::min(2 * x + 1, src.width - 1);
+                        const UINT y0 = std::min(2 * y, src.height - 1), y1 = std::min(2 * y + 1, src.height - 1);
+                        const UINT sum = src.bgra[(y0 * src.width + x0) * 4 + c] +
+                            src.bgra[(y0 * src.width + x1) * 4 + c] + src.bgra[(y1 * src.width + x0) * 4 + c] +
+                            src.bgra[(y1 * src.width + x1) * 4 + c];
+                        dst.bgra[(y * dst.width + x) * 4 + c] = uint8_t((sum + 2) / 4);
+                    }
+        }
         Upload(UINT(i));
     }
 }
@@ -292,6 +379,7 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     // back a whole refresh), else plain sync.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     device->presentPaced = SDL_GL_GetSwapInterval() != 0;
+    device->textureStorage = SDL_GL_ExtensionSupported("GL_ARB_texture_storage") == SDL_TRUE;
 
     glGenTextures(1, &g_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
@@ -409,7 +497,8 @@ void GraphicsDevice::SetInitialStates()
     }
     streamStride = 0;
     indexBaseVertex = 0;
-    dirtyRenderStates = dirtyTransforms = dirtyLights = dirtyMaterial = dirtyStages = dirtyViewport = true;
+    dirtyRenderGroups = ~0u;
+    dirtyTransforms = dirtyProjection = dirtyLights = dirtyMaterial = dirtyStages = dirtyViewport = true;
     dirtyScissor = true;
     dirtyStageMask = 0xFF;
     dirtyArrays = true;
@@ -447,9 +536,10 @@ HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color
         mask |= GL_STENCIL_BUFFER_BIT;
     }
     glClear(mask);
-    // The caller's scissor comes back at the next draw.
+    // The caller's scissor and write masks come back at the next draw.
     glDisable(GL_SCISSOR_TEST);
-    dirtyRenderStates = dirtyScissor = true;
+    dirtyRenderGroups |= kWriteMaskGroups;
+    dirtyScissor = true;
     return S_OK;
 }
 
@@ -489,7 +579,8 @@ HRESULT GraphicsDevice::Present()
         // The rectangle counts rows from the top, GL from the bottom.
         glBlitFramebuffer(0, 0, backWidth, backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
                           GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        dirtyRenderStates = dirtyScissor = true;
+        dirtyRenderGroups |= kWriteMaskGroups;
+        dirtyScissor = true;
     }
     if (keepNext && !backFramebuffer) KeepPresentedFrame();
     keepNext = false;
@@ -541,7 +632,7 @@ void GraphicsDevice::KeepPresentedFrame()
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, bw, bh, 0, 0, bw, bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    dirtyRenderStates = dirtyScissor = true;
+    dirtyScissor = true;
     kept = true;
 }
 
@@ -590,7 +681,8 @@ void GraphicsDevice::SyncBackBuffer()
                 glClearDepth(1);
                 glClearStencil(0);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-                dirtyRenderStates = dirtyScissor = true;
+                dirtyRenderGroups |= kWriteMaskGroups;
+                dirtyScissor = true;
             } else {
                 // Without an offscreen buffer the frame still draws, unscaled, into the window.
                 DropBackBuffer();
@@ -676,7 +768,7 @@ HRESULT GraphicsDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         dirtyScissor = true;
         return S_OK;
     }
-    dirtyRenderStates = true;
+    dirtyRenderGroups |= RenderStateGroup(state);
     if (state == D3DRS_AMBIENT || state == D3DRS_LIGHTING || state == D3DRS_SPECULARENABLE ||
         state == D3DRS_COLORVERTEX || state == D3DRS_LOCALVIEWER ||
         (state >= D3DRS_DIFFUSEMATERIALSOURCE && state <= D3DRS_EMISSIVEMATERIALSOURCE))
@@ -714,7 +806,10 @@ HRESULT GraphicsDevice::SetTransform(D3DTRANSFORMSTATETYPE type, const D3DXMATRI
         viewMatrix = *matrix;
         dirtyLights = true;
         break;
-    case D3DTS_PROJECTION: projectionMatrix = *matrix; break;
+    case D3DTS_PROJECTION:
+        projectionMatrix = *matrix;
+        dirtyProjection = true;
+        break;
     default:
         if (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) {
             textureMatrices[type - D3DTS_TEXTURE0] = *matrix;
@@ -969,6 +1064,14 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
     t->memoryPool = pool;
     t->usageFlags = usage;
     glGenTextures(1, &t->glName);
+    // Storage for every level; the blank levels are sent only if GL reads
+    // them before they are filled (see staleLevels).
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t->glName);
+    const GLenum internal = format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    // All levels in one piece of storage where the driver can: made level by
+    // level, the driver gathers them into one (a copy of each) at first use.
+    if (textureStorage) glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), internal, GLsizei(width), GLsizei(height));
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
         GraphicsTexture::Level level;
@@ -976,11 +1079,13 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
         level.height = h;
         level.bgra.assign(size_t(w) * h * 4, 0);
         t->mipLevels.push_back(std::move(level));
-        t->Upload(i);
+        if (!textureStorage)
+            glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(internal), GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        t->staleLevels |= 1u << i;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
-    glBindTexture(GL_TEXTURE_2D, t->glName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
     dirtyStages = true;
     dirtyStageMask |= 1u;  // unit 0's binding changed
@@ -993,92 +1098,115 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
 
 void GraphicsDevice::ApplyRenderStates()
 {
+    // Only the groups whose states changed since they were last sent: each
+    // GL call here, even of an unchanged value, makes the driver work its
+    // state out again at the next draw.
     const DWORD* rs = renderStates;
-    if (rs[D3DRS_ZENABLE])
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
-    glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    const DWORD mode = rs[D3DRS_FILLMODE];
-    glPolygonMode(GL_FRONT_AND_BACK, mode == D3DFILL_POINT ? GL_POINT : mode == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-    glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
-
-    if (rs[D3DRS_ALPHATESTENABLE])
-        glEnable(GL_ALPHA_TEST);
-    else
-        glDisable(GL_ALPHA_TEST);
-    glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-    if (rs[D3DRS_ALPHABLENDENABLE])
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-    glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
-    switch (rs[D3DRS_BLENDOP]) {
-    case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
-    case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
-    case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
-    case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
-    default: glBlendEquation(GL_FUNC_ADD); break;
+    const uint32_t groups = dirtyRenderGroups;
+    if (groups & kDepthGroup) {
+        if (rs[D3DRS_ZENABLE])
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
     }
-    const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
-    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
-
-    // Direct3D's front faces are clockwise on screen; CULL_CCW removes the counter-clockwise ones.
-    glFrontFace(GL_CW);
-    if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
-        glDisable(GL_CULL_FACE);
-    } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+    if (groups & kDepthWriteGroup) glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    if (groups & kRasterGroup) {
+        const DWORD mode = rs[D3DRS_FILLMODE];
+        glPolygonMode(GL_FRONT_AND_BACK,
+                      mode == D3DFILL_POINT           ? GL_POINT
+                          : mode == D3DFILL_WIREFRAME ? GL_LINE
+                                                      : GL_FILL);
+        glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
     }
-
-    if (rs[D3DRS_STENCILENABLE])
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
-    glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
-    glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]), StencilOp(rs[D3DRS_STENCILPASS]));
-    glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
-
-    const DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
-    if (rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) {
-        glEnable(GL_FOG);
-        glFogi(GL_FOG_MODE, fogMode == D3DFOG_EXP ? GL_EXP : fogMode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
-        float c[4];
-        ColorToFloats(rs[D3DRS_FOGCOLOR], c);
-        glFogfv(GL_FOG_COLOR, c);
-        glFogf(GL_FOG_START, BitsToFloat(rs[D3DRS_FOGSTART]));
-        glFogf(GL_FOG_END, BitsToFloat(rs[D3DRS_FOGEND]));
-        glFogf(GL_FOG_DENSITY, BitsToFloat(rs[D3DRS_FOGDENSITY]));
-    } else {
-        glDisable(GL_FOG);
+    if (groups & kAlphaTestGroup) {
+        if (rs[D3DRS_ALPHATESTENABLE])
+            glEnable(GL_ALPHA_TEST);
+        else
+            glDisable(GL_ALPHA_TEST);
+        glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     }
-
-    if (rs[D3DRS_NORMALIZENORMALS])
-        glEnable(GL_NORMALIZE);
-    else
-        glDisable(GL_NORMALIZE);
-    glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
-    if (rs[D3DRS_POINTSPRITEENABLE]) {
-        glEnable(GL_POINT_SPRITE);
-        for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-            glActiveTexture(GL_TEXTURE0 + s);
-            glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+    if (groups & kBlendGroup) {
+        if (rs[D3DRS_ALPHABLENDENABLE])
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+        switch (rs[D3DRS_BLENDOP]) {
+        case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
+        case D3DBLENDOP_REVSUBTRACT: glBlendEquation(GL_FUNC_REVERSE_SUBTRACT); break;
+        case D3DBLENDOP_MIN: glBlendEquation(GL_MIN); break;
+        case D3DBLENDOP_MAX: glBlendEquation(GL_MAX); break;
+        default: glBlendEquation(GL_FUNC_ADD); break;
         }
-    } else {
-        glDisable(GL_POINT_SPRITE);
     }
-    if (rs[D3DRS_POINTSCALEENABLE]) {
-        const float att[3] = {BitsToFloat(rs[D3DRS_POINTSCALE_A]), BitsToFloat(rs[D3DRS_POINTSCALE_B]),
-                              BitsToFloat(rs[D3DRS_POINTSCALE_C])};
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
-    } else {
-        const float att[3] = {1, 0, 0};
-        glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+    if (groups & kColourWriteGroup) {
+        const DWORD cw = rs[D3DRS_COLORWRITEENABLE];
+        glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
     }
-    glPointParameterf(GL_POINT_SIZE_MIN, BitsToFloat(rs[D3DRS_POINTSIZE_MIN]));
-    glPointParameterf(GL_POINT_SIZE_MAX, BitsToFloat(rs[D3DRS_POINTSIZE_MAX]));
+    if (groups & kCullGroup) {
+        // Direct3D's front faces are clockwise on screen; CULL_CCW removes the counter-clockwise ones.
+        glFrontFace(GL_CW);
+        if (rs[D3DRS_CULLMODE] == D3DCULL_NONE) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+        }
+    }
+    if (groups & kStencilGroup) {
+        if (rs[D3DRS_STENCILENABLE])
+            glEnable(GL_STENCIL_TEST);
+        else
+            glDisable(GL_STENCIL_TEST);
+        glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
+        glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
+                    StencilOp(rs[D3DRS_STENCILPASS]));
+    }
+    if (groups & kStencilWriteGroup) glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+    if (groups & kFogGroup) {
+        const DWORD fogMode = rs[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+        if (rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) {
+            glEnable(GL_FOG);
+            glFogi(GL_FOG_MODE, fogMode == D3DFOG_EXP ? GL_EXP : fogMode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+            float c[4];
+            ColorToFloats(rs[D3DRS_FOGCOLOR], c);
+            glFogfv(GL_FOG_COLOR, c);
+            glFogf(GL_FOG_START, BitsToFloat(rs[D3DRS_FOGSTART]));
+            glFogf(GL_FOG_END, BitsToFloat(rs[D3DRS_FOGEND]));
+            glFogf(GL_FOG_DENSITY, BitsToFloat(rs[D3DRS_FOGDENSITY]));
+        } else {
+            glDisable(GL_FOG);
+        }
+    }
+    if (groups & kNormalizeGroup) {
+        if (rs[D3DRS_NORMALIZENORMALS])
+            glEnable(GL_NORMALIZE);
+        else
+            glDisable(GL_NORMALIZE);
+    }
+    if (groups & kPointGroup) {
+        glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
+        if (rs[D3DRS_POINTSPRITEENABLE]) {
+            glEnable(GL_POINT_SPRITE);
+            for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
+                glActiveTexture(GL_TEXTURE0 + s);
+                glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
+            }
+        } else {
+            glDisable(GL_POINT_SPRITE);
+        }
+        if (rs[D3DRS_POINTSCALEENABLE]) {
+            const float att[3] = {BitsToFloat(rs[D3DRS_POINTSCALE_A]), BitsToFloat(rs[D3DRS_POINTSCALE_B]),
+                                  BitsToFloat(rs[D3DRS_POINTSCALE_C])};
+            glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+        } else {
+            const float att[3] = {1, 0, 0};
+            glPointParameterfv(GL_POINT_DISTANCE_ATTENUATION, att);
+        }
+        glPointParameterf(GL_POINT_SIZE_MIN, BitsToFloat(rs[D3DRS_POINTSIZE_MIN]));
+        glPointParameterf(GL_POINT_SIZE_MAX, BitsToFloat(rs[D3DRS_POINTSIZE_MAX]));
+    }
 }
 
 void GraphicsDevice::ApplyTransforms()
@@ -1089,15 +1217,21 @@ void GraphicsDevice::ApplyTransforms()
                    GLsizei(currentViewport.Width), GLsizei(currentViewport.Height));
         glDepthRange(currentViewport.MinZ, currentViewport.MaxZ);
         dirtyViewport = false;
+        dirtyProjection = true;  // the fix below depends on the viewport's size
     }
-    // Direct3D puts pixel centres on integer coordinates and clips depth to
-    // 0..w; GL puts them half a pixel further and clips depth to -w..w.
-    const float w = float(std::max<DWORD>(1, currentViewport.Width)),
-                h = float(std::max<DWORD>(1, currentViewport.Height));
-    D3DXMATRIX fix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1);
-    const D3DXMATRIX projection = projectionMatrix * fix;
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection);
+    // The projection only when it or the viewport changed: a new world matrix
+    // per mesh leaves it as it is.
+    if (dirtyProjection) {
+        // Direct3D puts pixel centres on integer coordinates and clips depth to
+        // 0..w; GL puts them half a pixel further and clips depth to -w..w.
+        const float w = float(std::max<DWORD>(1, currentViewport.Width)),
+                    h = float(std::max<DWORD>(1, currentViewport.Height));
+        D3DXMATRIX fix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 1.0f / w, -1.0f / h, -1, 1);
+        const D3DXMATRIX projection = projectionMatrix * fix;
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(projection);
+        dirtyProjection = false;
+    }
     glMatrixMode(GL_MODELVIEW);
     const D3DXMATRIX worldView = worldMatrix * viewMatrix;
     glLoadMatrixf(worldView);
@@ -1382,6 +1516,12 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             glDisable(GL_TEXTURE_CUBE_MAP);
         }
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
+            auto* texture = static_cast<GraphicsTexture*>(tex);
+            if (texture->staleLevels) {
+                // Sending a level uses unit 0: this stage's unit is made active again.
+                texture->UploadStale();
+                glActiveTexture(GL_TEXTURE0 + s);
+            }
             glBindTexture(GL_TEXTURE_2D, tex->glName);
             const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;
             const DWORD min = ts[D3DTSS_MINFILTER], mag = ts[D3DTSS_MAGFILTER], mip = ts[D3DTSS_MIPFILTER];
@@ -1453,9 +1593,9 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
 
 void GraphicsDevice::ApplyState(DWORD fvf)
 {
-    if (dirtyRenderStates) {
+    if (dirtyRenderGroups) {
         ApplyRenderStates();
-        dirtyRenderStates = false;
+        dirtyRenderGroups = 0;
     }
     if (appliedFvf != fvf) {
         // Texture matrices depend on the coordinate sizes, colour tracking on the diffuse part.
@@ -1571,7 +1711,7 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glDisable(GL_LIGHTING);
-        dirtyTransforms = dirtyMaterial = true;
+        dirtyTransforms = dirtyProjection = dirtyMaterial = true;
     }
     BindVertexArrays(currentFvf, vertexBuffer, stride);
     if (indices) {

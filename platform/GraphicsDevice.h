@@ -123,17 +123,29 @@ public:
     HRESULT UnlockRect(UINT level);
     // Rebuilds levels 1.. from level 0 (a box filter), as D3DX's mip filter.
     void GenerateMipSubLevels();
+    // Sends GL the levels it has not had since they were made: before GL
+    // reads the texture (a draw samples it, a render target is copied into
+    // it or read back), so that GL always holds what a lock would show.
+    void UploadStaleLevels()
+    {
+        if (staleLevels) UploadStale();
+    }
 
 private:
     friend class GraphicsDevice;
     GraphicsTexture() = default;
     ~GraphicsTexture() override;
     void Upload(UINT level);
+    void UploadStale();
     struct Level {
         UINT width = 0, height = 0;
         std::vector<uint8_t> bgra;
     };
     std::vector<Level> mipLevels;
+    // Levels made but not yet sent (bit i: level i): a new texture's levels
+    // are sent when first unlocked or before GL first reads them, so that
+    // the blank levels of a texture about to be filled are never sent.
+    uint32_t staleLevels = 0;
     D3DFORMAT pixelFormat = D3DFMT_A8R8G8B8;
     D3DPOOL memoryPool = D3DPOOL_MANAGED;
     DWORD usageFlags = 0;
@@ -348,8 +360,11 @@ private:
     GraphicsIndexBuffer* currentIndices = nullptr;
     UINT indexBaseVertex = 0;
 
-    // What GL needs re-sent at the next draw.
-    bool dirtyRenderStates = true, dirtyTransforms = true, dirtyLights = true, dirtyMaterial = true, dirtyStages = true,
+    // What GL needs re-sent at the next draw: the groups of render states
+    // (see ApplyRenderStates) whose GL state may differ from the device's,
+    // one bit each, and the other parts.
+    uint32_t dirtyRenderGroups = ~0u;
+    bool dirtyTransforms = true, dirtyProjection = true, dirtyLights = true, dirtyMaterial = true, dirtyStages = true,
          dirtyViewport = true, dirtyScissor = true;
     DWORD appliedFvf = ~0u;
     bool dirtyArrays = true;
@@ -372,6 +387,7 @@ private:
     void DropKeptFrame();
     bool keepNext = false, kept = false;
     bool presentPaced = false;
+    bool textureStorage = false;  // whether the driver makes a texture's levels in one piece
     uint64_t lastPresent = 0;
     int quickPresents = 0;
     void NotePresentPacing();

@@ -5,6 +5,9 @@
 #include <SDL_opengl.h>
 #include <dlfcn.h>
 
+#include <cstring>
+#include <vector>
+
 // The GL vendor libraries are unloaded at exit before the leak checker of a
 // sanitizer build looks at the heap; kept mapped, what they still hold is
 // reported under their own names (and suppressed there) instead of as
@@ -81,11 +84,20 @@ void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const f
     glEnableClientState(GL_VERTEX_ARRAY);
     glClientActiveTexture(GL_TEXTURE0);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    // The quads share the texture: one indexed draw of them all, the vertices
+    // and the indices written into storage kept from call to call.
+    static std::vector<float> vertices;
+    static std::vector<GLuint> indices;
+    vertices.resize(size_t(count) * 20);
     for (int i = 0; i < count; ++i) {
         const float x = xywh[4 * i], y = xywh[4 * i + 1], w = xywh[4 * i + 2], h = xywh[4 * i + 3];
-        const float v[4][5] = {{x, y, 0, 0, 0}, {x + w, y, 0, 1, 0}, {x, y + h, 0, 0, 1}, {x + w, y + h, 0, 1, 1}};
-        glVertexPointer(3, GL_FLOAT, 20, &v[0][0]);
-        glTexCoordPointer(2, GL_FLOAT, 20, &v[0][3]);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        const float v[20] = {x, y, 0, 0, 0, x + w, y, 0, 1, 0, x, y + h, 0, 0, 1, x + w, y + h, 0, 1, 1};
+        std::memcpy(&vertices[size_t(i) * 20], v, sizeof v);
     }
+    for (GLuint k = GLuint(indices.size() / 6 * 4); indices.size() < size_t(count) * 6; k += 4)
+        indices.insert(indices.end(), {k, k + 1, k + 2, k + 2, k + 1, k + 3});
+    glVertexPointer(3, GL_FLOAT, 20, vertices.data());
+    glTexCoordPointer(2, GL_FLOAT, 20, vertices.data() + 3);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDrawElements(GL_TRIANGLES, GLsizei(count) * 6, GL_UNSIGNED_INT, indices.data());
 }

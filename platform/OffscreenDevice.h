@@ -32,8 +32,8 @@ private:
     GraphicsDevice* ownDevice = nullptr;
 };
 
-// A plain GL loop drawing textured quads (x, y, width, height in back-buffer
-// pixels, blended, one draw each): the baseline the renderer's 2-D path is
-// measured against. Leaves GL state changed behind the device's back, so the
+// Plain GL drawing textured quads (x, y, width, height in back-buffer
+// pixels, blended) that share one texture, in one indexed draw: the baseline
+// the renderer's 2-D path is measured against. Leaves GL state changed behind the device's back, so the
 // device must not be used for drawing afterwards.
 void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, int count);

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <new>
 
+#include <mutex>
+
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
+#include "platform/SlabPool.h"
 
 namespace {
 
@@ -33,6 +36,39 @@ std::atomic<size_t> g_returnedElsewhere{0};
 std::atomic<bool> g_claimed{false};
 thread_local bool t_owner = false;
 thread_local bool t_serving = false;
+
+// The pool a SlabPoolNewScope serves on this thread, and every pool ever
+// served, so that operator delete finds the owner of a block; pools live as
+// long as the process. Added to under a lock, read without one.
+thread_local SlabPool* t_pool = nullptr;
+constexpr int kMaxPools = 4;
+std::atomic<SlabPool*> g_pools[kMaxPools] = {};
+std::atomic<int> g_poolCount{0};
+std::mutex g_poolsMutex;
+
+void RegisterPool(SlabPool* pool)
+{
+    const int count = g_poolCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (g_pools[i].load(std::memory_order_relaxed) == pool) return;
+    std::lock_guard<std::mutex> lock(g_poolsMutex);
+    const int now = g_poolCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < now; ++i)
+        if (g_pools[i].load(std::memory_order_relaxed) == pool) return;
+    if (now == kMaxPools) return;
+    g_pools[now].store(pool, std::memory_order_relaxed);
+    g_poolCount.store(now + 1, std::memory_order_release);
+}
+
+SlabPool* PoolOwning(const void* block)
+{
+    const int count = g_poolCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        SlabPool* pool = g_pools[i].load(std::memory_order_relaxed);
+        if (pool->Owns(block)) return pool;
+    }
+    return nullptr;
+}
 
 bool InRegion(const void* p)
 {
@@ -103,6 +139,8 @@ void* New(size_t size)
 {
     if (t_serving)
         if (void* p = Take(size)) return p;
+    if (t_pool)
+        if (void* p = t_pool->Allocate(size == 0 ? 1 : size)) return p;
     return HeapNew(size);
 }
 
@@ -111,6 +149,8 @@ void Delete(void* p) noexcept
     if (!p) return;
     if (InRegion(p))
         Give(p);
+    else if (SlabPool* pool = PoolOwning(p))
+        pool->Free(p);
     else
         std::free(p);
 }
@@ -138,6 +178,14 @@ ScratchHeapScope::~ScratchHeapScope()
 ScratchHeapPause::ScratchHeapPause() : wasServing(t_serving) { t_serving = false; }
 
 ScratchHeapPause::~ScratchHeapPause() { t_serving = wasServing; }
+
+SlabPoolNewScope::SlabPoolNewScope(SlabPool* pool) : previous(t_pool)
+{
+    if (pool) RegisterPool(pool);
+    t_pool = pool;
+}
+
+SlabPoolNewScope::~SlabPoolNewScope() { t_pool = previous; }
 
 bool IsScratchHeapBlock(const void* block) { return block && InRegion(block); }
 

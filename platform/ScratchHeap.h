@@ -43,6 +43,24 @@ private:
     bool wasServing;
 };
 
+class SlabPool;
+
+// While one lives, blocks made with operator new on this thread come from
+// the given pool (those it cannot give, from the heap), and a block of a pool
+// used so goes back to it through operator delete on any thread: for the
+// blocks a library makes for objects of ours that live on (ODE's per-body
+// records). Scopes nest; a null pool leaves operator new to the heap.
+class SlabPoolNewScope {
+public:
+    explicit SlabPoolNewScope(SlabPool* pool);
+    ~SlabPoolNewScope();
+    SlabPoolNewScope(const SlabPoolNewScope&) = delete;
+    SlabPoolNewScope& operator=(const SlabPoolNewScope&) = delete;
+
+private:
+    SlabPool* previous;
+};
+
 // For tests: whether a block lies in the region, and how many of the
 // region's blocks are not yet back.
 bool IsScratchHeapBlock(const void* block);

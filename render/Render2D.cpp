@@ -359,10 +359,15 @@ void Render2D::DrawSpriteRect(Texture* sp, const IntRect& s, const D3DXVECTOR2& 
 void Render2D::DrawSpriteScaled(Texture* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
 {
     if (!sp) return;
+    SetQuadScaled(sp, s, position, scale);
+    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
+}
+
+void Render2D::SetQuadScaled(Texture* sp, const IntRect& s, const D3DXVECTOR2& position, const D3DXVECTOR2& scale)
+{
     const D3DXVECTOR2 size(float(s.right - s.left) * scale.x, float(s.bottom - s.top) * scale.y);
     SetQuadCorners(position, position + size);
     SetQuadUVFromRect(s, sp->GetTextureSize());
-    DrawQuad(sp->GetD3DTexture(), sp->GetColor(), sp->GetAlpha());
 }
 
 bool Render2D::DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVECTOR2& size, const D3DXVECTOR3& colour,
@@ -418,18 +423,22 @@ void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, un
     // between its borders and is scaled to fill exactly the destination's middle.
     const float kx = float(dw - 2 * b) / float(sw - 2 * b + 1), ky = float(dh - 2 * b) / float(sh - 2 * b + 1);
     const float fb = float(b);
-    if (!hollow)
-        DrawSpriteScaled(sprite, MakeRect(sl + b, st + b, sl + sw - b + 1, st + sh - b + 1), {px + fb, py + fb},
-                         {kx, ky});
-    DrawSpriteScaled(sprite, MakeRect(sl + b, st, sl + sw - b + 1, st + b), {px + fb, py}, {kx, 1});
-    DrawSpriteScaled(sprite, MakeRect(sl + b, st + sh - b, sl + sw - b + 1, st + sh), {px + fb, py + float(dh - b)},
-                     {kx, 1});
-    DrawSpriteScaled(sprite, MakeRect(sl, st + b, sl + b, st + sh - b + 1), {px, py + fb}, {1, ky});
-    DrawSpriteScaled(sprite, MakeRect(sl + sw - b, st + b, sl + sw, st + sh - b + 1), {px + float(dw - b), py + fb},
-                     {1, ky});
-    DrawSpriteRect(sprite, MakeRect(sl, st, sl + b, st + b), {px, py});
-    DrawSpriteRect(sprite, MakeRect(sl, st + sh - b, sl + b, st + sh), {px, py + float(dh - b)});
-    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st, sl + sw, st + b), {px + float(dw - b), py});
-    DrawSpriteRect(sprite, MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh),
-                   {px + float(dw - b), py + float(dh - b)});
+    // The pieces share the texture and tint: one draw of them all, in this order.
+    IDirect3DBaseTexture8* texture = sprite->GetD3DTexture();
+    const D3DXVECTOR3 colour = sprite->GetColor();
+    const float alpha = sprite->GetAlpha();
+    const auto piece = [&](const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale) {
+        SetQuadScaled(sprite, source, position, scale);
+        QueueQuad(texture, colour, alpha);
+    };
+    if (!hollow) piece(MakeRect(sl + b, st + b, sl + sw - b + 1, st + sh - b + 1), {px + fb, py + fb}, {kx, ky});
+    piece(MakeRect(sl + b, st, sl + sw - b + 1, st + b), {px + fb, py}, {kx, 1});
+    piece(MakeRect(sl + b, st + sh - b, sl + sw - b + 1, st + sh), {px + fb, py + float(dh - b)}, {kx, 1});
+    piece(MakeRect(sl, st + b, sl + b, st + sh - b + 1), {px, py + fb}, {1, ky});
+    piece(MakeRect(sl + sw - b, st + b, sl + sw, st + sh - b + 1), {px + float(dw - b), py + fb}, {1, ky});
+    piece(MakeRect(sl, st, sl + b, st + b), {px, py}, {1, 1});
+    piece(MakeRect(sl, st + sh - b, sl + b, st + sh), {px, py + float(dh - b)}, {1, 1});
+    piece(MakeRect(sl + sw - b, st, sl + sw, st + b), {px + float(dw - b), py}, {1, 1});
+    piece(MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh), {px + float(dw - b), py + float(dh - b)}, {1, 1});
+    FlushQuads();
 }

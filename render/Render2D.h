@@ -92,6 +92,8 @@ public:
 
 private:
     void ApplyStateBlock(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
+    // The quad of the source rectangle of a texture at position, scaled.
+    void SetQuadScaled(Texture* sprite, const IntRect& source, const D3DXVECTOR2& position, const D3DXVECTOR2& scale);
     bool SetQuadSpriteSource(Sprite* sprite, const IntRect& source);
     // Draws quads (four corners each, in the single quad's order) with the
     // quad states, putting all states and transforms first where needed.

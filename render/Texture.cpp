@@ -7,6 +7,7 @@
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/ScratchVector.h"
 #include "platform/ImageFile.h"
 #include "render/RenderStateCache.h"
 #include "render/TextureManager.h"
@@ -24,20 +25,47 @@ namespace {
 // mip-mapped texture is filled), in B, G, R, A bytes.
 void StretchInto(const DecodedImage& img, uint8_t* bgra, UINT w, UINT h)
 {
+    if (w == UINT(img.width) && h == UINT(img.height)) {
+        // The sizes are powers of two: every sample falls on a pixel, and the
+        // filter gives back each pixel as it is.
+        for (size_t i = 0, n = size_t(w) * h * 4; i < n; i += 4) {
+            bgra[i] = img.rgba[i + 2];
+            bgra[i + 1] = img.rgba[i + 1];
+            bgra[i + 2] = img.rgba[i];
+            bgra[i + 3] = img.rgba[i + 3];
+        }
+        return;
+    }
+    // Each column's two source pixels and weight, worked out once for all rows.
+    struct Column {
+        size_t x0, x1;  // byte offsets in a row
+        float fx;
+    };
+    ScratchVector<Column> columns;
+    columns->resize(w);
+    for (UINT x = 0; x < w; ++x) {
+        const float sx = std::max(0.0f, (float(x) + 0.5f) * float(img.width) / float(w) - 0.5f);
+        const int x0 = std::min(int(sx), img.width - 1), x1 = std::min(x0 + 1, img.width - 1);
+        (*columns)[x] = {size_t(x0) * 4, size_t(x1) * 4, sx - float(x0)};
+    }
+    const size_t rowBytes = size_t(img.width) * 4;
     for (UINT y = 0; y < h; ++y) {
         const float sy = std::max(0.0f, (float(y) + 0.5f) * float(img.height) / float(h) - 0.5f);
         const int y0 = std::min(int(sy), img.height - 1), y1 = std::min(y0 + 1, img.height - 1);
         const float fy = sy - float(y0);
-        for (UINT x = 0; x < w; ++x) {
-            const float sx = std::max(0.0f, (float(x) + 0.5f) * float(img.width) / float(w) - 0.5f);
-            const int x0 = std::min(int(sx), img.width - 1), x1 = std::min(x0 + 1, img.width - 1);
-            const float fx = sx - float(x0);
+        const uint8_t* row0 = &img.rgba[size_t(y0) * rowBytes];
+        const uint8_t* row1 = &img.rgba[size_t(y1) * rowBytes];
+        uint8_t* out = &bgra[size_t(y) * w * 4];
+        for (UINT x = 0; x < w; ++x, out += 4) {
+            const Column& col = (*columns)[x];
             for (int c = 0; c < 4; ++c) {
-                auto at = [&](int xx, int yy) { return float(img.rgba[(size_t(yy) * img.width + xx) * 4 + c]); };
-                const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-                const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-                const int out = c == 3 ? 3 : 2 - c;  // RGBA -> BGRA
-                bgra[(size_t(y) * w + x) * 4 + out] = uint8_t(std::lround(top + (bottom - top) * fy));
+                const float a = row0[col.x0 + size_t(c)], b = row0[col.x1 + size_t(c)];
+                const float d = row1[col.x0 + size_t(c)], e = row1[col.x1 + size_t(c)];
+                const float top = a + (b - a) * col.fx;
+                const float bottom = d + (e - d) * col.fx;
+                // Rounded half away from zero (the value is never negative):
+                // in double, adding the half is exact.
+                out[c == 3 ? 3 : 2 - c] = uint8_t(double(top + (bottom - top) * fy) + 0.5);  // RGBA -> BGRA
             }
         }
     }

@@ -36,9 +36,9 @@ CameraNode::~CameraNode()
 
 int32_t CameraNode::LowestFreeCloneIndex() const
 {
-    std::vector<RenderObject*> clones;
-    if (g_CameraNodeList) g_CameraNodeList->CollectClones(this, clones, false);
-    return ::LowestFreeCloneIndex(clones);
+    ScratchVector<RenderObject*> clones;
+    if (g_CameraNodeList) g_CameraNodeList->CollectClones(this, *clones, false);
+    return LowestFreeCloneIndexOf(*clones);
 }
 
 void CameraNode::Render(uint32_t)

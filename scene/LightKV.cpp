@@ -39,9 +39,9 @@ LightKV::LightKV(const LightKV& source) : PlacedObject(source.scene, kTypeLight,
     light = source.light;
     cloneGroup = source.cloneGroup;
     if (g_LightList) {
-        std::vector<LightKV*> clones;
-        g_LightList->CollectClones(this, clones, false);
-        cloneIndex = LowestFreeCloneIndex(std::vector<RenderObject*>(clones.begin(), clones.end()));
+        ScratchVector<LightKV*> clones;
+        g_LightList->CollectClones(this, *clones, false);
+        cloneIndex = LowestFreeCloneIndexOf(*clones);
         if (enabled && OnDevice()) {
             deviceIndex = g_LightList->TakeDeviceIndex();
             SendToDevice();

@@ -93,8 +93,8 @@ std::unique_ptr<MeshKV> MeshBuilder::Build(const char* name) const
     }
     g.Set(int(vertices.size()), int(indices.size() / 3), int(stride), std::move(bytes), indices, true);
 
-    std::vector<MeshMaterial>& list = mesh->GetMaterials();
-    list = materials;
+    NodeList<MeshMaterial>& list = mesh->GetMaterials();
+    list.assign(materials.begin(), materials.end());
     if (list.empty()) {
         MeshMaterial m;
         m.primitiveCount = uint32_t(indices.size() / 3);

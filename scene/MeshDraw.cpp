@@ -286,7 +286,7 @@ void DrawMeshOnDevice(MeshKV* mesh, uint32_t flags)
     SceneSettings* settings = scene ? scene->GetSettings() : nullptr;
     CubeTexture* cube = settings ? settings->reflectionTexture : nullptr;
     RenderTexture* specular = settings ? settings->specularTexture : nullptr;
-    std::vector<MeshMaterial>& materials = mesh->GetMaterials();
+    NodeList<MeshMaterial>& materials = mesh->GetMaterials();
     if (materials.size() > 1) {
         for (size_t i = 0; i < materials.size(); ++i) {
             const MeshMaterial& m = materials[i];

@@ -60,7 +60,7 @@ MeshKV::~MeshKV()
 void MeshKV::CreateDefaultParts()
 {
     shared = std::make_shared<MeshSharedParts>(this);
-    bounds = new BoundingVolume();
+    bounds = NewNodeRecord<BoundingVolume>();
 }
 
 void MeshKV::ReleaseParts()
@@ -68,7 +68,7 @@ void MeshKV::ReleaseParts()
     while (!projectors.empty()) RemoveProjector(int(projectors.size()) - 1);
     ReleaseMeshPhysics(this, physics);
     if (g_TextureEffectsManager) g_TextureEffectsManager->RemoveLiveViewMesh(this);
-    delete bounds;
+    DeleteNodeRecord(bounds);
     bounds = nullptr;
     delete tagPoints;
     tagPoints = nullptr;
@@ -152,7 +152,7 @@ void MeshKV::CloneFrom(const MeshKV& source)
     kind = source.kind;
     shared = source.shared;
     materials = source.materials;
-    bounds = new BoundingVolume(*source.bounds);
+    bounds = NewNodeRecord<BoundingVolume>(*source.bounds);
     world = source.world;
     filePath = source.filePath;
     cloneIndex = LowestFreeCloneIndex();
@@ -172,13 +172,9 @@ void MeshKV::CloneFrom(const MeshKV& source)
 
 int32_t MeshKV::LowestFreeCloneIndex() const
 {
-    std::vector<RenderObject*> others;
-    if (g_MeshManager) {
-        std::vector<MeshKV*> clones;
-        g_MeshManager->CollectClones(this, clones, false);
-        others.assign(clones.begin(), clones.end());
-    }
-    return ::LowestFreeCloneIndex(others);
+    ScratchVector<MeshKV*> clones;
+    if (g_MeshManager) g_MeshManager->CollectClones(this, *clones, false);
+    return LowestFreeCloneIndexOf(*clones);
 }
 
 D3DXVECTOR3* MeshKV::GetPosition(D3DXVECTOR3* out, bool worldSpace) const

@@ -16,6 +16,7 @@
 #include "render/MeshMaterial.h"
 #include "scene/MeshGeometry.h"
 #include "scene/MeshSharedParts.h"
+#include "scene/NodeMemory.h"
 #include "scene/RenderObject.h"
 
 class MediaArchive;
@@ -132,7 +133,7 @@ public:
 
     MeshMaterial& GetMaterial(int i) { return materials[size_t(i)]; }
     int GetMaterialCount() const { return int(materials.size()); }
-    std::vector<MeshMaterial>& GetMaterials() { return materials; }
+    NodeList<MeshMaterial>& GetMaterials() { return materials; }
     BoundingVolume* GetBoundingVolume() const { return bounds; }
     MeshTagPoints* GetTagPoints() const { return tagPoints; }
     void SetTagPoints(MeshTagPoints* points);
@@ -178,7 +179,8 @@ private:
     D3DXQUATERNION orientation{0, 0, 0, 1};
     D3DXVECTOR3 scale{1, 1, 1};
     int32_t kind = 0;  // 0 ordinary; 1 shadow volume
-    std::vector<MeshMaterial> materials;
+    // Each clone's own, as its bounds are: both from the node pool.
+    NodeList<MeshMaterial> materials;
     std::vector<RenderTexture*> extraTextures;
     MeshTagPoints* tagPoints = nullptr;
     MeshSkin* skin = nullptr;

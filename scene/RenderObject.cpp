@@ -6,8 +6,7 @@
 #include "core/Geometry.h"
 #include "core/Math.h"
 #include "core/MissingFileLog.h"
-#include "platform/AddressSanitizer.h"
-#include "platform/SlabPool.h"
+#include "scene/NodeMemory.h"
 #include "scene/SceneImports.h"
 
 // The layout the passes count on (the compilers the project uses lay out
@@ -21,36 +20,12 @@ struct RenderObjectLayout {
 };
 #pragma GCC diagnostic pop
 
-namespace {
-// Address space only; what the nodes use of it is backed.
-constexpr size_t kNodeReserve = size_t(1) << 30;
-constexpr std::align_val_t kNodeAlignment{alignof(RenderObject)};
-
-// Never destroyed: nodes may be deleted while the process ends.
-SlabPool& NodePool()
-{
-    static SlabPool* pool = new SlabPool(kNodeReserve);
-    return *pool;
-}
-}  // namespace
-
 void* RenderObject::operator new(size_t size)
 {
-    // Under AddressSanitizer nodes come from the heap, where a node used after
-    // its deletion is caught even when another has been made since.
-    if (!kAddressSanitizer)
-        // Whole cache lines, the class's alignment, from a pool slab.
-        if (void* block = NodePool().Allocate((size + 63) / 64 * 64)) return block;
-    return ::operator new(size, kNodeAlignment);
+    return AllocateNodeBlock(size, std::align_val_t(alignof(RenderObject)));
 }
 
-void RenderObject::operator delete(void* block)
-{
-    if (NodePool().Owns(block))
-        NodePool().Free(block);
-    else
-        ::operator delete(block, kNodeAlignment);
-}
+void RenderObject::operator delete(void* block) { FreeNodeBlock(block, std::align_val_t(alignof(RenderObject))); }
 
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
@@ -271,13 +246,10 @@ void RenderObject::AttachEffectByFile(const char* file, const char* folder, Medi
     SetEffect(instance, true);
 }
 
-int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others)
+int32_t LowestFreeCloneIndex(std::vector<int32_t>& taken)
 {
-    std::vector<int32_t> indices;
-    indices.reserve(others.size());
-    for (const RenderObject* o : others) indices.push_back(o->GetCloneIndex());
-    std::sort(indices.begin(), indices.end());
-    for (size_t i = 0; i < indices.size(); ++i)
-        if (indices[i] != int32_t(i)) return int32_t(i);
-    return int32_t(indices.size());
+    std::sort(taken.begin(), taken.end());
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (taken[i] != int32_t(i)) return int32_t(i);
+    return int32_t(taken.size());
 }

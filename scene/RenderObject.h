@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "core/ScratchVector.h"
 #include "core/ShareGroup.h"
 #include "scene/ChildList.h"
 #include "scene/SceneImports.h"
@@ -54,10 +55,7 @@ enum DirtyBits : uint32_t {
 class alignas(64) RenderObject {
 public:
     RenderObject(Scene* scene, int32_t typeId);
-    // Nodes of every kind live in a pool of their own (platform/SlabPool):
-    // densely, and those made one after the other in the order they were
-    // made, so that a scene's passes over many nodes, made in any order,
-    // touch few pages and lines beyond the nodes'.
+    // Nodes of every kind live in a pool of their own (scene/NodeMemory.h).
     static void* operator new(size_t size);
     static void operator delete(void* block);
     // Children become top-level at their current world pose; the node leaves
@@ -348,5 +346,15 @@ protected:
 void AttachToParent(RenderObject* parent, RenderObject* child);
 
 // The clone index of a new clone is the lowest one the others do not use:
-// sorted, the first gap, else their number.
-int32_t LowestFreeCloneIndex(const std::vector<RenderObject*>& others);
+// sorted, the first gap, else their number. The list of indices is sorted in
+// place.
+int32_t LowestFreeCloneIndex(std::vector<int32_t>& taken);
+// The same for the clone indices the given nodes hold; no allocation once
+// the calling thread's scratch list has grown to the most clones seen.
+template <class Node>
+int32_t LowestFreeCloneIndexOf(const std::vector<Node*>& others)
+{
+    ScratchVector<int32_t> taken;
+    for (const Node* other : others) taken->push_back(other->GetCloneIndex());
+    return LowestFreeCloneIndex(*taken);
+}

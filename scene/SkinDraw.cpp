@@ -15,7 +15,7 @@ void MeshSkin::Draw(uint32_t)
     if (!mesh || !g_RenderStateCache) return;
     RenderStateCache& c = *g_RenderStateCache;
     MeshGeometry* g = mesh->GetGeometry();
-    std::vector<MeshMaterial>& materials = mesh->GetMaterials();
+    NodeList<MeshMaterial>& materials = mesh->GetMaterials();
     if (effectPath) {
         if (g_ShaderManager) {
             const int format = g_ShaderManager->skinFormat;

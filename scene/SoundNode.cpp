@@ -84,9 +84,9 @@ SoundNode::~SoundNode()
 
 int32_t SoundNode::LowestFreeCloneIndex() const
 {
-    std::vector<SoundNode*> clones;
-    if (g_SoundManager) g_SoundManager->CollectSoundNodeClones(const_cast<SoundNode*>(this), clones, false);
-    return ::LowestFreeCloneIndex(std::vector<RenderObject*>(clones.begin(), clones.end()));
+    ScratchVector<SoundNode*> clones;
+    if (g_SoundManager) g_SoundManager->CollectSoundNodeClones(const_cast<SoundNode*>(this), *clones, false);
+    return LowestFreeCloneIndexOf(*clones);
 }
 
 void SoundNode::Render(uint32_t)

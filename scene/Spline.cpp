@@ -136,9 +136,9 @@ void Spline::CopyFrom(const Spline& source)
 
 int32_t Spline::LowestFreeCloneIndex() const
 {
-    std::vector<RenderObject*> clones;
-    if (g_SplineList) g_SplineList->CollectClones(this, clones, false);
-    return ::LowestFreeCloneIndex(clones);
+    ScratchVector<RenderObject*> clones;
+    if (g_SplineList) g_SplineList->CollectClones(this, *clones, false);
+    return LowestFreeCloneIndexOf(*clones);
 }
 
 bool Spline::Read(const char* fileName, const char* folder, MediaArchive* archive)

@@ -57,10 +57,12 @@ void UIBaseControl::StartEffect(uint32_t bits, int kind, bool interrupt)
     if (n == 0 || n > set->Count(kind)) return;
     Effect* effect = set->Get(kind, n - 1);
     if (effectInstance) {
+        // The instance is made over for the new effect: its storage stays.
         effectInstance->RestoreTargets();
-        effectInstance.reset();
+        effect->ResetRelativeInstance(*effectInstance, this);
+    } else {
+        effectInstance.reset(effect->CreateRelativeInstance(this));
     }
-    effectInstance.reset(effect->CreateRelativeInstance(this));
     currentEffect.bits = bits;
     currentEffect.kind = kind;
     // The first keys apply at once and triggers at time 0 fire now.

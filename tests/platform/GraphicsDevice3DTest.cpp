@@ -281,3 +281,75 @@ TEST_F(GraphicsDevice3DTest, ProjectedThreeComponentCoordinatesDivideByTheThirdO
     dev->SetTexture(0, nullptr);
     tex->Release();
 }
+
+TEST_F(GraphicsDevice3DTest, WriteMasksSetBeforeAClearHoldForTheDrawsAfterIt)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    // Colour writes off, drawn once with, then a clear (which writes colour
+    // whatever the mask): the draw after it leaves the cleared colour.
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    DrawColourSquare(20, D3DCOLOR_XRGB(255, 255, 255));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(255, 0, 0), 1, 0);
+    DrawColourSquare(20, D3DCOLOR_XRGB(0, 255, 0));
+    px.clear();
+    EXPECT_EQ(At(32, 32)[0], 255);
+    EXPECT_EQ(At(32, 32)[1], 0);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    // Depth writes off likewise: the near square drawn after the clear writes
+    // no depth, so the far one drawn next still shows.
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    DrawColourSquare(20, D3DCOLOR_XRGB(0, 255, 0));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    DrawColourSquare(20, D3DCOLOR_XRGB(0, 255, 0));
+    DrawColourSquare(50, D3DCOLOR_XRGB(0, 0, 255));
+    px.clear();
+    EXPECT_EQ(At(32, 32)[2], 255);
+    EXPECT_EQ(At(32, 32)[1], 0);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+}
+
+TEST_F(GraphicsDevice3DTest, AProjectionHoldsUntilChangedWhateverIsDrawnBetween)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    // A square 4 wide at z 20: about 12 pixels across through the fixture's
+    // wide projection, nearly the whole screen through a narrow one.
+    const auto square = [&](D3DCOLOR c) {
+        const PosColour q[4] = {{-2, 2, 20, c}, {2, 2, 20, c}, {-2, -2, 20, c}, {2, -2, 20, c}};
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(PosColour)), S_OK);
+    };
+    const auto clearAndDraw = [&](D3DCOLOR c) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+        square(c);
+        px.clear();
+    };
+    clearAndDraw(D3DCOLOR_XRGB(255, 0, 0));
+    EXPECT_EQ(At(32, 32)[0], 255);
+    EXPECT_EQ(At(48, 32)[0], 0);
+    const D3DXMATRIX narrow = PerspectiveLH(0.2f, 1.0f, 1.0f, 100.0f);
+    dev->SetTransform(D3DTS_PROJECTION, &narrow);
+    clearAndDraw(D3DCOLOR_XRGB(255, 0, 0));
+    EXPECT_EQ(At(48, 32)[0], 255);
+    // Only the world changes (to the same place): the narrow projection stays.
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    dev->SetTransform(D3DTS_WORLD, &identity);
+    clearAndDraw(D3DCOLOR_XRGB(0, 255, 0));
+    EXPECT_EQ(At(48, 32)[1], 255);
+    // Screen-space vertices bring their own projection: the next 3-D draw
+    // goes through the narrow one again.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xff000000, 1, 0);
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    };
+    const D3DCOLOR blue = D3DCOLOR_XRGB(0, 0, 255);
+    const ScreenVertex corner[4] = {
+        {0, 0, 0.5f, 1, blue}, {8, 0, 0.5f, 1, blue}, {0, 8, 0.5f, 1, blue}, {8, 8, 0.5f, 1, blue}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, corner, sizeof(ScreenVertex)), S_OK);
+    square(D3DCOLOR_XRGB(255, 255, 0));
+    px.clear();
+    EXPECT_EQ(At(2, 2)[2], 255);
+    EXPECT_EQ(At(48, 32)[0], 255);
+    EXPECT_EQ(At(48, 32)[1], 255);
+}
