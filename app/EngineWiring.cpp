@@ -34,6 +34,9 @@ void InstallEngineHooks()
 {
     // core <- scene: the background loader's requests are scene files.
     g_CoreImports.makeLoadRequest = MakeSceneLoadRequest;
+    // core <- physics: the worker builds meshes with bodies and shapes.
+    g_CoreImports.loaderThreadStarted = PrepareOdeForThread;
+    g_CoreImports.loaderThreadEnding = LeaveOdeForThread;
 
     // render <- scene: the texture-effects manager's live views.
     g_RenderImports = SceneRenderImports();
