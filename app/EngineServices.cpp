@@ -1,6 +1,7 @@
 #include "app/EngineServices.h"
 
 #include "audio/MusicPlayer.h"
+#include "audio/SoundDevice.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
@@ -125,6 +126,8 @@ void DestroyEngineSingletons()
     Destroy(g_TextureManager);
     Destroy(g_SoundManager);
     Destroy(g_MusicPlayer);
+    // Every sound has gone with its owner: the output closes.
+    CloseSoundDevice();
 }
 
 void ApplyDefaultRenderStates()

@@ -22,9 +22,10 @@
 //   StopEngine            the update lock (once the loader's worker is
 //    (ShutdownEngine)     idle), the keyboard, the mouse, the pad, the host
 //                         (and with it the game, which saves), the archive
-//   destructor            the 23 (DestroyEngineSingletons), Render2D and
-//    (ShutdownGraphics)   FrameControl, the frame timer, then the device
-//                         with its texture stages unbound
+//   destructor            the 23 (DestroyEngineSingletons) and then the
+//    (ShutdownGraphics)   sound device, Render2D and FrameControl, the frame
+//                         timer, then the device with its texture stages
+//                         unbound
 //
 // Tools and benchmarks that draw on a device of their own, or on none, make
 // the constructor's set alone, and deleting it deletes that set alone.

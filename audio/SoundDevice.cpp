@@ -30,6 +30,14 @@ void EnsureSoundDevice()
     g_SoundDevice->Initialize(nullptr, DSSCL_PRIORITY, 2, 22050, 16);
 }
 
+void CloseSoundDevice()
+{
+    delete g_SoundDevice;
+    g_SoundDevice = nullptr;
+    // A device a sound still holds stays reachable, so that a later close ends it.
+    if (g_AudioDevice && g_AudioDevice->Release()) g_AudioDevice = nullptr;
+}
+
 HRESULT SoundDevice::Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,
                                 DWORD bitsPerSample)
 {

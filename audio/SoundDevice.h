@@ -10,8 +10,8 @@
 
 class CSound;
 
-// The device; opened once, by the first sound object that needs it, and never
-// released. Only its capability record is kept.
+// The device; opened once, by the first sound object that needs it, and
+// closed at shutdown (CloseSoundDevice). Only its capability record is kept.
 class SoundDevice {
 public:
     HRESULT Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,
@@ -37,6 +37,11 @@ extern SoundDevice* g_SoundDevice;
 // The one start attempt of the run: creates the holder and opens the device
 // (2 channels, 22050 Hz, 16 bits) unless a holder already exists.
 void EnsureSoundDevice();
+// The shutdown's last audio step, after every sound is gone: deletes the
+// holder and closes the output (left open, and g_AudioDevice set, while a
+// buffer is still held: a later call closes it). A sound made later starts
+// it again.
+void CloseSoundDevice();
 
 // Restores a lost buffer, retrying a bounded number of times 10 ms apart.
 // S_FALSE when it was not lost; *restored tells whether it was restored.

@@ -26,6 +26,20 @@ uint32_t Get32(const uint8_t* p)
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+// The sub-format GUID of plain PCM samples (KSDATAFORMAT_SUBTYPE_PCM).
+constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// An extensible format record (p at the chunk's data, fmtSize its bytes)
+// whose samples are plain 8- or 16-bit PCM, every bit of them or fewer
+// valid (the rest zero): the same samples as the plain PCM record.
+bool IsExtensiblePlainPcm(const uint8_t* p, uint32_t fmtSize)
+{
+    if (fmtSize < 40 || Get16(p) != WAVE_FORMAT_EXTENSIBLE || Get16(p + 16) < 22) return false;
+    const uint16_t bits = Get16(p + 14), validBits = Get16(p + 18);
+    return (bits == 8 || bits == 16) && validBits <= bits && std::memcmp(p + 24, kPcmSubFormat, 16) == 0;
+}
+
 void Put32(std::vector<uint8_t>& v, uint32_t x)
 {
     for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
@@ -145,6 +159,10 @@ HRESULT WaveFile::ParseHeader()
     pcm.nAvgBytesPerSec = Get32(p + 8);
     pcm.nBlockAlign = Get16(p + 12);
     pcm.wBitsPerSample = Get16(p + 14);
+    // Extensible records of plain PCM are read as the plain record they stand
+    // for (the speaker mask of one or two channels says nothing more).
+    if (uint64_t(fmt.dataOffset) + 40 <= ownImage.size() && IsExtensiblePlainPcm(p, fmt.size))
+        pcm.wFormatTag = WAVE_FORMAT_PCM;
     if (pcm.wFormatTag == WAVE_FORMAT_PCM) {
         auto* f = reinterpret_cast<WAVEFORMATEX*>(new uint8_t[sizeof(WAVEFORMATEX)]);
         *f = pcm;

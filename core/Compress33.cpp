@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -82,6 +83,37 @@ uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength)
     if (!HasCompressTag(data, size)) return nullptr;
     const uint32_t stored = ReadLE32(data + kCompressTagLength);
     return InflateStored(data + kCompressHeaderLength, size - kCompressHeaderLength, stored, true, outLength);
+}
+
+std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole)
+{
+    if (whole) *whole = false;
+    std::vector<uint8_t> out;
+    if (!HasCompressTag(data, size)) return out;
+    const size_t srcLength = size - kCompressHeaderLength;
+    // A stored size the stream could not hold is cut to what it could.
+    const uint64_t limit = std::min<uint64_t>(
+        {ReadLE32(data + kCompressTagLength), kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u});
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return out;
+    stream.next_in = const_cast<Bytef*>(data + kCompressHeaderLength);
+    stream.avail_in = uInt(srcLength);
+    // The output grows as the stream gives it, so a lying size costs nothing.
+    constexpr size_t kStep = 64u << 10;
+    int result = Z_OK;
+    while (result == Z_OK && out.size() < limit) {
+        const size_t before = out.size();
+        out.resize(std::min<uint64_t>(before + kStep, limit));
+        stream.next_out = out.data() + before;
+        stream.avail_out = uInt(out.size() - before);
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        // Damaged data, the input used up, or no progress: what came out stays.
+        if (out.size() == before && result == Z_OK) break;
+    }
+    inflateEnd(&stream);
+    if (whole) *whole = out.size() == ReadLE32(data + kCompressTagLength);
+    return out;
 }
 
 bool WriteCompress33(std::FILE* f, const uint8_t* data, size_t n)

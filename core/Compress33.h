@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 constexpr char kCompressTag[] = "compress33";
 constexpr int kCompressTagLength = 10;
@@ -32,6 +33,13 @@ bool HasCompressTag(const void* data, size_t size);
 // Unwraps a "compress33" block: new buffer (delete[]) and its size, or null
 // when the stream is corrupt or does not give exactly the stored size.
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
+
+// What can be had of a wrapper UnwrapCompress33 refuses: the bytes the stream
+// gives before it breaks off or ends, never more than the stored size (nor
+// than the stream could hold). *whole tells whether that is the stored size
+// exactly, so that only the check at the stream's end was missing or wrong.
+// Empty without the tag.
+std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole);
 
 // Writes data wrapped as "compress33" to an open file (zlib's one-call
 // compression); when compression fails the data go out as WriteRawUnambiguous

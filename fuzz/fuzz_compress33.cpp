@@ -1,6 +1,9 @@
 // Arbitrary bytes as a stored file: whatever follows the "compress33" tag must
 // unwrap exactly or give no data, without reading or allocating beyond bounds.
+// What a damaged one salvages is a beginning of the data, no longer than the
+// stored size, and all of it where the wrapper unwraps.
 #include <cstring>
+#include <vector>
 
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
@@ -14,6 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* bytes = new uint8_t[total ? total : 1];
     if (addTag) std::memcpy(bytes, kCompressTag, kCompressTagLength);
     if (size) std::memcpy(bytes + (addTag ? kCompressTagLength : 0), data, size);
+
+    bool whole = false;
+    const std::vector<uint8_t> salvaged = SalvageCompress33(bytes, total, &whole);
+    if (HasCompressTag(bytes, total)) {
+        uint32_t stored = 0;
+        std::memcpy(&stored, bytes + kCompressTagLength, 4);
+        if (salvaged.size() > stored || salvaged.size() > kMaxUncompressedSize) __builtin_trap();
+    } else if (!salvaged.empty()) {
+        __builtin_trap();
+    }
+    int unwrappedLength = 0;
+    if (uint8_t* unwrapped = UnwrapCompress33(bytes, total, &unwrappedLength)) {
+        const bool same = whole && salvaged.size() == size_t(unwrappedLength) &&
+            std::memcmp(salvaged.data(), unwrapped, salvaged.size()) == 0;
+        delete[] unwrapped;
+        if (!same) __builtin_trap();
+    }
 
     MemoryFile file(bytes, int(total));
     if (MemoryFile::IsCompressed(file.GetData(), unsigned(file.GetSize()))) {

@@ -74,6 +74,7 @@ struct Global {
     bool floatBuffers = false;  // AL takes 32-bit float samples
     int rate = 0;
     std::vector<AudioBuffer*> buffers;  // 3-D voices and rings (not owned)
+    std::atomic<int> liveStates{0};  // every buffer made and not yet deleted
 
     std::mutex listenerMutex;
     SoundVector listenerPos{0, 0, 0};
@@ -284,6 +285,11 @@ void AudioNotifyEvent::WaitIdle()
 // Buffer state
 
 struct AudioBuffer::State {
+    State() { ++G().liveStates; }
+    ~State() { --G().liveStates; }
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
     std::atomic<int> refs{1};
     std::mutex mutex;
     DWORD flags = 0;
@@ -709,9 +715,39 @@ HRESULT AudioDevice::GetCaps(SoundCaps* caps)
     return S_OK;
 }
 
-void AudioDevice::Release()
+bool AudioDevice::Release()
 {
-    // The device lives until the process ends.
+    Global& g = G();
+    // A buffer still held keeps the device: its voice would play on nothing.
+    if (g.liveStates > 0) return false;
+    // The pump takes the registry lock and feeds the stream: it goes first.
+    if (g.pump.joinable()) {
+        g.pumpQuit = true;
+        g.pumpCv.notify_all();
+        g.pump.join();
+        g.pumpQuit = false;
+    }
+    std::lock_guard<std::mutex> lock(g.mutex);
+    if (g.context) {
+        if (g.stream) {
+            alSourceStop(g.stream);
+            ReclaimStream();
+            alDeleteSources(1, &g.stream);
+            g.stream = 0;
+        }
+        if (!g.streamFree.empty()) alDeleteBuffers(ALsizei(g.streamFree.size()), g.streamFree.data());
+        g.streamFree.clear();
+        g.streamQueued = 0;
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(g.context);
+        g.context = nullptr;
+    }
+    if (g.device) alcCloseDevice(g.device);
+    g.device = nullptr;
+    g.loopback = false;
+    g.floatBuffers = false;
+    g.rate = 0;
+    return true;
 }
 
 HRESULT AudioDevice::CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out)

@@ -82,7 +82,10 @@ public:
     HRESULT CreateSoundBuffer(const SoundBufferDesc* desc, AudioBuffer** out);
     HRESULT DuplicateSoundBuffer(AudioBuffer* source, AudioBuffer** out);
     HRESULT GetCaps(SoundCaps* caps);
-    void Release();
+    // Closes the output (its mixing thread, context and device) when no
+    // buffer of it is left, and is true; while one is, the device stays open
+    // for it and the result is false. The next Create opens it again.
+    bool Release();
 
 private:
     AudioDevice() = default;

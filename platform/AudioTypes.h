@@ -22,6 +22,9 @@ struct WAVEFORMATEX {
 static_assert(sizeof(WAVEFORMATEX) == 18);
 
 constexpr WORD WAVE_FORMAT_PCM = 1;
+// The format record followed by valid bits, a speaker mask and a sub-format
+// GUID (22 extra bytes); the sub-format says what the samples are.
+constexpr WORD WAVE_FORMAT_EXTENSIBLE = 0xFFFE;
 
 // Buffer creation flags.
 constexpr DWORD DSBCAPS_PRIMARYBUFFER = 0x00000001;

@@ -1,9 +1,11 @@
 #include "platform/ImageFile.h"
 
+#include <SDL.h>
 #include <png.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -13,7 +15,8 @@
 // stb reads only TGA and BMP: JPEG and PNG go to libjpeg-turbo and libpng,
 // which are fuzzed upstream and patched by the distribution's security
 // updates (the stb JPEG reader writes out of bounds on Huffman tables whose
-// counts sum above 256).
+// counts sum above 256). Run-length encoded BMPs, which stb refuses, go to
+// SDL's BMP reader.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_TGA
 #define STBI_ONLY_BMP
@@ -35,6 +38,43 @@ D3DXIMAGE_FILEFORMAT FormatOf(const uint8_t* data, int size)
 
 bool SizeAccepted(int w, int h, int maxSide) { return w > 0 && h > 0 && w <= maxSide && h <= maxSide; }
 
+uint32_t Be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
+
+// Whether the file carries Adobe's APP14 marker before its first scan. Files
+// with it (Photoshop's, and most other writers' CMYK) store the ink amounts
+// inverted: 255 is no ink.
+bool HasAdobeMarker(const uint8_t* data, size_t size)
+{
+    size_t at = 2;
+    while (at + 4 <= size && data[at] == 0xFF) {
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) break;  // start of scan, end of image
+        const size_t length = Be16(data + at + 2);
+        if (length < 2) break;
+        if (marker == 0xEE && length >= 7 && at + 9 <= size && std::memcmp(data + at + 4, "Adobe", 5) == 0) return true;
+        at += 2 + length;
+    }
+    return false;
+}
+
+// CMYK ink amounts to RGB, the plain way (no colour profile): each colour
+// channel is what its ink and the black leave of white.
+void CmykToRgba(std::vector<uint8_t>& pixels, bool inverted)
+{
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const int k = inverted ? pixels[i + 3] : 255 - pixels[i + 3];
+        for (size_t c = 0; c < 3; ++c) {
+            const int left = inverted ? pixels[i + c] : 255 - pixels[i + c];
+            pixels[i + c] = uint8_t((left * k + 127) / 255);
+        }
+        pixels[i + 3] = 255;
+    }
+}
+
 bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 {
     tjhandle tj = tjInitDecompress();
@@ -42,18 +82,22 @@ bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
     bool ok = tjDecompressHeader3(tj, data, (unsigned long)size, &w, &h, &subsampling, &colourspace) == 0 &&
         SizeAccepted(w, h, maxSide);
+    // Four-channel files (CMYK, or YCCK as Adobe stores it) decode as ink
+    // amounts, which become RGB here; the library converts no further.
+    const bool cmyk = colourspace == TJCS_CMYK || colourspace == TJCS_YCCK;
     if (ok) {
         out.rgba.assign(size_t(w) * size_t(h) * 4, 0);
         // Progressive files may hold any number of scans; a few hundred is
         // plenty for a real picture and keeps a hostile one from taking minutes.
-        const int result =
-            tjDecompress2(tj, data, (unsigned long)size, out.rgba.data(), w, 0, h, TJPF_RGBA, TJFLAG_LIMITSCANS);
+        const int result = tjDecompress2(tj, data, (unsigned long)size, out.rgba.data(), w, 0, h,
+                                         cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS);
         // A warning (a truncated file, say) still leaves a complete picture,
         // the missing part grey, as the stb decoder gave it.
         ok = result == 0 || tjGetErrorCode(tj) == TJERR_WARNING;
     }
     tjDestroy(tj);
     if (!ok) return false;
+    if (cmyk) CmykToRgba(out.rgba, HasAdobeMarker(data, size_t(size)));
     out.width = w;
     out.height = h;
     return true;
@@ -145,8 +189,45 @@ bool UncompressedDataFits(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT fo
     return need <= uint64_t(size);
 }
 
+// BMP's compression field: 1 and 2 are run-length encoded rows of 8 and 4 bits.
+bool IsRunLengthBmp(const uint8_t* data, int size)
+{
+    if (size < 34 || Le32(data + 14) < 40) return false;
+    const uint32_t compression = Le32(data + 30);
+    return compression == 1 || compression == 2;
+}
+
+// Run-length encoded BMPs through SDL's reader: the header's size is checked
+// first, then the palette's colours become RGBA. Such files are stored
+// bottom row first, and SDL turns them upright.
+bool DecodeRunLengthBmp(const uint8_t* data, int size, DecodedImage& out, int maxSide)
+{
+    const int w = int(Le32(data + 18)), h = int(Le32(data + 22));
+    if (!SizeAccepted(w, h, maxSide)) return false;
+    SDL_RWops* source = SDL_RWFromConstMem(data, size);
+    if (!source) return false;
+    SDL_Surface* loaded = SDL_LoadBMP_RW(source, 1);
+    if (!loaded) return false;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return false;
+    const bool ok = rgba->w == w && rgba->h == h && SDL_LockSurface(rgba) == 0;
+    if (ok) {
+        out.rgba.resize(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.rgba.data() + size_t(y) * size_t(w) * 4,
+                        static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch), size_t(w) * 4);
+        SDL_UnlockSurface(rgba);
+        out.width = w;
+        out.height = h;
+    }
+    SDL_FreeSurface(rgba);
+    return ok;
+}
+
 bool DecodeTgaOrBmp(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT format, DecodedImage& out, int maxSide)
 {
+    if (format == D3DXIFF_BMP && IsRunLengthBmp(data, size)) return DecodeRunLengthBmp(data, size, out, maxSide);
     // The decoders' format probes may read a few bytes past the end of what
     // they are given; give them a copy with zeros behind it.
     std::vector<uint8_t> padded(size_t(size) + 64, 0);
@@ -155,6 +236,9 @@ bool DecodeTgaOrBmp(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT format, 
     int w = 0, h = 0, channels = 0;
     // Check the header's size before decoding, so a lying header allocates nothing.
     if (!stbi_info_from_memory(data, size, &w, &h, &channels)) return false;
+    // A BMP whose rows are stored top row first gives a negative height; the
+    // decoder turns it upright, and its size is the height's magnitude.
+    if (format == D3DXIFF_BMP && h < 0 && h != INT_MIN) h = -h;
     if (!SizeAccepted(w, h, maxSide)) return false;
     if (!UncompressedDataFits(data, size, format, w, h)) return false;
     stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);

@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -45,5 +46,9 @@ bool PlatformCreateFolders(const std::string& path)
 {
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    return std::filesystem::is_directory(path, error);
+    const std::error_code made = error;
+    if (std::filesystem::is_directory(path, error)) return true;
+    // Something else in its place says more than the failed make does.
+    errno = std::filesystem::exists(path, error) ? ENOTDIR : made ? made.value() : ENOENT;
+    return false;
 }

@@ -14,4 +14,5 @@ std::string PlatformUserDataFolder();
 // trailing '/'; empty when it cannot be read.
 std::string PlatformProgramFolder();
 // Creates the folder and every missing parent; true when it exists afterwards.
+// On false errno tells why (ENOTDIR: something that is not a folder is there).
 bool PlatformCreateFolders(const std::string& path);

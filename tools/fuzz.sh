@@ -26,9 +26,12 @@ run_target() {
   local t=$1 seconds=$2 status=0 seeds=""
   mkdir -p build/fuzz/corpus/$t build/fuzz/artifacts/$t
   for d in fuzz/corpus/$t build/fuzz/fuzz/seeds/$t; do [ -d "$d" ] && seeds="$seeds $d"; done
+  # The format's keywords and magic numbers, where the target has a dictionary.
+  local dict=""
+  [ -f fuzz/$t.dict ] && dict=-dict=fuzz/$t.dict
   local log=build/fuzz/$t.log
   LSAN_OPTIONS=suppressions=$PWD/build/fuzz/lsan.supp ./build/fuzz/fuzz/$t -max_total_time="$seconds" -timeout=10 \
-    ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
+    ${FUZZ_SEED:+-seed="$FUZZ_SEED"} $dict \
     -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$t/ \
     build/fuzz/corpus/$t $seeds >"$log" 2>&1 || status=$?
   # A report that let the run go on fails it all the same.

@@ -1,7 +1,7 @@
 // Bench2D: what the 2-D benchmarks draw with: an offscreen device with the
-// engine's services and Render2D, and a scratch folder holding a solid 32 x 32
-// image "sprite.tga" and the block font "bench.kft" (BenchMedia.h), loaded
-// as sprite and font. Deleted in the reverse order.
+// engine's services and Render2D, and a scratch folder of the run's own
+// holding a solid 32 x 32 image "sprite.tga" and the block font "bench.kft"
+// (BenchMedia.h), loaded as sprite and font. Deleted in the reverse order.
 #pragma once
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
 #include "bench/support/BenchMedia.h"
+#include "bench/support/ScratchFolder.h"
 #include "core/ScopedSingleton.h"
 #include "platform/OffscreenDevice.h"
 #include "render/FontManager.h"
@@ -23,15 +24,15 @@ struct Bench2D {
     OffscreenDevice screen;
     std::unique_ptr<EngineServices> services;
     std::optional<ScopedSingleton<Render2D>> render2D;
-    std::filesystem::path folder;
+    ScratchFolder scratch;
+    const std::filesystem::path& folder = scratch.path;
     Sprite* sprite = nullptr;
     Font* font = nullptr;
 
-    // centred: the sprite's centre is the middle of the image.
-    Bench2D(int width, int height, const char* folderName, bool centred)
-        : screen(width, height), folder(std::filesystem::temp_directory_path() / folderName)
+    // centred: the sprite's centre is the middle of the image. The scratch
+    // folder's name begins with folderName.
+    Bench2D(int width, int height, const char* folderName, bool centred) : screen(width, height), scratch(folderName)
     {
-        std::filesystem::create_directories(folder);
         const std::string image = (folder / "sprite.tga").string();
         std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
         const std::string fontPath = (folder / "bench.kft").string();
@@ -48,8 +49,6 @@ struct Bench2D {
         services.reset();
         render2D.reset();  // after the services, as the program deletes them
         g_GraphicsDevice = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
     }
     Bench2D(const Bench2D&) = delete;
     Bench2D& operator=(const Bench2D&) = delete;

@@ -40,6 +40,7 @@ constexpr float kBackToCreateDelay = 0.75f;
 constexpr float kMainMenuDelay = 0.5f;
 constexpr int kQuitMessage = 2;
 constexpr int kProfileDamagedMessage = 6;
+constexpr int kCannotSaveMessage = 7;
 
 struct SplashState {
     UIPicture* overlay = nullptr;
@@ -88,11 +89,19 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     form->Show(false, false, true);
     DFGame* game = RunningShell();
     UIForm* notice = ShellForm(kFormDlgOK);
-    // A damaged profile file was found at start: the player hears of it once,
-    // and the next screen follows when the message is dismissed.
-    if (game && game->IsProfileDamageNoticePending() && notice) {
+    // A damaged profile file found at start, or a folder for the player's
+    // files that could not be made: the player hears of it once, and the
+    // next screen follows when the message is dismissed.
+    int message = -1;
+    if (game && notice && game->IsProfileDamageNoticePending()) {
         game->ClearProfileDamageNotice();
-        g_OkRequest = {ShowScreenAfterSplash, 0, kProfileDamagedMessage};
+        message = kProfileDamagedMessage;
+    } else if (game && notice && game->IsCannotSaveNoticePending()) {
+        game->ClearCannotSaveNotice();
+        message = kCannotSaveMessage;
+    }
+    if (message >= 0) {
+        g_OkRequest = {ShowScreenAfterSplash, 0, message};
         notice->ShowDelayed(true, kHandOverDelay, true, false);
     } else if (UIForm* next = ScreenAfterSplash()) {
         next->ShowDelayed(true, kHandOverDelay, false, false);

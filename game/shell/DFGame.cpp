@@ -147,6 +147,7 @@ DFGame::DFGame()
     selectedMission = 0;
     ReadProfiles();
     ReadSettings();
+    CheckDataFolder();
     ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
     ReadTips("igJITT.txt", kGameMediaFolder, archive);
     for (int table = 0; table < kTextTableCount; ++table)
@@ -320,25 +321,37 @@ void DFGame::ReadProfiles()
                      path.c_str());
         return;
     }
-    bool unwrapped = true;
+    // An empty file is not the first run: something cut it, and it is kept
+    // aside like any other damaged file.
+    bool whole = !bytes.empty();
+    bool salvagedShort = false;
     std::vector<uint8_t> payload;
     if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size()))) {
         int length = 0;
         std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
-        unwrapped = data != nullptr;
-        if (data) payload.assign(data.get(), data.get() + length);
+        if (data) {
+            payload.assign(data.get(), data.get() + length);
+        } else {
+            // What the broken stream still gives: the profiles in it are
+            // read as from a payload that ends there.
+            bool complete = false;
+            payload = SalvageCompress33(bytes.data(), bytes.size(), &complete);
+            whole = false;
+            salvagedShort = !complete;
+        }
     } else {
         payload = bytes;  // written raw when compression failed
     }
     ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size());
     profiles = std::move(read.profiles);
     SetCurrentProfileIndex(read.current);
-    if (read.hasSnapshot && GetCurrentProfile()) {
+    // A saved game cut short by the damage cannot be played.
+    if (read.hasSnapshot && GetCurrentProfile() && !salvagedShort) {
         auto* copy = new uint8_t[read.snapshot.size()];
         std::memcpy(copy, read.snapshot.data(), read.snapshot.size());
         GetCurrentProfile()->AttachSnapshot(new MemoryFile(copy, int(read.snapshot.size())), true);
     }
-    if (unwrapped && !read.damaged) return;
+    if (whole && !read.damaged) return;
     // The original goes aside before anything can replace it; when it
     // cannot, the file is not written over at all.
     const std::string kept = KeepDamagedCopy(path, bytes);
@@ -349,7 +362,8 @@ void DFGame::ReadProfiles()
         return;
     }
     profileDamageNotice = true;
-    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s\n", path.c_str(), kept.c_str());
+    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles read from it: %d)\n",
+                 path.c_str(), kept.c_str(), GetProfileCount());
 }
 
 void DFGame::ReadSettings()
@@ -403,13 +417,25 @@ void DFGame::UnlockAdjacentMissions(int mission, DFProfile* profile)
     }
 }
 
+bool DFGame::MakeDataFolder(const std::string& failure) const
+{
+    const std::string folder = PlatformUserDataFolder();
+    if (PlatformCreateFolders(folder)) return true;
+    std::fprintf(stderr, "vantrel: %s: the folder %s cannot be made: %s\n", failure.c_str(), folder.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
+void DFGame::CheckDataFolder()
+{
+    if (!MakeDataFolder("progress and settings will not be saved")) cannotSaveNotice = true;
+}
+
 void DFGame::WriteProfiles()
 {
     ++g_saves;
     if (g_saveObserver) g_saveObserver(*this);
-    if (profilesLocked) return;
-    const std::string folder = PlatformUserDataFolder();
-    if (!PlatformCreateFolders(folder)) return;
+    if (profilesLocked || !MakeDataFolder(ProfilesPath() + " could not be saved")) return;
     std::vector<DFProfile*> list;
     for (const auto& profile : profiles) list.push_back(profile.get());
     // The game being played is saved; with none, the game the current
@@ -435,7 +461,7 @@ void DFGame::WriteSettings()
     // The window's state as the player leaves it; start-up reads only the
     // registry value for it.
     if (PlatformMainWindow()) settings.fullscreen = PlatformIsMainWindowFullscreen() ? 1 : 0;
-    if (!settingsLocked && PlatformCreateFolders(PlatformUserDataFolder())) {
+    if (!settingsLocked && MakeDataFolder(SettingsPath() + " could not be saved")) {
         uint8_t bytes[DFSettings::kFileSize];
         settings.ToBytes(bytes);
         if (!WriteFileAtomically(SettingsPath(), bytes, sizeof bytes))

@@ -139,6 +139,11 @@ public:
     // copy: the splash tells the player (OK string 6) and clears it.
     bool IsProfileDamageNoticePending() const { return profileDamageNotice; }
     void ClearProfileDamageNotice() { profileDamageNotice = false; }
+    // True once, after the start-up could not make the folder of the
+    // player's files: the splash tells the player (OK string 7) that
+    // progress cannot be saved, and clears it.
+    bool IsCannotSaveNoticePending() const { return cannotSaveNotice; }
+    void ClearCannotSaveNotice() { cannotSaveNotice = false; }
     bool AreProfilesWritable() const { return !profilesLocked; }
 
     // The mission map: per mission the 0-based missions next to it.
@@ -154,6 +159,13 @@ public:
     static void SetSaveObserver(void (*observer)(DFGame& game));
 
 private:
+    // At start-up: makes the folder of the player's files, or says on
+    // stderr that nothing will be saved and marks the notice.
+    void CheckDataFolder();
+    // Makes the folder of the player's files; when it cannot be made, says
+    // on stderr the failure given, the folder and the reason.
+    bool MakeDataFolder(const std::string& failure) const;
+
     bool playing = false;
     std::vector<UIForm*> forms;  // owned by the form manager
     std::vector<std::unique_ptr<SoundEffect>> sounds;
@@ -176,5 +188,6 @@ private:
     bool profilesLocked = false;  // "profiles.bin" could not be read or kept aside
     bool settingsLocked = false;
     bool profileDamageNotice = false;
+    bool cannotSaveNotice = false;
     bool saved = false;
 };

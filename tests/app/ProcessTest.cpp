@@ -235,7 +235,9 @@ TEST(ProgramProcess, AReplayGivesTheSameWorldWhateverSoundOutputTheEnvironmentNa
 }
 
 // The start-up benchmark's hook: the program ends by itself, cleanly, once a
-// pass has drawn the splash screen, having found all it asked for.
+// pass has drawn the splash screen, having found all it asked for. Cleanly
+// means the sound output too: it is closed before the program ends, so the
+// sound library finds no device left open ("1 device not closed").
 TEST(ProgramProcess, TheSplashHookEndsTheProgramOnceTheSplashIsDrawn)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
@@ -244,7 +246,10 @@ TEST(ProgramProcess, TheSplashHookEndsTheProgramOnceTheSplashIsDrawn)
         fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
     std::vector<std::string> env = folder.Env("offscreen");
     env.push_back("VANTREL_TEST_EXIT_AT_SPLASH=1");
-    Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path);
+    env.push_back("ALSOFT_DRIVERS=null");
+    Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path, folder.path / "stderr.txt");
     EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
     EXPECT_FALSE(fs::exists(folder.MissingFiles()));
+    const std::string said = ReadText(folder.path / "stderr.txt");
+    EXPECT_EQ(said.find("not closed"), std::string::npos) << said;
 }

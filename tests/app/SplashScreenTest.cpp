@@ -2,7 +2,8 @@
 // through the replay harness: the logo, the three attract demos played in
 // the live world, the title over a fresh field, the hand-over to profile
 // creation or the main menu, the skip, the one-time word about a damaged
-// profile file, and the quit question answered by a click on "lbYes".
+// profile file or a folder for it that cannot be made, and the quit question
+// answered by a click on "lbYes".
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -205,39 +206,67 @@ TEST(SplashScreen, AClickSkipsToTheNextScreenAndAClickAfterItDoesNothing)
     }
 }
 
-// A damaged "profiles.bin" at start: a copy is kept, the hand-over shows
-// OK message 6 once, and its OK leads on to profile creation.
-TEST(SplashScreen, ADamagedProfileFileIsToldOnceWhenTheSplashHandsOver)
+// What the start found wrong with the player's files is told once when the
+// splash hands over, and its OK leads on to profile creation: a damaged
+// "profiles.bin" (kept aside) gives OK message 6, a folder for the files
+// that cannot be made (a file in its place) message 7.
+TEST(SplashScreen, TroubleWithThePlayersFilesIsToldOnceWhenTheSplashHandsOver)
 {
-    GameRecording recording = Resting(200);
-    recording.frames[10].mouse.buttons[0] = 0x80;
-    const ScreenPoint ok = ControlCentre("uiDlgOK", "lbOK");
-    ASSERT_GE(ok.x, 0);
-    ClickAt(recording.frames, 80, ok);
-    ProgramRun program(-1, -1);
-    ASSERT_TRUE(program.CopyPackedMedia());
-    fs::create_directories(fs::path(DFGame::ProfilesPath()).parent_path());
-    // A compressed file whose wrapper is broken: no profile can be read.
-    fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/profiles/bad_wrapper.bin",
-                  DFGame::ProfilesPath());
-    int noticeShown = 0, createPass = -1, okPass = -1, okState = kUIHidden;
-    std::string text;
-    ReplayGame(recording, [&](int pass) {
-        UIForm* dialog = Form(kFormDlgOK);
-        const bool appeared = dialog->GetState() == kUIShown && okState != kUIShown;
-        okState = dialog->GetState();
-        if (appeared) {
-            ++noticeShown;
-            okPass = pass;
-            text = static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText().c_str();
-            EXPECT_FALSE(Form(kFormProfileCreate)->IsVisible());
-        }
-        if (createPass < 0 && Form(kFormProfileCreate)->IsVisible()) createPass = pass;
-    });
-    EXPECT_EQ(noticeShown, 1);
-    EXPECT_EQ(text,
-              "Your profile file was damaged. A copy of it was kept aside next to it, and every profile that could "
-              "be read was kept.");
-    EXPECT_GT(createPass, okPass);
-    EXPECT_TRUE(fs::exists(DFGame::ProfilesPath() + ".damaged"));
+    struct Case {
+        const char* what;
+        void (*prepare)();
+        const char* message;
+        bool (*keptAfter)();  // what the run leaves of the trouble
+    };
+    const Case cases[] = {
+        {"a damaged profile file",
+         [] {
+             fs::create_directories(fs::path(DFGame::ProfilesPath()).parent_path());
+             // A compressed file whose wrapper is broken: no profile can be read.
+             fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/profiles/bad_wrapper.bin",
+                           DFGame::ProfilesPath());
+         },
+         "Your profile file was damaged. A copy of it was kept aside next to it, and every profile that could be read "
+         "was kept.",
+         [] { return fs::exists(DFGame::ProfilesPath() + ".damaged"); }},
+        {"a folder that cannot be made",
+         [] {
+             const fs::path folder = fs::path(DFGame::ProfilesPath()).parent_path();
+             fs::create_directories(folder.parent_path());
+             std::ofstream(folder) << "not a folder";
+         },
+         "Your progress cannot be saved: the folder for it could not be made. You can play, but nothing will be "
+         "kept.",
+         [] { return fs::is_regular_file(fs::path(DFGame::ProfilesPath()).parent_path()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameRecording recording = Resting(200);
+        recording.frames[10].mouse.buttons[0] = 0x80;
+        const ScreenPoint ok = ControlCentre("uiDlgOK", "lbOK");
+        ASSERT_GE(ok.x, 0);
+        ClickAt(recording.frames, 80, ok);
+        ProgramRun program(-1, -1);
+        ASSERT_TRUE(program.CopyPackedMedia());
+        fs::remove_all(fs::path(DFGame::ProfilesPath()).parent_path());
+        c.prepare();
+        int noticeShown = 0, createPass = -1, okPass = -1, okState = kUIHidden;
+        std::string text;
+        ReplayGame(recording, [&](int pass) {
+            UIForm* dialog = Form(kFormDlgOK);
+            const bool appeared = dialog->GetState() == kUIShown && okState != kUIShown;
+            okState = dialog->GetState();
+            if (appeared) {
+                ++noticeShown;
+                okPass = pass;
+                text = static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText().c_str();
+                EXPECT_FALSE(Form(kFormProfileCreate)->IsVisible());
+            }
+            if (createPass < 0 && Form(kFormProfileCreate)->IsVisible()) createPass = pass;
+        });
+        EXPECT_EQ(noticeShown, 1);
+        EXPECT_EQ(text, c.message);
+        EXPECT_GT(createPass, okPass);
+        EXPECT_TRUE(c.keptAfter());
+    }
 }

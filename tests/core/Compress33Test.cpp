@@ -144,3 +144,42 @@ TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
         }
     }
 }
+
+// A wrapper cut anywhere, or with a broken check at its end, gives what its
+// stream still holds: always a beginning of the data, never more than the
+// stored size; the data whole when only the check went missing. A stored
+// size the stream cannot hold does not make a buffer of that size.
+TEST_F(Compress33Test, ADamagedWrapperGivesTheDataBeforeTheDamage)
+{
+    const std::string body = Mixed(3000);
+    const std::string file = Wrapped(uint32_t(body.size()), Zlib(body));
+    auto salvage = [](const std::string& bytes, bool* whole) {
+        const std::vector<uint8_t> out =
+            SalvageCompress33(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), whole);
+        return std::string(out.begin(), out.end());
+    };
+    bool whole = false;
+    size_t previous = 0;
+    for (size_t cut = 14; cut <= file.size(); ++cut) {
+        const std::string got = salvage(file.substr(0, cut), &whole);
+        ASSERT_EQ(got, body.substr(0, got.size())) << cut;
+        EXPECT_GE(got.size(), previous) << cut;
+        previous = got.size();
+        EXPECT_EQ(whole, got.size() == body.size()) << cut;
+    }
+    // The four bytes of the check cut off, or wrong: everything is there.
+    EXPECT_EQ(salvage(file.substr(0, file.size() - 4), &whole), body);
+    EXPECT_TRUE(whole);
+    std::string wrongCheck = file;
+    wrongCheck.back() ^= 0x01;
+    EXPECT_EQ(salvage(wrongCheck, &whole), body);
+    EXPECT_TRUE(whole);
+    // A stored size smaller than the data: no more than it.
+    EXPECT_EQ(salvage(Wrapped(100, Zlib(body)), &whole), body.substr(0, 100));
+    EXPECT_TRUE(whole);
+    // A stored size beyond the data: what there is, not whole.
+    EXPECT_EQ(salvage(Wrapped(0xFFFFFFF0u, Zlib(body)), &whole), body);
+    EXPECT_FALSE(whole);
+    EXPECT_TRUE(salvage("plain text, no wrapper at all", &whole).empty());
+    EXPECT_FALSE(whole);
+}

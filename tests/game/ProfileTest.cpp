@@ -278,6 +278,7 @@ TEST_F(ProfileFileTest, ACurrentIndexBeyondTheListLoadsClamped)
     EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
     EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), "Bo");
     EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    EXPECT_FALSE(Shell().IsCannotSaveNoticePending());
 }
 
 TEST_F(ProfileFileTest, AFullFileLoadsWithItsSavedGameAndWritesBackTheSamePayload)
@@ -377,18 +378,74 @@ TEST_F(ProfileFileTest, AnInterruptedSaveLeavesTheOldFileAndItsLeftoverGoesAtThe
 
 TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlayerIsTold)
 {
-    for (const char* fixture : {"truncated.bin", "bad_wrapper.bin"}) {
-        SCOPED_TRACE(fixture);
+    // full.bin: three profiles and a saved game, compressed. Cut anywhere,
+    // what can still be inflated is read: every whole profile in it stands.
+    const std::string full = Fixture("full.bin");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int profiles;
+        bool savedGame;
+    };
+    const Case cases[] = {
+        {"a payload cut inside its third record", Fixture("truncated.bin"), 2, false},
+        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, false},
+        {"a file one byte short", full.substr(0, full.size() - 1), 3, true},
+        {"a file cut inside its stream", full.substr(0, 70), 2, false},
+        {"a file cut inside its saved game", full.substr(0, 100), 3, false},
+        {"a file of no bytes", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         fs::remove(ProfilesFile() + ".damaged");
-        Put(ProfilesFile(), Fixture(fixture));
+        Put(ProfilesFile(), c.bytes);
+        testing::internal::CaptureStderr();
         StartGame();
-        EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), Fixture(fixture));
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
+        EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
+        EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
         EXPECT_TRUE(Shell().IsProfileDamageNoticePending());
-        // The records read cleanly stand; the broken saved game is dropped.
-        EXPECT_EQ(Shell().GetProfileCount(), std::string(fixture) == "truncated.bin" ? 2 : 0);
+        // The records read cleanly stand; a saved game cut short is dropped.
+        ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
+        if (c.profiles) EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+        EXPECT_EQ(Shell().GetCurrentProfile() && Shell().GetCurrentProfile()->GetSnapshot(), c.savedGame);
         StopGame();
         EXPECT_FALSE(Written().damaged);
+        EXPECT_EQ(int(Written().profiles.size()), c.profiles);
     }
+}
+
+// A folder for the player's files that cannot be made (here a file stands
+// in its place, as a read-only disk would refuse it): the start says so on
+// stderr with the folder and the reason and marks the player's notice, and
+// every save that cannot be made says so again. Nothing is written.
+TEST_F(ProfileFileTest, AFolderThatCannotBeMadeIsToldAtTheStartAndAtEverySave)
+{
+    fs::remove_all(folder);
+    Put(folder, "not a folder");
+    testing::internal::CaptureStderr();
+    StartGame();
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the folder " + folder + " cannot be made: Not a directory"), std::string::npos) << said;
+    EXPECT_TRUE(Shell().IsCannotSaveNoticePending());
+    EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    Shell().AddProfile("Ann");
+    testing::internal::CaptureStderr();
+    Shell().SaveProgress();
+    StopGame();
+    said = testing::internal::GetCapturedStderr();
+    for (const std::string& file : {ProfilesFile(), SettingsFile()})
+        EXPECT_NE(said.find(file + " could not be saved: the folder " + folder + " cannot be made: Not a directory"),
+                  std::string::npos)
+            << said;
+    // The progress saved in play, then the shutdown's two files.
+    size_t failures = 0;
+    for (size_t at = said.find("could not be saved"); at != std::string::npos;
+         at = said.find("could not be saved", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 3u) << said;
+    EXPECT_EQ(Slurp(folder), "not a folder");
 }
 
 TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverWrittenOver)

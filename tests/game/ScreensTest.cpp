@@ -18,6 +18,8 @@
 #include "game/screens/PostGameScreens.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
+#include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
@@ -433,6 +435,55 @@ TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
     EXPECT_EQ(World().lives, 2);
     EXPECT_EQ(World().timeScale, 0.0f);
     EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+}
+
+// A saved game damaged inside "profiles.bin" (its entities cut short) is
+// offered and continued as any other: the world takes nothing of it and
+// stays reset, and the game goes on from there.
+TEST_F(ScreensTest, ADamagedSavedGameInTheProfileFileContinuesIntoAResetWorld)
+{
+    StartPlay();
+    World().score = 4321;
+    World().lives = 2;
+    MemoryFile state(64);
+    World().SaveState(&state);
+    const std::string whole(reinterpret_cast<const char*>(state.GetData()),
+                            size_t(state.GetCursor() - state.GetData()));
+    const size_t entities = whole.find("$entities");
+    ASSERT_NE(entities, std::string::npos);
+    const std::string damaged = whole.substr(0, entities + 40);
+    StopGame();
+    DFProfile ann;
+    ann.SetName("Ann");
+    ann.SetEmpty(false);
+    ann.Reset();
+    MemoryFile payload(64);
+    WriteProfilesPayload(payload, {&ann}, 0, reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size());
+    ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
+    ASSERT_TRUE(payload.SaveCompressed(DFGame::ProfilesPath().c_str()));
+
+    StartWorld();
+    ASSERT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    ASSERT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
+    g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+    EXPECT_EQ(World().score, 0u);
+    EXPECT_EQ(World().lives, 3);
+    EXPECT_EQ(World().GetShip(), nullptr);
+    EXPECT_TRUE(World().entities.empty());
+    // The game goes on: the display shows, a click brings the ship in, and
+    // Escape pauses as in any game.
+    EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+    for (int i = 0; i < 60; ++i) Step();
+    Step(Button(0));
+    Step();
+    EXPECT_NE(World().GetShip(), nullptr);
+    for (int i = 0; i < 30; ++i) Step();
+    EXPECT_FALSE(World().paused);
+    Step(Key(KEY_ESCAPE));
+    EXPECT_TRUE(World().paused);
+    EXPECT_TRUE(Form(kFormDlgPause)->IsVisible());
 }
 
 namespace {

@@ -99,7 +99,7 @@ protected:
 
 TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
 {
-    EXPECT_GE(Table("uiOkStrings.txt").size(), 7u);  // 2, 3, 5 and 6 are shown
+    EXPECT_GE(Table("uiOkStrings.txt").size(), 8u);  // 2, 3, 5, 6 and 7 are shown
     EXPECT_GE(Table("uiYesNoStrings.txt").size(), 4u);  // 0, 2 and 3 are asked
     EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
     EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);

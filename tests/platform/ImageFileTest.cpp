@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -46,6 +47,48 @@ std::vector<uint8_t> SourceFile(const std::string& relative)
 {
     std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/" + relative, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t Le32(const std::vector<uint8_t>& v, size_t at)
+{
+    return uint32_t(v[at]) | uint32_t(v[at + 1]) << 8 | uint32_t(v[at + 2]) << 16 | uint32_t(v[at + 3]) << 24;
+}
+
+// The same BMP with its rows stored top row first, as many programs write
+// them: the rows in the other order and the height negative.
+std::vector<uint8_t> TopRowFirst(const std::vector<uint8_t>& bmp)
+{
+    std::vector<uint8_t> out = bmp;
+    const size_t offset = Le32(bmp, 10), width = Le32(bmp, 18), height = Le32(bmp, 22);
+    const size_t row = (size_t(bmp[28] | bmp[29] << 8) * width + 31) / 32 * 4;
+    for (size_t y = 0; y < height; ++y)
+        std::copy_n(bmp.begin() + long(offset + y * row), row, out.begin() + long(offset + (height - 1 - y) * row));
+    const uint32_t negative = uint32_t(-int32_t(height));
+    for (int i = 0; i < 4; ++i) out[22 + size_t(i)] = uint8_t(negative >> (8 * i));
+    return out;
+}
+
+DecodedImage Decoded(const std::vector<uint8_t>& file)
+{
+    DecodedImage image;
+    EXPECT_TRUE(DecodeImage(file.data(), int(file.size()), image));
+    return image;
+}
+
+// The largest difference of a colour channel; alpha must be the same.
+int ColourDifference(const DecodedImage& a, const DecodedImage& b)
+{
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    if (a.rgba.size() != b.rgba.size()) return 256;
+    int most = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) {
+        if (i % 4 == 3)
+            EXPECT_EQ(a.rgba[i], b.rgba[i]) << "alpha at pixel " << i / 4;
+        else
+            most = std::max(most, std::abs(int(a.rgba[i]) - int(b.rgba[i])));
+    }
+    return most;
 }
 
 }  // namespace
@@ -151,4 +194,64 @@ TEST(ImageFile, SavedPicturesReadBack)
             EXPECT_EQ(image.rgba[i], i % 4 == 3 && !alpha ? 255 : rgba[i]) << name << " " << i;
     }
     EXPECT_FALSE(SaveImageFile("no-such-folder\\shot.jpg", D3DXIFF_JPG, rgba.data(), 5, 3));
+}
+
+// Rows stored top row first (a negative height) decode upright, the same as
+// the usual bottom-up file; cut short by a row, such a file is refused as
+// the bottom-up one is.
+TEST(ImageFile, ABmpStoredTopRowFirstDecodesUpright)
+{
+    const std::vector<uint8_t> rgba = Pattern();
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        std::vector<uint8_t> bottomUp;
+        ASSERT_TRUE(
+            stbi_write_bmp_to_func(Append, &bottomUp, 5, 3, channels, channels == 4 ? rgba.data() : rgb.data()));
+        const std::vector<uint8_t> topDown = TopRowFirst(bottomUp);
+        ASSERT_NE(topDown, bottomUp);
+        const DecodedImage upright = Decoded(bottomUp), image = Decoded(topDown);
+        EXPECT_EQ(image.width, 5);
+        EXPECT_EQ(image.height, 3);
+        EXPECT_EQ(image.rgba, upright.rgba);
+        const size_t row = (size_t(channels) * 8 * 5 + 31) / 32 * 4;
+        DecodedImage cut;
+        EXPECT_FALSE(DecodeImage(topDown.data(), int(topDown.size() - row), cut));
+    }
+}
+
+// Files other programs write decode to the picture they were made from: a
+// run-length encoded 8-bit BMP and an Adobe CMYK JPEG as ImageMagick writes
+// them, and a YCCK JPEG (Photoshop's form) of the same inverted inks. A
+// run-length BMP cut short is refused.
+TEST(ImageFile, RunLengthBmpsAndCmykJpegsDecodeToThePicturesTheyWereMadeFrom)
+{
+    const std::string fixtures = "tests/platform/fixtures/";
+    const DecodedImage rle = Decoded(SourceFile(fixtures + "rle8.bmp"));
+    EXPECT_EQ(ColourDifference(rle, Decoded(SourceFile(fixtures + "rle8.png"))), 0);
+    const DecodedImage cmykSource = Decoded(SourceFile(fixtures + "cmyk.png"));
+    EXPECT_LE(ColourDifference(Decoded(SourceFile(fixtures + "cmyk.jpg")), cmykSource), 4);
+
+    // Inverted inks: 255 is no ink. Black takes what the three share.
+    std::vector<uint8_t> inks;
+    for (size_t i = 0; i < cmykSource.rgba.size(); i += 4) {
+        const uint8_t k = std::max({cmykSource.rgba[i], cmykSource.rgba[i + 1], cmykSource.rgba[i + 2]});
+        for (size_t c = 0; c < 3; ++c) inks.push_back(uint8_t(k ? 255 * cmykSource.rgba[i + c] / k : 255));
+        inks.push_back(k);
+    }
+    tjhandle tj = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(tjCompress2(tj, inks.data(), cmykSource.width, 0, cmykSource.height, TJPF_CMYK, &jpeg, &size, TJSAMP_444,
+                          100, 0),
+              0);
+    const std::vector<uint8_t> ycck(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(tj);
+    EXPECT_LE(ColourDifference(Decoded(ycck), cmykSource), 4);
+
+    const std::vector<uint8_t> bmp = SourceFile(fixtures + "rle8.bmp");
+    DecodedImage image;
+    EXPECT_FALSE(DecodeImage(bmp.data(), int(bmp.size()) - 40, image));
 }
