@@ -34,6 +34,9 @@ void InstallEngineHooks()
 {
     // core <- scene: the background loader's requests are scene files.
     g_CoreImports.makeLoadRequest = MakeSceneLoadRequest;
+    // core <- physics: the worker builds meshes with bodies and shapes.
+    g_CoreImports.loaderThreadStarted = PrepareOdeForThread;
+    g_CoreImports.loaderThreadEnding = LeaveOdeForThread;
 
     // render <- scene: the texture-effects manager's live views.
     g_RenderImports = SceneRenderImports();
@@ -132,6 +135,22 @@ std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host)
     };
     hooks.openFileDialog = [](const char* filter, char* path, const char* folder) {
         return ShowOpenFileDialog(nullptr, filter, 1, path, folder) != 0;
+    };
+    hooks.saveFileDialog = [](const char* filter, char* path, const char* folder, const char* extension) {
+        return ShowSaveFileDialog(nullptr, filter, 1, path, folder, extension) != 0;
+    };
+    hooks.windowLayouts = [] {
+        std::vector<WindowLayout> layouts;
+        for (int index : g_AppWindow.supportedLayouts) {
+            const IntSize size = LayoutSizeFromIndex(index);
+            if (size.width > 0 && size.height > 0) layouts.push_back({index, size.width, size.height});
+        }
+        return layouts;
+    };
+    hooks.currentLayout = [] { return int(g_AppWindow.GetLayoutIndex()); };
+    hooks.applyLayout = [](int layout) {
+        const AppWindow& app = g_AppWindow;
+        if (g_SceneEditor) g_SceneEditor->ChangeWindowSize(layout, app.IsFullscreen(), app.IsRefreshCapped());
     };
     return editor;
 }

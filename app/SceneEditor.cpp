@@ -108,14 +108,16 @@ void SceneEditor::Update(float dt, bool tick)
 {
     // One pass: a scene that the game also holds is stepped once.
     Scene::StartUpdatePass();
-    const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
     if (editor) {
         // The grave accent switches between solid and wireframe fill.
         if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_GRAVE, true)) {
             wireframe = wireframe ? 0 : 1;
             if (g_RenderStateCache) g_RenderStateCache->SetFillMode(wireframe ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
         }
-        if (!test && !modal) editor->UpdateInput(dt);
+        // Escape closes the topmost editor form, a modal one too.
+        if (!test) editor->UpdateForms();
+        const bool modal = g_UIFormManager && g_UIFormManager->GetModalForm();
+        if (!test && !modal) editor->UpdateInput(dt, cinematics && cinematics->FliesCamera());
         editor->UpdateRefresh();
         if (!test && cinematics) cinematics->Update(dt);
     }

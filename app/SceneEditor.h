@@ -39,7 +39,9 @@ public:
     void EnterTest(bool enter) override;
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
-    void SetTestIndex(int index) { testIndex = index; }
+    std::vector<int> GetTestKinds() const override { return testKinds; }
+    int GetTestIndex() const override { return testIndex; }
+    void SetTestIndex(int index) override { testIndex = index; }
     TestEditor* GetTest() const override { return test; }
 
     // Installs the scene as the active one with its camera and lights; a null

@@ -34,7 +34,13 @@ void AsyncLoader::Finish(LoadNode& node)
 void AsyncLoader::LoadNow(LoadNode& node)
 {
     Prepare(node);
-    if (node.request) node.request->Read();
+    if (LoadRequest* request = node.request.get()) {
+        while (!request->ReadStep()) {
+        }
+        if (request->BuildsOnWorker())
+            while (!request->BuildStep(std::chrono::steady_clock::duration::max())) {
+            }
+    }
     Finish(node);
 }
 
@@ -74,8 +80,63 @@ bool AsyncLoader::StartWorker()
     return true;
 }
 
+template <class Part>
+bool AsyncLoader::UnderUpdateLock(Part&& part)
+{
+    // Never wait for the update lock while holding the loader's lock.
+    std::unique_lock<std::mutex> update;
+    if (updateLock && *updateLock) update = std::unique_lock<std::mutex>(**updateLock);
+    return part();
+}
+
+bool AsyncLoader::ReadOnWorker(LoadRequest& request)
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (stopping) return false;
+        }
+        if (UnderUpdateLock([&] { return request.ReadStep(); })) return true;
+    }
+}
+
+bool AsyncLoader::BuildOnWorker(LoadRequest& request)
+{
+    std::unique_lock<std::mutex> hold(lock);
+    // Wanted from now until the last slice: a Poll that comes while a slice
+    // is being finished grants the next one all the same.
+    sliceWanted = true;
+    for (;;) {
+        turn.wait(hold, [this] { return sliceGranted || stopping; });
+        sliceGranted = false;
+        if (stopping) {
+            sliceWanted = false;
+            sliceRunning = false;
+            turn.notify_all();
+            return false;
+        }
+        hold.unlock();
+        const bool built =
+            UnderUpdateLock([&] { return request.BuildStep(std::chrono::steady_clock::duration(kSliceBudget)); });
+        hold.lock();
+        // The last slice hands the request on before Poll goes on, so that
+        // Poll completes it at once.
+        if (built) {
+            sliceWanted = false;
+            if (!pending.empty()) {
+                done.push_back(std::move(pending.front()));
+                pending.erase(pending.begin());
+            }
+        }
+        sliceRunning = false;
+        turn.notify_all();
+        if (built) return true;
+    }
+}
+
 int AsyncLoader::WorkerMain(AsyncLoader* loader)
 {
+    if (g_CoreImports.loaderThreadStarted) g_CoreImports.loaderThreadStarted();
     for (;;) {
         std::shared_ptr<LoadRequest> request;
         {
@@ -84,34 +145,42 @@ int AsyncLoader::WorkerMain(AsyncLoader* loader)
             // left without a worker.
             if (loader->pending.empty() || loader->stopping) {
                 loader->running = false;
-                return 0;
+                break;
             }
             request = loader->pending.front().request;
             loader->current = request;
         }
-        // Never wait for the update lock while holding the loader's lock.
-        std::unique_lock<std::mutex> update;
-        if (loader->updateLock && *loader->updateLock) update = std::unique_lock<std::mutex>(**loader->updateLock);
-        if (request) request->Read();
-        {
-            std::lock_guard<std::mutex> hold(loader->lock);
-            loader->done.push_back(std::move(loader->pending.front()));
-            loader->pending.erase(loader->pending.begin());
+        if (request && !loader->ReadOnWorker(*request)) continue;  // stopping: the loop ends
+        if (request && request->BuildsOnWorker()) {
+            loader->BuildOnWorker(*request);  // hands the request on, or ends with stopping
+            continue;
         }
+        std::lock_guard<std::mutex> hold(loader->lock);
+        loader->done.push_back(std::move(loader->pending.front()));
+        loader->pending.erase(loader->pending.begin());
     }
+    if (g_CoreImports.loaderThreadEnding) g_CoreImports.loaderThreadEnding();
+    return 0;
 }
 
 void AsyncLoader::Poll(float)
 {
-    std::vector<LoadNode> finished;
     std::thread ended;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        finished.swap(done);
+        std::unique_lock<std::mutex> hold(lock);
+        // One build slice while the main thread waits: the worker then alone
+        // changes the scene graph. Not while an earlier request completes.
+        if (sliceWanted && done.empty() && completing.empty() && !stopping) {
+            sliceGranted = true;
+            sliceRunning = true;
+            turn.notify_all();
+            turn.wait(hold, [this] { return !sliceRunning; });
+        }
+        for (LoadNode& node : done) completing.push_back(std::move(node));
+        done.clear();
         if (!running && thread.joinable()) ended = std::move(thread);
     }
     if (ended.joinable()) ended.join();
-    for (LoadNode& node : finished) completing.push_back(std::move(node));
     if (completing.empty()) return;
     // Outside every lock: completing makes device objects on this thread, and
     // a callback may make a new request, which finishes in a later Poll.
@@ -123,7 +192,7 @@ void AsyncLoader::Poll(float)
         if (node.callback) node.callback(&node);
     }
     // The display shows no load in progress, unless a newer request is being
-    // read and its counters are live.
+    // loaded and its counters are live.
     std::lock_guard<std::mutex> hold(lock);
     if (pending.empty()) current.reset();
 }
@@ -136,6 +205,7 @@ void AsyncLoader::WaitUntilIdle()
         stopping = true;
         worker = std::move(thread);
     }
+    turn.notify_all();
     if (worker.joinable()) worker.join();
     completing.clear();
     std::lock_guard<std::mutex> hold(lock);
@@ -154,4 +224,10 @@ bool AsyncLoader::IsRunning() const
 {
     std::lock_guard<std::mutex> hold(lock);
     return running;
+}
+
+bool AsyncLoader::IsWaitingToBuild() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return sliceWanted;
 }

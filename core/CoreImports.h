@@ -11,5 +11,10 @@ struct CoreImports {
     // Makes the background loader's request for one file; scene/ provides
     // MakeSceneLoadRequest. Unset: a request completes with no result.
     std::unique_ptr<LoadRequest> (*makeLoadRequest)(const char* fileName, const char* folder) = nullptr;
+    // Run on the background loader's worker thread when it starts and before
+    // it ends: the physics library's per-thread data, which the meshes it
+    // builds need (physics/ provides them).
+    void (*loaderThreadStarted)() = nullptr;
+    void (*loaderThreadEnding)() = nullptr;
 };
 extern CoreImports g_CoreImports;

@@ -10,6 +10,8 @@
 #include "core/Keyboard.h"
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
+#include "editor/EditorFiles.h"
+#include "editor/EditorForms.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/FileMenu.h"
 #include "editor/menus/QuadMenu.h"
@@ -135,6 +137,8 @@ EditorTools::EditorTools(SceneHost& host_) : host(host_)
     focusSprite = std::make_unique<Sprite>("focimage.tga", kEditorMediaFolder, nullptr, 1, 0, 0);
     if (g_FontManager) labelFont = g_FontManager->GetFont("arial.kft", kEditorMediaFolder, nullptr);
     beep = std::make_unique<SoundEffect>("kvBeep.wav", kEditorMediaFolder, nullptr, 2);
+    files = std::make_unique<EditorFiles>(*this);
+    forms = std::make_unique<EditorForms>(*this);
     LoadEditorForms();
     paramBoxesDirty = true;
     fileMenu = std::make_unique<FileMenu>("filemenu.txt");
@@ -182,11 +186,9 @@ void EditorTools::LoadEditorForms()
         y += form->GetArea().y + 8;
     }
     if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->SetUpdateCallback(OnLoadProgressUpdate, 6);
-    if (UIForm* missing = GetEditorForm(kFormMissingFiles)) {
-        missing->SetCallback(OnMissingFilesShown, 2);
-        missing->SetControlCallback(
-            "bnClose", [](UIForm* form, UIBaseControl*) { form->Show(false, false, false); }, kUIAction);
-    }
+    if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->SetCallback(OnMissingFilesShown, kUIFormShown);
+    files->Bind(GetEditorForm(kFormFiles));
+    forms->Bind();
 }
 
 UIForm* EditorTools::GetEditorForm(int index) const
@@ -203,8 +205,18 @@ void EditorTools::SetTool(int tool_)
     activeHandle = kHandleNone;
 }
 
-void EditorTools::UpdateInput(float dt)
+void EditorTools::UpdateForms()
 {
+    if (forms && forms->HandleEscape()) return;
+    // With no form to close, Escape closes an open menu.
+    const bool menuOpen = (fileMenu && fileMenu->GetOpenMenu()) || (quadMenu && quadMenu->IsOpen()) ||
+        (quadMenuOwned && quadMenuOwned->IsPopupOpen());
+    if (menuOpen && g_Keyboard && g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) CloseMenus();
+}
+
+void EditorTools::UpdateInput(float dt, bool recorderFlies_)
+{
+    recorderFlies = recorderFlies_;
     fpsTime += dt;
     ++fpsFrames;
     if (fpsTime >= 1.0f) {
@@ -214,6 +226,10 @@ void EditorTools::UpdateInput(float dt)
     }
     UpdateMenus();
     HandleHotkeys(dt);
+    // The recorder flies the camera with the walk-through's keys and mouse:
+    // no tool acts on them meanwhile, and the walk-through tool does not take
+    // a second step.
+    if (recorderFlies) return;
     // The handle tools run before the select tool, which then leaves a press
     // on a handle alone.
     switch (tool) {
@@ -273,6 +289,7 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     activeHandle = kHandleNone;
     ReleaseNormalLines();
     if (oldDeleted) physicsHiddenObjects.clear();
+    if (forms) forms->ForgetObjects();
     paramBoxesDirty = true;
 }
 
@@ -284,6 +301,7 @@ void EditorTools::ForgetObject(const RenderObject* object)
     if (singleSelection == object) singleSelection = nullptr;
     if (linkTarget == object) linkTarget = nullptr;
     if (normalLinesOf == object) ReleaseNormalLines();
+    if (forms) forms->ForgetObject(object);
     if (undoStack->Names(object)) undoStack->Clear();
 }
 
@@ -373,17 +391,25 @@ void EditorTools::DrawAfterUI()
 
 void EditorTools::OpenSceneInBackground(const char* path, const char* folder, void* owner)
 {
-    if (!path || !g_AsyncLoader) return;
+    if (!path) return;
     char directory[260] = {};
     char name[260] = {};
     GetDirectoryPart(directory, path);
     GetFileNamePart(name, path);
-    g_AsyncLoader->Request(
-        name, folder ? folder : directory, owner,
-        [](LoadNode* node) {
-            if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result));
-        },
-        0);
+    const auto loaded = [](LoadNode* node) {
+        if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result));
+    };
+    if (!g_AsyncLoader) {
+        // No background loader: the scene is read at once.
+        LoadNode node;
+        std::snprintf(node.name, sizeof node.name, "%s", name);
+        std::snprintf(node.folder, sizeof node.folder, "%s", folder ? folder : directory);
+        node.owner = owner;
+        AsyncLoader::LoadNow(node);
+        loaded(&node);
+        return;
+    }
+    g_AsyncLoader->Request(name, folder ? folder : directory, owner, loaded, 0);
     if (UIForm* progress = GetEditorForm(kFormLoadProgress)) {
         progress->Show(true, true, false);
         if (UIBaseControl* title = progress->FindControl("lbTitle"); title && title->GetType() == kUILabel)
@@ -395,15 +421,39 @@ void EditorTools::OpenSceneInBackground(const char* path, const char* folder, vo
 
 void EditorTools::OnSceneLoaded(Scene* loaded)
 {
-    if (!loaded) return;
-    host.SetScene(loaded, true);
-    if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->Show(false, false, false);
+    UIForm* progress = GetEditorForm(kFormLoadProgress);
+    if (!loaded) {
+        // The progress form is modal: left open, it would hold every input.
+        if (progress) progress->Show(false, false, false);
+        ShowStatus("could not open the scene");
+        MessageBeep();
+        return;
+    }
+    // A file that could not be read gives an empty scene with no file: the
+    // scene being edited stays, unsaved work and all.
+    const bool read = loaded->GetFilePath().GetFullPath()[0] != '\0';
+    if (read) host.SetScene(loaded, true);
+    if (progress) progress->Show(false, false, false);
     if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)
         if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->Show(true, true, false);
+    if (!read) {
+        delete loaded;
+        ShowStatus("could not open the scene");
+        MessageBeep();
+        return;
+    }
     for (int i = 0; i < loaded->GetOpaqueCount(); ++i)
         Record(loaded->GetOpaqueObject(i), kUndoCreated, 0, 0, nullptr, loaded->GetOpaqueObject(i), kUndoOwnObject);
     for (int i = 0; i < loaded->GetTransparentCount(); ++i)
         Record(loaded->GetTransparentObject(i), kUndoCreated, 0, 0, nullptr, loaded->GetTransparentObject(i),
                kUndoOwnObject);
     CloseStep("Open Scene");
+}
+
+void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)
+{
+    const int countAtEntry = int(selection.size());
+    SetSelection(objects, false);
+    pivotDirty = true;
+    AfterSelectionChange(countAtEntry);
 }

@@ -19,6 +19,8 @@
 
 class GraphicsVertexBuffer;
 
+class EditorFiles;
+class EditorForms;
 class FileMenu;
 class QuadMenu;
 class Font;
@@ -123,15 +125,34 @@ public:
     virtual void RefreshItems(bool open) = 0;
 };
 
-// What the editor's menus ask of the program shell (the window and its
-// dialogs); the shell fills it, and an empty member does nothing.
+// One window layout the display supports: its index and back-buffer size.
+struct WindowLayout {
+    int index = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// What the editor's menus and forms ask of the program shell (the window and
+// its dialogs); the shell fills it, and an empty member does nothing.
 struct EditorShellHooks {
     std::function<void()> toggleRefreshCap;
     std::function<void()> toggleFullscreen;
     // A file dialog: filter as pairs of description and pattern, each ended
     // by "\0"; path holds 260 characters; true when the user chose a file.
     std::function<bool(const char* filter, char* path, const char* initialFolder)> openFileDialog;
+    // The same asking for a name to save under, starting from the name in
+    // path; the extension (without dot) goes on a name chosen without one.
+    std::function<bool(const char* filter, char* path, const char* initialFolder, const char* extension)>
+        saveFileDialog;
+    // The layouts the window's display supports, and the one in use.
+    std::function<std::vector<WindowLayout>()> windowLayouts;
+    std::function<int()> currentLayout;
+    // Gives the window that layout, full screen and refresh cap kept.
+    std::function<void(int layout)> applyLayout;
 };
+
+// The editor's window title while nothing is selected, and its name.
+inline constexpr const char* kEditorWindowTitle = "Kestrav Editor";
 
 // Where the editor's media live: "Data.kzf" by the program, and this folder
 // of the build's run folder.
@@ -145,8 +166,14 @@ public:
     EditorTools& operator=(const EditorTools&) = delete;
 
     // --- The host's update and drawing (editor mode) ---
-    // While no test runs and no form is modal: the keys, then the current tool.
-    void UpdateInput(float dt);
+    // While no test runs and no form is modal: the keys, then the current
+    // tool. While the camera recorder flies the camera (recorderFlies), the
+    // walk keys and the mouse are the recorder's: the tool keys that share
+    // them and the current tool stand by.
+    void UpdateInput(float dt, bool recorderFlies = false);
+    // While no test runs, modal form or not: Escape closes the topmost of
+    // the editor's forms that close, or else the open menu.
+    void UpdateForms();
     // Every update: the pivot and the parameter boxes a change asked for.
     void UpdateRefresh();
     // After the scene's update while no test runs: the drag state and the
@@ -277,6 +304,12 @@ public:
     RenderObject* CreateLight();
     RenderObject* CreateCameraNode();
     RenderObject* CreateSoundNode();
+    // Adds an object made by a command to the scene (the transparent list
+    // when asked) as the selection's only object, the pivot and the orbit
+    // target on it, in one undoable step.
+    void AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step);
+    // The point distance straight ahead of the current camera, and its orientation.
+    static void AheadOfCamera(float distance, D3DXVECTOR3& position, D3DXQUATERNION& orientation);
     // Presses the named button of an editor form when both exist.
     void PressFormButton(int form, const char* name);
     // Shows the form modally, with its effects.
@@ -374,6 +407,9 @@ public:
     // Saves the selected objects, or the modified ones and the scene; the
     // status line reports what was saved and names what could not be.
     void SaveAll();
+    // The modified objects and the scene, whatever is selected. A scene that
+    // was never saved asks for a name first; false when it was not saved.
+    bool SaveSceneAndModified();
     // Shown on the status line at the bottom of the view for 3 s.
     void ShowStatus(const char* text);
     const std::string& GetStatusText() const { return statusText; }
@@ -383,7 +419,16 @@ public:
     // Loads the scene on the background loader while the load-progress form
     // shows; OnSceneLoaded installs it.
     void OpenSceneInBackground(const char* path, const char* folder, void* owner);
+    // Installs the loaded scene. Without one, or with one whose file could
+    // not be read (empty and nameless), the scene being edited stays, the
+    // progress form closes and the status line says so.
     void OnSceneLoaded(Scene* loaded);
+    // Selects the objects as the select tool does: one undoable step, and
+    // the pivot, the orbit target and the parameter boxes follow.
+    void ChooseSelection(const std::vector<RenderObject*>& objects);
+    // The file panel (form 2) and the editor's other forms.
+    EditorFiles* GetFiles() const { return files.get(); }
+    EditorForms* GetForms() const { return forms.get(); }
 
     // --- Undo ---
     UndoStack* GetUndoStack() const { return undoStack.get(); }
@@ -477,7 +522,6 @@ private:
     QuadMenuControl* quadMenu = nullptr;  // the menus'
 
     // Menus.
-    void AddCreatedObject(RenderObject* object, const char* status, const char* step);
     std::unique_ptr<FileMenu> fileMenu;
     std::unique_ptr<QuadMenu> quadMenuOwned;
     std::vector<PopupCommand> cinematicsCommands;
@@ -522,6 +566,9 @@ private:
     const RenderObject* normalLinesOf = nullptr;  // the mesh the lines were built for
 
     // Commands and forms.
+    std::unique_ptr<EditorFiles> files;
+    std::unique_ptr<EditorForms> forms;
+    bool recorderFlies = false;  // as of the last UpdateInput
     std::vector<ObjectGroup> objectGroups;
     std::vector<UIForm*> editorForms;  // the form manager's, by index
     std::string statusText;

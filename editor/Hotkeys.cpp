@@ -47,6 +47,9 @@ void EditorTools::HandleHotkeys(float)
     const bool testRunning = TestRunning();
     const bool physicsRunning = host.IsPhysicsRunning();
     const bool alt = keyboard->IsAltDown();
+    // The walk-through tool, or the camera recorder flying the camera, moves
+    // with W, E, Q and Z: the keys are theirs, not the tool keys'.
+    const bool walking = tool == kToolWalkThrough || recorderFlies;
 
     // 1. The right click, unless a transform drag holds saved poses (its
     // right click cancels the drag instead).
@@ -119,15 +122,15 @@ void EditorTools::HandleHotkeys(float)
 
     // 10. Tools, framing, selection, hiding, the grid and two forms.
     if (!textFocused) {
-        // Q, W and E press the tool panel's buttons; walk-through keeps W and
-        // E for its own moves.
+        // Q, W and E press the tool panel's buttons; walking keeps them (and
+        // Z) for its own moves and speeds.
         constexpr struct {
             int key;
             const char* button;
         } kToolKeys[3] = {{KEY_Q, "bnSelect"}, {KEY_W, "bnTranslate"}, {KEY_E, "bnRotate"}};
         for (const auto& k : kToolKeys)
-            if (tool != kToolWalkThrough && keyboard->IsKeyDown(k.key, true)) PressToolButton(k.button);
-        if (tool != kToolWalkThrough && keyboard->IsKeyDown(KEY_Z, true)) ZoomSelected();
+            if (!walking && keyboard->IsKeyDown(k.key, true)) PressToolButton(k.button);
+        if (!walking && keyboard->IsKeyDown(KEY_Z, true)) ZoomSelected();
         if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_I, true)) SelectInverse();
         if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_H, true)) HideSelected(false);
         if (keyboard->IsKeyDown(KEY_G, true)) SetGridShown(!IsGridShown());

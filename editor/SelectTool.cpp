@@ -19,7 +19,6 @@
 namespace {
 
 constexpr float kDoubleClickSeconds = 0.5f;
-constexpr const char* kEditorTitle = "Kestrav Editor";
 
 // The 12 triangles of a box by its corner indices, as the rubber band tests them.
 constexpr int kBoxTriangles[12][3] = {{0, 4, 5}, {5, 1, 0}, {1, 5, 6}, {6, 2, 1}, {2, 6, 7}, {7, 3, 2},
@@ -266,6 +265,6 @@ void EditorTools::AfterSelectionChange(int countAtEntry)
         primarySelected = nullptr;
         paramBoxesDirty = true;
     }
-    if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorTitle);
+    if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorWindowTitle);
     rubberBandReleased = false;
 }

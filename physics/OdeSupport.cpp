@@ -1,4 +1,5 @@
 #include "physics/OdeSupport.h"
+#include "physics/PhysicsExports.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -44,6 +45,13 @@ void AcquireOde()
     dSetDebugHandler(OnFault);
     dSetMessageHandler(OnMessage);
 }
+
+void PrepareOdeForThread()
+{
+    if (g_users > 0) dAllocateODEDataForThread(dAllocateMaskAll);
+}
+
+void LeaveOdeForThread() { dCleanupODEAllDataForThread(); }
 
 void ReleaseOde()
 {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/DeviceThread.h"
+
 namespace {
 uint64_t g_generation = 0;
 
@@ -22,11 +24,21 @@ void GLStreamRing::AllowBufferStorage(bool allowed) { g_bufferStorageAllowed = a
 
 uint64_t GLBufferGeneration() { return g_generation; }
 
+void DeleteGLBuffers(const std::vector<unsigned>& names)
+{
+    if (names.empty()) return;
+    glDeleteBuffers(GLsizei(names.size()), names.data());
+    ++g_generation;
+}
+
 GLBufferStore::~GLBufferStore()
 {
-    if (glName) {
+    if (!glName) return;
+    if (OnDeviceThread()) {
         glDeleteBuffers(1, &glName);
         ++g_generation;
+    } else {
+        DeferBufferDeletion(glName);
     }
 }
 
@@ -58,6 +70,19 @@ bool GLBufferStore::Unlock(unsigned target)
         return true;
     }
     return Upload(target);
+}
+
+bool GLBufferStore::UnlockDeferred()
+{
+    if (locks > 0) --locks;
+    if (dirtyFrom == dirtyTo) return false;
+    if (dynamic) {
+        dirtyFrom = dirtyTo = 0;
+        ringCopy = false;
+        return false;
+    }
+    // The range stays marked: the device thread's Sync uploads it.
+    return true;
 }
 
 size_t GLBufferStore::StreamNeed(const GLStreamRing& ring, size_t align) const

@@ -38,6 +38,9 @@ public:
     bool Lock(size_t offset, size_t size, uint8_t** data);
     // Uploads what was written; true when anything was.
     bool Unlock(unsigned target);
+    // The same off the device thread, where no GL context is current: the
+    // written range waits for Sync; true when a static buffer has one waiting.
+    bool UnlockDeferred();
     // Before a draw of a static buffer: uploads it if written since its last
     // upload (locked, or never drawn); true when it did.
     bool Sync(unsigned target);
@@ -114,3 +117,5 @@ private:
 // Bumped whenever a GL buffer object is deleted: GL reuses names, so a name
 // the device remembers binding may now be another buffer.
 uint64_t GLBufferGeneration();
+// Deletes buffer names on the device thread (those let go of on another).
+void DeleteGLBuffers(const std::vector<unsigned>& names);

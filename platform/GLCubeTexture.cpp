@@ -8,9 +8,24 @@ namespace {
 constexpr UINT kMaxEdge = 4096;
 }
 
-GraphicsCubeTexture::~GraphicsCubeTexture()
+GraphicsCubeTexture::~GraphicsCubeTexture() { ReleaseName(); }
+
+void GraphicsCubeTexture::MakeResident()
 {
-    if (glName) glDeleteTextures(1, &glName);
+    ForgetDeferredDeviceResource(this);
+    uploadPending = false;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
+    if (!glName) {
+        glGenTextures(1, &glName);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, glName);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
+    }
+    for (UINT face = 0; face < 6; ++face) Upload(face);
 }
 
 HRESULT GraphicsCubeTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
@@ -41,6 +56,11 @@ HRESULT GraphicsCubeTexture::UnlockRect(D3DCUBEMAP_FACES face, UINT level)
 
 void GraphicsCubeTexture::Upload(UINT face)
 {
+    if (DeferUpload()) return;
+    if (!glName) {
+        MakeResident();
+        return;
+    }
     const GLenum internal = pixelFormat == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
     // The unit's binding is put back: the device leaves stages it did not change alone.
     GLint bound = 0;
@@ -77,19 +97,9 @@ HRESULT CreateCubeTexture(GraphicsDevice* device, UINT edge, UINT, DWORD usage, 
     cube->pixelFormat = format == D3DFMT_X8R8G8B8 ? D3DFMT_X8R8G8B8 : D3DFMT_A8R8G8B8;
     cube->memoryPool = pool;
     cube->usageFlags = usage;
-    glGenTextures(1, &cube->glName);
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(bound));
-    for (UINT f = 0; f < 6; ++f) {
-        cube->faces[f].assign(size_t(edge) * edge * 4, 0);
-        cube->Upload(f);
-    }
+    for (UINT f = 0; f < 6; ++f) cube->faces[f].assign(size_t(edge) * edge * 4, 0);
+    // Off the device thread the GL cube map is made later (platform/DeviceThread.h).
+    if (!cube->DeferUpload()) cube->MakeResident();
     *out = cube;
     return S_OK;
 }

@@ -28,6 +28,7 @@ public:
     // The face as GL holds it, read back (B, G, R, A bytes, top row first);
     // empty when the face is out of range.
     std::vector<uint8_t> ReadFaceFromGL(D3DCUBEMAP_FACES face) const;
+    void MakeResident() override;
 
 private:
     friend HRESULT CreateCubeTexture(GraphicsDevice*, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, GraphicsCubeTexture**);

@@ -205,6 +205,7 @@ VertexLayout LayoutOf(DWORD fvf)
 }
 
 GLuint g_whiteTexture = 0;
+bool g_textureStorage = false;  // whether the driver makes a texture's levels in one piece
 
 UINT IndexSize(D3DFORMAT format) { return format == D3DFMT_INDEX32 ? 4 : 2; }
 
@@ -230,9 +231,61 @@ ULONG GraphicsResource::Release()
     return left;
 }
 
-GraphicsTexture::~GraphicsTexture()
+bool GraphicsBaseTexture::DeferUpload()
 {
-    if (glName) glDeleteTextures(1, &glName);
+    if (OnDeviceThread()) return false;
+    uploadPending = true;
+    DeferDeviceResource(this);
+    return true;
+}
+
+void GraphicsBaseTexture::ReleaseName()
+{
+    ForgetDeferredDeviceResource(this);
+    if (!glName) return;
+    if (OnDeviceThread())
+        glDeleteTextures(1, &glName);
+    else
+        DeferTextureDeletion(glName);
+    glName = 0;
+}
+
+GraphicsTexture::~GraphicsTexture() { ReleaseName(); }
+
+void GraphicsTexture::MakeResident()
+{
+    ForgetDeferredDeviceResource(this);
+    uploadPending = false;
+    // Made off the device thread: the name and the level range come now.
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    if (!glName) MakeStorage();
+    // Every level goes: the ones written off the thread and the blank ones.
+    staleLevels = mipLevels.size() >= 32 ? ~0u : (1u << mipLevels.size()) - 1;
+    UploadStale();
+    glActiveTexture(GLenum(unit));
+}
+
+void GraphicsTexture::MakeStorage()
+{
+    glActiveTexture(GL_TEXTURE0);
+    // The unit's binding is put back: the device leaves stages it did not change alone.
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGenTextures(1, &glName);
+    glBindTexture(GL_TEXTURE_2D, glName);
+    const GLenum internal = pixelFormat == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
+    const GLsizei levels = GLsizei(mipLevels.size());
+    // All levels in one piece of storage where the driver can: made level by
+    // level, the driver gathers them into one (a copy of each) at first use.
+    if (g_textureStorage)
+        glTexStorage2D(GL_TEXTURE_2D, levels, internal, GLsizei(mipLevels[0].width), GLsizei(mipLevels[0].height));
+    else
+        for (GLsizei i = 0; i < levels; ++i)
+            glTexImage2D(GL_TEXTURE_2D, i, GLint(internal), GLsizei(mipLevels[size_t(i)].width),
+                         GLsizei(mipLevels[size_t(i)].height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
 }
 
 HRESULT GraphicsTexture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) const
@@ -263,6 +316,11 @@ HRESULT GraphicsTexture::UnlockRect(UINT level)
 
 void GraphicsTexture::Upload(UINT level)
 {
+    if (DeferUpload()) return;
+    if (!glName) {
+        MakeResident();
+        return;
+    }
     const Level& l = mipLevels[level];
     glActiveTexture(GL_TEXTURE0);
     // The unit's binding is put back: the device leaves stages it did not change alone.
@@ -323,8 +381,17 @@ HRESULT GraphicsVertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 
 HRESULT GraphicsVertexBuffer::Unlock()
 {
-    store.Unlock(GL_ARRAY_BUFFER);
+    if (OnDeviceThread())
+        store.Unlock(GL_ARRAY_BUFFER);
+    else if (store.UnlockDeferred())
+        DeferDeviceResource(this);
     return S_OK;
+}
+
+void GraphicsVertexBuffer::MakeResident()
+{
+    ForgetDeferredDeviceResource(this);
+    if (!store.Dynamic()) store.Sync(GL_ARRAY_BUFFER);
 }
 
 HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
@@ -334,12 +401,20 @@ HRESULT GraphicsIndexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD)
 
 HRESULT GraphicsIndexBuffer::Unlock()
 {
-    if (store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
+    if (OnDeviceThread()) {
+        if (store.Unlock(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
+    } else if (store.UnlockDeferred()) {
+        // Found now: draws validate against it before the upload.
+        FindHighest();
+        DeferDeviceResource(this);
+    }
     return S_OK;
 }
 
 void GraphicsIndexBuffer::Sync()
 {
+    ForgetDeferredDeviceResource(this);
+    if (store.Dynamic()) return;
     if (store.Sync(GL_ELEMENT_ARRAY_BUFFER)) FindHighest();
 }
 
@@ -379,7 +454,10 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     // back a whole refresh), else plain sync.
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     device->presentPaced = SDL_GL_GetSwapInterval() != 0;
-    device->textureStorage = SDL_GL_ExtensionSupported("GL_ARB_texture_storage") == SDL_TRUE;
+    g_textureStorage = SDL_GL_ExtensionSupported("GL_ARB_texture_storage") == SDL_TRUE;
+    // Asked once: textures may be made where no context is current.
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &device->maxTextureSize);
+    SetDeviceThread();
 
     glGenTextures(1, &g_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
@@ -413,6 +491,7 @@ GraphicsDevice::~GraphicsDevice()
         glDeleteTextures(1, &g_whiteTexture);
         g_whiteTexture = 0;
     }
+    DropDeferredDeletions();
     if (glContext) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
 }
 
@@ -1039,11 +1118,9 @@ HRESULT GraphicsDevice::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT fo
 HRESULT GraphicsDevice::GetDeviceCaps(D3DCAPS8* caps) const
 {
     if (!caps) return D3DERR_INVALIDCALL;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     *caps = D3DCAPS8();
     caps->Caps2 = D3DCAPS2_DYNAMICTEXTURES;
-    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(maxSize);
+    caps->MaxTextureWidth = caps->MaxTextureHeight = DWORD(maxTextureSize);
     return S_OK;
 }
 
@@ -1052,9 +1129,8 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
 {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (width == 0 || height == 0 || width > UINT(maxSize) || height > UINT(maxSize)) return D3DERR_INVALIDCALL;
+    const UINT maxSize = UINT(maxTextureSize);
+    if (width == 0 || height == 0 || width > maxSize || height > maxSize) return D3DERR_INVALIDCALL;
     if (format != D3DFMT_A8R8G8B8 && format != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     UINT full = 1;
     for (UINT w = width, h = height; w > 1 || h > 1; w = std::max(1u, w / 2), h = std::max(1u, h / 2)) ++full;
@@ -1063,15 +1139,6 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
     t->pixelFormat = format;
     t->memoryPool = pool;
     t->usageFlags = usage;
-    glGenTextures(1, &t->glName);
-    // Storage for every level; the blank levels are sent only if GL reads
-    // them before they are filled (see staleLevels).
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t->glName);
-    const GLenum internal = format == D3DFMT_X8R8G8B8 ? GL_RGB8 : GL_RGBA8;
-    // All levels in one piece of storage where the driver can: made level by
-    // level, the driver gathers them into one (a copy of each) at first use.
-    if (textureStorage) glTexStorage2D(GL_TEXTURE_2D, GLsizei(levels), internal, GLsizei(width), GLsizei(height));
     UINT w = width, h = height;
     for (UINT i = 0; i < levels; ++i) {
         GraphicsTexture::Level level;
@@ -1079,16 +1146,19 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
         level.height = h;
         level.bgra.assign(size_t(w) * h * 4, 0);
         t->mipLevels.push_back(std::move(level));
-        if (!textureStorage)
-            glTexImage2D(GL_TEXTURE_2D, GLint(i), GLint(internal), GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                         nullptr);
         t->staleLevels |= 1u << i;
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-    dirtyStages = true;
-    dirtyStageMask |= 1u;  // unit 0's binding changed
+    // The storage is made now on the device thread; the blank levels are
+    // sent only if GL reads them before they are filled (see staleLevels).
+    // Off the device thread the GL texture is made when the device thread
+    // first needs it (platform/DeviceThread.h).
+    if (!t->DeferUpload()) {
+        t->MakeStorage();
+        dirtyStages = true;
+        dirtyStageMask |= 1u;  // unit 0's binding changed
+    }
     *out = t;
     return S_OK;
 }
@@ -1510,19 +1580,20 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
         // A cube texture (platform/GLCubeTexture.h) takes over the stage: GL
         // samples the cube map while it is enabled, whatever 2-D texture is bound.
         if (tex && tex->GetType() == D3DRTYPE_CUBETEXTURE) {
-            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->glName);
+            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->GLName());
             glEnable(GL_TEXTURE_CUBE_MAP);
         } else {
             glDisable(GL_TEXTURE_CUBE_MAP);
         }
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
             auto* texture = static_cast<GraphicsTexture*>(tex);
+            const unsigned name = texture->GLName();
             if (texture->staleLevels) {
                 // Sending a level uses unit 0: this stage's unit is made active again.
                 texture->UploadStale();
                 glActiveTexture(GL_TEXTURE0 + s);
             }
-            glBindTexture(GL_TEXTURE_2D, tex->glName);
+            glBindTexture(GL_TEXTURE_2D, name);
             const bool mips = static_cast<GraphicsTexture*>(tex)->GetLevelCount() > 1;
             const DWORD min = ts[D3DTSS_MINFILTER], mag = ts[D3DTSS_MAGFILTER], mip = ts[D3DTSS_MIPFILTER];
             if (tex->appliedMin != min || tex->appliedMip != mip) {

@@ -66,6 +66,11 @@
 //    is undefined; an index buffer's highest index is found once per upload.
 //  - Textures: A8R8G8B8 and X8R8G8B8 (B, G, R, A bytes in memory). LockRect
 //    returns the level's copy in memory; UnlockRect uploads it.
+//  - Threads: every call but resource creation and writing runs on the
+//    thread that made the device. Textures and buffers made or written on
+//    another thread (the background loader's worker) keep what was written
+//    in memory until the device's thread makes their GL objects
+//    (platform/DeviceThread.h), at the latest when it first uses them.
 //  - Render targets and cube textures: platform/GLRenderTarget.h and
 //    platform/GLCubeTexture.h. User clip planes are not offered: nothing in
 //    the engine sets one (D3DRS_CLIPPLANEENABLE is stored and ignored).
@@ -77,6 +82,7 @@
 #include <memory>
 
 #include "platform/D3DTypes.h"
+#include "platform/DeviceThread.h"
 #include "platform/GLBufferStore.h"
 #include "platform/GLStageProgram.h"
 #include "platform/WinTypes.h"
@@ -101,14 +107,27 @@ private:
     ULONG refs = 1;
 };
 
-class GraphicsBaseTexture : public GraphicsResource {
+// A texture made or written off the device thread (platform/DeviceThread.h)
+// keeps its pixels in memory until the device thread makes it resident.
+class GraphicsBaseTexture : public GraphicsResource, public DeferredDeviceResource {
 public:
     virtual D3DRESOURCETYPE GetType() const = 0;
-    unsigned GLName() const { return glName; }
+    // The GL texture; on the device thread a texture written elsewhere is
+    // made and uploaded first (the active unit and its bindings are kept).
+    unsigned GLName()
+    {
+        if (uploadPending && OnDeviceThread()) MakeResident();
+        return glName;
+    }
 
 protected:
     friend class GraphicsDevice;
+    // Off the device thread: the upload waits for the device thread.
+    bool DeferUpload();
+    // The texture's GL name is deleted, on the device thread or later there.
+    void ReleaseName();
     unsigned glName = 0;
+    bool uploadPending = false;
     // GL sampler parameters last copied onto this texture (stage states are per stage in D3D).
     DWORD appliedMin = ~0u, appliedMag = ~0u, appliedMip = ~0u, appliedU = ~0u, appliedV = ~0u;
 };
@@ -130,6 +149,7 @@ public:
     {
         if (staleLevels) UploadStale();
     }
+    void MakeResident() override;
 
 private:
     friend class GraphicsDevice;
@@ -137,6 +157,8 @@ private:
     ~GraphicsTexture() override;
     void Upload(UINT level);
     void UploadStale();
+    // Makes the GL name and the storage of every level (on the device thread).
+    void MakeStorage();
     struct Level {
         UINT width = 0, height = 0;
         std::vector<uint8_t> bgra;
@@ -151,10 +173,13 @@ private:
     DWORD usageFlags = 0;
 };
 
-class GraphicsVertexBuffer : public GraphicsResource {
+// A buffer written off the device thread is uploaded by the device thread
+// (platform/DeviceThread.h), at the latest by its first draw.
+class GraphicsVertexBuffer : public GraphicsResource, public DeferredDeviceResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
+    void MakeResident() override;
     UINT GetSize() const { return UINT(store.Size()); }
     DWORD GetFVF() const { return vertexFormat; }
     const uint8_t* Data() const { return store.Data(); }
@@ -162,14 +187,16 @@ public:
 private:
     friend class GraphicsDevice;
     GraphicsVertexBuffer() = default;
+    ~GraphicsVertexBuffer() override { ForgetDeferredDeviceResource(this); }
     GLBufferStore store;
     DWORD vertexFormat = 0;
 };
 
-class GraphicsIndexBuffer : public GraphicsResource {
+class GraphicsIndexBuffer : public GraphicsResource, public DeferredDeviceResource {
 public:
     HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
     HRESULT Unlock();
+    void MakeResident() override { Sync(); }
     UINT GetSize() const { return UINT(store.Size()); }
     D3DFORMAT GetFormat() const { return elementFormat; }
     const uint8_t* Data() const { return store.Data(); }
@@ -177,6 +204,7 @@ public:
 private:
     friend class GraphicsDevice;
     GraphicsIndexBuffer() = default;
+    ~GraphicsIndexBuffer() override { ForgetDeferredDeviceResource(this); }
     // Uploads what was written and finds the highest index again.
     void Sync();
     void FindHighest();
@@ -387,7 +415,7 @@ private:
     void DropKeptFrame();
     bool keepNext = false, kept = false;
     bool presentPaced = false;
-    bool textureStorage = false;  // whether the driver makes a texture's levels in one piece
+    int maxTextureSize = 0;  // GL_MAX_TEXTURE_SIZE, asked at creation
     uint64_t lastPresent = 0;
     int quickPresents = 0;
     void NotePresentPacing();

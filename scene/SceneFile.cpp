@@ -778,28 +778,39 @@ void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* fol
     SceneBuilder(scene, plan, folder, archive, progress).Build(std::chrono::steady_clock::duration::max());
 }
 
-void FetchSceneMedia(const SceneFilePlan& plan, const char* folder, MediaPrefetch& into, LoadProgress* progress)
+SceneMediaFetch::SceneMediaFetch(const SceneFilePlan& plan, const char* folder_) : folder(folder_ ? folder_ : "")
 {
     for (const SceneFileSection& section : plan.sections) {
         // The file each kind's loader reads (lights and cameras read none).
         static constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
         for (const SceneNodeLine& line : section.nodes) {
             if (line.kind == kTypeMesh)
-                FetchMeshMedia(line.name.c_str(), folder, into);
+                items.push_back({line.name, 0, false});
             else if (line.kind > 0 && line.kind < 7 && kFileKinds[line.kind])
-                into.Fetch(line.name.c_str(), folder, nullptr, kFileKinds[line.kind], false);
-            if (progress) progress->AddObjectRead();
+                items.push_back({line.name, kFileKinds[line.kind], false});
         }
-        for (const SceneEffectLine& line : section.effects)
-            into.Fetch(line.file.c_str(), folder, nullptr, kMissingEffect, false);
+        for (const SceneEffectLine& line : section.effects) items.push_back({line.file, kMissingEffect, false});
         for (const SceneValueEntry& entry : section.values) {
             if (section.kind != SceneFileSection::kSettings || entry.text.empty()) continue;
             const bool cube = entry.key == "$reflect";
-            into.Fetch(entry.text.c_str(), folder, nullptr, cube ? kMissingCubeTexture : kMissingRenderTexture, !cube);
+            items.push_back({entry.text, cube ? kMissingCubeTexture : kMissingRenderTexture, !cube});
         }
-        if (section.kind == SceneFileSection::kCutScene)
-            into.Fetch(section.file.c_str(), folder, nullptr, kMissingCutScene, false);
+        if (section.kind == SceneFileSection::kCutScene) items.push_back({section.file, kMissingCutScene, false});
     }
+}
+
+bool SceneMediaFetch::Fetch(MediaPrefetch& into, std::chrono::steady_clock::duration budget)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (next < items.size()) {
+        const Item& item = items[next++];
+        if (item.kind == 0)
+            FetchMeshMedia(item.name.c_str(), folder.c_str(), into);
+        else
+            into.Fetch(item.name.c_str(), folder.c_str(), nullptr, item.kind, item.decode);
+        if (std::chrono::steady_clock::now() - start >= budget) break;
+    }
+    return next >= items.size();
 }
 
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress)

@@ -82,9 +82,25 @@ struct SceneFilePlan {
 // file declares.
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress);
 // Fetches what the plan names (files, and the images and meshes a mesh file
-// names) as the scene's loaders will look for it from the folder; each node
-// counts as read once its media are in.
-void FetchSceneMedia(const SceneFilePlan& plan, const char* folder, MediaPrefetch& into, LoadProgress* progress);
+// names) as the scene's loaders will look for it from the folder, a part at a
+// time: the background loader's worker reads in short parts.
+class SceneMediaFetch {
+public:
+    SceneMediaFetch(const SceneFilePlan& plan, const char* folder_);
+    // Fetches until the budget is spent (at least one file); true once
+    // everything is in.
+    bool Fetch(MediaPrefetch& into, std::chrono::steady_clock::duration budget);
+
+private:
+    struct Item {
+        std::string name;
+        int kind = 0;  // the missing-file kind its loader logs under; 0 a mesh with its media
+        bool decode = false;
+    };
+    std::vector<Item> items;
+    size_t next = 0;
+    std::string folder;
+};
 // Builds the plan into the scene (appending to what it holds); with a
 // progress, each node built counts as read.
 void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* folder, MediaArchive* archive,

@@ -7,6 +7,8 @@
 // scene library, reaches the host's scene, views and test mode through it.
 #pragma once
 
+#include <vector>
+
 #include "core/MathTypes.h"
 
 class RenderObject;
@@ -39,6 +41,11 @@ public:
     // What the editor asks of its host.
     // Starts the test mode (the game) or ends it.
     virtual void EnterTest(bool enter) = 0;
+    // The kinds of test mode the host can start (2 the game), and the
+    // position among them of the one EnterTest starts.
+    virtual std::vector<int> GetTestKinds() const { return {}; }
+    virtual int GetTestIndex() const { return 0; }
+    virtual void SetTestIndex(int) {}
     // The physics world runs with the test mode.
     virtual bool IsPhysicsRunning() const = 0;
     // 0 perspective, 1 top, 2 left, 3 front; each view keeps its own camera pose.

@@ -1,9 +1,8 @@
 #include "scene/SceneLoadRequest.h"
 
-#include <chrono>
-
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
+#include "platform/DeviceThread.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneFilePlan.h"
@@ -12,23 +11,26 @@ SceneLoadRequest::SceneLoadRequest(const char* fileName, const char* folder)
     : fileName(fileName ? fileName : ""), folder(folder ? folder : "")
 {}
 
+// The scene, with what is left of its objects, goes with the request when the
+// load is dropped.
 SceneLoadRequest::~SceneLoadRequest() = default;
 
-void SceneLoadRequest::Read()
+bool SceneLoadRequest::ReadStep()
 {
-    std::unique_ptr<MemoryFile> data = OpenSceneFile(fileName.c_str(), folder.c_str(), nullptr, where);
-    if (!data) return;
-    plan = ParseSceneFile(*data, this);
-    media = std::make_unique<MediaPrefetch>();
-    FetchSceneMedia(*plan, folder.c_str(), *media, this);
+    if (!opened) {
+        opened = true;
+        std::unique_ptr<MemoryFile> data = OpenSceneFile(fileName.c_str(), folder.c_str(), nullptr, where);
+        if (!data) return true;
+        plan = ParseSceneFile(*data, this);
+        media = std::make_unique<MediaPrefetch>();
+        fetch = std::make_unique<SceneMediaFetch>(*plan, folder.c_str());
+        return false;
+    }
+    if (!fetch) return true;
+    return fetch->Fetch(*media, AsyncLoader::kSliceBudget);
 }
 
-namespace {
-// The main thread's share of a frame that a background scene may take.
-constexpr std::chrono::milliseconds kFrameBudget{4};
-}  // namespace
-
-bool SceneLoadRequest::CompleteStep()
+bool SceneLoadRequest::BuildStep(std::chrono::steady_clock::duration budget)
 {
     if (!scene) {
         // As the scene's loading constructor does: a scene even when its
@@ -37,22 +39,28 @@ bool SceneLoadRequest::CompleteStep()
         if (!plan) return true;
         scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
         scene->SetModified(false, false);
-        builder = std::make_unique<SceneBuilder>(scene.get(), *plan, folder.c_str(), nullptr, nullptr);
+        builder = std::make_unique<SceneBuilder>(scene.get(), *plan, folder.c_str(), nullptr, this);
     }
     if (!builder) return true;
     const ScopedMediaPrefetch fetched(media.get());
-    return builder->Build(kFrameBudget);
+    return builder->Build(budget);
+}
+
+bool SceneLoadRequest::CompleteStep()
+{
+    // The textures and buffers the worker made get their GL objects here.
+    return MakeDeferredResourcesResident(AsyncLoader::kSliceBudget);
 }
 
 void* SceneLoadRequest::Complete()
 {
-    if (!scene || (builder && !builder->IsDone())) {
-        CompleteStep();
-        const ScopedMediaPrefetch fetched(media.get());
-        if (builder) builder->Build(std::chrono::steady_clock::duration::max());
+    // A request that was not built on a worker (LoadNow) is built here.
+    while (!BuildStep(std::chrono::steady_clock::duration::max())) {
     }
+    MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max());
     builder.reset();
     plan.reset();
+    fetch.reset();
     media.reset();
     return scene.release();
 }

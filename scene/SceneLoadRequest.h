@@ -1,10 +1,12 @@
-// SceneLoadRequest: the background loader's request for one scene file. Its
-// worker half reads the file, parses it into a plan, and reads the media the
-// plan names into memory (images and the meshes' textures decoded), counting
-// each node as read once its media are in. Its main-thread half builds the
-// scene from the plan and the fetched media, making only the device objects
-// (textures, buffers) and linking the nodes, a few milliseconds' worth per
-// frame. The result is a new Scene the callback's owner takes.
+// SceneLoadRequest: the background loader's request for one scene file. On
+// the worker it reads the file, parses it into a plan and reads the media the
+// plan names into memory (images and the meshes' textures decoded), a short
+// part at a time; then, in the slices the main thread hands the worker, it
+// builds the scene and its objects from the plan and the fetched media,
+// counting each node as it is built. Textures and buffers made there wait
+// for the main thread (platform/DeviceThread.h), which makes them a few
+// milliseconds per frame before the scene is handed over. The result is a
+// new Scene the callback's owner takes.
 #pragma once
 
 #include <memory>
@@ -17,23 +19,28 @@ class MediaPrefetch;
 class MemoryFile;
 class Scene;
 class SceneBuilder;
+class SceneMediaFetch;
 struct SceneFilePlan;
 
 class SceneLoadRequest : public LoadRequest {
 public:
     SceneLoadRequest(const char* fileName, const char* folder);
     ~SceneLoadRequest() override;
-    void Read() override;
+    bool ReadStep() override;
+    bool BuildsOnWorker() const override { return true; }
+    bool BuildStep(std::chrono::steady_clock::duration budget) override;
     bool CompleteStep() override;
     void* Complete() override;
 
 private:
     std::string fileName;
     std::string folder;
+    bool opened = false;
     std::unique_ptr<SceneFilePlan> plan;
     std::unique_ptr<MediaPrefetch> media;
+    std::unique_ptr<SceneMediaFetch> fetch;
     FilePath where;
-    // The scene being built on the main thread, until Complete hands it over.
+    // The scene being built, until Complete hands it over.
     std::unique_ptr<Scene> scene;
     std::unique_ptr<SceneBuilder> builder;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Math.h"
+#include "editor/EditorFiles.h"
 #include "editor/EditorTools.h"
 #include "editor/commands/UndoStack.h"
 #include "effects/Effect.h"
@@ -355,11 +356,15 @@ void EditorTools::ApplyParamValues(const D3DXVECTOR3& values)
     object->SetOrientation(turned);
 }
 
-void EditorTools::SaveAll()
-{
+namespace {
+
+// Saves objects with their effects, counting what was saved and naming what
+// could not be.
+struct ObjectSaver {
     int saved = 0;
     std::vector<std::string> failed;
-    auto save = [&](RenderObject* object) {
+    void operator()(RenderObject* object)
+    {
         bool ok = object->Save();
         if (EffectInstance* instance = object->GetEffect(); instance && instance->GetEffect())
             ok = instance->GetEffect()->Save() && ok;
@@ -367,40 +372,63 @@ void EditorTools::SaveAll()
             ++saved;
         else
             failed.push_back(MessageName(object));
-    };
-
-    std::string message;
-    char text[kMaxMessage + 1];
-    if (!selection.empty()) {
-        for (RenderObject* object : selection) save(object);
-        if (failed.empty() && selection.size() < 2) {
-            std::snprintf(text, sizeof text, "saved %s", MessageName(selection.front()).c_str());
-        } else if (failed.empty()) {
-            std::snprintf(text, sizeof text, "saved all %d selected objects.", saved);
-        } else {
-            std::snprintf(text, sizeof text, "saved %d of %d selected objects; ", saved, int(selection.size()));
-        }
-        message = text;
-    } else {
-        Scene* scene = CurrentScene();
-        std::vector<RenderObject*> all;
-        GetAllObjects(all);
-        for (RenderObject* object : all)
-            if (object->IsModified()) save(object);
-        const bool sceneSaved = scene && SaveScene(scene);
-        std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
-        if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
-        if (!sceneSaved)
-            std::snprintf(text, sizeof text, "could not save scene: %s", file.empty() ? "(no file)" : file.c_str());
-        else if (saved == 0)
-            std::snprintf(text, sizeof text, "saved scene: %s", file.c_str());
-        else
-            std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", saved, file.c_str());
-        message = text;
-        if (!failed.empty()) message += "; ";
     }
-    if (!failed.empty()) message += FailedList(failed, kMaxMessage - message.size());
+};
+
+}  // namespace
+
+void EditorTools::SaveAll()
+{
+    if (selection.empty()) {
+        SaveSceneAndModified();
+        return;
+    }
+    ObjectSaver save;
+    for (RenderObject* object : selection) save(object);
+    char text[kMaxMessage + 1];
+    if (save.failed.empty() && selection.size() < 2)
+        std::snprintf(text, sizeof text, "saved %s", MessageName(selection.front()).c_str());
+    else if (save.failed.empty())
+        std::snprintf(text, sizeof text, "saved all %d selected objects.", save.saved);
+    else
+        std::snprintf(text, sizeof text, "saved %d of %d selected objects; ", save.saved, int(selection.size()));
+    std::string message = text;
+    if (!save.failed.empty()) message += FailedList(save.failed, kMaxMessage - message.size());
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     ShowStatus(message.c_str());
     MessageBeep();
+}
+
+bool EditorTools::SaveSceneAndModified()
+{
+    Scene* scene = CurrentScene();
+    // A scene that was never saved has no file to go to: its name first.
+    std::string newName;
+    const bool named = scene && scene->GetFilePath().GetFullPath()[0];
+    if (scene && !named && !(files && files->AskSceneName(newName))) {
+        ShowStatus("scene not saved: it has no file name yet");
+        return false;
+    }
+    ObjectSaver save;
+    std::vector<RenderObject*> all;
+    GetAllObjects(all);
+    for (RenderObject* object : all)
+        if (object->IsModified()) save(object);
+    const bool sceneSaved = scene && (named ? SaveScene(scene) : SaveSceneAs(scene, newName.c_str()));
+    std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
+    if (!named && !sceneSaved) file = newName;
+    if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
+    char text[kMaxMessage + 1];
+    if (!sceneSaved)
+        std::snprintf(text, sizeof text, "could not save scene: %s", file.empty() ? "(no file)" : file.c_str());
+    else if (save.saved == 0)
+        std::snprintf(text, sizeof text, "saved scene: %s", file.c_str());
+    else
+        std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", save.saved, file.c_str());
+    std::string message = text;
+    if (!save.failed.empty()) message += "; " + FailedList(save.failed, kMaxMessage - message.size() - 2);
+    if (message.size() > kMaxMessage) message.resize(kMaxMessage);
+    ShowStatus(message.c_str());
+    MessageBeep();
+    return sceneSaved;
 }

@@ -67,16 +67,8 @@ const struct {
 } kToolItems[] = {{"Select", kToolSelect}, {"Translate", kToolTranslate}, {"Rotate", kToolRotate},
                   {"Zoom", kToolZoom},     {"ArcRotate", kToolArcRotate}, {"WalkThru", kToolWalkThrough}};
 
-// Five units straight ahead of the current camera, and its orientation.
-void AheadOfCamera(D3DXVECTOR3& position, D3DXQUATERNION& orientation)
-{
-    position = {0, 0, 5};
-    orientation = {0, 0, 0, 1};
-    if (CameraKV* camera = g_CurrentCamera) {
-        orientation = camera->GetOrientation();
-        position = camera->GetPosition() + RotateVectorByQuaternion({0, 0, 5}, orientation);
-    }
-}
+// New lights, cameras and sound nodes stand this far ahead of the camera.
+constexpr float kCreateDistance = 5.0f;
 
 // "Light01", "Light02", ...: the first name the list does not know.
 template <class Find>
@@ -130,11 +122,24 @@ void EditorTools::SaveSelectionByType(bool saveAs)
     if (button) PressFormButton(kFormFiles, button);
 }
 
-void EditorTools::AddCreatedObject(RenderObject* object, const char* status, const char* step)
+void EditorTools::AheadOfCamera(float distance, D3DXVECTOR3& position, D3DXQUATERNION& orientation)
+{
+    position = {0, 0, distance};
+    orientation = {0, 0, 0, 1};
+    if (CameraKV* camera = g_CurrentCamera) {
+        orientation = camera->GetOrientation();
+        position = camera->GetPosition() + RotateVectorByQuaternion({0, 0, distance}, orientation);
+    }
+}
+
+void EditorTools::AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step)
 {
     Scene* scene = CurrentScene();
     if (undoStack) Record(object, kUndoCreated, 0, 0, nullptr, object, kUndoOwnObject);
-    if (scene) scene->AddRenderObject(object);
+    if (scene && transparent)
+        scene->AddTransparentObject(object);
+    else if (scene)
+        scene->AddRenderObject(object);
     const bool silent = !undoStack;
     ClearSelection(silent);
     AddToSelection(object, silent);
@@ -149,13 +154,13 @@ RenderObject* EditorTools::CreateLight()
 {
     D3DXVECTOR3 position;
     D3DXQUATERNION orientation;
-    AheadOfCamera(position, orientation);
+    AheadOfCamera(kCreateDistance, position, orientation);
     char name[64];
     FreeName(name, "Light%.2d", [](const char* n) { return g_LightList && g_LightList->FindByName(n); });
     auto* light = new LightKV(CurrentScene(), name, 1, position, orientation, {1, 1, 1}, true);
     char status[96];
     std::snprintf(status, sizeof status, "created light: %s", name);
-    AddCreatedObject(light, status, "Create Light");
+    AddCreatedObject(light, false, status, "Create Light");
     return light;
 }
 
@@ -163,13 +168,13 @@ RenderObject* EditorTools::CreateCameraNode()
 {
     D3DXVECTOR3 position;
     D3DXQUATERNION orientation;
-    AheadOfCamera(position, orientation);
+    AheadOfCamera(kCreateDistance, position, orientation);
     char name[64];
     FreeName(name, "Camera%.2d", [](const char* n) { return g_CameraNodeList && g_CameraNodeList->FindByName(n); });
     auto* node = new CameraNode(CurrentScene(), position, orientation, 0.9f, name);
     char status[96];
     std::snprintf(status, sizeof status, "created camera: %s", name);
-    AddCreatedObject(node, status, "Create Camera");
+    AddCreatedObject(node, false, status, "Create Camera");
     return node;
 }
 
@@ -184,12 +189,12 @@ RenderObject* EditorTools::CreateSoundNode()
         if (file && file->IsLoaded()) {
             D3DXVECTOR3 position;
             D3DXQUATERNION orientation;
-            AheadOfCamera(position, orientation);
+            AheadOfCamera(kCreateDistance, position, orientation);
             node->SetPosition(position);
             node->Play(true);
             char status[320];
             std::snprintf(status, sizeof status, "opened sound: %s", node->GetName());
-            AddCreatedObject(node, status, "Create Sound");
+            AddCreatedObject(node, false, status, "Create Sound");
             created = node;
         } else {
             delete node;

@@ -77,6 +77,12 @@ void CinematicsCommands::FromCutScene()
     recorder = std::move(built);
 }
 
+bool CinematicsCommands::FliesCamera() const
+{
+    return recorder &&
+        (recorder->GetState() == CameraRecorder::kFlying || recorder->GetState() == CameraRecorder::kRecording);
+}
+
 void CinematicsCommands::Update(float dt)
 {
     if (recorder) recorder->Update(dt);

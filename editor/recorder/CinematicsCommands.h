@@ -33,6 +33,9 @@ public:
     // The recording icon at its place while the recorder's blink is on.
     void Draw() const;
     CameraRecorder* GetRecorder() const { return recorder.get(); }
+    // The recorder flies the camera (flying or recording): the walk-through's
+    // keys and mouse are its.
+    bool FliesCamera() const;
 
 private:
     CameraRecorder& Recorder();

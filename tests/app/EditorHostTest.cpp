@@ -4,7 +4,13 @@
 // itself, on the generated media.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "HostFixture.h"
 #include "ProgramHarness.h"
@@ -14,7 +20,17 @@
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"
 #include "core/Messages.h"
+#include "core/Math.h"
 #include "core/MissingFileLog.h"
+#include "core/Mouse.h"
+#include "core/ScopedSingleton.h"
+#include "editor/EditorForms.h"
+#include "editor/menus/FileMenu.h"
+#include "editor/recorder/CameraRecorder.h"
+#include "effects/Particles.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
+#include "scene/Spline.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenu.h"
 #include "editor/recorder/CinematicsCommands.h"
@@ -77,6 +93,7 @@ TEST_F(EditorHost, OpeningASceneClearsTheHistoryAndUndoTouchesNothingOfTheOldSce
     editor->SetSelection({kept}, false);
 
     auto* opened = new Scene(nullptr);
+    opened->GetFilePath().Set("opened.ksf", nullptr);  // as read from its file
     Node* fresh = AddNode(opened, "fresh");
     editor->OnSceneLoaded(opened);
     EXPECT_EQ(host->GetScene(), opened);
@@ -264,6 +281,329 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(goneAfter);
     EXPECT_EQ(missing, 0);
+}
+
+// The recorder flies the camera with the walk-through's keys: the tool keys
+// W and E do not take them first, and with the walk-through tool current the
+// camera takes one walk step per update, not two.
+class RecorderKeys : public EditorHost {
+protected:
+    void SetUp() override
+    {
+        EditorHost::SetUp();
+        keyboard.emplace(g_Keyboard, false, false);
+        mouse.emplace(g_Mouse, 800, 600);
+        SetInputFeed(&keys);
+    }
+    void TearDown() override
+    {
+        SetInputFeed(nullptr);
+        mouse.reset();
+        keyboard.reset();
+        EditorHost::TearDown();
+    }
+    // The camera's move in one host update with the key held.
+    D3DXVECTOR3 StepWith(int key)
+    {
+        keys.frame = InputFrame();
+        keys.frame.keys[key] = 0x80;
+        PollInputDevices(true);
+        const D3DXVECTOR3 before = mainCamera.GetPosition();
+        host->Update(1.0f / 60);
+        keys.frame = InputFrame();
+        PollInputDevices(true);
+        host->Update(1.0f / 60);
+        return mainCamera.GetPosition() - before;
+    }
+    HeldKeys keys;
+    std::optional<ScopedSingleton<Keyboard>> keyboard;
+    std::optional<ScopedSingleton<Mouse>> mouse;
+};
+
+TEST_F(RecorderKeys, TheRecordersWalkKeysReachItAndTheWalkToolDoesNotStepTwice)
+{
+    // Without the recorder: the walk-through tool's own step, the length of one.
+    editor->SetTool(kToolWalkThrough);
+    const float step = VectorLength(StepWith(KEY_W));
+    ASSERT_GT(step, 0.0f);
+
+    host->GetCinematics()->Run("Activate");
+    ASSERT_TRUE(host->GetCinematics()->FliesCamera());
+    EXPECT_NEAR(VectorLength(StepWith(KEY_W)), step, step * 1e-3f) << "two walk steps in one update";
+
+    // With the select tool the recorder's keys still move the camera, and
+    // W and E leave the tool alone.
+    editor->SetTool(kToolSelect);
+    EXPECT_NEAR(VectorLength(StepWith(KEY_W)), step, step * 1e-3f);
+    EXPECT_NEAR(VectorLength(StepWith(KEY_E)), step, step * 1e-3f);
+    EXPECT_EQ(editor->GetTool(), kToolSelect);
+
+    // Deactivated, W is the move tool's key again and moves no camera.
+    host->GetCinematics()->Run("Deactivate");
+    EXPECT_EQ(VectorLength(StepWith(KEY_W)), 0.0f);
+}
+
+// What a scene holds of one object, to compare a scene with itself read
+// back: kind, name, local pose and the parent's name.
+struct ObjectRecord {
+    int type = 0;
+    std::string name;
+    D3DXVECTOR3 position{0, 0, 0};
+    D3DXQUATERNION orientation{0, 0, 0, 1};
+    std::string parent;
+};
+
+std::vector<ObjectRecord> Describe(const Scene* scene)
+{
+    std::vector<ObjectRecord> out;
+    auto add = [&out](RenderObject* o) {
+        out.push_back({o->GetType(), o->GetName(), o->GetPositionValue(false), o->GetOrientationValue(false),
+                       o->GetParent() ? o->GetParent()->GetName() : ""});
+    };
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i) add(scene->GetOpaqueObject(i));
+    for (int i = 0; i < scene->GetTransparentCount(); ++i) add(scene->GetTransparentObject(i));
+    std::sort(out.begin(), out.end(), [](const ObjectRecord& a, const ObjectRecord& b) {
+        return std::tie(a.type, a.name) < std::tie(b.type, b.name);
+    });
+    return out;
+}
+
+void ExpectSameObjects(const std::vector<ObjectRecord>& expected, const std::vector<ObjectRecord>& actual)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(actual[i].type, expected[i].type);
+        EXPECT_EQ(actual[i].name, expected[i].name);
+        EXPECT_EQ(actual[i].parent, expected[i].parent);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[i].position[c], expected[i].position[c], 1e-3f);
+        const D3DXQUATERNION& a = actual[i].orientation;
+        const D3DXQUATERNION& e = expected[i].orientation;
+        EXPECT_NEAR(std::fabs(a.x * e.x + a.y * e.y + a.z * e.z + a.w * e.w), 1.0f, 1e-4f);
+    }
+}
+
+// A scene made in the editor program as a designer makes it (a mesh, a
+// particle system and a spline opened from files, a light, a camera and a
+// sound created, parents and children), saved through the file panel under
+// the name it asks for, then opened through the panel in the background and
+// saved and opened again under a new name: every object comes back with its
+// kind, name, pose and parent.
+TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const std::filesystem::path level = run.folder / "Level";
+    std::filesystem::create_directories(level);
+    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "KVSounds/AmbientHum.wav", level / "AmbientHum.wav");
+    std::vector<std::string> answers;  // the dialogs' answers in order; none left cancels
+    std::vector<bool> saveDialogs;
+    SetFileDialogHandler([&](const FileDialogRequest& request, char* path) {
+        saveDialogs.push_back(request.save);
+        if (answers.empty()) return 0;
+        std::snprintf(path, 260, "%s", answers.front().c_str());
+        answers.erase(answers.begin());
+        return 1;
+    });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<ObjectRecord> made, opened, reopened;
+    bool progressShown = false, savedFirst = false, savedAgain = false;
+    int missing = -1, phase = 0;
+    const Scene* before = nullptr;
+    const auto path = [&](const char* name) { return (level / name).string(); };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        keys.frame = InputFrame();
+        const bool loaded = host->GetScene() != before && !editor->GetEditorForm(kFormLoadProgress)->IsVisible();
+        if (phase == 0) {
+            MeshBuilder cube;
+            for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
+            cube.Save(path("box.kmf").c_str());
+            auto* written = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), "spark.kps");
+            written->SaveTo(path("spark.kps").c_str());
+            delete written;
+            Spline(nullptr, std::vector<D3DXVECTOR3>{{0, 0, 0}, {4, 0, 0}, {4, 0, 4}}, 0)
+                .WriteFile(path("path.kph").c_str());
+            answers = {path("box.kmf"), path("spark.kps"), path("path.kph"), path("AmbientHum.wav"), path("made.ksf")};
+            for (const char* button : {"bnOpenMesh", "bnOpenSystem", "bnOpenSpline"})
+                editor->PressFormButton(kFormFiles, button);
+            Scene* scene = host->GetScene();
+            RenderObject* mesh = scene->FindRenderObject("box.kmf", -1);
+            RenderObject* system = scene->FindRenderObject("spark.kps", -1);
+            RenderObject* light = editor->CreateLight();
+            RenderObject* camera = editor->CreateCameraNode();
+            RenderObject* sound = editor->CreateSoundNode();
+            ASSERT_TRUE(mesh && system && light && camera && sound);
+            mesh->SetPosition({1, 2, 3});
+            mesh->SetOrientation(QuaternionFromYawPitchRoll(0.5f, 0.25f, 0));
+            AttachToParent(mesh, light);
+            AttachToParent(light, camera);
+            AttachToParent(mesh, system);
+            light->SetPosition({0, 1.5f, 0});
+            camera->SetPosition({0, 0, -2});
+            made = Describe(scene);
+            editor->PressFormButton(kFormFiles, "bnSaveScene");
+            savedFirst = std::filesystem::exists(path("made.ksf"));
+            // Opened again over the scene it was made in.
+            answers = {path("made.ksf")};
+            before = host->GetScene();
+            editor->PressFormButton(kFormFiles, "bnOpenScene");
+            progressShown = editor->GetEditorForm(kFormLoadProgress)->IsVisible();
+            phase = 1;
+        } else if (phase == 1 && loaded) {
+            opened = Describe(host->GetScene());
+            missing = ReportMissingFiles();
+            answers = {path("again.ksf")};
+            editor->PressFormButton(kFormFiles, "bnSaveAsScene");
+            savedAgain = std::filesystem::exists(path("again.ksf"));
+            answers = {path("again.ksf")};
+            before = host->GetScene();
+            editor->PressFormButton(kFormFiles, "bnOpenScene");
+            phase = 2;
+        } else if (phase == 2 && loaded) {
+            reopened = Describe(host->GetScene());
+            RequestShutdown();
+        }
+        if (pass > 3000) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    ASSERT_EQ(made.size(), 6u);
+    for (int type = kTypeMesh; type <= kTypeSoundNode; ++type)
+        EXPECT_EQ(std::count_if(made.begin(), made.end(), [type](const ObjectRecord& r) { return r.type == type; }), 1)
+            << "no object of type " << type;
+    EXPECT_TRUE(savedFirst);
+    // Four opens (the sound's too), the unsaved scene's Save asking for a
+    // name, an open, the save-as and the last open.
+    EXPECT_EQ(saveDialogs, (std::vector<bool>{false, false, false, false, true, false, true, false}));
+    EXPECT_TRUE(progressShown);
+    ExpectSameObjects(made, opened);
+    EXPECT_EQ(missing, 0);
+    EXPECT_TRUE(savedAgain);
+    ExpectSameObjects(made, reopened);
+}
+
+// Every entry of the menu bar and the quad menu chosen in turn in the editor
+// program, then Escape: afterwards the editor still takes input, a click
+// picks an object under it and the view keys turn the view. Exit is left
+// out (it ends the program), file dialogs are cancelled.
+TEST(EditorProgram, EveryMenuEntryThenEscapeLeavesTheEditorTakingInput)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    SetFileDialogHandler([](const FileDialogRequest&, char*) { return 0; });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    struct Entry {
+        std::string label;
+        bool quad;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::string> stuck;
+    size_t next = 0;
+    int step = 0;
+    MeshKV* box = nullptr;
+    Scene* editorScene = nullptr;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        Scene* scene = host->GetScene();
+        keys.frame = InputFrame();
+        if (entries.empty()) {
+            for (size_t m = 0; m < editor->GetFileMenu()->GetMenuCount(); ++m)
+                for (const FileMenuItem& item : editor->GetFileMenu()->GetMenu(m)->items)
+                    if (item.callback && std::string(item.label) != "Exit") entries.push_back({item.label, false});
+            QuadMenu* quad = editor->GetQuadMenuWidget();
+            for (int q = 0; q < 4; ++q)
+                for (int i = 0; i < quad->GetItemCount(q); ++i)
+                    if (quad->GetItem(q, i)->callback) entries.push_back({quad->GetItem(q, i)->label, true});
+            MeshBuilder cube;
+            for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
+            box = cube.Build("box.kmf").release();
+            scene->AddRenderObject(box);
+            editorScene = scene;
+        }
+        if (next >= entries.size() || pass > 20000) {
+            RequestShutdown();
+            return;
+        }
+        const Entry& entry = entries[next];
+        const auto fail = [&](const char* what) { stuck.push_back(entry.label + ": " + what); };
+        const int now = step++;
+        switch (now) {
+        case 0:
+            if (entry.quad) {
+                QuadMenuItem* item = editor->GetQuadMenuWidget()->FindItem(entry.label.c_str());
+                item->callback(item);
+            } else {
+                for (size_t m = 0; m < editor->GetFileMenu()->GetMenuCount(); ++m)
+                    for (FileMenuItem& item : editor->GetFileMenu()->GetMenu(m)->items)
+                        if (entry.label == item.label) {
+                            item.callback(&item, 0);
+                            if (item.IsEnabled()) item.callback(&item, 1);
+                        }
+            }
+            break;
+        case 1: keys.frame.keys[KEY_ESCAPE] = 0x80; break;
+        case 2:
+            // Back to the select tool as a designer would: a right click
+            // leaves the walk-through, Q picks the select tool otherwise.
+            if (editor->GetTool() == kToolWalkThrough)
+                keys.frame.mouse.buttons[1] = 0x80;
+            else
+                keys.frame.keys[KEY_Q] = 0x80;
+            break;
+        case 3: {
+            // The box where it can be picked: in the scene, shown, nothing
+            // selected, framed in a perspective view.
+            if (host->GetTest()) fail("the test mode is still running");
+            if (scene != editorScene || !scene->ContainsOpaque(box)) fail("the scene changed");
+            editor->UnhideAll(true);
+            editor->ClearSelection(true);
+            host->SetView(0);
+            g_CurrentCamera->SetPosition({0, 0, -6});
+            g_CurrentCamera->SetOrientation({0, 0, 0, 1});
+            g_CurrentCamera->Update(0);
+            break;
+        }
+        case 4:
+        case 5: {
+            const IntSize layout = host->GetLayoutSize();
+            const D3DXVECTOR2 at =
+                ProjectToScreen({0, 0, 0}, g_CurrentCamera->GetView(), g_CurrentCamera->GetProjection(), layout);
+            keys.frame.cursorX = int(at.x);
+            keys.frame.cursorY = int(at.y);
+            keys.frame.mouse.buttons[0] = now == 4 ? 0x80 : 0;
+            break;
+        }
+        case 6:
+            if (editor->GetSelectionCount() != 1) fail("a click selected nothing");
+            keys.frame.keys[KEY_T] = 0x80;
+            break;
+        case 7: break;
+        case 8:
+            if (host->GetView() != 1) fail("T did not turn the view");
+            editor->ClearSelection(true);
+            step = 0;
+            ++next;
+            break;
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_GT(entries.size(), 60u);
+    EXPECT_EQ(next, entries.size());
+    for (const std::string& s : stuck) ADD_FAILURE() << s;
 }
 
 }  // namespace

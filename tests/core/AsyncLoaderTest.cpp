@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,22 +26,31 @@ struct FakeBuild {
     bool finished = false;
     std::vector<std::string> built;
     std::vector<std::string> called;
+    // Each build slice: its thread, and whether the update lock was held.
+    std::vector<std::thread::id> sliceThreads;
+    std::vector<bool> sliceLocked;
+    std::mutex* updateLock = nullptr;
 };
 FakeBuild* g_build = nullptr;
 
 void* FakeScene(int i) { return reinterpret_cast<void*>(uintptr_t(0x1000 + 16 * i)); }
 
-// Its worker half is the build; its main-thread half hands out the result,
-// after two further polls for a file whose name starts with "Slow".
+// Its worker half reads in one part; a file whose name starts with "Built"
+// then builds three pieces on the worker, one per slice; its main-thread
+// half hands out the result, after two further polls for a file whose name
+// starts with "Slow".
 class FakeRequest : public LoadRequest {
 public:
     explicit FakeRequest(const char* fileName)
         : fileName(fileName), partsLeft(this->fileName.starts_with("Slow") ? 2 : 0)
     {}
-    void Read() override
+    bool BuildsOnWorker() const override { return fileName.starts_with("Built"); }
+    bool BuildStep(std::chrono::steady_clock::duration) override;
+    bool ReadStep() override
     {
         SetObjectCount(3);
-        AddObjectRead();
+        // One that builds on the worker counts as it builds.
+        if (!BuildsOnWorker()) AddObjectRead();
         std::unique_lock<std::mutex> hold(g_build->m);
         g_build->started = true;
         g_build->cv.notify_all();
@@ -48,6 +58,7 @@ public:
         g_build->built.push_back(fileName);
         g_build->finished = true;
         number = int(g_build->built.size());
+        return true;
     }
     bool CompleteStep() override { return partsLeft-- <= 0; }
     void* Complete() override { return FakeScene(number); }
@@ -57,6 +68,21 @@ private:
     int number = 0;
     int partsLeft;
 };
+
+bool FakeRequest::BuildStep(std::chrono::steady_clock::duration)
+{
+    // Asked from another thread: the worker itself may not try a lock it holds.
+    std::mutex* lock = g_build->updateLock;
+    const bool free = std::async(std::launch::async, [lock] {
+                          const bool got = lock->try_lock();
+                          if (got) lock->unlock();
+                          return got;
+                      }).get();
+    g_build->sliceThreads.push_back(std::this_thread::get_id());
+    g_build->sliceLocked.push_back(!free);
+    AddObjectRead();
+    return int(g_build->sliceThreads.size()) == GetObjectCount();
+}
 
 std::unique_ptr<LoadRequest> BuildScene(const char* fileName, const char*)
 {
@@ -76,6 +102,7 @@ protected:
         g_build = &build;
         g_CoreImports.makeLoadRequest = BuildScene;
         updateLock = new std::mutex();
+        build.updateLock = updateLock;
         loader = std::make_unique<AsyncLoader>(&updateLock);
     }
     void TearDown() override
@@ -255,6 +282,50 @@ TEST_F(AsyncLoaderTest, ARequestCompletingInPartsHoldsBackTheOnesAfterItUntilItI
     loader->WaitUntilIdle();
     loader->Poll();
     EXPECT_EQ(build.called.size(), 2u);
+}
+
+// The worker builds only in the slices Poll hands it, one per Poll, inside
+// the update lock and while Poll waits; the counters follow the pieces
+// built, and the last slice's request completes in that same Poll.
+TEST_F(AsyncLoaderTest, TheWorkerBuildsOneSlicePerPollInsideTheUpdateLock)
+{
+    loader->Request("Built.ksf", nullptr, nullptr, Record, 4);
+    while (!loader->IsWaitingToBuild()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(build.sliceThreads.empty()) << "built before any Poll";
+    int declared = -1, read = -1;
+    loader->GetProgress(declared, read);
+    EXPECT_EQ(declared, 3);
+    EXPECT_EQ(read, 0) << "counted before anything was built";
+
+    for (int slice = 1; slice <= 2; ++slice) {
+        loader->Poll();
+        EXPECT_EQ(build.sliceThreads.size(), size_t(slice)) << "Poll returned before its slice ran";
+        loader->GetProgress(declared, read);
+        EXPECT_EQ(read, slice);
+        EXPECT_TRUE(build.called.empty());
+    }
+    loader->Poll();
+    ASSERT_EQ(build.sliceThreads.size(), 3u);
+    EXPECT_EQ(build.called, (std::vector<std::string>{"Built.ksf||4|" + std::to_string(uintptr_t(FakeScene(1)))}));
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_NE(build.sliceThreads[i], std::this_thread::get_id()) << "slice " << i << " ran on the main thread";
+        EXPECT_TRUE(build.sliceLocked[i]) << "slice " << i << " ran outside the update lock";
+    }
+}
+
+// A worker waiting for its next slice stops with the loader; the request
+// is dropped without its callback.
+TEST_F(AsyncLoaderTest, AWorkerWaitingToBuildStopsWithTheLoader)
+{
+    loader->Request("Built.ksf", nullptr, nullptr, Record, 5);
+    while (!loader->IsWaitingToBuild()) std::this_thread::yield();
+    loader->Poll();
+    loader->WaitUntilIdle();
+    EXPECT_FALSE(loader->IsRunning());
+    loader->Poll();
+    EXPECT_EQ(build.sliceThreads.size(), 1u);
+    EXPECT_TRUE(build.called.empty());
 }
 
 }  // namespace

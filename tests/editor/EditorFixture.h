@@ -108,6 +108,11 @@ public:
     bool AreEffectsOn() const override { return true; }
     float GetLayoutAspect() const override { return float(kWidth) / float(kHeight); }
     void EnterTest(bool) override { ++testsEntered; }
+    std::vector<int> testKinds{2};
+    int testIndex = 0;
+    std::vector<int> GetTestKinds() const override { return testKinds; }
+    int GetTestIndex() const override { return testIndex; }
+    void SetTestIndex(int index) override { testIndex = index; }
     bool IsPhysicsRunning() const override { return physicsRunning; }
     int GetView() const override { return view; }
     void SetView(int v) override { view = v; }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
+#include "platform/DeviceThread.h"
 #include "platform/OffscreenDevice.h"
 
 namespace {
@@ -352,4 +356,66 @@ TEST_F(GraphicsDevice3DTest, AProjectionHoldsUntilChangedWhateverIsDrawnBetween)
     EXPECT_EQ(At(2, 2)[2], 255);
     EXPECT_EQ(At(48, 32)[0], 255);
     EXPECT_EQ(At(48, 32)[1], 255);
+}
+
+// Textures and buffers made and written on another thread, where no GL
+// context is current (the background loader's worker), wait for the
+// device's thread: made resident there, by the drain or at their first draw,
+// they draw what was written.
+TEST_F(GraphicsDevice3DTest, ResourcesMadeOnAnotherThreadDrawOnceTheDeviceThreadMakesThemResident)
+{
+    struct V {
+        float x, y, z, u, v;
+    };
+    const V q[4] = {{-50, 50, 20, 0, 0}, {50, 50, 20, 1, 0}, {-50, -50, 20, 0, 1}, {50, -50, 20, 1, 1}};
+    GraphicsTexture* drained = nullptr;  // made resident by the drain
+    GraphicsTexture* lazy = nullptr;  // by its first draw
+    GraphicsVertexBuffer* quad = nullptr;
+    const int waitingBefore = GetDeferredResourceCount();
+    std::thread worker([&] {
+        const auto make = [&](const uint8_t(&bgra)[8]) {
+            GraphicsTexture* tex = nullptr;
+            if (dev->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex) != S_OK) return tex;
+            D3DLOCKED_RECT r;
+            tex->LockRect(0, &r, nullptr, 0);
+            std::memcpy(r.pBits, bgra, sizeof bgra);
+            tex->UnlockRect(0);
+            return tex;
+        };
+        drained = make({0, 0, 255, 255, 0, 255, 0, 255});  // red | green
+        lazy = make({255, 0, 0, 255, 255, 0, 0, 255});  // blue
+        if (dev->CreateVertexBuffer(sizeof q, 0, D3DFVF_XYZ | D3DFVF_TEX1, D3DPOOL_MANAGED, &quad) != S_OK) return;
+        BYTE* data = nullptr;
+        quad->Lock(0, 0, &data, 0);
+        std::memcpy(data, q, sizeof q);
+        quad->Unlock();
+    });
+    worker.join();
+    ASSERT_TRUE(drained && lazy && quad);
+    EXPECT_EQ(GetDeferredResourceCount(), waitingBefore + 3);
+    // A drain with no time left still makes one.
+    EXPECT_FALSE(MakeDeferredResourcesResident(std::chrono::nanoseconds(0)));
+    EXPECT_EQ(GetDeferredResourceCount(), waitingBefore + 2);
+
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    dev->SetStreamSource(0, quad, sizeof(V));
+    dev->SetTexture(0, drained);
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+    EXPECT_EQ(At(10, 32)[0], 255);
+    EXPECT_EQ(At(54, 32)[1], 255);
+    px.clear();
+    dev->SetTexture(0, lazy);
+    ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+    EXPECT_EQ(At(10, 32)[2], 255);
+    EXPECT_EQ(At(10, 32)[0], 0);
+    EXPECT_TRUE(MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max()));
+    EXPECT_EQ(GetDeferredResourceCount(), 0);
+
+    dev->SetTexture(0, nullptr);
+    dev->SetStreamSource(0, nullptr, 0);
+    drained->Release();
+    lazy->Release();
+    quad->Release();
 }

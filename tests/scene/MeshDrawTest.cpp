@@ -484,8 +484,9 @@ TEST_F(MeshDrawTest, ClonesDrawAndSaveAfterTheFirstNodeGoesAndTheLastReleasesThe
     EXPECT_EQ(vertices->Release(), held - 2) << "the last node kept the shared buffer";
 }
 
-// The background loader reads the scene file on its worker and builds the
-// scene, its mesh and the mesh's texture on this thread, where the device is.
+// The background loader reads the scene file and builds the scene, its mesh
+// and the mesh's texture on its worker, where no GL context is current; the
+// texture's pixels reach the device from this thread, where the device is.
 TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
 {
     WriteStrip(Path("strip.tga"));
@@ -507,9 +508,10 @@ TEST_F(MeshDrawTest, SceneLoadedInTheBackgroundDrawsWithItsTexture)
     loader.Request(
         "quad.ksf", dir.string().c_str(), nullptr, [](LoadNode* node) { loaded = static_cast<Scene*>(node->result); },
         0);
-    while (loader.IsRunning()) std::this_thread::yield();
-    EXPECT_EQ(scenes.GetCount(), 0) << "the worker made a scene";
-    loader.Poll();
+    for (int polls = 0; !loaded && polls < 100000; ++polls) {
+        loader.Poll();
+        std::this_thread::yield();
+    }
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(scenes.GetCount(), 1);
     auto* quad = static_cast<MeshKV*>(loaded->FindRenderObject("quad.kmf", 0));

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -112,8 +113,9 @@ TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
     EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
 }
 
-// The worker half reads every file the scene needs: with the folder emptied
-// after it, the main thread still builds the whole scene and misses nothing.
+// The worker's reading fetches every file the scene needs: with the folder
+// emptied after it, the scene is still built whole and misses nothing. The
+// counters follow the building, not the reading.
 TEST_F(SceneFileTest, TheBackgroundLoadersWorkerReadsEveryFileTheSceneNeeds)
 {
     WriteText("tex.tga", std::string(18, '\0'));
@@ -128,10 +130,16 @@ TEST_F(SceneFileTest, TheBackgroundLoadersWorkerReadsEveryFileTheSceneNeeds)
               "}\r\nend_file\r\n");
     const int missingBefore = g_MissingFileLog->GetCount();
     std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("worker.ksf", dir.string().c_str());
-    request->Read();
-    EXPECT_EQ(request->GetObjectsRead(), 2);
+    while (!request->ReadStep()) {
+    }
+    EXPECT_EQ(request->GetObjectCount(), 2);
+    EXPECT_EQ(request->GetObjectsRead(), 0);
     for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path());
 
+    ASSERT_TRUE(request->BuildsOnWorker());
+    while (!request->BuildStep(std::chrono::steady_clock::duration::max())) {
+    }
+    EXPECT_EQ(request->GetObjectsRead(), 2);
     std::unique_ptr<Scene> scene(static_cast<Scene*>(request->Complete()));
     ASSERT_EQ(CountNodes(scene.get()), 2);
     auto* mesh = static_cast<MeshKV*>(scene->FindRenderObject("textured.kmf", 0));

@@ -1,0 +1,199 @@
+#include "editor/EditorFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/FilePath.h"
+#include "editor/EditorTools.h"
+#include "effects/Particles.h"
+#include "scene/MeshKV.h"
+#include "scene/RenderObject.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
+#include "scene/SceneHost.h"
+#include "scene/Spline.h"
+#include "ui/UIBaseControl.h"
+#include "ui/UIForm.h"
+
+// What the dialogs ask for each kind of file.
+struct EditorFiles::Kind {
+    int type;  // the render-object type; 0 a scene
+    const char* noun;
+    const char* filter;  // description and pattern pairs, "\0"-ended
+    const char* folder;  // where the dialog starts: the kind's media folder
+    const char* extension;
+    const char* openStep;  // the undo step of opening one
+};
+
+namespace {
+
+constexpr EditorFiles::Kind kScene = {0, "scene", "Scene File (*.ksf)\0*.ksf\0", "KVScenes", "ksf", "Open Scene"};
+constexpr EditorFiles::Kind kObjectKinds[] = {
+    {kTypeMesh, "mesh", "Mesh File (*.kmf)\0*.kmf\0", "KVMeshes", "kmf", "Open Mesh"},
+    {kTypeParticles, "particle system", "Particle System (*.kps)\0*.kps\0", "KVParticles", "kps",
+     "Open Particle System"},
+    {kTypeSpline, "spline", "Spline File (*.kph)\0*.kph\0", "KVSplines", "kph", "Open Spline"},
+};
+
+const EditorFiles::Kind* KindOfType(int type)
+{
+    for (const EditorFiles::Kind& kind : kObjectKinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+// An opened object stands this far ahead of the camera at least, and far
+// enough that the whole of it is in front.
+constexpr float kOpenDistance = 5.0f;
+
+// The panel's buttons and what they do.
+struct PanelButton {
+    const char* name;
+    bool (*run)(EditorFiles& files, EditorTools& editor);
+};
+constexpr PanelButton kPanelButtons[] = {
+    {"bnOpenScene", [](EditorFiles& f, EditorTools&) { return f.OpenScene(); }},
+    {"bnSaveScene", [](EditorFiles&, EditorTools& e) { return e.SaveSceneAndModified(); }},
+    {"bnSaveAsScene", [](EditorFiles& f, EditorTools&) { return f.SaveSceneAs(); }},
+    {"bnOpenMesh", [](EditorFiles& f, EditorTools&) { return f.OpenMesh(); }},
+    {"bnSaveMesh", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeMesh, false); }},
+    {"bnSaveAsMesh", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeMesh, true); }},
+    {"bnOpenSystem", [](EditorFiles& f, EditorTools&) { return f.OpenParticles(); }},
+    {"bnSaveSystem", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeParticles, false); }},
+    {"bnSaveAsSystem", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeParticles, true); }},
+    {"bnOpenSpline", [](EditorFiles& f, EditorTools&) { return f.OpenSpline(); }},
+    {"bnSaveSpline", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeSpline, false); }},
+    {"bnSaveAsSpline", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeSpline, true); }},
+};
+
+void OnPanelButton(UIForm*, UIBaseControl* control)
+{
+    EditorTools* editor = g_EditorTools;
+    if (!editor || !editor->GetFiles() || !control) return;
+    for (const PanelButton& button : kPanelButtons)
+        if (control->GetName() == button.name) button.run(*editor->GetFiles(), *editor);
+}
+
+// "opened mesh: name" with the name cut to fit the status line.
+void Report(EditorTools& editor, const char* what, const char* noun, const char* name)
+{
+    char text[260];
+    std::snprintf(text, sizeof text, "%s %s: %.200s", what, noun, name && *name ? name : "(unnamed)");
+    editor.ShowStatus(text);
+}
+
+}  // namespace
+
+EditorFiles::EditorFiles(EditorTools& editor_) : editor(editor_) {}
+
+void EditorFiles::Bind(UIForm* panel)
+{
+    if (!panel) return;
+    for (const PanelButton& button : kPanelButtons) panel->SetControlCallback(button.name, OnPanelButton, kUIAction);
+}
+
+bool EditorFiles::Ask(const Kind& kind, bool save, std::string& path, const char* suggested)
+{
+    const EditorShellHooks& hooks = editor.GetShellHooks();
+    char buffer[260] = {};
+    if (suggested) std::snprintf(buffer, sizeof buffer, "%s", suggested);
+    const bool chosen = save
+        ? hooks.saveFileDialog && hooks.saveFileDialog(kind.filter, buffer, kind.folder, kind.extension)
+        : hooks.openFileDialog && hooks.openFileDialog(kind.filter, buffer, kind.folder);
+    if (!chosen || !buffer[0]) return false;
+    path = buffer;
+    return true;
+}
+
+bool EditorFiles::AskSceneName(std::string& path)
+{
+    const Scene* scene = editor.GetHost().GetScene();
+    const char* current = scene ? scene->GetFilePath().GetFileName() : nullptr;
+    return Ask(kScene, true, path, current && *current ? current : "Untitled.ksf");
+}
+
+bool EditorFiles::OpenScene()
+{
+    std::string path;
+    if (!Ask(kScene, false, path, nullptr)) return false;
+    editor.OpenSceneInBackground(path.c_str(), nullptr, nullptr);
+    return true;
+}
+
+bool EditorFiles::OpenMesh() { return OpenObject(*KindOfType(kTypeMesh)); }
+bool EditorFiles::OpenParticles() { return OpenObject(*KindOfType(kTypeParticles)); }
+bool EditorFiles::OpenSpline() { return OpenObject(*KindOfType(kTypeSpline)); }
+
+bool EditorFiles::OpenObject(const Kind& kind)
+{
+    std::string path;
+    if (!Ask(kind, false, path, nullptr)) return false;
+    Scene* scene = editor.GetHost().GetScene();
+    RenderObject* object = nullptr;
+    bool loaded = false;
+    bool transparent = false;
+    // Loaded as a scene file loads them: a file that is loaded already
+    // makes a clone sharing its data.
+    if (kind.type == kTypeMesh) {
+        auto* mesh = new MeshKV(scene, path.c_str(), nullptr, nullptr, false);
+        loaded = mesh->GetAssetName().IsLoaded() != 0;
+        transparent = mesh->GetRenderPass() != 0;
+        object = mesh;
+    } else if (kind.type == kTypeParticles) {
+        auto* particles = new Particles(scene, path.c_str(), nullptr, nullptr, true);
+        loaded = particles->GetAssetName().IsLoaded() != 0;
+        transparent = true;
+        object = particles;
+    } else if (kind.type == kTypeSpline) {
+        auto* spline = new Spline(scene, path.c_str(), nullptr, nullptr);
+        loaded = spline->GetFilePath().IsLoaded() != 0;
+        object = spline;
+    }
+    const char* slash = std::max(std::strrchr(path.c_str(), '/'), std::strrchr(path.c_str(), '\\'));
+    const char* name = slash ? slash + 1 : path.c_str();
+    if (!object || !loaded) {
+        delete object;  // its loader logged the file
+        Report(editor, "could not open", kind.noun, name);
+        editor.MessageBeep();
+        return false;
+    }
+    D3DXVECTOR3 position;
+    D3DXQUATERNION orientation;
+    EditorTools::AheadOfCamera(std::max(kOpenDistance, 2.0f * object->GetBoundingRadius()), position, orientation);
+    object->SetPosition(position);
+    char status[260];
+    std::snprintf(status, sizeof status, "opened %s: %.200s", kind.noun, object->GetName());
+    editor.AddCreatedObject(object, transparent, status, kind.openStep);
+    return true;
+}
+
+bool EditorFiles::SaveSceneAs()
+{
+    Scene* scene = editor.GetHost().GetScene();
+    std::string path;
+    if (!scene || !AskSceneName(path)) return false;
+    const bool saved = ::SaveSceneAs(scene, path.c_str());
+    Report(editor, saved ? "saved scene" : "could not save scene", "as", path.c_str());
+    editor.MessageBeep();
+    return saved;
+}
+
+bool EditorFiles::SaveSelected(int type, bool askName)
+{
+    const Kind* kind = KindOfType(type);
+    RenderObject* object = editor.GetSelectionCount() == 1 ? editor.GetFirstSelected() : nullptr;
+    if (!kind || !object || object->GetType() != type) {
+        char text[96];
+        std::snprintf(text, sizeof text, "select one %s to save it", kind ? kind->noun : "object");
+        editor.ShowStatus(text);
+        editor.MessageBeep();
+        return false;
+    }
+    std::string path;
+    if (askName && !Ask(*kind, true, path, object->GetName())) return false;
+    const bool saved = askName ? object->SaveAs(path.c_str()) : object->Save();
+    Report(editor, saved ? "saved" : "could not save", kind->noun, askName ? path.c_str() : object->GetName());
+    editor.MessageBeep();
+    return saved;
+}

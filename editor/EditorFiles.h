@@ -1,0 +1,48 @@
+// EditorFiles: the editor's file panel (form 2, "edFiles.kfr") and what its
+// buttons do. Open asks for a file with the program's file dialog: a scene
+// is opened in the background while the load-progress form shows; a mesh, a
+// particle system or a spline is loaded through the engine's own loaders
+// (a file already loaded becomes a clone) and placed ahead of the camera as
+// one undoable step. Save writes the scene with its modified objects, or the
+// one selected mesh, particle system or spline, through the engine's
+// writers; save-as asks for a name first (for an object the file written is
+// a copy: the node keeps its own file), and so does saving a scene that was
+// never saved. The status line says what happened.
+#pragma once
+
+#include <string>
+
+class EditorTools;
+class UIForm;
+
+class EditorFiles {
+public:
+    explicit EditorFiles(EditorTools& editor_);
+    EditorFiles(const EditorFiles&) = delete;
+    EditorFiles& operator=(const EditorFiles&) = delete;
+
+    // Gives the panel's buttons their actions.
+    void Bind(UIForm* panel);
+
+    // Each asks for the file first; false when nothing was opened.
+    bool OpenScene();
+    bool OpenMesh();
+    bool OpenParticles();
+    bool OpenSpline();
+    // The scene under a name the user gives.
+    bool SaveSceneAs();
+    // The one selected object of the render-object type (mesh, particle
+    // system or spline), under its own file or, with askName, a new one.
+    bool SaveSelected(int type, bool askName);
+    // A name to save the scene under, from the save dialog; false when cancelled.
+    bool AskSceneName(std::string& path);
+
+    // What the dialogs ask for one kind of file (EditorFiles.cpp).
+    struct Kind;
+
+private:
+    bool OpenObject(const Kind& kind);
+    bool Ask(const Kind& kind, bool save, std::string& path, const char* suggested);
+
+    EditorTools& editor;
+};

@@ -1,0 +1,47 @@
+// DeviceThread: the thread that owns the graphics device (its GL context is
+// current there and nowhere else), and the device resources made on another
+// thread. The background loader's worker builds scenes whose meshes, particle
+// systems and textures make vertex buffers and textures; no GL context is
+// current on that thread, so such a resource keeps what was written in memory
+// and waits in a list until the device thread makes its GL objects: in
+// MakeDeferredResourcesResident, a few milliseconds per frame, or at its first
+// use there, whichever comes first. GL names let go of on another thread are
+// deleted on the device thread the same way.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+
+// A device resource whose GL objects wait for the device thread.
+class DeferredDeviceResource {
+public:
+    virtual ~DeferredDeviceResource() = default;
+    // On the device thread: makes the GL objects and uploads what was written.
+    virtual void MakeResident() = 0;
+
+protected:
+    friend void DeferDeviceResource(DeferredDeviceResource*);
+    friend void ForgetDeferredDeviceResource(DeferredDeviceResource*);
+    friend bool MakeDeferredResourcesResident(std::chrono::steady_clock::duration);
+    std::atomic<bool> deferred{false};  // listed, waiting for the device thread
+};
+
+// The calling thread becomes the device's (the device calls it when it is made).
+void SetDeviceThread();
+// True on the device's thread, and on every thread while no device was made.
+bool OnDeviceThread();
+// Lists the resource (once) until the device thread makes it resident.
+void DeferDeviceResource(DeferredDeviceResource* resource);
+// Drops the resource from the list: it is resident, or being destroyed.
+void ForgetDeferredDeviceResource(DeferredDeviceResource* resource);
+// A texture or buffer name let go of off the device thread, deleted there later.
+void DeferTextureDeletion(unsigned name);
+void DeferBufferDeletion(unsigned name);
+// On the device thread: deletes the names let go of elsewhere, then makes the
+// listed resources resident, in the order they were listed, until the budget
+// is spent (at least one is made); true when none is left waiting.
+bool MakeDeferredResourcesResident(std::chrono::steady_clock::duration budget);
+int GetDeferredResourceCount();
+// The device is going with its context: names waiting for deletion are
+// forgotten (the context takes them along).
+void DropDeferredDeletions();

@@ -1,0 +1,243 @@
+// The file panel's buttons as a designer presses them, with the file dialog
+// answered by the test: opening a mesh, a particle system or a spline places
+// it ahead of the camera in one undoable step; the save buttons write the
+// selected object, or a copy under a name asked for; a scene never saved
+// asks for its name before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/MessageBox.h"
+#include "editor/EditorFiles.h"
+#include "effects/Particles.h"
+#include "scene/LightKV.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
+#include "scene/Spline.h"
+#include "tests/editor/EditorFixture.h"
+
+namespace editortest {
+namespace {
+
+class FilePanel : public EditorTest {
+public:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        SetMessageBoxHandler([](const char*, const char*, unsigned) { return int(IDOK); });
+        EditorShellHooks& hooks = editor->GetShellHooks();
+        hooks.openFileDialog = [this](const char* filter, char* path, const char* folder) {
+            asked.push_back({false, filter, folder});
+            std::snprintf(path, 260, "%s", answer.c_str());
+            return !answer.empty();
+        };
+        hooks.saveFileDialog = [this](const char* filter, char* path, const char* folder, const char* extension) {
+            asked.push_back({true, filter, folder});
+            suggested = path;
+            lastExtension = extension ? extension : "";
+            std::snprintf(path, 260, "%s", answer.c_str());
+            return !answer.empty();
+        };
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(nullptr);
+        EditorTest::TearDown();
+    }
+    void Press(const char* button) { editor->PressFormButton(kFormFiles, button); }
+
+    struct Asked {
+        bool save;
+        std::string filter;  // the first description
+        std::string folder;
+    };
+    std::vector<Asked> asked;
+    std::string answer;  // what the dialog answers; empty cancels
+    std::string suggested;
+    std::string lastExtension;
+};
+
+void WriteMesh(const char* path)
+{
+    MeshBuilder cube;
+    for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
+    ASSERT_TRUE(cube.Save(path));
+}
+
+void WriteParticles(const char* path)
+{
+    auto* system = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), path);
+    ASSERT_TRUE(system->SaveTo(path));
+    delete system;
+}
+
+void WriteSpline(const char* path)
+{
+    Spline spline(nullptr, std::vector<D3DXVECTOR3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, 0);
+    ASSERT_TRUE(spline.WriteFile(path));
+}
+
+TEST_F(FilePanel, EachKindOpensAheadOfTheCameraSelectedInOneUndoStep)
+{
+    struct Case {
+        const char* button;
+        const char* file;
+        void (*write)(const char*);
+        int type;
+        const char* filter;
+        const char* folder;
+        const char* step;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"bnOpenMesh", "box.kmf", WriteMesh, kTypeMesh, "Mesh File (*.kmf)", "KVMeshes", "Open Mesh", false},
+        {"bnOpenSystem", "spark.kps", WriteParticles, kTypeParticles, "Particle System (*.kps)", "KVParticles",
+         "Open Particle System", true},
+        {"bnOpenSpline", "path.kph", WriteSpline, kTypeSpline, "Spline File (*.kph)", "KVSplines", "Open Spline",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        c.write(c.file);
+        answer = std::filesystem::absolute(c.file).string();
+        asked.clear();
+        const size_t steps = History().GetStepCount();
+        const std::vector<RenderObject*> selectedBefore = editor->GetSelectionList();
+        Press(c.button);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_FALSE(asked[0].save);
+        EXPECT_EQ(asked[0].filter, c.filter);
+        EXPECT_EQ(asked[0].folder, c.folder);
+
+        ASSERT_EQ(editor->GetSelectionCount(), 1);
+        RenderObject* opened = editor->GetFirstSelected();
+        EXPECT_EQ(opened->GetType(), c.type);
+        EXPECT_STREQ(opened->GetName(), c.file);
+        EXPECT_EQ(c.transparent ? GetScene()->ContainsTransparent(opened) : GetScene()->ContainsOpaque(opened), true);
+        // On the camera's axis (from (0, 0, -10) along +Z), at least five
+        // units ahead.
+        const D3DXVECTOR3 at = opened->GetPositionValue(false);
+        EXPECT_NEAR(at.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(at.y, 0.0f, 1e-4f);
+        EXPECT_GE(at.z, -5.0f - 1e-4f);
+        EXPECT_EQ(History().GetStepCount(), steps + 1);
+        EXPECT_EQ(LastLabel(), c.step);
+
+        History().Undo();
+        EXPECT_FALSE(GetScene()->ContainsOpaque(opened) || GetScene()->ContainsTransparent(opened));
+        EXPECT_EQ(editor->GetSelectionList(), selectedBefore);
+        History().Redo();
+        EXPECT_EQ(editor->GetFirstSelected(), opened);
+    }
+}
+
+TEST_F(FilePanel, AFileThatDoesNotLoadOrACancelledDialogAddsNothing)
+{
+    const int objects = GetScene()->GetOpaqueCount() + GetScene()->GetTransparentCount();
+    for (const char* button : {"bnOpenMesh", "bnOpenSystem", "bnOpenSpline", "bnOpenScene"}) {
+        SCOPED_TRACE(button);
+        answer.clear();
+        Press(button);
+        answer = std::filesystem::absolute("missing.bin").string();
+        Press(button);
+    }
+    EXPECT_EQ(asked.size(), 8u);
+    EXPECT_EQ(GetScene()->GetOpaqueCount() + GetScene()->GetTransparentCount(), objects);
+    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(History().GetStepCount(), 0u);
+}
+
+TEST_F(FilePanel, SaveWritesTheSelectedObjectAndSaveAsACopyUnderTheNameAsked)
+{
+    WriteMesh("box.kmf");
+    auto* mesh = new MeshKV(GetScene(), std::filesystem::absolute("box.kmf").string().c_str(), nullptr, nullptr, true);
+    ASSERT_TRUE(mesh->GetAssetName().IsLoaded());
+    GetScene()->AddRenderObject(mesh);
+    auto* lamp = new LightKV(GetScene(), "Lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
+    GetScene()->AddRenderObject(lamp);
+
+    // Nothing of the kind selected: nothing is written or asked.
+    editor->SetSelection({lamp}, true);
+    Press("bnSaveAsMesh");
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(editor->GetStatusText(), "select one mesh to save it");
+
+    editor->SetSelection({mesh}, true);
+    answer = std::filesystem::absolute("copy.kmf").string();
+    Press("bnSaveAsMesh");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(suggested, "box.kmf");
+    EXPECT_EQ(lastExtension, "kmf");
+    ASSERT_TRUE(std::filesystem::exists("copy.kmf"));
+    // The copy is a mesh of the same geometry; the node keeps its own file.
+    auto* copy = new MeshKV(GetScene(), answer.c_str(), nullptr, nullptr, true);
+    ASSERT_TRUE(copy->GetAssetName().IsLoaded());
+    EXPECT_EQ(copy->GetGeometry()->vertices.size(), mesh->GetGeometry()->vertices.size());
+    delete copy;
+    EXPECT_STREQ(mesh->GetName(), "box.kmf");
+
+    std::filesystem::remove("box.kmf");
+    Press("bnSaveMesh");
+    EXPECT_EQ(asked.size(), 1u) << "saving under its own name asks nothing";
+    EXPECT_TRUE(std::filesystem::exists("box.kmf"));
+    EXPECT_EQ(editor->GetStatusText(), "saved mesh: box.kmf");
+}
+
+TEST_F(FilePanel, AnUnsavedSceneAsksForItsNameBeforeAnythingIsWritten)
+{
+    auto* lamp = new LightKV(GetScene(), "Lamp", 1, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}, true);
+    GetScene()->AddRenderObject(lamp);
+    ASSERT_EQ(GetScene()->GetFilePath().GetFullPath()[0], '\0');
+
+    // Ctrl+S cancelled: nothing written, and no "(no file)" failure.
+    answer.clear();
+    Tick(0, 0, false, {KEY_LEFT_CTRL, KEY_S});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    EXPECT_EQ(asked[0].folder, "KVScenes");
+    EXPECT_EQ(lastExtension, "ksf");
+    EXPECT_EQ(editor->GetStatusText(), "scene not saved: it has no file name yet");
+    EXPECT_FALSE(std::filesystem::exists("first.ksf"));
+
+    // "Save" on the panel with the light selected saves the scene, named now.
+    editor->SetSelection({lamp}, true);
+    answer = std::filesystem::absolute("first.ksf").string();
+    Press("bnSaveScene");
+    ASSERT_EQ(asked.size(), 2u);
+    ASSERT_TRUE(std::filesystem::exists("first.ksf"));
+    EXPECT_EQ(editor->GetStatusText(), "saved scene: first.ksf");
+    Scene reread(nullptr);
+    ASSERT_TRUE(reread.Load("first.ksf", nullptr, nullptr, nullptr, nullptr));
+    const RenderObject* again = reread.FindRenderObject("Lamp", 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
+
+    // Named now: saving again asks nothing.
+    editor->SetSelection({}, true);
+    editor->SaveAll();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(editor->GetStatusText(), "saved scene: first.ksf");
+}
+
+// Without a background loader the scene opens at once, as one step.
+TEST_F(FilePanel, OpenSceneReplacesTheSceneWithTheFileChosen)
+{
+    {
+        Scene made(nullptr);
+        made.AddRenderObject(new LightKV(&made, "Far", 1, {0, 0, 9}, {0, 0, 0, 1}, {1, 0, 0}, true));
+        ASSERT_TRUE(SaveSceneAs(&made, "other.ksf"));
+    }
+    answer = std::filesystem::absolute("other.ksf").string();
+    Press("bnOpenScene");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].filter, "Scene File (*.ksf)");
+    ASSERT_NE(GetScene()->FindRenderObject("Far", 0), nullptr);
+    EXPECT_EQ(LastLabel(), "Open Scene");
+    EXPECT_FALSE(editor->GetEditorForm(kFormLoadProgress)->IsVisible());
+}
+
+}  // namespace
+}  // namespace editortest

@@ -1,0 +1,186 @@
+// The editor's forms besides its panels: each closes with its button and with
+// Escape (the topmost first), so none can leave the editor without input;
+// the object list shows the scene's hierarchy and its rows select; the
+// hotkeys, about, window-size and test-settings forms show and do what they
+// say.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/EditorForms.h"
+#include "tests/editor/MenuFixture.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UIListBox.h"
+
+namespace editortest {
+namespace {
+
+// With the editor's font: the lists lay their rows out by it.
+class Forms : public MenuTest {
+public:
+    UIForm* Form(int index) const { return editor->GetEditorForm(index); }
+    UIListBox* List(int index, const char* name) const
+    {
+        UIBaseControl* control = Form(index) ? Form(index)->FindControl(name) : nullptr;
+        return control && control->GetType() == kUIListBox ? static_cast<UIListBox*>(control) : nullptr;
+    }
+    std::vector<std::string> Rows(int index, const char* name) const
+    {
+        std::vector<std::string> rows;
+        if (const UIListBox* list = List(index, name))
+            for (int i = 0; i < list->GetItemCount(); ++i) {
+                EngineString text;
+                list->GetItemText(i, text);
+                rows.emplace_back(text.CStr());
+            }
+        return rows;
+    }
+    void PressButton(int index, const char* name)
+    {
+        UIBaseControl* button = Form(index)->FindControl(name);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_EQ(button->GetType(), kUIButton) << name;
+        static_cast<UIButton*>(button)->Press();
+    }
+    // One update as the host runs it: the forms, then Escape.
+    void Escape()
+    {
+        feed.frame = InputFrame();
+        feed.frame.keys[KEY_ESCAPE] = 0x80;
+        PollInputDevices(true);
+        g_UIFormManager->Update(kTick);
+        editor->UpdateForms();
+        feed.frame = InputFrame();
+        PollInputDevices(true);
+    }
+};
+
+constexpr int kClosing[] = {kFormTestSettings, kFormObjectList,   kFormMissingFiles, kFormHotkeys,   kFormAbout,
+                            kFormWindowSize,   kFormFontComposer, kFormMunger,       kFormUIComposer};
+
+TEST_F(Forms, EveryFormTheMenusOpenClosesWithItsButtonAndWithEscape)
+{
+    for (int index : kClosing) {
+        SCOPED_TRACE(index);
+        ASSERT_NE(Form(index), nullptr);
+        EXPECT_TRUE(EditorForms::Closes(index));
+        editor->ShowEditorForm(index);
+        ASSERT_EQ(g_UIFormManager->GetModalForm(), Form(index));
+        PressButton(index, "bnClose");
+        EXPECT_FALSE(Form(index)->IsVisible());
+        EXPECT_EQ(g_UIFormManager->GetModalForm(), nullptr);
+
+        editor->ShowEditorForm(index);
+        Escape();
+        EXPECT_FALSE(Form(index)->IsVisible());
+        EXPECT_EQ(g_UIFormManager->GetModalForm(), nullptr);
+    }
+    // The panels and the load progress are not closed by Escape.
+    for (int index : {int(kFormTools), int(kFormFiles), int(kFormLoadProgress)})
+        EXPECT_FALSE(EditorForms::Closes(index));
+}
+
+TEST_F(Forms, EscapeClosesTheTopmostFormFirstAndIsLeftAloneWithNoneOpen)
+{
+    editor->ShowEditorForm(kFormHotkeys);
+    editor->ShowEditorForm(kFormAbout);
+    Escape();
+    EXPECT_FALSE(Form(kFormAbout)->IsVisible());
+    EXPECT_TRUE(Form(kFormHotkeys)->IsVisible());
+    EXPECT_EQ(g_UIFormManager->GetModalForm(), Form(kFormHotkeys));
+    Escape();
+    EXPECT_FALSE(Form(kFormHotkeys)->IsVisible());
+
+    feed.frame = InputFrame();
+    feed.frame.keys[KEY_ESCAPE] = 0x80;
+    PollInputDevices(true);
+    editor->UpdateForms();
+    EXPECT_TRUE(g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) << "Escape was taken with no form to close";
+}
+
+TEST_F(Forms, TheObjectListShowsTheHierarchyAndItsRowsSelectAsTheSelectToolDoes)
+{
+    WatchedNode* ship = Add("Ship");
+    WatchedNode* turret = Add("Turret");
+    WatchedNode* barrel = Add("Barrel");
+    WatchedNode* rock = Add("Rock");
+    AttachToParent(ship, turret);
+    AttachToParent(turret, barrel);
+    editor->SetSelection({rock}, true);
+
+    editor->ShowEditorForm(kFormObjectList);
+    const std::vector<RenderObject*> expected = {ship, turret, barrel, rock};
+    EXPECT_EQ(editor->GetForms()->GetListedObjects(), expected);
+    const std::vector<std::string> rows = Rows(kFormObjectList, "lsObjects");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].rfind("Ship$lo", 0), 0u);
+    EXPECT_EQ(rows[1].rfind("   Turret$lo", 0), 0u);
+    EXPECT_EQ(rows[2].rfind("      Barrel$lo", 0), 0u);
+    EXPECT_EQ(rows[3].rfind("Rock$lo", 0), 0u);
+    UIListBox* list = List(kFormObjectList, "lsObjects");
+    EXPECT_EQ(list->GetSelectedIndex(), 3) << "the selection's row is chosen";
+
+    // A row chosen: that object alone is selected, in one undoable step.
+    const size_t steps = History().GetStepCount();
+    list->SetSelected(1);
+    list->RaiseCallback(kUIValueChanged);
+    ASSERT_EQ(editor->GetSelectionCount(), 1);
+    EXPECT_EQ(editor->GetFirstSelected(), turret);
+    EXPECT_EQ(editor->GetSingleSelection(), turret);
+    EXPECT_EQ(History().GetStepCount(), steps + 1);
+    History().Undo();
+    EXPECT_EQ(editor->GetFirstSelected(), rock);
+
+    // A double click frames the choice and closes the list.
+    list->RaiseCallback(kUIDoubleClick);
+    EXPECT_FALSE(Form(kFormObjectList)->IsVisible());
+}
+
+TEST_F(Forms, HotkeysAboutWindowSizeAndTestSettingsShowWhatTheySay)
+{
+    const std::vector<std::string> keys = Rows(kFormHotkeys, "lsKeys");
+    ASSERT_EQ(keys.size(), EditorForms::Hotkeys().size());
+    for (const char* input : {"Ctrl+Z", "Ctrl+S", "F5", "Esc", "H", "F1", "P  T  L  F"}) {
+        bool listed = false;
+        for (const std::string& row : keys) listed = listed || row.rfind(std::string(input) + "$lo", 0) == 0;
+        EXPECT_TRUE(listed) << input;
+    }
+
+    const auto* title = static_cast<UILabel*>(Form(kFormAbout)->FindControl("lbTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(std::string(title->GetText().CStr()), EditorForms::ProgramTitle());
+    EXPECT_EQ(EditorForms::ProgramTitle().rfind("Kestrav Editor ", 0), 0u);
+    EXPECT_GT(EditorForms::ProgramTitle().size(), std::string("Kestrav Editor ").size());
+
+    // The window's layouts, the one in use chosen; Apply gives the window
+    // the chosen one and closes the form.
+    int applied = -1;
+    EditorShellHooks& hooks = editor->GetShellHooks();
+    hooks.windowLayouts = [] { return std::vector<WindowLayout>{{1, 800, 600}, {2, 1024, 768}}; };
+    hooks.currentLayout = [] { return 2; };
+    hooks.applyLayout = [&](int layout) { applied = layout; };
+    editor->ShowEditorForm(kFormWindowSize);
+    EXPECT_EQ(Rows(kFormWindowSize, "lsLayouts"), (std::vector<std::string>{"800 x 600", "1024 x 768"}));
+    EXPECT_EQ(List(kFormWindowSize, "lsLayouts")->GetSelectedIndex(), 1);
+    List(kFormWindowSize, "lsLayouts")->SetSelected(0);
+    PressButton(kFormWindowSize, "bnApply");
+    EXPECT_EQ(applied, 1);
+    EXPECT_FALSE(Form(kFormWindowSize)->IsVisible());
+
+    // The host's test kinds; Test Now closes the form and starts the chosen one.
+    host.testKinds = {2, 7};
+    host.testIndex = 1;
+    editor->ShowEditorForm(kFormTestSettings);
+    EXPECT_EQ(Rows(kFormTestSettings, "lsTests"), (std::vector<std::string>{"Game", "Test kind 7"}));
+    EXPECT_EQ(List(kFormTestSettings, "lsTests")->GetSelectedIndex(), 1);
+    List(kFormTestSettings, "lsTests")->SetSelected(0);
+    PressButton(kFormTestSettings, "bnRun");
+    EXPECT_EQ(host.testIndex, 0);
+    EXPECT_EQ(host.testsEntered, 1);
+    EXPECT_FALSE(Form(kFormTestSettings)->IsVisible());
+}
+
+}  // namespace
+}  // namespace editortest
