@@ -63,6 +63,7 @@
 #include "core/ScopedSingleton.h"
 #include "platform/Window.h"
 #include "support/CountingAllocator.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 void UseOffscreenDriver() { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
@@ -147,6 +148,20 @@ struct ProgramProbe {
     }
 };
 
+// Makes the run's folder the program's: the default font next to it (where
+// its screens look for it), its current folder and its settings and data
+// folders. Returns the folder that was current.
+std::filesystem::path EnterRunFolder(const std::filesystem::path& folder, const std::filesystem::path& media)
+{
+    std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return previous;
+}
+
 ProgramProbe* g_probe = nullptr;
 
 void BM_StartSceneProgram(benchmark::State& state)
@@ -159,18 +174,14 @@ void BM_StartSceneProgram(benchmark::State& state)
         state.SkipWithError("no generated media next to the program");
         return;
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vantrel-bench-frame-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch("vantrel-bench-frame");
+    const std::filesystem::path& folder = scratch.path;
+    if (folder.empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     std::filesystem::copy(media, folder / "Testing", std::filesystem::copy_options::recursive);
-    // The default font lies next to the program, where its screens look for it.
-    std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    const std::filesystem::path previous = EnterRunFolder(folder, media);
     DWORD value = 0;
     int missing = 0;
     RegistryKey key = RegistryReadDword("Software\\Quenmire\\Vantrel", "LayoutSize", value, missing);
@@ -209,7 +220,6 @@ void BM_StartSceneProgram(benchmark::State& state)
     }
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(folder, ec);
     if (runs == 0) return;
     const double ticks = double(ProgramProbe::kMeasuredTicks) * runs;
     state.counters["cpu_per_tick_us"] = cpu / ticks * 1e6;
@@ -284,17 +294,14 @@ void BM_NewPlayerReplay(benchmark::State& state)
         state.SkipWithError("no packed media next to the program, or no recording");
         return;
     }
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vantrel-bench-replay-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const ScratchFolder scratch("vantrel-bench-replay");
+    const std::filesystem::path& folder = scratch.path;
+    if (folder.empty()) {
+        state.SkipWithError("no scratch folder");
+        return;
+    }
     std::filesystem::copy_file(media.parent_path() / "VTMedia.kzf", folder / "VTMedia.kzf");
-    std::filesystem::copy_file(media.parent_path() / "arial.kft", folder / "arial.kft");
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    const std::filesystem::path previous = EnterRunFolder(folder, media);
     ReplayAllocations counts;
     FILE* trace = AllocationTraceFile();
     for (auto _ : state) {
@@ -316,7 +323,6 @@ void BM_NewPlayerReplay(benchmark::State& state)
     }
     std::error_code ec;
     std::filesystem::current_path(previous, ec);
-    std::filesystem::remove_all(folder, ec);
     const auto per = [](uint64_t n, int passes) { return passes ? double(n) / passes : 0.0; };
     const int passes = counts.passesInPlay + counts.passesElsewhere;
     state.counters["own_allocs_in_play"] = per(counts.ownInPlay, counts.passesInPlay);
