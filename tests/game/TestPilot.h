@@ -137,7 +137,7 @@ private:
     {
         const int t = e->type;
         return t == kEntityAsteroidBig || t == kEntityAsteroidMedium ||
-            (t >= kEntityAmbient1 && t <= kEntityAmbient4) || (t >= kEntityEnemy5 && t <= kEntityEnemy8) ||
+            (t >= kEntityAmbient1 && t <= kEntityAmbient4) || (t >= kEntityTwin && t <= kEntityLancer) ||
             t == kEntityMetalMedium;
     }
     static bool AboutToBreak(const DFEntity* e) { return Breaks(e) && e->health <= 2; }
@@ -297,12 +297,12 @@ private:
             const float d = VectorLength(r);
             float weight = 1.0f;
             const int t = e->type;
-            if (t >= kEntityEnemy1 && t <= kEntityEnemy8) weight = 0.5f;
+            if (t >= kEntityGunship && t <= kEntityLancer) weight = 0.5f;
             if (t == kEntityTurret) weight = 0.55f;
             if (t >= kEntityBoss1 && t <= kEntityBoss6) weight = 1.6f;
             // Rocks closing in come before rocks drifting away.
             const float closing = d > 1e-3f ? -VectorDot(Flat(VelocityOf(e)) - v, r) / d : 0.0f;
-            if (closing > 0.0f && t < kEntityEnemy1) weight *= 0.7f;
+            if (closing > 0.0f && t < kEntityGunship) weight *= 0.7f;
             float score = d * weight;
             if (!Inside(world, q)) score += 200.0f;
             // A rock about to break close by throws its pieces at the ship:
@@ -408,8 +408,9 @@ private:
         }
         const DFEntity* pickup = nullptr;
         float pickupDistance = 14.0f;
-        for (const DFEntity* e : world.entities)
-            if (e->mesh && (e->type == kEntityCurrency || e->type == kEntityMultiplier)) {
+        for (const auto& owned : world.entities)
+            if (const DFEntity* e = owned.get();
+                e->mesh && (e->type == kEntityCurrency || e->type == kEntityMultiplier)) {
                 const float d = VectorLength(Flat(PilotPositionOf(e)) - p);
                 if (d < pickupDistance && Inside(world, PilotPositionOf(e), 2.0f)) pickupDistance = d, pickup = e;
             }
