@@ -496,7 +496,10 @@ TEST_F(ScreensTest, ADamagedSavedGameInTheProfileFileContinuesIntoAResetWorld)
     EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
     Form(kFormCampaignMenu)->Show(true, false, true);
     ASSERT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
-    g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+    // Answered as the player answers: Yes on the question once it is in.
+    for (int i = 0; i < 400 && Form(kFormDlgYesNo)->GetState() != kUIShown; ++i) Step();
+    ASSERT_EQ(Form(kFormDlgYesNo)->GetState(), kUIShown);
+    Form(kFormDlgYesNo)->FindControl("lbYes")->RaiseCallback(kUIAction);
     EXPECT_EQ(World().score, 0u);
     EXPECT_EQ(World().lives, 3);
     EXPECT_EQ(World().GetShip(), nullptr);
