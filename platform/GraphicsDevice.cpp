@@ -207,6 +207,15 @@ VertexLayout LayoutOf(DWORD fvf)
 GLuint g_whiteTexture = 0;
 bool g_textureStorage = false;  // whether the driver makes a texture's levels in one piece
 
+// Switches one GL capability on or off.
+void SetCapability(GLenum capability, bool on)
+{
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 UINT IndexSize(D3DFORMAT format) { return format == D3DFMT_INDEX32 ? 4 : 2; }
 
 UINT HighestIndex(const void* indices, size_t count, D3DFORMAT format)
@@ -1174,10 +1183,7 @@ void GraphicsDevice::ApplyRenderStates()
     const DWORD* rs = renderStates;
     const uint32_t groups = dirtyRenderGroups;
     if (groups & kDepthGroup) {
-        if (rs[D3DRS_ZENABLE])
-            glEnable(GL_DEPTH_TEST);
-        else
-            glDisable(GL_DEPTH_TEST);
+        SetCapability(GL_DEPTH_TEST, rs[D3DRS_ZENABLE] != 0);
         glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
     }
     if (groups & kDepthWriteGroup) glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -1190,17 +1196,11 @@ void GraphicsDevice::ApplyRenderStates()
         glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
     }
     if (groups & kAlphaTestGroup) {
-        if (rs[D3DRS_ALPHATESTENABLE])
-            glEnable(GL_ALPHA_TEST);
-        else
-            glDisable(GL_ALPHA_TEST);
+        SetCapability(GL_ALPHA_TEST, rs[D3DRS_ALPHATESTENABLE] != 0);
         glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
     }
     if (groups & kBlendGroup) {
-        if (rs[D3DRS_ALPHABLENDENABLE])
-            glEnable(GL_BLEND);
-        else
-            glDisable(GL_BLEND);
+        SetCapability(GL_BLEND, rs[D3DRS_ALPHABLENDENABLE] != 0);
         glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
         switch (rs[D3DRS_BLENDOP]) {
         case D3DBLENDOP_SUBTRACT: glBlendEquation(GL_FUNC_SUBTRACT); break;
@@ -1225,10 +1225,7 @@ void GraphicsDevice::ApplyRenderStates()
         }
     }
     if (groups & kStencilGroup) {
-        if (rs[D3DRS_STENCILENABLE])
-            glEnable(GL_STENCIL_TEST);
-        else
-            glDisable(GL_STENCIL_TEST);
+        SetCapability(GL_STENCIL_TEST, rs[D3DRS_STENCILENABLE] != 0);
         glStencilFunc(CompareFunc(rs[D3DRS_STENCILFUNC]), GLint(rs[D3DRS_STENCILREF]), rs[D3DRS_STENCILMASK]);
         glStencilOp(StencilOp(rs[D3DRS_STENCILFAIL]), StencilOp(rs[D3DRS_STENCILZFAIL]),
                     StencilOp(rs[D3DRS_STENCILPASS]));
@@ -1250,10 +1247,7 @@ void GraphicsDevice::ApplyRenderStates()
         }
     }
     if (groups & kNormalizeGroup) {
-        if (rs[D3DRS_NORMALIZENORMALS])
-            glEnable(GL_NORMALIZE);
-        else
-            glDisable(GL_NORMALIZE);
+        SetCapability(GL_NORMALIZE, rs[D3DRS_NORMALIZENORMALS] != 0);
     }
     if (groups & kPointGroup) {
         glPointSize(std::max(1.0f, BitsToFloat(rs[D3DRS_POINTSIZE])));
