@@ -248,9 +248,9 @@ bool Load(DFWorld& world, const uint8_t* data, size_t size)
     return world.LoadState(&file, kGameMediaFolder, nullptr);
 }
 
-bool Listed(const std::vector<DFEntity*>& list, const DFEntity* e)
+bool Listed(const std::vector<std::unique_ptr<DFEntity>>& list, const DFEntity* e)
 {
-    return std::find(list.begin(), list.end(), e) != list.end();
+    return std::any_of(list.begin(), list.end(), [e](const auto& owned) { return owned.get() == e; });
 }
 
 // What every loaded world keeps: each beam with one owner, boss turret lists
@@ -265,7 +265,7 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
         : 0;
     for (const auto& e : list) {
         if (e->type < kEntityGunship || e->type > kEntityLaserPath) continue;
-        const auto* enemy = static_cast<const DFEnemy*>(e);
+        const auto* enemy = static_cast<const DFEnemy*>(e.get());
         if (const DFEntity* beam = enemy->laserBeam) {
             if (!Listed(list, beam) || (beam->type != kEntityLaser && beam->type != kEntityLaserPath)) __builtin_trap();
             if (std::find(beams.begin(), beams.end(), beam) != beams.end()) __builtin_trap();
