@@ -31,12 +31,13 @@ function(kv_executable_defaults target)
 endfunction()
 
 # kv_test_suite(<name> <folder> DEPS <targets...>)
-# One GoogleTest program per test folder; every test case becomes a CTest
-# test. Tests run headless: SDL's offscreen video and OpenAL Soft's null
-# output, with their own settings and data folders under the build tree.
+# One GoogleTest program per test folder, its subfolders (which follow the
+# code's) included; every test case becomes a CTest test. Tests run
+# headless: SDL's offscreen video and OpenAL Soft's null output, with their
+# own settings and data folders under the build tree.
 function(kv_test_suite name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
