@@ -52,10 +52,14 @@ stage build cmake --build build/test -j "$build_jobs"
 # While the tests run, the fuzz targets build at the lowest priority: many
 # tests spend part of their time waiting on a program they started, a dialog
 # or a timer, and the build takes that idle time without slowing the tests.
+# It stays in this session (the scheduler weighs niceness only within one)
+# but in a process group of its own, so that an early end stops all of it.
 if $fuzz; then
   mkdir -p build
-  setsid nice -n 19 env BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" bash tools/fuzz.sh 0 >build/fuzz-build.log 2>&1 &
+  set -m
+  nice -n 19 env BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" bash tools/fuzz.sh 0 >build/fuzz-build.log 2>&1 &
   fuzz_build=$!
+  set +m
 fi
 stage tests ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
