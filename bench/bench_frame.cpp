@@ -31,7 +31,11 @@
 // menus), own_allocs_in_play_after_first_minute (play passes after the first
 // minute of play), and driver_allocs and openal_allocs over all passes;
 // passes_in_play and passes_elsewhere. With VANTREL_ALLOC_TRACE=<file> the
-// call stacks of the program's own allocations go to that file.
+// call stacks of the program's own allocations go to that file. With
+// VANTREL_BENCH_MAIN_CPU=1 no call stack is walked (the allocations are not
+// told apart: all count as the program's own) and main_cpu_ms_in_play and
+// main_cpu_ms_elsewhere give the main thread's CPU time per pass; run with
+// SDL_VIDEODRIVER=x11 it draws into a window of the X server in DISPLAY.
 //
 // BM_EngineIdlePass is the call overhead of one pass of our main loop without
 // a tick when nothing is loaded, drawing the idle frame (clear, begin, end,
@@ -242,14 +246,19 @@ struct ReplayAllocations {
     uint64_t ownInPlay = 0, ownElsewhere = 0, ownInPlayLater = 0;
     int passesInPlay = 0, passesElsewhere = 0, passesInPlayLater = 0;
     uint64_t lastAll = 0, lastDriver = 0, lastOpenal = 0;
+    // The main thread's CPU seconds, in play and elsewhere.
+    double cpuInPlay = 0, cpuElsewhere = 0, lastCpu = 0;
     bool counting = false;
+    // Call stacks walked to tell the allocations apart (which costs the main
+    // thread far more than the pass itself).
+    bool attributing = std::getenv("VANTREL_BENCH_MAIN_CPU") == nullptr;
 
     // After a pass: what it allocated, filed under the part it belongs to.
     void AfterPass()
     {
         if (!counting) {
             // The driver is loaded by the first pass: attribution starts then.
-            StartDriverAttribution();
+            if (attributing) StartDriverAttribution();
             counting = true;
             Mark();
             return;
@@ -262,6 +271,8 @@ struct ReplayAllocations {
         openal += openalNow - lastOpenal;
         const TestDriftfold* running = GetRunningGame();
         const bool playing = running && running->GetGame() && running->GetGame()->IsPlaying();
+        const double cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - lastCpu;
+        (playing ? cpuInPlay : cpuElsewhere) += cpu;
         if (playing) {
             ownInPlay += own;
             ++passesInPlay;
@@ -280,6 +291,7 @@ struct ReplayAllocations {
         lastAll = HeapAllocationCount();
         lastDriver = DriverAllocationCount();
         lastOpenal = AudioLibraryAllocationCount();
+        lastCpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     }
     static constexpr int kFirstMinute = 60 * 60;
 };
@@ -330,6 +342,8 @@ void BM_NewPlayerReplay(benchmark::State& state)
     state.counters["own_allocs_elsewhere"] = per(counts.ownElsewhere, counts.passesElsewhere);
     state.counters["driver_allocs"] = per(counts.driver, passes);
     state.counters["openal_allocs"] = per(counts.openal, passes);
+    state.counters["main_cpu_ms_in_play"] = per(uint64_t(counts.cpuInPlay * 1e6), counts.passesInPlay) / 1e3;
+    state.counters["main_cpu_ms_elsewhere"] = per(uint64_t(counts.cpuElsewhere * 1e6), counts.passesElsewhere) / 1e3;
     state.counters["passes_in_play"] = counts.passesInPlay;
     state.counters["passes_elsewhere"] = counts.passesElsewhere;
 }

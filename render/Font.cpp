@@ -162,7 +162,7 @@ int Font::DrawText(float x, float y, const char* text, int length, int selection
         }
         offset += fixedAdvance == 0 ? GetScaledCharWidth(c) : fixedAdvance;
     }
-    if (r) r->FlushQuads();
+    if (r) r->EndQueuedItem();
     return length;
 }
 

@@ -54,8 +54,18 @@ void FrameControl::SetDeviceOwner(DeviceOwner owner, std::function<void()> onLos
 
 void FrameControl::Clear() { ClearColor(0xff000000u); }
 
+namespace {
+// What the 2-D renderer holds back belongs to the frame before a clear,
+// the end of the scene, the present and a screenshot.
+void DrawHeldQuads()
+{
+    if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+}
+}  // namespace
+
 void FrameControl::ClearColor(D3DCOLOR colour)
 {
+    DrawHeldQuads();
     if (device) device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0);
 }
 
@@ -65,12 +75,14 @@ bool FrameControl::BeginScene() { return device && SUCCEEDED(device->BeginScene(
 
 void FrameControl::EndScene()
 {
+    DrawHeldQuads();
     if (device) device->EndScene();
 }
 
 void FrameControl::Present()
 {
     if (!device) return;
+    DrawHeldQuads();
     if (device->Present() == D3DERR_DRIVERINTERNALERROR)
         ResetDevice(resetHooks.presentParameters ? resetHooks.presentParameters() : device->GetPresentParameters());
 }
@@ -91,6 +103,7 @@ void FrameControl::CheckDevice()
 HRESULT FrameControl::ResetDevice(const D3DPRESENT_PARAMETERS& pp)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     for (int i = 0; i < kDeviceOwnerCount; ++i)
         if (ownerLost[i]) ownerLost[i]();
     if (g_ShaderManager) g_ShaderManager->OnLostDevice();
@@ -120,6 +133,7 @@ bool FrameControl::SaveScreenshot(const char* folder, const char* fileName, D3DX
     std::snprintf(path, sizeof(path), "%s%s%s", f, separator ? "\\" : "", fileName);
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
+    DrawHeldQuads();
     if (!device->ReadBackBuffer(rgba, w, h)) return false;
     return SaveImageFile(path, format, rgba.data(), w, h);
 }

@@ -61,11 +61,18 @@ Render2D::Render2D(IDirect3DDevice8* device_) : device(device_)
     if (g_ShaderManager) quadFormat = g_ShaderManager->FindVertexFormat(kLightmapElements, 0x102);
 }
 
+Render2D::~Render2D()
+{
+    // Quads still queued are dropped with their renderer.
+    if (queuedQuads > 0 && g_RenderStateCache) g_RenderStateCache->HoldQueuedQuads(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Projection and viewport
 
 void Render2D::SetProjectionRect(const IntRect& rect)
 {
+    FlushQuads();
     const float left = float(rect.left < 0 ? 0 : rect.left), top = float(rect.top < 0 ? 0 : rect.top);
     D3DXMatrixOrthoOffCenterLH(&projection, left + 0.5f, float(rect.right) + 0.5f, float(rect.bottom) + 0.5f,
                                top + 0.5f, 1.0f, 3000.0f);
@@ -79,6 +86,7 @@ void Render2D::SetViewport(const IntRect& rect, float minZ, float maxZ)
     viewport.Height = DWORD(rect.bottom - rect.top);
     viewport.MinZ = minZ;
     viewport.MaxZ = maxZ;
+    FlushQuads();
     if (device) device->SetViewport(&viewport);
 }
 
@@ -103,6 +111,7 @@ void Render2D::SetViewportClamped(const IntRect& rect)
 
 void Render2D::SetScreenMode(bool on)
 {
+    FlushQuads();
     screenMode = on ? 1 : 0;
     if (!g_RenderStateCache) return;
     if (on) {
@@ -186,6 +195,10 @@ void Render2D::SubmitQuads(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& co
 void Render2D::DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha)
 {
     if (!g_RenderStateCache) return;
+    if (screenMode) {
+        QueueQuad(texture, colour, alpha);
+        return;
+    }
     FlushQuads();
     SubmitQuads(texture, colour, alpha, quad, 1);
 }
@@ -200,7 +213,8 @@ void Render2D::QueueQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colo
     queuedColour = colour;
     queuedAlpha = alpha;
     std::memcpy(queued + 4 * queuedQuads, quad, sizeof(quad));
-    ++queuedQuads;
+    // The cache draws the queue before anything else reaches the device.
+    if (queuedQuads++ == 0) g_RenderStateCache->HoldQueuedQuads(this);
 }
 
 void Render2D::FlushQuads()
@@ -208,6 +222,7 @@ void Render2D::FlushQuads()
     if (queuedQuads == 0 || !g_RenderStateCache) return;
     const int quads = queuedQuads;
     queuedQuads = 0;
+    g_RenderStateCache->HoldQueuedQuads(nullptr);
     SubmitQuads(queuedTexture, queuedColour, queuedAlpha, queued, quads);
 }
 
@@ -375,7 +390,9 @@ bool Render2D::DrawMovie(Movie* movie, const D3DXVECTOR2& position, const D3DXVE
 {
     if (!movie) return false;
     // The streaming thread never touches the device: the newest frame reaches
-    // the texture here, on the main thread, right before it is drawn.
+    // the texture here, on the main thread, right before it is drawn (after
+    // the quads queued before it, which may show the frame before).
+    FlushQuads();
     movie->UpdateTexture();
     if (!movie->GetTexture()) return false;
     SetQuadCorners(position, position + size);
@@ -440,5 +457,5 @@ void Render2D::DrawFrame(Texture* sprite, const IntRect& S, const IntRect& D, un
     piece(MakeRect(sl, st + sh - b, sl + b, st + sh), {px, py + float(dh - b)}, {1, 1});
     piece(MakeRect(sl + sw - b, st, sl + sw, st + b), {px + float(dw - b), py}, {1, 1});
     piece(MakeRect(sl + sw - b, st + sh - b, sl + sw, st + sh), {px + float(dw - b), py + float(dh - b)}, {1, 1});
-    FlushQuads();
+    EndQueuedItem();
 }

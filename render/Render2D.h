@@ -18,7 +18,7 @@ class Movie;
 class Render2D {
 public:
     explicit Render2D(IDirect3DDevice8* device);
-    ~Render2D() = default;
+    ~Render2D();
     Render2D(const Render2D&) = delete;
     Render2D& operator=(const Render2D&) = delete;
 
@@ -36,11 +36,16 @@ public:
     // invalidated; at 0 the next draw puts all its states and transforms.
     int GetQuadCount() const { return stateApplied; }
     // Someone else used the device: the next quad sets everything again.
-    void InvalidateStates() { stateApplied = 0; }
+    void InvalidateStates()
+    {
+        FlushQuads();
+        stateApplied = 0;
+    }
     // Replaces the pixel projection (a caller puts the saved one back); the
     // next quad applies it.
     void SetProjection(const D3DXMATRIX& matrix)
     {
+        FlushQuads();
         projection = matrix;
         stateApplied = 0;
     }
@@ -66,14 +71,24 @@ public:
     void DrawFrame(Texture* sprite, const IntRect& source, const IntRect& destination, unsigned border, bool hollow);
     void DrawQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
 
-    // Runs of quads with one texture and tint (a line of glyphs) go out as
-    // one indexed draw: QueueQuad keeps the set-up quad, and what is queued
-    // is drawn, in order, before a quad of another texture or tint, when the
-    // queue is full, before DrawQuad draws, and at FlushQuads. Whoever
-    // queues flushes before changing the projection, viewport or screen mode.
-    static constexpr int kQueueQuads = 64;
+    // Runs of quads with one texture and tint (a line of glyphs; in screen
+    // mode, any items in a row) go out as one indexed draw: QueueQuad keeps
+    // the set-up quad, and what is queued is drawn, in order, before a quad
+    // of another texture or tint, when the queue is full, before anything
+    // else reaches the device through the render-state cache or the frame
+    // (states, draws, clears, present, screenshots), before the projection,
+    // viewport or screen mode changes, and at FlushQuads.
+    // In screen mode DrawQuad queues too; outside it, it draws at once.
+    static constexpr int kQueueQuads = 256;
     void QueueQuad(IDirect3DBaseTexture8* texture, const D3DXVECTOR3& colour, float alpha);
     void FlushQuads();
+    // The end of an item drawn through the queue (a string, a frame): outside
+    // screen mode its quads are drawn now; in screen mode they may share a
+    // draw with the items after it.
+    void EndQueuedItem()
+    {
+        if (!screenMode) FlushQuads();
+    }
 
     // Quad set-up.
     void PlaceQuad(const D3DXVECTOR2& topLeft, const D3DXVECTOR2& size, bool place);

@@ -29,8 +29,16 @@ RenderStateCache::RenderStateCache(IDirect3DDevice8* device_) : device(device_)
 
 RenderStateCache::~RenderStateCache() = default;
 
+void RenderStateCache::DrawHeldQuadsNow()
+{
+    Render2D* holder = heldQuads;
+    heldQuads = nullptr;
+    holder->FlushQuads();
+}
+
 void RenderStateCache::SetDefaults()
 {
+    DrawHeldQuads();
     material = D3DMATERIAL8();
     indices = nullptr;
     streamSource = nullptr;
@@ -93,6 +101,7 @@ HRESULT RenderStateCache::SetMaterial(const D3DMATERIAL8& m)
     ++requests;
     if (!device) return E_FAIL;
     if (std::memcmp(&m, &material, sizeof(D3DMATERIAL8)) == 0) return S_OK;
+    DrawHeldQuads();
     material = m;
     return device->SetMaterial(&m);
 }
@@ -131,6 +140,7 @@ HRESULT RenderStateCache::SetWorldTransform(const D3DXMATRIX* m)
     if (!device) return E_FAIL;
     const D3DXMATRIX& value = m ? *m : identity;
     if (std::memcmp(&value, &world, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    DrawHeldQuads();
     world = value;
     return device->SetTransform(D3DTS_WORLD, &world);
 }
@@ -141,6 +151,7 @@ HRESULT RenderStateCache::SetViewTransform(const D3DXMATRIX* m)
     if (!device) return E_FAIL;
     const D3DXMATRIX& value = m ? *m : identity;
     if (std::memcmp(&value, &view, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    DrawHeldQuads();
     view = value;
     D3DXMatrixMultiply(&viewProjection, &view, &projection);
     return device->SetTransform(D3DTS_VIEW, &view);
@@ -151,6 +162,7 @@ HRESULT RenderStateCache::SetProjectionTransform(const D3DXMATRIX* m)
     ++requests;
     if (!device || !m) return E_FAIL;
     if (std::memcmp(m, &projection, sizeof(D3DXMATRIX)) == 0) return S_OK;
+    DrawHeldQuads();
     projection = *m;
     D3DXMatrixMultiply(&viewProjection, &view, &projection);
     return device->SetTransform(D3DTS_PROJECTION, &projection);
@@ -163,6 +175,7 @@ HRESULT RenderStateCache::SetTextureMatrix(DWORD stage, const D3DXMATRIX* m)
     if (stage >= 8) return S_OK;
     const D3DXMATRIX& value = m ? *m : identity;
     if (std::memcmp(&value, &textureMatrices[stage], sizeof(D3DXMATRIX)) == 0) return S_OK;
+    DrawHeldQuads();
     textureMatrices[stage] = value;
     return device->SetTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage), &value);
 }
@@ -180,6 +193,7 @@ HRESULT RenderStateCache::SetTexture(DWORD stage, RenderTexture* texture)
     ++requests;
     if (!device || stage >= 8) return E_FAIL;
     if (!texture) {
+        DrawHeldQuads();
         stageTextures[stage] = nullptr;
         return device->SetTexture(stage, nullptr);
     }
@@ -192,6 +206,7 @@ HRESULT RenderStateCache::SetTextureRaw(DWORD stage, IDirect3DBaseTexture8* text
     ++requests;
     if (!device || stage >= 8) return E_FAIL;
     if (stageTextures[stage] == texture) return S_OK;
+    DrawHeldQuads();
     stageTextures[stage] = texture;
     return device->SetTexture(stage, texture);
 }
@@ -207,12 +222,14 @@ HRESULT RenderStateCache::SetFVF(DWORD fvf)
     const HRESULT hr = device->GetVertexShader(&current);
     if (FAILED(hr)) return hr;
     if (current == fvf) return S_OK;
+    DrawHeldQuads();
     return device->SetVertexShader(fvf);
 }
 
 HRESULT RenderStateCache::SetIndices(IDirect3DIndexBuffer8* buffer)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     indices = buffer;
     return device->SetIndices(buffer, 0);
 }
@@ -220,6 +237,7 @@ HRESULT RenderStateCache::SetIndices(IDirect3DIndexBuffer8* buffer)
 HRESULT RenderStateCache::SetStreamSource(IDirect3DVertexBuffer8* buffer, UINT stride, UINT)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     streamSource = buffer;
     return device->SetStreamSource(0, buffer, stride);
 }
@@ -242,6 +260,7 @@ HRESULT RenderStateCache::LockVertexBuffer(IDirect3DVertexBuffer8* buffer, UINT 
                                            DWORD flags)
 {
     if (!device || !buffer) return E_FAIL;
+    DrawHeldQuads();
     return buffer->Lock(offset, size, data, flags);
 }
 
@@ -249,12 +268,14 @@ HRESULT RenderStateCache::LockIndexBuffer(IDirect3DIndexBuffer8* buffer, UINT of
                                           DWORD flags)
 {
     if (!device || !buffer) return E_FAIL;
+    DrawHeldQuads();
     return buffer->Lock(offset, size, data, flags);
 }
 
 HRESULT RenderStateCache::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* vertices, UINT stride)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->DrawPrimitiveUP(type, count, vertices, stride);
 }
 
@@ -263,6 +284,7 @@ HRESULT RenderStateCache::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
                                                  const void* vertices, UINT stride)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->DrawIndexedPrimitiveUP(type, minIndex, vertexCount, primitiveCount, indexData, indexFormat, vertices,
                                           stride);
 }
@@ -270,6 +292,7 @@ HRESULT RenderStateCache::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
 HRESULT RenderStateCache::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT count)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->DrawPrimitive(type, startVertex, count);
 }
 
@@ -277,18 +300,21 @@ HRESULT RenderStateCache::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT
                                                UINT startIndex, UINT primitiveCount)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
 }
 
 HRESULT RenderStateCache::ClearZBuffer()
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 HRESULT RenderStateCache::ClearTarget(D3DCOLOR colour)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     return device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0);
 }
 
@@ -339,7 +365,7 @@ void RenderStateCache::NoteStageSetup(DWORD stage, const void* key, size_t size)
 void RenderStateCache::EnableScissor(bool enable)
 {
     if (!device || IsScissorEnabled() == enable) return;
-    if (Render2D* render = GetRender2D()) render->FlushQuads();
+    DrawHeldQuads();
     SetRenderState(D3DRS_SCISSORTESTENABLE, enable ? 1 : 0);
 }
 
@@ -358,13 +384,14 @@ void RenderStateCache::SetScissorRect(const IntRect* rect)
     D3DRECT current{};
     device->GetScissorRect(&current);
     if (std::memcmp(&r, &current, sizeof r) == 0) return;
-    if (Render2D* render = GetRender2D()) render->FlushQuads();
+    DrawHeldQuads();
     device->SetScissorRect(&r);
 }
 
 HRESULT RenderStateCache::SetVertexShaderObject(DWORD object)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     vertexShaderObject = object;
     return device->SetVertexShader(0);
 }
@@ -372,6 +399,7 @@ HRESULT RenderStateCache::SetVertexShaderObject(DWORD object)
 HRESULT RenderStateCache::SetPixelShaderObject(DWORD object)
 {
     if (!device) return E_FAIL;
+    DrawHeldQuads();
     pixelShaderObject = object;
     return device->SetPixelShader(0);
 }

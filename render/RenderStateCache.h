@@ -14,6 +14,7 @@
 #include "platform/D3DTypes.h"
 #include "platform/GraphicsDevice.h"
 
+class Render2D;
 class RenderTexture;
 class SkyBox;
 
@@ -95,6 +96,7 @@ public:
         const HRESULT hr = device->GetRenderState(state, &current);
         if (FAILED(hr)) return hr;
         if (current == value) return S_OK;
+        DrawHeldQuads();
         return device->SetRenderState(state, value);
     }
     DWORD GetRenderState(D3DRENDERSTATETYPE state) const;
@@ -149,6 +151,7 @@ public:
         const HRESULT hr = device->GetTextureStageState(stage, type, &current);
         if (FAILED(hr)) return hr;
         if (current == value) return S_OK;
+        DrawHeldQuads();
         return device->SetTextureStageState(stage, type, value);
     }
     // A stage set-up's inputs (any bytes, up to kStageKeySize) noted once its
@@ -208,12 +211,23 @@ public:
     // The sky box drawn with this cache's device (render/SkyBox.h).
     SkyBox& GetSkyBox() { return *skyBox; }
 
+    // Quads a 2-D renderer holds back to draw together (null: none). They are
+    // drawn before any change of what they were queued under, and before any
+    // draw, clear or buffer lock, through this cache.
+    void HoldQueuedQuads(Render2D* holder) { heldQuads = holder; }
+    void DrawHeldQuads()
+    {
+        if (heldQuads) DrawHeldQuadsNow();
+    }
+
     // State, transform, material, texture and vertex-format changes asked of
     // the cache, whether or not they reached the device (benchmarks compare
     // this with the device's own call counts).
     uint64_t Requests() const { return requests; }
 
 private:
+    void DrawHeldQuadsNow();
+
     struct AppliedStage {
         unsigned char key[kStageKeySize];
         size_t size = 0;  // 0: nothing noted
@@ -221,6 +235,7 @@ private:
     };
     AppliedStage appliedStages[8] = {};
     uint64_t requests = 0;
+    Render2D* heldQuads = nullptr;
     D3DMATERIAL8 material;
     IDirect3DIndexBuffer8* indices = nullptr;
     IDirect3DVertexBuffer8* streamSource = nullptr;

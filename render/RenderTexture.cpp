@@ -213,6 +213,7 @@ HRESULT RenderTexture::BeginRender(const D3DXMATRIX& view, const D3DXMATRIX& pro
     RenderSurface* surface = manager ? manager->GetSurface(sizeIndex, hasDepth) : nullptr;
     DeviceTexture* target = GetD3DTexture();
     if (!target || !surface || !g_RenderStateCache || !g_TextureEffectsOps.surfaceBegin) return E_FAIL;
+    g_RenderStateCache->DrawHeldQuads();
     g_TextureEffectsOps.surfaceBegin(surface, target);
     manager->savedView = g_RenderStateCache->GetViewMatrix();
     manager->savedProjection = g_RenderStateCache->GetProjectionMatrix();
@@ -237,6 +238,7 @@ void RenderTexture::Clear(D3DCOLOR colour)
 {
     if (kind == kTextureFile || kind == kTextureDynamic || !d3dTexture || !g_RenderStateCache) return;
     IDirect3DDevice8* device = g_RenderStateCache->GetDevice();
+    g_RenderStateCache->DrawHeldQuads();
     const DWORD targets = hasDepth ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET;
     if (rendering) {
         device->Clear(0, nullptr, targets, colour, 1.0f, 0);

@@ -68,7 +68,9 @@ void SceneDeviceSetDepthTestLessEqual()
 
 void SceneDeviceClearStencil()
 {
-    if (Device()) Device()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
+    if (!Device()) return;
+    Cache()->DrawHeldQuads();
+    Device()->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0);
 }
 
 void SceneDeviceBeginShadowVolumes()

@@ -117,6 +117,109 @@ TEST_F(Render2DTest, AScissorChangeDrawsTheQuadsQueuedBeforeIt)
     EXPECT_RGB_NEAR(Pixel(154, 94), 255, 0, 0);
 }
 
+// In screen mode the items of a run sharing a texture and tint go out as one
+// draw; the pixels are those of drawing the items one by one.
+TEST_F(Render2DTest, ScreenModeDrawsARunOfSpritesAsOneDrawWithTheSamePixels)
+{
+    // Half-transparent texels, so that any change of order or coverage shows.
+    std::vector<Rgba> warm, cool;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            warm.push_back({uint8_t(16 * x), uint8_t(255 - 12 * y), 40, uint8_t(60 + 12 * y)});
+            cool.push_back({30, uint8_t(10 * y), uint8_t(255 - 9 * x), uint8_t(200 - 8 * x)});
+        }
+    WriteFile("warm.tga", MakeTga(16, 16, warm));
+    WriteFile("cool.tga", MakeTga(16, 16, cool));
+    Sprite warmSprite("warm.tga", nullptr, nullptr, 1, 0, 0), coolSprite("cool.tga", nullptr, nullptr, 1, 0, 0);
+    warmSprite.SetCentre(8, 8);
+    const int kQueue = Render2D::kQueueQuads;
+    // Items by texture (w, c) or tint (W: warm at full alpha); the draws a
+    // screen-mode run makes of them.
+    struct Case {
+        const char* name;
+        std::string items;
+        int batchedDraws;
+    };
+    const Case cases[] = {
+        {"one texture, overlapping", std::string(40, 'w'), 1},
+        {"broken by another texture", "wwwccwwc", 4},
+        {"broken by another tint", "wwWWw", 3},
+        {"longer than the queue", std::string(size_t(kQueue) + 9, 'w'), 2},
+    };
+    const auto drawItems = [&](const std::string& items) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            Sprite& s = items[i] == 'c' ? coolSprite : warmSprite;
+            s.SetAlpha(items[i] == 'w' ? 0.6f : 1.0f);
+            s.SetPosition(float(3 + i * 37 % 200), float(2 + i * 23 % 100));
+            s.SetRotation(float(i % 4) * 0.3f);
+            s.SetScale(1.0f + float(i % 3) * 0.5f, 1.0f + float(i % 2) * 0.25f);
+            g_Render2D->DrawSpriteTransformed(&s);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTo(kBlue);
+        uint64_t draws = device->Calls().draw;
+        drawItems(c.items);
+        EXPECT_EQ(device->Calls().draw - draws, c.items.size());
+        Grab();
+        const std::vector<uint8_t> oneByOne = frame;
+
+        ClearTo(kBlue);
+        draws = device->Calls().draw;
+        g_Render2D->SetScreenMode(true);
+        drawItems(c.items);
+        g_Render2D->SetScreenMode(false);
+        EXPECT_EQ(device->Calls().draw - draws, uint64_t(c.batchedDraws));
+        Grab();
+        EXPECT_TRUE(frame == oneByOne);
+    }
+}
+
+// Whatever else reaches the device in screen mode (a state change, a
+// screenshot, a clear) comes after the quads queued before it.
+TEST_F(Render2DTest, QueuedQuadsAreDrawnBeforeTheNextDeviceWork)
+{
+    WriteFile("red.tga", MakeTga(8, 8, std::vector<Rgba>(64, {255, 0, 0, 255})));
+    Texture red("red.tga", nullptr, nullptr, 1, 0);
+    RenderStateCache& cache = *g_RenderStateCache;
+    const auto queueAt = [&](float x, float y) {
+        red.SetPosition(x, y);
+        g_Render2D->DrawSprite(&red);
+    };
+    const auto loadShot = [](DecodedImage& shot) {
+        std::ifstream in("shot.bmp", std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        return DecodeImage(bytes.data(), int(bytes.size()), shot);
+    };
+    ClearTo(kBlue);
+    g_Render2D->SetScreenMode(true);
+    queueAt(10, 10);
+    // Outlines only, which the 2-D states leave as found: the quad queued
+    // before is filled, the one after outlined.
+    cache.SetFillMode(D3DFILL_WIREFRAME);
+    g_Render2D->InvalidateStates();
+    queueAt(30, 10);
+    g_FrameControl->SaveScreenshot("", "shot.bmp", D3DXIFF_BMP);
+    cache.SetFillMode(D3DFILL_SOLID);
+    queueAt(50, 10);
+    cache.ClearTarget(D3DCOLOR_XRGB(0, 255, 0));
+    g_Render2D->SetScreenMode(false);
+
+    DecodedImage shot;
+    ASSERT_TRUE(loadShot(shot));
+    const auto shotPixel = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(shot.width) + size_t(x)) * 4;
+        return Rgba{shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2], 255};
+    };
+    EXPECT_RGB_NEAR(shotPixel(12, 12), 255, 0, 0);
+    int outline = 0;  // red pixels across the outlined quad
+    for (int x = 26; x < 42; ++x) outline += shotPixel(x, 14).r > 128 ? 1 : 0;
+    EXPECT_GE(outline, 1);
+    EXPECT_RGB_NEAR(shotPixel(33, 13), 0, 0, 255);
+    for (int x : {12, 32, 52}) EXPECT_RGB_NEAR(Pixel(x, 12), 0, 255, 0);
+}
+
 TEST_F(Render2DTest, SkippedAndUnconditionalDrawsFollowTheItemsAlpha)
 {
     WriteFile("red.tga", MakeTga(2, 2, std::vector<Rgba>(4, {255, 0, 0, 255})));
@@ -138,8 +241,10 @@ TEST_F(Render2DTest, ScreenModeAppliesTheStateBlockOnceAndRestoresThe3DCamera)
     g_RenderStateCache->SetProjectionTransform(&projection);
     g_Render2D->SetScreenMode(true);
     g_Render2D->DrawSolidRect({0, 0, 4, 4}, {1, 0, 0}, 1);
+    g_Render2D->FlushQuads();  // screen mode holds quads back to draw runs together
     const auto afterFirst = device->Calls();
     g_Render2D->DrawSolidRect({8, 0, 12, 4}, {0, 1, 0}, 1);
+    g_Render2D->FlushQuads();
     EXPECT_EQ(device->Calls().renderState, afterFirst.renderState);
     EXPECT_EQ(device->Calls().stageState, afterFirst.stageState);
     EXPECT_EQ(device->Calls().transform, afterFirst.transform);
