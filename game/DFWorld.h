@@ -362,4 +362,10 @@ private:
     float lastStep = 0.0f;
     // In the order the step's contacts decided them.
     std::vector<ContactEffect> contactEffects;
+    // Where DropCurrency puts each pickup, worked out before any is made;
+    // kept from drop to drop so that a drop allocates nothing.
+    struct DropPlacement {
+        D3DXVECTOR3 position, velocity;
+    };
+    std::vector<DropPlacement> dropPlacements;
 };

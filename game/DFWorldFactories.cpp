@@ -148,10 +148,10 @@ void DFWorld::DropCurrency(const DFEntity* source, int type, unsigned count)
     source->mesh->GetPosition(&p, false);
     const PhysicsObject* sourceBody = BodyOf(source);
     const D3DXVECTOR3 v = sourceBody ? sourceBody->GetLinearVelocity() : D3DXVECTOR3{0.0f, 0.0f, 0.0f};
-    struct Placement {
-        D3DXVECTOR3 position, velocity;
-    };
-    std::vector<Placement> placements{{p, v}};
+    // The placements' draws all come before the pickups are made.
+    std::vector<DropPlacement>& placements = dropPlacements;
+    placements.clear();
+    placements.push_back({p, v});
     for (unsigned i = 1; i < count; ++i) {
         const float f = RandomFloat(0.0f, 1.0f);
         const D3DXQUATERNION turn = Yaw(RandomFloat(-kPi, kPi));
@@ -160,7 +160,7 @@ void DFWorld::DropCurrency(const DFEntity* source, int type, unsigned count)
     }
     const EntityTypeInfo* info = FindEntityType(type);
     const int index = info && info->entityClass == kClassCurrency ? info->meshTemplate : kMeshCurrency;
-    for (const Placement& placement : placements) {
+    for (const DropPlacement& placement : placements) {
         MeshKV* clone = CloneTemplate(index, placement.position);
         if (!clone) return;
         scene->AddRenderObject(clone);

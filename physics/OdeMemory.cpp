@@ -87,21 +87,9 @@ void InstallOdeMemory()
     (void)installed;
 }
 
-void* AllocatePhysicsRecord(size_t size)
-{
-    // Whole cache lines.
-    if (!kAddressSanitizer)
-        if (void* block = ThePool().Allocate((size + 63) / 64 * 64)) return block;
-    return ::operator new(size, std::align_val_t(64));
-}
+void* AllocatePhysicsRecord(size_t size) { return AllocatePoolRecord(ThePool(), size, std::align_val_t(64)); }
 
-void FreePhysicsRecord(void* block)
-{
-    if (ThePool().Owns(block))
-        ThePool().Free(block);
-    else
-        ::operator delete(block, std::align_val_t(64));
-}
+void FreePhysicsRecord(void* block) { FreePoolRecord(ThePool(), block, std::align_val_t(64)); }
 
 size_t GetOdePooledBytes() { return ThePool().GetSlabBytes(); }
 

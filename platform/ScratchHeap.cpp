@@ -14,9 +14,9 @@
 
 namespace {
 
-// Address space only: pages are backed as the region reaches them, in huge
-// pages where the system gives them, so that a walk over the region's blocks
-// needs few address translations.
+// Address space only (a slot of the pool space): pages are backed as the
+// region reaches them, in huge pages where the system gives them, so that a
+// walk over the region's blocks needs few address translations.
 constexpr size_t kReserve = size_t(256) << 20;
 constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
@@ -37,37 +37,50 @@ std::atomic<bool> g_claimed{false};
 thread_local bool t_owner = false;
 thread_local bool t_serving = false;
 
-// The pool a SlabPoolNewScope serves on this thread, and every pool ever
-// served, so that operator delete finds the owner of a block; pools live as
-// long as the process. Added to under a lock, read without one.
+// The pool a SlabPoolNewScope serves on this thread.
 thread_local SlabPool* t_pool = nullptr;
-constexpr int kMaxPools = 4;
-std::atomic<SlabPool*> g_pools[kMaxPools] = {};
-std::atomic<int> g_poolCount{0};
-std::mutex g_poolsMutex;
 
-void RegisterPool(SlabPool* pool)
+// The pool space: kSlots slots of kPoolSlotBytes, each owned by the region or
+// by one pool. Until it is reserved, g_spaceBegin lies above every user
+// address, so that p - g_spaceBegin wraps far past the space's size for
+// every block: the range check needs no second bound. Slots are handed out
+// under a lock; a slot's owner is set before its region is returned, so a
+// block of it reaches operator delete only after the owner can be read.
+constexpr int kSlots = 16;
+constexpr uintptr_t kNoSpace = uintptr_t(1) << 63;
+std::atomic<uintptr_t> g_spaceBegin{kNoSpace};
+std::atomic<SlabPool*> g_slotOwner[kSlots] = {};
+int g_slotsTaken = 0;
+bool g_spaceTried = false;
+std::mutex g_spaceMutex;
+// The region's slot (it has no pool): none yet.
+std::atomic<int> g_regionSlot{-1};
+
+// A slot for owner, or for the region when owner is null.
+char* TakeSlot(size_t bytes, SlabPool* owner)
 {
-    const int count = g_poolCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i)
-        if (g_pools[i].load(std::memory_order_relaxed) == pool) return;
-    std::lock_guard<std::mutex> lock(g_poolsMutex);
-    const int now = g_poolCount.load(std::memory_order_relaxed);
-    for (int i = 0; i < now; ++i)
-        if (g_pools[i].load(std::memory_order_relaxed) == pool) return;
-    if (now == kMaxPools) return;
-    g_pools[now].store(pool, std::memory_order_relaxed);
-    g_poolCount.store(now + 1, std::memory_order_release);
+    if (bytes > kPoolSlotBytes) return nullptr;
+    std::lock_guard<std::mutex> lock(g_spaceMutex);
+    if (!g_spaceTried) {
+        g_spaceTried = true;
+        if (char* space = ReserveHugePageRegion(kPoolSlotBytes * kSlots))
+            g_spaceBegin.store(reinterpret_cast<uintptr_t>(space), std::memory_order_release);
+    }
+    const uintptr_t space = g_spaceBegin.load(std::memory_order_relaxed);
+    if (space == kNoSpace || g_slotsTaken == kSlots) return nullptr;
+    const int slot = g_slotsTaken++;
+    if (owner)
+        g_slotOwner[slot].store(owner, std::memory_order_release);
+    else
+        g_regionSlot.store(slot, std::memory_order_release);
+    return reinterpret_cast<char*>(space + uintptr_t(slot) * kPoolSlotBytes);
 }
 
-SlabPool* PoolOwning(const void* block)
+// The slot p lies in, or -1 outside the space.
+int SlotOf(const void* p)
 {
-    const int count = g_poolCount.load(std::memory_order_acquire);
-    for (int i = 0; i < count; ++i) {
-        SlabPool* pool = g_pools[i].load(std::memory_order_relaxed);
-        if (pool->Owns(block)) return pool;
-    }
-    return nullptr;
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(p) - g_spaceBegin.load(std::memory_order_acquire);
+    return offset < kPoolSlotBytes * kSlots ? int(offset / kPoolSlotBytes) : -1;
 }
 
 bool InRegion(const void* p)
@@ -85,7 +98,7 @@ bool Claim()
     bool expected = false;
     if (!g_claimed.compare_exchange_strong(expected, true)) return false;
     t_owner = true;
-    char* begin = ReserveHugePageRegion(kReserve);
+    char* begin = TakeSlot(kReserve, nullptr);
     if (!begin) return false;
     g_next = begin;
     g_poisonedTo = begin;
@@ -147,12 +160,13 @@ void* New(size_t size)
 void Delete(void* p) noexcept
 {
     if (!p) return;
-    if (InRegion(p))
-        Give(p);
-    else if (SlabPool* pool = PoolOwning(p))
-        pool->Free(p);
-    else
+    const int slot = SlotOf(p);
+    if (slot < 0)
         std::free(p);
+    else if (slot == g_regionSlot.load(std::memory_order_relaxed))
+        Give(p);
+    else if (SlabPool* pool = g_slotOwner[slot].load(std::memory_order_acquire))
+        pool->Free(p);
 }
 
 }  // namespace
@@ -179,13 +193,11 @@ ScratchHeapPause::ScratchHeapPause() : wasServing(t_serving) { t_serving = false
 
 ScratchHeapPause::~ScratchHeapPause() { t_serving = wasServing; }
 
-SlabPoolNewScope::SlabPoolNewScope(SlabPool* pool) : previous(t_pool)
-{
-    if (pool) RegisterPool(pool);
-    t_pool = pool;
-}
+SlabPoolNewScope::SlabPoolNewScope(SlabPool* pool) : previous(t_pool) { t_pool = pool; }
 
 SlabPoolNewScope::~SlabPoolNewScope() { t_pool = previous; }
+
+char* ReservePoolRegion(size_t bytes, SlabPool* owner) { return owner ? TakeSlot(bytes, owner) : nullptr; }
 
 bool IsScratchHeapBlock(const void* block) { return block && InRegion(block); }
 

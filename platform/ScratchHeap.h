@@ -61,6 +61,17 @@ private:
     SlabPool* previous;
 };
 
+// The address space the program's own allocators (the region above, the
+// slab pools) take their regions from: one reservation, made at the first
+// call, cut into slots of kPoolSlotBytes. Whose block a pointer is then
+// takes one range check and a table read: operator delete asks it of every
+// block it is given. bytes (at most kPoolSlotBytes) of a slot of its own for
+// owner, whose blocks operator delete gives back to it; null when the slots
+// are all taken or the system gives no address space, and the caller then
+// uses the heap. Never given back.
+inline constexpr size_t kPoolSlotBytes = size_t(1) << 30;
+char* ReservePoolRegion(size_t bytes, SlabPool* owner);
+
 // For tests: whether a block lies in the region, and how many of the
 // region's blocks are not yet back.
 bool IsScratchHeapBlock(const void* block);

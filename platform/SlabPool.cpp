@@ -5,6 +5,7 @@
 
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
+#include "platform/ScratchHeap.h"
 
 namespace {
 constexpr size_t kAlign = 16;
@@ -27,7 +28,9 @@ struct SlabPool::Slab {
 // Blocks start on a cache line.
 const size_t SlabPool::kSlabHeader = (sizeof(SlabPool::Slab) + 63) / 64 * 64;
 
-SlabPool::SlabPool(size_t reserveBytes) : reserve(reserveBytes / kHugePageSize * kHugePageSize) {}
+SlabPool::SlabPool(size_t reserveBytes)
+    : reserve(std::min(reserveBytes, kPoolSlotBytes) / kHugePageSize * kHugePageSize)
+{}
 
 bool SlabPool::Owns(const void* block) const
 {
@@ -39,7 +42,7 @@ SlabPool::Slab* SlabPool::AddSlab(size_t cls)
 {
     if (!mapped) {
         mapped = true;
-        char* aligned = ReserveHugePageRegion(reserve);
+        char* aligned = ReservePoolRegion(reserve, this);
         if (!aligned) return nullptr;
         next = aligned;
         end.store(aligned + reserve, std::memory_order_release);
@@ -112,4 +115,20 @@ size_t SlabPool::GetSlabBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return size_t(next - begin.load(std::memory_order_relaxed));
+}
+
+void* AllocatePoolRecord(SlabPool& pool, size_t size, std::align_val_t alignment)
+{
+    if (!kAddressSanitizer)
+        if (void* block = pool.Allocate((size + 63) / 64 * 64)) return block;
+    return ::operator new(size, alignment);
+}
+
+void FreePoolRecord(SlabPool& pool, void* block, std::align_val_t alignment)
+{
+    if (!block) return;
+    if (pool.Owns(block))
+        pool.Free(block);
+    else
+        ::operator delete(block, alignment);
 }

@@ -12,13 +12,16 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 class SlabPool {
 public:
     static constexpr size_t kMaxBlock = 4096;
 
-    // Address space for reserveBytes is taken at the first allocation.
-    // Pools live as long as the process: their region is never given back.
+    // Address space for reserveBytes (at most a slot of the pool space:
+    // platform/ScratchHeap.h) is taken at the first allocation. Pools live
+    // as long as the process: their region is never given back, and
+    // operator delete gives a block of it back to the pool.
     explicit SlabPool(size_t reserveBytes);
     SlabPool(const SlabPool&) = delete;
     SlabPool& operator=(const SlabPool&) = delete;
@@ -53,3 +56,10 @@ private:
     bool mapped = false;
     SizeClass classes[kMaxBlock / 16 + 1];
 };
+
+// A record of the program's own kept in a pool: whole cache lines of the
+// pool (alignment at most 64), or a block of the heap where the pool has
+// none. Under AddressSanitizer always of the heap, where a record used after
+// its deletion is caught even when another has been made since.
+void* AllocatePoolRecord(SlabPool& pool, size_t size, std::align_val_t alignment);
+void FreePoolRecord(SlabPool& pool, void* block, std::align_val_t alignment);

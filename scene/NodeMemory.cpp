@@ -1,6 +1,5 @@
 #include "scene/NodeMemory.h"
 
-#include "platform/AddressSanitizer.h"
 #include "platform/SlabPool.h"
 
 namespace {
@@ -17,16 +16,7 @@ SlabPool& NodePool()
 
 void* AllocateNodeBlock(size_t size, std::align_val_t alignment)
 {
-    if (!kAddressSanitizer)
-        if (void* block = NodePool().Allocate((size + 63) / 64 * 64)) return block;
-    return ::operator new(size, alignment);
+    return AllocatePoolRecord(NodePool(), size, alignment);
 }
 
-void FreeNodeBlock(void* block, std::align_val_t alignment)
-{
-    if (!block) return;
-    if (NodePool().Owns(block))
-        NodePool().Free(block);
-    else
-        ::operator delete(block, alignment);
-}
+void FreeNodeBlock(void* block, std::align_val_t alignment) { FreePoolRecord(NodePool(), block, alignment); }

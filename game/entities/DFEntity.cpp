@@ -4,8 +4,31 @@
 #include "effects/Particles.h"
 #include "game/DFWorld.h"
 #include "physics/PhysicsObject.h"
+#include "platform/SlabPool.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+
+namespace {
+// Address space only; what the entities use of it is backed.
+constexpr size_t kEntityReserve = size_t(256) << 20;
+
+// Never destroyed: entities may be deleted while the process ends.
+SlabPool& EntityPool()
+{
+    static SlabPool* pool = new SlabPool(kEntityReserve);
+    return *pool;
+}
+}  // namespace
+
+void* DFEntity::operator new(size_t size)
+{
+    return AllocatePoolRecord(EntityPool(), size, std::align_val_t(alignof(DFEntity)));
+}
+
+void DFEntity::operator delete(void* block)
+{
+    FreePoolRecord(EntityPool(), block, std::align_val_t(alignof(DFEntity)));
+}
 
 DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
     : health(health_),

@@ -80,6 +80,11 @@ public:
     DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_);
     DFEntity(const DFEntity&) = delete;
     DFEntity& operator=(const DFEntity&) = delete;
+    // Entities of every class live in a pool of their own
+    // (platform/SlabPool), so that one made in play takes nothing from the
+    // heap and the dead ones' blocks serve the next.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Frees what the entity holds: its mesh leaves the world's play scene and
     // is deleted (the classes free their own trails and flames first).
     virtual ~DFEntity();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ScratchHeap.h"
+#include "platform/SlabPool.h"
 
 // Inside a scope blocks come one after the other from the region, a pause
 // uses the heap, and once every block is back the next scope starts again
@@ -67,4 +68,38 @@ TEST(ScratchHeapTest, BlocksThatLiveOnAreNeverHandedOutAgain)
     EXPECT_EQ(GetScratchHeapLiveBlocks(), 2u);
     std::thread([kept] { delete kept; }).join();
     EXPECT_EQ(GetScratchHeapLiveBlocks(), 0u);
+}
+
+// Blocks made with operator new inside a pool's scope (scopes nested) come
+// from that pool, and operator delete gives each back to its own pool on
+// any thread, in any order, among heap blocks: the pools then hand their
+// lowest blocks out again.
+TEST(ScratchHeapTest, PooledBlocksGoBackToTheirOwnPoolThroughDelete)
+{
+    SlabPool first(size_t(64) << 20), second(size_t(64) << 20);
+    std::vector<int*> ofFirst, ofSecond;
+    ofFirst.reserve(100);
+    ofSecond.reserve(100);
+    {
+        const SlabPoolNewScope outer(&first);
+        for (int i = 0; i < 100; ++i) ofFirst.push_back(new int(i));
+        const SlabPoolNewScope inner(&second);
+        for (int i = 0; i < 100; ++i) ofSecond.push_back(new int(-i));
+    }
+    int* onHeap = new int(7);
+    EXPECT_TRUE(std::all_of(ofFirst.begin(), ofFirst.end(), [&](int* p) { return first.Owns(p); }));
+    EXPECT_TRUE(std::all_of(ofSecond.begin(), ofSecond.end(), [&](int* p) { return second.Owns(p); }));
+    EXPECT_FALSE(first.Owns(onHeap) || second.Owns(onHeap));
+    EXPECT_EQ(*ofFirst[99] + *ofSecond[99], 0);
+    std::thread([&] {
+        for (size_t i = ofFirst.size(); i-- > 0;) {
+            delete ofSecond[i];
+            delete ofFirst[i];
+            if (i == 50) delete onHeap;
+        }
+    }).join();
+    const SlabPoolNewScope again(&second);
+    int* lowest = new int(1);
+    EXPECT_EQ(lowest, ofSecond.front());
+    delete lowest;
 }
