@@ -1,7 +1,7 @@
 #include "game/entities/DFAsteroid.h"
 
-#include "game/DFWorld.h"
 #include "game/entities/EntityTypes.h"
+#include "game/world/DFWorld.h"
 #include "scene/MeshKV.h"
 
 DFAsteroid::DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_)

@@ -4,8 +4,8 @@
 
 #include "core/Math.h"
 #include "core/MemoryFile.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFShip.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 

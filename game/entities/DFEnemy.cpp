@@ -2,16 +2,16 @@
 
 #include <cstring>
 
-#include "audio/SoundEffect.h"
 #include "audio/SoundDevice.h"
+#include "audio/SoundEffect.h"
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshTagPoints.h"

@@ -2,7 +2,7 @@
 
 #include "core/MemoryFile.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"

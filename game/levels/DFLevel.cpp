@@ -7,12 +7,12 @@
 
 #include "core/MemoryFile.h"
 #include "core/Random.h"
-#include "game/DFWorld.h"
 #include "game/levels/DFScript.h"
 #include "game/levels/LevelText.h"
-#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/StatusMessages.h"
+#include "game/world/DFWorld.h"
 
 namespace {
 constexpr float kLastWaveSeconds = 7.0f;

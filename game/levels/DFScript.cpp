@@ -8,8 +8,8 @@
 #include "core/MemoryFile.h"
 #include "core/Numbers.h"
 #include "core/Random.h"
-#include "game/DFWorld.h"
 #include "game/levels/LevelText.h"
+#include "game/world/DFWorld.h"
 
 namespace {
 // Rocks and wrecks enter this far from the centre, bosses farther out: both

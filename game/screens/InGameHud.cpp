@@ -11,12 +11,11 @@
 #include "core/FilePath.h"
 #include "physics/PhysicsWorld.h"
 
-#include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
@@ -335,9 +334,8 @@ const std::vector<float>& GetStatusDurationQueue() { return g_hud.durations; }
 void FormatStatusMessage(int index, char (&out)[256])
 {
     out[0] = '\0';
-    const TestDriftfold* running = GetRunningGame();
-    const DFGame* game = running ? running->GetGame() : nullptr;
-    const DFWorld* world = running ? running->GetWorld() : nullptr;
+    const DFGame* game = RunningShell();
+    const DFWorld* world = RunningWorld();
     const DFLevel* level = world ? world->GetLevel() : nullptr;
     if (index == kStatusLevelName) {
         if (level) std::snprintf(out, sizeof out, "%s", level->name.c_str());

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "game/StatusMessages.h"
+#include "game/shell/StatusMessages.h"
 
 class UIBaseControl;
 class UIForm;

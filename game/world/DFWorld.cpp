@@ -1,4 +1,4 @@
-#include "game/DFWorld.h"
+#include "game/world/DFWorld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,14 +10,14 @@
 #include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/levels/DFLevel.h"
-#include "game/StatusMessages.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/StatusMessages.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/CameraKV.h"

@@ -17,14 +17,14 @@
 #include <cstdint>
 
 #include "core/Math.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFEnemy.h"
 #include "game/entities/DFEntity.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"

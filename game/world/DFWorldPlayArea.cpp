@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/Math.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFEntity.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
