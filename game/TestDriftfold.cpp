@@ -1,6 +1,7 @@
 #include "game/TestDriftfold.h"
 
 #include "core/MemoryFile.h"
+#include "game/screens/InGameHud.h"
 #include "game/screens/ScreenForms.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
@@ -42,6 +43,7 @@ TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
     game = std::make_unique<DFGame>(kScreenFormBinders);
     game->SetGameInProgressWriter(WriteGameInProgress);
     world = std::make_unique<DFWorld>(game.get(), g_SceneHost ? g_SceneHost->GetScene() : nullptr);
+    world->SetEventListener(ShowWorldEvent);
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
     g_gameUnderConstruction = nullptr;
 }

@@ -58,15 +58,9 @@ SUBLAYER_PENDING = {
     ("game/entities/DFEntity.cpp", "world"),
     ("game/entities/DFShip.cpp", "world"),
     ("game/entities/DFShipAutopilot.cpp", "world"),
-    # the level's scripts spawn into the world; its last wave is announced
+    # the level's scripts spawn into the world and announce its last wave
     ("game/levels/DFLevel.cpp", "world"),
-    ("game/levels/DFLevel.cpp", "screens"),
     ("game/levels/DFScript.cpp", "world"),
-    # the world writes the head-up display's status queue and counts
-    ("game/world/DFWorld.cpp", "screens"),
-    ("game/world/DFWorldFactories.cpp", "screens"),
-    ("game/world/DFWorldShip.cpp", "screens"),
-    ("game/world/DFWorldTick.cpp", "screens"),
 }
 SUBLAYER_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/([^"]+)"')
 

@@ -9,7 +9,6 @@
 #include "core/Random.h"
 #include "game/levels/DFScript.h"
 #include "game/levels/LevelText.h"
-#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/StatusMessages.h"
 #include "game/world/DFWorld.h"
@@ -113,7 +112,7 @@ void DFLevel::Update(DFWorld* world, float dt)
             const bool campaign = !game || game->GetGameMode() == kGameCampaign;
             if (campaign && size_t(i) + 1 == scripts.size()) {
                 if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
-                ShowStatusMessage(kStatusLastWave, kLastWaveSeconds);
+                if (world) world->Announce(kEventStatus, kStatusLastWave, kLastWaveSeconds);
             }
             ++orderIndex;
         }

@@ -3,8 +3,9 @@
 // particle templates every entity and effect is cloned from; the level; and
 // the game state around the ship (score, multiplier, lives, bombs, upgrade
 // thresholds, pause, game speed, attract mode). Built once by the game mode
-// after the shell; a game starts, restarts and ends with Reset. Other parts
-// of the game read and write its fields directly.
+// after the shell; a game starts, restarts and ends with Reset. What the
+// display shows of it the world announces as events (WorldEvents.h), which
+// the head-up display, its listener, shows.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "core/MathTypes.h"
 #include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/world/WorldEvents.h"
 
 class DFAsteroid;
 class DFBullet;
@@ -31,7 +33,6 @@ class Particles;
 class PhysicsObject;
 class RenderObject;
 class Scene;
-class UILabel;
 struct dContact;
 struct EntityLinkFixup;
 
@@ -232,6 +233,16 @@ public:
     void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour,
               const float* rotation = nullptr);
 
+    // The events announced since this tick began (the ones since the last
+    // tick, between ticks), in their order.
+    const std::vector<WorldEvent>& GetEvents() const { return events; }
+    // The display that shows the events as they happen; the events listed
+    // so far (a new world's first game) are handed to it at once.
+    void SetEventListener(WorldEventListener listener);
+    // Lists the event and hands it to the listener; true when the display
+    // shows it, false without one.
+    bool Announce(WorldEventKind kind, int32_t value = 0, float seconds = 0.0f);
+
     // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
     float GetLastStep() const { return lastStep; }
@@ -300,10 +311,6 @@ public:
     int32_t backgroundIndex = 10;  // none loaded; 0..9 are the pictures
     int32_t asteroidVariant = 0;
     DFGame* game;
-    UILabel* scoreLabel = nullptr;
-    UILabel* hiScoreLabel = nullptr;
-    UILabel* progressLabel = nullptr;
-    UILabel* multiplierLabel = nullptr;
 
 private:
     void LoadTemplates();
@@ -362,4 +369,6 @@ private:
     float lastStep = 0.0f;
     // In the order the step's contacts decided them.
     std::vector<ContactEffect> contactEffects;
+    std::vector<WorldEvent> events;
+    WorldEventListener eventListener = nullptr;
 };

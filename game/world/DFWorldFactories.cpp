@@ -15,7 +15,6 @@
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/entities/WorldTemplates.h"
-#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
@@ -250,7 +249,7 @@ void DFWorld::FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ri
         if (loud && game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
     } else if (kind == 2) {
         if (bombs != 0) --bombs;
-        if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) UpdateBombsDisplay(inGame);
+        Announce(kEventBombs);
         if (loud) {
             if (game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
             Blast(position);

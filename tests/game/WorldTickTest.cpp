@@ -170,7 +170,9 @@ TEST_F(WorldTickTest, TheProgressRowFillsANinthAtATime)
     // The campaign with an empty field: the level ends in the tick its time
     // is up, the row full.
     Shell().SetGameMode(0);
-    UILabel* progress = world.progressLabel;
+    UIBaseControl* control = Shell().GetForm(kFormInGame)->FindControl("lbProgress");
+    ASSERT_TRUE(control && control->GetType() == kUILabel);
+    auto* progress = static_cast<UILabel*>(control);
     ASSERT_NE(progress, nullptr);
     size_t dashes = 0;
     for (int tick = 0; tick < 60; ++tick) {
