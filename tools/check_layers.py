@@ -58,9 +58,6 @@ SUBLAYER_PENDING = {
     ("game/entities/DFEntity.cpp", "world"),
     ("game/entities/DFShip.cpp", "world"),
     ("game/entities/DFShipAutopilot.cpp", "world"),
-    # the level's scripts spawn into the world and announce its last wave
-    ("game/levels/DFLevel.cpp", "world"),
-    ("game/levels/DFScript.cpp", "world"),
 }
 SUBLAYER_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/([^"]+)"')
 

@@ -8,10 +8,8 @@
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/levels/DFScript.h"
+#include "game/levels/LevelHost.h"
 #include "game/levels/LevelText.h"
-#include "game/shell/DFGame.h"
-#include "game/shell/StatusMessages.h"
-#include "game/world/DFWorld.h"
 
 namespace {
 constexpr float kLastWaveSeconds = 7.0f;
@@ -101,19 +99,15 @@ void DFLevel::Restart()
     running = true;
 }
 
-void DFLevel::Update(DFWorld* world, float dt)
+void DFLevel::Update(LevelHost* world, float dt)
 {
     const int i = GetCurrentScriptIndex();
     if (i >= 0) {
         DFScript& script = *scripts[size_t(i)];
         script.Update(world, dt);
         if (script.elapsed >= script.duration) {
-            DFGame* game = world ? world->game : nullptr;
-            const bool campaign = !game || game->GetGameMode() == kGameCampaign;
-            if (campaign && size_t(i) + 1 == scripts.size()) {
-                if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
-                if (world) world->Announce(kEventStatus, kStatusLastWave, kLastWaveSeconds);
-            }
+            const bool campaign = !world || world->IsCampaignPlay();
+            if (campaign && size_t(i) + 1 == scripts.size() && world) world->AnnounceLastWave(kLastWaveSeconds);
             ++orderIndex;
         }
     }

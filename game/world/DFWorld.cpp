@@ -172,3 +172,21 @@ bool DFWorld::Announce(WorldEventKind kind, int32_t value, float seconds)
     events.push_back({kind, value, seconds});
     return eventListener && eventListener(*this, events.back());
 }
+
+void DFWorld::SpawnAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity)
+{
+    CreateAsteroid(type, position, velocity, -1, false);
+}
+
+void DFWorld::SpawnEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity)
+{
+    CreateEnemy(type, position, velocity, kWeaponEmpty, -1, false, false);
+}
+
+bool DFWorld::IsCampaignPlay() const { return !game || game->GetGameMode() == kGameCampaign; }
+
+void DFWorld::AnnounceLastWave(float seconds)
+{
+    if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
+    Announce(kEventStatus, kStatusLastWave, seconds);
+}

@@ -15,6 +15,7 @@
 #include "core/MathTypes.h"
 #include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/levels/LevelHost.h"
 #include "game/world/WorldEvents.h"
 
 class DFAsteroid;
@@ -62,7 +63,7 @@ struct WrapDuplicate {
 // (-pi, pi]: 0 for +z, pi/2 for +x, pi for -z; 0 when that part is zero.
 float YawFromDirection(const D3DXVECTOR3& direction);
 
-class DFWorld {
+class DFWorld : public LevelHost {
 public:
     // Builds the play scene over the camera of the host's current scene,
     // loads the templates, registers the contact pairs and the step's end
@@ -84,6 +85,12 @@ public:
     // runs and no sound plays.
     void ClearEntities();
     void SetPaused(bool p);
+    // What the level's scripts ask of the world (LevelHost.h): the enemies
+    // with their own weapons and the type's health, nothing quiet.
+    void SpawnAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;
+    void SpawnEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;
+    bool IsCampaignPlay() const override;
+    void AnnounceLastWave(float seconds) override;
     // Deletes the level held, keeps the one given.
     void SetLevel(DFLevel* newLevel);
     DFLevel* GetLevel() const { return level.get(); }
