@@ -43,22 +43,6 @@ SUBLAYERS = {
     # screens, the game put together at the root, the level editor on it.
     "game": ["shell", "entities", "levels", "world", "screens", "", "leveleditor"],
 }
-# Includes that still run back up, by file and the subfolder included; each
-# goes once its file reaches the higher layer through a record of its own.
-# An entry that no longer runs back up is reported, so that the list only
-# shrinks.
-SUBLAYER_PENDING = {
-    # the entities reach the world that owns them
-    ("game/entities/DFAsteroid.cpp", "world"),
-    ("game/entities/DFBullet.cpp", "world"),
-    ("game/entities/DFCurrency.cpp", "world"),
-    ("game/entities/DFEnemy.cpp", "world"),
-    ("game/entities/DFEnemyBehaviours.cpp", "world"),
-    ("game/entities/DFEnemyBoss.cpp", "world"),
-    ("game/entities/DFEntity.cpp", "world"),
-    ("game/entities/DFShip.cpp", "world"),
-    ("game/entities/DFShipAutopilot.cpp", "world"),
-}
 SUBLAYER_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/([^"]+)"')
 
 SYSTEM_HEADER = re.compile(r"^\s*#\s*include\s*<(SDL|GL/|GLES|EGL/|AL/|ogg/|vorbis/|theora/)")
@@ -140,7 +124,6 @@ def check_sublayer_includes(root, errors):
         sub = parts[0] if len(parts) > 1 else ""
         return (order.index(sub), sub) if sub in order else (None, sub)
 
-    pending_seen = set()
     for folder, order in SUBLAYERS.items():
         for path in source_files(os.path.join(root, folder)):
             rel = os.path.relpath(path, root).replace(os.sep, "/")
@@ -155,13 +138,8 @@ def check_sublayer_includes(root, errors):
                         continue
                     target, target_sub = rank_of(order, match.group(2))
                     if target is not None and target > rank:
-                        if (rel, target_sub) in SUBLAYER_PENDING:
-                            pending_seen.add((rel, target_sub))
-                            continue
                         errors.append(f"{rel}:{number}: {folder}/{sub or '(root)'} includes "
                                       f"{folder}/{target_sub or '(root)'}, which is not below it")
-    for rel, target_sub in sorted(SUBLAYER_PENDING - pending_seen):
-        errors.append(f"{rel}: no longer includes {target_sub}/ upward: remove it from SUBLAYER_PENDING")
 
 
 def check_system_headers(root, errors):

@@ -1,13 +1,25 @@
 #include "game/entities/DFEntity.h"
 
+#include <cmath>
+
+#include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "effects/Particles.h"
-#include "game/world/DFWorld.h"
+#include "game/entities/EntityWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
 
-DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
+float YawFromDirection(const D3DXVECTOR3& direction)
+{
+    if (direction.x == 0.0f && direction.z == 0.0f) return 0.0f;
+    const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    const float yaw = std::atan2(direction.x / length, direction.z / length);
+    // -z with a negative zero x is pi too, never -pi.
+    return yaw <= -kPi ? kPi : yaw;
+}
+
+DFEntity::DFEntity(DFGame* game_, EntityWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
     : health(health_),
       contactDamage(contactDamage_),
       game(game_),

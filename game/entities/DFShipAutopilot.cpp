@@ -15,10 +15,10 @@
 #include "core/Random.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
-#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 

@@ -232,7 +232,8 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
     // game; nor is an entity an earlier contact of this step killed.
     if (!entityA || !entityB || !entityA->world) return false;
     if (entityA->dying || entityB->dying) return false;
-    DFWorld& world = *entityA->world;
+    // The entities' world is the one world there is.
+    DFWorld& world = static_cast<DFWorld&>(*entityA->world);
 
     // Both subtractions use the damage values, so two entities can kill each other.
     if (a->GetCategory() != b->GetCategory()) {
