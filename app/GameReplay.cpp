@@ -9,7 +9,7 @@
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/TestDriftfold.h"
-#include "game/WorldStateHash.h"
+#include "game/world/WorldStateHash.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioDevice.h"
 #include "platform/Paths.h"

@@ -7,7 +7,7 @@
 // and consume rules run as in play. The sound plays on the loopback output,
 // one step's samples rendered after each pass, so that music and voices end
 // on the same pass in every run however busy the machine. After every pass
-// the world's state hash is taken (game/WorldStateHash.h). Two runs of one
+// the world's state hash is taken (game/world/WorldStateHash.h). Two runs of one
 // recording on one build give the same hashes; the first tick where two runs
 // differ is where they parted.
 //

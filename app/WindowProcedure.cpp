@@ -5,10 +5,10 @@
 #include "app/WinMain.h"
 #include "audio/MusicPlayer.h"
 #include "audio/SoundManager.h"
-#include "game/shell/DFGame.h"
-#include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 

@@ -1,7 +1,11 @@
 #include "game/TestDriftfold.h"
 
-#include "game/DFWorld.h"
+#include "core/MemoryFile.h"
+#include "game/screens/InGameHud.h"
+#include "game/screens/ScreenForms.h"
+#include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/SceneHost.h"
 
@@ -9,13 +13,37 @@ namespace {
 // The game between the start of its constructor and the host taking it.
 TestDriftfold* g_gameUnderConstruction = nullptr;
 void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
+
+DFGame* RunningGameShell()
+{
+    const TestDriftfold* running = GetRunningGame();
+    return running ? running->GetGame() : nullptr;
+}
+
+DFWorld* RunningGameWorld()
+{
+    const TestDriftfold* running = GetRunningGame();
+    return running ? running->GetWorld() : nullptr;
+}
+
+// The running game's world, when a game is in progress in it.
+bool WriteGameInProgress(MemoryFile& file)
+{
+    DFWorld* world = RunningGameWorld();
+    if (!world || !world->IsGameInProgress()) return false;
+    world->SaveState(&file);
+    return true;
+}
 }  // namespace
 
 TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
 {
     g_gameUnderConstruction = this;
-    game = std::make_unique<DFGame>();
+    SetRunningGameLookup({RunningGameShell, RunningGameWorld});
+    game = std::make_unique<DFGame>(kScreenFormBinders);
+    game->SetGameInProgressWriter(WriteGameInProgress);
     world = std::make_unique<DFWorld>(game.get(), g_SceneHost ? g_SceneHost->GetScene() : nullptr);
+    world->SetEventListener(ShowWorldEvent);
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
     g_gameUnderConstruction = nullptr;
 }

@@ -1,10 +1,10 @@
 #include "game/entities/DFAsteroid.h"
 
-#include "game/DFWorld.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "scene/MeshKV.h"
 
-DFAsteroid::DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_)
+DFAsteroid::DFAsteroid(DFGame* game_, EntityWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_)
     : DFEntity(game_, world_, type_, id_, health_, 1, extra_)
 {
     mesh = mesh_;

@@ -11,7 +11,7 @@ class DFAsteroid final : public DFEntity {
 public:
     // Contact damage 1; adds the type's hostile weight to the world's (the
     // world takes it away again when the rock leaves, never below 0).
-    DFAsteroid(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_);
+    DFAsteroid(DFGame* game_, EntityWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int extra_);
 
     // Wrap, the inside flags until wholly inside, the health bar.
     bool Update(float dt) override;

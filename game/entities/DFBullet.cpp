@@ -7,16 +7,16 @@
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/entities/WorldTemplates.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
 
-DFBullet::DFBullet(DFGame* game_, DFWorld* world_, int id_, MeshKV* mesh_, int kind_, bool fromEnemy_, int damage,
+DFBullet::DFBullet(DFGame* game_, EntityWorld* world_, int id_, MeshKV* mesh_, int kind_, bool fromEnemy_, int damage,
                    const D3DXVECTOR3& direction_, float life_, int ownerId_)
     : DFEntity(game_, world_, kEntityBullet, id_, kind_ == kWeaponBomb ? kIndestructible : 1, damage, 0),
       kind(kind_),

@@ -48,7 +48,7 @@ public:
     // bullet keeps the clone's pose); a missile takes a seek point 8 ahead
     // and a launch delay, a sidewinder its turn rate, target and seek point;
     // an enemy's missile or sidewinder trails smoke.
-    DFBullet(DFGame* game_, DFWorld* world_, int id_, MeshKV* mesh_, int kind_, bool fromEnemy_, int damage,
+    DFBullet(DFGame* game_, EntityWorld* world_, int id_, MeshKV* mesh_, int kind_, bool fromEnemy_, int damage,
              const D3DXVECTOR3& direction_, float life_, int ownerId_);
     // Frees its smoke trail.
     ~DFBullet() override;

@@ -4,8 +4,8 @@
 
 #include "core/Math.h"
 #include "core/MemoryFile.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFShip.h"
+#include "game/entities/EntityWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 
@@ -29,7 +29,7 @@ struct DFCurrencySnapshot {
 static_assert(sizeof(DFCurrencySnapshot) == 8, "a pickup's block is 8 bytes in saved game states");
 }  // namespace
 
-DFCurrency::DFCurrency(DFGame* game_, DFWorld* world_, int type_, int id_, MeshKV* mesh_, int value_)
+DFCurrency::DFCurrency(DFGame* game_, EntityWorld* world_, int type_, int id_, MeshKV* mesh_, int value_)
     : DFEntity(game_, world_, type_, id_, 1, 0, 0), value(value_)
 {
     mesh = mesh_;

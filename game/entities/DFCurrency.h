@@ -9,7 +9,7 @@
 class DFCurrency final : public DFEntity {
 public:
     // Health 1, contact damage 0.
-    DFCurrency(DFGame* game_, DFWorld* world_, int type_, int id_, MeshKV* mesh_, int value_);
+    DFCurrency(DFGame* game_, EntityWorld* world_, int type_, int id_, MeshKV* mesh_, int value_);
 
     // Wrap, then the life and the pull; true when its life is over.
     bool Update(float dt) override;

@@ -2,22 +2,22 @@
 
 #include <cstring>
 
-#include "audio/SoundEffect.h"
 #include "audio/SoundDevice.h"
+#include "audio/SoundEffect.h"
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/Scene.h"
 
-DFEnemy::DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_,
+DFEnemy::DFEnemy(DFGame* game_, EntityWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_,
                  int extra_, int contactDamage_)
     : DFEntity(game_, world_, type_, id_, health_, contactDamage_, extra_), weaponKind(weaponKind_)
 {

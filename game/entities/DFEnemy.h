@@ -69,8 +69,8 @@ class DFEnemy final : public DFEntity {
 public:
     // A body, not wrapped; the tuning of its type; a wander point drawn in
     // the play area (z first).
-    DFEnemy(DFGame* game_, DFWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_, int extra_,
-            int contactDamage_);
+    DFEnemy(DFGame* game_, EntityWorld* world_, int id_, int type_, int health_, MeshKV* mesh_, int weaponKind_,
+            int extra_, int contactDamage_);
     // Frees its trail and thrust sound. When it leaves the world, the world
     // stops its laser voice, takes its beam along and its hostile weight
     // away; when a boss dies its turrets go with it.

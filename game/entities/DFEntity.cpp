@@ -1,8 +1,11 @@
 #include "game/entities/DFEntity.h"
 
+#include <cmath>
+
+#include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
+#include "game/entities/EntityWorld.h"
 #include "physics/PhysicsObject.h"
 #include "platform/SlabPool.h"
 #include "scene/MeshKV.h"
@@ -30,7 +33,16 @@ void DFEntity::operator delete(void* block)
     FreePoolRecord(EntityPool(), block, std::align_val_t(alignof(DFEntity)));
 }
 
-DFEntity::DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
+float YawFromDirection(const D3DXVECTOR3& direction)
+{
+    if (direction.x == 0.0f && direction.z == 0.0f) return 0.0f;
+    const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+    const float yaw = std::atan2(direction.x / length, direction.z / length);
+    // -z with a negative zero x is pi too, never -pi.
+    return yaw <= -kPi ? kPi : yaw;
+}
+
+DFEntity::DFEntity(DFGame* game_, EntityWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_)
     : health(health_),
       contactDamage(contactDamage_),
       game(game_),

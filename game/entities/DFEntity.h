@@ -16,7 +16,7 @@
 
 class DFEntity;
 class DFGame;
-class DFWorld;
+class EntityWorld;
 class MemoryFile;
 class MeshKV;
 class Particles;
@@ -77,7 +77,7 @@ struct EntityLinkFixup {
 
 class DFEntity {
 public:
-    DFEntity(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_);
+    DFEntity(DFGame* game_, EntityWorld* world_, int type_, int id_, int health_, int contactDamage_, int extra_);
     DFEntity(const DFEntity&) = delete;
     DFEntity& operator=(const DFEntity&) = delete;
     // Entities of every class live in a pool of their own
@@ -117,7 +117,7 @@ public:
     int32_t contactDamage;
     bool bodyFlag = false;
     DFGame* game;
-    DFWorld* world;
+    EntityWorld* world;
     int32_t type;
     int32_t id;
     int32_t extra;

@@ -9,10 +9,10 @@
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
@@ -51,7 +51,7 @@ const WeaponInfo& WeaponInfoOf(int kind)
     return kWeaponInfo[kind >= 0 && kind <= kWeaponEmpty ? kind : kWeaponEmpty];
 }
 
-DFShip::DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, MeshKV* mesh_)
+DFShip::DFShip(DFGame* game_, EntityWorld* world_, int type_, int id_, int health_, MeshKV* mesh_)
     : DFEntity(game_, world_, type_, id_, health_, 0, 0)
 {
     mesh = mesh_;

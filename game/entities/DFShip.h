@@ -55,7 +55,7 @@ public:
     // Contact damage 0; a body, already inside along both axes (it wraps at
     // once). A mesh with a "thrust" tag gets its own flame there, not
     // emitting until the ship boosts.
-    DFShip(DFGame* game_, DFWorld* world_, int type_, int id_, int health_, MeshKV* mesh_);
+    DFShip(DFGame* game_, EntityWorld* world_, int type_, int id_, int health_, MeshKV* mesh_);
     // Frees its flame. The world stops its sounds and the charge glow when
     // it leaves, and takes its pods along when it dies.
     ~DFShip() override;

@@ -1,6 +1,6 @@
 #include "game/entities/EntityTypes.h"
 
-#include "game/WorldTemplates.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/ShellMedia.h"
 
 namespace {

@@ -7,12 +7,9 @@
 
 #include "core/MemoryFile.h"
 #include "core/Random.h"
-#include "game/DFWorld.h"
 #include "game/levels/DFScript.h"
+#include "game/levels/LevelHost.h"
 #include "game/levels/LevelText.h"
-#include "game/StatusMessages.h"
-#include "game/screens/InGameHud.h"
-#include "game/shell/DFGame.h"
 
 namespace {
 constexpr float kLastWaveSeconds = 7.0f;
@@ -102,19 +99,15 @@ void DFLevel::Restart()
     running = true;
 }
 
-void DFLevel::Update(DFWorld* world, float dt)
+void DFLevel::Update(LevelHost* world, float dt)
 {
     const int i = GetCurrentScriptIndex();
     if (i >= 0) {
         DFScript& script = *scripts[size_t(i)];
         script.Update(world, dt);
         if (script.elapsed >= script.duration) {
-            DFGame* game = world ? world->game : nullptr;
-            const bool campaign = !game || game->GetGameMode() == kGameCampaign;
-            if (campaign && size_t(i) + 1 == scripts.size()) {
-                if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
-                ShowStatusMessage(kStatusLastWave, kLastWaveSeconds);
-            }
+            const bool campaign = !world || world->IsCampaignPlay();
+            if (campaign && size_t(i) + 1 == scripts.size() && world) world->AnnounceLastWave(kLastWaveSeconds);
             ++orderIndex;
         }
     }

@@ -15,7 +15,7 @@
 #include "core/FilePath.h"
 
 class DFScript;
-class DFWorld;
+class LevelHost;
 class MediaArchive;
 class MemoryFile;
 
@@ -48,7 +48,7 @@ public:
     // lasted its duration the level moves on, and in the campaign the last
     // script of the file ending plays "igShipUpdate.wav" and announces that
     // no more waves come. The level clock runs on, also after the last one.
-    void Update(DFWorld* world, float dt);
+    void Update(LevelHost* world, float dt);
     // A respawn skips the rest of the current script, when it has begun: the
     // level clock takes the unplayed rest and the order moves on.
     void SkipCurrentScript();

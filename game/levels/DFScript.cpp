@@ -8,7 +8,7 @@
 #include "core/MemoryFile.h"
 #include "core/Numbers.h"
 #include "core/Random.h"
-#include "game/DFWorld.h"
+#include "game/levels/LevelHost.h"
 #include "game/levels/LevelText.h"
 
 namespace {
@@ -17,7 +17,6 @@ namespace {
 constexpr float kRockDistance = 55.0f;
 constexpr float kBossDistance = 60.0f;
 constexpr float kBossSpeed = 3.0f;
-constexpr int kWeaponNone = 6;  // an empty weapon slot: the enemy's own kit decides
 
 // The unit direction from the centre toward (x, 0, y); +z for the centre
 // itself, which has no direction of its own.
@@ -100,7 +99,7 @@ bool DFScript::Save(const char* path)
     return written;
 }
 
-void DFScript::Update(DFWorld* world, float dt)
+void DFScript::Update(LevelHost* world, float dt)
 {
     if (stopped) return;
     elapsed += dt;
@@ -127,19 +126,19 @@ void DFScript::InsertKey(const ScriptKey& key)
     }
 }
 
-void DFScript::ExecuteKey(DFWorld* world, const ScriptKey& key)
+void DFScript::ExecuteKey(LevelHost* world, const ScriptKey& key)
 {
     if (!world) return;
     if (key.type >= kKeyRockFirst && key.type <= kKeyRockLast) {
         const D3DXVECTOR3 p = DirectionFromCentre(key) * kRockDistance;
         const float speed = RandomFloat(5.0f, 10.0f) * (float(difficulty) + 1.0f) / 4.0f;
-        world->CreateAsteroid(key.type - 7, p, Inward(p, speed, 0.4f), -1, false);
+        world->SpawnAsteroid(key.type - 7, p, Inward(p, speed, 0.4f));
     } else if (key.type >= kKeyEnemyFirst && key.type <= kKeyEnemyLast) {
         const D3DXVECTOR3 p{key.position[0], 0.0f, key.position[1]};
-        world->CreateEnemy(key.type - 9, p, {0.0f, 0.0f, 0.0f}, kWeaponNone, -1, false, false);
+        world->SpawnEnemy(key.type - 9, p, {0.0f, 0.0f, 0.0f});
     } else if (key.type >= kKeyBossFirst && key.type <= kKeyBossLast) {
         const D3DXVECTOR3 p = DirectionFromCentre(key) * kBossDistance;
-        world->CreateEnemy(key.type - 11, p, Inward(p, kBossSpeed, 0.1f), kWeaponNone, -1, false, false);
+        world->SpawnEnemy(key.type - 11, p, Inward(p, kBossSpeed, 0.1f));
     }
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/FilePath.h"
 
-class DFWorld;
+class LevelHost;
 class MediaArchive;
 class MemoryFile;
 
@@ -61,14 +61,14 @@ public:
     // One tick: unless stopped, the clock runs on and every key whose time it
     // has passed (strictly), from the next one in vector order, spawns; the
     // first key not yet due holds back the ones behind it.
-    void Update(DFWorld* world, float dt);
+    void Update(LevelHost* world, float dt);
     // The editor's insert: counted by kind, placed after every key of the
     // same or an earlier time.
     void InsertKey(const ScriptKey& key);
     // Spawns what the key says (nothing for a type outside the table). Rock
     // and wreck speeds scale with the difficulty: (d + 1) / 4 of a speed
     // drawn in [5, 10).
-    void ExecuteKey(DFWorld* world, const ScriptKey& key);
+    void ExecuteKey(LevelHost* world, const ScriptKey& key);
 
     // The 9-byte state block: next key, clock, stopped.
     void SaveState(MemoryFile& file) const;

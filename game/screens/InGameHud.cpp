@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/MusicPlayer.h"
 #include "audio/StreamingSound.h"
 #include "core/FilePath.h"
 #include "physics/PhysicsWorld.h"
 
-#include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
@@ -335,9 +335,8 @@ const std::vector<float>& GetStatusDurationQueue() { return g_hud.durations; }
 void FormatStatusMessage(int index, char (&out)[256])
 {
     out[0] = '\0';
-    const TestDriftfold* running = GetRunningGame();
-    const DFGame* game = running ? running->GetGame() : nullptr;
-    const DFWorld* world = running ? running->GetWorld() : nullptr;
+    const DFGame* game = RunningShell();
+    const DFWorld* world = RunningWorld();
     const DFLevel* level = world ? world->GetLevel() : nullptr;
     if (index == kStatusLevelName) {
         if (level) std::snprintf(out, sizeof out, "%s", level->name.c_str());
@@ -349,4 +348,83 @@ void FormatStatusMessage(int index, char (&out)[256])
     } else if (index > kStatusHiScore && index < kStatusMessageCount) {
         if (game) std::snprintf(out, sizeof out, "%s", game->GetStatusString(index - 1).c_str());
     }
+}
+
+namespace {
+UIForm* WorldForm(const DFWorld& world, int index) { return world.game ? world.game->GetForm(index) : nullptr; }
+
+// The tip's text on the tips form, with its picture playing its effect;
+// false when the form has no message label.
+bool ShowTip(const DFWorld& world, int tip)
+{
+    const DFGame* game = world.game;
+    UIForm* tips = WorldForm(world, kFormJITT);
+    UIBaseControl* control = tips ? tips->FindControl("lbMessage") : nullptr;
+    if (!control || control->GetType() != kUILabel) return false;
+    static_cast<UILabel*>(control)->SetText(game->GetTipText(tip).c_str());
+    tips->Show(true, true, false);
+    tips->SetGroupVisible(1, false, false);
+    if (UIPicture* picture = game->GetTipPicture(tip)) {
+        picture->SetVisible(true, true, true);
+        // The tip's effect number sits in the four-bit field of kind 7.
+        picture->StartEffect(uint32_t(game->GetTipEffect(tip)) << 28, 7, false);
+    }
+    return true;
+}
+
+bool ShowMultiplier(UIForm* inGame, int32_t multiplier)
+{
+    UILabel* label = FindLabel(inGame, "lbMultiplier");
+    if (!label) return false;
+    if (multiplier > 1) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%dx", int(multiplier));
+        label->SetText(text);
+        inGame->SetGroupVisible(6, true, true);
+    } else if (label->IsVisible()) {
+        inGame->SetGroupVisible(6, false, true);
+    }
+    return true;
+}
+}  // namespace
+
+bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
+{
+    UIForm* inGame = WorldForm(world, kFormInGame);
+    switch (event.kind) {
+    case kEventStatusCleared: ClearStatusMessages(); return true;
+    case kEventStatus: ShowStatusMessage(event.value, event.seconds); return true;
+    case kEventScore:
+    case kEventHiScore: {
+        UILabel* label = FindLabel(inGame, event.kind == kEventScore ? "lbScore" : "lbHiScore");
+        if (label) label->SetInteger(event.value);
+        return label != nullptr;
+    }
+    case kEventMultiplier: return ShowMultiplier(inGame, event.value);
+    case kEventProgress: {
+        UILabel* label = FindLabel(inGame, "lbProgress");
+        if (label) label->SetText(std::string(size_t(event.value), '-').c_str());
+        return label != nullptr;
+    }
+    case kEventLives: UpdateLivesDisplay(inGame); return true;
+    case kEventBombs: UpdateBombsDisplay(inGame); return true;
+    case kEventUpgrade: UpdateUpgradeDisplay(inGame, event.value); return true;
+    case kEventUpgradeRefresh: RefreshUpgradeDisplay(inGame); return true;
+    case kEventTip: return ShowTip(world, event.value);
+    case kEventPaused:
+        if (UIForm* pause = WorldForm(world, kFormDlgPause)) pause->Show(true, true, false);
+        return true;
+    case kEventGameOver: {
+        if (inGame) inGame->ShowDelayed(false, 3.0f, false, false);
+        const bool campaign = world.game && world.game->GetGameMode() == kGameCampaign;
+        if (UIForm* post = WorldForm(world, campaign ? kFormPostCampaign : kFormPostChallenge))
+            post->ShowDelayed(true, 5.0f, false, false);
+        return true;
+    }
+    case kEventMissionWon:
+        if (inGame) inGame->Show(false, false, false);
+        if (UIForm* post = WorldForm(world, kFormPostCampaign)) post->ShowDelayed(true, 1.0f, false, false);
+        return true;
+    }
+    return false;
 }

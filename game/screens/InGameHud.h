@@ -6,7 +6,8 @@
 
 #include <vector>
 
-#include "game/StatusMessages.h"
+#include "game/shell/StatusMessages.h"
+#include "game/world/WorldEvents.h"
 
 class UIBaseControl;
 class UIForm;
@@ -39,6 +40,11 @@ void RefreshUpgradeDisplay(UIForm* form);
 // level 13 has none.
 void UpdateUpgradeDisplay(UIForm* form, int level);
 int GetBlinkingUpgradeLevel();
+
+// The world's listener: shows what the world announces on uiInGame, the
+// tips form and the post-game screens. False for a score, multiplier or tip
+// the forms have no control for.
+bool ShowWorldEvent(DFWorld& world, const WorldEvent& event);
 
 // Queues status message index (a StatusMessage) for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.

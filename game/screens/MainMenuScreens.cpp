@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "game/DFWorld.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
+#include "game/screens/Tooltips.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
-#include "game/shell/Tooltips.h"
+#include "game/world/DFWorld.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"

@@ -4,14 +4,14 @@
 #include <cstdio>
 
 #include "core/Random.h"
-#include "game/DFWorld.h"
 #include "game/levels/DFLevel.h"
-#include "game/levels/LevelLaunch.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
+#include "game/screens/Tooltips.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
-#include "game/shell/Tooltips.h"
+#include "game/world/DFWorld.h"
+#include "game/world/LevelLaunch.h"
 #include "scene/SceneHost.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"

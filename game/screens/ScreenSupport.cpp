@@ -5,10 +5,9 @@
 
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
-#include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
@@ -18,17 +17,15 @@ namespace {
 constexpr float kLabelRevealInterval = 0.03f;
 }  // namespace
 
-DFGame* RunningShell()
-{
-    const TestDriftfold* running = GetRunningGame();
-    return running ? running->GetGame() : nullptr;
-}
+namespace {
+RunningGameLookup g_lookup;
+}  // namespace
 
-DFWorld* RunningWorld()
-{
-    const TestDriftfold* running = GetRunningGame();
-    return running ? running->GetWorld() : nullptr;
-}
+void SetRunningGameLookup(const RunningGameLookup& lookup) { g_lookup = lookup; }
+
+DFGame* RunningShell() { return g_lookup.shell ? g_lookup.shell() : nullptr; }
+
+DFWorld* RunningWorld() { return g_lookup.world ? g_lookup.world() : nullptr; }
 
 UIForm* ShellForm(int index)
 {

@@ -10,6 +10,13 @@ class UILabel;
 class UIPicture;
 class UIBaseControl;
 
+// How the screens find the game that runs now: the game at game/'s root
+// fills it in when it is built. Unset members find none.
+struct RunningGameLookup {
+    DFGame* (*shell)() = nullptr;
+    DFWorld* (*world)() = nullptr;
+};
+void SetRunningGameLookup(const RunningGameLookup& lookup);
 // Null while no game runs.
 DFGame* RunningShell();
 DFWorld* RunningWorld();

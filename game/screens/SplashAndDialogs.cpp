@@ -7,11 +7,10 @@
 #include "core/Keyboard.h"
 #include "core/MemoryFile.h"
 #include "core/Mouse.h"
-#include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
@@ -359,9 +358,8 @@ void ReturnToProfileCreate(UIForm*)
 void SaveGameAndExit(UIForm*)
 {
     g_saveAndExitAsked = false;
-    TestDriftfold* running = GetRunningGame();
-    DFGame* game = running ? running->GetGame() : nullptr;
-    DFWorld* world = running ? running->GetWorld() : nullptr;
+    DFGame* game = RunningShell();
+    DFWorld* world = RunningWorld();
     if (!game || !world) return;
     world->SetPaused(false);
     auto* snapshot = new MemoryFile(128);
@@ -382,9 +380,8 @@ void SaveGameAndExit(UIForm*)
 
 void ContinueSavedGame(UIForm*)
 {
-    TestDriftfold* running = GetRunningGame();
-    DFGame* game = running ? running->GetGame() : nullptr;
-    DFWorld* world = running ? running->GetWorld() : nullptr;
+    DFGame* game = RunningShell();
+    DFWorld* world = RunningWorld();
     DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (!world || !profile || !profile->GetSnapshot()) return;
     for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
@@ -399,13 +396,13 @@ void ContinueSavedGame(UIForm*)
 
 void ResumeGame(UIForm*)
 {
-    TestDriftfold* running = GetRunningGame();
-    DFWorld* world = running ? running->GetWorld() : nullptr;
-    if (!world || !running->GetGame() || !running->GetGame()->IsPlaying()) return;
+    DFWorld* world = RunningWorld();
+    const DFGame* game = RunningShell();
+    if (!world || !game || !game->IsPlaying()) return;
     // The pause screen and a tip keep the pause they made: a question asked
     // over them does not start the game behind them.
     for (int owner : {kFormDlgPause, kFormJITT})
-        if (const UIForm* form = running->GetGame()->GetForm(owner); form && form->IsVisible()) return;
+        if (const UIForm* form = game->GetForm(owner); form && form->IsVisible()) return;
     world->SetPaused(false);
     world->timeScale = 0.0f;
 }

@@ -11,14 +11,6 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/RegistrySettings.h"
-#include "game/DFWorld.h"
-#include "game/TestDriftfold.h"
-#include "game/screens/InGameHud.h"
-#include "game/screens/MainMenuScreens.h"
-#include "game/screens/OptionsScreens.h"
-#include "game/screens/PlaySetupScreens.h"
-#include "game/screens/PostGameScreens.h"
-#include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
 #include "game/shell/ShellTextFiles.h"
@@ -39,31 +31,11 @@ constexpr size_t kMaxProfilesFile = 64u << 20;
 int g_saves = 0;
 void (*g_saveObserver)(DFGame&) = nullptr;
 
-struct FormEntry {
-    const char* file;
-    UIFormLoaded bind;
-};
-constexpr FormEntry kForms[kFormCount] = {
-    {"uiSplashScreen.kfr", BindSplashScreen},
-    {"uiMainMenu.kfr", BindMainMenu},
-    {"uiProfileCreate.kfr", BindProfileCreate},
-    {"uiProfileSelect.kfr", BindProfileSelect},
-    {"uiAchievements.kfr", BindAchievements},
-    {"uiOptionsVideo.kfr", BindOptionsVideo},
-    {"uiOptionsAudio.kfr", BindOptionsAudio},
-    {"uiOptionsCredits.kfr", BindOptionsCredits},
-    {"uiCampaignMenu.kfr", BindCampaignMenu},
-    {"uiChallengeMenu.kfr", BindChallengeMenu},
-    {"uiControls.kfr", BindControls},
-    {"uiDlgPause.kfr", BindDlgPause},
-    {"uiInGame.kfr", BindInGame},
-    {"uiPostCampaign.kfr", BindPostCampaign},
-    {"uiPostChallenge.kfr", BindPostChallenge},
-    {"uiJITT.kfr", BindJITT},
-    {"uiCredits.kfr", BindCredits},
-    {"uiStory.kfr", BindStory},
-    {"uiDlgOK.kfr", BindDlgOK},
-    {"uiDlgYesNo.kfr", BindDlgYesNo},
+constexpr const char* kFormFiles[kFormCount] = {
+    "uiSplashScreen.kfr", "uiMainMenu.kfr",     "uiProfileCreate.kfr",  "uiProfileSelect.kfr", "uiAchievements.kfr",
+    "uiOptionsVideo.kfr", "uiOptionsAudio.kfr", "uiOptionsCredits.kfr", "uiCampaignMenu.kfr",  "uiChallengeMenu.kfr",
+    "uiControls.kfr",     "uiDlgPause.kfr",     "uiInGame.kfr",         "uiPostCampaign.kfr",  "uiPostChallenge.kfr",
+    "uiJITT.kfr",         "uiCredits.kfr",      "uiStory.kfr",          "uiDlgOK.kfr",         "uiDlgYesNo.kfr",
 };
 
 struct SoundEntry {
@@ -122,13 +94,13 @@ const EngineString& EmptyText()
 
 MediaArchive* GameArchive() { return g_MediaArchiveList ? g_MediaArchiveList->FindByName(kGameArchiveName) : nullptr; }
 
-DFGame::DFGame()
+DFGame::DFGame(const FormBinder (&binders)[kFormCount])
 {
     MediaArchive* archive = GameArchive();
     if (g_UIFormManager)
-        for (const FormEntry& entry : kForms)
-            forms.push_back(g_UIFormManager->LoadForm(entry.file, kGameMediaFolder, archive, entry.bind, false, false,
-                                                      false, true));
+        for (int i = 0; i < kFormCount; ++i)
+            forms.push_back(g_UIFormManager->LoadForm(kFormFiles[i], kGameMediaFolder, archive, binders[i], false,
+                                                      false, false, true));
     for (const SoundEntry& entry : kSounds)
         sounds.push_back(std::make_unique<SoundEffect>(entry.file, kGameMediaFolder, archive, entry.voices));
     cooldowns.assign(sounds.size(), 0.0f);
@@ -441,10 +413,7 @@ void DFGame::WriteProfiles()
     // The game being played is saved; with none, the game the current
     // player saved and left is, so that quitting from the menus keeps it.
     MemoryFile state(1024);
-    const TestDriftfold* running = GetRunningGame();
-    DFWorld* world = running ? running->GetWorld() : nullptr;
-    if (world && world->IsGameInProgress()) {
-        world->SaveState(&state);
+    if (gameInProgressWriter && gameInProgressWriter(state)) {
         // The saved game is offered again on the screen of its own mode.
         if (DFProfile* current = GetCurrentProfile()) current->SetSavedMode(gameMode);
     } else if (const DFProfile* current = GetCurrentProfile(); current && current->GetSnapshot()) {

@@ -16,6 +16,7 @@
 #include "game/shell/ShellMedia.h"
 
 class MediaArchive;
+class MemoryFile;
 class Scene;
 class SoundEffect;
 class UIForm;
@@ -41,7 +42,10 @@ public:
     static constexpr int kMissionSceneCount = 30;  // "DFScene01.ksf".."DFScene30.ksf"
     static constexpr int kSceneCount = 31;  // the missions, then "DFSceneFail.ksf"
 
-    DFGame();
+    // The screen forms, in GameForm order, each with the handler binder the
+    // screens give it (null: the form has no handlers).
+    using FormBinder = void (*)(UIForm* form);
+    explicit DFGame(const FormBinder (&binders)[kFormCount]);
     // Makes the start scene current again and saves (when SaveBeforeShutdown
     // has not), then frees the sounds, the scenes and the lists.
     ~DFGame();
@@ -162,6 +166,11 @@ public:
     static int GetSaveCount();
     // Tests: called at the save step, before the profiles are written.
     static void SetSaveObserver(void (*observer)(DFGame& game));
+    // What the profiles' save keeps as the game in progress: the writer
+    // appends it to the file and returns true, or returns false when no game
+    // is in progress (then the current player's saved game is kept). Set by
+    // the game that owns the shell and the world.
+    void SetGameInProgressWriter(bool (*writer)(MemoryFile& file)) { gameInProgressWriter = writer; }
 
 private:
     // At start-up: makes the folder of the player's files, or says on
@@ -195,4 +204,5 @@ private:
     bool profileDamageNotice = false;
     bool cannotSaveNotice = false;
     bool saved = false;
+    bool (*gameInProgressWriter)(MemoryFile& file) = nullptr;
 };

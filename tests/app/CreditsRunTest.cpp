@@ -10,12 +10,12 @@
 
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
-#include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/entities/DFShip.h"
 #include "game/levels/DFLevel.h"
 #include "game/levels/DFScript.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UIForm.h"
 

@@ -9,7 +9,7 @@
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
 #include "effects/EffectsImports.h"
-#include "game/GameImports.h"
+#include "game/shell/GameImports.h"
 #include "render/RenderImports.h"
 #include "scene/SceneImports.h"
 #include "ui/UIImports.h"

@@ -8,20 +8,20 @@
 #include <vector>
 
 #include "ProgramHarness.h"
-#include "tests/game/GameMediaNames.h"
 #include "app/AppWindow.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "core/MissingFileLog.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
-#include "game/WorldTemplates.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "platform/Window.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "tests/game/GameMediaNames.h"
 #include "ui/UIForm.h"
 
 namespace {

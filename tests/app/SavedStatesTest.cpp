@@ -15,11 +15,11 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
-#include "game/DFWorld.h"
 #include "game/TestDriftfold.h"
 #include "game/entities/DFShip.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 
 namespace {
 constexpr int kTicks = 600;

@@ -15,9 +15,9 @@
 #include <map>
 
 #include "app/GameReplay.h"
-#include "game/WorldStateHash.h"
-#include "scene/CameraKV.h"
 #include "game/entities/DFCurrency.h"
+#include "game/world/WorldStateHash.h"
+#include "scene/CameraKV.h"
 #include "tests/game/ClearingPilot.h"
 #include "tests/game/ShipTestSupport.h"
 

@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "ProgramHarness.h"
-#include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/ProgramMedia.h"
 #include "app/SceneEditor.h"
-#include "game/DFWorld.h"
+#include "core/MissingFileLog.h"
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/Scene.h"

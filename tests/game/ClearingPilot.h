@@ -14,10 +14,10 @@
 
 #include "core/InputFeed.h"
 #include "core/Math.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFEntity.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"

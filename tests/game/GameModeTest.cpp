@@ -8,13 +8,13 @@
 
 #include "GameTestSupport.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "EnemyTestSupport.h"
-#include "game/DFWorldState.h"
 #include "game/entities/DFCurrency.h"
+#include "game/world/DFWorldState.h"
 #include "scene/SceneHost.h"
 
 namespace {

@@ -29,12 +29,12 @@
 
 #include "core/InputFeed.h"
 #include "core/Math.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFEntity.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "WorldTestSupport.h"
 #include "game/entities/DFAsteroid.h"
@@ -170,7 +171,9 @@ TEST_F(WorldTickTest, TheProgressRowFillsANinthAtATime)
     // The campaign with an empty field: the level ends in the tick its time
     // is up, the row full.
     Shell().SetGameMode(0);
-    UILabel* progress = world.progressLabel;
+    UIBaseControl* control = Shell().GetForm(kFormInGame)->FindControl("lbProgress");
+    ASSERT_TRUE(control && control->GetType() == kUILabel);
+    auto* progress = static_cast<UILabel*>(control);
     ASSERT_NE(progress, nullptr);
     size_t dashes = 0;
     for (int tick = 0; tick < 60; ++tick) {
@@ -215,6 +218,59 @@ TEST_F(WorldTickTest, AScoreJumpOverTwoLifeThresholdsGivesALifeOnThisTickAndOneO
     Step();
     EXPECT_EQ(world.lives, lives + 3);
     EXPECT_EQ(PlayingVoices(fanfare), 1);
+}
+
+// The world lists what a tick announced, in order, and the display shows it;
+// the list starts again with each tick. A score no display took stays
+// pending and is shown once a display listens.
+TEST_F(WorldTickTest, ATickListsItsEventsInOrderAndTheDisplayShowsThem)
+{
+    WriteBodies();
+    StartPlay();
+    DFWorld& world = World();
+    const auto label = [&](const char* name) {
+        UIBaseControl* control = Form(kFormInGame)->FindControl(name);
+        if (!control || control->GetType() != kUILabel) return std::string("(none)");
+        return std::string(static_cast<UILabel*>(control)->GetText().c_str());
+    };
+    const auto position = [&](WorldEventKind kind, int value) {
+        const std::vector<WorldEvent>& events = world.GetEvents();
+        const auto at = std::find_if(events.begin(), events.end(),
+                                     [&](const WorldEvent& e) { return e.kind == kind && e.value == value; });
+        return at == events.end() ? -1 : int(at - events.begin());
+    };
+    Step();
+    world.score = 20000;
+    world.scoreDirty = true;
+    Step();
+    const int extraLife = position(kEventStatus, kStatusExtraLife);
+    const int livesShown = position(kEventLives, 0);
+    const int extraBomb = position(kEventStatus, kStatusExtraBomb);
+    const int scoreShown = position(kEventScore, 20000);
+    ASSERT_GE(extraLife, 0);
+    EXPECT_GT(livesShown, extraLife);
+    EXPECT_GT(extraBomb, livesShown);
+    EXPECT_GT(scoreShown, extraBomb);
+    EXPECT_EQ(label("lbScore"), "20000");
+    EXPECT_FALSE(world.scoreDirty);
+
+    Step();
+    Step();
+    EXPECT_EQ(position(kEventStatus, kStatusExtraLife), -1);
+    EXPECT_EQ(position(kEventScore, 20000), -1);
+
+    world.SetEventListener(nullptr);
+    world.score = 20005;
+    world.scoreDirty = true;
+    Step();
+    EXPECT_GE(position(kEventScore, 20005), 0);
+    EXPECT_TRUE(world.scoreDirty);
+    EXPECT_EQ(label("lbScore"), "20000");
+    // A display that starts listening is handed the tick's events so far.
+    world.SetEventListener(ShowWorldEvent);
+    EXPECT_EQ(label("lbScore"), "20005");
+    Step();
+    EXPECT_FALSE(world.scoreDirty);
 }
 
 TEST_F(WorldTickTest, AttractModeFillsTheFieldABigAsteroidATickAndFliesAShipOfItsOwn)

@@ -25,7 +25,7 @@
 #include "core/MissingFileLog.h"
 #include "effects/CutScene.h"
 #include "effects/Particles.h"
-#include "game/WorldTemplates.h"
+#include "game/entities/WorldTemplates.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"

@@ -8,8 +8,8 @@
 #include <cfloat>
 
 #include "tests/game/ShipTestSupport.h"
-#include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
+#include "game/world/WorldStateHash.h"
 
 namespace {
 class AutopilotTest : public ShipTest {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/game/EnemyTestSupport.h"
-#include "game/PlayerInput.h"
+#include "game/world/PlayerInput.h"
 
 namespace {
 using EnemyTest = ::EnemyTest;

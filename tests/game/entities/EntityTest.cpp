@@ -6,10 +6,10 @@
 
 #include "tests/game/GameTestSupport.h"
 #include "core/MemoryFile.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 

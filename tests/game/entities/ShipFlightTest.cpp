@@ -10,9 +10,9 @@
 
 #include "tests/game/ShipTestSupport.h"
 #include "core/MemoryFile.h"
-#include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
-#include "game/PlayerInput.h"
+#include "game/world/PlayerInput.h"
+#include "game/world/WorldStateHash.h"
 #include "scene/CameraKV.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "game/levels/DFScript.h"
-#include "game/levels/LevelLaunch.h"
+#include "game/world/LevelLaunch.h"
 #include "platform/ImageFile.h"
 #include "render/Texture.h"
 #include "ui/UIButton.h"

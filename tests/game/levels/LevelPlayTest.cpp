@@ -15,8 +15,8 @@
 #include "game/entities/DFEnemy.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFScript.h"
-#include "game/levels/LevelLaunch.h"
 #include "game/screens/InGameHud.h"
+#include "game/world/LevelLaunch.h"
 
 namespace {
 class LevelPlayTest : public WorldTest {

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "tests/game/WorldTestSupport.h"
-#include "game/GameImports.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/screens/MainMenuScreens.h"
 #include "game/screens/OptionsScreens.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/GameImports.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UISlider.h"

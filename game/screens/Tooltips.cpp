@@ -1,6 +1,6 @@
-#include "game/shell/Tooltips.h"
+#include "game/screens/Tooltips.h"
 
-#include "game/TestDriftfold.h"
+#include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
@@ -23,8 +23,7 @@ void ShowTooltip(UIForm* form, UIBaseControl* control)
     label->SetText(control->GetTooltip().c_str(), false);
     label->StartReveal(kTooltipRevealInterval);
     label->SetVisible(true, true, true);
-    if (TestDriftfold* running = GetRunningGame(); running && running->GetGame())
-        running->GetGame()->PlaySound(kSoundMenuBeep, kHoverSoundCooldown, false, 0.0f, nullptr);
+    if (DFGame* game = RunningShell()) game->PlaySound(kSoundMenuBeep, kHoverSoundCooldown, false, 0.0f, nullptr);
 }
 
 void HideTooltip(UIForm* form, UIBaseControl* control)

@@ -1,11 +1,11 @@
-#include "game/levels/LevelLaunch.h"
+#include "game/world/LevelLaunch.h"
 
 #include <cstdio>
 
-#include "game/DFWorld.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 #include "scene/SceneHost.h"
 
 namespace {

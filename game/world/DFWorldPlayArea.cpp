@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "core/Math.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFEntity.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
@@ -34,15 +34,6 @@ float WrapAxis(float x, float v, float lo, float hi, float margin)
     return x;
 }
 }  // namespace
-
-float YawFromDirection(const D3DXVECTOR3& direction)
-{
-    if (direction.x == 0.0f && direction.z == 0.0f) return 0.0f;
-    const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-    const float yaw = std::atan2(direction.x / length, direction.z / length);
-    // -z with a negative zero x is pi too, never -pi.
-    return yaw <= -kPi ? kPi : yaw;
-}
 
 void DFWorld::MeasurePlayArea()
 {

@@ -15,18 +15,17 @@
 #include "core/Math.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/PlayerInput.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/levels/DFLevel.h"
-#include "game/StatusMessages.h"
-#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/StatusMessages.h"
+#include "game/world/DFWorld.h"
+#include "game/world/PlayerInput.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
 #include "scene/CameraKV.h"
@@ -68,6 +67,7 @@ void DFWorld::Update(float dt)
 {
     ++updates;
     lastStep = dt;
+    events.clear();
     ReadInput();
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);
@@ -116,7 +116,7 @@ void DFWorld::UpdatePlay(float dt)
         respawnPromptClock += dt;
         if (respawnPromptClock > 8.0f) {
             respawnPromptClock = 0.0f;
-            ShowStatusMessage(kStatusLaunchPrompt, 1.0f);
+            Announce(kEventStatus, kStatusLaunchPrompt, 1.0f);
         }
     }
     UpdateScoreThresholds();
@@ -127,20 +127,19 @@ void DFWorld::UpdateScoreThresholds()
 {
     // Each threshold at most once a tick: a jump over two is caught up on
     // the next tick.
-    UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
     if (score >= nextUpgradeScore) UpgradeStep();
     // An extra life or bomb: its threshold moves on, its message and (in a
     // game being played) the fanfare, its pictures.
-    auto extra = [&](int32_t& count, uint32_t& threshold, uint32_t step, int message, void (*display)(UIForm*)) {
+    auto extra = [&](int32_t& count, uint32_t& threshold, uint32_t step, int message, WorldEventKind changed) {
         if (score < threshold) return;
         ++count;
         threshold += step;
-        ShowStatusMessage(message, 1.0f);
+        Announce(kEventStatus, message, 1.0f);
         if (game && game->IsPlaying()) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
-        if (inGame) display(inGame);
+        Announce(changed);
     };
-    extra(lives, nextLifeScore, 10000, kStatusExtraLife, UpdateLivesDisplay);
-    extra(bombs, nextBombScore, 5000, kStatusExtraBomb, UpdateBombsDisplay);
+    extra(lives, nextLifeScore, 10000, kStatusExtraLife, kEventLives);
+    extra(bombs, nextBombScore, 5000, kStatusExtraBomb, kEventBombs);
 }
 
 void DFWorld::UpdatePlayTime(float dt)
@@ -162,18 +161,8 @@ void DFWorld::ShowNextTip()
     if (!profile || !profile->AreTipsEnabled()) return;
     const int tip = profile->GetNextTip();
     if (tip < 0 || tip >= game->GetTipCount()) return;
-    UIForm* tips = game->GetForm(kFormJITT);
-    UIBaseControl* control = tips ? tips->FindControl("lbMessage") : nullptr;
-    if (!control || control->GetType() != kUILabel) return;
-    static_cast<UILabel*>(control)->SetText(game->GetTipText(tip).c_str());
-    tips->Show(true, true, false);
-    tips->SetGroupVisible(1, false, false);
-    if (UIPicture* picture = game->GetTipPicture(tip)) {
-        picture->SetVisible(true, true, true);
-        // The tip's effect number sits in the four-bit field of kind 7.
-        picture->StartEffect(uint32_t(game->GetTipEffect(tip)) << 28, 7, false);
-    }
-    profile->SetNextTip(tip + 1);
+    // The next tip only once this one is on the screen.
+    if (Announce(kEventTip, tip)) profile->SetNextTip(tip + 1);
 }
 
 void DFWorld::RespawnDemoShip(float dt, float delay)
@@ -207,12 +196,10 @@ void DFWorld::UpdateLevel(float dt)
 {
     level->Update(this, dt);
     const float duration = level->GetDuration();
-    if (progressLabel) {
-        const float progress = duration > 0.0f ? std::min(level->GetElapsed() / duration, 1.0f) : 1.0f;
-        std::string row;
-        for (int m = 0; m < 9 && float(m + 1) / 9.0f <= progress; ++m) row += '-';
-        progressLabel->SetText(row.c_str());
-    }
+    const float progress = duration > 0.0f ? std::min(level->GetElapsed() / duration, 1.0f) : 1.0f;
+    int ninths = 0;
+    while (ninths < 9 && float(ninths + 1) / 9.0f <= progress) ++ninths;
+    Announce(kEventProgress, ninths);
     const int mode = game ? game->GetGameMode() : kGameCampaign;
     const bool timeUp = level->running && level->GetElapsed() >= duration;
     if (mode == kGameCampaign && timeUp) {
@@ -225,9 +212,7 @@ void DFWorld::UpdateLevel(float dt)
     }
     if (mode == 0 && timeUp && hostileWeight <= 0) {
         level->running = false;
-        if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) inGame->Show(false, false, false);
-        if (UIForm* post = game ? game->GetForm(kFormPostCampaign) : nullptr)
-            post->ShowDelayed(true, 1.0f, false, false);
+        Announce(kEventMissionWon);
     }
     // A challenge never ends by time: its hardest scripts play on.
     if (mode == 1 && level->running && level->GetPosition() >= level->GetOrderCount())
@@ -236,41 +221,28 @@ void DFWorld::UpdateLevel(float dt)
 
 void DFWorld::UpdateDisplay()
 {
-    UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    if (scoreLabel && scoreDirty) {
+    // A score or multiplier stays pending while no display shows it.
+    if (scoreDirty && Announce(kEventScore, int32_t(score))) {
         scoreDirty = false;
-        scoreLabel->SetInteger(int(score));
         if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge) {
             hiScoreBeaten = true;
-            ShowStatusMessage(kStatusNewHiScore, 3.0f);
+            Announce(kEventStatus, kStatusNewHiScore, 3.0f);
             game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
         }
         if (hiScoreBeaten) {
             hiScore = int32_t(score);
-            if (hiScoreLabel) hiScoreLabel->SetInteger(hiScore);
+            Announce(kEventHiScore, hiScore);
         }
     }
-    if (multiplierLabel && multiplierDirty) {
-        multiplierDirty = false;
-        if (multiplier > 1) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%dx", int(multiplier));
-            multiplierLabel->SetText(text);
-            if (inGame) inGame->SetGroupVisible(6, true, true);
-        } else if (multiplierLabel->IsVisible() && inGame) {
-            inGame->SetGroupVisible(6, false, true);
-        }
-    }
+    if (multiplierDirty && Announce(kEventMultiplier, int32_t(multiplier))) multiplierDirty = false;
     if (livesDirty) {
         livesDirty = false;
-        if (inGame) {
-            UpdateLivesDisplay(inGame);
-            UpdateBombsDisplay(inGame);
-        }
+        Announce(kEventLives);
+        Announce(kEventBombs);
     }
     if (upgradeDirty) {
         upgradeDirty = false;
-        if (inGame) RefreshUpgradeDisplay(inGame);
+        Announce(kEventUpgradeRefresh);
     }
 }
 
@@ -296,7 +268,7 @@ void DFWorld::UpdatePauseKeys()
     if (!inGame || !inGame->IsVisible() || !pause || pause->IsVisible()) return;
     SetPaused(true);
     StopLoopingSounds();
-    pause->Show(true, true, false);
+    Announce(kEventPaused);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
     TakePauseKeys();
 }

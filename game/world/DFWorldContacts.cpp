@@ -17,14 +17,14 @@
 #include <cstdint>
 
 #include "core/Math.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFEnemy.h"
 #include "game/entities/DFEntity.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/MeshKV.h"
@@ -232,7 +232,8 @@ bool DFWorld::OnContact(PhysicsObject* a, PhysicsObject* b, dContact& contact)
     // game; nor is an entity an earlier contact of this step killed.
     if (!entityA || !entityB || !entityA->world) return false;
     if (entityA->dying || entityB->dying) return false;
-    DFWorld& world = *entityA->world;
+    // The entities' world is the one world there is.
+    DFWorld& world = static_cast<DFWorld&>(*entityA->world);
 
     // Both subtractions use the damage values, so two entities can kill each other.
     if (a->GetCategory() != b->GetCategory()) {

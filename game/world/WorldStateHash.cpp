@@ -1,11 +1,11 @@
-#include "game/WorldStateHash.h"
+#include "game/world/WorldStateHash.h"
 
 #include <cstring>
 #include <type_traits>
 
-#include "game/DFWorld.h"
 #include "game/entities/DFBullet.h"
 #include "game/levels/DFLevel.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 

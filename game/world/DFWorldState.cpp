@@ -2,7 +2,7 @@
 // one. The format has no version and no length, so the reader bounds every
 // read itself: a damaged snapshot stops the load and leaves the world as
 // the load's reset left it.
-#include "game/DFWorldState.h"
+#include "game/world/DFWorldState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "core/MemoryFile.h"
-#include "game/DFWorld.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFCurrency.h"
@@ -20,6 +19,7 @@
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/DFGame.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/SceneHost.h"
 

@@ -1,4 +1,4 @@
-#include "game/WorldTemplates.h"
+#include "game/entities/WorldTemplates.h"
 
 // In load order: the index is the template's number.
 const char* const kMeshTemplateNames[kMeshTemplateCount] = {

@@ -1,4 +1,4 @@
-#include "game/DFWorld.h"
+#include "game/world/DFWorld.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,14 +10,13 @@
 #include "core/Mouse.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/levels/DFLevel.h"
-#include "game/StatusMessages.h"
-#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/StatusMessages.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/CameraKV.h"
@@ -31,12 +30,6 @@
 namespace {
 // Far outside any play area: templates are never drawn or touched.
 D3DXVECTOR3 TemplateParking(int i) { return {1000.0f, 0.0f, 100.0f * float(i)}; }
-
-UILabel* FindLabel(const UIForm* form, const char* name)
-{
-    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
-    return control && control->GetType() == kUILabel ? static_cast<UILabel*>(control) : nullptr;
-}
 
 }  // namespace
 
@@ -52,11 +45,6 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
     }
     reserved = 20;
     hostileWeight = 0;
-    const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    scoreLabel = FindLabel(inGame, "lbScore");
-    hiScoreLabel = FindLabel(inGame, "lbHiScore");
-    progressLabel = FindLabel(inGame, "lbProgress");
-    multiplierLabel = FindLabel(inGame, "lbMultiplier");
     level = std::make_unique<DFLevel>();
     Reset(true);
 }
@@ -134,15 +122,15 @@ void DFWorld::Reset(bool ring)
     hiScoreBeaten = false;
     lives = 3;
     bombs = 3;
-    if (hiScoreLabel) hiScoreLabel->SetInteger(hiScore);
+    Announce(kEventHiScore, hiScore);
     upgradeLevel = 0;
     nextUpgradeScore = 25;
     lastUpgradeScore = 0;
     nextLifeScore = 10000;
     nextBombScore = 5000;
-    ClearStatusMessages();
-    ShowStatusMessage(kStatusLevelName, 1.0f);
-    if (game && game->GetGameMode() == kGameChallenge) ShowStatusMessage(kStatusHiScore, 1.0f);
+    Announce(kEventStatusCleared);
+    Announce(kEventStatus, kStatusLevelName, 1.0f);
+    if (game && game->GetGameMode() == kGameChallenge) Announce(kEventStatus, kStatusHiScore, 1.0f);
     reserved = 20;
     hostileWeight = 0;
     MeasurePlayArea();
@@ -170,4 +158,35 @@ void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
 bool DFWorld::IsGameInProgress() const
 {
     return !attractMode && level && level->running && (ship || lives != 0) && game && game->IsPlaying();
+}
+
+void DFWorld::SetEventListener(WorldEventListener listener)
+{
+    eventListener = listener;
+    if (eventListener)
+        for (const WorldEvent& event : events) eventListener(*this, event);
+}
+
+bool DFWorld::Announce(WorldEventKind kind, int32_t value, float seconds)
+{
+    events.push_back({kind, value, seconds});
+    return eventListener && eventListener(*this, events.back());
+}
+
+void DFWorld::SpawnAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity)
+{
+    CreateAsteroid(type, position, velocity, -1, false);
+}
+
+void DFWorld::SpawnEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity)
+{
+    CreateEnemy(type, position, velocity, kWeaponEmpty, -1, false, false);
+}
+
+bool DFWorld::IsCampaignPlay() const { return !game || game->GetGameMode() == kGameCampaign; }
+
+void DFWorld::AnnounceLastWave(float seconds)
+{
+    if (game) game->PlaySound(kSoundShipUpdate, 0.0f, false, 0.0f, nullptr);
+    Announce(kEventStatus, kStatusLastWave, seconds);
 }

@@ -3,8 +3,9 @@
 // particle templates every entity and effect is cloned from; the level; and
 // the game state around the ship (score, multiplier, lives, bombs, upgrade
 // thresholds, pause, game speed, attract mode). Built once by the game mode
-// after the shell; a game starts, restarts and ends with Reset. Other parts
-// of the game read and write its fields directly.
+// after the shell; a game starts, restarts and ends with Reset. What the
+// display shows of it the world announces as events (WorldEvents.h), which
+// the head-up display, its listener, shows.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "game/entities/EntityWorld.h"
 #include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
+#include "game/levels/LevelHost.h"
+#include "game/world/WorldEvents.h"
 
 class DFAsteroid;
 class DFBullet;
@@ -31,23 +35,8 @@ class Particles;
 class PhysicsObject;
 class RenderObject;
 class Scene;
-class UILabel;
 struct dContact;
 struct EntityLinkFixup;
-
-// Maintained by the entities, read by the achievement check: the second of
-// play of the first shot, boost and loss (-1 until then), a counter no event
-// raises yet (saved with the game all the same), and the bosses destroyed.
-enum AchievementProgressEntry : int {
-    kProgressFirstShot = 0,
-    kProgressFirstBoost,
-    kProgressFirstLoss,
-    kProgressSpare,
-    kProgressBosses,
-};
-struct AchievementProgress {
-    int32_t values[5] = {-1, -1, -1, 0, 0};
-};
 
 // A draw duplicate of an entity that overlaps a play-area edge: the node is
 // drawn once more at the opposite edge, then put back where it was.
@@ -57,16 +46,11 @@ struct WrapDuplicate {
     RenderObject* node = nullptr;
 };
 
-// The yaw that turns +z onto the horizontal part of the direction, in
-// (-pi, pi]: 0 for +z, pi/2 for +x, pi for -z; 0 when that part is zero.
-float YawFromDirection(const D3DXVECTOR3& direction);
-
-class DFWorld {
+class DFWorld : public LevelHost, public EntityWorld {
 public:
     // Builds the play scene over the camera of the host's current scene,
     // loads the templates, registers the contact pairs and the step's end
-    // with the physics world, finds the display's
-    // labels and starts a fresh game with three asteroids.
+    // with the physics world and starts a fresh game with three asteroids.
     DFWorld(DFGame* game_, Scene* hostScene);
     // Removes the entities (no deaths), then the play scene, the level and
     // the templates.
@@ -83,10 +67,15 @@ public:
     // runs and no sound plays.
     void ClearEntities();
     void SetPaused(bool p);
+    // What the level's scripts ask of the world (LevelHost.h): the enemies
+    // with their own weapons and the type's health, nothing quiet.
+    void SpawnAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;
+    void SpawnEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;
+    bool IsCampaignPlay() const override;
+    void AnnounceLastWave(float seconds) override;
     // Deletes the level held, keeps the one given.
     void SetLevel(DFLevel* newLevel);
     DFLevel* GetLevel() const { return level.get(); }
-    DFShip* GetShip() const { return ship; }
     bool IsGameInProgress() const;
 
     // One tick (the unscaled step): shots, play scene, entities and the
@@ -125,22 +114,22 @@ public:
     // Types 3-9, 29, 30; null for any other type. Health -1 takes the type's
     // default; another health also sets both wrap flags to wrap.
     DFAsteroid* CreateAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int health_,
-                               bool wrap);
+                               bool wrap) override;
     // Type 2 or 31, in the play scene but not placed; null for another type.
     DFCurrency* CreateCurrency(int type);
     // count pickups (at least one) scattered around the source, moving with it.
-    void DropCurrency(const DFEntity* source, int type, unsigned count);
+    void DropCurrency(const DFEntity* source, int type, unsigned count) override;
     // Kinds 0, 1, 2 and 4; null for any other. An enemy's shot joins the
     // entity list, the player's the player-bullet list.
     DFBullet* CreateBullet(int kind, float lifeFactor, bool fromEnemy, const D3DXVECTOR3& position,
-                           const D3DXVECTOR3& direction, int ownerId);
+                           const D3DXVECTOR3& direction, int ownerId) override;
     // Types 11-27; null for any other. Quiet makes no warp-in, sound, shake,
     // push or boss turrets.
     DFEnemy* CreateEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity, int weaponKind,
-                         int health_, bool wrap, bool quiet);
+                         int health_, bool wrap, bool quiet) override;
     // Kind 1 the spawn body, kind 2 a bomb (takes one, never below 0); both
     // rise from below the plane and reach it after about a second.
-    void FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ring);
+    void FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ring) override;
     // count big asteroids around the centre, 10 to 23 units out.
     void SpawnAsteroidRing(unsigned count);
     // Index 0..9 puts "background<index + 1>.jpg" on the current scene's
@@ -167,11 +156,11 @@ public:
     // Play area.
     // Moves an entity that left across an edge, moving outward, to the
     // opposite edge; true when it moved.
-    bool WrapPosition(DFEntity* entity, bool wrapX_, bool wrapZ_);
+    bool WrapPosition(DFEntity* entity, bool wrapX_, bool wrapZ_) override;
     // Marks the axes along which the entity's sphere is wholly inside.
-    void UpdateInsideFlags(DFEntity* entity);
+    void UpdateInsideFlags(DFEntity* entity) override;
     // A point on a bound is inside.
-    bool IsOutsidePlayArea(const RenderObject* node, bool checkX, bool checkZ) const;
+    bool IsOutsidePlayArea(const RenderObject* node, bool checkX, bool checkZ) const override;
     // Up to three draw duplicates per entity that overlaps an edge.
     void BuildWrapDuplicates();
     // Every body back on the plane y = 0, level, keeping its heading.
@@ -180,31 +169,31 @@ public:
     // Forces, explosions and targeting: passes over the entity list.
     // Pushes (strength > 0) or pulls every entity of type below 19 within
     // the radius, falling off linearly to the radius.
-    void RadialForce(const D3DXVECTOR3& centre, float radius, float strength, bool velocityBias);
+    void RadialForce(const D3DXVECTOR3& centre, float radius, float strength, bool velocityBias) override;
     // Pulls every entity of type below 19 outside the play area toward the origin.
     void PullStraysInside(float strength);
-    void StartShake(float duration, float magnitude);
+    void StartShake(float duration, float magnitude) override;
     // An explosion at a point: the shake, and every body near pushed away.
     void Blast(const D3DXVECTOR3& at);
     void UpdateShake(float dt);
     // count pieces of the type flying apart from the body; their velocities
     // add up to the body's.
-    void SplitAsteroid(int pieceType, PhysicsObject* body, unsigned count, float speed);
+    void SplitAsteroid(int pieceType, PhysicsObject* body, unsigned count, float speed) override;
     void DrawHealthBars();
     void DrawHealthBar(const DFEntity* entity);
-    DFEntity* FindEntity(int entityId) const;
-    bool GetEntityPosition(int entityId, D3DXVECTOR3& out) const;
+    DFEntity* FindEntity(int entityId) const override;
+    bool GetEntityPosition(int entityId, D3DXVECTOR3& out) const override;
     // The entity nearest to the segment, the earlier one on a tie; -1 when
     // none but the excluded one is listed.
     // With hostileOnly, only entities a player's shot may hunt are considered.
     int FindNearestToSegment(const D3DXVECTOR3& start, const D3DXVECTOR3& end, int excludedId,
-                             bool hostileOnly = false) const;
+                             bool hostileOnly = false) const override;
 
     // How entities leave the world (DFWorldDeaths.cpp); each is freed at the
     // end. Quietly: off its list, its wrap duplicates and hostile weight
     // gone, the sounds it kept playing stopped, and the beam a turret or
     // lancer fired taken along. A new game removes everything this way.
-    void RemoveEntity(DFEntity* entity);
+    void RemoveEntity(DFEntity* entity) override;
     // Its end: what goes with it first (a ship's escort explodes, a boss's
     // turrets go, the first loss and the bosses destroyed are counted), then
     // it is removed. Entities that ask to go, a ship that warps out or is
@@ -232,6 +221,16 @@ public:
     void Emit(int particleTemplate, const D3DXVECTOR3& position, const D3DXVECTOR3* colour,
               const float* rotation = nullptr);
 
+    // The events announced since this tick began (the ones since the last
+    // tick, between ticks), in their order.
+    const std::vector<WorldEvent>& GetEvents() const { return events; }
+    // The display that shows the events as they happen; the events listed
+    // so far (a new world's first game) are handed to it at once.
+    void SetEventListener(WorldEventListener listener);
+    // Lists the event and hands it to the listener; true when the display
+    // shows it, false without one.
+    bool Announce(WorldEventKind kind, int32_t value = 0, float seconds = 0.0f);
+
     // Tests and tools: ticks seen and the step of the last one.
     int GetUpdateCount() const { return updates; }
     float GetLastStep() const { return lastStep; }
@@ -241,8 +240,6 @@ public:
 
     float flattenClock = 0.0f;
     float levelEndClock = 0.0f;
-    std::unique_ptr<Scene> scene;  // the play scene
-    DFShip* ship = nullptr;  // also in entities; cleared when it leaves
     ShipLoadout loadout = ShipLoadout::Init(false);
     float invulnerableTime = 0.0f;
     bool spawnBlastArmed = false;
@@ -251,18 +248,11 @@ public:
     float attractRespawnClock = 0.0f;
     bool paused = false;
     bool timeScaleRamp = true;
-    float timeScale = 1.0f;
-    // Owning, in creation order.
-    std::vector<std::unique_ptr<DFEntity>> entities;  // every entity but the player's shots
+    // Owning, in creation order (the other entities: EntityWorld).
     std::vector<std::unique_ptr<DFBullet>> playerBullets;
     std::vector<std::unique_ptr<MeshKV>> meshTemplates;
-    std::vector<Particles*> particleTemplates;  // owned by the play scene
     std::vector<WrapDuplicate> wrapDuplicates;
     int32_t nextId = 0;
-    float areaMinX = 0.0f;
-    float areaMaxX = 0.0f;
-    float areaMinZ = 0.0f;
-    float areaMaxZ = 0.0f;
     uint32_t score = 0;
     bool scoreDirty = true;
     uint32_t multiplier = 1;
@@ -270,20 +260,14 @@ public:
     bool livesDirty = true;
     bool upgradeDirty = true;
     float tipClock = 0.0f;
-    int32_t secondsPlayed = 0;
     int32_t tipCounter = 0;
-    AchievementProgress achievementProgress;
     int32_t hiScore = 1000;
     bool hiScoreBeaten = false;
     int32_t lives = 3;
-    int32_t bombs = 0;
     std::unique_ptr<DFLevel> level;
     bool gameOver = false;
     float fadeAlpha = 0.5f;
     int32_t inputMode = kInputMouse;  // an InputMode
-    // What the player asks this tick, read from the devices as it begins
-    // (PlayerInput.h); the player's ship flies by it.
-    PlayerCommand playerCommand;
     float respawnPromptClock = 0.0f;
     int32_t upgradeLevel = 0;
     uint32_t nextUpgradeScore = 0;
@@ -291,7 +275,6 @@ public:
     uint32_t nextLifeScore = 0;
     uint32_t nextBombScore = 0;
     int32_t reserved = 20;  // read by nothing; kept in saved game states
-    int32_t hostileWeight = 0;
     int32_t reserved2 = 0;  // never set; kept in saved game states
     float shakeDuration = 0.0f;
     float shakeMagnitude = 0.0f;
@@ -300,10 +283,6 @@ public:
     int32_t backgroundIndex = 10;  // none loaded; 0..9 are the pictures
     int32_t asteroidVariant = 0;
     DFGame* game;
-    UILabel* scoreLabel = nullptr;
-    UILabel* hiScoreLabel = nullptr;
-    UILabel* progressLabel = nullptr;
-    UILabel* multiplierLabel = nullptr;
 
 private:
     void LoadTemplates();
@@ -368,4 +347,6 @@ private:
         D3DXVECTOR3 position, velocity;
     };
     std::vector<DropPlacement> dropPlacements;
+    std::vector<WorldEvent> events;
+    WorldEventListener eventListener = nullptr;
 };

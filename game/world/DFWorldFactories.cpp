@@ -8,17 +8,16 @@
 #include "core/Math.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFCurrency.h"
 #include "game/entities/DFEnemy.h"
 #include "game/entities/EntityTypes.h"
 #include "game/entities/ShipLoadout.h"
-#include "game/screens/InGameHud.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "render/RenderTexture.h"
 #include "scene/MeshKV.h"
@@ -250,7 +249,7 @@ void DFWorld::FireBomb(const D3DXVECTOR3& position, int kind, bool loud, bool ri
         if (loud && game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
     } else if (kind == 2) {
         if (bombs != 0) --bombs;
-        if (UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr) UpdateBombsDisplay(inGame);
+        Announce(kEventBombs);
         if (loud) {
             if (game) game->PlaySound(kSoundExplosion, 0.0f, false, PanAt(position.x), nullptr);
             Blast(position);

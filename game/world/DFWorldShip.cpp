@@ -9,16 +9,15 @@
 #include "core/Math.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/DFWorld.h"
-#include "game/WorldTemplates.h"
 #include "game/entities/DFEnemy.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/entities/WorldTemplates.h"
 #include "game/levels/DFLevel.h"
-#include "game/StatusMessages.h"
-#include "game/screens/InGameHud.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/StatusMessages.h"
+#include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
@@ -54,8 +53,6 @@ constexpr LadderRow kLadder[kPodLevel] = {
     {1000, 3, -1, 1.0f},
 };
 
-UIForm* InGameForm(const DFGame* game) { return game ? game->GetForm(kFormInGame) : nullptr; }
-
 float PanAt(float x) { return std::clamp(x / 150.0f, -1.0f, 1.0f); }
 }  // namespace
 
@@ -75,7 +72,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
     if (ship) Retire(ship);
     if (!restore) {
         if (lives != 0) --lives;
-        UpdateLivesDisplay(InGameForm(game));
+        Announce(kEventLives);
     }
     MeshKV* clone = CloneTemplate(kMeshShip, origin);
     if (!clone) return nullptr;
@@ -100,7 +97,7 @@ DFShip* DFWorld::SpawnShip(bool force, bool restore)
         nextUpgradeScore = std::min(nextUpgradeScore, score + 1000u);
         if (upgradeLevel == kTopLevel) {
             upgradeLevel = kPodLevel;
-            if (UIForm* inGame = InGameForm(game)) UpdateUpgradeDisplay(inGame, upgradeLevel);
+            Announce(kEventUpgrade, upgradeLevel);
         }
     }
     return ship;
@@ -174,10 +171,10 @@ void DFWorld::UpgradeStep()
             nextUpgradeScore = kNoThreshold;
         }
         SpawnPod(false);
-        ShowStatusMessage(kStatusWeaponUpgrade, 1.0f);
+        Announce(kEventStatus, kStatusWeaponUpgrade, 1.0f);
         if (game) game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);
     }
-    if (UIForm* inGame = InGameForm(game)) UpdateUpgradeDisplay(inGame, upgradeLevel);
+    Announce(kEventUpgrade, upgradeLevel);
     if (!attractMode && game) game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
     if (particleTemplates.size() > size_t(kParticleUpgrade)) {
         D3DXVECTOR3 p{0.0f, 0.0f, 0.0f};
@@ -193,12 +190,10 @@ void DFWorld::GameOver()
     if (attractMode) return;
     gameOver = true;
     if (level) level->running = false;
-    ShowStatusMessage(kStatusGameOver, 3.0f);
+    Announce(kEventStatus, kStatusGameOver, 3.0f);
     const int mode = game ? game->GetGameMode() : -1;
     if (mode != kGameCampaign && mode != kGameChallenge) return;
-    if (UIForm* inGame = InGameForm(game)) inGame->ShowDelayed(false, 3.0f, false, false);
-    if (UIForm* post = game->GetForm(mode == kGameCampaign ? kFormPostCampaign : kFormPostChallenge))
-        post->ShowDelayed(true, 5.0f, false, false);
+    Announce(kEventGameOver);
 }
 
 void DFWorld::EvaluateAchievements(DFProfile* profile, std::vector<int>& earned)

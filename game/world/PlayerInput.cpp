@@ -1,4 +1,4 @@
-#include "game/PlayerInput.h"
+#include "game/world/PlayerInput.h"
 
 #include <cmath>
 #include <cstdlib>

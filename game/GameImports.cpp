@@ -1,3 +1,0 @@
-#include "game/GameImports.h"
-
-GameImports g_GameImports;

@@ -1,0 +1,3 @@
+#include "game/shell/GameImports.h"
+
+GameImports g_GameImports;
