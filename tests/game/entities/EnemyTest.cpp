@@ -1,6 +1,6 @@
-// Enemies: the tuning of every type, weapon mounts found on the mesh, the
-// steering toward the ship, the guns' rates, the kinds that never fire and
-// the distance band of the gunships.
+// Enemies: every type made from its row and flying as its tuning says,
+// weapon mounts found on the mesh, the steering toward the ship, the guns'
+// rates, the kinds that never fire and the distance band of the gunships.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,39 +20,68 @@ int EnemyShots(const DFWorld& world)
 }
 }  // namespace
 
-TEST_F(EnemyTest, EveryTypeTakesItsTuningAndItsWeightComesAndGoesWithIt)
+TEST_F(EnemyTest, EveryTypeTakesItsRowAndItsWeightComesAndGoesWithIt)
 {
     DFWorld& world = StartWorld();
-    struct Row {
-        int type;
-        float healthBarOffset, thrust, maxSpeed, turnRate;
-        int weight;
-    };
-    const float keep = -1.0f;  // the entity's own offset stays
-    const Row rows[] = {
-        {11, 20, 20, 8, 3, 15},    {12, 20, 38, 18, 3, 15},  {13, 20, 120, 12.5f, 3, 15}, {14, 20, 15, 22, 3, 15},
-        {15, 20, 10, 8, 0.5f, 30}, {16, 20, 7, 8, 0.5f, 30}, {17, 20, 15, 3, 0.5f, 30},   {18, 20, 15, 3, 0.5f, 30},
-        {19, keep, 5, 20, 3, 50},  {24, keep, 5, 20, 3, 50}, {25, keep, 5, 20, 3, 0},     {26, keep, 5, 20, 3, 0},
-        {27, keep, 5, 20, 3, 0},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.type);
+    const int types[] = {kEntityGunship, kEntityRammer,    kEntityStrafer,  kEntityDodger, kEntityTwin,
+                         kEntityWing,    kEntityCatamaran, kEntityLancer,   kEntityBoss1,  kEntityBoss6,
+                         kEntityTurret,  kEntityLaser,     kEntityLaserPath};
+    int weighed = 0;
+    for (const int type : types) {
+        SCOPED_TRACE(type);
+        const EntityTypeInfo* row = FindEntityType(type);
+        ASSERT_NE(row, nullptr);
         ASSERT_EQ(world.hostileWeight, 0);
-        DFEnemy* enemy = Enemy(row.type);
+        DFEnemy* enemy = Enemy(type);
         ASSERT_NE(enemy, nullptr);
-        if (row.healthBarOffset != keep) EXPECT_EQ(enemy->healthBarOffset, row.healthBarOffset);
-        EXPECT_EQ(enemy->thrust, row.thrust);
-        EXPECT_EQ(enemy->maxSpeed, row.maxSpeed);
-        EXPECT_EQ(enemy->turnRate, row.turnRate);
-        EXPECT_EQ(world.hostileWeight, row.weight);
-        if (row.type == 12) EXPECT_EQ(enemy->sideTimer, 0.75f);
-        // Enemy 8's "laser" tag fixes its first shot at one second.
-        if (row.type == 18) EXPECT_EQ(enemy->fireTimer, 1.0f);
-        if (row.type == 18) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
-        if (row.type == 25) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
-        if (row.type >= 19 && row.type <= 24) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
+        // The bar's offset is the tuning's; without tuning the entity's own.
+        if (row->tuning) EXPECT_EQ(enemy->healthBarOffset, row->tuning->healthBarOffset);
+        EXPECT_EQ(world.hostileWeight, row->hostileWeight);
+        weighed += row->hostileWeight > 0;
+        if (type == kEntityRammer) EXPECT_EQ(enemy->sideTimer, 0.75f);
+        // The lancer's "laser" tag fixes its first shot at one second.
+        if (type == kEntityLancer) EXPECT_EQ(enemy->fireTimer, 1.0f);
+        if (type == kEntityLancer) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
+        if (type == kEntityTurret) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
+        if (type == kEntityBoss1 || type == kEntityBoss6) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
         World().RemoveEntity(enemy);
         EXPECT_EQ(world.hostileWeight, 0);
+    }
+    // The fighting kinds and the bosses weigh; turrets and beams do not.
+    EXPECT_EQ(weighed, 10);
+}
+
+// What an enemy's tuning makes happen in flight: wandering with its nose on
+// a far point while already too fast, one update pushes it along its nose
+// with the row's thrust, turns it with the row's turn rate and leaves it at
+// the row's top speed. Every force scales with the hull's density.
+TEST_F(EnemyTest, EachKindFliesWithTheThrustTurnAndTopSpeedOfItsTuning)
+{
+    StartWorld();  // no ship: they wander
+    for (int type = kEntityGunship; type <= kEntityLancer; ++type) {
+        SCOPED_TRACE(type);
+        const EnemyTuning* tuning = FindEntityType(type)->tuning;
+        ASSERT_NE(tuning, nullptr);
+        DFEnemy* enemy = Enemy(type);
+        PhysicsObject* body = BodyOf(enemy);
+        const D3DXQUATERNION ahead = QuaternionFromYawPitchRoll(0.0f, 0.0f, 0.0f);  // nose along +z
+        enemy->mesh->SetOrientation(ahead);
+        body->SetOrientation(ahead);
+        body->SetAngularVelocity({0, 0, 0});
+        body->SetLinearVelocity({0, 0, 3.0f * tuning->maxSpeed});
+        enemy->state = 2;
+        enemy->stateTimer = 10.0f;
+        enemy->wanderPoint = {5, 0, 1000};  // a little to one side, far ahead
+        enemy->Update(kTick);
+        const float density = body->GetDensity();
+        ASSERT_GT(density, 0.0f);
+        EXPECT_TRUE(enemy->thrusting);
+        const D3DXVECTOR3 force = body->GetForce();
+        EXPECT_NEAR(force.x, 0.0f, 1e-4f * density);
+        EXPECT_NEAR(force.z, tuning->thrust * density, 1e-4f * density);
+        EXPECT_NEAR(std::fabs(body->GetTorque().y), tuning->turnRate * 50.0f * density, 1e-3f * density);
+        EXPECT_NEAR(VectorLength(body->GetLinearVelocity()), tuning->maxSpeed, 1e-4f);
+        World().RemoveEntity(enemy);
     }
 }
 

@@ -47,27 +47,32 @@ TEST_F(EntityTest, TheRecordCarriesPoseVelocitiesAndFieldsAtItsOffsets)
     MemoryFile file(0);
     rock->WriteSnapshot(file);
     file.Rewind();
-    ASSERT_EQ(file.GetRemaining(), 96);
-    const uint8_t* b = file.GetData();
-    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 0), D3DXVECTOR3(1, 2, 3));
-    EXPECT_EQ(ValueAt<float>(b, 12), turn.x);
-    EXPECT_EQ(ValueAt<float>(b, 24), turn.w);
-    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 28), D3DXVECTOR3(4, 5, 6));
-    EXPECT_EQ(ValueAt<D3DXVECTOR3>(b, 40), D3DXVECTOR3(0, 7, 0));
-    EXPECT_EQ(ValueAt<int32_t>(b, 52), 4);
-    EXPECT_EQ(ValueAt<int32_t>(b, 56), 1);  // contact damage
-    EXPECT_EQ(b[60], 1);  // an asteroid is a body
-    EXPECT_EQ(ValueAt<int32_t>(b, 64), 3);
-    EXPECT_EQ(ValueAt<int32_t>(b, 68), 0);
-    EXPECT_EQ(ValueAt<int32_t>(b, 72), 9);
-    EXPECT_EQ(ValueAt<int32_t>(b, 76), 5);  // the maximum stays the big asteroid's
-    EXPECT_EQ(ValueAt<float>(b, 80), 30.0f);
-    EXPECT_EQ(ValueAt<float>(b, 84), 0.75f);
-    EXPECT_EQ(ValueAt<float>(b, 88), 0.25f);
-    EXPECT_EQ(b[92], 0);
-    EXPECT_EQ(b[93], 1);
-    EXPECT_EQ(b[94], 0);
-    EXPECT_EQ(b[95], 1);
+    // One whole record, read back as the loader reads it; where each field
+    // sits on disk is the record's own compile-time check.
+    ASSERT_EQ(file.GetRemaining(), int(sizeof(DFEntitySnapshot)));
+    DFEntitySnapshot r;
+    ASSERT_TRUE(DFEntity::ReadSnapshot(r, file));
+    EXPECT_EQ(file.GetRemaining(), 0);
+    EXPECT_EQ(r.position, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(r.orientation.x, turn.x);
+    EXPECT_EQ(r.orientation.y, turn.y);
+    EXPECT_EQ(r.orientation.w, turn.w);
+    EXPECT_EQ(r.linearVelocity, D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(r.angularVelocity, D3DXVECTOR3(0, 7, 0));
+    EXPECT_EQ(r.health, 4);
+    EXPECT_EQ(r.contactDamage, 1);
+    EXPECT_EQ(r.bodyFlag, 1);  // an asteroid is a body
+    EXPECT_EQ(r.type, kEntityAsteroidBig);
+    EXPECT_EQ(r.id, rock->id);
+    EXPECT_EQ(r.extra, 9);
+    EXPECT_EQ(r.maxHealth, 5);  // the maximum stays the big asteroid's
+    EXPECT_EQ(r.healthBarOffset, 30.0f);
+    EXPECT_EQ(r.healthBarAlpha, 0.75f);
+    EXPECT_EQ(r.healthBarHold, 0.25f);
+    EXPECT_EQ(r.wrapX, 0);
+    EXPECT_EQ(r.wrapZ, 1);
+    EXPECT_EQ(r.insideX, 0);
+    EXPECT_EQ(r.insideZ, 1);
 }
 
 TEST_F(EntityTest, AppliedRecordsGiveBackTheEntityWithItsSavedId)
