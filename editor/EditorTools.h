@@ -2,9 +2,8 @@
 // runs in editor mode. It keeps the selection with its pivot, the undo
 // history, the current tool, the editor's forms, the grid and the display
 // switches, and carries out the select tool, the object commands and the
-// camera framing. It reaches the host (scene, views, test mode) through the
-// scene library's SceneHost; the host owns it and calls it from its update
-// and drawing.
+// camera framing. It reaches the host (scene, views, test mode) through
+// EditorHost; the host owns it and calls it from its update and drawing.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +28,7 @@ class PhysicsObject;
 class RenderTexture;
 class RenderObject;
 class Scene;
-class SceneHost;
+class EditorHost;
 class SoundEffect;
 class Sprite;
 class UIForm;
@@ -160,7 +159,7 @@ inline constexpr const char* kEditorMediaFolder = "Testing\\Kestrav\\Editor";
 
 class EditorTools {
 public:
-    explicit EditorTools(SceneHost& host_);
+    explicit EditorTools(EditorHost& host_);
     ~EditorTools();
     EditorTools(const EditorTools&) = delete;
     EditorTools& operator=(const EditorTools&) = delete;
@@ -192,9 +191,10 @@ public:
     // objects, is emptied either way.
     void OnSceneReplaced(bool oldDeleted, bool testRunning);
     // The scene deletes one of its objects outside the history (a node that
-    // removes itself): the selection lets go of it, and a history that names
-    // it is forgotten, since none of its steps could be applied safely.
-    void ForgetObject(const RenderObject* object);
+    // removes itself): the selection lets go of it (a recorded change), and
+    // a history that names it is forgotten, since none of its steps could be
+    // applied safely.
+    void ForgetObject(RenderObject* object);
 
     // The keys and mouse gestures of the editor, once per update before the tool.
     void HandleHotkeys(float dt);
@@ -462,7 +462,7 @@ public:
 
     Font* GetLabelFont() const { return labelFont; }
     Sprite* GetFocusSprite() const { return focusSprite.get(); }
-    SceneHost& GetHost() const { return host; }
+    EditorHost& GetHost() const { return host; }
 
 private:
     Scene* CurrentScene() const;
@@ -495,7 +495,7 @@ private:
     // views it centres the window and the depth range on the bounds.
     void FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& minimum, float distanceScale, bool aroundPivot);
 
-    SceneHost& host;
+    EditorHost& host;
     std::unique_ptr<UndoStack> undoStack;
     int tool = kToolSelect;
 
