@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/base/EditorMedia.h"
 #include "editor/commands/UndoStack.h"
+#include "editor/menus/QuadMenuControl.h"
 #include "scene/UndoRecord.h"
 
 class GraphicsVertexBuffer;
@@ -112,18 +114,6 @@ struct GizmoMeshes {
 // The rotation label's text: the angle in degrees in the component of its axis.
 std::string FormatRotateAngleLabel(int handle, float angleRadians);
 
-// The right-click quad menu as the hotkeys and the transform tool reach it;
-// the menus install theirs with SetQuadMenu. Without one a right click only
-// leaves the walk-through tool.
-class QuadMenuControl {
-public:
-    virtual ~QuadMenuControl() = default;
-    virtual bool IsOpen() const = 0;
-    virtual void Open(float x, float y) = 0;
-    // open false closes the menu.
-    virtual void RefreshItems(bool open) = 0;
-};
-
 // One window layout the display supports: its index and back-buffer size.
 struct WindowLayout {
     int index = 0;
@@ -149,13 +139,6 @@ struct EditorShellHooks {
     // Gives the window that layout, full screen and refresh cap kept.
     std::function<void(int layout)> applyLayout;
 };
-
-// The editor's window title while nothing is selected, and its name.
-inline constexpr const char* kEditorWindowTitle = "Kestrav Editor";
-
-// Where the editor's media live: "Data.kzf" by the program, and this folder
-// of the build's run folder.
-inline constexpr const char* kEditorMediaFolder = "Testing\\Kestrav\\Editor";
 
 class EditorTools {
 public:

@@ -5,6 +5,8 @@ layer includes the system libraries' headers.
   - every subsystem library links only libraries of lower layers;
   - every #include "folder/..." in a subsystem folder (and in its test folder
     under tests/) names its own folder or a lower layer's;
+  - inside a folder listed in SUBLAYERS, every #include "folder/sub/..." names
+    the including file's own subfolder or a lower one;
   - SDL, OpenGL, EGL, OpenAL, Ogg, Vorbis and Theora headers are included only
     under platform/ and tests/platform/, and by the files listed below;
   - every source file is laid out as .clang-format says (clang-format's dry
@@ -30,6 +32,18 @@ LAYERS = {
     "game": 6, "editor": 6,
     "app": 7,
 }
+
+# Inside these folders the subfolders are layers too, bottom to top, and the
+# files at the folder's root ("") sit where the list puts them. A lower one
+# reaches a higher one only through a record or an interface it owns, which
+# the higher one fills in.
+SUBLAYERS = {
+    # editor/: the names and the host every part shares, the undo history,
+    # the menu widgets, the camera recorder, the editor itself at the root,
+    # and what its commands and its menus' command tables do.
+    "editor": ["base", "commands", "menus", "recorder", "", "actions"],
+}
+SUBLAYER_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/([^"]+)"')
 
 SYSTEM_HEADER = re.compile(r"^\s*#\s*include\s*<(SDL|GL/|GLES|EGL/|AL/|ogg/|vorbis/|theora/)")
 LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/')
@@ -104,6 +118,30 @@ def check_includes(root, errors):
                                           f"which is not below it")
 
 
+def check_sublayer_includes(root, errors):
+    def rank_of(order, path_in_folder):
+        parts = path_in_folder.split("/")
+        sub = parts[0] if len(parts) > 1 else ""
+        return (order.index(sub), sub) if sub in order else (None, sub)
+
+    for folder, order in SUBLAYERS.items():
+        for path in source_files(os.path.join(root, folder)):
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            rank, sub = rank_of(order, rel[len(folder) + 1:])
+            if rank is None:
+                errors.append(f"{rel}: {folder}/{sub}/ is not in check_layers.py's SUBLAYERS")
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    match = SUBLAYER_INCLUDE.match(line)
+                    if not match or match.group(1) != folder:
+                        continue
+                    target, target_sub = rank_of(order, match.group(2))
+                    if target is not None and target > rank:
+                        errors.append(f"{rel}:{number}: {folder}/{sub or '(root)'} includes "
+                                      f"{folder}/{target_sub or '(root)'}, which is not below it")
+
+
 def check_system_headers(root, errors):
     for top in sorted(os.listdir(root)):
         if top in ("build", "platform") or top.startswith("."):
@@ -163,6 +201,7 @@ def main():
     check_links(root, errors)
     check_test_links(root, errors)
     check_includes(root, errors)
+    check_sublayer_includes(root, errors)
     check_system_headers(root, errors)
     layout_errors = []
     check_format(root, layout_errors)
