@@ -31,18 +31,28 @@ function(kv_executable_defaults target)
 endfunction()
 
 # kv_test_suite(<name> <folder> DEPS <targets...>)
-# One GoogleTest program per test folder; every test case becomes a CTest
-# test. Tests run headless: SDL's offscreen video and OpenAL Soft's null
-# output, with their own settings and data folders under the build tree.
+# One GoogleTest program per test folder, its subfolders (which follow the
+# code's) included; every test case becomes a CTest test. Tests run
+# headless: SDL's offscreen video and OpenAL Soft's null output, with their
+# own settings and data folders under the build tree.
 function(kv_test_suite name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs})
   kv_executable_defaults(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The test code itself is built unoptimised, which takes a quarter less
+  # time; the code under test keeps the build's optimisation. With clang, each
+  # test program reads GoogleTest's and the standard library's headers from one
+  # precompiled header (GCC's are too large to gain anything).
+  target_compile_options(${name} PRIVATE -O0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <algorithm> <cmath> <cstring> <filesystem> <fstream>
+                              <memory> <string> <vector>)
+  endif()
   set(home ${PROJECT_BINARY_DIR}/test-home/${name})
   target_compile_definitions(${name} PRIVATE
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

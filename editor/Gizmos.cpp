@@ -124,7 +124,7 @@ std::optional<PickSegment> MousePickSegment()
 void RingGrab(int axis, const D3DXVECTOR3& h, const D3DXVECTOR3& p, D3DXVECTOR3& grab, D3DXVECTOR3& tangent)
 {
     D3DXVECTOR3 d = h - p;
-    (&d.x)[axis] = 0;
+    (axis == 0 ? d.x : axis == 1 ? d.y : d.z) = 0;
     grab = SafeNormalize(d);
     const float yaw = axis == 1 ? kHalfPi : 0, pitch = axis == 0 ? kHalfPi : 0, roll = axis == 2 ? kHalfPi : 0;
     tangent = RotateVectorByQuaternion(grab, QuaternionFromYawPitchRoll(yaw, pitch, roll));

@@ -215,8 +215,8 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
     case kHandleZ: {
         const float a = VectorDot(rotateTangent, direction) * r;
         rotateAngle += a;
-        D3DXVECTOR3 e(0, 0, 0);
-        (&e.x)[activeHandle - kHandleX] += a;
+        const D3DXVECTOR3 e(activeHandle == kHandleX ? a : 0.0f, activeHandle == kHandleY ? a : 0.0f,
+                            activeHandle == kHandleZ ? a : 0.0f);
         q = QuaternionFromYawPitchRoll(e.y, e.x, e.z);
         break;
     }

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckRoundTrip(data, size, [&](MemoryFile& file) {
         DFScript script;
         script.Load(file);
-        if (script.keys.size() > file.GetSize() / 2 + 1) __builtin_trap();
+        if (script.keys.size() > size_t(file.GetSize()) / 2 + 1) __builtin_trap();
         if (script.asteroidKeys || script.enemyKeys || script.bossKeys || script.nextKey) __builtin_trap();
         return PrintedText([&](std::FILE* out) { script.Write(out); });
     });

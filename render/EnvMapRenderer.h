@@ -25,7 +25,7 @@ public:
 
 private:
     RenderToEnvMap* renderToEnvMap = nullptr;
-    uint32_t unused = 0;
+    [[maybe_unused]] uint32_t unused = 0;  // kept by the layout, never read
 };
 
 extern EnvMapRenderer* g_EnvMapRenderer;

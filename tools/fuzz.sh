@@ -8,7 +8,7 @@
 # findings go to build/fuzz/artifacts/<target>/. Ends with each target's
 # executions and coverage.
 # Usage: tools/fuzz.sh [seconds [target...]]  (20 seconds and every target by
-# default). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds;
+# default; 0 seconds builds them only). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds;
 # FUZZ_SEED fixes libFuzzer's random seed, so that every run of the same build
 # tries the same inputs in the same order (a slower machine a shorter prefix).
 set -euo pipefail
@@ -24,6 +24,8 @@ if [ $# -gt 0 ]; then targets="$*"; else targets=$(cd fuzz && ls fuzz_*.cpp | se
 build_start=$SECONDS
 cmake --build build/fuzz -j "${BUILD_JOBS:-$(nproc)}" --target $targets
 echo "Fuzz build: $((SECONDS - build_start)) s"
+# 0 seconds: build only.
+[ "$seconds" = 0 ] && exit 0
 cat tests/lsan.supp fuzz/lsan.supp >build/fuzz/lsan.supp
 
 run_target() {

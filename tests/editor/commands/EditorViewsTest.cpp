@@ -2,7 +2,7 @@
 // and the physics display's cycle.
 #include <memory>
 
-#include "EditorFixture.h"
+#include "tests/editor/EditorFixture.h"
 #include "physics/PhysicsObject.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshKV.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "EditorFixture.h"
+#include "tests/editor/EditorFixture.h"
 #include "scene/LightKV.h"
 #include "tests/scene/TestSceneHost.h"
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <numeric>
 
-#include "ShipTestSupport.h"
+#include "tests/game/ShipTestSupport.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFCurrency.h"
 

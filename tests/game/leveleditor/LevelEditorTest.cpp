@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "WorldTestSupport.h"
+#include "tests/game/WorldTestSupport.h"
 #include "core/FileNames.h"
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "GameMediaNames.h"
-#include "GameTestSupport.h"
+#include "tests/game/GameMediaNames.h"
+#include "tests/game/GameTestSupport.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
 #include "core/MemoryFile.h"

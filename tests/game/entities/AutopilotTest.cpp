@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "ShipTestSupport.h"
+#include "tests/game/ShipTestSupport.h"
 #include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"
 

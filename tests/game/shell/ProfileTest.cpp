@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "GameMediaNames.h"
-#include "GameTestSupport.h"
+#include "tests/game/GameMediaNames.h"
+#include "tests/game/GameTestSupport.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/DFWorld.h"

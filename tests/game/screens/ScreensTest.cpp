@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "WorldTestSupport.h"
+#include "tests/game/WorldTestSupport.h"
 #include "game/entities/DFShip.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <functional>
 
-#include "EditorFixture.h"
+#include "tests/editor/EditorFixture.h"
 #include "core/Math.h"
 #include "editor/recorder/CameraRecorder.h"
 #include "editor/recorder/CinematicsCommands.h"

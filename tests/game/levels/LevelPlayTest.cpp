@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "WorldTestSupport.h"
+#include "tests/game/WorldTestSupport.h"
 #include "game/entities/DFEnemy.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFScript.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "WorldTestSupport.h"
+#include "tests/game/WorldTestSupport.h"
 #include "game/GameImports.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/screens/MainMenuScreens.h"

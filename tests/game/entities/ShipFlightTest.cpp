@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ShipTestSupport.h"
+#include "tests/game/ShipTestSupport.h"
 #include "core/MemoryFile.h"
 #include "game/WorldStateHash.h"
 #include "game/entities/DFAsteroid.h"

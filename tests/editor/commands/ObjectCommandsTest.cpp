@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EditorFixture.h"
+#include "tests/editor/EditorFixture.h"
 #include "core/Math.h"
 #include "effects/Particles.h"
 #include "platform/MessageBox.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "EnemyTestSupport.h"
+#include "tests/game/EnemyTestSupport.h"
 #include "game/PlayerInput.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "ShipTestSupport.h"
+#include "tests/game/ShipTestSupport.h"
 #include "core/MemoryFile.h"
 #include "game/entities/DFAsteroid.h"
 #include "game/entities/DFCurrency.h"

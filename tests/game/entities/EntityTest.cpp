@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "GameTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 #include "core/MemoryFile.h"
 #include "game/DFWorld.h"
 #include "game/WorldTemplates.h"

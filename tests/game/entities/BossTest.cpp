@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "EnemyTestSupport.h"
+#include "tests/game/EnemyTestSupport.h"
 
 namespace {
 class BossTest : public EnemyTest {
