@@ -119,7 +119,7 @@ void WireFrameControl(FrameControl& frame)
         });
 }
 
-std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host)
+std::unique_ptr<EditorTools> MakeEditorTools(EditorHost& host)
 {
     auto editor = std::make_unique<EditorTools>(host);
     EditorShellHooks& hooks = editor->GetShellHooks();

@@ -21,6 +21,6 @@ void WireRenderStateCache(RenderStateCache& cache);
 void WireFrameControl(FrameControl& frame);
 
 class EditorTools;
-class SceneHost;
+class EditorHost;
 // The editing tools of a host made in editor mode.
-std::unique_ptr<EditorTools> MakeEditorTools(SceneHost& host);
+std::unique_ptr<EditorTools> MakeEditorTools(EditorHost& host);

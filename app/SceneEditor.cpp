@@ -55,17 +55,18 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
 {
     const AppWindow& app = g_AppWindow;
     if (g_CurrentCamera) g_CurrentCamera->SetPosition(D3DXVECTOR3{0.0f, 0.0f, -5.0f});
-    viewPositions[0] = g_CurrentCamera ? g_CurrentCamera->GetPosition() : D3DXVECTOR3{0, 0, -5};
-    viewPositions[1] = {0, 5, 0};
-    viewPositions[2] = {-5, 0, 0};
-    viewPositions[3] = {0, 0, -5};
-    for (int i = 0; i < 4; ++i) {
+    viewPositions[kViewPerspective] = g_CurrentCamera ? g_CurrentCamera->GetPosition() : D3DXVECTOR3{0, 0, -5};
+    viewPositions[kViewTop] = {0, 5, 0};
+    viewPositions[kViewLeft] = {-5, 0, 0};
+    viewPositions[kViewFront] = {0, 0, -5};
+    for (int i = 0; i < kEditorViewCount; ++i) {
         viewOrientations[i] = {0, 0, 0, 1};
         viewTargets[i] = {0, 0, 0};
     }
     viewportRect = IntRect{1, 29, app.GetLayoutWidth() - 207, app.GetLayoutHeight() - 29};
     panelPosition = D3DXVECTOR2{float(app.GetLayoutWidth() - 202), 100.0f};
     g_SceneHost = this;
+    g_EditorHost = this;
     currentScene = new Scene(g_CurrentCamera);
     if (!gameMode) {
         editor = MakeEditorTools(*this);
@@ -89,6 +90,7 @@ SceneEditor::~SceneEditor()
     delete currentScene;
     currentScene = nullptr;
     if (g_SceneHost == this) g_SceneHost = nullptr;
+    if (g_EditorHost == this) g_EditorHost = nullptr;
     Scene::EndPasses();
 }
 
@@ -138,7 +140,7 @@ void SceneEditor::UpdateTest(float dt)
         if (g_Mouse && !g_Mouse->IsCursorShown()) g_Mouse->RestorePosition();
         return;
     }
-    if (levelEditorForm && g_Keyboard && g_Keyboard->IsKeyDown(KEY_F2, true) && levelEditorForm->GetState() != 2)
+    if (levelEditorForm && g_Keyboard && g_Keyboard->IsKeyDown(KEY_F2, true) && levelEditorForm->GetState() != kUIShown)
         levelEditorForm->Show(true, false, false);
     if (test) test->Update(dt);
 }
@@ -202,7 +204,7 @@ void SceneEditor::EnterTest(bool enter)
         if (g_UIFormManager) {
             for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
                 UIForm* form = g_UIFormManager->GetForm(i);
-                if (form && form->GetState() == 2) {
+                if (form && form->GetState() == kUIShown) {
                     form->Show(false, false, false);
                     hiddenForms.push_back(form);
                 }
@@ -239,7 +241,8 @@ void SceneEditor::EnterTest(bool enter)
             g_CurrentCamera->SetOrientation(savedCameraOrientation);
             // An orthographic view comes back at the size it had, not the
             // one its stored pose gives.
-            if (editor && savedView != 0) g_CurrentCamera->SetOrthoSize(savedOrthoSize.x, savedOrthoSize.y);
+            if (editor && savedView != kViewPerspective)
+                g_CurrentCamera->SetOrthoSize(savedOrthoSize.x, savedOrthoSize.y);
         }
         for (UIForm* form : hiddenForms) form->Show(true, false, false);
         hiddenForms.clear();
@@ -307,11 +310,6 @@ void SceneEditor::SetPhysicsRunning(bool on)
     g_PhysicsWorld->SetSimulation(on);
 }
 
-bool SceneEditor::RemoveFromSelection(RenderObject* node, bool silent)
-{
-    return editor && editor->RemoveFromSelection(node, silent);
-}
-
 void SceneEditor::InvalidateProjectors()
 {
     // A light change moves the shadows: every projector recomputes its frame.
@@ -322,13 +320,15 @@ void SceneEditor::InvalidateProjectors()
 void SceneEditor::SetView(int view_)
 {
     CameraKV* camera = g_CurrentCamera;
-    if (!camera || view_ < 0 || view_ > 3) return;
+    if (!camera || view_ < kViewPerspective || view_ >= kEditorViewCount) return;
     viewPositions[view] = camera->GetPosition();
     viewOrientations[view] = camera->GetOrientation();
     viewTargets[view] = orbitTarget;
     view = view_;
-    if (view_ == 0) {
-        if (camera->IsOrthographic()) camera->SetPerspective(viewPositions[0], viewOrientations[0], 0.0f, 0.0f, 0.0f);
+    if (view_ == kViewPerspective) {
+        if (camera->IsOrthographic())
+            camera->SetPerspective(viewPositions[kViewPerspective], viewOrientations[kViewPerspective], 0.0f, 0.0f,
+                                   0.0f);
         return;
     }
     if (camera->IsOrthographic() && camera->GetOrthoType() == view_ - 1) return;
@@ -349,12 +349,12 @@ void SceneEditor::UpdateWalkThru(float dt, float speedScale, float lookScale)
         *v *= 0.5f;
         if (std::fabs(*v) <= 0.0001f) *v = 0.0f;
     }
-    if ((lookVelocity.x != 0.0f || lookVelocity.y != 0.0f) && view == 0)
+    if ((lookVelocity.x != 0.0f || lookVelocity.y != 0.0f) && view == kViewPerspective)
         camera->Rotate(lookScale * lookVelocity.x, lookScale * lookVelocity.y, &orbitTarget);
     const bool pad = g_GamePad && g_GamePad->IsConnected();
     if (pad) {
         const D3DXVECTOR2 look = g_GamePad->GetRightStick(true, true);
-        if ((look.x != 0.0f || look.y != 0.0f) && view == 0)
+        if ((look.x != 0.0f || look.y != 0.0f) && view == kViewPerspective)
             camera->Rotate(2 * dt * lookScale * look.x, -(2 * dt * lookScale * look.y), &orbitTarget);
     }
     D3DXVECTOR3 m(0, 0, 0);

@@ -12,8 +12,8 @@
 
 #include "core/MathTypes.h"
 #include "editor/EditorTools.h"
+#include "editor/base/EditorHost.h"
 #include "editor/recorder/CinematicsCommands.h"
-#include "scene/SceneHost.h"
 
 class MediaArchive;
 class RenderObject;
@@ -22,7 +22,7 @@ class TestEditor;
 class UIForm;
 class UndoStack;
 
-class SceneEditor : public SceneHost {
+class SceneEditor : public EditorHost {
 public:
     explicit SceneEditor(bool gameMode_);
     ~SceneEditor() override;
@@ -58,7 +58,7 @@ public:
     void OnWindowResized(bool layoutChanged);
     bool IsGameMode() const { return gameMode; }
 
-    // 0 perspective, 1 top, 2 left, 3 front; each view keeps its own pose.
+    // An EditorView; each view keeps its own pose.
     void SetView(int view_) override;
     int GetView() const override { return view; }
     // The free-flying camera: mouse or right stick looks, WASD/EC or the left
@@ -72,8 +72,7 @@ public:
     EditorTools* GetEditor() const { return editor.get(); }
     int GetTool() const { return editor ? editor->GetTool() : kToolSelect; }
     RenderObject* GetFirstSelected() const { return editor ? editor->GetFirstSelected() : nullptr; }
-    int GetSelectionCount() const override { return editor ? editor->GetSelectionCount() : 0; }
-    bool RemoveFromSelection(RenderObject* node, bool silent) override;
+    // A node its scene deletes leaves the selection (undoably) and the history.
     void ForgetNode(RenderObject* node) override
     {
         if (editor) editor->ForgetObject(node);
@@ -125,10 +124,10 @@ private:
     std::unique_ptr<CinematicsCommands> cinematics;
     UIForm* levelEditorForm = nullptr;  // owned by the form manager
     int16_t wireframe = 0;
-    int view = 0;
-    D3DXVECTOR3 viewPositions[4];
-    D3DXQUATERNION viewOrientations[4];
-    D3DXVECTOR3 viewTargets[4];
+    int view = kViewPerspective;
+    D3DXVECTOR3 viewPositions[kEditorViewCount];
+    D3DXQUATERNION viewOrientations[kEditorViewCount];
+    D3DXVECTOR3 viewTargets[kEditorViewCount];
     Scene* currentScene = nullptr;
     int walkSpeedLevel = 1;
     D3DXVECTOR2 lookVelocity{0, 0};
@@ -138,7 +137,7 @@ private:
     TestEditor* test = nullptr;
     int testIndex = 0;
     std::vector<int> testKinds{2};
-    int savedView = 0;
+    int savedView = kViewPerspective;
     int savedTool = kToolSelect;
     // The editor's scene while a test runs (the game may install its own).
     Scene* savedScene = nullptr;

@@ -11,7 +11,7 @@
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "scene/Spline.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"

@@ -7,7 +7,7 @@
 #include "editor/EditorTools.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
@@ -235,7 +235,7 @@ void EditorForms::ForgetObject(const RenderObject* object)
 
 void EditorForms::FillTestSettings()
 {
-    SceneHost& host = editor.GetHost();
+    EditorHost& host = editor.GetHost();
     std::vector<std::string> rows;
     for (int kind : host.GetTestKinds()) {
         const char* name = TestKindName(kind);

@@ -19,7 +19,7 @@
 #include "scene/MeshKV.h"
 #include "scene/MeshTagPoints.h"
 #include "scene/RenderObject.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "render/Texture.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "ui/UIButton.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
@@ -110,7 +110,7 @@ void OnMissingFilesShown(UIForm* form)
 
 }  // namespace
 
-EditorTools::EditorTools(SceneHost& host_) : host(host_)
+EditorTools::EditorTools(EditorHost& host_) : host(host_)
 {
     g_EditorTools = this;
     undoStack = std::make_unique<UndoStack>(32, [this](const UndoRecord& record, bool undo) {
@@ -293,8 +293,9 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     paramBoxesDirty = true;
 }
 
-void EditorTools::ForgetObject(const RenderObject* object)
+void EditorTools::ForgetObject(RenderObject* object)
 {
+    RemoveFromSelection(object, false);
     RemoveFromList(selection, object);
     RemoveFromList(pickCandidates, object);
     if (primarySelected == object) primarySelected = nullptr;

@@ -2,9 +2,8 @@
 // runs in editor mode. It keeps the selection with its pivot, the undo
 // history, the current tool, the editor's forms, the grid and the display
 // switches, and carries out the select tool, the object commands and the
-// camera framing. It reaches the host (scene, views, test mode) through the
-// scene library's SceneHost; the host owns it and calls it from its update
-// and drawing.
+// camera framing. It reaches the host (scene, views, test mode) through
+// EditorHost; the host owns it and calls it from its update and drawing.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +13,9 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/base/EditorMedia.h"
 #include "editor/commands/UndoStack.h"
+#include "editor/menus/QuadMenuControl.h"
 #include "scene/UndoRecord.h"
 
 class GraphicsVertexBuffer;
@@ -29,7 +30,7 @@ class PhysicsObject;
 class RenderTexture;
 class RenderObject;
 class Scene;
-class SceneHost;
+class EditorHost;
 class SoundEffect;
 class Sprite;
 class UIForm;
@@ -113,18 +114,6 @@ struct GizmoMeshes {
 // The rotation label's text: the angle in degrees in the component of its axis.
 std::string FormatRotateAngleLabel(int handle, float angleRadians);
 
-// The right-click quad menu as the hotkeys and the transform tool reach it;
-// the menus install theirs with SetQuadMenu. Without one a right click only
-// leaves the walk-through tool.
-class QuadMenuControl {
-public:
-    virtual ~QuadMenuControl() = default;
-    virtual bool IsOpen() const = 0;
-    virtual void Open(float x, float y) = 0;
-    // open false closes the menu.
-    virtual void RefreshItems(bool open) = 0;
-};
-
 // One window layout the display supports: its index and back-buffer size.
 struct WindowLayout {
     int index = 0;
@@ -151,16 +140,9 @@ struct EditorShellHooks {
     std::function<void(int layout)> applyLayout;
 };
 
-// The editor's window title while nothing is selected, and its name.
-inline constexpr const char* kEditorWindowTitle = "Kestrav Editor";
-
-// Where the editor's media live: "Data.kzf" by the program, and this folder
-// of the build's run folder.
-inline constexpr const char* kEditorMediaFolder = "Testing\\Kestrav\\Editor";
-
 class EditorTools {
 public:
-    explicit EditorTools(SceneHost& host_);
+    explicit EditorTools(EditorHost& host_);
     ~EditorTools();
     EditorTools(const EditorTools&) = delete;
     EditorTools& operator=(const EditorTools&) = delete;
@@ -192,9 +174,10 @@ public:
     // objects, is emptied either way.
     void OnSceneReplaced(bool oldDeleted, bool testRunning);
     // The scene deletes one of its objects outside the history (a node that
-    // removes itself): the selection lets go of it, and a history that names
-    // it is forgotten, since none of its steps could be applied safely.
-    void ForgetObject(const RenderObject* object);
+    // removes itself): the selection lets go of it (a recorded change), and
+    // a history that names it is forgotten, since none of its steps could be
+    // applied safely.
+    void ForgetObject(RenderObject* object);
 
     // The keys and mouse gestures of the editor, once per update before the tool.
     void HandleHotkeys(float dt);
@@ -462,7 +445,7 @@ public:
 
     Font* GetLabelFont() const { return labelFont; }
     Sprite* GetFocusSprite() const { return focusSprite.get(); }
-    SceneHost& GetHost() const { return host; }
+    EditorHost& GetHost() const { return host; }
 
 private:
     Scene* CurrentScene() const;
@@ -495,7 +478,7 @@ private:
     // views it centres the window and the depth range on the bounds.
     void FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& minimum, float distanceScale, bool aroundPivot);
 
-    SceneHost& host;
+    EditorHost& host;
     std::unique_ptr<UndoStack> undoStack;
     int tool = kToolSelect;
 

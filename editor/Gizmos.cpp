@@ -18,7 +18,7 @@
 #include "render/ShaderManager.h"
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "editor/menus/FileMenu.h"
 #include "render/TextureEffectsManager.h"
 #include "scene/CameraKV.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "ui/UIButton.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -83,7 +83,7 @@ void EditorTools::HandleHotkeys(float)
             const D3DXVECTOR3 b = PickOnPlane(cursor, {0, 0, 0}, normal, *pick, layout);
             D3DXVECTOR3 g = a - b;
             const D3DXVECTOR3 target = host.GetOrbitTarget();
-            if (host.GetView() != 0) {
+            if (host.GetView() != kViewPerspective) {
                 g *= 0.5f;
                 host.SetOrbitTarget(target.x + g.x, target.y + g.y, target.z + g.z);
                 camera->SetPosition(camera->GetPosition() + g);
@@ -114,8 +114,8 @@ void EditorTools::HandleHotkeys(float)
     // 9. The four views.
     const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
     if (g_UIFormManager && !textFocused) {
-        constexpr int kViewKeys[4] = {KEY_P, KEY_T, KEY_L, KEY_F};
-        for (int view = 0; view < 4; ++view)
+        constexpr int kViewKeys[kEditorViewCount] = {KEY_P, KEY_T, KEY_L, KEY_F};
+        for (int view = kViewPerspective; view < kEditorViewCount; ++view)
             if (!testRunning && !keyboard->IsCtrlDown() && keyboard->IsKeyDown(kViewKeys[view], true))
                 host.SetView(view);
     }
@@ -135,10 +135,10 @@ void EditorTools::HandleHotkeys(float)
         if (keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_H, true)) HideSelected(false);
         if (keyboard->IsKeyDown(KEY_G, true)) SetGridShown(!IsGridShown());
         if (keyboard->IsKeyDown(KEY_F1, true))
-            if (UIForm* hotkeys = GetEditorForm(kFormHotkeys); hotkeys && hotkeys->GetState() != 2)
+            if (UIForm* hotkeys = GetEditorForm(kFormHotkeys); hotkeys && hotkeys->GetState() != kUIShown)
                 hotkeys->Show(true, true, false);
         if (!testRunning && !keyboard->IsCtrlDown() && keyboard->IsKeyDown(KEY_H, true))
-            if (UIForm* list = GetEditorForm(kFormObjectList); list && list->GetState() == 0)
+            if (UIForm* list = GetEditorForm(kFormObjectList); list && list->GetState() == kUIHidden)
                 list->Show(true, true, false);
     }
 

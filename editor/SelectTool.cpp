@@ -13,7 +13,7 @@
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "ui/UIFormManager.h"
 
 namespace {

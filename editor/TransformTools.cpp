@@ -16,7 +16,7 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 

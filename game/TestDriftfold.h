@@ -28,7 +28,6 @@ public:
     void Render() override;
     void RenderAfterUI() override {}
     void Start() override {}
-    void Reserved() override {}
     void OnResize() override;
 
     DFWorld* GetWorld() const { return world.get(); }

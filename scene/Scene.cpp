@@ -265,7 +265,6 @@ void Scene::Update(float dt)
         std::vector<RenderObject*> list;
         list.swap(pendingDeletions);
         for (RenderObject* node : list) {
-            if (g_SceneHost && g_SceneHost->GetSelectionCount() > 0) g_SceneHost->RemoveFromSelection(node, false);
             if (g_SceneHost) g_SceneHost->ForgetNode(node);
             delete node;
         }

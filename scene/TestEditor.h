@@ -1,8 +1,7 @@
-// TestEditor: a test mode run by the scene host; the game is one. The slot
-// order of the virtual operations is kept: destructor, Update, Render,
-// RenderAfterUI, Start, a slot nothing calls, OnResize. Each mode carries the
-// kind code the host made it for, so callers can tell the game from the
-// others without a cast.
+// TestEditor: a test mode run by the scene host; the game is one. The host
+// updates it, draws it before and after the forms, starts it once and tells
+// it of a window resize. Each mode carries the kind code the host made it
+// for, so callers can tell the game from the others without a cast.
 #pragma once
 
 // The kind codes of the host's test modes.
@@ -16,7 +15,6 @@ public:
     virtual void Render() = 0;
     virtual void RenderAfterUI() = 0;
     virtual void Start() = 0;
-    virtual void Reserved() = 0;
     virtual void OnResize() = 0;
 
     int GetKind() const { return kind; }

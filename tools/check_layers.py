@@ -42,6 +42,10 @@ SUBLAYERS = {
     # every part), the entities, the levels, the world that plays them, the
     # screens, the game put together at the root, the level editor on it.
     "game": ["shell", "entities", "levels", "world", "screens", "", "leveleditor"],
+    # editor/: the names and the host every part shares, the undo history,
+    # the menu widgets, the camera recorder, the editor itself at the root,
+    # and what its commands and its menus' command tables do.
+    "editor": ["base", "commands", "menus", "recorder", "", "actions"],
 }
 SUBLAYER_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/([^"]+)"')
 

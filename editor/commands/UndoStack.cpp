@@ -88,7 +88,7 @@ void UndoStack::ApplyRecord(const UndoRecord& record, bool undo)
     else if (record.handlerKind == kUndoSceneObject && applyObject)
         applyObject(record, undo);
     // A shown form that the record names shows the applied state.
-    if (record.form && record.form->GetState() == 2) record.form->Show(true, record.form->IsModal(), false);
+    if (record.form && record.form->GetState() == kUIShown) record.form->Show(true, record.form->IsModal(), false);
 }
 
 void UndoStack::FreeRecordData(UndoRecord& record, int side)

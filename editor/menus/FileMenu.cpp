@@ -6,7 +6,7 @@
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
 #include "core/Mouse.h"
-#include "editor/EditorTools.h"
+#include "editor/base/EditorMedia.h"
 #include "render/Font.h"
 #include "render/FontManager.h"
 #include "render/Render2D.h"

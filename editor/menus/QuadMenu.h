@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "core/MathTypes.h"
-#include "editor/EditorTools.h"
+#include "editor/base/EditorMedia.h"
 #include "editor/menus/FileMenu.h"
+#include "editor/menus/QuadMenuControl.h"
 
 class Font;
 class QuadMenu;

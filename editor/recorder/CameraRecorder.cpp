@@ -13,7 +13,7 @@
 #include "effects/KeyTrack.h"
 #include "render/Texture.h"
 #include "scene/CameraKV.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 
@@ -175,8 +175,8 @@ void CameraRecorder::Update(float dt)
     if (state == kFlying || state == kRecording) {
         if (mode == kModeFov)
             FlyFov(dt);
-        else if (g_SceneHost)
-            g_SceneHost->UpdateWalkThru(dt, mode == kModePose ? flySpeed : 0.0f, turnSpeed);
+        else if (g_EditorHost)
+            g_EditorHost->UpdateWalkThru(dt, mode == kModePose ? flySpeed : 0.0f, turnSpeed);
         const bool key = g_Keyboard && g_Keyboard->IsKeyDown(KEY_SPACE, true);
         const bool pad = g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsNewPress(kRecordPadButton);
         if (key || pad) ToggleRecording();

@@ -19,6 +19,7 @@
 #include "core/Mouse.h"
 #include "core/ScopedSingleton.h"
 #include "editor/EditorTools.h"
+#include "editor/base/EditorHost.h"
 #include "editor/commands/UndoStack.h"
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
@@ -30,7 +31,6 @@
 #include "scene/LightList.h"
 #include "scene/MeshManager.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "tests/core/MediaFixture.h"
@@ -69,11 +69,11 @@ private:
 };
 
 // What the editor asks of the program's host, kept in plain fields.
-class FakeHost : public SceneHost {
+class FakeHost : public EditorHost {
 public:
     Scene* scene = nullptr;
     EditorTools* editor = nullptr;
-    int view = 0;
+    int view = kViewPerspective;
     D3DXVECTOR3 orbitTarget{0, 0, 0};
     IntRect viewport{1, 29, kWidth - 207, kHeight - 29};
     int physicsDisplay = 0;
@@ -92,11 +92,6 @@ public:
         scene = s;
     }
     TestEditor* GetTest() const override { return test; }
-    int GetSelectionCount() const override { return editor ? editor->GetSelectionCount() : 0; }
-    bool RemoveFromSelection(RenderObject* node, bool silent) override
-    {
-        return editor && editor->RemoveFromSelection(node, silent);
-    }
     void ForgetNode(RenderObject* node) override
     {
         if (editor) editor->ForgetObject(node);

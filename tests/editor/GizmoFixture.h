@@ -19,7 +19,6 @@ struct IdleTest : TestEditor {
     void Render() override {}
     void RenderAfterUI() override {}
     void Start() override {}
-    void Reserved() override {}
     void OnResize() override {}
 };
 

@@ -68,11 +68,11 @@ TEST_F(Hotkeys, ViewKeysWaitForNoTextFocusAndNoCtrl)
         int key;
         int view;
     };
-    const Case cases[] = {{KEY_T, 1}, {KEY_L, 2}, {KEY_F, 3}, {KEY_P, 0}};
+    const Case cases[] = {{KEY_T, kViewTop}, {KEY_L, kViewLeft}, {KEY_F, kViewFront}, {KEY_P, kViewPerspective}};
     UIForm* tools = editor->GetEditorForm(kFormTools);
     ASSERT_NE(tools, nullptr);
     for (const Case& c : cases) {
-        host.view = c.view == 0 ? 1 : 0;
+        host.view = c.view == kViewPerspective ? kViewTop : kViewPerspective;
         const int before = host.view;
         Press({KEY_LEFT_CTRL, c.key});
         EXPECT_EQ(host.view, before) << c.key;
@@ -176,7 +176,7 @@ TEST_F(Hotkeys, F5StartsATestOnlyWhilePhysicsIsStill)
 
 TEST_F(Hotkeys, PanningTheTopViewMovesTheCameraByHalfTheCursorsWorldDistance)
 {
-    host.view = 1;
+    host.view = kViewTop;
     const float width = 40.0f, height = 30.0f;
     camera->SetOrthographic({0, 50, 0}, 0, width, height);
     camera->Update(0);

@@ -1,6 +1,6 @@
 // A scene host for tests that need one to exist: it holds a scene and
-// answers every other question with "nothing" (no test mode, no selection,
-// no icons). ScopedSceneHost registers it for the length of a scope.
+// answers every other question with "nothing" (no test mode, no icons).
+// ScopedSceneHost registers it for the length of a scope.
 #pragma once
 
 #include "scene/SceneHost.h"
@@ -10,8 +10,6 @@ struct TestSceneHost : SceneHost {
     Scene* GetScene() const override { return scene; }
     void SetScene(Scene* scene_, bool) override { scene = scene_; }
     TestEditor* GetTest() const override { return nullptr; }
-    int GetSelectionCount() const override { return 0; }
-    bool RemoveFromSelection(RenderObject*, bool) override { return false; }
     void ForgetNode(RenderObject*) override {}
     void DrawCameraIcon(RenderObject*) override {}
     void DrawLightIcon(RenderObject*) override {}
@@ -19,17 +17,6 @@ struct TestSceneHost : SceneHost {
     void InvalidateProjectors() override {}
     bool AreEffectsOn() const override { return true; }
     float GetLayoutAspect() const override { return 1.0f; }
-    void EnterTest(bool) override {}
-    bool IsPhysicsRunning() const override { return false; }
-    int GetView() const override { return 0; }
-    void SetView(int) override {}
-    D3DXVECTOR3 GetOrbitTarget() const override { return {0, 0, 0}; }
-    D3DXVECTOR3 SetOrbitTarget(float x, float y, float z) override { return {x, y, z}; }
-    IntRect GetViewportRect() const override { return {}; }
-    IntSize GetLayoutSize() const override { return {0, 0}; }
-    void UpdateWalkThru(float, float, float) override {}
-    int GetPhysicsDisplay() const override { return 0; }
-    void SetPhysicsDisplay(int) override {}
 };
 
 class ScopedSceneHost {

@@ -17,7 +17,7 @@ using Views = EditorTest;
 // The camera looking straight down in the top view, its height h.
 void TopView(FakeHost& host, CameraKV& camera, float height)
 {
-    host.view = 1;
+    host.view = kViewTop;
     camera.SetOrthographic({0, 5, 0}, 0, camera.GetAspect() * height, height);
     camera.Update(0);
 }

@@ -94,7 +94,7 @@ TEST_F(MenuBarCommands, SelectionAndViewRulesAndTheDisabledReload)
     WatchedNode* a = Add("a", {-2, 0, 0});
     WatchedNode* b = Add("b", {2, 0, 0});
     Select({a, b});
-    host.view = 1;
+    host.view = kViewTop;
     OpenMenu("Edit");
     EXPECT_FALSE(Item("Select Clones").IsEnabled());
     EXPECT_TRUE(Item("Delete Selected").IsEnabled());
@@ -103,7 +103,7 @@ TEST_F(MenuBarCommands, SelectionAndViewRulesAndTheDisabledReload)
     EXPECT_TRUE(Item("Top").IsChecked());
     EXPECT_FALSE(Item("Perspective").IsChecked());
     EXPECT_EQ(Item("Top").radio, 1);
-    host.view = 3;
+    host.view = kViewFront;
     Feed(400, 300, 1);
     Feed(400, 300, 0);
     OpenMenu("View");
@@ -124,9 +124,9 @@ TEST_F(MenuBarCommands, ChosenItemsRunTheirCommands)
         std::function<bool()> done;
     };
     const Case cases[] = {
-        {"Top", [&] { return host.view == 1; }},
-        {"Left", [&] { return host.view == 2; }},
-        {"Perspective", [&] { return host.view == 0; }},
+        {"Top", [&] { return host.view == kViewTop; }},
+        {"Left", [&] { return host.view == kViewLeft; }},
+        {"Perspective", [&] { return host.view == kViewPerspective; }},
         {"Show Grid", [&] { return !editor->IsGridShown(); }},
         {"Test Now", [&] { return host.testsEntered == 1; }},
         {"Select All", [&] { return editor->IsSelected(node); }},

@@ -17,7 +17,7 @@
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void EditorTools::ZoomCamera(float delta)
     CameraKV* camera = g_CurrentCamera;
     if (!camera) return;
     const D3DXVECTOR3 look = camera->GetLook();
-    if (host.GetView() != 0) {
+    if (host.GetView() != kViewPerspective) {
         const D3DXVECTOR2 size = camera->GetOrthoSize();
         // At the smallest height only a zoom out acts.
         if (delta >= 0.0f && size.y <= kSmallestOrthoHeight) return;
@@ -101,7 +101,7 @@ void EditorTools::ZoomCamera(float delta)
 
 void EditorTools::OrbitCamera(float yaw, float pitch)
 {
-    if (host.GetView() != 0 || !g_CurrentCamera) return;
+    if (host.GetView() != kViewPerspective || !g_CurrentCamera) return;
     g_CurrentCamera->Orbit(host.GetOrbitTarget(), yaw, pitch);
 }
 
@@ -139,7 +139,7 @@ void EditorTools::FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& min
     if (!camera) return;
     const Bounds b{maximum, minimum};
     const D3DXVECTOR3 centre = (maximum + minimum) * 0.5f;
-    if (host.GetView() == 0) {
+    if (host.GetView() == kViewPerspective) {
         // Perspective: back along the look axis, without turning.
         const D3DXVECTOR3 c = aroundPivot ? pivot : centre;
         const float r = std::max({VectorLength(c - b.maximum), VectorLength(c - b.minimum), 1.0f});
@@ -155,16 +155,16 @@ void EditorTools::FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& min
     // coordinates across, so the bounds lie in the middle of both.
     const int view = host.GetView();
     D3DXVECTOR3 at = centre * 0.5f;
-    if (view == 1)
+    if (view == kViewTop)
         at.y = centre.y;
-    else if (view == 2)
+    else if (view == kViewLeft)
         at.x = centre.x;
     else
         at.z = centre.z;
     camera->SetPosition(at);
     const D3DXVECTOR3 extent = b.maximum - b.minimum;
-    float width = view == 2 ? extent.z : extent.x;
-    float height = view == 1 ? extent.z : extent.y;
+    float width = view == kViewLeft ? extent.z : extent.x;
+    float height = view == kViewTop ? extent.z : extent.y;
     const float aspect = camera->GetAspect();
     if (aspect * height > width)
         width = aspect * height;
@@ -178,9 +178,9 @@ D3DXPLANE EditorTools::GetViewPlane(const D3DXVECTOR3& point) const
 {
     D3DXVECTOR3 normal(0, 0, 1);
     switch (host.GetView()) {
-    case 1: normal = {0, 1, 0}; break;
-    case 2: normal = {1, 0, 0}; break;
-    case 3: normal = {0, 0, 1}; break;
+    case kViewTop: normal = {0, 1, 0}; break;
+    case kViewLeft: normal = {1, 0, 0}; break;
+    case kViewFront: normal = {0, 0, 1}; break;
     default: normal = g_CurrentCamera ? -g_CurrentCamera->GetLook() : D3DXVECTOR3(0, 0, -1); break;
     }
     D3DXPLANE plane;
@@ -195,8 +195,8 @@ void EditorTools::DrawGrid()
     D3DXMATRIX world;
     D3DXMatrixIdentity(&world);
     // Side views stand the grid in the y-z plane, front views in the x-y plane.
-    if (host.GetView() == 2) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, 0, kQuarterTurn));
-    if (host.GetView() == 3) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, kQuarterTurn, 0));
+    if (host.GetView() == kViewLeft) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, 0, kQuarterTurn));
+    if (host.GetView() == kViewFront) world = MatrixFromQuaternion(QuaternionFromYawPitchRoll(0, kQuarterTurn, 0));
     SetLineStates(*rs, world);
     rs->SetZEnable(D3DZB_TRUE);
     rs->SetZFunc(D3DCMP_LESSEQUAL);
@@ -234,7 +234,7 @@ void EditorTools::DrawAxisLegend()
     const D3DXVECTOR2 size = camera->GetOrthoSize();
     const float a = camera->GetAspect() > 0.0f ? camera->GetAspect() : 1.0f;
     const float across = 0.04f * size.x / a, up = 0.04f * size.y;
-    if (view == 0) {
+    if (view == kViewPerspective) {
         axes = {{{1, 0, 0}, red, 'x', {-3, -5}, {1.25f, 0, 0}},
                 {{0, 0, 1}, green, 'z', {-3, -5}, {0, 0, 1.25f}},
                 {{0, 1, 0}, blue, 'y', {-3, -5}, {0, 1.25f, 0}}};

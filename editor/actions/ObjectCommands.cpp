@@ -19,7 +19,7 @@
 #include "scene/MeshManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"

@@ -5,7 +5,7 @@
 #include "editor/EditorTools.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/FileMenu.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 
 namespace {
 
@@ -56,10 +56,10 @@ const MenuBinding kMenuBindings[] = {
     {"Select Tool", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnSelect"); }, nullptr},
     {"Move Tool", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnTranslate"); }, nullptr},
     {"Rotate Tool", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnRotate"); }, nullptr},
-    {"Perspective", SetView<0>, CheckView<0>},
-    {"Top", SetView<1>, CheckView<1>},
-    {"Front", SetView<3>, CheckView<3>},
-    {"Left", SetView<2>, CheckView<2>},
+    {"Perspective", SetView<kViewPerspective>, CheckView<kViewPerspective>},
+    {"Top", SetView<kViewTop>, CheckView<kViewTop>},
+    {"Front", SetView<kViewFront>, CheckView<kViewFront>},
+    {"Left", SetView<kViewLeft>, CheckView<kViewLeft>},
     {"Zoom Selected", [](EditorTools& e) { e.ZoomSelected(); }, nullptr},
     {"Zoom Extents", [](EditorTools& e) { e.ZoomExtents(); }, nullptr},
     {"Zoom", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnZoom"); }, nullptr},

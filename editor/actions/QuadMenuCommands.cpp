@@ -16,7 +16,7 @@
 #include "scene/LightList.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
+#include "editor/base/EditorHost.h"
 #include "scene/SoundNode.h"
 #include "scene/UndoRecord.h"
 
