@@ -32,7 +32,7 @@
 #include "game/entities/EntityTypes.h"
 #include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
-#include "game/shell/ShellMedia.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "game/world/DFWorld.h"
 #include "physics/CollisionData.h"
 #include "physics/PhysicsWorld.h"
@@ -51,7 +51,6 @@
 #include "scene/SceneManager.h"
 #include "scene/SplineList.h"
 #include "tests/effects/EffectsTestImports.h"
-#include "tests/game/GameMediaNames.h"
 #include "tests/physics/PhysicsTestImports.h"
 #include "tests/scene/TestSceneHost.h"
 #include "tests/ui/UITestImports.h"
@@ -140,8 +139,8 @@ void WriteMedia(const fs::path& media)
         else
             PutMesh(media, name, CategoryOf(name), name == "laser" ? 0.5f : 1.0f);
     }
-    for (const char* form : kExpectedForms)
-        std::ofstream(media / (std::string(form) + ".kfr"))
+    for (const char* form : kGameFormNames)
+        std::ofstream(media / (std::string(form) + kGameFormExtension))
             << "$form {\r\n\t$name\t\"" << form << "\"\r\n}\r\nend_file\r\n";
     // A tenth of a second of silence for each sound an entity keeps a voice of.
     WAVEFORMATEX format{};
@@ -158,7 +157,7 @@ void WriteMedia(const fs::path& media)
         FAILED(wave.Write(DWORD(silence.size()), silence.data(), &written)) || FAILED(wave.Close()))
         std::abort();
     for (int s : {kSoundExplosion, kSoundEnemyThrust, kSoundShipThrust, kSoundLaserTurret, kSoundEnemyBullet})
-        Put(media / kExpectedSounds[s].file, wave.GetImage());
+        Put(media / kGameSoundFiles[s].file, wave.GetImage());
 }
 
 // The engine's singletons in the order the program makes them, and the game
@@ -280,7 +279,7 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
             if (turret && turret->type != kEntityTurret) __builtin_trap();
         }
     }
-    if (shell.GetGameMode() < 0 || shell.GetGameMode() > 1) __builtin_trap();
+    if (shell.GetGameMode() < kGameCampaign || shell.GetGameMode() > kGameChallenge) __builtin_trap();
     if (shell.GetSelectedMission() < 0 || shell.GetSelectedMission() >= DFGame::kMissionSceneCount) __builtin_trap();
 }
 }  // namespace

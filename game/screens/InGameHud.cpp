@@ -16,6 +16,7 @@
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "game/world/DFWorld.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
@@ -58,8 +59,6 @@ namespace {
 UIBaseControl* UpgradePicture(UIForm* form, int level);
 
 constexpr float kMusicFade = 5.0f;
-constexpr int kMenuMusic = 0;
-constexpr int kPlayMusic = 1;
 constexpr float kTwoPi = 6.28318530718f;
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "game/world/DFWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -34,7 +35,6 @@ constexpr float kHandOverDelay = 0.1f;
 constexpr int kOverlayEffect = 6;
 constexpr int kPadSkipButton = 4;
 constexpr int kMenuScene = 29;
-constexpr int kMenuMusic = 0;
 constexpr float kHoverSoundCooldown = 0.05f;
 constexpr float kBackToProfilesDelay = 0.5f;
 constexpr float kBackToCreateDelay = 0.75f;

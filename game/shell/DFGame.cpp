@@ -13,6 +13,7 @@
 #include "core/RegistrySettings.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "game/shell/ShellTextFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -31,58 +32,9 @@ constexpr size_t kMaxProfilesFile = 64u << 20;
 int g_saves = 0;
 void (*g_saveObserver)(DFGame&) = nullptr;
 
-constexpr const char* kFormFiles[kFormCount] = {
-    "uiSplashScreen.kfr", "uiMainMenu.kfr",     "uiProfileCreate.kfr",  "uiProfileSelect.kfr", "uiAchievements.kfr",
-    "uiOptionsVideo.kfr", "uiOptionsAudio.kfr", "uiOptionsCredits.kfr", "uiCampaignMenu.kfr",  "uiChallengeMenu.kfr",
-    "uiControls.kfr",     "uiDlgPause.kfr",     "uiInGame.kfr",         "uiPostCampaign.kfr",  "uiPostChallenge.kfr",
-    "uiJITT.kfr",         "uiCredits.kfr",      "uiStory.kfr",          "uiDlgOK.kfr",         "uiDlgYesNo.kfr",
-};
-
-struct SoundEntry {
-    const char* file;
-    int voices;
-};
-constexpr SoundEntry kSounds[kSoundCount] = {
-    {"igMenuBeep.wav", 4},
-    {"igMenuWrong.wav", 2},
-    {"f-Explosion1.wav", 4},
-    {"f-Explosion1-med.wav", 4},
-    {"f-Explosion1-sm.wav", 4},
-    {"f-Explosion1-vs.wav", 4},
-    {"igHit.wav", 4},
-    {"igEnemyThrust.wav", 1},
-    {"igShipThrust.wav", 1},
-    {"igShipPoints.wav", 3},
-    {"igShipCharge.wav", 1},
-    {"igShipChargeLoad4.wav", 1},
-    {"igShipChargeFire.wav", 1},
-    {"igShipBullet.wav", 4},
-    {"igShipMissile.wav", 6},
-    {"igShipSidewinder.wav", 6},
-    {"igShipLaser.wav", 8},
-    {"igShipUpgradeSucess.wav", 2},
-    {"igShipUpgradeFail.wav", 2},
-    {"igShipUpdate.wav", 2},
-    {"igShipRespawn.wav", 2},
-    {"igShipRespawnBig.wav", 2},
-    {"igSBNewHighScore.wav", 1},
-    {"igEnemyBullet.wav", 3},
-    {"igEnemyMissile.wav", 3},
-    {"igEnemySidewinder.wav", 3},
-    {"igLaserTurret2.wav", 5},
-};
-
 constexpr const char* kTextTableFiles[kTextTableCount] = {
     "uiOkStrings.txt",      "uiYesNoStrings.txt",      "uiStatusStrings.txt",
     "uiAchieveStrings.txt", "uiAchieveSubStrings.txt", "uiComScoresStrings.txt",
-};
-
-struct TrackEntry {
-    const char* file;
-    int group;  // 0 the menu music, 1 the play music
-};
-constexpr TrackEntry kMusic[] = {
-    {"music_out.ogg", 0}, {"drift_sector.ogg", 1}, {"ion_wake.ogg", 1}, {"red_giant.ogg", 1}, {"last_light.ogg", 1},
 };
 
 const EngineString& EmptyText()
@@ -99,9 +51,10 @@ DFGame::DFGame(const FormBinder (&binders)[kFormCount])
     MediaArchive* archive = GameArchive();
     if (g_UIFormManager)
         for (int i = 0; i < kFormCount; ++i)
-            forms.push_back(g_UIFormManager->LoadForm(kFormFiles[i], kGameMediaFolder, archive, binders[i], false,
-                                                      false, false, true));
-    for (const SoundEntry& entry : kSounds)
+            forms.push_back(g_UIFormManager->LoadForm((std::string(kGameFormNames[i]) + kGameFormExtension).c_str(),
+                                                      kGameMediaFolder, archive, binders[i], false, false, false,
+                                                      true));
+    for (const GameSoundFile& entry : kGameSoundFiles)
         sounds.push_back(std::make_unique<SoundEffect>(entry.file, kGameMediaFolder, archive, entry.voices));
     cooldowns.assign(sounds.size(), 0.0f);
 
@@ -115,7 +68,7 @@ DFGame::DFGame(const FormBinder (&binders)[kFormCount])
     scenes.push_back(std::make_unique<Scene>("DFSceneFail.ksf", kGameScenesFolder, g_CurrentCamera, archive, nullptr));
 
     soundMasterVolume = 1.0f;
-    gameMode = 0;
+    gameMode = kGameCampaign;
     selectedMission = 0;
     ReadProfiles();
     ReadSettings();
@@ -125,7 +78,7 @@ DFGame::DFGame(const FormBinder (&binders)[kFormCount])
     for (int table = 0; table < kTextTableCount; ++table)
         ReadStringTable(table, kTextTableFiles[table], kGameMediaFolder, archive);
     if (g_MusicPlayer)
-        for (const TrackEntry& track : kMusic)
+        for (const GameMusicTrack& track : kGameMusicTracks)
             g_MusicPlayer->AddTrack(track.file, kGameMediaFolder, archive, track.group);
 }
 

@@ -16,12 +16,12 @@
 #include "game/TestDriftfold.h"
 #include "game/entities/WorldTemplates.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "game/world/DFWorld.h"
 #include "physics/PhysicsObject.h"
 #include "platform/Window.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
-#include "tests/game/GameMediaNames.h"
 #include "ui/UIForm.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct StartupSeen {
     int loadScreenLater = -1;
     int splash = -1;
     std::vector<std::string> forms;
-    std::vector<int> voices;
+    std::vector<std::string> sounds;  // as loaded: the file's name and its voices
     std::vector<std::string> scenes;
     bool warpCutScenes = false;
     std::vector<std::string> meshes;
@@ -51,8 +51,12 @@ void Inspect(StartupSeen& seen)
     const DFWorld& world = *running->GetWorld();
     seen.splash = shell.GetForm(kFormSplashScreen)->GetState();
     for (int i = 0; i < shell.GetFormCount(); ++i) seen.forms.push_back(shell.GetForm(i)->GetName());
-    for (int i = 0; i < shell.GetSoundCount(); ++i)
-        seen.voices.push_back(int(shell.GetSound(i)->GetSound() ? shell.GetSound(i)->GetSound()->GetVoiceCount() : 0));
+    for (int i = 0; i < shell.GetSoundCount(); ++i) {
+        const SoundEffect& sound = *shell.GetSound(i);
+        if (sound.GetFilePath().IsLoaded() && sound.GetSound())
+            seen.sounds.push_back(std::string(sound.GetFilePath().GetFileName()) + " x" +
+                                  std::to_string(sound.GetSound()->GetVoiceCount()));
+    }
     for (int i = 0; i < DFGame::kSceneCount; ++i) seen.scenes.push_back(shell.GetScene(i)->GetFilePath().GetFileName());
     seen.warpCutScenes = shell.GetShipWarpScene()->GetCutScene() != nullptr;
     for (size_t i = 0; i < world.meshTemplates.size(); ++i) {
@@ -99,10 +103,13 @@ TEST(GameStartup, TheLoadScreenThenTheSplashOverAWorldWithEverythingLoaded)
     EXPECT_EQ(seen.loadScreenAfterFirstPass, kUIShown);
     EXPECT_EQ(seen.loadScreenLater, kUIHidden);
     EXPECT_NE(seen.splash, kUIHidden);
-    EXPECT_EQ(seen.forms, std::vector<std::string>(std::begin(kExpectedForms), std::end(kExpectedForms)));
-    std::vector<int> voices;
-    for (const ExpectedSound& sound : kExpectedSounds) voices.push_back(sound.voices);
-    EXPECT_EQ(seen.voices, voices);
+    // Every form, and every sound on its voices, of the shell's lists came
+    // from the generated media.
+    EXPECT_EQ(seen.forms, std::vector<std::string>(std::begin(kGameFormNames), std::end(kGameFormNames)));
+    std::vector<std::string> sounds;
+    for (const GameSoundFile& sound : kGameSoundFiles)
+        sounds.push_back(std::string(sound.file) + " x" + std::to_string(sound.voices));
+    EXPECT_EQ(seen.sounds, sounds);
 
     std::vector<std::string> scenes;
     char name[32];

@@ -23,6 +23,7 @@
 #include "effects/EffectLibrary.h"
 #include "effects/ParticlesManager.h"
 #include "game/TestDriftfold.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "physics/CollisionData.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/AudioDevice.h"
@@ -224,6 +225,17 @@ protected:
     {
         WriteMedia(name, audiotest::WaveImage(audiotest::Tone(hz, 1.0), audiotest::PcmFormat(1, 22050, 16)));
     }
+    // Every form of the shell, empty, under its own name.
+    void WriteShellForms()
+    {
+        for (const char* name : kGameFormNames) WriteMedia(name + std::string(kGameFormExtension), FormText(name));
+    }
+    // Every sound of the shell, each a tone of its own (ShellSoundTone).
+    void WriteShellSounds()
+    {
+        for (int i = 0; i < kSoundCount; ++i) WriteSound(kGameSoundFiles[i].file, ShellSoundTone(i));
+    }
+    static double ShellSoundTone(int sound) { return 200.0 + 20.0 * sound; }
     // A unit cube; with a category, a dynamic sphere body of that collision
     // category as well. With a radius, an octahedron whose bounding radius
     // is exactly that, and a body sphere of the same radius.

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "GameMediaNames.h"
 #include "GameTestSupport.h"
 #include "core/GamePad.h"
 #include "core/InputFeed.h"
@@ -45,7 +44,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        for (const char* name : kExpectedForms) WriteMedia(std::string(name) + ".kfr", FormText(name));
+        WriteShellForms();
         const std::string label = "$label {\r\n\t$name\t\"%\"\r\n}\r\n";
         auto labels = [&](std::initializer_list<const char*> names) {
             std::string blocks;

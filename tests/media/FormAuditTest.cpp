@@ -174,7 +174,7 @@ protected:
     void SetUp() override
     {
         MediaKitTest::SetUp();
-        for (const char* name : kShellForms) forms[name] = Load(name);
+        for (const char* name : kGameFormNames) forms[name] = Load(name);
     }
     std::map<std::string, UIForm*> forms;
 };

@@ -16,17 +16,10 @@
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "platform/OffscreenDevice.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
-
-// The twenty forms of the game shell, in its load order.
-inline constexpr const char* kShellForms[] = {
-    "uiSplashScreen", "uiMainMenu",     "uiProfileCreate",  "uiProfileSelect", "uiAchievements",
-    "uiOptionsVideo", "uiOptionsAudio", "uiOptionsCredits", "uiCampaignMenu",  "uiChallengeMenu",
-    "uiControls",     "uiDlgPause",     "uiInGame",         "uiPostCampaign",  "uiPostChallenge",
-    "uiJITT",         "uiCredits",      "uiStory",          "uiDlgOK",         "uiDlgYesNo",
-};
 
 class MediaKitTest : public ::testing::Test {
 protected:
@@ -50,7 +43,8 @@ protected:
     // managed), from the archive only.
     UIForm* Load(const std::string& name)
     {
-        return g_UIFormManager->LoadForm((name + ".kfr").c_str(), nullptr, archive, nullptr, false, false, false, true);
+        return g_UIFormManager->LoadForm((name + kGameFormExtension).c_str(), nullptr, archive, nullptr, false, false,
+                                         false, true);
     }
     // A text file of the kit, from the archive only; null when it is not there.
     std::unique_ptr<MemoryFile> Open(const char* name) const

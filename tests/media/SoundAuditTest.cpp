@@ -1,5 +1,6 @@
-// Sound audit: the game's 27 sound effects and 5 music tracks as the build
-// made and packed them, read back through the engine's own loaders.
+// Sound audit: the sound effects and music tracks of the shell's lists
+// (game/shell/ShellMediaFiles.h) as the build made and packed them, read back
+// through the engine's own loaders.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "platform/AudioDevice.h"
+#include "game/shell/ShellMediaFiles.h"
 #include "platform/OggVorbisDecoder.h"
 #include "MediaKitFixture.h"
 #include "tools/audiogen/loudness.h"
@@ -31,56 +33,56 @@ const std::string kRun = VANTREL_BINARY_DIR "/run";
 const std::string kMedia = kRun + "/Testing/Vantrel/Media";
 constexpr int kSoundRate = 22050;
 
-// The shell's sound table: index = position, with the voices the shell gives
-// each, the length the kit makes it and whether the game loops it.
-struct SoundRow {
-    const char* file;
-    int voices;
+// The length the kit gives each sound of the shell's list, in seconds.
+struct KitLength {
+    GameSound sound;
     double seconds;
-    bool loop;
 };
-const SoundRow kSounds[] = {
-    {"igMenuBeep.wav", 4, 0.08, false},
-    {"igMenuWrong.wav", 2, 0.28, false},
-    {"f-Explosion1.wav", 4, 1.8, false},
-    {"f-Explosion1-med.wav", 4, 1.25, false},
-    {"f-Explosion1-sm.wav", 4, 0.85, false},
-    {"f-Explosion1-vs.wav", 4, 0.56, false},
-    {"igHit.wav", 4, 0.12, false},
-    {"igEnemyThrust.wav", 1, 1.0, true},
-    {"igShipThrust.wav", 1, 1.2, true},
-    {"igShipPoints.wav", 3, 0.16, false},
-    {"igShipCharge.wav", 1, 1.0, true},
-    {"igShipChargeLoad4.wav", 1, 1.9, false},
-    {"igShipChargeFire.wav", 1, 0.6, false},
-    {"igShipBullet.wav", 4, 0.13, false},
-    {"igShipMissile.wav", 6, 0.35, false},
-    {"igShipSidewinder.wav", 6, 0.3, false},
-    {"igShipLaser.wav", 8, 0.2, false},
-    {"igShipUpgradeSucess.wav", 2, 0.2, false},
-    {"igShipUpgradeFail.wav", 2, 0.3, false},
-    {"igShipUpdate.wav", 2, 0.45, false},
-    {"igShipRespawn.wav", 2, 0.85, false},
-    {"igShipRespawnBig.wav", 2, 1.9, false},
-    {"igSBNewHighScore.wav", 1, 0.95, false},
-    {"igEnemyBullet.wav", 3, 0.18, false},
-    {"igEnemyMissile.wav", 3, 0.4, false},
-    {"igEnemySidewinder.wav", 3, 0.35, false},
-    {"igLaserTurret2.wav", 5, 4.0, false},
+constexpr KitLength kKitLengths[] = {
+    {kSoundMenuBeep, 0.08},
+    {kSoundMenuWrong, 0.28},
+    {kSoundExplosion, 1.8},
+    {kSoundExplosionMedium, 1.25},
+    {kSoundExplosionSmall, 0.85},
+    {kSoundExplosionVerySmall, 0.56},
+    {kSoundHit, 0.12},
+    {kSoundEnemyThrust, 1.0},
+    {kSoundShipThrust, 1.2},
+    {kSoundShipPoints, 0.16},
+    {kSoundShipCharge, 1.0},
+    {kSoundShipChargeLoad, 1.9},
+    {kSoundShipChargeFire, 0.6},
+    {kSoundShipBullet, 0.13},
+    {kSoundShipMissile, 0.35},
+    {kSoundShipSidewinder, 0.3},
+    {kSoundShipLaser, 0.2},
+    {kSoundUpgradeSuccess, 0.2},
+    {kSoundUpgradeFail, 0.3},
+    {kSoundShipUpdate, 0.45},
+    {kSoundShipRespawn, 0.85},
+    {kSoundShipRespawnBig, 1.9},
+    {kSoundNewHighScore, 0.95},
+    {kSoundEnemyBullet, 0.18},
+    {kSoundEnemyMissile, 0.4},
+    {kSoundEnemySidewinder, 0.35},
+    {kSoundLaserTurret, 4.0},
 };
-enum SoundIndex { kMenuBeep = 0, kExplosion = 2, kShipBullet = 13, kShipLaser = 16, kConfirm = 17 };
+constexpr bool InSoundOrder()
+{
+    for (size_t i = 0; i < std::size(kKitLengths); ++i)
+        if (kKitLengths[i].sound != int(i)) return false;
+    return true;
+}
+static_assert(std::size(kKitLengths) == kSoundCount && InSoundOrder(), "one length per sound, in the sounds' order");
 
-// The music list in the shell's order: the menu track in group 0, the play
-// tracks in group 1.
-struct TrackRow {
-    const char* file;
-    int group;
+// The sounds the game plays looped: the thrusts and the charging weapon.
+constexpr GameSound kLoopedSounds[] = {kSoundEnemyThrust, kSoundShipThrust, kSoundShipCharge};
+
+// How long the kit makes a track of each group, in seconds.
+struct TrackLength {
     double minSeconds, maxSeconds;
 };
-const TrackRow kTracks[] = {
-    {"music_out.ogg", 0, 50, 90},   {"drift_sector.ogg", 1, 120, 180}, {"ion_wake.ogg", 1, 120, 180},
-    {"red_giant.ogg", 1, 120, 180}, {"last_light.ogg", 1, 120, 180},
-};
+TrackLength LengthOf(MusicGroup group) { return group == kMenuMusic ? TrackLength{50, 90} : TrackLength{120, 180}; }
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -181,11 +183,12 @@ protected:
         AudioSetOpenMode(AudioOpenMode::Default);
     }
 
-    Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kSounds[index].file)); }
+    Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kGameSoundFiles[index].file)); }
     // Sound `index` as the shell makes it, from the archive alone.
     std::unique_ptr<SoundEffect> Effect(int index)
     {
-        return std::make_unique<SoundEffect>(kSounds[index].file, nullptr, archive, kSounds[index].voices);
+        return std::make_unique<SoundEffect>(kGameSoundFiles[index].file, nullptr, archive,
+                                             kGameSoundFiles[index].voices);
     }
 
     // What the mixer makes of the sound started `count` times, `every`
@@ -213,16 +216,17 @@ protected:
 
 TEST_F(SoundAudit, EverySoundLoadsFromTheArchiveAndDecodesAtItsLength)
 {
-    for (const SoundRow& row : kSounds) {
+    for (const KitLength& length : kKitLengths) {
+        const GameSoundFile& row = kGameSoundFiles[length.sound];
         SCOPED_TRACE(row.file);
         ASSERT_TRUE(archive->HasEntry(row.file));
-        SoundEffect effect(row.file, nullptr, archive, row.voices);
-        EXPECT_TRUE(effect.GetFilePath().IsLoaded());
+        const std::unique_ptr<SoundEffect> effect = Effect(length.sound);
+        EXPECT_TRUE(effect->GetFilePath().IsLoaded());
         const Wave w = ReadWave(EntryBytes(*archive, row.file));
         EXPECT_EQ(w.channels, 1);
         EXPECT_EQ(w.bits, 16);
         EXPECT_EQ(w.rate, kSoundRate);
-        EXPECT_EQ(w.samples.size(), size_t(std::lround(row.seconds * kSoundRate)));
+        EXPECT_EQ(w.samples.size(), size_t(std::lround(length.seconds * kSoundRate)));
         // The folder the archive falls back to holds the same file.
         EXPECT_EQ(ReadBytes(kMedia + "/" + row.file), EntryBytes(*archive, row.file));
     }
@@ -232,9 +236,9 @@ TEST_F(SoundAudit, EverySoundLoadsFromTheArchiveAndDecodesAtItsLength)
 TEST_F(SoundAudit, NoSoundClipsAndLevelsStayEven)
 {
     std::vector<double> loudness;
-    for (size_t i = 0; i < std::size(kSounds); ++i) {
-        SCOPED_TRACE(kSounds[i].file);
-        const Wave w = Sound(int(i));
+    for (int i = 0; i < kSoundCount; ++i) {
+        SCOPED_TRACE(kGameSoundFiles[i].file);
+        const Wave w = Sound(i);
         ASSERT_FALSE(w.samples.empty());
         EXPECT_EQ(w.rails, 0);
         EXPECT_LE(Db(PeakOf(w.samples.data(), w.samples.size())), -1.0);
@@ -243,15 +247,15 @@ TEST_F(SoundAudit, NoSoundClipsAndLevelsStayEven)
         EXPECT_LE(loudness.back(), -12.0);
     }
     // Interface beeps are soft beside the action.
-    for (int beep : {kMenuBeep, kConfirm}) EXPECT_LE(loudness[size_t(beep)], loudness[kExplosion] - 6.0) << beep;
+    for (int beep : {kSoundMenuBeep, kSoundUpgradeSuccess})
+        EXPECT_LE(loudness[size_t(beep)], loudness[kSoundExplosion] - 6.0) << kGameSoundFiles[beep].file;
 }
 
 TEST_F(SoundAudit, LoopsJoinWithoutAStepOrADip)
 {
-    for (size_t i = 0; i < std::size(kSounds); ++i) {
-        if (!kSounds[i].loop) continue;
-        SCOPED_TRACE(kSounds[i].file);
-        const Wave w = Sound(int(i));
+    for (GameSound looped : kLoopedSounds) {
+        SCOPED_TRACE(kGameSoundFiles[looped].file);
+        const Wave w = Sound(looped);
         ASSERT_GT(w.samples.size(), size_t(w.rate / 10));
         const double join = std::fabs(w.samples.front() - w.samples.back());
         EXPECT_LE(join, MaxStep(w.samples, 1));
@@ -270,23 +274,25 @@ TEST_F(SoundAudit, LoopsJoinWithoutAStepOrADip)
     }
 }
 
-TEST_F(SoundAudit, EightLaserVoicesStayBelowAnExplosion)
+TEST_F(SoundAudit, EveryLaserVoiceAtOnceStaysBelowAnExplosion)
 {
-    const std::unique_ptr<SoundEffect> laser = Effect(kShipLaser), explosion = Effect(kExplosion),
-                                       bullet = Effect(kShipBullet);
+    const std::unique_ptr<SoundEffect> laser = Effect(kSoundShipLaser), explosion = Effect(kSoundExplosion),
+                                       bullet = Effect(kSoundShipBullet);
     const int rate = AudioMixingRate();
     ASSERT_GT(rate, 0);
     auto loud = [&](const std::vector<float>& s) { return ShortTermLoudness(s.data(), s.size() / 2, 2, rate); };
 
-    // The laser fires every 0.1 s; eight voices sound at once at the worst.
-    const std::vector<float> lasers = PlayAndRender(*laser, 8, 0.1, 1.2);
+    // The laser fires every 0.1 s; every voice the shell gives it sounds at
+    // once at the worst.
+    const int voices = kGameSoundFiles[kSoundShipLaser].voices;
+    const std::vector<float> lasers = PlayAndRender(*laser, voices, 0.1, 0.1 * voices + 0.4);
     const std::vector<float> boom = PlayAndRender(*explosion, 1, 0.1, 2.0);
     const std::vector<float> shots = PlayAndRender(*bullet, 1, 0.1, 0.3);
     EXPECT_LT(PeakOf(lasers.data(), lasers.size()), 0.9);
     EXPECT_LE(loud(lasers), loud(boom) - 3.0);
     EXPECT_LE(loud(lasers), loud(shots) + 3.0);
-    // Even eight lasers started together do not reach full scale.
-    const std::vector<float> burst = PlayAndRender(*laser, 8, 0.0, 0.3);
+    // Even all of them started together do not reach full scale.
+    const std::vector<float> burst = PlayAndRender(*laser, voices, 0.0, 0.3);
     EXPECT_LT(PeakOf(burst.data(), burst.size()), 1.0);
 }
 
@@ -296,8 +302,8 @@ TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
     ASSERT_NE(g_MusicPlayer, nullptr);
     MusicPlayer& player = *g_MusicPlayer;
     std::vector<double> playLoudness;
-    for (size_t i = 0; i < std::size(kTracks); ++i) {
-        const TrackRow& row = kTracks[i];
+    for (size_t i = 0; i < std::size(kGameMusicTracks); ++i) {
+        const GameMusicTrack& row = kGameMusicTracks[i];
         SCOPED_TRACE(row.file);
         ASSERT_TRUE(player.AddTrack(row.file, nullptr, archive, row.group));
         ASSERT_NE(player.GetTrack(int(i)), nullptr);
@@ -308,12 +314,12 @@ TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
         EXPECT_EQ(t.rate, 44100);
         EXPECT_EQ(int64_t(t.samples.size()), t.frames * 2);
         const double seconds = double(t.frames) / double(t.rate);
-        EXPECT_GE(seconds, row.minSeconds);
-        EXPECT_LE(seconds, row.maxSeconds);
+        EXPECT_GE(seconds, LengthOf(row.group).minSeconds);
+        EXPECT_LE(seconds, LengthOf(row.group).maxSeconds);
         EXPECT_EQ(t.rails, 0);
         EXPECT_LE(Db(PeakOf(t.samples.data(), t.samples.size())), -0.5);
         const double loudness = MeanLoudness(t.samples.data(), t.samples.size() / 2, 2, int(t.rate));
-        if (row.group == 1) playLoudness.push_back(loudness);
+        if (row.group == kPlayMusic) playLoudness.push_back(loudness);
 
         // The streaming path plays the same music: the level of its first
         // seconds matches the direct decode's.
@@ -337,7 +343,8 @@ TEST_F(SoundAudit, TracksStreamUnderTheirNamesAtEvenLevelsWithoutClipping)
 
 TEST_F(SoundAudit, MenuTrackEndsWhereItBegins)
 {
-    const Track t = DecodeTrack(EntryBytes(*archive, kTracks[0].file));
+    ASSERT_EQ(kGameMusicTracks[0].group, kMenuMusic);
+    const Track t = DecodeTrack(EntryBytes(*archive, kGameMusicTracks[0].file));
     ASSERT_GT(t.samples.size(), 4u);
     for (int c = 0; c < 2; ++c) {
         const double join = std::fabs(t.samples[size_t(c)] - t.samples[t.samples.size() - 2 + size_t(c)]);
@@ -361,7 +368,7 @@ TEST(SoundKit, GeneratorRepeatsItsBytes)
     const std::string menu = VANTREL_SOURCE_DIR "/media/music/music_out.txt";
     ASSERT_EQ(std::system((tool + " sounds '" + out + "'" + sounds + " >/dev/null").c_str()), 0);
     ASSERT_EQ(std::system((tool + " music '" + out + "' '" + menu + "' >/dev/null").c_str()), 0);
-    for (const SoundRow& row : kSounds)
+    for (const GameSoundFile& row : kGameSoundFiles)
         EXPECT_EQ(ReadBytes(out + "/" + row.file), ReadBytes(kMedia + "/" + row.file)) << row.file;
     EXPECT_EQ(ReadBytes(out + "/music_out.ogg"), ReadBytes(kMedia + "/music_out.ogg"));
     std::filesystem::remove_all(out);

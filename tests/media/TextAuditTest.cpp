@@ -175,7 +175,7 @@ TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
     if (!status.empty()) status[0] += " 2147483647";
     ExpectFit("uiInGame", "lbStatus", status);
     // The menus show their controls' tooltips on their tooltip label.
-    for (const char* name : kShellForms) {
+    for (const char* name : kGameFormNames) {
         UIForm* form = Load(name);
         if (!form->FindControl("lbTooltip")) continue;
         std::vector<std::string> tools;

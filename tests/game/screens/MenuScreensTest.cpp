@@ -36,7 +36,7 @@ protected:
              "uiOptionsCredits", "uiCampaignMenu", "uiChallengeMenu", "uiCredits", "uiStory", "uiDlgOK", "uiDlgYesNo"},
             {"uiOkStrings.txt", "uiYesNoStrings.txt", "uiAchieveStrings.txt", "uiAchieveSubStrings.txt",
              "uiComScoresStrings.txt"});
-        for (int i = 0; i < kSoundCount; ++i) WriteSound(kExpectedSounds[i].file, 200.0 + 20.0 * i);
+        WriteShellSounds();
         StartWorld();
     }
     void TearDown() override
@@ -317,7 +317,7 @@ TEST_F(MenuScreensTest, TheCampaignOpensTheStoryOncePerProfileAndTheChallengeSet
     AddPlayers({"Ann"});
     for (int target : {kFormStory, kFormCampaignMenu}) {
         Open(kFormMainMenu);
-        Shell().SetGameMode(1);
+        Shell().SetGameMode(kGameChallenge);
         Click(Control(kFormMainMenu, "bnCampaign"));
         EXPECT_EQ(Shell().GetGameMode(), 0);
         EXPECT_TRUE(Form(target)->IsVisible()) << target;

@@ -76,9 +76,8 @@ protected:
     void WriteMusic()
     {
         double hz = 300;
-        for (const char* track :
-             {"music_out.ogg", "drift_sector.ogg", "ion_wake.ogg", "red_giant.ogg", "last_light.ogg"})
-            WriteMedia(track, audiotest::OggTone(1.0, 22050, hz += 60));
+        for (const GameMusicTrack& track : kGameMusicTracks)
+            WriteMedia(track.file, audiotest::OggTone(1.0, 22050, hz += 60));
     }
     // One pass of the program with the music player's update in its place.
     void MusicStep()
@@ -218,11 +217,11 @@ TEST_F(ScreensTest, TheMusicSliderAtItsMinimumIsSilenceAndNextMovesOn)
     MusicVolumeChanged(Form(kFormInGame), slider);
     EXPECT_EQ(Shell().GetSettings().musicVolume, slider->GetMax());
     // Showing the display plays the play music; next moves to another track.
-    EXPECT_EQ(g_MusicPlayer->GetGroup(), 1);
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), kPlayMusic);
     EXPECT_TRUE(Shell().IsPlaying());
     Form(kFormInGame)->Show(false, false, true);
     EXPECT_FALSE(Shell().IsPlaying());
-    EXPECT_EQ(g_MusicPlayer->GetGroup(), 0);
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), kMenuMusic);
 }
 
 TEST_F(ScreensTest, ResumeEasesBackFromAStandstillAndExitAsksToSaveAndLeave)
@@ -638,7 +637,7 @@ TEST_F(ScreensTest, TheSplashMovesOnOneStageAFrameAndAMissingDemoLeavesTheWorld)
 {
     StartWorld();
     for (int demo : {1, 3}) {
-        Shell().SetGameMode(0);
+        Shell().SetGameMode(kGameCampaign);
         Shell().SetSelectedMission(demo);
         World().score = uint32_t(demo * 111);
         World().paused = demo == 1;
@@ -649,7 +648,7 @@ TEST_F(ScreensTest, TheSplashMovesOnOneStageAFrameAndAMissingDemoLeavesTheWorld)
     }
     World().paused = false;
     World().score = 5;
-    Shell().SetGameMode(1);
+    Shell().SetGameMode(kGameChallenge);
     Shell().SetSelectedMission(7);
 
     UIForm* splash = Form(kFormSplashScreen);
@@ -876,7 +875,7 @@ TEST_F(ScreensTest, TheTrackTitleGoesWithTheDisplay)
     EXPECT_FALSE(title->IsEffectPlaying());
     // The menus' track comes in after its fade: nothing is announced.
     for (int i = 0; i < 6 * 60; ++i) MusicStep();
-    EXPECT_EQ(g_MusicPlayer->GetGroup(), 0);
+    EXPECT_EQ(g_MusicPlayer->GetGroup(), kMenuMusic);
     EXPECT_EQ(hud->GetState(), kUIHidden);
     EXPECT_FALSE(title->IsEffectPlaying());
 }
@@ -892,7 +891,7 @@ TEST_F(ScreensTest, WithoutASoundDeviceTheTrackStaysAndItsTitleWithIt)
     // The play music comes in after its five-second fade.
     for (int i = 0; i < 5 * 60 + 10; ++i) MusicStep();
     const int track = g_MusicPlayer->GetCurrentIndex();
-    EXPECT_EQ(g_MusicPlayer->GetTrackGroup(track), 1);
+    EXPECT_EQ(g_MusicPlayer->GetTrackGroup(track), kPlayMusic);
     const std::string shown = title->GetText().c_str();
     EXPECT_NE(shown.find(".ogg [0:00]"), std::string::npos) << shown;
     for (int i = 0; i < 3 * 60; ++i) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/GameMediaNames.h"
 #include "tests/game/GameTestSupport.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
@@ -208,7 +207,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        for (const char* name : kExpectedForms) WriteMedia(std::string(name) + ".kfr", FormText(name));
+        WriteShellForms();
         folder = PlatformUserDataFolder();
         ASSERT_TRUE(PlatformCreateFolders(folder));
     }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/GameMediaNames.h"
 #include "tests/game/GameTestSupport.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundEffect.h"
@@ -20,11 +19,21 @@
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellTextFiles.h"
 #include "game/world/DFWorld.h"
+#include "platform/AudioDevice.h"
 #include "ui/UIForm.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 
 namespace {
+
+// The pitch of a tone in interleaved stereo: its left channel's rising zero
+// crossings per second.
+double PitchOf(const std::vector<float>& stereo, int rate)
+{
+    int rises = 0;
+    for (size_t i = 2; i < stereo.size(); i += 2) rises += stereo[i - 2] < 0.0f && stereo[i] >= 0.0f;
+    return stereo.empty() ? 0.0 : rises * double(rate) / double(stereo.size() / 2);
+}
 
 std::string Fixture(const std::string& name)
 {
@@ -37,7 +46,7 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        for (const char* name : kExpectedForms) WriteMedia(std::string(name) + ".kfr", FormText(name));
+        WriteShellForms();
     }
 };
 }  // namespace
@@ -53,10 +62,10 @@ TEST_F(ShellTest, FormsLoadInOrderUnderTheirNamesAndTheMenusShareTheTooltipHandl
                                            kFormOptionsCredits, kFormCampaignMenu,  kFormChallengeMenu,
                                            kFormControls,       kFormPostCampaign,  kFormPostChallenge};
     for (int i = 0; i < kFormCount; ++i) {
-        SCOPED_TRACE(kExpectedForms[i]);
+        SCOPED_TRACE(kGameFormNames[i]);
         const UIForm* form = Shell().GetForm(i);
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->GetName(), kExpectedForms[i]);
+        EXPECT_EQ(form->GetName(), kGameFormNames[i]);
         EXPECT_FALSE(form->IsVisible());
         const bool tooltips = std::count(withTooltips.begin(), withTooltips.end(), i) != 0;
         EXPECT_EQ(form->GetControlEnterCallback() == ShowTooltip, tooltips);
@@ -162,22 +171,33 @@ TEST_F(ShellTest, SoundsPlayOnlyWhenTheirCooldownHasRunOut)
     EXPECT_EQ(RandomNext(), next);
 }
 
-TEST_F(ShellTest, TheTestSoundCounterPlaysEverySoundOnceAndWrapsToZero)
+TEST_F(ShellTest, EachSoundIsHeardFromItsOwnFileOnAsManyVoicesAsItsRowGives)
 {
-    for (int i = 0; i < kSoundCount; ++i) WriteSound(kExpectedSounds[i].file, 200 + 20 * i);
+    WriteShellSounds();
     StartGame();
     // Meshes, particle systems, scenes and music only: the forms and sounds are there.
     EXPECT_EQ(g_MissingFileLog->GetCount(), 50 + 21 + 32 + 5);
+    const int rate = AudioMixingRate();
+    ASSERT_GT(rate, 0);
     int counter = 0;
-    for (int i = 0; i < kSoundCount; ++i) Shell().PlayNextTestSound(counter);
-    EXPECT_EQ(counter, 0);
     for (int i = 0; i < kSoundCount; ++i) {
-        SCOPED_TRACE(kExpectedSounds[i].file);
+        SCOPED_TRACE(kGameSoundFiles[i].file);
+        // The test counter plays the sounds in their order: what the mixer
+        // makes of sound i is the tone of the file its row names.
+        Shell().PlayNextTestSound(counter);
+        EXPECT_NEAR(PitchOf(audiotest::Render(rate / 4), rate), ShellSoundTone(i), 8.0);
+        Shell().StopSound(i);
+        // Started once more than its voices, it keeps them all busy: the
+        // extra start takes one over.
         const SoundEffect* sound = Shell().GetSound(i);
-        EXPECT_STREQ(sound->GetFilePath().GetFileName(), kExpectedSounds[i].file);
-        EXPECT_EQ(int(sound->GetSound()->GetVoiceCount()), kExpectedSounds[i].voices);
-        EXPECT_EQ(PlayingVoices(sound), 1);
+        for (int start = 0; start <= kGameSoundFiles[i].voices; ++start)
+            Shell().PlaySound(i, 0.0f, false, 0.0f, nullptr);
+        EXPECT_EQ(PlayingVoices(sound), kGameSoundFiles[i].voices);
+        Shell().StopSound(i);
+        EXPECT_EQ(PlayingVoices(sound), 0);
     }
+    // The counter wraps to the first sound after the last.
+    EXPECT_EQ(counter, 0);
 }
 
 TEST(ShellTextFiles, TablesAreReadWithinTheirDataAndLookupsOutOfRangeAreEmpty)
