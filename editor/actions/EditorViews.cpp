@@ -238,10 +238,10 @@ void EditorTools::DrawAxisLegend()
         axes = {{{1, 0, 0}, red, 'x', {-3, -5}, {1.25f, 0, 0}},
                 {{0, 0, 1}, green, 'z', {-3, -5}, {0, 0, 1.25f}},
                 {{0, 1, 0}, blue, 'y', {-3, -5}, {0, 1.25f, 0}}};
-    } else if (view == 1) {
+    } else if (view == kViewTop) {
         axes = {{{across, 0, 0}, red, 'x', {3, -6}, {across, 0, 0}},
                 {{0, 0, up}, green, 'z', {-2.5f, -12}, {0, 0, up}}};
-    } else if (view == 2) {
+    } else if (view == kViewLeft) {
         axes = {{{0, across, 0}, blue, 'y', {-2, -13}, {0, across, 0}},
                 {{0, 0, -up}, green, 'z', {3, -7}, {0, 0, -up}}};
     } else {

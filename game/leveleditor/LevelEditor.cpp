@@ -34,8 +34,6 @@
 
 namespace {
 
-enum Panel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
-
 // The program's one editor: the form's handlers share it.
 struct EditorState {
     int mode = kPanelNone;
@@ -427,7 +425,7 @@ void OnReset(UIForm*, UIBaseControl*)
 
 void OnRecord(UIForm*, UIBaseControl* control)
 {
-    g_editor.recording = static_cast<UIButton*>(control)->GetState() != 0;
+    g_editor.recording = static_cast<UIButton*>(control)->GetState() != kUIButtonNormal;
     if (g_editor.recording || !g_editor.script) return;
     g_editor.script->duration = g_editor.recordTime;
     LevelEditorRefreshStats(g_editor.script.get());

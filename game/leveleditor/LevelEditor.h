@@ -50,8 +50,11 @@ void LevelEditorPlaceKey(DFWorld* world, DFScript* script, bool record);
 // no kind button places.
 void FormatScriptKeyRow(int type, float time, char* out, int size);
 
+// The level editor's panels.
+enum LevelEditorPanel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
+
 // For tests and the host: the script panel's script (null while hidden),
-// the panel shown (1 level, 2 script, 0 none yet) and the record time.
+// the panel shown (a LevelEditorPanel) and the record time.
 DFScript* GetLevelEditorScript();
 int GetLevelEditorMode();
 float GetLevelEditorRecordTime();

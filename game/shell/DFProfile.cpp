@@ -96,7 +96,7 @@ bool DFProfile::IsMissionCompleted(int i) const
 void DFProfile::SetMissionUnlocked(int i, bool value)
 {
     if (i < 0) return;
-    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{0, 0, 0, -1});
+    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{});
     nodes[size_t(i)].unlocked = value ? 1 : 0;
 }
 
@@ -108,7 +108,7 @@ int32_t DFProfile::GetMissionFlags(int i) const
 void DFProfile::SetMissionFlags(int i, int32_t value)
 {
     if (i < 0) return;
-    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{0, 0, 0, -1});
+    while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{});
     nodes[size_t(i)].flags = value;
 }
 

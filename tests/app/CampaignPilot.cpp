@@ -268,7 +268,7 @@ private:
         Scene* scene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
         const CameraKV* camera = scene ? scene->GetCamera() : nullptr;
         if (!world || !camera) return;
-        if (shell.GetGameMode() == 1 && ++fought == kChallengeFight) pilot.Surrender();
+        if (shell.GetGameMode() == kGameChallenge && ++fought == kChallengeFight) pilot.Surrender();
         frame = pilot.Fly(*world, *camera);
         hands.RestAfter(frame);
     }

@@ -81,7 +81,7 @@ CampaignRun PlayLevel01(uint32_t seed)
                 launchPass = pass;
                 for (int f = 0; f < shell->GetFormCount(); ++f) shell->GetForm(f)->Show(false, false, true);
                 shell->GetForm(kFormInGame)->Show(true, false, false);
-                shell->SetGameMode(0);
+                shell->SetGameMode(kGameCampaign);
                 for (int mission : {9, 0}) {
                     shell->SetSelectedMission(mission);
                     StartLevelPlay(shell, world, MakeCampaignLevel(mission), mission);

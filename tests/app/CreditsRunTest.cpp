@@ -69,7 +69,7 @@ TEST(CreditsRun, TheCreditsBackdropKeepsThePlayersChoicesAndItsDemoAlive)
             // A player who chose the challenge and a mission, coming from a
             // paused game; the credits' saved state says otherwise on each.
             shell->AddProfile("Ann");
-            shell->SetGameMode(1);
+            shell->SetGameMode(kGameChallenge);
             shell->SetSelectedMission(7);
             world->SetPaused(true);
             for (int f = 0; f < shell->GetFormCount(); ++f) shell->GetForm(f)->Show(false, false, true);
@@ -114,7 +114,7 @@ TEST(CreditsRun, TheCreditsBackdropKeepsThePlayersChoicesAndItsDemoAlive)
         }
         if (pass == kStory) {
             shell->GetForm(kFormCampaignMenu)->Show(false, false, true);
-            shell->SetGameMode(1);
+            shell->SetGameMode(kGameChallenge);
             shell->SetSelectedMission(7);
             world->SetPaused(true);
             shell->GetForm(kFormStory)->Show(true, false, false);

@@ -117,7 +117,7 @@ TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
     Node* node = AddNode(scene, "node");
     editor->SetTool(kToolRotate);
     editor->SetSelection({node}, false);
-    host->SetView(1);
+    host->SetView(kViewTop);
     mainCamera.SetPosition({1, 2, -7});
     mainCamera.SetOrthoSize(33, 24.75f);
 
@@ -254,17 +254,17 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
         if (pass == 3) {
             keys.frame.keys[KEY_F5] = 0x80;
         } else if (pass == 6) {
-            shownWithGame = form && form->GetState() == 2 && form->GetControlCount() > 0;
+            shownWithGame = form && form->GetState() == kUIShown && form->GetControlCount() > 0;
             if (form) {
                 static_cast<UIButton*>(form->FindControl("bnScript"))->Press();
-                scriptPanel = GetLevelEditorMode() == 2 && form->FindControl("lsKeys")->IsVisible();
+                scriptPanel = GetLevelEditorMode() == kPanelScript && form->FindControl("lsKeys")->IsVisible();
                 static_cast<UIButton*>(form->FindControl("bnClose"))->Press();
             }
         } else if (pass == 8) {
-            closed = form && form->GetState() != 2;
+            closed = form && form->GetState() != kUIShown;
             keys.frame.keys[KEY_F2] = 0x80;
         } else if (pass == 10) {
-            shownAgain = form && form->GetState() == 2;
+            shownAgain = form && form->GetState() == kUIShown;
             keys.frame.keys[KEY_ESCAPE] = 0x80;
         } else if (pass == 12) {
             goneAfter = !host->GetTest() && !host->GetLevelEditorForm() && g_UIFormManager &&
@@ -569,7 +569,7 @@ TEST(EditorProgram, EveryMenuEntryThenEscapeLeavesTheEditorTakingInput)
             if (scene != editorScene || !scene->ContainsOpaque(box)) fail("the scene changed");
             editor->UnhideAll(true);
             editor->ClearSelection(true);
-            host->SetView(0);
+            host->SetView(kViewPerspective);
             g_CurrentCamera->SetPosition({0, 0, -6});
             g_CurrentCamera->SetOrientation({0, 0, 0, 1});
             g_CurrentCamera->Update(0);
@@ -591,7 +591,7 @@ TEST(EditorProgram, EveryMenuEntryThenEscapeLeavesTheEditorTakingInput)
             break;
         case 7: break;
         case 8:
-            if (host->GetView() != 1) fail("T did not turn the view");
+            if (host->GetView() != kViewTop) fail("T did not turn the view");
             editor->ClearSelection(true);
             step = 0;
             ++next;

@@ -159,7 +159,7 @@ private:
         Scene* scene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
         const CameraKV* camera = scene ? scene->GetCamera() : nullptr;
         if (!camera) return true;
-        const bool ramming = shell.GetGameMode() == 1 && ++challengePasses > kChallengeFight;
+        const bool ramming = shell.GetGameMode() == kGameChallenge && ++challengePasses > kChallengeFight;
         frame = ClearingPilot(world, *camera, flown++);
         // The press that brought the ship was consumed while it is held: a
         // player lets go once before firing.
@@ -258,7 +258,8 @@ TEST(NewPlayerRun, FromAFreshFolderThroughMission1AndAChallengeToQuitAndBackToTh
             const bool tip = shell->GetForm(kFormJITT)->GetState() == kUIShown;
             if (tip && tipState != kUIShown) ++tipsShown;
             tipState = shell->GetForm(kFormJITT)->GetState();
-            if (shell->GetGameMode() == 1 && world->gameOver && world->GetLevel() && !world->GetLevel()->IsRunning())
+            if (shell->GetGameMode() == kGameChallenge && world->gameOver && world->GetLevel() &&
+                !world->GetLevel()->IsRunning())
                 gameOverInChallenge = true;
             if (watch.screens.size() == before) return;
             // What each screen shows as it comes.

@@ -122,13 +122,13 @@ TEST_F(HostTest, ViewsSwitchBetweenPerspectiveAndOrthographicAndBack)
 {
     host = std::make_unique<SceneEditor>(true);
     host->SetOrbitTarget(0, 0, 0);
-    host->SetView(1);
+    host->SetView(kViewTop);
     EXPECT_TRUE(mainCamera.IsOrthographic());
     EXPECT_EQ(mainCamera.GetOrthoType(), 0);
     // Height is the distance from the view's position (0, 5, 0) to its target.
     EXPECT_FLOAT_EQ(mainCamera.GetOrthoSize().y, 5.0f);
     EXPECT_FLOAT_EQ(mainCamera.GetOrthoSize().x, 5.0f * 4.0f / 3.0f);
-    host->SetView(0);
+    host->SetView(kViewPerspective);
     EXPECT_FALSE(mainCamera.IsOrthographic());
     EXPECT_EQ(mainCamera.GetPosition(), (D3DXVECTOR3{0, 0, -5}));
     EXPECT_EQ(host->GetView(), 0);

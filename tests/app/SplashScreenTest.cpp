@@ -97,7 +97,7 @@ TEST(SplashScreen, TheTimelineRunsItsDemosAndHandsOverThenTheQuitQuestionEndsThe
         lastPass = pass;
         DFWorld* world = World();
         if (pass == kSplashShown) {
-            Shell()->SetGameMode(1);
+            Shell()->SetGameMode(kGameChallenge);
             Shell()->SetSelectedMission(7);
         }
         const int now = CurrentMissionScene();
@@ -117,7 +117,7 @@ TEST(SplashScreen, TheTimelineRunsItsDemosAndHandsOverThenTheQuitQuestionEndsThe
         }
         if (!demoPass.empty() && titlePass < 0 && !Shows(kFormSplashScreen, "lbTitle")) {
             worstCover = std::max(worstCover, world->fadeAlpha);
-            choicesKept = choicesKept && Shell()->GetGameMode() == 1 && Shell()->GetSelectedMission() == 7;
+            choicesKept = choicesKept && Shell()->GetGameMode() == kGameChallenge && Shell()->GetSelectedMission() == 7;
             pauseFollows = pauseFollows && g_PhysicsWorld->IsPaused() == world->paused;
         }
         if (handOverPass < 0 && Form(kFormProfileCreate)->IsVisible()) {

@@ -74,7 +74,7 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
 TEST_F(GameModeTest, ANewChallengeGameAlsoQueuesTheHiScoreLine)
 {
     StartGame();
-    Shell().SetGameMode(1);
+    Shell().SetGameMode(kGameChallenge);
     World().Reset(true);
     EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
     EXPECT_EQ(GetStatusDurationQueue(), (std::vector<float>{1.0f, 1.0f}));

@@ -135,7 +135,7 @@ TEST_F(SavedStateTest, LoadingPutsTheShellsModeAndMissionBackClampedAndShowsTheM
     };
     for (const Row& row : {Row{1, 4, 1, 4}, Row{7, 99, 1, 29}, Row{-3, -5, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << row.mode << " " << row.mission);
-        Shell().SetGameMode(0);
+        Shell().SetGameMode(kGameCampaign);
         Shell().SetSelectedMission(0);
         std::string bytes = Save();
         const size_t block = bytes.find(kGameStateKey) + kGameStateKey.size();

@@ -170,7 +170,7 @@ TEST_F(WorldTickTest, TheProgressRowFillsANinthAtATime)
     level->duration = 0.9f;
     // The campaign with an empty field: the level ends in the tick its time
     // is up, the row full.
-    Shell().SetGameMode(0);
+    Shell().SetGameMode(kGameCampaign);
     UIBaseControl* control = Shell().GetForm(kFormInGame)->FindControl("lbProgress");
     ASSERT_TRUE(control && control->GetType() == kUILabel);
     auto* progress = static_cast<UILabel*>(control);

@@ -135,7 +135,7 @@ protected:
 TEST_F(LevelEditorTest, ShowingArmsANewShipStopsTheSpeedRampAndHidingStartsItAgain)
 {
     DFWorld& world = World();
-    EXPECT_EQ(GetLevelEditorMode(), 1);
+    EXPECT_EQ(GetLevelEditorMode(), kPanelLevel);
     ASSERT_NE(GetLevelEditorScript(), nullptr);
     ASSERT_NE(world.GetShip(), nullptr);
     const ShipLoadout full = ShipLoadout::Init(true);
@@ -163,7 +163,7 @@ TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelS
     EXPECT_FALSE(visible("bnEnemy8"));
     EXPECT_TRUE(visible("bnPlay"));
     Press("bnScript");
-    EXPECT_EQ(GetLevelEditorMode(), 2);
+    EXPECT_EQ(GetLevelEditorMode(), kPanelScript);
     EXPECT_FALSE(visible("lsScripts"));
     EXPECT_FALSE(visible("cbBack"));
     EXPECT_TRUE(visible("lsKeys"));
@@ -171,7 +171,7 @@ TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelS
     EXPECT_TRUE(visible("bnBoss6"));
     EXPECT_TRUE(visible("slTime"));
     Press("bnLevel");
-    EXPECT_EQ(GetLevelEditorMode(), 1);
+    EXPECT_EQ(GetLevelEditorMode(), kPanelLevel);
     EXPECT_TRUE(visible("lsScripts"));
     EXPECT_FALSE(visible("lsKeys"));
     // The form file puts "lsKeys" at 390 and "lbScript" at 364.

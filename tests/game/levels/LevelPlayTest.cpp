@@ -314,7 +314,7 @@ TEST_F(LevelPlayTest, AtTheEndOfItsOrderTheChallengeStartsAgainAtDifficultySixSh
 {
     WriteBodies();
     DFWorld& world = StartWorld();
-    Shell().SetGameMode(1);
+    Shell().SetGameMode(kGameChallenge);
     Form(kFormInGame)->Show(true, false, true);
     world.SetLevel(Load("Challenge.lvl"));
     DFLevel* level = world.GetLevel();
