@@ -31,7 +31,8 @@
 // menus), own_allocs_in_play_after_first_minute (play passes after the first
 // minute of play), and driver_allocs and openal_allocs over all passes;
 // passes_in_play and passes_elsewhere. With VANTREL_ALLOC_TRACE=<file> the
-// call stacks of the program's own allocations go to that file. With
+// call stacks of the program's own allocations go to that file, filed under
+// the part of the replay they were made in. With
 // VANTREL_BENCH_MAIN_CPU=1 no call stack is walked (the allocations are not
 // told apart: all count as the program's own) and main_cpu_ms_in_play and
 // main_cpu_ms_elsewhere give the main thread's CPU time per pass; run with
@@ -284,6 +285,10 @@ struct ReplayAllocations {
             ownElsewhere += own;
             ++passesElsewhere;
         }
+        // A trace files the next pass under the part this one ended in.
+        SetAllocationTraceLabel(!playing                           ? "elsewhere"
+                                    : passesInPlay >= kFirstMinute ? "in play after the first minute"
+                                                                   : "in play, first minute");
         Mark();
     }
     void Mark()
