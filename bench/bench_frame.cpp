@@ -29,9 +29,12 @@
 // own. Counters per pass: own_allocs_in_play (passes in which a game is
 // played: mission or challenge), own_allocs_elsewhere (splash, attract demos,
 // menus), own_allocs_in_play_after_first_minute (play passes after the first
-// minute of play), and driver_allocs and openal_allocs over all passes;
-// passes_in_play and passes_elsewhere. With VANTREL_ALLOC_TRACE=<file> the
-// call stacks of the program's own allocations go to that file. With
+// minute of play), own_allocs_in_steady_play (those of them that began in
+// play: without the pass that starts a game and loads its level), and
+// driver_allocs and openal_allocs over all passes; passes_in_play and
+// passes_elsewhere. With VANTREL_ALLOC_TRACE=<file> the
+// call stacks of the program's own allocations go to that file, filed under
+// the part of the replay they were made in. With
 // VANTREL_BENCH_MAIN_CPU=1 no call stack is walked (the allocations are not
 // told apart: all count as the program's own) and main_cpu_ms_in_play and
 // main_cpu_ms_elsewhere give the main thread's CPU time per pass; run with
@@ -243,8 +246,9 @@ BENCHMARK(BM_StartSceneProgram)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 // The program's own allocations per pass in each part of the replay.
 struct ReplayAllocations {
     uint64_t all = 0, driver = 0, openal = 0;
-    uint64_t ownInPlay = 0, ownElsewhere = 0, ownInPlayLater = 0;
-    int passesInPlay = 0, passesElsewhere = 0, passesInPlayLater = 0;
+    uint64_t ownInPlay = 0, ownElsewhere = 0, ownInPlayLater = 0, ownSteady = 0;
+    int passesInPlay = 0, passesElsewhere = 0, passesInPlayLater = 0, passesSteady = 0;
+    bool wasPlaying = false;
     uint64_t lastAll = 0, lastDriver = 0, lastOpenal = 0;
     // The main thread's CPU seconds, in play and elsewhere.
     double cpuInPlay = 0, cpuElsewhere = 0, lastCpu = 0;
@@ -279,11 +283,21 @@ struct ReplayAllocations {
             if (passesInPlay > kFirstMinute) {
                 ownInPlayLater += own;
                 ++passesInPlayLater;
+                // Steady: not the pass that starts a game (and loads its level).
+                if (wasPlaying) {
+                    ownSteady += own;
+                    ++passesSteady;
+                }
             }
         } else {
             ownElsewhere += own;
             ++passesElsewhere;
         }
+        wasPlaying = playing;
+        // A trace files the next pass under the part this one ended in.
+        SetAllocationTraceLabel(!playing                           ? "elsewhere"
+                                    : passesInPlay >= kFirstMinute ? "in play after the first minute"
+                                                                   : "in play, first minute");
         Mark();
     }
     void Mark()
@@ -339,6 +353,7 @@ void BM_NewPlayerReplay(benchmark::State& state)
     const int passes = counts.passesInPlay + counts.passesElsewhere;
     state.counters["own_allocs_in_play"] = per(counts.ownInPlay, counts.passesInPlay);
     state.counters["own_allocs_in_play_after_first_minute"] = per(counts.ownInPlayLater, counts.passesInPlayLater);
+    state.counters["own_allocs_in_steady_play"] = per(counts.ownSteady, counts.passesSteady);
     state.counters["own_allocs_elsewhere"] = per(counts.ownElsewhere, counts.passesElsewhere);
     state.counters["driver_allocs"] = per(counts.driver, passes);
     state.counters["openal_allocs"] = per(counts.openal, passes);

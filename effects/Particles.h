@@ -16,6 +16,7 @@
 #include "platform/GraphicsDevice.h"
 #include "effects/ParticleTypes.h"
 #include "render/BoundingVolume.h"
+#include "scene/NodeMemory.h"
 #include "scene/RenderObject.h"
 
 class MediaArchive;
@@ -201,7 +202,8 @@ private:
     float systemRed = 1.0f, systemGreen = 1.0f, systemBlue = 1.0f, systemAlpha = 1.0f;
     int32_t systemKeyIndex[kSystemCurveCount] = {};
     float systemFraction[kSystemCurveCount] = {};
-    std::vector<Particle> particles;
+    // In the node pool with the node: a clone made in play takes nothing from the heap.
+    NodeList<Particle> particles;
     uint8_t playing = 0;
     float accumulator = 0.0f;
     int32_t liveCount = 0;
@@ -209,7 +211,7 @@ private:
     BoundingVolume bounds;
     IDirect3DVertexBuffer8* vertexBuffer = nullptr;
     IDirect3DIndexBuffer8* indexBuffer = nullptr;
-    std::vector<ParticleVertex> vertices;
+    NodeList<ParticleVertex> vertices;
     int32_t vertexFormat = 0;
     FilePath filePath;
 };

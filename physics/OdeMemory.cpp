@@ -14,14 +14,7 @@
 namespace {
 
 // Address space only; what ODE's objects use of it is backed.
-constexpr size_t kReserve = size_t(1) << 30;
-
-// Never destroyed: ODE may free objects while the process ends.
-SlabPool& ThePool()
-{
-    static SlabPool* pool = new SlabPool(kReserve);
-    return *pool;
-}
+constinit ProcessSlabPool odePool(size_t(1) << 30);
 
 // Blocks the pool does not hold (a step's working memory, or all of them
 // once the region is full) come from the heap with a header before them:
@@ -40,7 +33,7 @@ void* Headed(void* base, size_t size)
 
 size_t CapacityOf(const void* block)
 {
-    if (ThePool().Owns(block)) return ThePool().GetCapacity(block);
+    if (odePool.Get().Owns(block)) return odePool.Get().GetCapacity(block);
     uint64_t capacity;
     std::memcpy(&capacity, static_cast<const char*>(block) - kHeader, sizeof capacity);
     return size_t(capacity);
@@ -48,15 +41,15 @@ size_t CapacityOf(const void* block)
 
 void* Allocate(dsizeint size)
 {
-    if (void* block = ThePool().Allocate(size)) return block;
+    if (void* block = odePool.Get().Allocate(size)) return block;
     return Headed(std::malloc(size + kHeader), size);
 }
 
 void Free(void* block, dsizeint)
 {
     if (!block) return;
-    if (ThePool().Owns(block))
-        ThePool().Free(block);
+    if (odePool.Get().Owns(block))
+        odePool.Get().Free(block);
     else
         std::free(static_cast<char*>(block) - kHeader);
 }
@@ -65,7 +58,7 @@ void* Reallocate(void* block, dsizeint, dsizeint size)
 {
     if (!block) return Allocate(size);
     const size_t capacity = CapacityOf(block);
-    if (!ThePool().Owns(block) && size > SlabPool::kMaxBlock)
+    if (!odePool.Get().Owns(block) && size > SlabPool::kMaxBlock)
         return Headed(std::realloc(static_cast<char*>(block) - kHeader, size + kHeader), size);
     void* moved = Allocate(size);
     if (!moved) return nullptr;
@@ -87,12 +80,12 @@ void InstallOdeMemory()
     (void)installed;
 }
 
-void* AllocatePhysicsRecord(size_t size) { return AllocatePoolRecord(ThePool(), size, std::align_val_t(64)); }
+void* AllocatePhysicsRecord(size_t size) { return AllocatePoolRecord(odePool.Get(), size, std::align_val_t(64)); }
 
-void FreePhysicsRecord(void* block) { FreePoolRecord(ThePool(), block, std::align_val_t(64)); }
+void FreePhysicsRecord(void* block) { FreePoolRecord(odePool.Get(), block, std::align_val_t(64)); }
 
-size_t GetOdePooledBytes() { return ThePool().GetSlabBytes(); }
+size_t GetOdePooledBytes() { return odePool.Get().GetSlabBytes(); }
 
 // Under AddressSanitizer the blocks stay on the heap, where a use after
 // their deletion is caught.
-OdeBlocksScope::OdeBlocksScope() : scope(kAddressSanitizer ? nullptr : &ThePool()) {}
+OdeBlocksScope::OdeBlocksScope() : scope(kAddressSanitizer ? nullptr : &odePool.Get()) {}

@@ -117,6 +117,13 @@ size_t SlabPool::GetSlabBytes() const
     return size_t(next - begin.load(std::memory_order_relaxed));
 }
 
+SlabPool& ProcessSlabPool::Make()
+{
+    const std::lock_guard<std::mutex> lock(making);
+    if (!pool.load(std::memory_order_relaxed)) pool.store(new (storage) SlabPool(reserve), std::memory_order_release);
+    return *pool.load(std::memory_order_relaxed);
+}
+
 void* AllocatePoolRecord(SlabPool& pool, size_t size, std::align_val_t alignment)
 {
     if (!kAddressSanitizer)

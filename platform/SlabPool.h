@@ -57,6 +57,31 @@ private:
     SizeClass classes[kMaxBlock / 16 + 1];
 };
 
+// A slab pool of the process: made at its first use and never destroyed, as
+// what is kept in it may be deleted while the process ends, after the static
+// objects are gone. Declared constinit at namespace scope, one for each kind
+// of record that has a pool of its own.
+class ProcessSlabPool {
+public:
+    explicit constexpr ProcessSlabPool(size_t reserveBytes) : reserve(reserveBytes) {}
+    ProcessSlabPool(const ProcessSlabPool&) = delete;
+    ProcessSlabPool& operator=(const ProcessSlabPool&) = delete;
+
+    SlabPool& Get()
+    {
+        SlabPool* made = pool.load(std::memory_order_acquire);
+        return made ? *made : Make();
+    }
+
+private:
+    SlabPool& Make();
+
+    size_t reserve;
+    std::atomic<SlabPool*> pool{nullptr};
+    std::mutex making;
+    alignas(SlabPool) unsigned char storage[sizeof(SlabPool)] = {};
+};
+
 // A record of the program's own kept in a pool: whole cache lines of the
 // pool (alignment at most 64), or a block of the heap where the pool has
 // none. Under AddressSanitizer always of the heap, where a record used after

@@ -262,12 +262,14 @@ void Scene::Update(float dt)
     WalkForUpdate(transparentObjects, transparentWork, scaled);
 
     if (!pendingDeletions.empty()) {
-        std::vector<RenderObject*> list;
-        list.swap(pendingDeletions);
-        for (RenderObject* node : list) {
+        // A deletion may queue another, for the next update; both lists keep
+        // their storage.
+        deleting.swap(pendingDeletions);
+        for (RenderObject* node : deleting) {
             if (g_SceneHost) g_SceneHost->ForgetNode(node);
             delete node;
         }
+        deleting.clear();
     }
 
     if (!transparentObjects.empty()) SortTransparent();

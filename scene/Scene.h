@@ -162,6 +162,7 @@ private:
     std::vector<RenderObject*> opaqueObjects;
     std::vector<RenderObject*> transparentObjects;
     std::vector<RenderObject*> pendingDeletions;
+    std::vector<RenderObject*> deleting;  // the ones being deleted
     std::vector<RenderObject*> shadowVolumes;
     std::vector<uint8_t> shadowInView;  // last frustum answer of each volume
     CutSceneSet* cutScenes = nullptr;

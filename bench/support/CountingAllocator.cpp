@@ -28,17 +28,19 @@ std::atomic<uint64_t> g_allocations{0};
 
 // Trace records live in static storage: recording must not allocate.
 constexpr int kTraceDepth = 40;
-constexpr int kTraceRecords = 8192;
+constexpr int kTraceRecords = 16384;
 struct TraceRecord {
     void* frames[kTraceDepth];
     int depth;
     size_t size;
     bool tracerThread;
+    const char* label;
 };
 TraceRecord g_records[kTraceRecords];
 std::atomic<bool> g_tracing{false};
 std::atomic<int> g_recordCount{0};
 pthread_t g_tracer;
+std::atomic<const char*> g_traceLabel{nullptr};
 thread_local bool t_inTrace = false;
 
 void Record(size_t size)
@@ -51,6 +53,7 @@ void Record(size_t size)
         r.depth = backtrace(r.frames, kTraceDepth);
         r.size = size;
         r.tracerThread = pthread_equal(pthread_self(), g_tracer) != 0;
+        r.label = g_traceLabel.load(std::memory_order_relaxed);
     }
     t_inTrace = false;
 }
@@ -78,7 +81,8 @@ const Range* RangeOf(const void* frame)
     return nullptr;
 }
 
-// Whether the allocation being made comes through the driver, counting it.
+// Whether the allocation being made comes through the driver or the audio
+// library, counting it.
 bool Attribute()
 {
     if (t_inAttribution) return false;
@@ -93,7 +97,7 @@ bool Attribute()
     else if (audio)
         g_audioAllocations.fetch_add(1, std::memory_order_relaxed);
     t_inAttribution = false;
-    return driver;
+    return driver || audio;
 }
 
 bool NameHasAny(const char* path, std::initializer_list<const char*> names)
@@ -126,15 +130,19 @@ int AddDriverModule(dl_phdr_info* info, size_t, void*)
 
 void Count(size_t size)
 {
+    // The unwinder allocates while it walks a stack for the probe, holding
+    // its own lock: such an allocation is the probe's, and walking the stack
+    // again from inside it would wait on that lock for ever.
+    if (t_inAttribution || t_inTrace) return;
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    // While attributing, a trace keeps the allocations outside the driver.
-    const bool driver = g_attributing.load(std::memory_order_relaxed) && Attribute();
-    if (!driver && g_tracing.load(std::memory_order_relaxed)) Record(size);
+    // While attributing, a trace keeps the program's own allocations.
+    const bool library = g_attributing.load(std::memory_order_relaxed) && Attribute();
+    if (!library && g_tracing.load(std::memory_order_relaxed)) Record(size);
 }
 
 bool SameStack(const TraceRecord& a, const TraceRecord& b)
 {
-    return a.tracerThread == b.tracerThread && a.depth == b.depth &&
+    return a.tracerThread == b.tracerThread && a.label == b.label && a.depth == b.depth &&
         std::memcmp(a.frames, b.frames, sizeof(void*) * size_t(a.depth)) == 0;
 }
 
@@ -195,13 +203,16 @@ void StopAllocationTrace(FILE* out)
                 ++same;
                 bytes += g_records[j].size;
             }
-        std::fprintf(out, "\n%d x (%zu bytes in all) on the %s thread\n", same, bytes,
-                     g_records[i].tracerThread ? "tracing" : "another");
+        std::fprintf(out, "\n%d x (%zu bytes in all) on the %s thread%s%s\n", same, bytes,
+                     g_records[i].tracerThread ? "tracing" : "another", g_records[i].label ? ", " : "",
+                     g_records[i].label ? g_records[i].label : "");
         // The first frames are this file's own (how many depends on inlining).
         for (int f = 0; f < g_records[i].depth; ++f) WriteFrame(out, g_records[i].frames[f]);
     }
     std::fflush(out);
 }
+
+void SetAllocationTraceLabel(const char* label) { g_traceLabel.store(label, std::memory_order_relaxed); }
 
 FILE* AllocationTraceFile()
 {

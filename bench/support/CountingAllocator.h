@@ -29,8 +29,13 @@ uint64_t AudioLibraryAllocationCount();
 // Stop writes each distinct stack once with how often it was seen, frames as
 // "module+0xoffset symbol" for addr2line. Off unless started; a benchmark
 // starts it when VANTREL_ALLOC_TRACE names a file (see AllocationTraceFile).
+// While attributing, the trace keeps only the program's own allocations
+// (neither the driver's nor the audio library's).
 void StartAllocationTrace();
 void StopAllocationTrace(FILE* out);
+// Allocations traced from now on are written under this label (a string
+// that outlives the trace; null for none), e.g. the part of a run.
+void SetAllocationTraceLabel(const char* label);
 
 // The file named by VANTREL_ALLOC_TRACE, opened for writing, or null.
 FILE* AllocationTraceFile();

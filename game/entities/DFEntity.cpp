@@ -13,24 +13,17 @@
 
 namespace {
 // Address space only; what the entities use of it is backed.
-constexpr size_t kEntityReserve = size_t(256) << 20;
-
-// Never destroyed: entities may be deleted while the process ends.
-SlabPool& EntityPool()
-{
-    static SlabPool* pool = new SlabPool(kEntityReserve);
-    return *pool;
-}
+constinit ProcessSlabPool entityPool(size_t(256) << 20);
 }  // namespace
 
 void* DFEntity::operator new(size_t size)
 {
-    return AllocatePoolRecord(EntityPool(), size, std::align_val_t(alignof(DFEntity)));
+    return AllocatePoolRecord(entityPool.Get(), size, std::align_val_t(alignof(DFEntity)));
 }
 
 void DFEntity::operator delete(void* block)
 {
-    FreePoolRecord(EntityPool(), block, std::align_val_t(alignof(DFEntity)));
+    FreePoolRecord(entityPool.Get(), block, std::align_val_t(alignof(DFEntity)));
 }
 
 float YawFromDirection(const D3DXVECTOR3& direction)

@@ -347,6 +347,8 @@ private:
         D3DXVECTOR3 position, velocity;
     };
     std::vector<DropPlacement> dropPlacements;
+    // The entities an update pass retires after it, kept from pass to pass.
+    std::vector<DFEntity*> retiring;
     std::vector<WorldEvent> events;
     WorldEventListener eventListener = nullptr;
 };

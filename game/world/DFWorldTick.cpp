@@ -41,15 +41,15 @@ namespace {
 // One pass over a list: every entry updates, those that ask to go retire
 // after the pass. Entities made during the pass update from the next tick
 // on; one taken out during the pass (a beam its turret drops) moves the
-// later ones down a place.
+// later ones down a place. done: the world's list kept from pass to pass.
 template <class T>
-void RunEntityPass(DFWorld& world, std::vector<std::unique_ptr<T>>& list, float dt)
+void RunEntityPass(DFWorld& world, std::vector<std::unique_ptr<T>>& list, float dt, std::vector<DFEntity*>& done)
 {
-    std::vector<T*> done;
+    done.clear();
     const size_t count = list.size();
     for (size_t i = 0; i < count && i < list.size(); ++i)
         if (list[i]->Update(dt)) done.push_back(list[i].get());
-    for (T* entity : done) world.Retire(entity);
+    for (DFEntity* entity : done) world.Retire(entity);
 }
 
 // The attract field: one big asteroid a tick until the weight reaches this.
@@ -102,9 +102,9 @@ void DFWorld::ReadInput()
 void DFWorld::UpdatePlay(float dt)
 {
     const float scaled = dt * timeScale;
-    RunEntityPass(*this, playerBullets, dt);
+    RunEntityPass(*this, playerBullets, dt, retiring);
     scene->Update(scaled);
-    RunEntityPass(*this, entities, dt);
+    RunEntityPass(*this, entities, dt, retiring);
     flattenClock += scaled;
     if (flattenClock >= 1.0f) {
         flattenClock = 0.0f;
