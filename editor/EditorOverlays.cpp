@@ -43,7 +43,7 @@ void EditorTools::DrawOverlays()
         material.Emissive = {1, 1, 1, 1};
         rs->SetMaterial(material);
         DrawSelectionBoxes();
-        if (!gizmoHidden) DrawGizmo(tool, pivot, activeHandle, nullptr, false);
+        if (!gizmoHidden) DrawGizmo(tool, selection.GetPivot(), activeHandle, nullptr, false);
     }
     if (rubberBandActive) DrawSelectionRect(rubberBand);
 }

@@ -110,12 +110,16 @@ void OnMissingFilesShown(UIForm* form)
 
 }  // namespace
 
-EditorTools::EditorTools(EditorHost& host_) : host(host_)
+EditorTools::EditorTools(EditorHost& host_)
+    : host(host_),
+      undoStack(std::make_unique<UndoStack>(32,
+                                            [this](const UndoRecord& record, bool undo) {
+                                                ApplyUndoAction(record, undo,
+                                                                static_cast<RenderObject*>(record.target));
+                                            })),
+      selection(*undoStack)
 {
     g_EditorTools = this;
-    undoStack = std::make_unique<UndoStack>(32, [this](const UndoRecord& record, bool undo) {
-        ApplyUndoAction(record, undo, static_cast<RenderObject*>(record.target));
-    });
 
     // Two axis lines through the origin, then the lines every 10 units
     // across, 140 long, on the plane y = 0.
@@ -253,10 +257,7 @@ void EditorTools::UpdateInput(float dt, bool recorderFlies_)
 
 void EditorTools::UpdateRefresh()
 {
-    if (pivotDirty) {
-        pivotDirty = false;
-        pivot = GetSelectionCenter();
-    }
+    selection.RefreshPivot();
     if (paramBoxesDirty) {
         paramBoxesDirty = false;
         RefreshParamBoxes();
@@ -279,7 +280,7 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     // The records name objects of the scene that goes: none may be applied
     // to them, and what the records own may hang under them.
     if (oldDeleted || !testRunning) undoStack->Clear();
-    selection.clear();
+    selection.ClearSelection(true);
     pickCandidates.clear();
     primarySelected = nullptr;
     singleSelection = nullptr;
@@ -295,8 +296,8 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
 
 void EditorTools::ForgetObject(RenderObject* object)
 {
-    RemoveFromSelection(object, false);
-    RemoveFromList(selection, object);
+    selection.RemoveFromSelection(object, false);
+    selection.Forget(object);
     RemoveFromList(pickCandidates, object);
     if (primarySelected == object) primarySelected = nullptr;
     if (singleSelection == object) singleSelection = nullptr;
@@ -454,7 +455,7 @@ void EditorTools::OnSceneLoaded(Scene* loaded)
 void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)
 {
     const int countAtEntry = int(selection.size());
-    SetSelection(objects, false);
-    pivotDirty = true;
+    selection.SetSelection(objects, false);
+    selection.MarkPivotDirty();
     AfterSelectionChange(countAtEntry);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/EditorSelection.h"
 #include "editor/base/EditorMedia.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenuControl.h"
@@ -185,22 +186,9 @@ public:
     static void RefreshWorld(RenderObject* object);
 
     // --- Selection ---
-    // Appends without a check for duplicates; records code 3 unless silent.
-    void AddToSelection(RenderObject* object, bool silent);
-    // Removes the first occurrence; records code 4 unless silent; false when
-    // the object was not selected.
-    bool RemoveFromSelection(RenderObject* object, bool silent);
-    void ClearSelection(bool silent);
-    // Not silent: every change recorded and the step "Selection Change" closed.
-    void SetSelection(const std::vector<RenderObject*>& list, bool silent);
-    bool IsSelected(const RenderObject* object) const;
-    int GetSelectionCount() const { return int(selection.size()); }
-    RenderObject* GetFirstSelected() const { return selection.empty() ? nullptr : selection.front(); }
-    const std::vector<RenderObject*>& GetSelectionList() const { return selection; }
-    // The mean of the selected objects' world positions; (0, 0, 0) for none.
-    D3DXVECTOR3 GetSelectionCenter() const;
-    void SetGizmoPivot(const D3DXVECTOR3& point) { pivot = point; }
-    const D3DXVECTOR3& GetPivot() const { return pivot; }
+    // The selected objects and the pivot.
+    EditorSelection& Selection() { return selection; }
+    const EditorSelection& Selection() const { return selection; }
     // The one selected object while exactly one is selected, as of the last
     // selection change the select tool noticed; else null.
     RenderObject* GetSingleSelection() const { return singleSelection; }
@@ -361,10 +349,7 @@ public:
     void GetVisibleObjects(std::vector<RenderObject*>& out) const;
     // Replaces out's contents.
     void GetUnselectedVisibleObjects(std::vector<RenderObject*>& out) const;
-    void GetSelection(std::vector<RenderObject*>& out) const { out = selection; }
     static void RemoveFromList(std::vector<RenderObject*>& list, const RenderObject* object);
-    // Removes every selected object of the type, silently.
-    void DeselectType(int type);
     // Named groups of scene objects; a group left empty goes.
     struct ObjectGroup {
         std::string name;
@@ -483,12 +468,10 @@ private:
     int tool = kToolSelect;
 
     // Selection.
-    std::vector<RenderObject*> selection;
+    EditorSelection selection;
     std::vector<RenderObject*> pickCandidates;
     RenderObject* primarySelected = nullptr;
     RenderObject* singleSelection = nullptr;
-    D3DXVECTOR3 pivot{0, 0, 0};
-    bool pivotDirty = false;
     bool paramBoxesDirty = false;
     IntRect rubberBand{0, 0, 0, 0};
     bool rubberBandActive = false;

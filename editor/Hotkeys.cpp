@@ -67,7 +67,7 @@ void EditorTools::HandleHotkeys(float)
     }
 
     // 2. The scale of camera moves follows the distance to the pivot.
-    if (camera) navigationScale = VectorLength(pivot - camera->GetPosition()) / kNavigationDivisor;
+    if (camera) navigationScale = VectorLength(selection.GetPivot() - camera->GetPosition()) / kNavigationDivisor;
 
     const bool moved = mouse->GetDeltaX() != 0 || mouse->GetDeltaY() != 0;
     // 3. Pan by the world movement under the cursor on the plane through the

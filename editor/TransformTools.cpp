@@ -146,7 +146,7 @@ void EditorTools::UpdateTransformTool(float)
     activeHandle = kHandleNone;
     // An open quad menu takes the mouse.
     if (quadMenu && quadMenu->IsOpen()) return;
-    if (!selection.empty()) activeHandle = HitTestGizmo(tool, pivot, dragPlane);
+    if (!selection.empty()) activeHandle = HitTestGizmo(tool, selection.GetPivot(), dragPlane);
 }
 
 void EditorTools::SaveSelectionPoses()
@@ -156,7 +156,7 @@ void EditorTools::SaveSelectionPoses()
         if (EffectInstance* effect = object->GetEffect()) effect->RestoreTargets();
         savedPoses.push_back(LocalPose(object));
     }
-    savedPoses.emplace_back(pivot, QuaternionIdentity());
+    savedPoses.emplace_back(selection.GetPivot(), QuaternionIdentity());
 }
 
 void EditorTools::RestoreSelectionPoses()
@@ -167,7 +167,7 @@ void EditorTools::RestoreSelectionPoses()
     }
     for (RenderObject* object : selection)
         if (EffectInstance* effect = object->GetEffect()) effect->Reapply();
-    if (!savedPoses.empty()) pivot = savedPoses.back().position;
+    if (!savedPoses.empty()) selection.SetGizmoPivot(savedPoses.back().position);
     savedPoses.clear();
 }
 
@@ -187,7 +187,7 @@ void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
     for (RenderObject* object : selection) {
         RenderObject* parent = object->GetParent();
         // A child of a selected object moves with it.
-        if (parent && IsSelected(parent)) continue;
+        if (parent && selection.IsSelected(parent)) continue;
         const EffectHold hold(object);
         D3DXVECTOR3 step = c;
         if (parent) {
@@ -196,7 +196,7 @@ void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
         }
         object->SetPosition(object->GetPositionValue(false) + step);
     }
-    pivot += c;
+    selection.SetGizmoPivot(selection.GetPivot() + c);
     transformMoved = true;
     paramBoxesDirty = true;
 }
@@ -221,8 +221,8 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
         break;
     }
     case kHandleViewRing: {
-        const D3DXVECTOR3 v =
-            camera->IsOrthographic() ? camera->GetLook() : VectorNormalize(pivot - camera->GetPosition());
+        const D3DXVECTOR3 v = camera->IsOrthographic() ? camera->GetLook()
+                                                       : VectorNormalize(selection.GetPivot() - camera->GetPosition());
         const float a = VectorDot(rotateTangent, direction) * r;
         rotateAngle += a;
         const D3DXVECTOR3 e = v * a;
@@ -243,18 +243,19 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
     if (QuaternionIsIdentity(q)) return;
     for (RenderObject* object : selection) {
         RenderObject* parent = object->GetParent();
-        if (parent && IsSelected(parent)) continue;
+        if (parent && selection.IsSelected(parent)) continue;
         const EffectHold hold(object);
         const D3DXVECTOR3 p = object->GetPositionValue(false);
         if (!parent) {
-            object->SetPosition(pivot + RotateVectorByQuaternion(p - pivot, q));
+            object->SetPosition(selection.GetPivot() + RotateVectorByQuaternion(p - selection.GetPivot(), q));
             object->SetOrientation(object->GetOrientationValue(false) * q);
             continue;
         }
         RefreshWorld(parent);
         RefreshWorld(object);
         const D3DXQUATERNION w = parent->GetOrientationValue(true);
-        const D3DXVECTOR3 v = RotateVectorByQuaternion(pivot - parent->GetPositionValue(true), QuaternionConjugate(w));
+        const D3DXVECTOR3 v =
+            RotateVectorByQuaternion(selection.GetPivot() - parent->GetPositionValue(true), QuaternionConjugate(w));
         const D3DXQUATERNION worldOrientation = object->GetOrientationValue(true);
         object->SetPosition(v + RotateVectorByQuaternion(p - v, q));
         object->SetOrientation((worldOrientation * q) * QuaternionConjugate(w));
@@ -307,11 +308,11 @@ void EditorTools::UpdateLinkTool(float)
     Mouse& mouse = *g_Mouse;
     if (mouse.IsNewPress(0)) {
         if (RenderObject* object = PickNearest()) {
-            if (!IsSelected(object)) {
-                ClearSelection(false);
-                AddToSelection(object, false);
+            if (!selection.IsSelected(object)) {
+                selection.ClearSelection(false);
+                selection.AddToSelection(object, false);
                 CloseStep("Selection Change");
-                pivotDirty = true;
+                selection.MarkPivotDirty();
             }
             linkDragActive = true;
         }
@@ -328,7 +329,7 @@ void EditorTools::LinkSelectionTo(RenderObject* target)
     linkTargetTime = kLinkTargetSeconds;
     bool linked = false;
     // A copy: nothing below changes the selection, but the records may.
-    const std::vector<RenderObject*> objects = selection;
+    const std::vector<RenderObject*> objects = selection.GetSelectionList();
     for (RenderObject* s : objects) {
         if (s == target) continue;
         RenderObject* targetParent = target->GetParent();

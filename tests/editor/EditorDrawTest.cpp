@@ -189,7 +189,7 @@ TEST_F(EditorDraw, MeshExtrasNeedExactlyOneSelectedMesh)
     editor->SetShowTagPoints(true);
     LookAtOriginFrom({-4, 3, -8});
     // Two meshes: nothing drawn, no normal lines built.
-    editor->SetSelection({a, b}, true);
+    editor->Selection().SetSelection({a, b}, true);
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(32, 32, 32));
     SceneDeviceSetCameraTransforms(camera->GetView(), camera->GetProjection());
     editor->DrawSelectedMeshExtras();
@@ -198,7 +198,7 @@ TEST_F(EditorDraw, MeshExtrasNeedExactlyOneSelectedMesh)
     for (size_t i = 0; i < frame.size(); i += 4) ASSERT_EQ(frame[i], 32) << i;
     EXPECT_EQ(editor->GetNormalLineCount(), 0);
     // One mesh: its normals are built (one line per vertex) and drawn in red.
-    editor->SetSelection({a}, true);
+    editor->Selection().SetSelection({a}, true);
     editor->DrawSelectedMeshExtras();
     EXPECT_EQ(editor->GetNormalLineCount(), a->GetGeometry()->GetVertexCount());
     ASSERT_TRUE(drawing->Read());

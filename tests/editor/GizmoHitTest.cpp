@@ -145,18 +145,18 @@ TEST_F(Gizmo, TheTranslateGizmoKeepsItsPressTimeSizeDuringADrag)
     PlaceCamera({0, 0, -10});
     const D3DXVECTOR2 arrow = ScreenOf({1.0f, 0, 0});
     Feed(arrow, 0);
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
+    editor->DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->GetActiveHandle(), nullptr, false);
     EXPECT_NEAR(editor->GetGizmoScale(), 1.5f, 1e-4f);
     Feed(arrow, kLeft);
     PlaceCamera({0, 0, -20});
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
+    editor->DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->GetActiveHandle(), nullptr, false);
     EXPECT_NEAR(editor->GetGizmoScale(), 1.5f, 1e-4f);
     // keepScale follows the camera even during the drag; the release does too.
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, true);
+    editor->DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->GetActiveHandle(), nullptr, true);
     EXPECT_NEAR(editor->GetGizmoScale(), 3.0f, 1e-3f);
     PlaceCamera({0, 0, -30});
     Feed(arrow, 0);
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
+    editor->DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->GetActiveHandle(), nullptr, false);
     EXPECT_NEAR(editor->GetGizmoScale(), 4.5f, 1e-3f);
 }
 

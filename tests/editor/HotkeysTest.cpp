@@ -59,7 +59,7 @@ TEST_F(Hotkeys, CtrlZUndoesWithoutFramingAndZAloneFrames)
     EXPECT_EQ(History().GetPosition(), 0u);
     Press({KEY_Z});
     EXPECT_NE(camera->GetPosition(), eye);
-    EXPECT_EQ(host.orbitTarget, editor->GetPivot());
+    EXPECT_EQ(host.orbitTarget, editor->Selection().GetPivot());
 }
 
 TEST_F(Hotkeys, ViewKeysWaitForNoTextFocusAndNoCtrl)
