@@ -117,7 +117,8 @@ EditorTools::EditorTools(EditorHost& host_)
                                                 ApplyUndoAction(record, undo,
                                                                 static_cast<RenderObject*>(record.target));
                                             })),
-      selection(*undoStack)
+      selection(*undoStack),
+      gizmos(host_)
 {
     g_EditorTools = this;
 
@@ -140,6 +141,7 @@ EditorTools::EditorTools(EditorHost& host_)
 
     focusSprite = std::make_unique<Sprite>("focimage.tga", kEditorMediaFolder, nullptr, 1, 0, 0);
     if (g_FontManager) labelFont = g_FontManager->GetFont("arial.kft", kEditorMediaFolder, nullptr);
+    gizmos.SetLabelFont(labelFont);
     beep = std::make_unique<SoundEffect>("kvBeep.wav", kEditorMediaFolder, nullptr, 2);
     files = std::make_unique<EditorFiles>(*this);
     forms = std::make_unique<EditorForms>(*this);
@@ -206,7 +208,7 @@ void EditorTools::SetTool(int tool_)
     paramBoxesDirty = true;
     // The handle the old tool's gizmo had under the mouse is not the new
     // one's: left set, it would keep the select tool from ever banding.
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
 }
 
 void EditorTools::UpdateForms()
@@ -287,7 +289,7 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     savedPoses.clear();
     linkTarget = nullptr;
     linkDragActive = false;
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
     ReleaseNormalLines();
     if (oldDeleted) physicsHiddenObjects.clear();
     if (forms) forms->ForgetObjects();

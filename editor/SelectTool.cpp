@@ -69,7 +69,7 @@ void EditorTools::UpdateSelectTool(float dt)
         released = true;
     }
     const IntRect view = host.GetViewportRect();
-    if (mouse.IsDown(0) && activeHandle == 0) {
+    if (mouse.IsDown(0) && gizmos.GetActiveHandle() == 0) {
         rubberBand = {int(pressPosition.x), int(pressPosition.y), int(x), int(y)};
         // A press inside the view starts a band; one on the side panel does not.
         if (press && rubberBand.left < view.right && rubberBand.top >= view.top && rubberBand.bottom <= view.bottom) {
@@ -90,10 +90,10 @@ void EditorTools::UpdateSelectTool(float dt)
     if (keyboard && !textFocused && keyboard->IsKeyDown(KEY_DELETE, true)) DeleteSelected();
 
     // A press and release without a drag is a click.
-    if (released && mouse.IsInRect(view) && activeHandle == 0 &&
+    if (released && mouse.IsInRect(view) && gizmos.GetActiveHandle() == 0 &&
         (rubberBand.GetWidth() == 0 || rubberBand.GetHeight() == 0))
         ClickPick(ctrl, alt);
-    if (rubberBandReleased && activeHandle == 0 && rubberBand.top < rubberBand.bottom &&
+    if (rubberBandReleased && gizmos.GetActiveHandle() == 0 && rubberBand.top < rubberBand.bottom &&
         rubberBand.left < rubberBand.right)
         RubberBandPick(ctrl, alt);
     AfterSelectionChange(countAtEntry);

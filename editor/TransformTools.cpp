@@ -90,23 +90,23 @@ void EditorTools::RefreshWorld(RenderObject* object)
 
 void EditorTools::UpdateTransformTool(float)
 {
-    if (gizmoHidden || !pickingEnabled || !gizmoEnabled || !g_Mouse) return;
+    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
     Mouse& mouse = *g_Mouse;
     if (mouse.IsDown(0)) {
-        if (selection.empty() || activeHandle == kHandleNone) return;
-        const std::optional<D3DXVECTOR3> q = DragIntercept(dragPlane);
+        if (selection.empty() || gizmos.GetActiveHandle() == kHandleNone) return;
+        const std::optional<D3DXVECTOR3> q = DragIntercept(gizmos.GetDragPlane());
         if (mouse.IsNewPress(0)) {
             // Without an intercept at the press the first one met starts the drag.
             dragHasPoint = q.has_value();
             if (q) dragLastPoint = *q;
-            rotateAngle = 0.0f;
+            gizmos.BeginRotateDrag();
             SaveSelectionPoses();
         }
         if (mouse.IsNewPress(1)) {
             RestoreSelectionPoses();
             mouse.Consume(0);
             mouse.Consume(1);
-            activeHandle = kHandleNone;
+            gizmos.SetActiveHandle(kHandleNone);
             transformMoved = false;
             paramBoxesDirty = true;
             return;
@@ -143,10 +143,10 @@ void EditorTools::UpdateTransformTool(float)
             CloseStep(tool == kToolTranslate ? "Translate" : "Rotate");
         }
     }
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
     // An open quad menu takes the mouse.
     if (quadMenu && quadMenu->IsOpen()) return;
-    if (!selection.empty()) activeHandle = HitTestGizmo(tool, selection.GetPivot(), dragPlane);
+    if (!selection.empty()) gizmos.PickHandle(tool, selection.GetPivot());
 }
 
 void EditorTools::SaveSelectionPoses()
@@ -174,7 +174,7 @@ void EditorTools::RestoreSelectionPoses()
 void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
 {
     D3DXVECTOR3 c(0, 0, 0);
-    switch (activeHandle) {
+    switch (gizmos.GetActiveHandle()) {
     case kHandleX: c = {d.x, 0, 0}; break;
     case kHandleY: c = {0, d.y, 0}; break;
     case kHandleZ: c = {0, 0, d.z}; break;
@@ -209,22 +209,23 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
     float r = std::sqrt(mx * mx + my * my) * kRotateRate;
     const D3DXVECTOR3 direction = VectorNormalize(d);
     D3DXQUATERNION q = QuaternionIdentity();
-    switch (activeHandle) {
+    const int handle = gizmos.GetActiveHandle();
+    switch (handle) {
     case kHandleX:
     case kHandleY:
     case kHandleZ: {
-        const float a = VectorDot(rotateTangent, direction) * r;
-        rotateAngle += a;
-        const D3DXVECTOR3 e(activeHandle == kHandleX ? a : 0.0f, activeHandle == kHandleY ? a : 0.0f,
-                            activeHandle == kHandleZ ? a : 0.0f);
+        const float a = VectorDot(gizmos.GetRotateTangent(), direction) * r;
+        gizmos.AddRotateAngle(a);
+        const D3DXVECTOR3 e(handle == kHandleX ? a : 0.0f, handle == kHandleY ? a : 0.0f,
+                            handle == kHandleZ ? a : 0.0f);
         q = QuaternionFromYawPitchRoll(e.y, e.x, e.z);
         break;
     }
     case kHandleViewRing: {
         const D3DXVECTOR3 v = camera->IsOrthographic() ? camera->GetLook()
                                                        : VectorNormalize(selection.GetPivot() - camera->GetPosition());
-        const float a = VectorDot(rotateTangent, direction) * r;
-        rotateAngle += a;
+        const float a = VectorDot(gizmos.GetRotateTangent(), direction) * r;
+        gizmos.AddRotateAngle(a);
         const D3DXVECTOR3 e = v * a;
         q = QuaternionFromYawPitchRoll(e.y, e.x, e.z);
         break;
@@ -304,7 +305,7 @@ RenderObject* EditorTools::PickNearest() const
 
 void EditorTools::UpdateLinkTool(float)
 {
-    if (gizmoHidden || !pickingEnabled || !gizmoEnabled || !g_Mouse) return;
+    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
     Mouse& mouse = *g_Mouse;
     if (mouse.IsNewPress(0)) {
         if (RenderObject* object = PickNearest()) {

@@ -103,7 +103,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
     const float s = 0.15f * VectorLength(camera->GetPosition());
     // The X arrow under the cursor: yellow; Y blue, Z green.
     Feed(ScreenOf({0.8f * s, 0, 0}), 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleX);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleX);
     DrawFrame();
     EXPECT_TRUE(SeenNear({0.6f * s, 0, 0}, kYellow));
     EXPECT_TRUE(SeenNear({0, 0.6f * s, 0}, kBlue));
@@ -112,7 +112,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
 
     // Away from the gizmo the X arrow is red again.
     Feed(20, 580, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleNone);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleNone);
     DrawFrame();
     EXPECT_TRUE(SeenNear({0.6f * s, 0, 0}, kRed));
 
@@ -123,7 +123,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
     Feed(ScreenOf({0.12f * 0.15f * VectorLength(camera->GetPosition()),
                    0.12f * 0.15f * VectorLength(camera->GetPosition()), 0}),
          0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleXY);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleXY);
     DrawFrame();
     const float s2 = 0.15f * VectorLength(camera->GetPosition());
     const D3DXVECTOR2 inside = ScreenOf({0.2f * s2, 0.15f * s2, 0});
@@ -141,7 +141,7 @@ TEST_F(EditorDraw, TheRotateGizmoHidesTheFarHalvesOfItsRings)
     editor->SetTool(kToolRotate);
     Select({light});
     Feed(20, 580, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleNone);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleNone);
     DrawFrame();
     const float R = 0.68f * 0.15f * VectorLength(camera->GetPosition());
     // The ring about X (red) where it comes toward the camera and where it

@@ -138,7 +138,7 @@ TEST_F(SelectTool, HiddenObjectsAndDragsFromAGizmoHandleSelectNothing)
     // A press on a handle of the gizmo belongs to the gizmo.
     front->SetVisible(true);
     const uint32_t steps = History().GetStepCount();
-    editor->SetActiveHandle(1);
+    editor->Gizmos().SetActiveHandle(1);
     Tick(int(from.x), int(from.y), true);
     EXPECT_FALSE(editor->IsRubberBandActive());
     Tick(int(to.x), int(to.y), true);

@@ -54,7 +54,7 @@ TEST_F(Tools, AnArrowOrASquareMovesOnlyAlongItsAxes)
     camera->Update(0);
     const D3DXVECTOR2 square = ScreenOf(p + D3DXVECTOR3(0.2f, 0, 0.2f));
     Feed(square, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleXZ);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleXZ);
     Drag(*this, square, 50, -40);
     const D3DXVECTOR3 q = WorldOf(a);
     EXPECT_EQ(q.y, 0.0f);
@@ -86,7 +86,7 @@ TEST_F(Tools, ADragParallelToItsPlaneMovesNothing)
     PlaceCamera({0, 0, -10});
     const D3DXVECTOR2 arrow = ScreenOf({1.0f, 0, 0});
     Feed(arrow, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleX);  // dragged on the plane z = 0
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleX);  // dragged on the plane z = 0
     Feed(arrow, kLeft);
     const D3DXVECTOR3 last = editor->GetDragLastPoint();
     // The camera turns to look along the plane while the button is held:
@@ -114,7 +114,7 @@ TEST_F(Tools, ARightClickDuringARotationPutsEverythingBack)
     // The ring about Z faces the camera: grab it right of the pivot, pull up.
     const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
     Feed(ring, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleZ);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleZ);
     Feed(ring, kLeft);
     for (int i = 1; i <= 4; ++i) Feed(int(ring.x), int(ring.y) - 15 * i, kLeft);
     ASSERT_GT(VectorLength(WorldOf(a) - D3DXVECTOR3(-1, 0, 0)), 0.05f);
@@ -142,7 +142,7 @@ TEST_F(Tools, AReleasedRotationIsOneStepUndoneAtOnce)
     const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
     Drag(*this, ring, 0, -60);
     ASSERT_EQ(LastLabel(), "Rotate");
-    EXPECT_GT(std::fabs(editor->GetRotateAngle()), 0.1f);
+    EXPECT_GT(std::fabs(editor->Gizmos().GetRotateAngle()), 0.1f);
     // Two records of code 6, one per object, in the one step.
     const UndoStack& h = History();
     ASSERT_EQ(h.GetRecordCount(), records + 2);
