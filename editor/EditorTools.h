@@ -381,8 +381,6 @@ private:
     Scene* CurrentScene() const;
     bool TestRunning() const;
     void LoadEditorForms();
-    // Presses the tool panel's button, which picks its tool.
-    void PressToolButton(const char* name);
     void DrawSelectionBoxes();
     void DrawSelectionBox(RenderObject* object);
     // While a link drag lasts: a line from each selected object to the cursor.
