@@ -285,7 +285,7 @@ void SceneEditor::CyclePhysicsDisplay()
 
 void SceneEditor::SetGizmoPivot(float x, float y, float z)
 {
-    if (editor) editor->SetGizmoPivot({x, y, z});
+    if (editor) editor->Selection().SetGizmoPivot({x, y, z});
 }
 
 void SceneEditor::SetGridShown(bool on)

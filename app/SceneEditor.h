@@ -71,7 +71,7 @@ public:
     // mode nothing is selected and nothing recorded.
     EditorTools* GetEditor() const { return editor.get(); }
     int GetTool() const { return editor ? editor->GetTool() : kToolSelect; }
-    RenderObject* GetFirstSelected() const { return editor ? editor->GetFirstSelected() : nullptr; }
+    RenderObject* GetFirstSelected() const { return editor ? editor->Selection().GetFirstSelected() : nullptr; }
     // A node its scene deletes leaves the selection (undoably) and the history.
     void ForgetNode(RenderObject* node) override
     {

@@ -182,7 +182,8 @@ bool EditorFiles::SaveSceneAs()
 bool EditorFiles::SaveSelected(int type, bool askName)
 {
     const Kind* kind = KindOfType(type);
-    RenderObject* object = editor.GetSelectionCount() == 1 ? editor.GetFirstSelected() : nullptr;
+    RenderObject* object =
+        editor.Selection().GetSelectionCount() == 1 ? editor.Selection().GetFirstSelected() : nullptr;
     if (!kind || !object || object->GetType() != type) {
         char text[96];
         std::snprintf(text, sizeof text, "select one %s to save it", kind ? kind->noun : "object");

@@ -208,8 +208,8 @@ void EditorForms::FillObjectList()
     }
     UIListBox* list = ListOf(editor.GetEditorForm(kFormObjectList), "lsObjects");
     FillList(list, rows);
-    if (list && editor.GetFirstSelected()) {
-        const auto at = std::find(listed.begin(), listed.end(), editor.GetFirstSelected());
+    if (list && editor.Selection().GetFirstSelected()) {
+        const auto at = std::find(listed.begin(), listed.end(), editor.Selection().GetFirstSelected());
         if (at != listed.end()) list->SetSelected(int(at - listed.begin()));
     }
 }
@@ -223,7 +223,7 @@ void EditorForms::ApplyObjectListChoice()
     std::vector<RenderObject*> chosen;
     for (int32_t row : rows)
         if (row >= 0 && size_t(row) < listed.size() && listed[size_t(row)]) chosen.push_back(listed[size_t(row)]);
-    if (chosen == editor.GetSelectionList()) return;
+    if (chosen == editor.Selection().GetSelectionList()) return;
     editor.ChooseSelection(chosen);
 }
 

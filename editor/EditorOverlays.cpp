@@ -43,7 +43,12 @@ void EditorTools::DrawOverlays()
         material.Emissive = {1, 1, 1, 1};
         rs->SetMaterial(material);
         DrawSelectionBoxes();
-        if (!gizmoHidden) DrawGizmo(tool, pivot, activeHandle, nullptr, false);
+        if (!gizmos.IsGizmoHidden() && !selection.empty()) {
+            if (tool == kToolLink)
+                DrawLinkLines();
+            else
+                gizmos.DrawGizmo(tool, selection.GetPivot(), gizmos.GetActiveHandle(), nullptr, false);
+        }
     }
     if (rubberBandActive) DrawSelectionRect(rubberBand);
 }

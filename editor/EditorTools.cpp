@@ -110,12 +110,17 @@ void OnMissingFilesShown(UIForm* form)
 
 }  // namespace
 
-EditorTools::EditorTools(EditorHost& host_) : host(host_)
+EditorTools::EditorTools(EditorHost& host_)
+    : host(host_),
+      undoStack(std::make_unique<UndoStack>(32,
+                                            [this](const UndoRecord& record, bool undo) {
+                                                ApplyUndoAction(record, undo,
+                                                                static_cast<RenderObject*>(record.target));
+                                            })),
+      selection(*undoStack),
+      gizmos(host_)
 {
     g_EditorTools = this;
-    undoStack = std::make_unique<UndoStack>(32, [this](const UndoRecord& record, bool undo) {
-        ApplyUndoAction(record, undo, static_cast<RenderObject*>(record.target));
-    });
 
     // Two axis lines through the origin, then the lines every 10 units
     // across, 140 long, on the plane y = 0.
@@ -136,6 +141,7 @@ EditorTools::EditorTools(EditorHost& host_) : host(host_)
 
     focusSprite = std::make_unique<Sprite>("focimage.tga", kEditorMediaFolder, nullptr, 1, 0, 0);
     if (g_FontManager) labelFont = g_FontManager->GetFont("arial.kft", kEditorMediaFolder, nullptr);
+    gizmos.SetLabelFont(labelFont);
     beep = std::make_unique<SoundEffect>("kvBeep.wav", kEditorMediaFolder, nullptr, 2);
     files = std::make_unique<EditorFiles>(*this);
     forms = std::make_unique<EditorForms>(*this);
@@ -202,7 +208,7 @@ void EditorTools::SetTool(int tool_)
     paramBoxesDirty = true;
     // The handle the old tool's gizmo had under the mouse is not the new
     // one's: left set, it would keep the select tool from ever banding.
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
 }
 
 void EditorTools::UpdateForms()
@@ -253,10 +259,7 @@ void EditorTools::UpdateInput(float dt, bool recorderFlies_)
 
 void EditorTools::UpdateRefresh()
 {
-    if (pivotDirty) {
-        pivotDirty = false;
-        pivot = GetSelectionCenter();
-    }
+    selection.RefreshPivot();
     if (paramBoxesDirty) {
         paramBoxesDirty = false;
         RefreshParamBoxes();
@@ -279,14 +282,14 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     // The records name objects of the scene that goes: none may be applied
     // to them, and what the records own may hang under them.
     if (oldDeleted || !testRunning) undoStack->Clear();
-    selection.clear();
+    selection.ClearSelection(true);
     pickCandidates.clear();
     primarySelected = nullptr;
     singleSelection = nullptr;
     savedPoses.clear();
     linkTarget = nullptr;
     linkDragActive = false;
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
     ReleaseNormalLines();
     if (oldDeleted) physicsHiddenObjects.clear();
     if (forms) forms->ForgetObjects();
@@ -295,8 +298,8 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
 
 void EditorTools::ForgetObject(RenderObject* object)
 {
-    RemoveFromSelection(object, false);
-    RemoveFromList(selection, object);
+    selection.RemoveFromSelection(object, false);
+    selection.Forget(object);
     RemoveFromList(pickCandidates, object);
     if (primarySelected == object) primarySelected = nullptr;
     if (singleSelection == object) singleSelection = nullptr;
@@ -454,7 +457,7 @@ void EditorTools::OnSceneLoaded(Scene* loaded)
 void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)
 {
     const int countAtEntry = int(selection.size());
-    SetSelection(objects, false);
-    pivotDirty = true;
+    selection.SetSelection(objects, false);
+    selection.MarkPivotDirty();
     AfterSelectionChange(countAtEntry);
 }

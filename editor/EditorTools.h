@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "editor/EditorSelection.h"
+#include "editor/GizmoSet.h"
 #include "editor/base/EditorMedia.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenuControl.h"
@@ -81,38 +83,6 @@ enum EditorFormIndex : int {
     kFormMunger = 35,
     kFormUIComposer = 38,
 };
-
-// Gizmo handle codes (activeHandle): the translate gizmo's axes and plane
-// squares, the rotate gizmo's rings, view ring and free-rotation sphere; the
-// local-axes gizmo uses the axis codes.
-enum GizmoHandle : int {
-    kHandleNone = 0,
-    kHandleX = 1,
-    kHandleY = 2,
-    kHandleZ = 3,
-    kHandleXY = 4,
-    kHandleXZ = 5,
-    kHandleYZ = 6,
-    kHandleViewRing = 7,
-    kHandleFree = 8,
-};
-
-// The gizmo meshes: an arrow head along +X with its tip at the origin, a unit
-// circle in the XY plane as a line strip, and a unit disc as a triangle fan
-// list.
-struct GizmoMeshes {
-    static constexpr int kConeVertexCount = 10, kConeTriangleCount = 16;
-    static constexpr int kRingPointCount = 46, kDiscVertexCount = 47, kDiscTriangleCount = 45;
-    D3DXVECTOR3 coneVertices[kConeVertexCount];
-    uint16_t coneIndices[kConeTriangleCount * 3];
-    D3DXVECTOR3 ringVertices[kRingPointCount];
-    D3DXVECTOR3 discVertices[kDiscVertexCount];
-    uint16_t discIndices[kDiscTriangleCount * 3];
-    GizmoMeshes();
-};
-
-// The rotation label's text: the angle in degrees in the component of its axis.
-std::string FormatRotateAngleLabel(int handle, float angleRadians);
 
 // One window layout the display supports: its index and back-buffer size.
 struct WindowLayout {
@@ -185,22 +155,9 @@ public:
     static void RefreshWorld(RenderObject* object);
 
     // --- Selection ---
-    // Appends without a check for duplicates; records code 3 unless silent.
-    void AddToSelection(RenderObject* object, bool silent);
-    // Removes the first occurrence; records code 4 unless silent; false when
-    // the object was not selected.
-    bool RemoveFromSelection(RenderObject* object, bool silent);
-    void ClearSelection(bool silent);
-    // Not silent: every change recorded and the step "Selection Change" closed.
-    void SetSelection(const std::vector<RenderObject*>& list, bool silent);
-    bool IsSelected(const RenderObject* object) const;
-    int GetSelectionCount() const { return int(selection.size()); }
-    RenderObject* GetFirstSelected() const { return selection.empty() ? nullptr : selection.front(); }
-    const std::vector<RenderObject*>& GetSelectionList() const { return selection; }
-    // The mean of the selected objects' world positions; (0, 0, 0) for none.
-    D3DXVECTOR3 GetSelectionCenter() const;
-    void SetGizmoPivot(const D3DXVECTOR3& point) { pivot = point; }
-    const D3DXVECTOR3& GetPivot() const { return pivot; }
+    // The selected objects and the pivot.
+    EditorSelection& Selection() { return selection; }
+    const EditorSelection& Selection() const { return selection; }
     // The one selected object while exactly one is selected, as of the last
     // selection change the select tool noticed; else null.
     RenderObject* GetSingleSelection() const { return singleSelection; }
@@ -215,34 +172,10 @@ public:
     const IntRect& GetRubberBand() const { return rubberBand; }
     int GetClickCycleIndex() const { return clickCycleIndex; }
     const std::vector<RenderObject*>& GetPickCandidates() const { return pickCandidates; }
-    // The gizmo handle under a drag (0 none); the gizmo's hit test sets it.
-    int GetActiveHandle() const { return activeHandle; }
-    void SetActiveHandle(int handle) { activeHandle = handle; }
 
-    // --- Gizmos and handle tests ---
-    // Draws the current tool's handle set at the pivot; colour, when given,
-    // replaces the axis colours; keepScale refreshes the translate gizmo's
-    // size even while the left button is down.
-    void DrawGizmo(int tool_, const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale);
-    // One world-space line, always in front.
-    void DrawLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& colour);
-    // The handle under the mouse for the tool (0 none); out receives the plane
-    // a drag of it moves on (left as it was when nothing is hit).
-    int HitTestGizmo(int tool_, const D3DXVECTOR3& at, D3DXPLANE& out);
-    int HitTestTranslateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
-    int HitTestRotateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
-    int HitTestLocalAxesGizmo(const D3DXVECTOR3& at, D3DXPLANE& out);
-    // The orthographic window's width scaled, or the camera's distance: the
-    // gizmos are sized by it so that they keep their size on screen.
-    float GetViewScaleAt(const D3DXVECTOR3& point) const;
-    const GizmoMeshes& GetGizmoMeshes() const { return gizmoMeshes; }
-    float GetGizmoScale() const { return gizmoScale; }
-    const D3DXPLANE& GetDragPlane() const { return dragPlane; }
-    const D3DXVECTOR3& GetRotateGrabDirection() const { return rotateGrabDirection; }
-    const D3DXVECTOR3& GetRotateTangent() const { return rotateTangent; }
-    float GetRotateAngle() const { return rotateAngle; }
-    bool IsGizmoHidden() const { return gizmoHidden; }
-    bool IsGizmoEnabled() const { return gizmoEnabled; }
+    // --- Gizmos ---
+    GizmoSet& Gizmos() { return gizmos; }
+    const GizmoSet& Gizmos() const { return gizmos; }
 
     void SetQuadMenu(QuadMenuControl* menu) { quadMenu = menu; }
     // --- Menus ---
@@ -361,10 +294,7 @@ public:
     void GetVisibleObjects(std::vector<RenderObject*>& out) const;
     // Replaces out's contents.
     void GetUnselectedVisibleObjects(std::vector<RenderObject*>& out) const;
-    void GetSelection(std::vector<RenderObject*>& out) const { out = selection; }
     static void RemoveFromList(std::vector<RenderObject*>& list, const RenderObject* object);
-    // Removes every selected object of the type, silently.
-    void DeselectType(int type);
     // Named groups of scene objects; a group left empty goes.
     struct ObjectGroup {
         std::string name;
@@ -451,19 +381,10 @@ private:
     Scene* CurrentScene() const;
     bool TestRunning() const;
     void LoadEditorForms();
-    // Presses the tool panel's button, which picks its tool.
-    void PressToolButton(const char* name);
     void DrawSelectionBoxes();
     void DrawSelectionBox(RenderObject* object);
-    void DrawAxisTripod(const D3DXVECTOR3& at);
-    void DrawTranslateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale);
-    void DrawRotateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour);
-    void DrawRotateAngleLabel(const D3DXVECTOR3& at, int handle);
-    void DrawLocalAxesGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour);
+    // While a link drag lasts: a line from each selected object to the cursor.
     void DrawLinkLines();
-    // The drag plane for an axis: of the two planes through the pivot that
-    // hold it, the one facing the camera more.
-    D3DXPLANE AxisDragPlane(const D3DXVECTOR3& at, const D3DXVECTOR3& axis) const;
     // The nearest visible object the mouse's pick ray hits, or null.
     RenderObject* PickNearest() const;
     void LinkSelectionTo(RenderObject* target);
@@ -483,12 +404,10 @@ private:
     int tool = kToolSelect;
 
     // Selection.
-    std::vector<RenderObject*> selection;
+    EditorSelection selection;
     std::vector<RenderObject*> pickCandidates;
     RenderObject* primarySelected = nullptr;
     RenderObject* singleSelection = nullptr;
-    D3DXVECTOR3 pivot{0, 0, 0};
-    bool pivotDirty = false;
     bool paramBoxesDirty = false;
     IntRect rubberBand{0, 0, 0, 0};
     bool rubberBandActive = false;
@@ -499,7 +418,6 @@ private:
     int clickCycleIndex = 0;
     IntSize lastClickPosition{0, 0};
     float clickTimer = 0.5f;
-    int activeHandle = 0;
     bool linkDragActive = false;
 
     QuadMenuControl* quadMenu = nullptr;  // the menus'
@@ -517,15 +435,7 @@ private:
     float fpsShown = 0.0f;
 
     // Gizmos.
-    bool gizmoHidden = false;
-    bool gizmoEnabled = true;
-    float gizmoScale = 0.0f;
-    D3DXPLANE dragPlane{0, 0, 0, 0};
-    D3DXVECTOR3 rotateGrabDirection{0, 0, 0};
-    D3DXVECTOR3 rotateTangent{0, 0, 0};
-    float rotateAngle = 0.0f;
-    D3DXQUATERNION localAxes{0, 0, 0, 1};
-    GizmoMeshes gizmoMeshes;
+    GizmoSet gizmos;
 
     // Transform and link tools.
     D3DXVECTOR3 dragLastPoint{0, 0, 0};

@@ -13,6 +13,7 @@
 #include "core/Math.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
+#include "editor/GizmoSet.h"
 #include "render/Font.h"
 #include "render/RenderStateCache.h"
 #include "render/ShaderManager.h"
@@ -163,7 +164,7 @@ std::string FormatRotateAngleLabel(int handle, float angleRadians)
     return text;
 }
 
-float EditorTools::GetViewScaleAt(const D3DXVECTOR3& point) const
+float GizmoSet::GetViewScaleAt(const D3DXVECTOR3& point)
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!camera) return 1.0f;
@@ -173,10 +174,9 @@ float EditorTools::GetViewScaleAt(const D3DXVECTOR3& point) const
 
 // --- Drawing ---
 
-void EditorTools::DrawGizmo(int tool_, const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale)
+void GizmoSet::DrawGizmo(int tool, const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale)
 {
-    if (selection.empty()) return;
-    switch (tool_) {
+    switch (tool) {
     case kToolSelect:
     case kToolSelectTripod:
     case kToolZoom:
@@ -187,12 +187,11 @@ void EditorTools::DrawGizmo(int tool_, const D3DXVECTOR3& at, int handle, const 
         if (handle >= kHandleX && handle <= kHandleZ && g_Mouse && g_Mouse->IsDown(0)) DrawRotateAngleLabel(at, handle);
         break;
     case kToolLocalAxes: DrawLocalAxesGizmo(at, handle, colour); break;
-    case kToolLink: DrawLinkLines(); break;
     default: break;
     }
 }
 
-void EditorTools::DrawLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& colour)
+void GizmoSet::DrawLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const D3DXVECTOR3& colour)
 {
     RenderStateCache* rs = g_RenderStateCache;
     if (!rs) return;
@@ -205,7 +204,7 @@ void EditorTools::DrawLine(const D3DXVECTOR3& from, const D3DXVECTOR3& to, const
     DrawLines(*rs, points, 1);
 }
 
-void EditorTools::DrawAxisTripod(const D3DXVECTOR3& at)
+void GizmoSet::DrawAxisTripod(const D3DXVECTOR3& at)
 {
     RenderStateCache* rs = g_RenderStateCache;
     if (!rs) return;
@@ -221,7 +220,7 @@ void EditorTools::DrawAxisTripod(const D3DXVECTOR3& at)
     rs->SetZFunc(D3DCMP_LESSEQUAL);
 }
 
-void EditorTools::DrawTranslateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale)
+void GizmoSet::DrawTranslateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour, bool keepScale)
 {
     // The gizmo keeps its press-time size while a drag lasts.
     const bool leftDown = g_Mouse && g_Mouse->IsDown(0);
@@ -283,7 +282,7 @@ void EditorTools::DrawTranslateGizmo(const D3DXVECTOR3& at, int handle, const D3
     rs->SetZFunc(D3DCMP_LESSEQUAL);
 }
 
-void EditorTools::DrawRotateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour)
+void GizmoSet::DrawRotateGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour)
 {
     RenderStateCache* rs = g_RenderStateCache;
     const CameraKV* camera = g_CurrentCamera;
@@ -360,7 +359,7 @@ void EditorTools::DrawRotateGizmo(const D3DXVECTOR3& at, int handle, const D3DXV
     rs->SetZFunc(D3DCMP_LESSEQUAL);
 }
 
-void EditorTools::DrawRotateAngleLabel(const D3DXVECTOR3& at, int handle)
+void GizmoSet::DrawRotateAngleLabel(const D3DXVECTOR3& at, int handle)
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!labelFont || !camera) return;
@@ -372,7 +371,7 @@ void EditorTools::DrawRotateAngleLabel(const D3DXVECTOR3& at, int handle)
                         FormatRotateAngleLabel(handle, rotateAngle).c_str());
 }
 
-void EditorTools::DrawLocalAxesGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour)
+void GizmoSet::DrawLocalAxesGizmo(const D3DXVECTOR3& at, int handle, const D3DXVECTOR3* colour)
 {
     RenderStateCache* rs = g_RenderStateCache;
     if (!rs) return;
@@ -433,11 +432,11 @@ void EditorTools::DrawLinkLines()
 
 // --- Handle tests ---
 
-int EditorTools::HitTestGizmo(int tool_, const D3DXVECTOR3& at, D3DXPLANE& out)
+int GizmoSet::HitTestGizmo(int tool, const D3DXVECTOR3& at, D3DXPLANE& out)
 {
     // The middle button with Alt navigates the view.
     if (g_Mouse && g_Mouse->IsDown(2) && g_Keyboard && g_Keyboard->IsAltDown()) return kHandleNone;
-    switch (tool_) {
+    switch (tool) {
     case kToolTranslate: return HitTestTranslateGizmo(at, out);
     case kToolRotate: return HitTestRotateGizmo(at, out);
     case kToolLocalAxes: return HitTestLocalAxesGizmo(at, out);
@@ -445,7 +444,7 @@ int EditorTools::HitTestGizmo(int tool_, const D3DXVECTOR3& at, D3DXPLANE& out)
     }
 }
 
-D3DXPLANE EditorTools::AxisDragPlane(const D3DXVECTOR3& at, const D3DXVECTOR3& axis) const
+D3DXPLANE GizmoSet::AxisDragPlane(const D3DXVECTOR3& at, const D3DXVECTOR3& axis)
 {
     const CameraKV* camera = g_CurrentCamera;
     D3DXPLANE plane;
@@ -459,7 +458,7 @@ D3DXPLANE EditorTools::AxisDragPlane(const D3DXVECTOR3& at, const D3DXVECTOR3& a
     return PlaneFromPointNormal(at, normal, plane);
 }
 
-int EditorTools::HitTestTranslateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
+int GizmoSet::HitTestTranslateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
 {
     const std::optional<PickSegment> pick = MousePickSegment();
     if (!pick) return kHandleNone;
@@ -492,7 +491,7 @@ int EditorTools::HitTestTranslateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
     return code;
 }
 
-int EditorTools::HitTestRotateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
+int GizmoSet::HitTestRotateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
 {
     const std::optional<PickSegment> pick = MousePickSegment();
     const CameraKV* camera = g_CurrentCamera;
@@ -552,7 +551,7 @@ int EditorTools::HitTestRotateGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
     return code;
 }
 
-int EditorTools::HitTestLocalAxesGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
+int GizmoSet::HitTestLocalAxesGizmo(const D3DXVECTOR3& at, D3DXPLANE& out)
 {
     const std::optional<PickSegment> pick = MousePickSegment();
     if (!pick) return kHandleNone;

@@ -1,6 +1,6 @@
-// The selection list with its undo records, the pivot, and the select tool:
-// click picks in scene order with a cycling index, Ctrl and Alt clicks, the
-// double click for a hierarchy, the rubber band, Ctrl+A and Delete.
+// The select tool: click picks in scene order with a cycling index, Ctrl and
+// Alt clicks, the double click for a hierarchy, the rubber band, Ctrl+A and
+// Delete.
 #include <algorithm>
 #include <cstdio>
 
@@ -37,62 +37,12 @@ void ForEachVisible(const Scene* scene, F f)
 
 }  // namespace
 
-void EditorTools::AddToSelection(RenderObject* object, bool silent)
-{
-    selection.push_back(object);
-    if (!silent) Record(object, kUndoSelected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
-}
-
-bool EditorTools::RemoveFromSelection(RenderObject* object, bool silent)
-{
-    auto it = std::find(selection.begin(), selection.end(), object);
-    if (it == selection.end()) return false;
-    selection.erase(it);
-    if (!silent) Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, kUndoOwnBothBlocks);
-    return true;
-}
-
-void EditorTools::ClearSelection(bool silent)
-{
-    if (!silent)
-        for (RenderObject* object : selection) Record(object, kUndoDeselected, 0, 0, nullptr, nullptr, 0);
-    selection.clear();
-}
-
-void EditorTools::SetSelection(const std::vector<RenderObject*>& list, bool silent)
-{
-    if (silent) {
-        selection = list;
-        return;
-    }
-    const std::vector<RenderObject*> old = selection;
-    for (RenderObject* object : old) RemoveFromSelection(object, false);
-    for (RenderObject* object : list) AddToSelection(object, false);
-    CloseStep("Selection Change");
-}
-
-bool EditorTools::IsSelected(const RenderObject* object) const
-{
-    return std::find(selection.begin(), selection.end(), object) != selection.end();
-}
-
-D3DXVECTOR3 EditorTools::GetSelectionCenter() const
-{
-    D3DXVECTOR3 sum(0, 0, 0);
-    if (selection.empty()) return sum;
-    for (RenderObject* object : selection) {
-        RefreshWorld(object);
-        sum += MatrixGetTranslation(*object->GetWorldMatrixPtr());
-    }
-    return sum / float(selection.size());
-}
-
 void EditorTools::UpdateOrbitTarget()
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!camera) return;
     D3DXPLANE plane;
-    PlaneFromPointNormal(pivot, -camera->GetLook(), plane);
+    PlaneFromPointNormal(selection.GetPivot(), -camera->GetLook(), plane);
     const D3DXVECTOR3 from = camera->GetPosition();
     D3DXVECTOR3 point;
     if (PlaneIntersectLine(plane, from, from + camera->GetLook() * 1000.0f, point))
@@ -119,7 +69,7 @@ void EditorTools::UpdateSelectTool(float dt)
         released = true;
     }
     const IntRect view = host.GetViewportRect();
-    if (mouse.IsDown(0) && activeHandle == 0) {
+    if (mouse.IsDown(0) && gizmos.GetActiveHandle() == 0) {
         rubberBand = {int(pressPosition.x), int(pressPosition.y), int(x), int(y)};
         // A press inside the view starts a band; one on the side panel does not.
         if (press && rubberBand.left < view.right && rubberBand.top >= view.top && rubberBand.bottom <= view.bottom) {
@@ -134,16 +84,16 @@ void EditorTools::UpdateSelectTool(float dt)
     const bool alt = keyboard && keyboard->IsAltDown();
     if (ctrl && keyboard->IsKeyDown(KEY_A, true)) {
         SelectAll();
-        pivotDirty = true;
+        selection.MarkPivotDirty();
     }
     const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
     if (keyboard && !textFocused && keyboard->IsKeyDown(KEY_DELETE, true)) DeleteSelected();
 
     // A press and release without a drag is a click.
-    if (released && mouse.IsInRect(view) && activeHandle == 0 &&
+    if (released && mouse.IsInRect(view) && gizmos.GetActiveHandle() == 0 &&
         (rubberBand.GetWidth() == 0 || rubberBand.GetHeight() == 0))
         ClickPick(ctrl, alt);
-    if (rubberBandReleased && activeHandle == 0 && rubberBand.top < rubberBand.bottom &&
+    if (rubberBandReleased && gizmos.GetActiveHandle() == 0 && rubberBand.top < rubberBand.bottom &&
         rubberBand.left < rubberBand.right)
         RubberBandPick(ctrl, alt);
     AfterSelectionChange(countAtEntry);
@@ -162,22 +112,22 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
             RefreshWorld(object);
             if (object->Intersect(origin, direction, true, nullptr)) {
                 pickCandidates.push_back(object);
-                pivotDirty = true;
+                selection.MarkPivotDirty();
             }
         });
     }
 
     if (ctrl) {
         for (RenderObject* candidate : pickCandidates) {
-            if (IsSelected(candidate)) continue;
-            AddToSelection(candidate, false);
+            if (selection.IsSelected(candidate)) continue;
+            selection.AddToSelection(candidate, false);
             CloseStep("Selection Add");
             break;
         }
     } else if (alt) {
         for (RenderObject* candidate : pickCandidates) {
-            if (!IsSelected(candidate)) continue;
-            RemoveFromSelection(candidate, false);
+            if (!selection.IsSelected(candidate)) continue;
+            selection.RemoveFromSelection(candidate, false);
             CloseStep("Selection Remove");
             break;
         }
@@ -187,15 +137,15 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
             selection.size() == 1) {
             std::vector<RenderObject*> hierarchy;
             selection.front()->GetHierarchy(hierarchy, true);
-            ClearSelection(false);
-            for (RenderObject* object : hierarchy) AddToSelection(object, false);
+            selection.ClearSelection(false);
+            for (RenderObject* object : hierarchy) selection.AddToSelection(object, false);
             CloseStep("Select Hierarchy");
         } else if (!selection.empty() || !pickCandidates.empty()) {
-            ClearSelection(false);
+            selection.ClearSelection(false);
             if (clickCycleIndex < int(pickCandidates.size())) {
-                AddToSelection(pickCandidates[size_t(clickCycleIndex)], false);
+                selection.AddToSelection(pickCandidates[size_t(clickCycleIndex)], false);
             } else if (!pickCandidates.empty()) {
-                AddToSelection(pickCandidates.front(), false);
+                selection.AddToSelection(pickCandidates.front(), false);
                 clickCycleIndex = 0;
             }
             CloseStep("Selection Change");
@@ -225,7 +175,7 @@ void EditorTools::RubberBandPick(bool ctrl, bool alt)
                 const D3DXVECTOR2 triangle[3] = {screen[t[0]], screen[t[1]], screen[t[2]]};
                 if (TriangleRectOverlap2D(triangle, rubberBand)) {
                     pickCandidates.push_back(object);
-                    pivotDirty = true;
+                    selection.MarkPivotDirty();
                     break;
                 }
             }
@@ -234,15 +184,15 @@ void EditorTools::RubberBandPick(bool ctrl, bool alt)
 
     if (ctrl && !pickCandidates.empty()) {
         for (RenderObject* candidate : pickCandidates)
-            if (!IsSelected(candidate)) AddToSelection(candidate, false);
+            if (!selection.IsSelected(candidate)) selection.AddToSelection(candidate, false);
     } else if (alt && !pickCandidates.empty()) {
         for (RenderObject* candidate : pickCandidates)
-            if (IsSelected(candidate)) RemoveFromSelection(candidate, false);
+            if (selection.IsSelected(candidate)) selection.RemoveFromSelection(candidate, false);
     } else {
         // A band over nothing clears the selection, with Ctrl or Alt too.
         if (selection.empty() && pickCandidates.empty()) return;
-        ClearSelection(false);
-        for (RenderObject* candidate : pickCandidates) AddToSelection(candidate, false);
+        selection.ClearSelection(false);
+        for (RenderObject* candidate : pickCandidates) selection.AddToSelection(candidate, false);
     }
     CloseStep("Selection Change");
 }

@@ -90,23 +90,23 @@ void EditorTools::RefreshWorld(RenderObject* object)
 
 void EditorTools::UpdateTransformTool(float)
 {
-    if (gizmoHidden || !pickingEnabled || !gizmoEnabled || !g_Mouse) return;
+    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
     Mouse& mouse = *g_Mouse;
     if (mouse.IsDown(0)) {
-        if (selection.empty() || activeHandle == kHandleNone) return;
-        const std::optional<D3DXVECTOR3> q = DragIntercept(dragPlane);
+        if (selection.empty() || gizmos.GetActiveHandle() == kHandleNone) return;
+        const std::optional<D3DXVECTOR3> q = DragIntercept(gizmos.GetDragPlane());
         if (mouse.IsNewPress(0)) {
             // Without an intercept at the press the first one met starts the drag.
             dragHasPoint = q.has_value();
             if (q) dragLastPoint = *q;
-            rotateAngle = 0.0f;
+            gizmos.BeginRotateDrag();
             SaveSelectionPoses();
         }
         if (mouse.IsNewPress(1)) {
             RestoreSelectionPoses();
             mouse.Consume(0);
             mouse.Consume(1);
-            activeHandle = kHandleNone;
+            gizmos.SetActiveHandle(kHandleNone);
             transformMoved = false;
             paramBoxesDirty = true;
             return;
@@ -143,10 +143,10 @@ void EditorTools::UpdateTransformTool(float)
             CloseStep(tool == kToolTranslate ? "Translate" : "Rotate");
         }
     }
-    activeHandle = kHandleNone;
+    gizmos.SetActiveHandle(kHandleNone);
     // An open quad menu takes the mouse.
     if (quadMenu && quadMenu->IsOpen()) return;
-    if (!selection.empty()) activeHandle = HitTestGizmo(tool, pivot, dragPlane);
+    if (!selection.empty()) gizmos.PickHandle(tool, selection.GetPivot());
 }
 
 void EditorTools::SaveSelectionPoses()
@@ -156,7 +156,7 @@ void EditorTools::SaveSelectionPoses()
         if (EffectInstance* effect = object->GetEffect()) effect->RestoreTargets();
         savedPoses.push_back(LocalPose(object));
     }
-    savedPoses.emplace_back(pivot, QuaternionIdentity());
+    savedPoses.emplace_back(selection.GetPivot(), QuaternionIdentity());
 }
 
 void EditorTools::RestoreSelectionPoses()
@@ -167,14 +167,14 @@ void EditorTools::RestoreSelectionPoses()
     }
     for (RenderObject* object : selection)
         if (EffectInstance* effect = object->GetEffect()) effect->Reapply();
-    if (!savedPoses.empty()) pivot = savedPoses.back().position;
+    if (!savedPoses.empty()) selection.SetGizmoPivot(savedPoses.back().position);
     savedPoses.clear();
 }
 
 void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
 {
     D3DXVECTOR3 c(0, 0, 0);
-    switch (activeHandle) {
+    switch (gizmos.GetActiveHandle()) {
     case kHandleX: c = {d.x, 0, 0}; break;
     case kHandleY: c = {0, d.y, 0}; break;
     case kHandleZ: c = {0, 0, d.z}; break;
@@ -187,7 +187,7 @@ void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
     for (RenderObject* object : selection) {
         RenderObject* parent = object->GetParent();
         // A child of a selected object moves with it.
-        if (parent && IsSelected(parent)) continue;
+        if (parent && selection.IsSelected(parent)) continue;
         const EffectHold hold(object);
         D3DXVECTOR3 step = c;
         if (parent) {
@@ -196,7 +196,7 @@ void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
         }
         object->SetPosition(object->GetPositionValue(false) + step);
     }
-    pivot += c;
+    selection.SetGizmoPivot(selection.GetPivot() + c);
     transformMoved = true;
     paramBoxesDirty = true;
 }
@@ -209,22 +209,23 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
     float r = std::sqrt(mx * mx + my * my) * kRotateRate;
     const D3DXVECTOR3 direction = VectorNormalize(d);
     D3DXQUATERNION q = QuaternionIdentity();
-    switch (activeHandle) {
+    const int handle = gizmos.GetActiveHandle();
+    switch (handle) {
     case kHandleX:
     case kHandleY:
     case kHandleZ: {
-        const float a = VectorDot(rotateTangent, direction) * r;
-        rotateAngle += a;
-        const D3DXVECTOR3 e(activeHandle == kHandleX ? a : 0.0f, activeHandle == kHandleY ? a : 0.0f,
-                            activeHandle == kHandleZ ? a : 0.0f);
+        const float a = VectorDot(gizmos.GetRotateTangent(), direction) * r;
+        gizmos.AddRotateAngle(a);
+        const D3DXVECTOR3 e(handle == kHandleX ? a : 0.0f, handle == kHandleY ? a : 0.0f,
+                            handle == kHandleZ ? a : 0.0f);
         q = QuaternionFromYawPitchRoll(e.y, e.x, e.z);
         break;
     }
     case kHandleViewRing: {
-        const D3DXVECTOR3 v =
-            camera->IsOrthographic() ? camera->GetLook() : VectorNormalize(pivot - camera->GetPosition());
-        const float a = VectorDot(rotateTangent, direction) * r;
-        rotateAngle += a;
+        const D3DXVECTOR3 v = camera->IsOrthographic() ? camera->GetLook()
+                                                       : VectorNormalize(selection.GetPivot() - camera->GetPosition());
+        const float a = VectorDot(gizmos.GetRotateTangent(), direction) * r;
+        gizmos.AddRotateAngle(a);
         const D3DXVECTOR3 e = v * a;
         q = QuaternionFromYawPitchRoll(e.y, e.x, e.z);
         break;
@@ -243,18 +244,19 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
     if (QuaternionIsIdentity(q)) return;
     for (RenderObject* object : selection) {
         RenderObject* parent = object->GetParent();
-        if (parent && IsSelected(parent)) continue;
+        if (parent && selection.IsSelected(parent)) continue;
         const EffectHold hold(object);
         const D3DXVECTOR3 p = object->GetPositionValue(false);
         if (!parent) {
-            object->SetPosition(pivot + RotateVectorByQuaternion(p - pivot, q));
+            object->SetPosition(selection.GetPivot() + RotateVectorByQuaternion(p - selection.GetPivot(), q));
             object->SetOrientation(object->GetOrientationValue(false) * q);
             continue;
         }
         RefreshWorld(parent);
         RefreshWorld(object);
         const D3DXQUATERNION w = parent->GetOrientationValue(true);
-        const D3DXVECTOR3 v = RotateVectorByQuaternion(pivot - parent->GetPositionValue(true), QuaternionConjugate(w));
+        const D3DXVECTOR3 v =
+            RotateVectorByQuaternion(selection.GetPivot() - parent->GetPositionValue(true), QuaternionConjugate(w));
         const D3DXQUATERNION worldOrientation = object->GetOrientationValue(true);
         object->SetPosition(v + RotateVectorByQuaternion(p - v, q));
         object->SetOrientation((worldOrientation * q) * QuaternionConjugate(w));
@@ -303,15 +305,15 @@ RenderObject* EditorTools::PickNearest() const
 
 void EditorTools::UpdateLinkTool(float)
 {
-    if (gizmoHidden || !pickingEnabled || !gizmoEnabled || !g_Mouse) return;
+    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
     Mouse& mouse = *g_Mouse;
     if (mouse.IsNewPress(0)) {
         if (RenderObject* object = PickNearest()) {
-            if (!IsSelected(object)) {
-                ClearSelection(false);
-                AddToSelection(object, false);
+            if (!selection.IsSelected(object)) {
+                selection.ClearSelection(false);
+                selection.AddToSelection(object, false);
                 CloseStep("Selection Change");
-                pivotDirty = true;
+                selection.MarkPivotDirty();
             }
             linkDragActive = true;
         }
@@ -328,7 +330,7 @@ void EditorTools::LinkSelectionTo(RenderObject* target)
     linkTargetTime = kLinkTargetSeconds;
     bool linked = false;
     // A copy: nothing below changes the selection, but the records may.
-    const std::vector<RenderObject*> objects = selection;
+    const std::vector<RenderObject*> objects = selection.GetSelectionList();
     for (RenderObject* s : objects) {
         if (s == target) continue;
         RenderObject* targetParent = target->GetParent();

@@ -111,7 +111,7 @@ void EditorTools::ZoomSelected()
         ZoomExtents();
         return;
     }
-    const Bounds b = BoundsOf(selection);
+    const Bounds b = BoundsOf(selection.GetSelectionList());
     FrameBounds(b.maximum, b.minimum, 3.0f, true);
 }
 
@@ -141,7 +141,7 @@ void EditorTools::FrameBounds(const D3DXVECTOR3& maximum, const D3DXVECTOR3& min
     const D3DXVECTOR3 centre = (maximum + minimum) * 0.5f;
     if (host.GetView() == kViewPerspective) {
         // Perspective: back along the look axis, without turning.
-        const D3DXVECTOR3 c = aroundPivot ? pivot : centre;
+        const D3DXVECTOR3 c = aroundPivot ? selection.GetPivot() : centre;
         const float r = std::max({VectorLength(c - b.maximum), VectorLength(c - b.minimum), 1.0f});
         camera->SetPosition(c - camera->GetLook() * (distanceScale * r));
         host.SetOrbitTarget(c.x, c.y, c.z);

@@ -30,7 +30,10 @@ void CheckView(EditorTools& editor, FileMenuItem& item)
     item.SetChecked(editor.GetHost().GetView() == View);
 }
 
-void EnableWithSelection(EditorTools& editor, FileMenuItem& item) { item.SetEnabled(editor.GetSelectionCount() > 0); }
+void EnableWithSelection(EditorTools& editor, FileMenuItem& item)
+{
+    item.SetEnabled(editor.Selection().GetSelectionCount() > 0);
+}
 
 const MenuBinding kMenuBindings[] = {
     {"Open...", [](EditorTools& e) { e.PressFormButton(kFormFiles, "bnOpenScene"); }, nullptr},
@@ -51,7 +54,7 @@ const MenuBinding kMenuBindings[] = {
     {"Select All", [](EditorTools& e) { e.SelectAll(); }, nullptr},
     {"Select Inverse", [](EditorTools& e) { e.SelectInverse(); }, nullptr},
     {"Select Clones", [](EditorTools& e) { e.SelectClones(); },
-     [](EditorTools& e, FileMenuItem& item) { item.SetEnabled(e.GetSelectionCount() == 1); }},
+     [](EditorTools& e, FileMenuItem& item) { item.SetEnabled(e.Selection().GetSelectionCount() == 1); }},
     {"Select Object(s)...", [](EditorTools& e) { ShowForm(e, kFormObjectList); }, nullptr},
     {"Select Tool", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnSelect"); }, nullptr},
     {"Move Tool", [](EditorTools& e) { e.PressFormButton(kFormTools, "bnTranslate"); }, nullptr},

@@ -95,17 +95,12 @@ void EditorTools::GetUnselectedVisibleObjects(std::vector<RenderObject*>& out) c
 {
     out.clear();
     GetVisibleObjects(out);
-    std::erase_if(out, [this](const RenderObject* object) { return IsSelected(object); });
+    std::erase_if(out, [this](const RenderObject* object) { return selection.IsSelected(object); });
 }
 
 void EditorTools::RemoveFromList(std::vector<RenderObject*>& list, const RenderObject* object)
 {
     std::erase(list, object);
-}
-
-void EditorTools::DeselectType(int type)
-{
-    std::erase_if(selection, [type](const RenderObject* object) { return object->GetType() == type; });
 }
 
 void EditorTools::RemoveFromGroups(const RenderObject* object)
@@ -122,11 +117,11 @@ IntRect EditorTools::GetPanelRect() const
 
 void EditorTools::SelectAll()
 {
-    ClearSelection(false);
+    selection.ClearSelection(false);
     // Hidden objects too.
     std::vector<RenderObject*> all;
     GetAllObjects(all);
-    for (RenderObject* object : all) AddToSelection(object, false);
+    for (RenderObject* object : all) selection.AddToSelection(object, false);
     CloseStep("Select All");
 }
 
@@ -134,8 +129,8 @@ void EditorTools::SelectInverse()
 {
     std::vector<RenderObject*> others;
     GetUnselectedVisibleObjects(others);
-    ClearSelection(false);
-    for (RenderObject* object : others) AddToSelection(object, false);
+    selection.ClearSelection(false);
+    for (RenderObject* object : others) selection.AddToSelection(object, false);
     CloseStep("Select Inverse");
 }
 
@@ -162,9 +157,10 @@ void EditorTools::SelectClones()
     const Scene* scene = CurrentScene();
     int added = 0;
     for (RenderObject* clone : clones) {
-        if (!scene || !(scene->ContainsOpaque(clone) || scene->ContainsTransparent(clone)) || IsSelected(clone))
+        if (!scene || !(scene->ContainsOpaque(clone) || scene->ContainsTransparent(clone)) ||
+            selection.IsSelected(clone))
             continue;
-        AddToSelection(clone, false);
+        selection.AddToSelection(clone, false);
         ++added;
     }
     if (added > 0) CloseStep("Select Clones");
@@ -195,7 +191,7 @@ void EditorTools::DeleteSelected()
         Record(object, kUndoDeleted, 0, 0, object, nullptr, kUndoOwnObject);
     }
     CloseStep("Delete Selected");
-    selection.clear();
+    selection.ClearSelection(true);
 }
 
 void EditorTools::CloneSelection()
@@ -231,8 +227,8 @@ void EditorTools::CloneSelection()
             copy->AddDirtyFlags(kDirtyParent);
         }
     }
-    ClearSelection(false);
-    for (const auto& entry : copies) AddToSelection(entry.second, false);
+    selection.ClearSelection(false);
+    for (const auto& entry : copies) selection.AddToSelection(entry.second, false);
     CloseStep("Clone Selected");
 }
 
@@ -267,7 +263,7 @@ void EditorTools::HideSelected(bool silent)
         CloseStep("Hide Selected");
     }
     for (RenderObject* object : selection) object->SetVisible(false);
-    selection.clear();
+    selection.ClearSelection(true);
 }
 
 void EditorTools::HideUnselected(bool silent)
@@ -340,7 +336,7 @@ void EditorTools::ApplyParamValues(const D3DXVECTOR3& values)
         Record(object, kUndoPosition, 0, 0, NewUndoBlock(position), NewUndoBlock(values), kUndoOwnBothBlocks);
         CloseStep("Move Selected");
         object->SetPosition(values);
-        pivot = values;
+        selection.SetGizmoPivot(values);
         return;
     }
     // Degrees, in the Euler order the boxes show.

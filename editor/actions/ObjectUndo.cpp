@@ -38,14 +38,14 @@ void EditorTools::ApplyUndoAction(const UndoRecord& record, bool undo, RenderObj
     case kUndoSelected:
     case kUndoDeselected:
         if ((record.code == kUndoSelected) == undo)
-            RemoveFromSelection(object, true);
+            selection.RemoveFromSelection(object, true);
         else
-            AddToSelection(object, true);
-        pivotDirty = true;
+            selection.AddToSelection(object, true);
+        selection.MarkPivotDirty();
         break;
     case kUndoPosition:
         if (data) object->SetPosition(*static_cast<const D3DXVECTOR3*>(data));
-        pivotDirty = true;
+        selection.MarkPivotDirty();
         paramBoxesDirty = true;
         break;
     case kUndoPose:
@@ -53,7 +53,7 @@ void EditorTools::ApplyUndoAction(const UndoRecord& record, bool undo, RenderObj
             object->SetPosition(pose->position);
             object->SetOrientation(pose->orientation);
         }
-        pivotDirty = true;
+        selection.MarkPivotDirty();
         paramBoxesDirty = true;
         break;
     case kUndoUnhidden: object->SetVisible(!undo); break;

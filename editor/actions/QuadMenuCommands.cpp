@@ -92,7 +92,7 @@ void EditorTools::BindQuadMenu(QuadMenu& menu)
 
 void EditorTools::RefreshQuadMenu(QuadMenu& menu)
 {
-    const int count = GetSelectionCount();
+    const int count = selection.GetSelectionCount();
     bool saveable = count == 0;
     if (count == 1) {
         const int type = selection.front()->GetType();
@@ -141,10 +141,10 @@ void EditorTools::AddCreatedObject(RenderObject* object, bool transparent, const
     else if (scene)
         scene->AddRenderObject(object);
     const bool silent = !undoStack;
-    ClearSelection(silent);
-    AddToSelection(object, silent);
+    selection.ClearSelection(silent);
+    selection.AddToSelection(object, silent);
     const D3DXVECTOR3 at = object->GetPositionValue(false);
-    SetGizmoPivot(at);
+    selection.SetGizmoPivot(at);
     host.SetOrbitTarget(at.x, at.y, at.z);
     ShowStatus(status);
     if (undoStack) CloseStep(step);

@@ -88,16 +88,16 @@ TEST_F(EditorHost, OpeningASceneClearsTheHistoryAndUndoTouchesNothingOfTheOldSce
     Scene* old = host->GetScene();
     Node* deleted = AddNode(old, "deleted");
     Node* kept = AddNode(old, "kept");
-    editor->SetSelection({deleted}, true);
+    editor->Selection().SetSelection({deleted}, true);
     editor->DeleteSelected();  // the history owns it now
-    editor->SetSelection({kept}, false);
+    editor->Selection().SetSelection({kept}, false);
 
     auto* opened = new Scene(nullptr);
     opened->GetFilePath().Set("opened.ksf", nullptr);  // as read from its file
     Node* fresh = AddNode(opened, "fresh");
     editor->OnSceneLoaded(opened);
     EXPECT_EQ(host->GetScene(), opened);
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     UndoStack& history = *host->GetUndoStack();
     ASSERT_EQ(history.GetStepCount(), 1u);
     EXPECT_EQ(history.GetLabel(0), "Open Scene");
@@ -116,7 +116,7 @@ TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
     Scene* scene = host->GetScene();
     Node* node = AddNode(scene, "node");
     editor->SetTool(kToolRotate);
-    editor->SetSelection({node}, false);
+    editor->Selection().SetSelection({node}, false);
     host->SetView(kViewTop);
     mainCamera.SetPosition({1, 2, -7});
     mainCamera.SetOrthoSize(33, 24.75f);
@@ -568,7 +568,7 @@ TEST(EditorProgram, EveryMenuEntryThenEscapeLeavesTheEditorTakingInput)
             if (host->GetTest()) fail("the test mode is still running");
             if (scene != editorScene || !scene->ContainsOpaque(box)) fail("the scene changed");
             editor->UnhideAll(true);
-            editor->ClearSelection(true);
+            editor->Selection().ClearSelection(true);
             host->SetView(kViewPerspective);
             g_CurrentCamera->SetPosition({0, 0, -6});
             g_CurrentCamera->SetOrientation({0, 0, 0, 1});
@@ -586,13 +586,13 @@ TEST(EditorProgram, EveryMenuEntryThenEscapeLeavesTheEditorTakingInput)
             break;
         }
         case 6:
-            if (editor->GetSelectionCount() != 1) fail("a click selected nothing");
+            if (editor->Selection().GetSelectionCount() != 1) fail("a click selected nothing");
             keys.frame.keys[KEY_T] = 0x80;
             break;
         case 7: break;
         case 8:
             if (host->GetView() != kViewTop) fail("T did not turn the view");
-            editor->ClearSelection(true);
+            editor->Selection().ClearSelection(true);
             step = 0;
             ++next;
             break;

@@ -103,7 +103,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
     const float s = 0.15f * VectorLength(camera->GetPosition());
     // The X arrow under the cursor: yellow; Y blue, Z green.
     Feed(ScreenOf({0.8f * s, 0, 0}), 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleX);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleX);
     DrawFrame();
     EXPECT_TRUE(SeenNear({0.6f * s, 0, 0}, kYellow));
     EXPECT_TRUE(SeenNear({0, 0.6f * s, 0}, kBlue));
@@ -112,7 +112,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
 
     // Away from the gizmo the X arrow is red again.
     Feed(20, 580, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleNone);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleNone);
     DrawFrame();
     EXPECT_TRUE(SeenNear({0.6f * s, 0, 0}, kRed));
 
@@ -123,7 +123,7 @@ TEST_F(EditorDraw, TheTranslateGizmoShowsItsAxisColoursAndTheHoveredHandle)
     Feed(ScreenOf({0.12f * 0.15f * VectorLength(camera->GetPosition()),
                    0.12f * 0.15f * VectorLength(camera->GetPosition()), 0}),
          0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleXY);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleXY);
     DrawFrame();
     const float s2 = 0.15f * VectorLength(camera->GetPosition());
     const D3DXVECTOR2 inside = ScreenOf({0.2f * s2, 0.15f * s2, 0});
@@ -141,7 +141,7 @@ TEST_F(EditorDraw, TheRotateGizmoHidesTheFarHalvesOfItsRings)
     editor->SetTool(kToolRotate);
     Select({light});
     Feed(20, 580, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleNone);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleNone);
     DrawFrame();
     const float R = 0.68f * 0.15f * VectorLength(camera->GetPosition());
     // The ring about X (red) where it comes toward the camera and where it
@@ -189,7 +189,7 @@ TEST_F(EditorDraw, MeshExtrasNeedExactlyOneSelectedMesh)
     editor->SetShowTagPoints(true);
     LookAtOriginFrom({-4, 3, -8});
     // Two meshes: nothing drawn, no normal lines built.
-    editor->SetSelection({a, b}, true);
+    editor->Selection().SetSelection({a, b}, true);
     g_FrameControl->ClearColor(D3DCOLOR_XRGB(32, 32, 32));
     SceneDeviceSetCameraTransforms(camera->GetView(), camera->GetProjection());
     editor->DrawSelectedMeshExtras();
@@ -198,7 +198,7 @@ TEST_F(EditorDraw, MeshExtrasNeedExactlyOneSelectedMesh)
     for (size_t i = 0; i < frame.size(); i += 4) ASSERT_EQ(frame[i], 32) << i;
     EXPECT_EQ(editor->GetNormalLineCount(), 0);
     // One mesh: its normals are built (one line per vertex) and drawn in red.
-    editor->SetSelection({a}, true);
+    editor->Selection().SetSelection({a}, true);
     editor->DrawSelectedMeshExtras();
     EXPECT_EQ(editor->GetNormalLineCount(), a->GetGeometry()->GetVertexCount());
     ASSERT_TRUE(drawing->Read());

@@ -104,15 +104,15 @@ TEST_F(FilePanel, EachKindOpensAheadOfTheCameraSelectedInOneUndoStep)
         answer = std::filesystem::absolute(c.file).string();
         asked.clear();
         const size_t steps = History().GetStepCount();
-        const std::vector<RenderObject*> selectedBefore = editor->GetSelectionList();
+        const std::vector<RenderObject*> selectedBefore = editor->Selection().GetSelectionList();
         Press(c.button);
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_FALSE(asked[0].save);
         EXPECT_EQ(asked[0].filter, c.filter);
         EXPECT_EQ(asked[0].folder, c.folder);
 
-        ASSERT_EQ(editor->GetSelectionCount(), 1);
-        RenderObject* opened = editor->GetFirstSelected();
+        ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+        RenderObject* opened = editor->Selection().GetFirstSelected();
         EXPECT_EQ(opened->GetType(), c.type);
         EXPECT_STREQ(opened->GetName(), c.file);
         EXPECT_EQ(c.transparent ? GetScene()->ContainsTransparent(opened) : GetScene()->ContainsOpaque(opened), true);
@@ -127,9 +127,9 @@ TEST_F(FilePanel, EachKindOpensAheadOfTheCameraSelectedInOneUndoStep)
 
         History().Undo();
         EXPECT_FALSE(GetScene()->ContainsOpaque(opened) || GetScene()->ContainsTransparent(opened));
-        EXPECT_EQ(editor->GetSelectionList(), selectedBefore);
+        EXPECT_EQ(editor->Selection().GetSelectionList(), selectedBefore);
         History().Redo();
-        EXPECT_EQ(editor->GetFirstSelected(), opened);
+        EXPECT_EQ(editor->Selection().GetFirstSelected(), opened);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(FilePanel, AFileThatDoesNotLoadOrACancelledDialogAddsNothing)
     }
     EXPECT_EQ(asked.size(), 8u);
     EXPECT_EQ(GetScene()->GetOpaqueCount() + GetScene()->GetTransparentCount(), objects);
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     EXPECT_EQ(History().GetStepCount(), 0u);
 }
 
@@ -159,12 +159,12 @@ TEST_F(FilePanel, SaveWritesTheSelectedObjectAndSaveAsACopyUnderTheNameAsked)
     GetScene()->AddRenderObject(lamp);
 
     // Nothing of the kind selected: nothing is written or asked.
-    editor->SetSelection({lamp}, true);
+    editor->Selection().SetSelection({lamp}, true);
     Press("bnSaveAsMesh");
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(editor->GetStatusText(), "select one mesh to save it");
 
-    editor->SetSelection({mesh}, true);
+    editor->Selection().SetSelection({mesh}, true);
     answer = std::filesystem::absolute("copy.kmf").string();
     Press("bnSaveAsMesh");
     ASSERT_EQ(asked.size(), 1u);
@@ -203,7 +203,7 @@ TEST_F(FilePanel, AnUnsavedSceneAsksForItsNameBeforeAnythingIsWritten)
     EXPECT_FALSE(std::filesystem::exists("first.ksf"));
 
     // "Save" on the panel with the light selected saves the scene, named now.
-    editor->SetSelection({lamp}, true);
+    editor->Selection().SetSelection({lamp}, true);
     answer = std::filesystem::absolute("first.ksf").string();
     Press("bnSaveScene");
     ASSERT_EQ(asked.size(), 2u);
@@ -216,7 +216,7 @@ TEST_F(FilePanel, AnUnsavedSceneAsksForItsNameBeforeAnythingIsWritten)
     EXPECT_EQ(again->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
 
     // Named now: saving again asks nothing.
-    editor->SetSelection({}, true);
+    editor->Selection().SetSelection({}, true);
     editor->SaveAll();
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(editor->GetStatusText(), "saved scene: first.ksf");

@@ -108,7 +108,7 @@ TEST_F(Forms, TheObjectListShowsTheHierarchyAndItsRowsSelectAsTheSelectToolDoes)
     WatchedNode* rock = Add("Rock");
     AttachToParent(ship, turret);
     AttachToParent(turret, barrel);
-    editor->SetSelection({rock}, true);
+    editor->Selection().SetSelection({rock}, true);
 
     editor->ShowEditorForm(kFormObjectList);
     const std::vector<RenderObject*> expected = {ship, turret, barrel, rock};
@@ -126,12 +126,12 @@ TEST_F(Forms, TheObjectListShowsTheHierarchyAndItsRowsSelectAsTheSelectToolDoes)
     const size_t steps = History().GetStepCount();
     list->SetSelected(1);
     list->RaiseCallback(kUIValueChanged);
-    ASSERT_EQ(editor->GetSelectionCount(), 1);
-    EXPECT_EQ(editor->GetFirstSelected(), turret);
+    ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+    EXPECT_EQ(editor->Selection().GetFirstSelected(), turret);
     EXPECT_EQ(editor->GetSingleSelection(), turret);
     EXPECT_EQ(History().GetStepCount(), steps + 1);
     History().Undo();
-    EXPECT_EQ(editor->GetFirstSelected(), rock);
+    EXPECT_EQ(editor->Selection().GetFirstSelected(), rock);
 
     // A double click frames the choice and closes the list.
     list->RaiseCallback(kUIDoubleClick);

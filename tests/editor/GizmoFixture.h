@@ -57,8 +57,8 @@ public:
     // Selects the objects silently and puts the pivot at their centre.
     void Select(std::initializer_list<RenderObject*> objects)
     {
-        editor->SetSelection(objects, true);
-        editor->SetGizmoPivot(editor->GetSelectionCenter());
+        editor->Selection().SetSelection(objects, true);
+        editor->Selection().SetGizmoPivot(editor->Selection().GetSelectionCenter());
     }
     LightKV* AddLight(const char* name, const D3DXVECTOR3& position)
     {

@@ -29,7 +29,7 @@ void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e
 
 TEST_F(Gizmo, MeshesHaveTheirShapes)
 {
-    const GizmoMeshes& m = editor->GetGizmoMeshes();
+    const GizmoMeshes& m = editor->Gizmos().GetGizmoMeshes();
     // The arrow head's tip at the origin, its base at x = -1, its 16
     // triangles all reaching existing vertices.
     EXPECT_EQ(m.coneVertices[1], D3DXVECTOR3(0, 0, 0));
@@ -109,10 +109,10 @@ TEST_F(Gizmo, HandleTestsFindTheHandleAndItsPlane)
         editor->SetTool(k.tool);
         Select({light});
         Feed(ScreenOf(k.point), 0);
-        EXPECT_EQ(editor->GetActiveHandle(), k.handle);
+        EXPECT_EQ(editor->Gizmos().GetActiveHandle(), k.handle);
         if (VectorLength(k.planeNormal) > 0) {
-            ExpectNear(Normal(editor->GetDragPlane()), k.planeNormal);
-            EXPECT_NEAR(editor->GetDragPlane().d, 0.0f, 1e-5f);  // through the pivot
+            ExpectNear(Normal(editor->Gizmos().GetDragPlane()), k.planeNormal);
+            EXPECT_NEAR(editor->Gizmos().GetDragPlane().d, 0.0f, 1e-5f);  // through the pivot
         }
     }
 }
@@ -128,8 +128,8 @@ TEST_F(Gizmo, AnAxisDragPlaneFacesTheCameraMore)
     camera->SetPosition(-camera->GetLook() * 10.0f);
     camera->Update(0);
     Feed(ScreenOf({0, 1.0f, 0}), 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleY);
-    const D3DXVECTOR3 n = Normal(editor->GetDragPlane());
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleY);
+    const D3DXVECTOR3 n = Normal(editor->Gizmos().GetDragPlane());
     EXPECT_NEAR(VectorDot(n, {0, 1, 0}), 0.0f, 1e-5f);  // the plane holds the axis
     // Every other plane through the Y axis faces the camera less.
     const D3DXVECTOR3 look = camera->GetLook();
@@ -145,19 +145,23 @@ TEST_F(Gizmo, TheTranslateGizmoKeepsItsPressTimeSizeDuringADrag)
     PlaceCamera({0, 0, -10});
     const D3DXVECTOR2 arrow = ScreenOf({1.0f, 0, 0});
     Feed(arrow, 0);
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
-    EXPECT_NEAR(editor->GetGizmoScale(), 1.5f, 1e-4f);
+    editor->Gizmos().DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->Gizmos().GetActiveHandle(),
+                               nullptr, false);
+    EXPECT_NEAR(editor->Gizmos().GetGizmoScale(), 1.5f, 1e-4f);
     Feed(arrow, kLeft);
     PlaceCamera({0, 0, -20});
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
-    EXPECT_NEAR(editor->GetGizmoScale(), 1.5f, 1e-4f);
+    editor->Gizmos().DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->Gizmos().GetActiveHandle(),
+                               nullptr, false);
+    EXPECT_NEAR(editor->Gizmos().GetGizmoScale(), 1.5f, 1e-4f);
     // keepScale follows the camera even during the drag; the release does too.
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, true);
-    EXPECT_NEAR(editor->GetGizmoScale(), 3.0f, 1e-3f);
+    editor->Gizmos().DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->Gizmos().GetActiveHandle(),
+                               nullptr, true);
+    EXPECT_NEAR(editor->Gizmos().GetGizmoScale(), 3.0f, 1e-3f);
     PlaceCamera({0, 0, -30});
     Feed(arrow, 0);
-    editor->DrawGizmo(kToolTranslate, editor->GetPivot(), editor->GetActiveHandle(), nullptr, false);
-    EXPECT_NEAR(editor->GetGizmoScale(), 4.5f, 1e-3f);
+    editor->Gizmos().DrawGizmo(kToolTranslate, editor->Selection().GetPivot(), editor->Gizmos().GetActiveHandle(),
+                               nullptr, false);
+    EXPECT_NEAR(editor->Gizmos().GetGizmoScale(), 4.5f, 1e-3f);
 }
 
 TEST_F(Gizmo, TheRotationLabelShowsDegreesInTheAxisComponent)

@@ -59,7 +59,7 @@ TEST_F(Hotkeys, CtrlZUndoesWithoutFramingAndZAloneFrames)
     EXPECT_EQ(History().GetPosition(), 0u);
     Press({KEY_Z});
     EXPECT_NE(camera->GetPosition(), eye);
-    EXPECT_EQ(host.orbitTarget, editor->GetPivot());
+    EXPECT_EQ(host.orbitTarget, editor->Selection().GetPivot());
 }
 
 TEST_F(Hotkeys, ViewKeysWaitForNoTextFocusAndNoCtrl)
@@ -142,7 +142,7 @@ TEST_F(Hotkeys, AfterQOverARingADragBandsWithTheSelectTool)
     Select({light});
     const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
     Feed(ring, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleZ);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleZ);
     Press({KEY_Q});
     ASSERT_EQ(editor->GetTool(), kToolSelect);
     Feed(100, 100, 0);

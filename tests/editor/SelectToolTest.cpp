@@ -23,7 +23,7 @@ public:
         back = Add("back", {0, 0, 3});
         lone = Add("lone", {2.5f, 0, 0});
     }
-    std::vector<RenderObject*> Selected() const { return editor->GetSelectionList(); }
+    std::vector<RenderObject*> Selected() const { return editor->Selection().GetSelectionList(); }
     D3DXVECTOR2 Centre() const { return ScreenOf({0, 0, 0}); }
 
     WatchedNode* front = nullptr;
@@ -118,7 +118,7 @@ TEST_F(SelectTool, ARubberBandSelectsWhatItTouchesAndThePivotFollows)
     EXPECT_EQ(LastLabel(), "Selection Change");
     EXPECT_STREQ(GetMainWindowTitle(), "3 objects selected");
     const D3DXVECTOR3 mean = (D3DXVECTOR3(0, 0, 0) + D3DXVECTOR3(0, 0, 3) + D3DXVECTOR3(2.5f, 0, 0)) / 3.0f;
-    EXPECT_EQ(editor->GetPivot(), mean);
+    EXPECT_EQ(editor->Selection().GetPivot(), mean);
 }
 
 TEST_F(SelectTool, HiddenObjectsAndDragsFromAGizmoHandleSelectNothing)
@@ -138,7 +138,7 @@ TEST_F(SelectTool, HiddenObjectsAndDragsFromAGizmoHandleSelectNothing)
     // A press on a handle of the gizmo belongs to the gizmo.
     front->SetVisible(true);
     const uint32_t steps = History().GetStepCount();
-    editor->SetActiveHandle(1);
+    editor->Gizmos().SetActiveHandle(1);
     Tick(int(from.x), int(from.y), true);
     EXPECT_FALSE(editor->IsRubberBandActive());
     Tick(int(to.x), int(to.y), true);

@@ -45,7 +45,7 @@ TEST_F(Tools, AnArrowOrASquareMovesOnlyAlongItsAxes)
     EXPECT_GT(p.x, 0.3f);
     EXPECT_EQ(p.y, 0.0f);
     EXPECT_EQ(p.z, 0.0f);
-    ExpectNear(editor->GetPivot(), p);
+    ExpectNear(editor->Selection().GetPivot(), p);
     EXPECT_EQ(LastLabel(), "Translate");
 
     // The XZ square seen from above and aside: y stays.
@@ -54,7 +54,7 @@ TEST_F(Tools, AnArrowOrASquareMovesOnlyAlongItsAxes)
     camera->Update(0);
     const D3DXVECTOR2 square = ScreenOf(p + D3DXVECTOR3(0.2f, 0, 0.2f));
     Feed(square, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleXZ);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleXZ);
     Drag(*this, square, 50, -40);
     const D3DXVECTOR3 q = WorldOf(a);
     EXPECT_EQ(q.y, 0.0f);
@@ -70,7 +70,7 @@ TEST_F(Tools, AChildOfASelectedParentMovesOnceWithIt)
     editor->SetTool(kToolTranslate);
     Select({parent, child});
     PlaceCamera({0, 0, -10});
-    const D3DXVECTOR3 pivot = editor->GetPivot();
+    const D3DXVECTOR3 pivot = editor->Selection().GetPivot();
     Drag(*this, ScreenOf(pivot + D3DXVECTOR3(1.0f, 0, 0)), 80, 0);
     const float moved = WorldOf(parent).x;
     EXPECT_GT(moved, 0.3f);
@@ -86,7 +86,7 @@ TEST_F(Tools, ADragParallelToItsPlaneMovesNothing)
     PlaceCamera({0, 0, -10});
     const D3DXVECTOR2 arrow = ScreenOf({1.0f, 0, 0});
     Feed(arrow, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleX);  // dragged on the plane z = 0
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleX);  // dragged on the plane z = 0
     Feed(arrow, kLeft);
     const D3DXVECTOR3 last = editor->GetDragLastPoint();
     // The camera turns to look along the plane while the button is held:
@@ -99,8 +99,8 @@ TEST_F(Tools, ADragParallelToItsPlaneMovesNothing)
     ExpectNear(a->GetPositionValue(false), {0, 0, 0});
     ExpectNear(editor->GetDragLastPoint(), last);
     Feed(450, 300, 0);
-    EXPECT_TRUE(IsFinite(editor->GetPivot()));
-    ExpectNear(editor->GetPivot(), {0, 0, 0});
+    EXPECT_TRUE(IsFinite(editor->Selection().GetPivot()));
+    ExpectNear(editor->Selection().GetPivot(), {0, 0, 0});
 }
 
 TEST_F(Tools, ARightClickDuringARotationPutsEverythingBack)
@@ -114,7 +114,7 @@ TEST_F(Tools, ARightClickDuringARotationPutsEverythingBack)
     // The ring about Z faces the camera: grab it right of the pivot, pull up.
     const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
     Feed(ring, 0);
-    ASSERT_EQ(editor->GetActiveHandle(), kHandleZ);
+    ASSERT_EQ(editor->Gizmos().GetActiveHandle(), kHandleZ);
     Feed(ring, kLeft);
     for (int i = 1; i <= 4; ++i) Feed(int(ring.x), int(ring.y) - 15 * i, kLeft);
     ASSERT_GT(VectorLength(WorldOf(a) - D3DXVECTOR3(-1, 0, 0)), 0.05f);
@@ -122,7 +122,7 @@ TEST_F(Tools, ARightClickDuringARotationPutsEverythingBack)
     ExpectNear(WorldOf(a), {-1, 0, 0});
     ExpectNear(WorldOf(b), {1, 0, 0});
     EXPECT_TRUE(QuaternionIsIdentity(a->GetOrientationValue(false)));
-    ExpectNear(editor->GetPivot(), {0, 0, 0});
+    ExpectNear(editor->Selection().GetPivot(), {0, 0, 0});
     // The buttons read as up until released; nothing is recorded.
     Feed(int(ring.x), int(ring.y) - 80, kLeft | kRight);
     Feed(int(ring.x), int(ring.y) - 80, 0);
@@ -142,7 +142,7 @@ TEST_F(Tools, AReleasedRotationIsOneStepUndoneAtOnce)
     const D3DXVECTOR2 ring = ScreenOf({1.05f, 0, 0});
     Drag(*this, ring, 0, -60);
     ASSERT_EQ(LastLabel(), "Rotate");
-    EXPECT_GT(std::fabs(editor->GetRotateAngle()), 0.1f);
+    EXPECT_GT(std::fabs(editor->Gizmos().GetRotateAngle()), 0.1f);
     // Two records of code 6, one per object, in the one step.
     const UndoStack& h = History();
     ASSERT_EQ(h.GetRecordCount(), records + 2);
@@ -167,7 +167,7 @@ TEST_F(Tools, ShiftClonesOncePerDragAndTheOriginalsStay)
     Select({a, b});
     PlaceCamera({0, 0, -10});
     const int before = GetScene()->GetOpaqueCount();
-    const D3DXVECTOR2 arrow = ScreenOf(editor->GetPivot() + D3DXVECTOR3(1.0f, 0, 0));
+    const D3DXVECTOR2 arrow = ScreenOf(editor->Selection().GetPivot() + D3DXVECTOR3(1.0f, 0, 0));
     Feed(arrow, 0);
     Feed(arrow, kLeft, {KEY_LEFT_SHIFT});
     Feed(int(arrow.x) + 20, int(arrow.y), kLeft, {KEY_LEFT_SHIFT});
@@ -178,13 +178,13 @@ TEST_F(Tools, ShiftClonesOncePerDragAndTheOriginalsStay)
     EXPECT_EQ(GetScene()->GetOpaqueCount(), before + 2);
     ExpectNear(WorldOf(a), {0, 0, 0});
     ExpectNear(WorldOf(b), {0, 1, 0});
-    ASSERT_EQ(editor->GetSelectionCount(), 2);
-    RenderObject* copyA = editor->GetSelectionList()[0];
+    ASSERT_EQ(editor->Selection().GetSelectionCount(), 2);
+    RenderObject* copyA = editor->Selection().GetSelectionList()[0];
     EXPECT_NE(copyA, a);
     EXPECT_GT(WorldOf(copyA).x, 0.2f);
     EXPECT_EQ(LastLabel(), "Translate");
     // The next drag with Shift makes copies again.
-    Drag(*this, ScreenOf(editor->GetPivot() + D3DXVECTOR3(1.0f, 0, 0)), 30, 0, {KEY_LEFT_SHIFT});
+    Drag(*this, ScreenOf(editor->Selection().GetPivot() + D3DXVECTOR3(1.0f, 0, 0)), 30, 0, {KEY_LEFT_SHIFT});
     EXPECT_EQ(GetScene()->GetOpaqueCount(), before + 4);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Tools, ShiftOverObjectsThatCannotBeCopiedKeepsTheSelection)
     PlaceCamera({0, 0, -10});
     const size_t steps = History().GetStepCount();
     Drag(*this, ScreenOf({1.0f, 0, 0}), 60, 0, {KEY_LEFT_SHIFT});
-    EXPECT_EQ(editor->GetSelectionList(), std::vector<RenderObject*>{node});
+    EXPECT_EQ(editor->Selection().GetSelectionList(), std::vector<RenderObject*>{node});
     EXPECT_GT(WorldOf(node).x, 0.2f);
     EXPECT_EQ(History().GetStepCount(), steps + 1);
     EXPECT_EQ(LastLabel(), "Translate");

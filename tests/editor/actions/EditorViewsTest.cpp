@@ -25,8 +25,8 @@ void TopView(FakeHost& host, CameraKV& camera, float height)
 TEST_F(Views, ZoomSelectedPutsTheCameraThreeUnitsFromASmallObject)
 {
     WatchedNode* small = Add("small", {1, 2, 3}, {0.2f, 0.2f, 0.2f});
-    editor->SetSelection({small}, true);
-    editor->SetGizmoPivot(editor->GetSelectionCenter());
+    editor->Selection().SetSelection({small}, true);
+    editor->Selection().SetGizmoPivot(editor->Selection().GetSelectionCenter());
     editor->ZoomSelected();
     const D3DXVECTOR3 pivot(1, 2, 3);
     EXPECT_EQ(camera->GetPosition(), pivot - camera->GetLook() * 3.0f);
@@ -53,7 +53,7 @@ TEST_F(Views, FramingInAnOrthographicViewCentresTheSelectionInTheWindowAndTheDep
     WatchedNode* slab = Add("slab", {10, -80, 6}, {20, 1, 20});
     camera->SetFar(100);
     TopView(host, *camera, 10);
-    editor->SetSelection({slab}, true);
+    editor->Selection().SetSelection({slab}, true);
     editor->ZoomSelected();
     camera->Update(0);
     const D3DXVECTOR3 clip =

@@ -129,7 +129,7 @@ TEST_F(MenuBarCommands, ChosenItemsRunTheirCommands)
         {"Perspective", [&] { return host.view == kViewPerspective; }},
         {"Show Grid", [&] { return !editor->IsGridShown(); }},
         {"Test Now", [&] { return host.testsEntered == 1; }},
-        {"Select All", [&] { return editor->IsSelected(node); }},
+        {"Select All", [&] { return editor->Selection().IsSelected(node); }},
         {"Hide Selected", [&] { return !node->IsVisible(); }},
         {"Show FPS", [&] { return editor->IsShowingFps(); }},
         {"Show Mouse Coords", [&] { return editor->IsShowingMouseCoords(); }},

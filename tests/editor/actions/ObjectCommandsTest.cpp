@@ -51,29 +51,29 @@ TEST_F(Commands, SelectAllTakesHiddenObjectsAndSelectInverseNever)
     WatchedNode* other = Add("other", {4, 0, 0});
     hidden->SetVisible(false);
     editor->SelectAll();
-    EXPECT_EQ(editor->GetSelectionList(), (Objects{shown, hidden, other}));
+    EXPECT_EQ(editor->Selection().GetSelectionList(), (Objects{shown, hidden, other}));
     EXPECT_EQ(LastLabel(), "Select All");
 
-    editor->SetSelection({shown}, true);
+    editor->Selection().SetSelection({shown}, true);
     editor->SelectInverse();
-    EXPECT_EQ(editor->GetSelectionList(), Objects{other});
+    EXPECT_EQ(editor->Selection().GetSelectionList(), Objects{other});
     EXPECT_EQ(LastLabel(), "Select Inverse");
 }
 
 TEST_F(Commands, DeletingALightThatIsOnSwitchesItOffAndUndoBringsItBack)
 {
     LightKV* lamp = AddLight(GetScene(), "lamp", {0, 3, 0});
-    editor->SetSelection({lamp}, true);
+    editor->Selection().SetSelection({lamp}, true);
     editor->DeleteSelected();
     EXPECT_EQ(LastStepCodes(History()), (std::vector<int>{kUndoLightOff, kUndoDeselected, kUndoDeleted}));
     EXPECT_EQ(LastLabel(), "Delete Selected");
     EXPECT_FALSE(InScene(GetScene(), lamp));
     EXPECT_FALSE(lamp->IsOn());
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
 
     History().Undo();
     EXPECT_TRUE(InScene(GetScene(), lamp));
-    EXPECT_EQ(editor->GetSelectionList(), Objects{lamp});
+    EXPECT_EQ(editor->Selection().GetSelectionList(), Objects{lamp});
     EXPECT_TRUE(lamp->IsOn());
 }
 
@@ -84,11 +84,11 @@ TEST_F(Commands, ClonesKeepTheirHierarchyAndParticleSystemsGoTransparent)
     AttachToParent(parent, child);
 
     // Parent and child together: the child's copy hangs under the parent's copy.
-    editor->SetSelection({parent, child}, true);
+    editor->Selection().SetSelection({parent, child}, true);
     editor->CloneSelection();
-    ASSERT_EQ(editor->GetSelectionCount(), 2);
-    RenderObject* parentCopy = editor->GetSelectionList()[0];
-    RenderObject* childCopy = editor->GetSelectionList()[1];
+    ASSERT_EQ(editor->Selection().GetSelectionCount(), 2);
+    RenderObject* parentCopy = editor->Selection().GetSelectionList()[0];
+    RenderObject* childCopy = editor->Selection().GetSelectionList()[1];
     EXPECT_EQ(parentCopy->GetParent(), nullptr);
     EXPECT_EQ(childCopy->GetParent(), parentCopy);
     EXPECT_TRUE(InScene(GetScene(), parentCopy) && InScene(GetScene(), childCopy));
@@ -98,17 +98,17 @@ TEST_F(Commands, ClonesKeepTheirHierarchyAndParticleSystemsGoTransparent)
         (std::vector<int>{kUndoCreated, kUndoCreated, kUndoDeselected, kUndoDeselected, kUndoSelected, kUndoSelected}));
 
     // The child alone: its copy is a sibling, under the same parent.
-    editor->SetSelection({child}, true);
+    editor->Selection().SetSelection({child}, true);
     editor->CloneSelection();
-    EXPECT_EQ(editor->GetFirstSelected()->GetParent(), parent);
+    EXPECT_EQ(editor->Selection().GetFirstSelected()->GetParent(), parent);
 
     // A particle system lands in the transparent list whatever its pass.
     auto* system = new Particles(GetScene(), nullptr, "sparks");
     system->SetRenderPass(0);
     GetScene()->AddRenderObject(system);
-    editor->SetSelection({system}, true);
+    editor->Selection().SetSelection({system}, true);
     editor->CloneSelection();
-    EXPECT_TRUE(GetScene()->ContainsTransparent(editor->GetFirstSelected()));
+    EXPECT_TRUE(GetScene()->ContainsTransparent(editor->Selection().GetFirstSelected()));
 }
 
 TEST_F(Commands, UnlinkKeepsTheWorldPoseAndUndoRestoresTheLink)
@@ -121,7 +121,7 @@ TEST_F(Commands, UnlinkKeepsTheWorldPoseAndUndoRestoresTheLink)
     child->UpdateWorldMatrix(nullptr);
     const D3DXMATRIX world = *child->GetWorldMatrixPtr();
 
-    editor->SetSelection({child}, true);
+    editor->Selection().SetSelection({child}, true);
     editor->UnlinkSelected();
     EXPECT_EQ(child->GetParent(), nullptr);
     child->UpdateWorldMatrix(nullptr);
@@ -144,10 +144,10 @@ TEST_F(Commands, UnhideAllAlwaysClosesAStepAndASilentHideNone)
     EXPECT_EQ(History().GetRecordCount(), 0u);
     EXPECT_EQ(LastLabel(), "Unhide All");
 
-    editor->SetSelection({a, b}, true);
+    editor->Selection().SetSelection({a, b}, true);
     editor->HideSelected(true);
     EXPECT_FALSE(a->IsVisible() || b->IsVisible());
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     EXPECT_EQ(History().GetStepCount(), 1u);
 
     editor->UnhideAll(false);
@@ -171,11 +171,11 @@ TEST_F(Commands, TheParameterBoxesShowTheSingleSelectionUnderTheMoveToolAndApply
             EXPECT_FALSE(box(name)->IsEnabled());
         }
     };
-    editor->SetSelection({a, b}, true);
+    editor->Selection().SetSelection({a, b}, true);
     editor->SetTool(kToolTranslate);
     editor->UpdateRefresh();
     expectDash();
-    editor->SetSelection({a}, true);
+    editor->Selection().SetSelection({a}, true);
     editor->SetTool(kToolSelect);
     editor->UpdateRefresh();
     expectDash();
@@ -214,7 +214,7 @@ TEST_F(Commands, UnderTheRotateToolTheBoxesShowAndTakeAnglesInDegrees)
     ASSERT_NE(yaw, nullptr);
     LightKV* lamp = AddLight(GetScene(), "lamp", {1, 2, 3});
     lamp->SetOrientation(QuaternionFromYawPitchRoll(0.5f, 0, 0));
-    editor->SetSelection({lamp}, true);
+    editor->Selection().SetSelection({lamp}, true);
     editor->SetTool(kToolRotate);
     editor->UpdateRefresh();
     EXPECT_EQ(yaw->GetText(), "28.65");  // 0.5 rad
@@ -244,12 +244,12 @@ public:
 TEST_F(Saving, SaveReportsWhatItSavedAndNamesWhatItCouldNot)
 {
     WatchedNode* lamp = Add("lamp");
-    editor->SetSelection({lamp}, true);
+    editor->Selection().SetSelection({lamp}, true);
     editor->SaveAll();
     EXPECT_EQ(editor->GetStatusText(), "saved lamp");
     EXPECT_GT(editor->GetStatusTime(), 0.0f);
 
-    editor->SetSelection({}, true);
+    editor->Selection().SetSelection({}, true);
     GetScene()->GetFilePath().Set("edited.ksf", nullptr);
     editor->SaveAll();
     EXPECT_EQ(editor->GetStatusText(), "saved scene: edited.ksf");
@@ -263,7 +263,7 @@ TEST_F(Saving, SaveReportsWhatItSavedAndNamesWhatItCouldNot)
     GetScene()->GetFilePath().Set("no-such-folder/edited.ksf", nullptr);
     editor->SaveAll();
     EXPECT_EQ(editor->GetStatusText(), "could not save scene: edited.ksf; could not save: hull.kmf");
-    editor->SetSelection({mesh}, true);
+    editor->Selection().SetSelection({mesh}, true);
     editor->SaveAll();
     EXPECT_EQ(editor->GetStatusText(), "saved 0 of 1 selected objects; could not save: hull.kmf");
 }
@@ -276,7 +276,7 @@ TEST_F(Saving, TheMessageStaysWithinItsLengthWithLongNames)
         const std::string name = "no-such-folder/" + std::string(120, char('a' + i)) + ".kmf";
         mesh->GetAssetName().Set(name.c_str(), nullptr);
         GetScene()->AddRenderObject(mesh);
-        editor->AddToSelection(mesh, true);
+        editor->Selection().AddToSelection(mesh, true);
     }
     editor->SaveAll();
     const std::string text = editor->GetStatusText();

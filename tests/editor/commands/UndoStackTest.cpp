@@ -23,7 +23,7 @@ void PrintTo(const History& history, std::ostream* out) { *out << history.name; 
 
 class UndoHistory : public EditorTest, public ::testing::WithParamInterface<History> {};
 
-std::vector<RenderObject*> Selection(const EditorTools& editor) { return editor.GetSelectionList(); }
+std::vector<RenderObject*> Selection(const EditorTools& editor) { return editor.Selection().GetSelectionList(); }
 
 bool InScene(const Scene* scene, const RenderObject* node)
 {
@@ -46,14 +46,14 @@ const History kHistories[] = {
      [](EditorTest& t) {
          WatchedNode* doomed = t.Add("doomed");
          WatchedNode* other = t.Add("other", {3, 0, 0});
-         t.editor->AddToSelection(doomed, true);
+         t.editor->Selection().AddToSelection(doomed, true);
          t.editor->DeleteSelected();  // step 0: codes 4 and 2
          // Steps 1 to 31: the other node selected and deselected in turn.
          for (int step = 1; step < 32; ++step) {
              if (step % 2)
-                 t.editor->AddToSelection(other, false);
+                 t.editor->Selection().AddToSelection(other, false);
              else
-                 t.editor->RemoveFromSelection(other, false);
+                 t.editor->Selection().RemoveFromSelection(other, false);
              t.editor->CloseStep("toggle");
          }
          UndoStack& history = t.History();
@@ -62,7 +62,7 @@ const History kHistories[] = {
          for (size_t i = 2; i < history.GetRecordCount(); ++i) steps.push_back(history.GetRecord(i).step);
          EXPECT_TRUE(WatchedNode::IsAlive(doomed));
 
-         t.editor->RemoveFromSelection(other, false);  // the 33rd step
+         t.editor->Selection().RemoveFromSelection(other, false);  // the 33rd step
          t.editor->CloseStep("toggle");
          EXPECT_FALSE(WatchedNode::IsAlive(doomed));
          EXPECT_EQ(history.GetStepCount(), 32u);
@@ -71,7 +71,7 @@ const History kHistories[] = {
          for (int undo = 0; undo < 4; ++undo) {
              history.Undo();
              EXPECT_EQ(history.GetPosition(), 31u - uint32_t(undo));
-             EXPECT_EQ(t.editor->IsSelected(other), undo % 2 == 0);
+             EXPECT_EQ(t.editor->Selection().IsSelected(other), undo % 2 == 0);
          }
      }},
     {"RecordingAfterTwoUndosFreesTheDiscardedAfterSides",
@@ -79,13 +79,13 @@ const History kHistories[] = {
          auto* source = new LightKV(t.GetScene(), "lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);
          t.GetScene()->AddRenderObject(source);
          WatchedNode* deleted = t.Add("deleted", {3, 0, 0});
-         t.editor->SetSelection({source}, true);
+         t.editor->Selection().SetSelection({source}, true);
          t.editor->CloneSelection();
-         RenderObject* copy = t.editor->GetFirstSelected();
+         RenderObject* copy = t.editor->Selection().GetFirstSelected();
          ASSERT_NE(copy, nullptr);
          ASSERT_NE(copy, source);
          ASSERT_EQ(g_LightList->GetCount(), 2);
-         t.editor->SetSelection({deleted}, true);
+         t.editor->Selection().SetSelection({deleted}, true);
          t.editor->DeleteSelected();
          t.History().Undo();
          t.History().Undo();
@@ -105,8 +105,8 @@ const History kHistories[] = {
      [](EditorTest& t) {
          WatchedNode* n[6];
          for (int i = 0; i < 6; ++i) n[i] = t.Add(("n" + std::to_string(i)).c_str(), {float(i) * 2, 0, 0});
-         t.editor->SetSelection({n[0], n[1], n[2]}, true);
-         t.editor->SetSelection({n[3], n[4], n[5]}, false);
+         t.editor->Selection().SetSelection({n[0], n[1], n[2]}, true);
+         t.editor->Selection().SetSelection({n[3], n[4], n[5]}, false);
          ASSERT_EQ(t.History().GetRecordCount(), 6u);
          t.History().Undo();
          // The selections are taken back first, then the deselections, each
@@ -124,21 +124,21 @@ const History kHistories[] = {
          t.History().Undo();
          EXPECT_EQ(t.History().GetPosition(), 1u);
 
-         t.editor->AddToSelection(node, false);
+         t.editor->Selection().AddToSelection(node, false);
          t.editor->CloseStep("Selection Change");
          t.editor->UnhideAll(false);
          ASSERT_EQ(t.History().GetPosition(), 3u);
          t.History().Undo();
          EXPECT_EQ(t.History().GetPosition(), 2u);
-         EXPECT_TRUE(t.editor->IsSelected(node));
+         EXPECT_TRUE(t.editor->Selection().IsSelected(node));
          t.History().Undo();
-         EXPECT_FALSE(t.editor->IsSelected(node));
+         EXPECT_FALSE(t.editor->Selection().IsSelected(node));
      }},
     {"RedoAfterUndoingDeleteSelectedTakesTheObjectsOutAgain",
      [](EditorTest& t) {
          WatchedNode* a = t.Add("a");
          WatchedNode* b = t.Add("b", {2, 0, 0});
-         t.editor->SetSelection({a, b}, true);
+         t.editor->Selection().SetSelection({a, b}, true);
          t.editor->DeleteSelected();
          EXPECT_EQ(t.GetScene()->GetOpaqueCount(), 0);
          t.History().Undo();
@@ -146,7 +146,7 @@ const History kHistories[] = {
          EXPECT_EQ(Selection(*t.editor), (std::vector<RenderObject*>{b, a}));
          t.History().Redo();
          EXPECT_EQ(t.GetScene()->GetOpaqueCount(), 0);
-         EXPECT_EQ(t.editor->GetSelectionCount(), 0);
+         EXPECT_EQ(t.editor->Selection().GetSelectionCount(), 0);
          EXPECT_TRUE(WatchedNode::IsAlive(a));  // the history keeps them
      }},
     {"ParentLinksAreNeverFreedWithTheirRecords",
@@ -154,7 +154,7 @@ const History kHistories[] = {
          WatchedNode* parent = t.Add("parent", {1, 0, 0});
          WatchedNode* child = t.Add("child", {0, 2, 0});
          AttachToParent(parent, child);
-         t.editor->SetSelection({child}, true);
+         t.editor->Selection().SetSelection({child}, true);
          t.editor->UnlinkSelected();  // code 11 naming the parent
          // The unlink undone and its redo tail discarded, then linked again
          // and pushed out of the history by 32 more steps.
@@ -170,17 +170,17 @@ const History kHistories[] = {
      [](EditorTest& t) {
          const ScopedSceneHost registered(t.host);
          WatchedNode* other = t.Add("other", {3, 0, 0});
-         t.editor->SetSelection({other}, false);
+         t.editor->Selection().SetSelection({other}, false);
          WatchedNode* passing = t.Add("passing");
-         t.editor->SetSelection({passing}, false);  // the history names it
+         t.editor->Selection().SetSelection({passing}, false);  // the history names it
          t.GetScene()->RemoveObject(passing);
          t.GetScene()->QueueDelete(passing);
          t.GetScene()->Update(kTick);
          EXPECT_FALSE(WatchedNode::IsAlive(passing));
-         EXPECT_EQ(t.editor->GetSelectionCount(), 0);
+         EXPECT_EQ(t.editor->Selection().GetSelectionCount(), 0);
          EXPECT_EQ(t.History().GetStepCount(), 0u);
          t.History().Undo();  // nothing left to apply to what is gone
-         EXPECT_EQ(t.editor->GetSelectionCount(), 0);
+         EXPECT_EQ(t.editor->Selection().GetSelectionCount(), 0);
      }},
 };
 

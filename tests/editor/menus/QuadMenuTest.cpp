@@ -134,7 +134,7 @@ TEST_F(QuadMenuTest, RefreshFollowsTheSelectionAndTheTool)
     RightClick(400, 300);
     ASSERT_FALSE(Quad().IsOpen());
     editor->SetTool(kToolRotate);
-    editor->ClearSelection(true);
+    editor->Selection().ClearSelection(true);
     RightClick(400, 300);
     EXPECT_TRUE(Item("Selected").enabled);
     EXPECT_FALSE(Item("Select Clones").enabled);
@@ -157,7 +157,7 @@ TEST_F(QuadMenuTest, ALeftClickClosesAndRunsOnlyAnEnabledItem)
         Feed(at, 1);
         EXPECT_FALSE(Quad().IsOpen());
         EXPECT_EQ(runs, enabled ? 1 : 0);
-        EXPECT_EQ(editor->GetSelectionCount(), 0);  // the click picked nothing
+        EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);  // the click picked nothing
         Feed(at, 0);
     }
 }
@@ -178,8 +178,8 @@ TEST_F(QuadMenuTest, CreatedLightsAndCamerasTakeTheFirstFreeNameAheadOfTheCamera
         SCOPED_TRACE(c.label);
         const unsigned steps = History().GetStepCount();
         ChooseQuad(c.label);
-        ASSERT_EQ(editor->GetSelectionCount(), 1);
-        RenderObject* made = editor->GetFirstSelected();
+        ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+        RenderObject* made = editor->Selection().GetFirstSelected();
         EXPECT_EQ(std::string(made->GetName()), c.name);
         const D3DXVECTOR3 at = made->GetPositionValue(false);
         EXPECT_NEAR(at.x, 6.0f, 1e-4f);
@@ -190,9 +190,9 @@ TEST_F(QuadMenuTest, CreatedLightsAndCamerasTakeTheFirstFreeNameAheadOfTheCamera
         EXPECT_EQ(LastLabel(), c.step);
         // One undo takes it out of the scene and the selection again.
         History().Undo();
-        EXPECT_FALSE(editor->IsSelected(made));
+        EXPECT_FALSE(editor->Selection().IsSelected(made));
         History().Redo();
-        EXPECT_EQ(editor->GetFirstSelected(), made);
+        EXPECT_EQ(editor->Selection().GetFirstSelected(), made);
     }
 }
 
@@ -218,14 +218,14 @@ TEST_F(QuadMenuTest, TheSoundDialogCancelledOrAFileThatDoesNotLoadMakesNothing)
     EXPECT_FALSE(Quad().IsOpen());
     EXPECT_FALSE(g_Mouse->IsNewPress(0));
     EXPECT_FALSE(g_Mouse->IsNewPress(1));
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     EXPECT_EQ(History().GetStepCount(), 0u);
     Feed(at, 0);
     // A file that does not load makes nothing either.
     answer = "no such sound";
     ChooseQuad("Sound");
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     EXPECT_EQ(History().GetStepCount(), 0u);
 }
 
@@ -253,8 +253,8 @@ TEST_F(QuadMenuSound, AChosenWaveFileMakesALoopingNodeHeardOnTheOutputInOneUndoS
     };
     PlaceCamera({1, 2, 3}, QuaternionFromYawPitchRoll(kHalfPi, 0, 0));
     ChooseQuad("Sound");
-    ASSERT_EQ(editor->GetSelectionCount(), 1);
-    auto* node = dynamic_cast<SoundNode*>(editor->GetFirstSelected());
+    ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+    auto* node = dynamic_cast<SoundNode*>(editor->Selection().GetFirstSelected());
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->IsPlaying());
     EXPECT_TRUE(node->IsLooping());
@@ -274,7 +274,7 @@ TEST_F(QuadMenuSound, AChosenWaveFileMakesALoopingNodeHeardOnTheOutputInOneUndoS
     for (size_t i = out.size() - 2048; i < out.size(); ++i) tail = std::max(tail, std::fabs(out[i]));
     EXPECT_GT(tail, 0.001f);
     History().Undo();
-    EXPECT_EQ(editor->GetSelectionCount(), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionCount(), 0);
     RemakeEditor();  // the undone node goes with its history, before the sound manager
 }
 
@@ -302,8 +302,8 @@ TEST_F(QuadMenuTest, SelectedPressesTheSaveButtonOfTheSelectionsKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pressed);
         g_pressed.clear();
-        editor->ClearSelection(true);
-        if (c.selected) editor->AddToSelection(c.selected, true);
+        editor->Selection().ClearSelection(true);
+        if (c.selected) editor->Selection().AddToSelection(c.selected, true);
         editor->SaveSelectionByType(c.saveAs);
         EXPECT_EQ(g_pressed, c.pressed);
     }
