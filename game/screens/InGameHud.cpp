@@ -10,7 +10,6 @@
 #include "audio/MusicPlayer.h"
 #include "audio/StreamingSound.h"
 #include "core/FilePath.h"
-#include "physics/PhysicsWorld.h"
 
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
@@ -220,14 +219,7 @@ void MusicNextClicked(UIForm*, UIBaseControl*)
 
 void PauseResume(UIForm* form, UIBaseControl*)
 {
-    if (DFWorld* world = RunningWorld()) {
-        world->paused = false;
-        world->timeScale = 0.0f;
-    }
-    if (g_PhysicsWorld) {
-        g_PhysicsWorld->SetPaused(false);
-        g_PhysicsWorld->SetTimeScale(0.0f);
-    }
+    if (DFWorld* world = RunningWorld()) world->Resume();
     form->Show(false, false, false);
     PlayScreenSound();
 }

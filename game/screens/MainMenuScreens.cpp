@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "game/entities/ShipLoadout.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/screens/Tooltips.h"
@@ -125,10 +124,7 @@ void BindProfileSelect(UIForm* form)
 void MainMenuShow(UIForm* form)
 {
     const DFGame* game = RunningShell();
-    if (DFWorld* world = RunningWorld()) {
-        world->loadout = ShipLoadout::Init(true);
-        world->attractMode = true;
-    }
+    if (DFWorld* world = RunningWorld()) world->StartAttract();
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (UILabel* name = FindLabel(form, "lbName"); name && profile) name->SetText(profile->GetName());
     RevealScreenLabels(form);
@@ -138,8 +134,7 @@ void MainMenuHide(UIForm*)
 {
     DFWorld* world = RunningWorld();
     const DFGame* game = RunningShell();
-    if (!world || !world->attractMode) return;
-    world->attractMode = false;
+    if (!world || !world->EndAttract()) return;
     if (world->ship && !(game && game->IsPlaying())) world->WarpOutShip();
 }
 

@@ -290,7 +290,6 @@ void KeepDemoAlive(float dt)
     if (DFLevel* level = world->GetLevel();
         level && level->IsRunning() && level->GetPosition() >= level->GetOrderCount())
         level->StartAtDifficulty(kDemoDifficulty, false);
-    world->lives = std::max(world->lives, kDemoMinimum);
-    world->bombs = std::max(world->bombs, kDemoMinimum);
+    world->KeepStocked(kDemoMinimum);
     world->RespawnDemoShip(dt, kDemoRespawnDelay);
 }

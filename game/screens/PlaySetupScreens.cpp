@@ -238,7 +238,7 @@ void ChallengeMenuShow(UIForm* form)
         SetRowColour(name, score, current && table[size_t(j)].profile == current);
     }
     // The top score is the one to beat in the next game.
-    if (DFWorld* world = RunningWorld()) world->hiScore = table[0].score;
+    if (DFWorld* world = RunningWorld()) world->SetHiScore(table[0].score);
     if (UILabel* title = FindLabel(form, "lbTitle")) {
         title->SetText(table[0].name.c_str());
         SetRowColour(title, nullptr, current && table[0].profile == current);

@@ -70,10 +70,7 @@ void ResetWorldForMenus()
     DFWorld* world = RunningWorld();
     DFGame* game = RunningShell();
     if (!world) return;
-    world->Reset(true);
-    world->timeScaleRamp = true;
-    world->SetTimeScale(1.0f);
-    world->fadeAlpha = 1.0f;
+    world->ResetForMenus();
     if (Scene* menus = game ? game->GetScene(kMenuScene) : nullptr; menus && g_SceneHost)
         g_SceneHost->SetScene(menus, false);
 }
@@ -206,7 +203,7 @@ void SplashScreenUpdate(UIForm* form, float dt)
     if (advance) AdvanceSplash(form);
     // The demos show uncovered.
     if (s.stage == kStageDemos)
-        if (DFWorld* world = RunningWorld()) world->fadeAlpha = 0.0f;
+        if (DFWorld* world = RunningWorld()) world->Uncover();
 }
 
 void PlayHoverSound(UIForm*, UIBaseControl*) { PlayDialogSound(kSoundMenuBeep, kHoverSoundCooldown); }
@@ -389,7 +386,7 @@ void ContinueSavedGame(UIForm*)
     game->SetSoundMasterVolume(1.0f);
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
-    world->timeScale = 0.0f;
+    world->RampUpFromStandstill();
     world->SetPaused(false);
     if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
 }
@@ -404,5 +401,5 @@ void ResumeGame(UIForm*)
     for (int owner : {kFormDlgPause, kFormJITT})
         if (const UIForm* form = game->GetForm(owner); form && form->IsVisible()) return;
     world->SetPaused(false);
-    world->timeScale = 0.0f;
+    world->RampUpFromStandstill();
 }
