@@ -42,10 +42,10 @@ HudState g_hud;
 
 constexpr float kStatusRevealInterval = 0.05f;
 
-void ShowFrontMessage(int index, float seconds)
+void ShowFrontMessage(const ScreenContext& screens, int index, float seconds)
 {
     char text[256];
-    FormatStatusMessage(index, text);
+    FormatStatusMessage(screens, index, text);
     g_hud.statusLabel->SetText(text, false);
     g_hud.statusLabel->StartReveal(kStatusRevealInterval);
     g_hud.statusLabel->SetAlpha(1.0f);
@@ -102,7 +102,7 @@ void BindDlgPause(UIForm* form)
 
 void InGameShow(UIForm* form)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const bool challenge = game && game->GetGameMode() == kGameChallenge;
     form->SetGroupVisible(2, !challenge, !challenge);
     form->SetGroupVisible(3, challenge, challenge);
@@ -132,9 +132,9 @@ void InGameShow(UIForm* form)
     }
 }
 
-void InGameHide(UIForm*)
+void InGameHide(UIForm* form)
 {
-    if (DFGame* game = RunningShell()) game->SetPlaying(false);
+    if (DFGame* game = Screens(form).shell) game->SetPlaying(false);
     // The track's title goes with the display, not after it.
     if (g_hud.musicLabel) g_hud.musicLabel->ClearEffects();
     if (g_MusicPlayer) {
@@ -145,7 +145,7 @@ void InGameHide(UIForm*)
 
 void InGameHudUpdate(UIForm* form, float dt)
 {
-    const DFWorld* world = RunningWorld();
+    const DFWorld* world = Screens(form).world;
     UILabel* status = g_hud.statusLabel;
     if (status && status->GetHiddenCount() == 0 && status->GetAlpha() != 0.0f) {
         g_hud.statusTimeLeft -= dt;
@@ -155,7 +155,8 @@ void InGameHudUpdate(UIForm* form, float dt)
                 g_hud.messages.erase(g_hud.messages.begin());
                 g_hud.durations.erase(g_hud.durations.begin());
             }
-            if (!g_hud.messages.empty()) ShowFrontMessage(g_hud.messages.front(), g_hud.durations.front());
+            if (!g_hud.messages.empty())
+                ShowFrontMessage(Screens(form), g_hud.messages.front(), g_hud.durations.front());
         }
         // The last second of each message fades it out.
         status->SetAlpha(g_hud.statusTimeLeft);
@@ -203,9 +204,9 @@ void InGameHudUpdate(UIForm* form, float dt)
     }
 }
 
-void MusicVolumeChanged(UIForm*, UIBaseControl* control)
+void MusicVolumeChanged(UIForm* form, UIBaseControl* control)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const float v = SliderVolume(control);
     if (v < 0.0f || !game) return;
     if (g_MusicPlayer) g_MusicPlayer->SetVolume(v);
@@ -219,17 +220,19 @@ void MusicNextClicked(UIForm*, UIBaseControl*)
 
 void PauseResume(UIForm* form, UIBaseControl*)
 {
-    if (DFWorld* world = RunningWorld()) world->Resume();
+    const ScreenContext& screens = Screens(form);
+    if (DFWorld* world = screens.world) world->Resume();
     form->Show(false, false, false);
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void PauseExit(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    if (UIForm* inGame = ShellForm(kFormInGame)) inGame->Show(false, false, false);
-    AskSaveAndExit();
-    PlayScreenSound();
+    if (UIForm* inGame = ShellForm(screens, kFormInGame)) inGame->Show(false, false, false);
+    AskSaveAndExit(screens);
+    PlayScreenSound(screens);
 }
 
 namespace {
@@ -262,17 +265,17 @@ UIBaseControl* UpgradePicture(UIForm* form, int level)
 
 void UpdateLivesDisplay(UIForm* form)
 {
-    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->lives, "pcLife%d", "lbLives");
+    if (const DFWorld* world = Screens(form).world) ShowCount(form, world->lives, "pcLife%d", "lbLives");
 }
 
 void UpdateBombsDisplay(UIForm* form)
 {
-    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->bombs, "pcBomb%d", "lbBombs");
+    if (const DFWorld* world = Screens(form).world) ShowCount(form, world->bombs, "pcBomb%d", "lbBombs");
 }
 
 void RefreshUpgradeDisplay(UIForm* form)
 {
-    const DFWorld* world = RunningWorld();
+    const DFWorld* world = Screens(form).world;
     if (!form || !world) return;
     const int level = world->upgradeLevel;
     UpdateUpgradeDisplay(form, level);
@@ -307,9 +310,9 @@ void UpdateUpgradeDisplay(UIForm* form, int level)
 
 int GetBlinkingUpgradeLevel() { return g_hud.blinkingLevel; }
 
-void ShowStatusMessage(int index, float seconds)
+void ShowStatusMessage(const ScreenContext& screens, int index, float seconds)
 {
-    if (g_hud.statusLabel && g_hud.messages.empty()) ShowFrontMessage(index, seconds);
+    if (g_hud.statusLabel && g_hud.messages.empty()) ShowFrontMessage(screens, index, seconds);
     g_hud.messages.push_back(index);
     g_hud.durations.push_back(seconds);
 }
@@ -324,11 +327,11 @@ const std::vector<int>& GetStatusMessageQueue() { return g_hud.messages; }
 
 const std::vector<float>& GetStatusDurationQueue() { return g_hud.durations; }
 
-void FormatStatusMessage(int index, char (&out)[256])
+void FormatStatusMessage(const ScreenContext& screens, int index, char (&out)[256])
 {
     out[0] = '\0';
-    const DFGame* game = RunningShell();
-    const DFWorld* world = RunningWorld();
+    const DFGame* game = screens.shell;
+    const DFWorld* world = screens.world;
     const DFLevel* level = world ? world->GetLevel() : nullptr;
     if (index == kStatusLevelName) {
         if (level) std::snprintf(out, sizeof out, "%s", level->name.c_str());
@@ -385,7 +388,7 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
     UIForm* inGame = WorldForm(world, kFormInGame);
     switch (event.kind) {
     case kEventStatusCleared: ClearStatusMessages(); return true;
-    case kEventStatus: ShowStatusMessage(event.value, event.seconds); return true;
+    case kEventStatus: ShowStatusMessage(Screens(inGame), event.value, event.seconds); return true;
     case kEventScore:
     case kEventHiScore: {
         UILabel* label = FindLabel(inGame, event.kind == kEventScore ? "lbScore" : "lbHiScore");

@@ -11,6 +11,7 @@
 
 class UIBaseControl;
 class UIForm;
+struct ScreenContext;
 
 void BindInGame(UIForm* form);
 void BindDlgPause(UIForm* form);
@@ -48,11 +49,11 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event);
 
 // Queues status message index (a StatusMessage) for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.
-void ShowStatusMessage(int index, float seconds);
+void ShowStatusMessage(const ScreenContext& screens, int index, float seconds);
 // Empties both queues (every new game).
 void ClearStatusMessages();
 const std::vector<int>& GetStatusMessageQueue();
 const std::vector<float>& GetStatusDurationQueue();
 // The text of message index (at most 255 characters): the level's name, the
 // hi-score line, or a status string.
-void FormatStatusMessage(int index, char (&out)[256]);
+void FormatStatusMessage(const ScreenContext& screens, int index, char (&out)[256]);

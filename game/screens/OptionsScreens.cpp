@@ -49,7 +49,7 @@ PageShow g_story{12.0f, 13.0f, 5, false};
 void GoTo(UIForm* form, int target)
 {
     SwitchScreen(form, target);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void ToMainMenu(UIForm* form, UIBaseControl*) { GoTo(form, kFormMainMenu); }
@@ -87,7 +87,7 @@ void StartPages(UIForm* form, PageShow& pages)
 {
     pages.clock = pages.start;
     pages.page = 0;
-    LoadBackdropState("Credits.bin");
+    LoadBackdropState(Screens(form), "Credits.bin");
     for (int i = 0; i < form->GetControlCount(); ++i)
         if (UIBaseControl* control = form->GetControl(i)) control->SetVisible(false, false, false);
 }
@@ -110,7 +110,7 @@ void UpdatePages(UIForm* form, PageShow& pages, float dt)
         SwitchScreen(form, kFormCampaignMenu);
         return;
     }
-    KeepDemoAlive(dt);
+    KeepDemoAlive(Screens(form), dt);
 }
 }  // namespace
 
@@ -175,7 +175,7 @@ void BindStory(UIForm* form)
 
 void AchievementsShow(UIForm* form)
 {
-    const DFGame* game = RunningShell();
+    const DFGame* game = Screens(form).shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     for (int i = 0; i < kAchievementCount; ++i)
         if (UIBaseControl* button = form->FindControlF("bnAchieve%.2d", i + 1))
@@ -188,7 +188,7 @@ void ShowAchievementText(UIForm* form, int achievement)
 {
     UILabel* name = FindLabel(form, "lbName");
     UILabel* description = FindLabel(form, "lbDescription");
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     if (!name || !description || !game || achievement < 0 || achievement >= kAchievementCount) return;
     name->SetText(game->GetAchieveString(achievement).c_str());
     description->SetText(game->GetAchieveSubString(achievement).c_str());
@@ -235,16 +235,17 @@ void ToggleFullscreenCheckBox(UIForm* form, UIBaseControl*)
 {
     g_fullscreenTick = !g_fullscreenTick;
     if (UIBaseControl* tick = form->FindControl("pcFullscreen")) tick->SetVisible(g_fullscreenTick, true, true);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 bool IsFullscreenTicked() { return g_fullscreenTick; }
 
 void ApplyVideoOptions(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     const GameWindowHooks& window = Window();
     const UIListBox* list = DisplayList(form);
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     if (list && list->GetSelectedIndex() >= 0 && game && window.supportedLayout && window.changeWindowSize) {
         window.changeWindowSize(window.supportedLayout(list->GetSelectedIndex()), g_fullscreenTick, true);
         // What the window really took, which may differ from what was asked.
@@ -252,30 +253,30 @@ void ApplyVideoOptions(UIForm* form, UIBaseControl*)
         if (window.isFullscreen) settings.fullscreen = window.isFullscreen() ? 1 : 0;
         if (window.layoutIndex) settings.layoutSize = window.layoutIndex();
     }
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void OptionsAudioShow(UIForm* form)
 {
-    if (DFGame* game = RunningShell()) {
+    if (DFGame* game = Screens(form).shell) {
         SetSlider(form, "slSound", game->GetSettings().soundVolume);
         SetSlider(form, "slMusic", game->GetSettings().musicVolume);
     }
     RevealScreenLabels(form);
 }
 
-void SoundSliderChanged(UIForm*, UIBaseControl* control)
+void SoundSliderChanged(UIForm* form, UIBaseControl* control)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const float v = SliderVolume(control);
     if (v < 0.0f || !game) return;
     game->SetSoundVolume(v);
     game->GetSettings().soundVolume = v;
 }
 
-void PlayTestSound(UIForm*, UIBaseControl*)
+void PlayTestSound(UIForm* form, UIBaseControl*)
 {
-    if (DFGame* game = RunningShell()) game->PlayNextTestSound(g_testSound);
+    if (DFGame* game = Screens(form).shell) game->PlayNextTestSound(g_testSound);
 }
 
 void CreditsShow(UIForm* form) { StartPages(form, g_credits); }
@@ -283,9 +284,9 @@ void CreditsUpdate(UIForm* form, float dt) { UpdatePages(form, g_credits, dt); }
 void StoryShow(UIForm* form) { StartPages(form, g_story); }
 void StoryUpdate(UIForm* form, float dt) { UpdatePages(form, g_story, dt); }
 
-void KeepDemoAlive(float dt)
+void KeepDemoAlive(const ScreenContext& screens, float dt)
 {
-    DFWorld* world = RunningWorld();
+    DFWorld* world = screens.world;
     if (!world) return;
     if (DFLevel* level = world->GetLevel();
         level && level->IsRunning() && level->GetPosition() >= level->GetOrderCount())

@@ -5,6 +5,7 @@
 
 class UIBaseControl;
 class UIForm;
+struct ScreenContext;
 
 void BindAchievements(UIForm* form);
 void BindOptionsVideo(UIForm* form);
@@ -41,4 +42,4 @@ void StoryUpdate(UIForm* form, float dt);
 // Keeps the demo behind the pages going: its level loops at difficulty 4,
 // lives and bombs stay at 2 or more, and a lost ship comes back on
 // autopilot after 2 s.
-void KeepDemoAlive(float dt);
+void KeepDemoAlive(const ScreenContext& screens, float dt);

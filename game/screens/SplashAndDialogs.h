@@ -5,6 +5,7 @@
 
 class UIBaseControl;
 class UIForm;
+struct ScreenContext;
 
 // The splash: the logo for 5 s, three attract demos of 3 s each played in
 // the live world, the title for 5 s, then profile creation (no profiles yet)
@@ -30,7 +31,7 @@ void PlayHoverSound(UIForm* form, UIBaseControl* control);
 
 // Asks whether to quit (uiDlgYesNo): a game being played pauses while the
 // question stands; "Yes" ends the program through its normal shutdown.
-void ShowQuitPrompt();
+void ShowQuitPrompt(const ScreenContext& screens);
 
 // The pending question of uiDlgYesNo and the pending message of uiDlgOK: a
 // screen fills the whole record, then shows the dialog modal.
@@ -57,7 +58,7 @@ void SaveGameAndExit(UIForm* dialog);
 // The pause screen's exit: the message whose OK saves and leaves, shown after
 // half a second. Quitting the program before it is answered saves the game
 // all the same.
-void AskSaveAndExit();
+void AskSaveAndExit(const ScreenContext& screens);
 // Delete-profile question: "Yes" deletes the profile of the request's
 // argument; both go back to the profile list (or to creation when no
 // profile is left) after half a second.

@@ -100,8 +100,8 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
 {
     StartPlay();
     ClearStatusMessages();
-    ShowStatusMessage(kStatusGameOver, 3.0f);
-    ShowStatusMessage(kStatusExtraLife, 1.0f);
+    ShowStatusMessage(Context(), kStatusGameOver, 3.0f);
+    ShowStatusMessage(Context(), kStatusExtraLife, 1.0f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
     RevealStatus();
     // Right after the reveal the label holds the whole duration as its alpha.
@@ -124,13 +124,13 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
     // A long level name is cut to the buffer; an unknown index is empty.
     World().GetLevel()->name = std::string(300, 'n').c_str();
     char text[256];
-    FormatStatusMessage(kStatusLevelName, text);
+    FormatStatusMessage(Context(), kStatusLevelName, text);
     EXPECT_EQ(std::string(text), std::string(255, 'n'));
     for (int index : {-1, int(kStatusMessageCount), 12}) {
-        FormatStatusMessage(index, text);
+        FormatStatusMessage(Context(), index, text);
         EXPECT_STREQ(text, "") << index;
     }
-    ShowStatusMessage(kStatusMessageCount + 3, 1.0f);
+    ShowStatusMessage(Context(), kStatusMessageCount + 3, 1.0f);
     EXPECT_EQ(Status()->GetText(), "");
 }
 
@@ -414,10 +414,10 @@ TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
 
     ann.SetChallengeBest(8000);
     World().score = 3000;
-    RecordChallengeBest();
+    RecordChallengeBest(Context());
     EXPECT_EQ(ann.GetChallengeBest(), 8000);
     World().score = 9000;
-    RecordChallengeBest();
+    RecordChallengeBest(Context());
     EXPECT_EQ(ann.GetChallengeBest(), 9000);
 }
 
@@ -595,7 +595,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 {
     StartPlay();
     UIForm* dialog = Form(kFormDlgYesNo);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     EXPECT_TRUE(dialog->IsVisible());
     EXPECT_TRUE(dialog->IsModal());
     EXPECT_EQ(static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText(), "Quit Vantrel?");
@@ -613,7 +613,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 
     Form(kFormDlgPause)->Show(true, true, true);
     World().SetPaused(true);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     YesNoDialogNo(dialog, nullptr);
     EXPECT_TRUE(World().paused);
     EXPECT_TRUE(g_PhysicsWorld->IsPaused());
@@ -622,7 +622,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 
     Form(kFormInGame)->Show(false, false, true);
     ASSERT_FALSE(Shell().IsPlaying());
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     EXPECT_FALSE(World().paused);
     YesNoDialogNo(dialog, nullptr);
     EXPECT_FALSE(World().paused);
@@ -700,7 +700,7 @@ TEST_F(ScreensTest, AQuestionKeepsTheKeysAndEscapeAnswersNo)
     StartPlay();
     UIForm* question = Form(kFormDlgYesNo);
     UIForm* pause = Form(kFormDlgPause);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     for (int i = 0; i < 30; ++i) Step();
     Step(Key(KEY_SPACE));
     Step();
@@ -732,7 +732,7 @@ TEST_F(ScreensTest, AMessageThatComesDueUnderAQuestionWaitsForTheAnswer)
     for (int i = 0; i < 40; ++i) Step();
     Click(Control(kFormDlgPause, "lbExit"));
     ASSERT_EQ(g_OkRequest.onOk, SaveGameAndExit);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     UIForm* question = Form(kFormDlgYesNo);
     UIForm* message = Form(kFormDlgOK);
     for (int i = 0; i < 60; ++i) Step();
@@ -780,7 +780,7 @@ TEST_F(ScreensTest, QuittingBeforeTheSaveMessageIsAnsweredStillSavesTheGame)
         PauseExit(Form(kFormDlgPause), nullptr);
         for (int i = 0; i < wait; ++i) Step();
         EXPECT_EQ(Form(kFormDlgOK)->IsVisible(), wait > 0);
-        ShowQuitPrompt();
+        ShowQuitPrompt(Context());
         QuitYes(Form(kFormDlgYesNo));
         ASSERT_NE(ann.GetSnapshot(), nullptr);
         EXPECT_EQ(ann.GetSavedMode(), 0);
