@@ -28,12 +28,12 @@ bool WriteGameInProgress(MemoryFile& file)
 TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
 {
     g_gameUnderConstruction = this;
-    game = std::make_unique<DFGame>(kScreenFormBinders);
-    screens.shell = game.get();
-    AttachScreenForms(*game, screens);
+    ScreenContext& context = screens.Context();
+    game = std::make_unique<DFGame>([&context](int index, UIForm* form) { BindScreenForm(index, form, context); });
+    context.shell = game.get();
     game->SetGameInProgressWriter(WriteGameInProgress);
     world = std::make_unique<DFWorld>(game.get(), g_SceneHost ? g_SceneHost->GetScene() : nullptr);
-    screens.world = world.get();
+    context.world = world.get();
     world->SetEventListener(ShowWorldEvent);
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
     g_gameUnderConstruction = nullptr;
@@ -50,14 +50,15 @@ TestDriftfold::~TestDriftfold()
     done(TeardownStep::kSaved);
     if (world) world->ClearEntities();
     done(TeardownStep::kEntitiesCleared);
-    screens.shell = nullptr;
+    ScreenContext& context = screens.Context();
+    context.shell = nullptr;
     game.reset();
     done(TeardownStep::kShellDeleted);
-    screens.world = nullptr;
+    context.world = nullptr;
     world.reset();
     done(TeardownStep::kWorldDeleted);
     // The forms outlive the game: their callbacks find no game from now on.
-    DetachScreenForms(screens);
+    DetachScreenForms(context);
     if (g_gameUnderConstruction == this) g_gameUnderConstruction = nullptr;
 }
 

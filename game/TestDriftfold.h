@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "game/screens/ScreenSupport.h"
+#include "game/screens/GameScreens.h"
 #include "scene/TestEditor.h"
 
 class DFGame;
@@ -34,8 +34,9 @@ public:
 
     DFWorld* GetWorld() const { return world.get(); }
     DFGame* GetGame() const { return game.get(); }
-    // What the screens work on: this game's shell and world.
-    const ScreenContext& GetScreens() const { return screens; }
+    // What the screens work on and keep: this game's shell and world, and
+    // the screens' state.
+    const ScreenContext& GetScreens() const { return screens.Context(); }
 
     // The teardown's steps, in their order.
     enum class TeardownStep { kSaved, kEntitiesCleared, kShellDeleted, kWorldDeleted };
@@ -43,9 +44,9 @@ public:
     static void SetTeardownObserver(void (*observer)(const TestDriftfold& game, TeardownStep step));
 
 private:
+    GameScreens screens;  // outlives the shell and the world, whose teardown may use it
     std::unique_ptr<DFWorld> world;
     std::unique_ptr<DFGame> game;
-    ScreenContext screens;
 };
 
 // The running game: the host's test mode when it is the game, else null (no

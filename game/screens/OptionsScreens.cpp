@@ -33,19 +33,6 @@ constexpr float kDemoRespawnDelay = 2.0f;
 bool g_fullscreenTick = false;
 int g_testSound = 0;
 
-// The pages of the credits or the story: control group n is page n. The
-// first shows when the clock passes the period from its start value.
-struct PageShow {
-    float start;
-    float period;
-    int lastPage;
-    bool lastHidesFirst;
-    float clock = 0.0f;
-    int page = 0;
-};
-PageShow g_credits{6.0f, 7.0f, 7, true};
-PageShow g_story{12.0f, 13.0f, 5, false};
-
 void GoTo(UIForm* form, int target)
 {
     SwitchScreen(form, target);
@@ -279,10 +266,25 @@ void PlayTestSound(UIForm* form, UIBaseControl*)
     if (DFGame* game = Screens(form).shell) game->PlayNextTestSound(g_testSound);
 }
 
-void CreditsShow(UIForm* form) { StartPages(form, g_credits); }
-void CreditsUpdate(UIForm* form, float dt) { UpdatePages(form, g_credits, dt); }
-void StoryShow(UIForm* form) { StartPages(form, g_story); }
-void StoryUpdate(UIForm* form, float dt) { UpdatePages(form, g_story, dt); }
+void CreditsShow(UIForm* form)
+{
+    if (PageShow* pages = Screens(form).credits) StartPages(form, *pages);
+}
+
+void CreditsUpdate(UIForm* form, float dt)
+{
+    if (PageShow* pages = Screens(form).credits) UpdatePages(form, *pages, dt);
+}
+
+void StoryShow(UIForm* form)
+{
+    if (PageShow* pages = Screens(form).story) StartPages(form, *pages);
+}
+
+void StoryUpdate(UIForm* form, float dt)
+{
+    if (PageShow* pages = Screens(form).story) UpdatePages(form, *pages, dt);
+}
 
 void KeepDemoAlive(const ScreenContext& screens, float dt)
 {

@@ -7,6 +7,20 @@ class UIBaseControl;
 class UIForm;
 struct ScreenContext;
 
+// The pages of the credits or the story: control group n is page n. The
+// first shows when the clock passes the period from its start value. The
+// game's screen set owns one of each.
+struct PageShow {
+    float start;
+    float period;
+    int lastPage;
+    bool lastHidesFirst;
+    float clock = 0.0f;
+    int page = 0;
+};
+inline constexpr PageShow kCreditsPages{6.0f, 7.0f, 7, true};
+inline constexpr PageShow kStoryPages{12.0f, 13.0f, 5, false};
+
 void BindAchievements(UIForm* form);
 void BindOptionsVideo(UIForm* form);
 void BindOptionsAudio(UIForm* form);

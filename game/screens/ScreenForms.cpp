@@ -9,16 +9,18 @@
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 
-const DFGame::FormBinder kScreenFormBinders[kFormCount] = {
+const ScreenFormBinder kScreenFormBinders[kFormCount] = {
     BindSplashScreen, BindMainMenu,     BindProfileCreate,  BindProfileSelect, BindAchievements,
     BindOptionsVideo, BindOptionsAudio, BindOptionsCredits, BindCampaignMenu,  BindChallengeMenu,
     BindControls,     BindDlgPause,     BindInGame,         BindPostCampaign,  BindPostChallenge,
     BindJITT,         BindCredits,      BindStory,          BindDlgOK,         BindDlgYesNo,
 };
 
-void AttachScreenForms(const DFGame& shell, const ScreenContext& screens)
+void BindScreenForm(int index, UIForm* form, const ScreenContext& screens)
 {
-    for (int i = 0; i < kFormCount; ++i) AttachScreens(shell.GetForm(i), &screens);
+    if (index < 0 || index >= kFormCount) return;
+    AttachScreens(form, &screens);
+    kScreenFormBinders[index](form);
 }
 
 void DetachScreenForms(const ScreenContext& screens)

@@ -6,17 +6,25 @@
 
 class DFGame;
 class DFWorld;
+struct HudState;
+struct PageShow;
+struct SplashState;
 class UIForm;
 class UILabel;
 class UIPicture;
 class UIBaseControl;
 
-// What the screens work on: the game at game/'s root owns one and hands it
-// to the screen forms as it binds them. The shell is set once it is built,
-// the world once it is built; each is null again as it is taken down.
+// What the screens work on and keep: the game at game/'s root owns one and
+// hands it to the screen forms as it binds them. The shell is set once it is
+// built, the world once it is built; each is null again as it is taken down.
+// The screens' state lives as long as the game (GameScreens).
 struct ScreenContext {
     DFGame* shell = nullptr;
     DFWorld* world = nullptr;
+    HudState* hud = nullptr;
+    SplashState* splash = nullptr;
+    PageShow* credits = nullptr;
+    PageShow* story = nullptr;
 };
 // The context the form was bound with; an empty one (no shell, no world) for
 // a form no game bound, or none.

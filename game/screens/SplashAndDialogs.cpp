@@ -24,8 +24,6 @@ YesNoRequest g_YesNoRequest;
 OkRequest g_OkRequest;
 
 namespace {
-// The splash's timeline: the logo, three demos, the title, then the hand-over.
-enum SplashStage : int { kStageLogo = 0, kStageDemos = 1, kStageTitle = 2, kStageFinished = 3 };
 constexpr float kLogoSeconds = 5.0f;
 constexpr float kDemoSeconds = 3.0f;
 constexpr float kTitleSeconds = 5.0f;
@@ -46,17 +44,6 @@ constexpr int kProfileDamagedMessage = 6;
 constexpr int kCannotSaveMessage = 7;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
-
-struct SplashState {
-    UIPicture* overlay = nullptr;
-    UIPicture* logo = nullptr;
-    UIPicture* publisher = nullptr;
-    UILabel* title = nullptr;
-    float timer = 0.0f;
-    int stage = kStageLogo;
-    int step = 0;
-};
-SplashState g_splash;
 
 void PlayDialogSound(const ScreenContext& screens, int index, float cooldown)
 {
@@ -110,7 +97,7 @@ void LeaveSplash(UIForm* form, bool resetWorld)
         next->ShowDelayed(true, kHandOverDelay, false, false);
     }
     if (resetWorld) ResetWorldForMenus(screens);
-    g_splash.stage = kStageFinished;
+    if (SplashState* splash = Screens(form).splash) splash->stage = kStageFinished;
 }
 
 void LoadAttractDemo(const ScreenContext& screens, int number)
@@ -129,7 +116,8 @@ void SetVisibleIf(UIBaseControl* control, bool show, bool withEffects)
 void AdvanceSplash(UIForm* form)
 {
     const ScreenContext& screens = Screens(form);
-    SplashState& s = g_splash;
+    if (!screens.splash) return;
+    SplashState& s = *screens.splash;
     switch (s.stage) {
     case kStageLogo:
         if (s.overlay) {
@@ -159,24 +147,28 @@ void AdvanceSplash(UIForm* form)
 
 void BindSplashScreen(UIForm* form)
 {
-    g_splash = SplashState();
+    SplashState* splash = Screens(form).splash;
+    if (splash) *splash = SplashState();
     if (!form) return;
     form->SetCallback(SplashScreenShow, kUIFormShown);
     form->SetUpdateCallback(SplashScreenUpdate, kUIFormPerFrame);
-    g_splash.overlay = FindPicture(form, "pcOverlay");
-    g_splash.logo = FindPicture(form, "pcLogo");
-    g_splash.publisher = FindPicture(form, "pcPublisher");
-    g_splash.title = FindLabel(form, "lbTitle");
+    if (!splash) return;
+    splash->overlay = FindPicture(form, "pcOverlay");
+    splash->logo = FindPicture(form, "pcLogo");
+    splash->publisher = FindPicture(form, "pcPublisher");
+    splash->title = FindLabel(form, "lbTitle");
 }
 
-void SplashScreenShow(UIForm*)
+void SplashScreenShow(UIForm* form)
 {
-    SetVisibleIf(g_splash.overlay, false, false);
-    SetVisibleIf(g_splash.title, false, false);
-    SetVisibleIf(g_splash.publisher, false, false);
-    g_splash.timer = 0.0f;
-    g_splash.stage = kStageLogo;
-    g_splash.step = 0;
+    if (SplashState* splash = Screens(form).splash) {
+        SetVisibleIf(splash->overlay, false, false);
+        SetVisibleIf(splash->title, false, false);
+        SetVisibleIf(splash->publisher, false, false);
+        splash->timer = 0.0f;
+        splash->stage = kStageLogo;
+        splash->step = 0;
+    }
     if (g_MusicPlayer) {
         g_MusicPlayer->SetGroup(kMenuMusic);
         g_MusicPlayer->Next(0.0f);
@@ -185,7 +177,8 @@ void SplashScreenShow(UIForm*)
 
 void SplashScreenUpdate(UIForm* form, float dt)
 {
-    SplashState& s = g_splash;
+    if (!Screens(form).splash) return;
+    SplashState& s = *Screens(form).splash;
     s.timer += dt;
     // One stage a frame at most; the timer keeps what is over.
     bool advance = false;

@@ -5,7 +5,23 @@
 
 class UIBaseControl;
 class UIForm;
+class UILabel;
+class UIPicture;
 struct ScreenContext;
+
+// The splash's timeline: the logo, three demos, the title, then the hand-over.
+enum SplashStage : int { kStageLogo = 0, kStageDemos = 1, kStageTitle = 2, kStageFinished = 3 };
+// The splash's state in one game: its pictures and where the timeline is.
+// The game's screen set owns it.
+struct SplashState {
+    UIPicture* overlay = nullptr;
+    UIPicture* logo = nullptr;
+    UIPicture* publisher = nullptr;
+    UILabel* title = nullptr;
+    float timer = 0.0f;
+    int stage = kStageLogo;
+    int step = 0;
+};
 
 // The splash: the logo for 5 s, three attract demos of 3 s each played in
 // the live world, the title for 5 s, then profile creation (no profiles yet)

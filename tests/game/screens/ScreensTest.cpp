@@ -99,7 +99,7 @@ protected:
 TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
 {
     StartPlay();
-    ClearStatusMessages();
+    ClearStatusMessages(Context());
     ShowStatusMessage(Context(), kStatusGameOver, 3.0f);
     ShowStatusMessage(Context(), kStatusExtraLife, 1.0f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
@@ -109,16 +109,16 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
     Frames(120);
     EXPECT_NEAR(Status()->GetAlpha(), 1.0f, 0.02f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
-    EXPECT_EQ(GetStatusMessageQueue().size(), 2u);
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud).size(), 2u);
     Frames(59);
     EXPECT_NEAR(Status()->GetAlpha(), 0.0f, 0.02f);
     Frames(2);
     // The second message now shows, from its start.
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusExtraLife});
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud), std::vector<int>{kStatusExtraLife});
     EXPECT_EQ(Status()->GetText(), "EXTRA LIFE");
     RevealStatus();
     Frames(70);
-    EXPECT_TRUE(GetStatusMessageQueue().empty());
+    EXPECT_TRUE(GetStatusMessageQueue(*Context().hud).empty());
     EXPECT_EQ(Status()->GetAlpha(), 0.0f);
 
     // A long level name is cut to the buffer; an unknown index is empty.
