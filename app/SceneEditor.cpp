@@ -76,7 +76,7 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
         for (const std::string& label : CinematicsCommands::Labels())
             recorderCommands.push_back({label, [this, label] { cinematics->Run(label); }});
         editor->SetCinematicsCommands(std::move(recorderCommands));
-        SetLevelEditorHost({OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus});
+        levelEditor.host = {OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus};
     }
 }
 
@@ -216,9 +216,12 @@ void SceneEditor::EnterTest(bool enter)
         if (test) test->Start();
         SetPhysicsRunning(true);
         // The editor program edits the game's levels while it runs.
-        if (editor && test && g_UIFormManager)
-            levelEditorForm = g_UIFormManager->LoadForm(kLevelEditorForm, kEditorMediaFolder, nullptr, BindLevelEditor,
-                                                        true, false, true, true);
+        if (editor && test && g_UIFormManager) {
+            levelEditorForm = g_UIFormManager->LoadForm(kLevelEditorForm, kEditorMediaFolder, nullptr, nullptr, false,
+                                                        false, true, true);
+            BindLevelEditor(levelEditorForm, levelEditor);
+            if (levelEditorForm) levelEditorForm->Show(true, false, true);
+        }
     } else {
         SetPhysicsRunning(false);
         // The game may have left a scene of its own current, which goes with

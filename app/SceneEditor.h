@@ -14,6 +14,7 @@
 #include "editor/EditorTools.h"
 #include "editor/base/EditorHost.h"
 #include "editor/recorder/CinematicsCommands.h"
+#include "game/leveleditor/LevelEditor.h"
 
 class MediaArchive;
 class RenderObject;
@@ -116,6 +117,8 @@ public:
     // Editor mode, while the game runs: the level editor's form (F2 shows it
     // again after it was closed); null otherwise.
     UIForm* GetLevelEditorForm() const { return levelEditorForm; }
+    // The level editor's state, which its form's handlers share.
+    const LevelEditorState& GetLevelEditor() const { return levelEditor; }
 
 private:
     bool gameMode;
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<EditorTools> editor;
     std::unique_ptr<CinematicsCommands> cinematics;
     UIForm* levelEditorForm = nullptr;  // owned by the form manager
+    LevelEditorState levelEditor;
     int16_t wireframe = 0;
     int view = kViewPerspective;
     D3DXVECTOR3 viewPositions[kEditorViewCount];

@@ -83,8 +83,8 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
-            if (GetRunningGame()) {
-                ShowQuitPrompt();
+            if (const TestDriftfold* game = GetRunningGame()) {
+                ShowQuitPrompt(game->GetScreens());
                 return 0;
             }
         }

@@ -168,7 +168,8 @@ public:
         seenId = world.nextId;
         // The display announces something every two seconds, as extra lives,
         // bombs and upgrades do in play; its queue runs them one by one.
-        if (tick % 120 == 0) ShowStatusMessage(kStatusExtraLife + (tick / 120) % 3, 1.0f);
+        if (tick % 120 == 0)
+            ShowStatusMessage(GetRunningGame()->GetScreens(), kStatusExtraLife + (tick / 120) % 3, 1.0f);
     }
     int created = 0;
 

@@ -14,22 +14,11 @@ namespace {
 TestDriftfold* g_gameUnderConstruction = nullptr;
 void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
 
-DFGame* RunningGameShell()
-{
-    const TestDriftfold* running = GetRunningGame();
-    return running ? running->GetGame() : nullptr;
-}
-
-DFWorld* RunningGameWorld()
-{
-    const TestDriftfold* running = GetRunningGame();
-    return running ? running->GetWorld() : nullptr;
-}
-
 // The running game's world, when a game is in progress in it.
 bool WriteGameInProgress(MemoryFile& file)
 {
-    DFWorld* world = RunningGameWorld();
+    const TestDriftfold* running = GetRunningGame();
+    DFWorld* world = running ? running->GetWorld() : nullptr;
     if (!world || !world->IsGameInProgress()) return false;
     world->SaveState(&file);
     return true;
@@ -39,10 +28,12 @@ bool WriteGameInProgress(MemoryFile& file)
 TestDriftfold::TestDriftfold() : TestEditor(kTestKindGame)
 {
     g_gameUnderConstruction = this;
-    SetRunningGameLookup({RunningGameShell, RunningGameWorld});
-    game = std::make_unique<DFGame>(kScreenFormBinders);
+    ScreenContext& context = screens.Context();
+    game = std::make_unique<DFGame>([&context](int index, UIForm* form) { BindScreenForm(index, form, context); });
+    context.shell = game.get();
     game->SetGameInProgressWriter(WriteGameInProgress);
     world = std::make_unique<DFWorld>(game.get(), g_SceneHost ? g_SceneHost->GetScene() : nullptr);
+    context.world = world.get();
     world->SetEventListener(ShowWorldEvent);
     if (g_PhysicsWorld) g_PhysicsWorld->SetGravity(0.0f);
     g_gameUnderConstruction = nullptr;
@@ -59,10 +50,15 @@ TestDriftfold::~TestDriftfold()
     done(TeardownStep::kSaved);
     if (world) world->ClearEntities();
     done(TeardownStep::kEntitiesCleared);
+    ScreenContext& context = screens.Context();
+    context.shell = nullptr;
     game.reset();
     done(TeardownStep::kShellDeleted);
+    context.world = nullptr;
     world.reset();
     done(TeardownStep::kWorldDeleted);
+    // The forms outlive the game: their callbacks find no game from now on.
+    DetachScreenForms(context);
     if (g_gameUnderConstruction == this) g_gameUnderConstruction = nullptr;
 }
 

@@ -1,11 +1,13 @@
 // TestDriftfold: the game as the scene host's test mode (kind 2). It builds
-// the game shell, then the world, forwards the host's update and drawing to
-// them, and at the end saves and takes both down in a safe order. Game code
-// and the program shell reach it through GetRunningGame().
+// the game shell, then the world, hands both to the screens it binds,
+// forwards the host's update and drawing to them, and at the end saves and
+// takes both down in a safe order. The program shell reaches it through
+// GetRunningGame().
 #pragma once
 
 #include <memory>
 
+#include "game/screens/GameScreens.h"
 #include "scene/TestEditor.h"
 
 class DFGame;
@@ -32,6 +34,9 @@ public:
 
     DFWorld* GetWorld() const { return world.get(); }
     DFGame* GetGame() const { return game.get(); }
+    // What the screens work on and keep: this game's shell and world, and
+    // the screens' state.
+    const ScreenContext& GetScreens() const { return screens.Context(); }
 
     // The teardown's steps, in their order.
     enum class TeardownStep { kSaved, kEntitiesCleared, kShellDeleted, kWorldDeleted };
@@ -39,6 +44,7 @@ public:
     static void SetTeardownObserver(void (*observer)(const TestDriftfold& game, TeardownStep step));
 
 private:
+    GameScreens screens;  // outlives the shell and the world, whose teardown may use it
     std::unique_ptr<DFWorld> world;
     std::unique_ptr<DFGame> game;
 };

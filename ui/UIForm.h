@@ -129,6 +129,9 @@ public:
     void SetControlExitCallback(UIFormControlHook hook) { controlExitHook = hook; }
     UIFormControlHook GetControlEnterCallback() const { return controlEnterHook; }
     UIFormControlHook GetControlExitCallback() const { return controlExitHook; }
+    // The owner's own pointer for its callbacks; the form never reads it.
+    void SetUserData(void* data) { userData = data; }
+    void* GetUserData() const { return userData; }
     void RaiseCallback(int type, float dt);
 
     // Showing, update and drawing (UIFormRuntime.cpp).
@@ -231,6 +234,7 @@ private:
     UIFormUpdateCallback updateCallback = nullptr;
     UIFormControlHook controlEnterHook = nullptr;
     UIFormControlHook controlExitHook = nullptr;
+    void* userData = nullptr;
     UIEffectSet* effectSet = nullptr;
     FilePath filePath;
 

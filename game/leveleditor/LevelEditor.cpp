@@ -34,25 +34,10 @@
 
 namespace {
 
-// The program's one editor: the form's handlers share it.
-struct EditorState {
-    int mode = kPanelNone;
-    bool recording = false;
-    int keyKind = 0;
-    float recordTime = 0.0f;
-    bool playing = false;
-    float shipTimer = 0.0f;
-    UISlider* progress = nullptr;
-    UIListBox* scripts = nullptr;
-    UIListBox* keys = nullptr;
-    UILabel* duration = nullptr;
-    UILabel* ambients = nullptr;
-    UILabel* enemies = nullptr;
-    UILabel* bosses = nullptr;
-    std::unique_ptr<DFScript> script;
-    LevelEditorHost host;
-};
-EditorState g_editor;
+LevelEditorState* EditorOf(const UIForm* form)
+{
+    return form ? static_cast<LevelEditorState*>(form->GetUserData()) : nullptr;
+}
 
 constexpr float kScriptPanelLift = 300.0f;
 constexpr float kShipRespawnDelay = 1.0f;
@@ -110,9 +95,9 @@ DFLevel* Level()
     return world ? world->GetLevel() : nullptr;
 }
 
-void ShowStatus(const char* text)
+void ShowStatus(LevelEditorState& editor, const char* text)
 {
-    if (g_editor.host.showStatus) g_editor.host.showStatus(text);
+    if (editor.host.showStatus) editor.host.showStatus(text);
 }
 
 // "%dm %ds" of whole seconds.
@@ -133,25 +118,25 @@ std::string InitialFolder()
 
 // The dialogs consume the clicks that opened them, confirmed or not. The
 // chosen path, or empty when cancelled.
-std::string AskOpen(const FileKind& kind)
+std::string AskOpen(LevelEditorState& editor, const FileKind& kind)
 {
     char path[kPathSize];
     std::snprintf(path, sizeof path, "%s", kind.defaultName);
     const std::string folder = InitialFolder();
-    const int chosen = g_editor.host.openFile ? g_editor.host.openFile(kind.filter, path, folder.c_str()) : 0;
+    const int chosen = editor.host.openFile ? editor.host.openFile(kind.filter, path, folder.c_str()) : 0;
     if (g_Mouse) {
         g_Mouse->Consume(0);
         g_Mouse->Consume(1);
     }
     return chosen ? std::string(path) : std::string();
 }
-std::string AskSave(const FileKind& kind)
+std::string AskSave(LevelEditorState& editor, const FileKind& kind)
 {
     char path[kPathSize];
     std::snprintf(path, sizeof path, "%s", kind.defaultName);
     const std::string folder = InitialFolder();
     const int chosen =
-        g_editor.host.saveFile ? g_editor.host.saveFile(kind.filter, path, folder.c_str(), kind.extension) : 0;
+        editor.host.saveFile ? editor.host.saveFile(kind.filter, path, folder.c_str(), kind.extension) : 0;
     if (g_Mouse) {
         g_Mouse->Consume(0);
         g_Mouse->Consume(1);
@@ -159,7 +144,7 @@ std::string AskSave(const FileKind& kind)
     return chosen ? std::string(path) : std::string();
 }
 
-void NewScript() { g_editor.script = std::make_unique<DFScript>(); }
+void NewScript(LevelEditorState& editor) { editor.script = std::make_unique<DFScript>(); }
 
 void ShowControls(UIForm* form, const char* const* names, size_t count, bool show)
 {
@@ -186,7 +171,10 @@ void ForEachScriptControl(UIForm* form, Fn fn)
 
 void OnLevelPanel(UIForm* form, UIBaseControl*)
 {
-    g_editor.mode = kPanelLevel;
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    editor.mode = kPanelLevel;
     ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(false, false, true); });
     ShowControls(form, kLevelPanel, true);
     LevelEditorRefreshLevel(form);
@@ -194,10 +182,13 @@ void OnLevelPanel(UIForm* form, UIBaseControl*)
 
 void OnScriptPanel(UIForm* form, UIBaseControl*)
 {
-    g_editor.mode = kPanelScript;
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    editor.mode = kPanelScript;
     ShowControls(form, kLevelPanel, false);
     ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(true, false, true); });
-    LevelEditorRefreshScript(form, g_editor.script.get());
+    LevelEditorRefreshScript(form, editor.script.get());
 }
 
 void OnBackground(UIForm* form, UIBaseControl*)
@@ -243,9 +234,12 @@ void SelectScript(UIForm* form, int row)
 
 void OnAddScript(UIForm* form, UIBaseControl*)
 {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
     DFLevel* level = Level();
     if (!level) return;
-    const std::string path = AskOpen(kScriptFiles);
+    const std::string path = AskOpen(editor, kScriptFiles);
     if (path.empty()) return;
     level->AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr));
     LevelEditorRefreshLevel(form);
@@ -297,46 +291,55 @@ void OnClose(UIForm* form, UIBaseControl*) { form->Show(false, false, false); }
 
 void OnNew(UIForm* form, UIBaseControl*)
 {
-    if (g_editor.mode == kPanelLevel) {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    if (editor.mode == kPanelLevel) {
         if (DFWorld* world = World()) world->SetLevel(new DFLevel());
         LevelEditorRefreshLevel(form);
-    } else if (g_editor.mode == kPanelScript) {
-        NewScript();
-        LevelEditorRefreshScript(form, g_editor.script.get());
+    } else if (editor.mode == kPanelScript) {
+        NewScript(editor);
+        LevelEditorRefreshScript(form, editor.script.get());
     }
 }
 
 void OnOpen(UIForm* form, UIBaseControl*)
 {
-    if (g_editor.mode == kPanelLevel) {
-        const std::string path = AskOpen(kLevelFiles);
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    if (editor.mode == kPanelLevel) {
+        const std::string path = AskOpen(editor, kLevelFiles);
         DFWorld* world = World();
         if (path.empty() || !world) return;
         world->SetLevel(new DFLevel(path.c_str(), kGameMediaFolder, GameArchive()));
         LevelEditorRefreshLevel(form);
         OnBackground(form, nullptr);
-    } else if (g_editor.mode == kPanelScript && g_editor.script) {
-        const std::string path = AskOpen(kScriptFiles);
+    } else if (editor.mode == kPanelScript && editor.script) {
+        const std::string path = AskOpen(editor, kScriptFiles);
         if (path.empty()) return;
         MemoryFile file(path.c_str());
         if (!file.HasData()) {
-            ShowStatus(("Cannot read " + path).c_str());
+            ShowStatus(editor, ("Cannot read " + path).c_str());
             return;
         }
-        g_editor.script->Load(file);
-        LevelEditorRefreshScript(form, g_editor.script.get());
+        editor.script->Load(file);
+        LevelEditorRefreshScript(form, editor.script.get());
     }
 }
 
-void OnSaveAs(UIForm*, UIBaseControl*)
+void OnSaveAs(UIForm* form, UIBaseControl*)
 {
-    const bool level = g_editor.mode == kPanelLevel;
-    if ((level && !Level()) || (!level && (g_editor.mode != kPanelScript || !g_editor.script))) return;
-    const std::string path = AskSave(level ? kLevelFiles : kScriptFiles);
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    const bool level = editor.mode == kPanelLevel;
+    if ((level && !Level()) || (!level && (editor.mode != kPanelScript || !editor.script))) return;
+    const std::string path = AskSave(editor, level ? kLevelFiles : kScriptFiles);
     if (path.empty()) return;
-    const bool saved = level ? Level()->Save(path.c_str()) : g_editor.script->Save(path.c_str());
+    const bool saved = level ? Level()->Save(path.c_str()) : editor.script->Save(path.c_str());
     // A failed save keeps the old file whole; the status line says so.
-    ShowStatus(((saved ? "Saved " : "Could not save ") + path).c_str());
+    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
 }
 
 void OnTest(UIForm* form, UIBaseControl*)
@@ -370,37 +373,46 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
     }
 }
 
-void OnPlay(UIForm*, UIBaseControl*)
+void OnPlay(UIForm* form, UIBaseControl*)
 {
-    if (g_editor.mode == kPanelLevel) {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->Restart();
-    } else if (g_editor.mode == kPanelScript && g_editor.script) {
-        g_editor.script->nextKey = 0;
-        g_editor.script->elapsed = 0.0f;
-        g_editor.playing = true;
+    } else if (editor.mode == kPanelScript && editor.script) {
+        editor.script->nextKey = 0;
+        editor.script->elapsed = 0.0f;
+        editor.playing = true;
     }
 }
 
-void OnPause(UIForm*, UIBaseControl*)
+void OnPause(UIForm* form, UIBaseControl*)
 {
-    if (g_editor.mode == kPanelLevel) {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->SetRunning(!level->IsRunning());
-    } else if (g_editor.mode == kPanelScript) {
-        g_editor.playing = false;
+    } else if (editor.mode == kPanelScript) {
+        editor.playing = false;
     }
 }
 
-void OnStop(UIForm*, UIBaseControl*)
+void OnStop(UIForm* form, UIBaseControl*)
 {
-    if (g_editor.mode == kPanelLevel) {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->SetRunning(false);
-    } else if (g_editor.mode == kPanelScript) {
-        if (g_editor.script) {
-            g_editor.script->nextKey = 0;
-            g_editor.script->elapsed = 0.0f;
+    } else if (editor.mode == kPanelScript) {
+        if (editor.script) {
+            editor.script->nextKey = 0;
+            editor.script->elapsed = 0.0f;
         }
-        g_editor.playing = false;
-        g_editor.recordTime = 0.0f;
+        editor.playing = false;
+        editor.recordTime = 0.0f;
     }
 }
 
@@ -408,38 +420,50 @@ void OnStop(UIForm*, UIBaseControl*)
 
 void OnDifficulty(UIForm* form, UIBaseControl*)
 {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
     auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox);
-    if (combo && g_editor.script) g_editor.script->difficulty = combo->GetSelectedIndex();
+    if (combo && editor.script) editor.script->difficulty = combo->GetSelectedIndex();
 }
 
-void OnReset(UIForm*, UIBaseControl*)
+void OnReset(UIForm* form, UIBaseControl*)
 {
-    DFScript* script = g_editor.script.get();
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    DFScript* script = editor.script.get();
     if (!script) return;
-    g_editor.recordTime = 0.0f;
+    editor.recordTime = 0.0f;
     script->keys.clear();
     script->asteroidKeys = script->enemyKeys = script->bossKeys = 0;
-    LevelEditorRefreshStats(script);
-    LevelEditorFillKeyList(script, g_editor.keys);
+    LevelEditorRefreshStats(editor, script);
+    LevelEditorFillKeyList(script, editor.keys);
 }
 
-void OnRecord(UIForm*, UIBaseControl* control)
+void OnRecord(UIForm* form, UIBaseControl* control)
 {
-    g_editor.recording = static_cast<UIButton*>(control)->GetState() != kUIButtonNormal;
-    if (g_editor.recording || !g_editor.script) return;
-    g_editor.script->duration = g_editor.recordTime;
-    LevelEditorRefreshStats(g_editor.script.get());
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    editor.recording = static_cast<UIButton*>(control)->GetState() != kUIButtonNormal;
+    if (editor.recording || !editor.script) return;
+    editor.script->duration = editor.recordTime;
+    LevelEditorRefreshStats(editor, editor.script.get());
 }
 
 // The kind buttons: the key type follows from the button's name.
-void OnKind(UIForm*, UIBaseControl* control)
+void OnKind(UIForm* form, UIBaseControl* control)
 {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
     const char* name = control->GetName().CStr();
     for (const KindButtons& kind : kKinds) {
         const size_t prefix = std::strlen(kind.format) - 2;  // without "%d"
         if (std::strncmp(name, kind.format, prefix) != 0) continue;
         const int n = std::atoi(name + prefix);
-        if (n >= 1 && n <= kind.count) g_editor.keyKind = kind.firstType + n - 1;
+        if (n >= 1 && n <= kind.count) editor.keyKind = kind.firstType + n - 1;
     }
 }
 
@@ -488,15 +512,10 @@ bool ClickedInField(const UIForm* form)
 
 }  // namespace
 
-void SetLevelEditorHost(const LevelEditorHost& host) { g_editor.host = host; }
-
-DFScript* GetLevelEditorScript() { return g_editor.script.get(); }
-int GetLevelEditorMode() { return g_editor.mode; }
-float GetLevelEditorRecordTime() { return g_editor.recordTime; }
-
-void BindLevelEditor(UIForm* form)
+void BindLevelEditor(UIForm* form, LevelEditorState& editor)
 {
     if (!form) return;
+    form->SetUserData(&editor);
     form->SetCallback(OnShown, kUIFormShown);
     form->SetCallback(OnHidden, kUIFormHidden);
     form->SetUpdateCallback(LevelEditorUpdate, kUIFormPerFrame);
@@ -513,15 +532,18 @@ void BindLevelEditor(UIForm* form)
 
 void LevelEditorShow(UIForm* form)
 {
-    NewScript();
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    NewScript(editor);
     if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
-    g_editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
-    g_editor.scripts = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
-    g_editor.keys = ControlOf<UIListBox>(form, "lsKeys", kUIListBox);
-    g_editor.duration = ControlOf<UILabel>(form, "lbDuration", kUILabel);
-    g_editor.ambients = ControlOf<UILabel>(form, "lbAmbients", kUILabel);
-    g_editor.enemies = ControlOf<UILabel>(form, "lbEnemies", kUILabel);
-    g_editor.bosses = ControlOf<UILabel>(form, "lbBosses", kUILabel);
+    editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
+    editor.scripts = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
+    editor.keys = ControlOf<UIListBox>(form, "lsKeys", kUIListBox);
+    editor.duration = ControlOf<UILabel>(form, "lbDuration", kUILabel);
+    editor.ambients = ControlOf<UILabel>(form, "lbAmbients", kUILabel);
+    editor.enemies = ControlOf<UILabel>(form, "lbEnemies", kUILabel);
+    editor.bosses = ControlOf<UILabel>(form, "lbBosses", kUILabel);
     DFWorld* world = World();
     if (world) {
         world->loadout = ShipLoadout::Init(true);
@@ -529,16 +551,19 @@ void LevelEditorShow(UIForm* form)
         world->timeScaleRamp = false;
         if (auto* time = ControlOf<UISlider>(form, "slTime", kUISlider)) time->SetValue(world->timeScale, false);
     }
-    if (g_editor.mode == kPanelLevel)
+    if (editor.mode == kPanelLevel)
         LevelEditorRefreshLevel(form);
-    else if (g_editor.mode == kPanelScript)
-        LevelEditorRefreshScript(form, g_editor.script.get());
+    else if (editor.mode == kPanelScript)
+        LevelEditorRefreshScript(form, editor.script.get());
 }
 
-void LevelEditorHide(UIForm*)
+void LevelEditorHide(UIForm* form)
 {
-    g_editor.script.reset();
-    g_editor.playing = false;
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
+    editor.script.reset();
+    editor.playing = false;
     if (DFWorld* world = World()) world->timeScaleRamp = true;
 }
 
@@ -569,23 +594,26 @@ void LevelEditorRefreshLevel(UIForm* form)
 
 void LevelEditorRefreshScript(UIForm* form, const DFScript* script)
 {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
     if (!form || !script) return;
     if (auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox)) combo->SetSelected(script->difficulty);
-    LevelEditorRefreshStats(script);
-    LevelEditorFillKeyList(script, g_editor.keys);
+    LevelEditorRefreshStats(editor, script);
+    LevelEditorFillKeyList(script, editor.keys);
 }
 
-void LevelEditorRefreshStats(const DFScript* script)
+void LevelEditorRefreshStats(LevelEditorState& editor, const DFScript* script)
 {
     if (!script) return;
-    if (g_editor.duration) {
+    if (editor.duration) {
         char text[32];
-        FormatMinutes(g_editor.playing ? g_editor.recordTime : script->duration, text, sizeof text);
-        g_editor.duration->SetText(text);
+        FormatMinutes(editor.playing ? editor.recordTime : script->duration, text, sizeof text);
+        editor.duration->SetText(text);
     }
-    if (g_editor.ambients) g_editor.ambients->SetInteger(script->asteroidKeys);
-    if (g_editor.enemies) g_editor.enemies->SetInteger(script->enemyKeys);
-    if (g_editor.bosses) g_editor.bosses->SetInteger(script->bossKeys);
+    if (editor.ambients) editor.ambients->SetInteger(script->asteroidKeys);
+    if (editor.enemies) editor.enemies->SetInteger(script->enemyKeys);
+    if (editor.bosses) editor.bosses->SetInteger(script->bossKeys);
 }
 
 void FormatScriptKeyRow(int type, float time, char* out, int size)
@@ -610,7 +638,7 @@ void LevelEditorFillKeyList(const DFScript* script, UIListBox* list)
     }
 }
 
-void LevelEditorPlaceKey(DFWorld* world, DFScript* script, bool record)
+void LevelEditorPlaceKey(LevelEditorState& editor, DFWorld* world, DFScript* script, bool record)
 {
     if (!world || !script || !g_Mouse || !g_CurrentCamera) return;
     const std::optional<PickCamera> pick = PickCameraOf(g_CurrentCamera);
@@ -618,35 +646,38 @@ void LevelEditorPlaceKey(DFWorld* world, DFScript* script, bool record)
     PlaneFromPointNormal(D3DXVECTOR3(0, 0, 0), D3DXVECTOR3(0, 1, 0), plane);
     D3DXVECTOR3 hit;
     if (!pick || !g_Mouse->PickOnPlane(*pick, plane, hit)) return;
-    const ScriptKey key{g_editor.keyKind, g_editor.recordTime, {hit.x, hit.z}};
+    const ScriptKey key{editor.keyKind, editor.recordTime, {hit.x, hit.z}};
     if (record) script->InsertKey(key);
     script->ExecuteKey(world, key);
 }
 
 void LevelEditorUpdate(UIForm* form, float dt)
 {
+    LevelEditorState* state = EditorOf(form);
+    if (!state) return;
+    LevelEditorState& editor = *state;
     DFWorld* world = World();
     if (!form || !world) return;
     DFLevel* level = world->GetLevel();
-    if (g_editor.mode == kPanelLevel && level && level->IsRunning()) {
-        if (g_editor.progress && level->GetDuration() != 0.0f)
-            g_editor.progress->SetValue(level->GetElapsed() / level->GetDuration(), false);
-        if (g_editor.scripts) g_editor.scripts->SetSelected(level->GetPosition());
+    if (editor.mode == kPanelLevel && level && level->IsRunning()) {
+        if (editor.progress && level->GetDuration() != 0.0f)
+            editor.progress->SetValue(level->GetElapsed() / level->GetDuration(), false);
+        if (editor.scripts) editor.scripts->SetSelected(level->GetPosition());
     }
-    DFScript* script = g_editor.script.get();
-    if (g_editor.mode == kPanelScript && script) {
-        if (g_editor.recording) {
-            g_editor.recordTime += dt * world->timeScale;
-            if (ClickedInField(form)) LevelEditorPlaceKey(world, script, true);
-            LevelEditorRefreshStats(script);
-            LevelEditorFillKeyList(script, g_editor.keys);
+    DFScript* script = editor.script.get();
+    if (editor.mode == kPanelScript && script) {
+        if (editor.recording) {
+            editor.recordTime += dt * world->timeScale;
+            if (ClickedInField(form)) LevelEditorPlaceKey(editor, world, script, true);
+            LevelEditorRefreshStats(editor, script);
+            LevelEditorFillKeyList(script, editor.keys);
         } else if (ClickedInField(form)) {
-            LevelEditorPlaceKey(world, script, false);
+            LevelEditorPlaceKey(editor, world, script, false);
         }
-        if (g_editor.playing) script->Update(world, dt);
-        if (g_editor.playing && !g_editor.recording && script->duration != 0.0f && g_editor.progress)
-            g_editor.progress->SetValue(script->elapsed / script->duration, false);
-        if (g_editor.keys) g_editor.keys->SetSelected(script->nextKey);
+        if (editor.playing) script->Update(world, dt);
+        if (editor.playing && !editor.recording && script->duration != 0.0f && editor.progress)
+            editor.progress->SetValue(script->elapsed / script->duration, false);
+        if (editor.keys) editor.keys->SetSelected(script->nextKey);
         // A focused slider takes the arrows itself.
         auto* time = ControlOf<UISlider>(form, "slTime", kUISlider);
         const bool free = time && g_Keyboard && form->GetFocusControl() != time;
@@ -659,9 +690,9 @@ void LevelEditorUpdate(UIForm* form, float dt)
         }
     }
     if (!world->GetShip()) {
-        g_editor.shipTimer += dt;
-        if (g_editor.shipTimer > kShipRespawnDelay) {
-            g_editor.shipTimer = 0.0f;
+        editor.shipTimer += dt;
+        if (editor.shipTimer > kShipRespawnDelay) {
+            editor.shipTimer = 0.0f;
             world->SpawnShip(false, false);
         }
     }

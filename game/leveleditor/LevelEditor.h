@@ -4,15 +4,21 @@
 // (name, hi-score, background, the list of its scripts); the script panel
 // edits one script of its own, recording keys with mouse clicks in the field
 // at a running record time and playing them back. The editor program loads
-// the form while the game runs; the game itself never does. The state is the
-// program's one editor, shared by every handler.
+// the form while the game runs; the game itself never does. The editor's
+// state belongs to whoever binds the form (the editor program), and every
+// handler of the form shares it.
 #pragma once
 
-class DFScript;
+#include <memory>
+
+#include "game/levels/DFScript.h"
+
 class DFWorld;
 class UIBaseControl;
 class UIForm;
+class UILabel;
 class UIListBox;
+class UISlider;
 
 // What the editor asks of the program that shows it: the file dialogs
 // (filter: pairs of description and pattern; path: 260 characters preset
@@ -24,11 +30,35 @@ struct LevelEditorHost {
     int (*saveFile)(const char* filter, char* path, const char* initialFolder, const char* defaultExtension) = nullptr;
     void (*showStatus)(const char* text) = nullptr;
 };
-void SetLevelEditorHost(const LevelEditorHost& host);
 
-// The form's bind function: every handler, and the script panel moved up
-// onto the level panel's place.
-void BindLevelEditor(UIForm* form);
+// The panel shown: 0 none yet, 1 the level, 2 the script.
+enum LevelEditorPanel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
+
+// One editor's state: the panel, the script panel's script (null while the
+// form is hidden), recording and playback, the controls it updates, and the
+// program it asks for files and the status line.
+struct LevelEditorState {
+    int mode = kPanelNone;  // a LevelEditorPanel
+    bool recording = false;
+    int keyKind = 0;
+    float recordTime = 0.0f;
+    bool playing = false;
+    float shipTimer = 0.0f;
+    UISlider* progress = nullptr;
+    UIListBox* scripts = nullptr;
+    UIListBox* keys = nullptr;
+    UILabel* duration = nullptr;
+    UILabel* ambients = nullptr;
+    UILabel* enemies = nullptr;
+    UILabel* bosses = nullptr;
+    std::unique_ptr<DFScript> script;
+    LevelEditorHost host;
+};
+
+// The form's bind function: the editor's state for every handler, the
+// handlers, and the script panel moved up onto the level panel's place. The
+// state outlives the form's use.
+void BindLevelEditor(UIForm* form, LevelEditorState& editor);
 // Shown: a fresh script, the level panel, a new ship with the full
 // autopilot loadout, and the world's speed ramp off so a slowed game stays
 // slow. Hidden: the script goes, the ramp is on again.
@@ -40,21 +70,12 @@ void LevelEditorUpdate(UIForm* form, float dt);
 
 void LevelEditorRefreshLevel(UIForm* form);
 void LevelEditorRefreshScript(UIForm* form, const DFScript* script);
-void LevelEditorRefreshStats(const DFScript* script);
+void LevelEditorRefreshStats(LevelEditorState& editor, const DFScript* script);
 void LevelEditorFillKeyList(const DFScript* script, UIListBox* list);
 // A key of the current kind at the record time where the cursor meets the
 // play plane: inserted in time order when recording, and spawned either way.
-void LevelEditorPlaceKey(DFWorld* world, DFScript* script, bool record);
+void LevelEditorPlaceKey(LevelEditorState& editor, DFWorld* world, DFScript* script, bool record);
 
 // The key list's row of a key: "A1 0.50" and so on; "UNKNOWN" for a type
 // no kind button places.
 void FormatScriptKeyRow(int type, float time, char* out, int size);
-
-// The level editor's panels.
-enum LevelEditorPanel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
-
-// For tests and the host: the script panel's script (null while hidden),
-// the panel shown (a LevelEditorPanel) and the record time.
-DFScript* GetLevelEditorScript();
-int GetLevelEditorMode();
-float GetLevelEditorRecordTime();

@@ -10,7 +10,6 @@
 #include "audio/MusicPlayer.h"
 #include "audio/StreamingSound.h"
 #include "core/FilePath.h"
-#include "physics/PhysicsWorld.h"
 
 #include "game/levels/DFLevel.h"
 #include "game/screens/ScreenSupport.h"
@@ -24,34 +23,18 @@
 #include "ui/UISlider.h"
 
 namespace {
-// The display exists once: its state is the program's, built before start-up.
-struct HudState {
-    std::vector<int> messages;  // the front one is on screen
-    std::vector<float> durations;  // parallel to messages
-    UILabel* statusLabel = nullptr;  // "lbStatus", found when uiInGame shows
-    float statusTimeLeft = 0.0f;
-    int blinkingLevel = -1;  // whose upgrade picture blinks; -1 none
-    float blinkPhase = 0.0f;
-    UIPicture* progressPicture = nullptr;  // "pcWeaponProgress", found when uiInGame shows
-    int64_t shownScore = -1;  // the score the progress bar shows; -1 redraws it
-    UILabel* populationLabel = nullptr;  // found at binding
-    UILabel* musicLabel = nullptr;  // found at binding
-    int shownTrack = -1;  // the track the music label last announced
-    int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
-    char musicText[256] = {};  // the title's own buffer: no allocation per frame
-};
-HudState g_hud;
 
 constexpr float kStatusRevealInterval = 0.05f;
 
-void ShowFrontMessage(int index, float seconds)
+void ShowFrontMessage(const ScreenContext& screens, int index, float seconds)
 {
+    HudState& hud = *screens.hud;
     char text[256];
-    FormatStatusMessage(index, text);
-    g_hud.statusLabel->SetText(text, false);
-    g_hud.statusLabel->StartReveal(kStatusRevealInterval);
-    g_hud.statusLabel->SetAlpha(1.0f);
-    g_hud.statusTimeLeft = seconds;
+    FormatStatusMessage(screens, index, text);
+    hud.statusLabel->SetText(text, false);
+    hud.statusLabel->StartReveal(kStatusRevealInterval);
+    hud.statusLabel->SetAlpha(1.0f);
+    hud.statusTimeLeft = seconds;
 }
 }  // namespace
 
@@ -65,15 +48,17 @@ constexpr float kTwoPi = 6.28318530718f;
 namespace {
 // The display's pointers name controls of one loaded uiInGame: they go with
 // it, so that a form loaded anew (another shell) never meets stale ones.
-void ForgetHudControls(UIForm*)
+void ForgetHudControls(UIForm* form)
 {
-    g_hud.statusLabel = nullptr;
-    g_hud.progressPicture = nullptr;
-    g_hud.populationLabel = nullptr;
-    g_hud.musicLabel = nullptr;
-    g_hud.blinkingLevel = -1;
-    g_hud.shownScore = -1;
-    g_hud.shownPopulation = -1;
+    HudState* hud = Screens(form).hud;
+    if (!hud) return;
+    hud->statusLabel = nullptr;
+    hud->progressPicture = nullptr;
+    hud->populationLabel = nullptr;
+    hud->musicLabel = nullptr;
+    hud->blinkingLevel = -1;
+    hud->shownScore = -1;
+    hud->shownPopulation = -1;
 }
 }  // namespace
 
@@ -87,8 +72,10 @@ void BindInGame(UIForm* form)
     form->SetUpdateCallback(InGameHudUpdate, kUIFormPerFrame);
     form->SetControlCallback("slMusicVolume", MusicVolumeChanged, kUIValueChanged);
     form->SetControlCallback("pcMusicNext", MusicNextClicked, kUIAction);
-    g_hud.populationLabel = FindLabel(form, "lbPopulation");
-    g_hud.musicLabel = FindLabel(form, "lbMusicLabel");
+    if (HudState* hud = Screens(form).hud) {
+        hud->populationLabel = FindLabel(form, "lbPopulation");
+        hud->musicLabel = FindLabel(form, "lbMusicLabel");
+    }
 }
 
 void BindDlgPause(UIForm* form)
@@ -102,18 +89,21 @@ void BindDlgPause(UIForm* form)
 
 void InGameShow(UIForm* form)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const bool challenge = game && game->GetGameMode() == kGameChallenge;
     form->SetGroupVisible(2, !challenge, !challenge);
     form->SetGroupVisible(3, challenge, challenge);
     form->SetFocus(nullptr);
-    g_hud.statusLabel = FindLabel(form, "lbStatus");
-    g_hud.progressPicture = FindPicture(form, "pcWeaponProgress");
-    g_hud.shownScore = -1;
-    g_hud.shownPopulation = -1;
-    g_hud.musicText[0] = '\0';
-    g_hud.blinkingLevel = -1;
-    g_hud.blinkPhase = 0.0f;
+    HudState* hud = Screens(form).hud;
+    if (hud) {
+        hud->statusLabel = FindLabel(form, "lbStatus");
+        hud->progressPicture = FindPicture(form, "pcWeaponProgress");
+        hud->shownScore = -1;
+        hud->shownPopulation = -1;
+        hud->musicText[0] = '\0';
+        hud->blinkingLevel = -1;
+        hud->blinkPhase = 0.0f;
+    }
     UpdateLivesDisplay(form);
     UpdateBombsDisplay(form);
     RefreshUpgradeDisplay(form);
@@ -127,16 +117,16 @@ void InGameShow(UIForm* form)
         g_MusicPlayer->SetShuffle(true);
         g_MusicPlayer->SetGroup(kPlayMusic);
         g_MusicPlayer->Next(kMusicFade);
-        if (g_hud.musicLabel) g_hud.musicLabel->SetVisible(false, false, true);
-        g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
+        if (hud && hud->musicLabel) hud->musicLabel->SetVisible(false, false, true);
+        if (hud) hud->shownTrack = g_MusicPlayer->GetCurrentIndex();
     }
 }
 
-void InGameHide(UIForm*)
+void InGameHide(UIForm* form)
 {
-    if (DFGame* game = RunningShell()) game->SetPlaying(false);
+    if (DFGame* game = Screens(form).shell) game->SetPlaying(false);
     // The track's title goes with the display, not after it.
-    if (g_hud.musicLabel) g_hud.musicLabel->ClearEffects();
+    if (HudState* hud = Screens(form).hud; hud && hud->musicLabel) hud->musicLabel->ClearEffects();
     if (g_MusicPlayer) {
         g_MusicPlayer->SetGroup(kMenuMusic);
         g_MusicPlayer->Next(kMusicFade);
@@ -145,28 +135,31 @@ void InGameHide(UIForm*)
 
 void InGameHudUpdate(UIForm* form, float dt)
 {
-    const DFWorld* world = RunningWorld();
-    UILabel* status = g_hud.statusLabel;
+    const ScreenContext& screens = Screens(form);
+    if (!screens.hud) return;
+    HudState& hud = *screens.hud;
+    const DFWorld* world = screens.world;
+    UILabel* status = hud.statusLabel;
     if (status && status->GetHiddenCount() == 0 && status->GetAlpha() != 0.0f) {
-        g_hud.statusTimeLeft -= dt;
-        if (g_hud.statusTimeLeft <= 0.0f) {
-            g_hud.statusTimeLeft = 0.0f;
-            if (!g_hud.messages.empty()) {
-                g_hud.messages.erase(g_hud.messages.begin());
-                g_hud.durations.erase(g_hud.durations.begin());
+        hud.statusTimeLeft -= dt;
+        if (hud.statusTimeLeft <= 0.0f) {
+            hud.statusTimeLeft = 0.0f;
+            if (!hud.messages.empty()) {
+                hud.messages.erase(hud.messages.begin());
+                hud.durations.erase(hud.durations.begin());
             }
-            if (!g_hud.messages.empty()) ShowFrontMessage(g_hud.messages.front(), g_hud.durations.front());
+            if (!hud.messages.empty()) ShowFrontMessage(screens, hud.messages.front(), hud.durations.front());
         }
         // The last second of each message fades it out.
-        status->SetAlpha(g_hud.statusTimeLeft);
+        status->SetAlpha(hud.statusTimeLeft);
     }
-    if (UIBaseControl* blinking = g_hud.blinkingLevel >= 0 ? UpgradePicture(form, g_hud.blinkingLevel) : nullptr) {
-        g_hud.blinkPhase += 3.0f * dt;
-        if (g_hud.blinkPhase >= kTwoPi) g_hud.blinkPhase -= kTwoPi;
-        blinking->SetAlpha(std::cos(g_hud.blinkPhase) * 0.375f + 0.625f);
+    if (UIBaseControl* blinking = hud.blinkingLevel >= 0 ? UpgradePicture(form, hud.blinkingLevel) : nullptr) {
+        hud.blinkPhase += 3.0f * dt;
+        if (hud.blinkPhase >= kTwoPi) hud.blinkPhase -= kTwoPi;
+        blinking->SetAlpha(std::cos(hud.blinkPhase) * 0.375f + 0.625f);
     }
-    if (g_hud.progressPicture && world && int64_t(world->score) != g_hud.shownScore) {
-        g_hud.shownScore = int64_t(world->score);
+    if (hud.progressPicture && world && int64_t(world->score) != hud.shownScore) {
+        hud.shownScore = int64_t(world->score);
         float f = 0.0f;
         if (world->upgradeLevel != 13) {
             // Unsigned differences, as the thresholds are.
@@ -175,37 +168,37 @@ void InGameHudUpdate(UIForm* form, float dt)
             f = span ? float(done) / float(span) : 1.0f;
         }
         if (f > 1.0f) f = 1.0f;
-        g_hud.progressPicture->SetFillDirection(1);
-        g_hud.progressPicture->SetFill(1.0f - f);
+        hud.progressPicture->SetFillDirection(1);
+        hud.progressPicture->SetFill(1.0f - f);
     }
     // Labels change only when their text does: a steady frame allocates nothing.
-    if (g_hud.populationLabel && world && world->hostileWeight != g_hud.shownPopulation) {
-        g_hud.shownPopulation = world->hostileWeight;
-        g_hud.populationLabel->SetInteger(world->hostileWeight);
+    if (hud.populationLabel && world && world->hostileWeight != hud.shownPopulation) {
+        hud.shownPopulation = world->hostileWeight;
+        hud.populationLabel->SetInteger(world->hostileWeight);
     }
     if (!g_MusicPlayer) return;
-    if (g_hud.musicLabel && g_hud.musicLabel->IsEffectKindRunning(1)) {
+    if (hud.musicLabel && hud.musicLabel->IsEffectKindRunning(1)) {
         StreamingSound* stream = g_MusicPlayer->GetStream();
         const int secs = stream ? int(stream->GetPosition()) : 0;
         const FilePath* track = g_MusicPlayer->GetTrack(g_MusicPlayer->GetCurrentIndex());
-        char text[sizeof g_hud.musicText];
+        char text[sizeof hud.musicText];
         std::snprintf(text, sizeof text, "%s [%d:%.2d]", track ? track->GetFileName() : "", secs / 60, secs % 60);
-        if (std::strcmp(text, g_hud.musicText) != 0) {
-            std::memcpy(g_hud.musicText, text, sizeof text);
-            g_hud.musicLabel->SetText(g_hud.musicText);
+        if (std::strcmp(text, hud.musicText) != 0) {
+            std::memcpy(hud.musicText, text, sizeof text);
+            hud.musicLabel->SetText(hud.musicText);
         }
     }
-    if (g_MusicPlayer->GetCurrentIndex() != g_hud.shownTrack) {
-        g_hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
+    if (g_MusicPlayer->GetCurrentIndex() != hud.shownTrack) {
+        hud.shownTrack = g_MusicPlayer->GetCurrentIndex();
         // Hiding plays the label's outro, during which the title shows; a
         // display on its way out announces nothing.
-        if (g_hud.musicLabel && form->GetState() != kUIHiding) g_hud.musicLabel->SetVisible(false, true, true);
+        if (hud.musicLabel && form->GetState() != kUIHiding) hud.musicLabel->SetVisible(false, true, true);
     }
 }
 
-void MusicVolumeChanged(UIForm*, UIBaseControl* control)
+void MusicVolumeChanged(UIForm* form, UIBaseControl* control)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const float v = SliderVolume(control);
     if (v < 0.0f || !game) return;
     if (g_MusicPlayer) g_MusicPlayer->SetVolume(v);
@@ -219,24 +212,19 @@ void MusicNextClicked(UIForm*, UIBaseControl*)
 
 void PauseResume(UIForm* form, UIBaseControl*)
 {
-    if (DFWorld* world = RunningWorld()) {
-        world->paused = false;
-        world->timeScale = 0.0f;
-    }
-    if (g_PhysicsWorld) {
-        g_PhysicsWorld->SetPaused(false);
-        g_PhysicsWorld->SetTimeScale(0.0f);
-    }
+    const ScreenContext& screens = Screens(form);
+    if (DFWorld* world = screens.world) world->Resume();
     form->Show(false, false, false);
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void PauseExit(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    if (UIForm* inGame = ShellForm(kFormInGame)) inGame->Show(false, false, false);
-    AskSaveAndExit();
-    PlayScreenSound();
+    if (UIForm* inGame = ShellForm(screens, kFormInGame)) inGame->Show(false, false, false);
+    AskSaveAndExit(screens);
+    PlayScreenSound(screens);
 }
 
 namespace {
@@ -269,18 +257,20 @@ UIBaseControl* UpgradePicture(UIForm* form, int level)
 
 void UpdateLivesDisplay(UIForm* form)
 {
-    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->lives, "pcLife%d", "lbLives");
+    if (const DFWorld* world = Screens(form).world) ShowCount(form, world->lives, "pcLife%d", "lbLives");
 }
 
 void UpdateBombsDisplay(UIForm* form)
 {
-    if (const DFWorld* world = RunningWorld()) ShowCount(form, world->bombs, "pcBomb%d", "lbBombs");
+    if (const DFWorld* world = Screens(form).world) ShowCount(form, world->bombs, "pcBomb%d", "lbBombs");
 }
 
 void RefreshUpgradeDisplay(UIForm* form)
 {
-    const DFWorld* world = RunningWorld();
-    if (!form || !world) return;
+    const ScreenContext& screens = Screens(form);
+    const DFWorld* world = screens.world;
+    if (!form || !world || !screens.hud) return;
+    HudState& hud = *screens.hud;
     const int level = world->upgradeLevel;
     UpdateUpgradeDisplay(form, level);
     for (int step = 0; step <= 12; ++step) {
@@ -289,53 +279,59 @@ void RefreshUpgradeDisplay(UIForm* form)
             picture->SetAlpha(1.0f);
         }
     }
-    g_hud.shownScore = -1;  // the progress bar is drawn anew
+    hud.shownScore = -1;  // the progress bar is drawn anew
 }
 
 void UpdateUpgradeDisplay(UIForm* form, int level)
 {
-    if (!form) return;
+    HudState* state = Screens(form).hud;
+    if (!form || !state) return;
+    HudState& hud = *state;
     // Kept as a level, not a control: the forms may be loaded anew.
-    auto blinking = [form] { return g_hud.blinkingLevel >= 0 ? UpgradePicture(form, g_hud.blinkingLevel) : nullptr; };
+    auto blinking = [form, &hud] { return hud.blinkingLevel >= 0 ? UpgradePicture(form, hud.blinkingLevel) : nullptr; };
     if (UIBaseControl* previous = blinking()) {
         previous->SetEnabled(true);
         previous->SetAlpha(1.0f);
     }
     if (level >= 0 && level <= 12)
-        g_hud.blinkingLevel = level;
+        hud.blinkingLevel = level;
     else if (level == 13)
-        g_hud.blinkingLevel = -1;
+        hud.blinkingLevel = -1;
     if (UIBaseControl* now = blinking()) {
         now->SetEnabled(true);
         now->SetAlpha(0.5f);
     }
-    if (g_hud.progressPicture) g_hud.progressPicture->SetFill(1.0f);
+    if (hud.progressPicture) hud.progressPicture->SetFill(1.0f);
 }
 
-int GetBlinkingUpgradeLevel() { return g_hud.blinkingLevel; }
+int GetBlinkingUpgradeLevel(const ScreenContext& screens) { return screens.hud ? screens.hud->blinkingLevel : -1; }
 
-void ShowStatusMessage(int index, float seconds)
+void ShowStatusMessage(const ScreenContext& screens, int index, float seconds)
 {
-    if (g_hud.statusLabel && g_hud.messages.empty()) ShowFrontMessage(index, seconds);
-    g_hud.messages.push_back(index);
-    g_hud.durations.push_back(seconds);
+    if (!screens.hud) return;
+    HudState& hud = *screens.hud;
+    if (hud.statusLabel && hud.messages.empty()) ShowFrontMessage(screens, index, seconds);
+    hud.messages.push_back(index);
+    hud.durations.push_back(seconds);
 }
 
-void ClearStatusMessages()
+void ClearStatusMessages(const ScreenContext& screens)
 {
-    g_hud.messages.clear();
-    g_hud.durations.clear();
+    if (!screens.hud) return;
+    HudState& hud = *screens.hud;
+    hud.messages.clear();
+    hud.durations.clear();
 }
 
-const std::vector<int>& GetStatusMessageQueue() { return g_hud.messages; }
+const std::vector<int>& GetStatusMessageQueue(const HudState& hud) { return hud.messages; }
 
-const std::vector<float>& GetStatusDurationQueue() { return g_hud.durations; }
+const std::vector<float>& GetStatusDurationQueue(const HudState& hud) { return hud.durations; }
 
-void FormatStatusMessage(int index, char (&out)[256])
+void FormatStatusMessage(const ScreenContext& screens, int index, char (&out)[256])
 {
     out[0] = '\0';
-    const DFGame* game = RunningShell();
-    const DFWorld* world = RunningWorld();
+    const DFGame* game = screens.shell;
+    const DFWorld* world = screens.world;
     const DFLevel* level = world ? world->GetLevel() : nullptr;
     if (index == kStatusLevelName) {
         if (level) std::snprintf(out, sizeof out, "%s", level->name.c_str());
@@ -391,8 +387,8 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
 {
     UIForm* inGame = WorldForm(world, kFormInGame);
     switch (event.kind) {
-    case kEventStatusCleared: ClearStatusMessages(); return true;
-    case kEventStatus: ShowStatusMessage(event.value, event.seconds); return true;
+    case kEventStatusCleared: ClearStatusMessages(Screens(inGame)); return true;
+    case kEventStatus: ShowStatusMessage(Screens(inGame), event.value, event.seconds); return true;
     case kEventScore:
     case kEventHiScore: {
         UILabel* label = FindLabel(inGame, event.kind == kEventScore ? "lbScore" : "lbHiScore");

@@ -4,6 +4,7 @@
 // front of the queue, for its own duration.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "game/shell/StatusMessages.h"
@@ -11,6 +12,27 @@
 
 class UIBaseControl;
 class UIForm;
+class UILabel;
+class UIPicture;
+struct ScreenContext;
+
+// The display's state in one game: the status queue and the controls it
+// found, with what they show now. The game's screen set owns it.
+struct HudState {
+    std::vector<int> messages;  // the front one is on screen
+    std::vector<float> durations;  // parallel to messages
+    UILabel* statusLabel = nullptr;  // "lbStatus", found when uiInGame shows
+    float statusTimeLeft = 0.0f;
+    int blinkingLevel = -1;  // whose upgrade picture blinks; -1 none
+    float blinkPhase = 0.0f;
+    UIPicture* progressPicture = nullptr;  // "pcWeaponProgress", found when uiInGame shows
+    int64_t shownScore = -1;  // the score the progress bar shows; -1 redraws it
+    UILabel* populationLabel = nullptr;  // found at binding
+    UILabel* musicLabel = nullptr;  // found at binding
+    int shownTrack = -1;  // the track the music label last announced
+    int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
+    char musicText[256] = {};  // the title's own buffer: no allocation per frame
+};
 
 void BindInGame(UIForm* form);
 void BindDlgPause(UIForm* form);
@@ -39,7 +61,8 @@ void RefreshUpgradeDisplay(UIForm* form);
 // The picture of the level (0..12) blinks, the one before stops blinking;
 // level 13 has none.
 void UpdateUpgradeDisplay(UIForm* form, int level);
-int GetBlinkingUpgradeLevel();
+// -1 when none blinks or no game bound the display.
+int GetBlinkingUpgradeLevel(const ScreenContext& screens);
 
 // The world's listener: shows what the world announces on uiInGame, the
 // tips form and the post-game screens. False for a score, multiplier or tip
@@ -48,11 +71,12 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event);
 
 // Queues status message index (a StatusMessage) for that many seconds; when the queue was
 // empty and the display has its status label, the message shows at once.
-void ShowStatusMessage(int index, float seconds);
+// Nothing without a game's display state.
+void ShowStatusMessage(const ScreenContext& screens, int index, float seconds);
 // Empties both queues (every new game).
-void ClearStatusMessages();
-const std::vector<int>& GetStatusMessageQueue();
-const std::vector<float>& GetStatusDurationQueue();
+void ClearStatusMessages(const ScreenContext& screens);
+const std::vector<int>& GetStatusMessageQueue(const HudState& hud);
+const std::vector<float>& GetStatusDurationQueue(const HudState& hud);
 // The text of message index (at most 255 characters): the level's name, the
 // hi-score line, or a status string.
-void FormatStatusMessage(int index, char (&out)[256]);
+void FormatStatusMessage(const ScreenContext& screens, int index, char (&out)[256]);

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "game/entities/ShipLoadout.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/screens/Tooltips.h"
@@ -40,7 +39,7 @@ UIListBox* FindListBox(const UIForm* form, const char* name)
 void GoTo(UIForm* form, int target)
 {
     SwitchScreen(form, target);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void ToProfileSelect(UIForm* form, UIBaseControl*) { GoTo(form, kFormProfileSelect); }
@@ -51,7 +50,7 @@ void ToProfileCreate(UIForm* form, UIBaseControl*) { GoTo(form, kFormProfileCrea
 
 void Campaign(UIForm* form, UIBaseControl*)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     if (!game) return;
     game->SetGameMode(kGameCampaign);
     // A new player sees the story once before the campaign map.
@@ -65,23 +64,24 @@ void Campaign(UIForm* form, UIBaseControl*)
 
 void Challenge(UIForm* form, UIBaseControl*)
 {
-    if (DFGame* game = RunningShell()) game->SetGameMode(kGameChallenge);
+    if (DFGame* game = Screens(form).shell) game->SetGameMode(kGameChallenge);
     GoTo(form, kFormChallengeMenu);
 }
 
-void Quit(UIForm*, UIBaseControl*) { ShowQuitPrompt(); }
+void Quit(UIForm* form, UIBaseControl*) { ShowQuitPrompt(Screens(form)); }
 
 // A rejected name: the form goes and the message says why; its OK returns
 // to this screen.
 void RejectName(UIForm* form, int message)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
     g_OkRequest = OkRequest{ReturnToProfileCreate, 0, message};
-    if (UIForm* dialog = ShellForm(kFormDlgOK)) dialog->Show(true, true, false);
-    PlayScreenSound();
+    if (UIForm* dialog = ShellForm(screens, kFormDlgOK)) dialog->Show(true, true, false);
+    PlayScreenSound(screens);
 }
 
-void ListChanged(UIForm*, UIBaseControl*) { PlayScreenSound(); }
+void ListChanged(UIForm* form, UIBaseControl*) { PlayScreenSound(Screens(form)); }
 }  // namespace
 
 void BindMainMenu(UIForm* form)
@@ -124,22 +124,20 @@ void BindProfileSelect(UIForm* form)
 
 void MainMenuShow(UIForm* form)
 {
-    const DFGame* game = RunningShell();
-    if (DFWorld* world = RunningWorld()) {
-        world->loadout = ShipLoadout::Init(true);
-        world->attractMode = true;
-    }
+    const ScreenContext& screens = Screens(form);
+    const DFGame* game = screens.shell;
+    if (DFWorld* world = screens.world) world->StartAttract();
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (UILabel* name = FindLabel(form, "lbName"); name && profile) name->SetText(profile->GetName());
     RevealScreenLabels(form);
 }
 
-void MainMenuHide(UIForm*)
+void MainMenuHide(UIForm* form)
 {
-    DFWorld* world = RunningWorld();
-    const DFGame* game = RunningShell();
-    if (!world || !world->attractMode) return;
-    world->attractMode = false;
+    const ScreenContext& screens = Screens(form);
+    DFWorld* world = screens.world;
+    const DFGame* game = screens.shell;
+    if (!world || !world->EndAttract()) return;
     if (world->ship && !(game && game->IsPlaying())) world->WarpOutShip();
 }
 
@@ -153,7 +151,7 @@ void ProfileCreateShow(UIForm* form)
     }
     if (UIBaseControl* tick = form->FindControl("pcShowTooltips")) tick->SetVisible(g_tipsBox, true, false);
     // On the first run there is no profile to go back to.
-    const DFGame* game = RunningShell();
+    const DFGame* game = Screens(form).shell;
     if (UIBaseControl* back = form->FindControl("bnBack")) back->SetEnabled(game && game->GetProfileCount() > 0);
     RevealScreenLabels(form);
 }
@@ -162,7 +160,7 @@ void ToggleTipsCheckBox(UIForm* form, UIBaseControl*)
 {
     g_tipsBox = !g_tipsBox;
     if (UIBaseControl* tick = form->FindControl("pcShowTooltips")) tick->SetVisible(g_tipsBox, true, true);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 bool IsTipsBoxTicked() { return g_tipsBox; }
@@ -170,7 +168,7 @@ bool IsTipsBoxTicked() { return g_tipsBox; }
 void ProfileCreateOK(UIForm* form, UIBaseControl*)
 {
     const UITextBox* box = FindTextBox(form, "tbName");
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     if (!box || !game) return;
     // The name a profile keeps is at most twelve characters: a longer text
     // is compared as the name it would become.
@@ -200,26 +198,28 @@ void FillProfileList(const DFGame& game, UIListBox* list)
 
 void ProfileSelectShow(UIForm* form)
 {
-    if (const DFGame* game = RunningShell()) FillProfileList(*game, FindListBox(form, "lsNames"));
+    if (const DFGame* game = Screens(form).shell) FillProfileList(*game, FindListBox(form, "lsNames"));
     RevealScreenLabels(form);
 }
 
 void ProfileSelectChoose(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     if (const UIListBox* list = FindListBox(form, "lsNames"); list && game && list->GetSelectedIndex() >= 0)
         game->SetCurrentProfileIndex(list->GetSelectedIndex());
-    if (UIForm* menu = ShellForm(kFormMainMenu)) menu->Show(true, false, false);
-    PlayScreenSound();
+    if (UIForm* menu = ShellForm(screens, kFormMainMenu)) menu->Show(true, false, false);
+    PlayScreenSound(screens);
 }
 
 void ProfileSelectDelete(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     const UIListBox* list = FindListBox(form, "lsNames");
     if (!list || list->GetSelectedIndex() < 0) return;
     form->Show(false, false, false);
     g_YesNoRequest = YesNoRequest{DeleteProfileYes, DeleteProfileNo, list->GetSelectedIndex(), kQuestionDeleteProfile};
-    if (UIForm* dialog = ShellForm(kFormDlgYesNo)) dialog->ShowDelayed(true, kDialogDelay, true, false);
-    PlayScreenSound();
+    if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) dialog->ShowDelayed(true, kDialogDelay, true, false);
+    PlayScreenSound(screens);
 }

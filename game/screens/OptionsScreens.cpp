@@ -33,23 +33,10 @@ constexpr float kDemoRespawnDelay = 2.0f;
 bool g_fullscreenTick = false;
 int g_testSound = 0;
 
-// The pages of the credits or the story: control group n is page n. The
-// first shows when the clock passes the period from its start value.
-struct PageShow {
-    float start;
-    float period;
-    int lastPage;
-    bool lastHidesFirst;
-    float clock = 0.0f;
-    int page = 0;
-};
-PageShow g_credits{6.0f, 7.0f, 7, true};
-PageShow g_story{12.0f, 13.0f, 5, false};
-
 void GoTo(UIForm* form, int target)
 {
     SwitchScreen(form, target);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void ToMainMenu(UIForm* form, UIBaseControl*) { GoTo(form, kFormMainMenu); }
@@ -87,7 +74,7 @@ void StartPages(UIForm* form, PageShow& pages)
 {
     pages.clock = pages.start;
     pages.page = 0;
-    LoadBackdropState("Credits.bin");
+    LoadBackdropState(Screens(form), "Credits.bin");
     for (int i = 0; i < form->GetControlCount(); ++i)
         if (UIBaseControl* control = form->GetControl(i)) control->SetVisible(false, false, false);
 }
@@ -110,7 +97,7 @@ void UpdatePages(UIForm* form, PageShow& pages, float dt)
         SwitchScreen(form, kFormCampaignMenu);
         return;
     }
-    KeepDemoAlive(dt);
+    KeepDemoAlive(Screens(form), dt);
 }
 }  // namespace
 
@@ -175,7 +162,7 @@ void BindStory(UIForm* form)
 
 void AchievementsShow(UIForm* form)
 {
-    const DFGame* game = RunningShell();
+    const DFGame* game = Screens(form).shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     for (int i = 0; i < kAchievementCount; ++i)
         if (UIBaseControl* button = form->FindControlF("bnAchieve%.2d", i + 1))
@@ -188,7 +175,7 @@ void ShowAchievementText(UIForm* form, int achievement)
 {
     UILabel* name = FindLabel(form, "lbName");
     UILabel* description = FindLabel(form, "lbDescription");
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     if (!name || !description || !game || achievement < 0 || achievement >= kAchievementCount) return;
     name->SetText(game->GetAchieveString(achievement).c_str());
     description->SetText(game->GetAchieveSubString(achievement).c_str());
@@ -235,16 +222,17 @@ void ToggleFullscreenCheckBox(UIForm* form, UIBaseControl*)
 {
     g_fullscreenTick = !g_fullscreenTick;
     if (UIBaseControl* tick = form->FindControl("pcFullscreen")) tick->SetVisible(g_fullscreenTick, true, true);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 bool IsFullscreenTicked() { return g_fullscreenTick; }
 
 void ApplyVideoOptions(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     const GameWindowHooks& window = Window();
     const UIListBox* list = DisplayList(form);
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     if (list && list->GetSelectedIndex() >= 0 && game && window.supportedLayout && window.changeWindowSize) {
         window.changeWindowSize(window.supportedLayout(list->GetSelectedIndex()), g_fullscreenTick, true);
         // What the window really took, which may differ from what was asked.
@@ -252,45 +240,59 @@ void ApplyVideoOptions(UIForm* form, UIBaseControl*)
         if (window.isFullscreen) settings.fullscreen = window.isFullscreen() ? 1 : 0;
         if (window.layoutIndex) settings.layoutSize = window.layoutIndex();
     }
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void OptionsAudioShow(UIForm* form)
 {
-    if (DFGame* game = RunningShell()) {
+    if (DFGame* game = Screens(form).shell) {
         SetSlider(form, "slSound", game->GetSettings().soundVolume);
         SetSlider(form, "slMusic", game->GetSettings().musicVolume);
     }
     RevealScreenLabels(form);
 }
 
-void SoundSliderChanged(UIForm*, UIBaseControl* control)
+void SoundSliderChanged(UIForm* form, UIBaseControl* control)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const float v = SliderVolume(control);
     if (v < 0.0f || !game) return;
     game->SetSoundVolume(v);
     game->GetSettings().soundVolume = v;
 }
 
-void PlayTestSound(UIForm*, UIBaseControl*)
+void PlayTestSound(UIForm* form, UIBaseControl*)
 {
-    if (DFGame* game = RunningShell()) game->PlayNextTestSound(g_testSound);
+    if (DFGame* game = Screens(form).shell) game->PlayNextTestSound(g_testSound);
 }
 
-void CreditsShow(UIForm* form) { StartPages(form, g_credits); }
-void CreditsUpdate(UIForm* form, float dt) { UpdatePages(form, g_credits, dt); }
-void StoryShow(UIForm* form) { StartPages(form, g_story); }
-void StoryUpdate(UIForm* form, float dt) { UpdatePages(form, g_story, dt); }
-
-void KeepDemoAlive(float dt)
+void CreditsShow(UIForm* form)
 {
-    DFWorld* world = RunningWorld();
+    if (PageShow* pages = Screens(form).credits) StartPages(form, *pages);
+}
+
+void CreditsUpdate(UIForm* form, float dt)
+{
+    if (PageShow* pages = Screens(form).credits) UpdatePages(form, *pages, dt);
+}
+
+void StoryShow(UIForm* form)
+{
+    if (PageShow* pages = Screens(form).story) StartPages(form, *pages);
+}
+
+void StoryUpdate(UIForm* form, float dt)
+{
+    if (PageShow* pages = Screens(form).story) UpdatePages(form, *pages, dt);
+}
+
+void KeepDemoAlive(const ScreenContext& screens, float dt)
+{
+    DFWorld* world = screens.world;
     if (!world) return;
     if (DFLevel* level = world->GetLevel();
         level && level->IsRunning() && level->GetPosition() >= level->GetOrderCount())
         level->StartAtDifficulty(kDemoDifficulty, false);
-    world->lives = std::max(world->lives, kDemoMinimum);
-    world->bombs = std::max(world->bombs, kDemoMinimum);
+    world->KeepStocked(kDemoMinimum);
     world->RespawnDemoShip(dt, kDemoRespawnDelay);
 }

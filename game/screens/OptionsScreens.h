@@ -5,6 +5,21 @@
 
 class UIBaseControl;
 class UIForm;
+struct ScreenContext;
+
+// The pages of the credits or the story: control group n is page n. The
+// first shows when the clock passes the period from its start value. The
+// game's screen set owns one of each.
+struct PageShow {
+    float start;
+    float period;
+    int lastPage;
+    bool lastHidesFirst;
+    float clock = 0.0f;
+    int page = 0;
+};
+inline constexpr PageShow kCreditsPages{6.0f, 7.0f, 7, true};
+inline constexpr PageShow kStoryPages{12.0f, 13.0f, 5, false};
 
 void BindAchievements(UIForm* form);
 void BindOptionsVideo(UIForm* form);
@@ -41,4 +56,4 @@ void StoryUpdate(UIForm* form, float dt);
 // Keeps the demo behind the pages going: its level loops at difficulty 4,
 // lives and bombs stay at 2 or more, and a lost ship comes back on
 // autopilot after 2 s.
-void KeepDemoAlive(float dt);
+void KeepDemoAlive(const ScreenContext& screens, float dt);

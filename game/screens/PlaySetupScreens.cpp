@@ -38,7 +38,7 @@ void PlaceHighlight(const UIBaseControl* on)
 // empty tooltip, the labels typed out.
 void ShowSetupScreen(UIForm* form)
 {
-    const DFGame* game = RunningShell();
+    const DFGame* game = Screens(form).shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (UIBaseControl* tick = form->FindControl("pcOption"); tick && profile) {
         const bool skip = !profile->GetShowControls();
@@ -48,33 +48,34 @@ void ShowSetupScreen(UIForm* form)
 }
 
 // The continue question, when the current player saved a game of that mode.
-void OfferSavedGame(int mode)
+void OfferSavedGame(const ScreenContext& screens, int mode)
 {
-    const DFGame* game = RunningShell();
+    const DFGame* game = screens.shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (!profile || !profile->GetSnapshot() || profile->GetSavedMode() != mode) return;
     g_YesNoRequest = YesNoRequest{ContinueSavedGame, ResumeGame, 0, 3};
-    if (UIForm* dialog = ShellForm(kFormDlgYesNo)) dialog->ShowDelayed(true, 0.5f, true, false);
+    if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) dialog->ShowDelayed(true, 0.5f, true, false);
 }
 
 // Play begins: the display, the sounds at full volume, the game of the
 // shell's mode.
-void StartPlay(bool trimChallenge)
+void StartPlay(const ScreenContext& screens, bool trimChallenge)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     if (!game) return;
     if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
     game->SetSoundMasterVolume(1.0f);
-    if (DFWorld* world = RunningWorld()) LaunchSelectedGame(game, world, trimChallenge);
+    if (DFWorld* world = screens.world) LaunchSelectedGame(game, world, trimChallenge);
 }
 
 // The launch buttons: play at once, or the controls screen first while the
 // player asks for it.
 void Launch(UIForm* form, int mode)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    PlayScreenSound();
-    DFGame* game = RunningShell();
+    PlayScreenSound(screens);
+    DFGame* game = screens.shell;
     if (!game) return;
     game->SetGameMode(mode);
     const DFProfile* profile = game->GetCurrentProfile();
@@ -82,7 +83,7 @@ void Launch(UIForm* form, int mode)
         if (UIForm* controls = game->GetForm(kFormControls)) controls->Show(true, false, false);
         return;
     }
-    StartPlay(true);
+    StartPlay(screens, true);
 }
 
 void SetRowColour(UIBaseControl* a, UIBaseControl* b, bool current)
@@ -156,23 +157,24 @@ void ControlsShow(UIForm* form) { ShowSetupScreen(form); }
 void ControlsBack(UIForm* form, UIBaseControl*)
 {
     SwitchScreen(form, kFormMainMenu);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void ToggleShowControls(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     UIBaseControl* tick = form->FindControl("pcOption");
-    DFProfile* profile = RunningShell() ? RunningShell()->GetCurrentProfile() : nullptr;
+    DFProfile* profile = screens.shell ? screens.shell->GetCurrentProfile() : nullptr;
     if (!tick || !profile) return;
     profile->SetShowControls(!profile->GetShowControls());
     // Ticked means the controls screen is skipped.
     tick->SetVisible(!profile->GetShowControls(), true, true);
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void CampaignMenuShow(UIForm* form)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = Screens(form).shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     int selected = 0;
     UIBaseControl* highlighted = nullptr;
@@ -194,35 +196,37 @@ void CampaignMenuShow(UIForm* form)
         g_highlight->StartEffect(g_highlight->GetEffectBits(), 7, false);
     }
     ShowSetupScreen(form);
-    OfferSavedGame(kGameCampaign);
+    OfferSavedGame(Screens(form), kGameCampaign);
 }
 
 void CampaignBack(UIForm* form, UIBaseControl*)
 {
     SwitchScreen(form, kFormMainMenu);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void CampaignShowStory(UIForm* form, UIBaseControl*) { SwitchScreen(form, kFormStory); }
 
-void MissionPicked(UIForm*, UIBaseControl* control)
+void MissionPicked(UIForm* form, UIBaseControl* control)
 {
+    const ScreenContext& screens = Screens(form);
     if (!control) return;
     const int n = NumberInName(control);
-    if (DFGame* game = RunningShell()) game->SetSelectedMission(n - 1);
+    if (DFGame* game = screens.shell) game->SetSelectedMission(n - 1);
     if (g_highlight) {
         PlaceHighlight(control);
         g_highlight->StartEffect(g_highlight->GetEffectBits(), 0, true);
         g_highlight->StartEffect(g_highlight->GetEffectBits(), 7, false);
     }
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void CampaignLaunch(UIForm* form, UIBaseControl*) { Launch(form, kGameCampaign); }
 
 void ChallengeMenuShow(UIForm* form)
 {
-    DFGame* game = RunningShell();
+    const ScreenContext& screens = Screens(form);
+    DFGame* game = screens.shell;
     if (!game) return;
     const std::vector<HiScoreEntry> table = BuildHiScoreTable(*game);
     const DFProfile* current = game->GetCurrentProfile();
@@ -238,19 +242,19 @@ void ChallengeMenuShow(UIForm* form)
         SetRowColour(name, score, current && table[size_t(j)].profile == current);
     }
     // The top score is the one to beat in the next game.
-    if (DFWorld* world = RunningWorld()) world->hiScore = table[0].score;
+    if (DFWorld* world = screens.world) world->SetHiScore(table[0].score);
     if (UILabel* title = FindLabel(form, "lbTitle")) {
         title->SetText(table[0].name.c_str());
         SetRowColour(title, nullptr, current && table[0].profile == current);
     }
     ShowSetupScreen(form);
-    OfferSavedGame(kGameChallenge);
+    OfferSavedGame(screens, kGameChallenge);
 }
 
 void ChallengeBack(UIForm* form, UIBaseControl*)
 {
     SwitchScreen(form, kFormMainMenu);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
 void ChallengeLaunch(UIForm* form, UIBaseControl*) { Launch(form, kGameChallenge); }
@@ -259,10 +263,10 @@ void LaunchLevel(UIForm* form, UIBaseControl*)
 {
     if (form) {
         form->Show(false, false, false);
-        PlayScreenSound();
+        PlayScreenSound(Screens(form));
     }
     // From the controls screen the challenge keeps every script.
-    StartPlay(false);
+    StartPlay(Screens(form), false);
 }
 
 void LaunchSelectedGame(DFGame* game, DFWorld* world, bool trimChallenge)

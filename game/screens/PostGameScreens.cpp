@@ -25,22 +25,22 @@ constexpr int kFailScene = 30;
 constexpr uint32_t kAllMissionsAchievement = 1u << 4;
 constexpr int kPadTipButton = 4;
 
-DFProfile* CurrentProfile()
+DFProfile* CurrentProfile(const ScreenContext& screens)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     return game ? game->GetCurrentProfile() : nullptr;
 }
 
 // A finished game cannot be continued.
-void DiscardSavedGame()
+void DiscardSavedGame(const ScreenContext& screens)
 {
-    if (DFProfile* profile = CurrentProfile()) profile->AttachSnapshot(nullptr, true);
+    if (DFProfile* profile = CurrentProfile(screens)) profile->AttachSnapshot(nullptr, true);
 }
 
-std::vector<int> EvaluateEarned()
+std::vector<int> EvaluateEarned(const ScreenContext& screens)
 {
     std::vector<int> earned;
-    if (DFWorld* world = RunningWorld()) world->EvaluateAchievements(CurrentProfile(), earned);
+    if (DFWorld* world = screens.world) world->EvaluateAchievements(CurrentProfile(screens), earned);
     return earned;
 }
 }  // namespace
@@ -68,9 +68,9 @@ void BindJITT(UIForm* form)
     form->SetUpdateCallback(TipUpdate, kUIFormPerFrame);
 }
 
-void AwardMissionComplete()
+void AwardMissionComplete(const ScreenContext& screens)
 {
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (!profile) return;
     const int mission = game->GetSelectedMission();
@@ -83,19 +83,20 @@ void AwardMissionComplete()
     game->SaveProgress();
 }
 
-void RecordChallengeBest()
+void RecordChallengeBest(const ScreenContext& screens)
 {
-    DFProfile* profile = CurrentProfile();
-    const DFWorld* world = RunningWorld();
+    DFProfile* profile = CurrentProfile(screens);
+    const DFWorld* world = screens.world;
     if (!profile || !world) return;
     profile->SetChallengeBest(int32_t(std::max(uint32_t(profile->GetChallengeBest()), world->score)));
 }
 
 void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned)
 {
+    const ScreenContext& screens = Screens(form);
     const bool any = !earned.empty();
-    if (UILabel* score = FindLabel(form, "lbScore"); score && RunningWorld())
-        score->SetInteger(int(RunningWorld()->score));
+    if (UILabel* score = FindLabel(form, "lbScore"); score && screens.world)
+        score->SetInteger(int(screens.world->score));
     for (const char* name : {"lbAchievements", "pcAchievement"})
         if (UIBaseControl* heading = form->FindControl(name)) heading->SetVisible(any, any, true);
     const UIBaseControl* first = form->FindControl("bnAchieve01");
@@ -116,14 +117,15 @@ void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned)
 
 void PostCampaignShow(UIForm* form)
 {
-    DFGame* game = RunningShell();
-    DFWorld* world = RunningWorld();
+    const ScreenContext& screens = Screens(form);
+    DFGame* game = screens.shell;
+    DFWorld* world = screens.world;
     const DFLevel* level = world ? world->GetLevel() : nullptr;
     // A game over (no ship, no lives left) is never a win.
     g_missionWon = world && level && (world->GetShip() || world->lives != 0) &&
         level->GetDuration() <= level->GetElapsed() && world->hostileWeight <= 0;
-    if (g_missionWon) AwardMissionComplete();
-    ShowEarnedAchievements(form, EvaluateEarned());
+    if (g_missionWon) AwardMissionComplete(screens);
+    ShowEarnedAchievements(form, EvaluateEarned(screens));
     if (world && world->GetShip()) world->WarpOutShip();
     if (g_missionWon && world) {
         world->Reset(false);
@@ -134,56 +136,60 @@ void PostCampaignShow(UIForm* form)
                 cut->Play(g_SceneHost->GetScene() ? g_SceneHost->GetScene()->GetCamera() : nullptr, false, 0);
         }
     }
-    DiscardSavedGame();
+    DiscardSavedGame(screens);
     RevealScreenLabels(form);
 }
 
 void PostCampaignBack(UIForm* form, UIBaseControl*)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    DFGame* game = RunningShell();
+    DFGame* game = screens.shell;
     if (Scene* fail = game ? game->GetScene(kFailScene) : nullptr; fail && g_SceneHost)
         g_SceneHost->SetScene(fail, false);
-    if (DFWorld* world = RunningWorld()) world->Reset(false);
-    const DFProfile* profile = CurrentProfile();
+    if (DFWorld* world = screens.world) world->Reset(false);
+    const DFProfile* profile = CurrentProfile(screens);
     const bool finale = g_missionWon && profile && (profile->GetAchievements() & kAllMissionsAchievement);
-    if (UIForm* next = ShellForm(finale ? kFormCredits : kFormCampaignMenu)) next->Show(true, false, false);
-    PlayScreenSound();
+    if (UIForm* next = ShellForm(screens, finale ? kFormCredits : kFormCampaignMenu)) next->Show(true, false, false);
+    PlayScreenSound(screens);
 }
 
 void PostChallengeShow(UIForm* form)
 {
-    ShowEarnedAchievements(form, EvaluateEarned());
-    RecordChallengeBest();
-    DiscardSavedGame();
+    const ScreenContext& screens = Screens(form);
+    ShowEarnedAchievements(form, EvaluateEarned(screens));
+    RecordChallengeBest(screens);
+    DiscardSavedGame(screens);
     RevealScreenLabels(form);
-    if (DFGame* game = RunningShell()) game->SaveProgress();
+    if (DFGame* game = Screens(form).shell) game->SaveProgress();
 }
 
 void PostChallengeBack(UIForm* form, UIBaseControl*)
 {
     SwitchScreen(form, kFormChallengeMenu);
-    PlayScreenSound();
+    PlayScreenSound(Screens(form));
 }
 
-void TipShow(UIForm*)
+void TipShow(UIForm* form)
 {
-    if (DFWorld* world = RunningWorld()) world->SetPaused(true);
+    const ScreenContext& screens = Screens(form);
+    if (DFWorld* world = screens.world) world->SetPaused(true);
     // The click or button that was firing must not close the tip at once.
     if (g_Mouse) g_Mouse->Consume(0);
     if (g_GamePad) g_GamePad->Consume(kPadTipButton);
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void TipUpdate(UIForm* form, float)
 {
+    const ScreenContext& screens = Screens(form);
     if (form->GetState() != kUIShown) return;
     const bool clicked = (g_Mouse && g_Mouse->IsNewPress(0)) ||
         (g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsDown(kPadTipButton, true));
     if (!clicked) return;
     form->Show(false, false, false);
-    if (DFWorld* world = RunningWorld()) world->SetPaused(false);
-    PlayScreenSound();
+    if (DFWorld* world = screens.world) world->SetPaused(false);
+    PlayScreenSound(screens);
 }
 
 bool WasMissionWon() { return g_missionWon; }

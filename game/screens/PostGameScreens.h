@@ -8,6 +8,7 @@
 
 class UIBaseControl;
 class UIForm;
+struct ScreenContext;
 
 void BindPostCampaign(UIForm* form);
 void BindPostChallenge(UIForm* form);
@@ -16,9 +17,9 @@ void BindJITT(UIForm* form);
 // The selected mission of the current profile is completed and the missions
 // next to it open; the node is made first when the profile never had it.
 // The profiles are written at once.
-void AwardMissionComplete();
+void AwardMissionComplete(const ScreenContext& screens);
 // The current profile keeps the higher of its best and the world's score.
-void RecordChallengeBest();
+void RecordChallengeBest(const ScreenContext& screens);
 // The score and the earned achievements' buttons in a row from the first
 // button's place, one pixel apart; the rest hidden.
 void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned);

@@ -17,20 +17,22 @@ namespace {
 constexpr float kLabelRevealInterval = 0.03f;
 }  // namespace
 
-namespace {
-RunningGameLookup g_lookup;
-}  // namespace
-
-void SetRunningGameLookup(const RunningGameLookup& lookup) { g_lookup = lookup; }
-
-DFGame* RunningShell() { return g_lookup.shell ? g_lookup.shell() : nullptr; }
-
-DFWorld* RunningWorld() { return g_lookup.world ? g_lookup.world() : nullptr; }
-
-UIForm* ShellForm(int index)
+const ScreenContext& Screens(const UIForm* form)
 {
-    const DFGame* game = RunningShell();
-    return game ? game->GetForm(index) : nullptr;
+    static const ScreenContext kNoGame;
+    const auto* screens = form ? static_cast<const ScreenContext*>(form->GetUserData()) : nullptr;
+    return screens ? *screens : kNoGame;
+}
+
+void AttachScreens(UIForm* form, const ScreenContext* screens)
+{
+    // The form's callbacks only read the context.
+    if (form) form->SetUserData(const_cast<ScreenContext*>(screens));
+}
+
+UIForm* ShellForm(const ScreenContext& screens, int index)
+{
+    return screens.shell ? screens.shell->GetForm(index) : nullptr;
 }
 
 UILabel* FindLabel(const UIForm* form, const char* name)
@@ -45,21 +47,21 @@ UIPicture* FindPicture(const UIForm* form, const char* name)
     return control && control->GetType() == kUIPicture ? static_cast<UIPicture*>(control) : nullptr;
 }
 
-void PlayScreenSound()
+void PlayScreenSound(const ScreenContext& screens)
 {
-    if (DFGame* game = RunningShell()) game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
+    if (DFGame* game = screens.shell) game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
 
 void SwitchScreen(UIForm* from, int to)
 {
     if (from) from->Show(false, false, false);
-    if (UIForm* next = ShellForm(to)) next->Show(true, false, false);
+    if (UIForm* next = ShellForm(Screens(from), to)) next->Show(true, false, false);
 }
 
-bool LoadBackdropState(const char* fileName)
+bool LoadBackdropState(const ScreenContext& screens, const char* fileName)
 {
-    DFGame* game = RunningShell();
-    DFWorld* world = RunningWorld();
+    DFGame* game = screens.shell;
+    DFWorld* world = screens.world;
     if (!game || !world) return false;
     MediaLookup lookup;
     lookup.folder = kGameMediaFolder;

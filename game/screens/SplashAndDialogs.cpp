@@ -25,8 +25,6 @@ YesNoRequest g_YesNoRequest;
 OkRequest g_OkRequest;
 
 namespace {
-// The splash's timeline: the logo, three demos, the title, then the hand-over.
-enum SplashStage : int { kStageLogo = 0, kStageDemos = 1, kStageTitle = 2, kStageFinished = 3 };
 constexpr float kLogoSeconds = 5.0f;
 constexpr float kDemoSeconds = 3.0f;
 constexpr float kTitleSeconds = 5.0f;
@@ -47,53 +45,40 @@ constexpr int kCannotSaveMessage = 7;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
 
-struct SplashState {
-    UIPicture* overlay = nullptr;
-    UIPicture* logo = nullptr;
-    UIPicture* publisher = nullptr;
-    UILabel* title = nullptr;
-    float timer = 0.0f;
-    int stage = kStageLogo;
-    int step = 0;
-};
-SplashState g_splash;
-
-void PlayDialogSound(int index, float cooldown)
+void PlayDialogSound(const ScreenContext& screens, int index, float cooldown)
 {
-    if (DFGame* game = RunningShell()) game->PlaySound(index, cooldown, false, 0.0f, nullptr);
+    if (DFGame* game = screens.shell) game->PlaySound(index, cooldown, false, 0.0f, nullptr);
 }
 
 // The demos over or skipped: a fresh field behind the menus, at full speed,
 // under the cover, with the menus' scene.
-void ResetWorldForMenus()
+void ResetWorldForMenus(const ScreenContext& screens)
 {
-    DFWorld* world = RunningWorld();
-    DFGame* game = RunningShell();
+    DFWorld* world = screens.world;
+    DFGame* game = screens.shell;
     if (!world) return;
-    world->Reset(true);
-    world->timeScaleRamp = true;
-    world->SetTimeScale(1.0f);
-    world->fadeAlpha = 1.0f;
+    world->ResetForMenus();
     if (Scene* menus = game ? game->GetScene(kMenuScene) : nullptr; menus && g_SceneHost)
         g_SceneHost->SetScene(menus, false);
 }
 
-UIForm* ScreenAfterSplash()
+UIForm* ScreenAfterSplash(const ScreenContext& screens)
 {
-    const DFGame* game = RunningShell();
-    return ShellForm(game && game->GetProfileCount() > 0 ? kFormMainMenu : kFormProfileCreate);
+    const DFGame* game = screens.shell;
+    return ShellForm(screens, game && game->GetProfileCount() > 0 ? kFormMainMenu : kFormProfileCreate);
 }
 
-void ShowScreenAfterSplash(UIForm*)
+void ShowScreenAfterSplash(UIForm* form)
 {
-    if (UIForm* next = ScreenAfterSplash()) next->Show(true, false, false);
+    if (UIForm* next = ScreenAfterSplash(Screens(form))) next->Show(true, false, false);
 }
 
 void LeaveSplash(UIForm* form, bool resetWorld)
 {
+    const ScreenContext& screens = Screens(form);
     form->Show(false, false, true);
-    DFGame* game = RunningShell();
-    UIForm* notice = ShellForm(kFormDlgOK);
+    DFGame* game = screens.shell;
+    UIForm* notice = ShellForm(screens, kFormDlgOK);
     // A damaged profile file found at start, or a folder for the player's
     // files that could not be made: the player hears of it once, and the
     // next screen follows when the message is dismissed.
@@ -108,18 +93,18 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     if (message >= 0) {
         g_OkRequest = {ShowScreenAfterSplash, 0, message};
         notice->ShowDelayed(true, kHandOverDelay, true, false);
-    } else if (UIForm* next = ScreenAfterSplash()) {
+    } else if (UIForm* next = ScreenAfterSplash(screens)) {
         next->ShowDelayed(true, kHandOverDelay, false, false);
     }
-    if (resetWorld) ResetWorldForMenus();
-    g_splash.stage = kStageFinished;
+    if (resetWorld) ResetWorldForMenus(screens);
+    if (SplashState* splash = Screens(form).splash) splash->stage = kStageFinished;
 }
 
-void LoadAttractDemo(int number)
+void LoadAttractDemo(const ScreenContext& screens, int number)
 {
     char name[32];
     std::snprintf(name, sizeof name, "snapshot%d.bin", number);
-    LoadBackdropState(name);
+    LoadBackdropState(screens, name);
 }
 
 void SetVisibleIf(UIBaseControl* control, bool show, bool withEffects)
@@ -130,7 +115,9 @@ void SetVisibleIf(UIBaseControl* control, bool show, bool withEffects)
 // The rule of each stage once its time is up.
 void AdvanceSplash(UIForm* form)
 {
-    SplashState& s = g_splash;
+    const ScreenContext& screens = Screens(form);
+    if (!screens.splash) return;
+    SplashState& s = *screens.splash;
     switch (s.stage) {
     case kStageLogo:
         if (s.overlay) {
@@ -145,10 +132,10 @@ void AdvanceSplash(UIForm* form)
         if (s.step >= kDemoCount) {
             SetVisibleIf(s.overlay, false, false);
             SetVisibleIf(s.title, true, true);
-            ResetWorldForMenus();
+            ResetWorldForMenus(screens);
             s.stage = kStageTitle;
         } else {
-            LoadAttractDemo(s.step + 1);
+            LoadAttractDemo(screens, s.step + 1);
         }
         ++s.step;
         break;
@@ -160,24 +147,28 @@ void AdvanceSplash(UIForm* form)
 
 void BindSplashScreen(UIForm* form)
 {
-    g_splash = SplashState();
+    SplashState* splash = Screens(form).splash;
+    if (splash) *splash = SplashState();
     if (!form) return;
     form->SetCallback(SplashScreenShow, kUIFormShown);
     form->SetUpdateCallback(SplashScreenUpdate, kUIFormPerFrame);
-    g_splash.overlay = FindPicture(form, "pcOverlay");
-    g_splash.logo = FindPicture(form, "pcLogo");
-    g_splash.publisher = FindPicture(form, "pcPublisher");
-    g_splash.title = FindLabel(form, "lbTitle");
+    if (!splash) return;
+    splash->overlay = FindPicture(form, "pcOverlay");
+    splash->logo = FindPicture(form, "pcLogo");
+    splash->publisher = FindPicture(form, "pcPublisher");
+    splash->title = FindLabel(form, "lbTitle");
 }
 
-void SplashScreenShow(UIForm*)
+void SplashScreenShow(UIForm* form)
 {
-    SetVisibleIf(g_splash.overlay, false, false);
-    SetVisibleIf(g_splash.title, false, false);
-    SetVisibleIf(g_splash.publisher, false, false);
-    g_splash.timer = 0.0f;
-    g_splash.stage = kStageLogo;
-    g_splash.step = 0;
+    if (SplashState* splash = Screens(form).splash) {
+        SetVisibleIf(splash->overlay, false, false);
+        SetVisibleIf(splash->title, false, false);
+        SetVisibleIf(splash->publisher, false, false);
+        splash->timer = 0.0f;
+        splash->stage = kStageLogo;
+        splash->step = 0;
+    }
     if (g_MusicPlayer) {
         g_MusicPlayer->SetGroup(kMenuMusic);
         g_MusicPlayer->Next(0.0f);
@@ -186,7 +177,8 @@ void SplashScreenShow(UIForm*)
 
 void SplashScreenUpdate(UIForm* form, float dt)
 {
-    SplashState& s = g_splash;
+    if (!Screens(form).splash) return;
+    SplashState& s = *Screens(form).splash;
     s.timer += dt;
     // One stage a frame at most; the timer keeps what is over.
     bool advance = false;
@@ -206,10 +198,13 @@ void SplashScreenUpdate(UIForm* form, float dt)
     if (advance) AdvanceSplash(form);
     // The demos show uncovered.
     if (s.stage == kStageDemos)
-        if (DFWorld* world = RunningWorld()) world->fadeAlpha = 0.0f;
+        if (DFWorld* world = Screens(form).world) world->Uncover();
 }
 
-void PlayHoverSound(UIForm*, UIBaseControl*) { PlayDialogSound(kSoundMenuBeep, kHoverSoundCooldown); }
+void PlayHoverSound(UIForm* form, UIBaseControl*)
+{
+    PlayDialogSound(Screens(form), kSoundMenuBeep, kHoverSoundCooldown);
+}
 
 void BindDlgYesNo(UIForm* form)
 {
@@ -240,9 +235,9 @@ void ShowDialogText(UIForm* dialog, const EngineString& text)
 // A question keeps the input until it is answered. It stands above every
 // other form, so a form shown while it stands (a message that came due) is
 // drawn below it and must not take the mouse and keys from it.
-void KeepInputForQuestion()
+void KeepInputForQuestion(const ScreenContext& screens)
 {
-    UIForm* question = ShellForm(kFormDlgYesNo);
+    UIForm* question = ShellForm(screens, kFormDlgYesNo);
     UIFormManager* manager = g_UIFormManager;
     if (!question || !manager || manager->GetModalForm() == question) return;
     if (question->GetState() != kUIShowing && question->GetState() != kUIShown) return;
@@ -251,26 +246,27 @@ void KeepInputForQuestion()
 }
 
 // The click that answered must not act on the screen below as well.
-void FinishDialog()
+void FinishDialog(const ScreenContext& screens)
 {
     if (g_Mouse) {
         g_Mouse->Consume(0);
         g_Mouse->Consume(1);
     }
-    PlayScreenSound();
+    PlayScreenSound(screens);
 }
 
 void AnswerYesNo(UIForm* dialog, DialogResult result)
 {
     dialog->Show(false, false, false);
     if (result) result(dialog);
-    FinishDialog();
+    FinishDialog(Screens(dialog));
 }
 }  // namespace
 
 void YesNoDialogShow(UIForm* dialog)
 {
-    if (const DFGame* game = RunningShell()) ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message));
+    if (const DFGame* game = Screens(dialog).shell)
+        ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message));
 }
 
 void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onYes); }
@@ -280,7 +276,7 @@ void YesNoDialogNo(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNo
 void YesNoDialogUpdate(UIForm* dialog, float)
 {
     if (dialog->GetState() != kUIShowing && dialog->GetState() != kUIShown) return;
-    KeepInputForQuestion();
+    KeepInputForQuestion(Screens(dialog));
     if (!g_Keyboard) return;
     if (g_Keyboard->IsKeyDown(KEY_ESCAPE, true)) {
         YesNoDialogNo(dialog, nullptr);
@@ -292,8 +288,8 @@ void YesNoDialogUpdate(UIForm* dialog, float)
 
 void OkDialogShow(UIForm* dialog)
 {
-    if (const DFGame* game = RunningShell()) ShowDialogText(dialog, game->GetOkString(g_OkRequest.message));
-    KeepInputForQuestion();
+    if (const DFGame* game = Screens(dialog).shell) ShowDialogText(dialog, game->GetOkString(g_OkRequest.message));
+    KeepInputForQuestion(Screens(dialog));
 }
 
 void OkDialogOk(UIForm* dialog, UIBaseControl*)
@@ -301,65 +297,73 @@ void OkDialogOk(UIForm* dialog, UIBaseControl*)
     // The reverse of the yes/no dialog: the result first, then the hide.
     if (g_OkRequest.onOk) g_OkRequest.onOk(dialog);
     dialog->Show(false, false, false);
-    FinishDialog();
+    FinishDialog(Screens(dialog));
 }
 
-void ShowQuitPrompt()
+namespace {
+void SaveAndLeaveGame(const ScreenContext& screens);
+
+// A game the player was told will be saved is saved before the program
+// ends, also when the message was not answered yet.
+void QuitProgram(const ScreenContext& screens)
 {
-    DFGame* game = RunningShell();
-    UIForm* dialog = ShellForm(kFormDlgYesNo);
+    if (g_saveAndExitAsked) SaveAndLeaveGame(screens);
+    PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
+}
+}  // namespace
+
+void ShowQuitPrompt(const ScreenContext& screens)
+{
+    DFGame* game = screens.shell;
+    UIForm* dialog = ShellForm(screens, kFormDlgYesNo);
     // Without its media the dialog could not be answered: the platform's
     // box asks instead, and only a "No" keeps the game running.
     if (!dialog || !dialog->FindControl("lbYes") || !dialog->FindControl("lbNo")) {
-        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitYes(nullptr);
+        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitProgram(screens);
         return;
     }
     g_YesNoRequest = {QuitYes, ResumeGame, 0, kQuitMessage};
     dialog->Show(true, true, false);
-    if (DFWorld* world = RunningWorld(); world && game && game->IsPlaying()) world->SetPaused(true);
-    PlayScreenSound();
+    if (DFWorld* world = screens.world; world && game && game->IsPlaying()) world->SetPaused(true);
+    PlayScreenSound(screens);
 }
 
-void QuitYes(UIForm*)
-{
-    // A game the player was told will be saved is saved before the program
-    // ends, also when the message was not answered yet.
-    if (g_saveAndExitAsked) SaveGameAndExit(ShellForm(kFormDlgOK));
-    PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
-}
+void QuitYes(UIForm* dialog) { QuitProgram(Screens(dialog)); }
 
-void AskSaveAndExit()
+void AskSaveAndExit(const ScreenContext& screens)
 {
     g_OkRequest = OkRequest{SaveGameAndExit, 0, kSaveAndExitMessage};
     g_saveAndExitAsked = true;
-    if (UIForm* message = ShellForm(kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
+    if (UIForm* message = ShellForm(screens, kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
 }
 
-void DeleteProfileYes(UIForm*)
+void DeleteProfileYes(UIForm* form)
 {
-    DFGame* game = RunningShell();
+    const ScreenContext& screens = Screens(form);
+    DFGame* game = screens.shell;
     if (!game) return;
     if (g_YesNoRequest.argument >= 0 && g_YesNoRequest.argument < game->GetProfileCount())
         game->DeleteProfile(g_YesNoRequest.argument);
-    if (UIForm* next = ShellForm(game->GetProfileCount() > 0 ? kFormProfileSelect : kFormProfileCreate))
+    if (UIForm* next = ShellForm(screens, game->GetProfileCount() > 0 ? kFormProfileSelect : kFormProfileCreate))
         next->ShowDelayed(true, 0.5f, false, false);
 }
 
-void DeleteProfileNo(UIForm*)
+void DeleteProfileNo(UIForm* form)
 {
-    if (UIForm* list = ShellForm(kFormProfileSelect)) list->ShowDelayed(true, 0.5f, false, false);
+    if (UIForm* list = ShellForm(Screens(form), kFormProfileSelect)) list->ShowDelayed(true, 0.5f, false, false);
 }
 
-void ReturnToProfileCreate(UIForm*)
+void ReturnToProfileCreate(UIForm* form)
 {
-    if (UIForm* create = ShellForm(kFormProfileCreate)) create->ShowDelayed(true, 0.75f, false, false);
+    if (UIForm* create = ShellForm(Screens(form), kFormProfileCreate)) create->ShowDelayed(true, 0.75f, false, false);
 }
 
-void SaveGameAndExit(UIForm*)
+namespace {
+void SaveAndLeaveGame(const ScreenContext& screens)
 {
     g_saveAndExitAsked = false;
-    DFGame* game = RunningShell();
-    DFWorld* world = RunningWorld();
+    DFGame* game = screens.shell;
+    DFWorld* world = screens.world;
     if (!game || !world) return;
     world->SetPaused(false);
     auto* snapshot = new MemoryFile(128);
@@ -377,11 +381,15 @@ void SaveGameAndExit(UIForm*)
     if (UIForm* menu = game->GetForm(kFormMainMenu)) menu->ShowDelayed(true, 0.5f, false, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
+}  // namespace
 
-void ContinueSavedGame(UIForm*)
+void SaveGameAndExit(UIForm* dialog) { SaveAndLeaveGame(Screens(dialog)); }
+
+void ContinueSavedGame(UIForm* form)
 {
-    DFGame* game = RunningShell();
-    DFWorld* world = RunningWorld();
+    const ScreenContext& screens = Screens(form);
+    DFGame* game = screens.shell;
+    DFWorld* world = screens.world;
     DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (!world || !profile || !profile->GetSnapshot()) return;
     for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
@@ -389,20 +397,21 @@ void ContinueSavedGame(UIForm*)
     game->SetSoundMasterVolume(1.0f);
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
-    world->timeScale = 0.0f;
+    world->RampUpFromStandstill();
     world->SetPaused(false);
     if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
 }
 
-void ResumeGame(UIForm*)
+void ResumeGame(UIForm* form)
 {
-    DFWorld* world = RunningWorld();
-    const DFGame* game = RunningShell();
+    const ScreenContext& screens = Screens(form);
+    DFWorld* world = screens.world;
+    const DFGame* game = screens.shell;
     if (!world || !game || !game->IsPlaying()) return;
     // The pause screen and a tip keep the pause they made: a question asked
     // over them does not start the game behind them.
     for (int owner : {kFormDlgPause, kFormJITT})
         if (const UIForm* form = game->GetForm(owner); form && form->IsVisible()) return;
     world->SetPaused(false);
-    world->timeScale = 0.0f;
+    world->RampUpFromStandstill();
 }

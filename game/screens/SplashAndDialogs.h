@@ -5,6 +5,23 @@
 
 class UIBaseControl;
 class UIForm;
+class UILabel;
+class UIPicture;
+struct ScreenContext;
+
+// The splash's timeline: the logo, three demos, the title, then the hand-over.
+enum SplashStage : int { kStageLogo = 0, kStageDemos = 1, kStageTitle = 2, kStageFinished = 3 };
+// The splash's state in one game: its pictures and where the timeline is.
+// The game's screen set owns it.
+struct SplashState {
+    UIPicture* overlay = nullptr;
+    UIPicture* logo = nullptr;
+    UIPicture* publisher = nullptr;
+    UILabel* title = nullptr;
+    float timer = 0.0f;
+    int stage = kStageLogo;
+    int step = 0;
+};
 
 // The splash: the logo for 5 s, three attract demos of 3 s each played in
 // the live world, the title for 5 s, then profile creation (no profiles yet)
@@ -30,7 +47,7 @@ void PlayHoverSound(UIForm* form, UIBaseControl* control);
 
 // Asks whether to quit (uiDlgYesNo): a game being played pauses while the
 // question stands; "Yes" ends the program through its normal shutdown.
-void ShowQuitPrompt();
+void ShowQuitPrompt(const ScreenContext& screens);
 
 // The pending question of uiDlgYesNo and the pending message of uiDlgOK: a
 // screen fills the whole record, then shows the dialog modal.
@@ -57,7 +74,7 @@ void SaveGameAndExit(UIForm* dialog);
 // The pause screen's exit: the message whose OK saves and leaves, shown after
 // half a second. Quitting the program before it is answered saves the game
 // all the same.
-void AskSaveAndExit();
+void AskSaveAndExit(const ScreenContext& screens);
 // Delete-profile question: "Yes" deletes the profile of the request's
 // argument; both go back to the profile list (or to creation when no
 // profile is left) after half a second.

@@ -23,7 +23,7 @@ void ShowTooltip(UIForm* form, UIBaseControl* control)
     label->SetText(control->GetTooltip().c_str(), false);
     label->StartReveal(kTooltipRevealInterval);
     label->SetVisible(true, true, true);
-    if (DFGame* game = RunningShell()) game->PlaySound(kSoundMenuBeep, kHoverSoundCooldown, false, 0.0f, nullptr);
+    if (DFGame* game = Screens(form).shell) game->PlaySound(kSoundMenuBeep, kHoverSoundCooldown, false, 0.0f, nullptr);
 }
 
 void HideTooltip(UIForm* form, UIBaseControl* control)

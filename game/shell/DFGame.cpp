@@ -46,14 +46,16 @@ const EngineString& EmptyText()
 
 MediaArchive* GameArchive() { return g_MediaArchiveList ? g_MediaArchiveList->FindByName(kGameArchiveName) : nullptr; }
 
-DFGame::DFGame(const FormBinder (&binders)[kFormCount])
+DFGame::DFGame(const FormBinder& bindForm)
 {
     MediaArchive* archive = GameArchive();
     if (g_UIFormManager)
-        for (int i = 0; i < kFormCount; ++i)
-            forms.push_back(g_UIFormManager->LoadForm((std::string(kGameFormNames[i]) + kGameFormExtension).c_str(),
-                                                      kGameMediaFolder, archive, binders[i], false, false, false,
-                                                      true));
+        for (int i = 0; i < kFormCount; ++i) {
+            UIForm* form = g_UIFormManager->LoadForm((std::string(kGameFormNames[i]) + kGameFormExtension).c_str(),
+                                                     kGameMediaFolder, archive, nullptr, false, false, false, true);
+            if (bindForm) bindForm(i, form);
+            forms.push_back(form);
+        }
     for (const GameSoundFile& entry : kGameSoundFiles)
         sounds.push_back(std::make_unique<SoundEffect>(entry.file, kGameMediaFolder, archive, entry.voices));
     cooldowns.assign(sounds.size(), 0.0f);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,10 +43,10 @@ public:
     static constexpr int kMissionSceneCount = 30;  // "DFScene01.ksf".."DFScene30.ksf"
     static constexpr int kSceneCount = 31;  // the missions, then "DFSceneFail.ksf"
 
-    // The screen forms, in GameForm order, each with the handler binder the
-    // screens give it (null: the form has no handlers).
-    using FormBinder = void (*)(UIForm* form);
-    explicit DFGame(const FormBinder (&binders)[kFormCount]);
+    // The screen forms, in GameForm order, each handed with its GameForm
+    // number to the binder as it is loaded (an empty binder: no handlers).
+    using FormBinder = std::function<void(int index, UIForm* form)>;
+    explicit DFGame(const FormBinder& bindForm);
     // Makes the start scene current again and saves (when SaveBeforeShutdown
     // has not), then frees the sounds, the scenes and the lists.
     ~DFGame();

@@ -153,6 +153,39 @@ void DFWorld::SetTimeScale(float scale)
     if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(scale);
 }
 
+void DFWorld::Resume()
+{
+    SetPaused(false);
+    SetTimeScale(0.0f);
+}
+
+void DFWorld::StartAttract()
+{
+    loadout = ShipLoadout::Init(true);
+    attractMode = true;
+}
+
+bool DFWorld::EndAttract()
+{
+    const bool wasRunning = attractMode;
+    attractMode = false;
+    return wasRunning;
+}
+
+void DFWorld::ResetForMenus()
+{
+    Reset(true);
+    timeScaleRamp = true;
+    SetTimeScale(1.0f);
+    fadeAlpha = 1.0f;
+}
+
+void DFWorld::KeepStocked(int32_t minimum)
+{
+    lives = std::max(lives, minimum);
+    bombs = std::max(bombs, minimum);
+}
+
 void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
 
 bool DFWorld::IsGameInProgress() const

@@ -67,6 +67,27 @@ public:
     // runs and no sound plays.
     void ClearEntities();
     void SetPaused(bool p);
+
+    // What the screens ask of the world.
+    // Play goes on after the pause screen: unpaused, and the game speed,
+    // the physics world's too, ramps up again from standstill.
+    void Resume();
+    // The game speed ramps up again from standstill; the physics world's
+    // follows as the ramp runs.
+    void RampUpFromStandstill() { timeScale = 0.0f; }
+    // The menus' demo ship flies itself, with the attract loadout.
+    void StartAttract();
+    // Ends the attract mode; false when it was not running.
+    bool EndAttract();
+    // A fresh field behind the menus: no ring, at full speed with the speed
+    // ramp on, under full cover.
+    void ResetForMenus();
+    // The cover lifts at once (the attract demos show uncovered).
+    void Uncover() { fadeAlpha = 0.0f; }
+    // An attract demo never runs out of lives or bombs.
+    void KeepStocked(int32_t minimum);
+    // The score to beat in the next game.
+    void SetHiScore(int32_t best) { hiScore = best; }
     // What the level's scripts ask of the world (LevelHost.h): the enemies
     // with their own weapons and the type's health, nothing quiet.
     void SpawnAsteroid(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;

@@ -257,7 +257,7 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
             shownWithGame = form && form->GetState() == kUIShown && form->GetControlCount() > 0;
             if (form) {
                 static_cast<UIButton*>(form->FindControl("bnScript"))->Press();
-                scriptPanel = GetLevelEditorMode() == kPanelScript && form->FindControl("lsKeys")->IsVisible();
+                scriptPanel = host->GetLevelEditor().mode == kPanelScript && form->FindControl("lsKeys")->IsVisible();
                 static_cast<UIButton*>(form->FindControl("bnClose"))->Press();
             }
         } else if (pass == 8) {

@@ -66,8 +66,8 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
         EXPECT_EQ(world.loadout.weapons[i], weapons[i]);
         EXPECT_EQ(world.loadout.cooldownFactors[i], factors[i]);
     }
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLevelName});
-    EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{1.0f});
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud), std::vector<int>{kStatusLevelName});
+    EXPECT_EQ(GetStatusDurationQueue(*Context().hud), std::vector<float>{1.0f});
     EXPECT_EQ(world.GetLevel()->name, "Level Name");
 }
 
@@ -76,8 +76,8 @@ TEST_F(GameModeTest, ANewChallengeGameAlsoQueuesTheHiScoreLine)
     StartGame();
     Shell().SetGameMode(kGameChallenge);
     World().Reset(true);
-    EXPECT_EQ(GetStatusMessageQueue(), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
-    EXPECT_EQ(GetStatusDurationQueue(), (std::vector<float>{1.0f, 1.0f}));
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
+    EXPECT_EQ(GetStatusDurationQueue(*Context().hud), (std::vector<float>{1.0f, 1.0f}));
     EXPECT_EQ(World().entities.size(), 3u);
     // Ids start again with each game.
     EXPECT_EQ(World().entities[0]->id, 0);

@@ -206,6 +206,8 @@ protected:
     }
     DFWorld& World() { return *game->GetWorld(); }
     DFGame& Shell() { return *game->GetGame(); }
+    // What the game handed its screens.
+    const ScreenContext& Context() const { return game->GetScreens(); }
     // One pass of the host: scene, physics step, then the game.
     void Tick()
     {

@@ -125,7 +125,7 @@ TEST_F(ShipSpawnTest, AShipLostAtTheTopOfTheLadderComesBackOneLevelDownWithAPodA
         EXPECT_EQ(world.upgradeLevel, row.levelAfter);
         EXPECT_EQ(world.nextUpgradeScore, row.thresholdAfter);
     }
-    EXPECT_EQ(GetBlinkingUpgradeLevel(), 12);
+    EXPECT_EQ(GetBlinkingUpgradeLevel(Context()), 12);
 }
 
 TEST_F(ShipSpawnTest, TheLadderUpgradesTheWeaponsThenBringsFourPods)
@@ -167,7 +167,7 @@ TEST_F(ShipSpawnTest, TheLadderUpgradesTheWeaponsThenBringsFourPods)
         for (const float* factors : {world.loadout.cooldownFactors, ship->cooldownFactors})
             EXPECT_EQ(factors[row.slot], row.factor);
         EXPECT_EQ(world.lastUpgradeScore, row.threshold);
-        EXPECT_EQ(GetBlinkingUpgradeLevel(), world.upgradeLevel);
+        EXPECT_EQ(GetBlinkingUpgradeLevel(Context()), world.upgradeLevel);
     }
     EXPECT_EQ(world.upgradeLevel, 12);
     EXPECT_EQ(world.nextUpgradeScore, 5650u);
@@ -192,7 +192,7 @@ TEST_F(ShipSpawnTest, TheLadderUpgradesTheWeaponsThenBringsFourPods)
     EXPECT_EQ(ship->pods.size(), 4u);
     EXPECT_EQ(world.upgradeLevel, 13);
     EXPECT_EQ(world.nextUpgradeScore, 4294967295u);
-    EXPECT_EQ(GetBlinkingUpgradeLevel(), -1);
+    EXPECT_EQ(GetBlinkingUpgradeLevel(Context()), -1);
     EXPECT_EQ(world.SpawnPod(true), nullptr);  // four at most
 
     // Pods go with their ship.
@@ -221,12 +221,13 @@ TEST_F(ShipSpawnTest, GameOverStopsTheLevelAndLeadsToThePostGameFormOfTheMode)
         Shell().SetGameMode(row.mode);
         world.attractMode = row.demo;
         for (int form : {kFormPostCampaign, kFormPostChallenge}) Form(form)->Show(false, false, true);
-        ClearStatusMessages();
+        ClearStatusMessages(Context());
         world.GameOver();
         EXPECT_EQ(world.gameOver, !row.demo);
         EXPECT_EQ(world.GetLevel()->running, row.demo);
-        EXPECT_EQ(GetStatusMessageQueue(), row.demo ? std::vector<int>{} : std::vector<int>{kStatusGameOver});
-        EXPECT_EQ(GetStatusDurationQueue(), row.demo ? std::vector<float>{} : std::vector<float>{3.0f});
+        EXPECT_EQ(GetStatusMessageQueue(*Context().hud),
+                  row.demo ? std::vector<int>{} : std::vector<int>{kStatusGameOver});
+        EXPECT_EQ(GetStatusDurationQueue(*Context().hud), row.demo ? std::vector<float>{} : std::vector<float>{3.0f});
         auto runTo = [&](float seconds) {
             for (int tick = 0; tick < int(seconds * 60.0f); ++tick) g_UIFormManager->Update(kTick);
         };

@@ -31,9 +31,9 @@ protected:
         const auto& list = game->GetWorld()->entities;
         return int(std::count_if(list.begin(), list.end(), [&](const auto& e) { return e->type == type; }));
     }
-    static int Occurrences(int message)
+    int Occurrences(int message) const
     {
-        const std::vector<int>& queue = GetStatusMessageQueue();
+        const std::vector<int>& queue = GetStatusMessageQueue(*Context().hud);
         return int(std::count(queue.begin(), queue.end(), message));
     }
 };
@@ -196,7 +196,7 @@ TEST_F(WorldTickTest, AScoreJumpOverTwoLifeThresholdsGivesALifeOnThisTickAndOneO
     DFWorld& world = World();
     const SoundEffect* fanfare = Shell().GetSound(kSoundNewHighScore);
     const int lives = world.lives;
-    ClearStatusMessages();
+    ClearStatusMessages(Context());
     world.score = 20000;
     Step();
     EXPECT_EQ(world.lives, lives + 1);
@@ -311,7 +311,7 @@ TEST_F(WorldTickTest, TheRespawnPromptRepeatsEveryEightSecondsAndAClickWaitsForT
     StartWorld();
     DFWorld& world = World();
     Form(kFormInGame)->Show(true, false, true);
-    ClearStatusMessages();
+    ClearStatusMessages(Context());
     int tick = 0;
     auto runTo = [&](int last) {
         while (tick < last) {

@@ -65,20 +65,28 @@ protected:
         WriteBodies();
         g_answer.clear();
         g_lastStatus.clear();
-        SetLevelEditorHost({AnswerDialog, AnswerSaveDialog, KeepStatus});
+        editor.host = {AnswerDialog, AnswerSaveDialog, KeepStatus};
         StartWorld();
         World().SetLevel(new DFLevel());
-        form = g_UIFormManager->LoadForm("uiLevelEditor.kfr", kEditorFolder, nullptr, BindLevelEditor, true, false,
-                                         true, true);
+        form =
+            g_UIFormManager->LoadForm("uiLevelEditor.kfr", kEditorFolder, nullptr, nullptr, false, false, true, true);
         ASSERT_NE(form, nullptr);
+        BindLevelEditor(form, editor);
+        form->Show(true, false, true);
         ASSERT_NE(form->GetControlCount(), 0);
     }
     void TearDown() override
     {
-        if (form) form->Show(false, false, true);
-        SetLevelEditorHost({});
+        // The form goes before the editor state its handlers share.
+        if (form) {
+            form->Show(false, false, true);
+            g_UIFormManager->RemoveForm(form);
+            form = nullptr;
+        }
         WorldTest::TearDown();
     }
+
+    LevelEditorState editor;  // the form's handlers share it
 
     template <class T = UIBaseControl>
     T* Control(const char* name)
@@ -118,7 +126,7 @@ protected:
     // Passes until the record time reaches t.
     void RunUntilRecordTime(float t)
     {
-        for (int i = 0; i < 2000 && GetLevelEditorRecordTime() < t; ++i) Pass(600, 300, false);
+        for (int i = 0; i < 2000 && editor.recordTime < t; ++i) Pass(600, 300, false);
     }
     static std::vector<float> Times(const DFScript& s)
     {
@@ -135,8 +143,8 @@ protected:
 TEST_F(LevelEditorTest, ShowingArmsANewShipStopsTheSpeedRampAndHidingStartsItAgain)
 {
     DFWorld& world = World();
-    EXPECT_EQ(GetLevelEditorMode(), kPanelLevel);
-    ASSERT_NE(GetLevelEditorScript(), nullptr);
+    EXPECT_EQ(editor.mode, kPanelLevel);
+    ASSERT_NE(editor.script.get(), nullptr);
     ASSERT_NE(world.GetShip(), nullptr);
     const ShipLoadout full = ShipLoadout::Init(true);
     EXPECT_EQ(std::memcmp(&world.loadout, &full, sizeof full), 0);
@@ -149,9 +157,9 @@ TEST_F(LevelEditorTest, ShowingArmsANewShipStopsTheSpeedRampAndHidingStartsItAga
 
     form->Show(false, false, true);
     EXPECT_TRUE(world.timeScaleRamp);
-    EXPECT_EQ(GetLevelEditorScript(), nullptr);
+    EXPECT_EQ(editor.script.get(), nullptr);
     form->Show(true, false, true);
-    EXPECT_NE(GetLevelEditorScript(), nullptr);
+    EXPECT_NE(editor.script.get(), nullptr);
 }
 
 TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelSitsOnTheLevelPanel)
@@ -163,7 +171,7 @@ TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelS
     EXPECT_FALSE(visible("bnEnemy8"));
     EXPECT_TRUE(visible("bnPlay"));
     Press("bnScript");
-    EXPECT_EQ(GetLevelEditorMode(), kPanelScript);
+    EXPECT_EQ(editor.mode, kPanelScript);
     EXPECT_FALSE(visible("lsScripts"));
     EXPECT_FALSE(visible("cbBack"));
     EXPECT_TRUE(visible("lsKeys"));
@@ -171,7 +179,7 @@ TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelS
     EXPECT_TRUE(visible("bnBoss6"));
     EXPECT_TRUE(visible("slTime"));
     Press("bnLevel");
-    EXPECT_EQ(GetLevelEditorMode(), kPanelLevel);
+    EXPECT_EQ(editor.mode, kPanelLevel);
     EXPECT_TRUE(visible("lsScripts"));
     EXPECT_FALSE(visible("lsKeys"));
     // The form file puts "lsKeys" at 390 and "lbScript" at 364.
@@ -185,14 +193,14 @@ TEST_F(LevelEditorTest, ClicksInTheFieldRecordKeysInTimeOrderOfEveryKindAndClick
     Press("bnEnemy3");
     Press("bnRecord");
     SetTimeScale(0.5f);
-    const DFScript& script = *GetLevelEditorScript();
+    const DFScript& script = *editor.script.get();
     const float tick = kTick * 0.5f;
     RunUntilRecordTime(0.5f);
     ClickField();
     RunUntilRecordTime(2.0f);
     ClickField();
     Press("bnStop");  // the record time starts again from 0
-    EXPECT_EQ(GetLevelEditorRecordTime(), 0.0f);
+    EXPECT_EQ(editor.recordTime, 0.0f);
     RunUntilRecordTime(1.0f);
     ClickField();
     ASSERT_EQ(script.keys.size(), 3u);
@@ -243,7 +251,7 @@ TEST_F(LevelEditorTest, ClicksInTheFieldRecordKeysInTimeOrderOfEveryKindAndClick
     // spawns the kind.
     SetTimeScale(1.0f);
     RunUntilRecordTime(3.0f);
-    const float recordTime = GetLevelEditorRecordTime();
+    const float recordTime = editor.recordTime;
     Press("bnRecord");
     EXPECT_EQ(script.duration, recordTime);
     EXPECT_EQ(LabelText("lbDuration"), "0m 3s");
@@ -259,7 +267,7 @@ TEST_F(LevelEditorTest, ClicksInTheFieldRecordKeysInTimeOrderOfEveryKindAndClick
 TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrites)
 {
     Press("bnScript");
-    DFScript& script = *GetLevelEditorScript();
+    DFScript& script = *editor.script.get();
     script.difficulty = 4;
     script.duration = 12.5f;
     for (const ScriptKey& k : {ScriptKey{20, 0.5f, {3, -4}}, ScriptKey{13, 1.25f, {-7, 8}}, ScriptKey{35, 9, {0, 1}}})
@@ -294,9 +302,9 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     g_answer = std::string(kMedia) + "Edited.txt";
 
     Press("bnNew");
-    EXPECT_TRUE(GetLevelEditorScript()->keys.empty());
+    EXPECT_TRUE(editor.script.get()->keys.empty());
     Press("bnOpen");
-    const DFScript& read = *GetLevelEditorScript();
+    const DFScript& read = *editor.script.get();
     EXPECT_EQ(read.difficulty, 4);
     EXPECT_EQ(read.duration, 12.5f);
     ASSERT_EQ(read.keys.size(), 3u);
@@ -307,13 +315,13 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     // A cancelled dialog changes nothing.
     g_answer.clear();
     Press("bnOpen");
-    EXPECT_EQ(GetLevelEditorScript()->keys.size(), 3u);
+    EXPECT_EQ(editor.script.get()->keys.size(), 3u);
 }
 
 TEST_F(LevelEditorTest, PlaybackSpawnsEachKeyOnTheFirstPassAfterItsTimeAndPauseAndStopHoldAndRewind)
 {
     Press("bnScript");
-    DFScript& script = *GetLevelEditorScript();
+    DFScript& script = *editor.script.get();
     script.InsertKey({21, 0.25f, {5, 5}});
     script.InsertKey({22, 0.5f, {-5, 5}});
     script.duration = 1.0f;
@@ -343,7 +351,7 @@ TEST_F(LevelEditorTest, PlaybackSpawnsEachKeyOnTheFirstPassAfterItsTimeAndPauseA
     Press("bnStop");
     EXPECT_EQ(script.nextKey, 0);
     EXPECT_EQ(script.elapsed, 0.0f);
-    EXPECT_EQ(GetLevelEditorRecordTime(), 0.0f);
+    EXPECT_EQ(editor.recordTime, 0.0f);
 
     // Without a duration the progress stays where it was.
     script.duration = 0.0f;

@@ -189,7 +189,7 @@ TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAn
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode);
         Shell().SetGameMode(mode);
-        ClearStatusMessages();
+        ClearStatusMessages(Context());
         Shell().StopSound(kSoundShipUpdate);
         std::unique_ptr<DFLevel> level(Load("Easy.lvl"));  // six scripts
         level->Restart();
@@ -200,18 +200,18 @@ TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAn
             const int before = level->GetCurrentScriptIndex();
             level->Update(&World(), 0.25f);
             ++ticks;
-            const bool now = !GetStatusMessageQueue().empty();
+            const bool now = !GetStatusMessageQueue(*Context().hud).empty();
             // Only the file's last script says so, as it ends.
             if (now && !announced) EXPECT_EQ(before, level->GetScriptCount() - 1);
             announced = now;
         }
         EXPECT_NEAR(level->GetElapsed(), total, 0.25f);
         if (mode == 0) {
-            EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusLastWave});
-            EXPECT_EQ(GetStatusDurationQueue(), std::vector<float>{7.0f});
+            EXPECT_EQ(GetStatusMessageQueue(*Context().hud), std::vector<int>{kStatusLastWave});
+            EXPECT_EQ(GetStatusDurationQueue(*Context().hud), std::vector<float>{7.0f});
             EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundShipUpdate)), 1);
         } else {
-            EXPECT_TRUE(GetStatusMessageQueue().empty());
+            EXPECT_TRUE(GetStatusMessageQueue(*Context().hud).empty());
             EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundShipUpdate)), 0);
         }
         // Past the last script the level's clock keeps going.

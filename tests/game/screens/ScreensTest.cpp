@@ -98,9 +98,9 @@ protected:
 TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
 {
     StartPlay();
-    ClearStatusMessages();
-    ShowStatusMessage(kStatusGameOver, 3.0f);
-    ShowStatusMessage(kStatusExtraLife, 1.0f);
+    ClearStatusMessages(Context());
+    ShowStatusMessage(Context(), kStatusGameOver, 3.0f);
+    ShowStatusMessage(Context(), kStatusExtraLife, 1.0f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
     RevealStatus();
     // Right after the reveal the label holds the whole duration as its alpha.
@@ -108,28 +108,28 @@ TEST_F(ScreensTest, StatusMessagesWaitTheirTurnAndFadeOverTheirLastSecond)
     Frames(120);
     EXPECT_NEAR(Status()->GetAlpha(), 1.0f, 0.02f);
     EXPECT_EQ(Status()->GetText(), "GAME OVER");
-    EXPECT_EQ(GetStatusMessageQueue().size(), 2u);
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud).size(), 2u);
     Frames(59);
     EXPECT_NEAR(Status()->GetAlpha(), 0.0f, 0.02f);
     Frames(2);
     // The second message now shows, from its start.
-    EXPECT_EQ(GetStatusMessageQueue(), std::vector<int>{kStatusExtraLife});
+    EXPECT_EQ(GetStatusMessageQueue(*Context().hud), std::vector<int>{kStatusExtraLife});
     EXPECT_EQ(Status()->GetText(), "EXTRA LIFE");
     RevealStatus();
     Frames(70);
-    EXPECT_TRUE(GetStatusMessageQueue().empty());
+    EXPECT_TRUE(GetStatusMessageQueue(*Context().hud).empty());
     EXPECT_EQ(Status()->GetAlpha(), 0.0f);
 
     // A long level name is cut to the buffer; an unknown index is empty.
     World().GetLevel()->name = std::string(300, 'n').c_str();
     char text[256];
-    FormatStatusMessage(kStatusLevelName, text);
+    FormatStatusMessage(Context(), kStatusLevelName, text);
     EXPECT_EQ(std::string(text), std::string(255, 'n'));
     for (int index : {-1, int(kStatusMessageCount), 12}) {
-        FormatStatusMessage(index, text);
+        FormatStatusMessage(Context(), index, text);
         EXPECT_STREQ(text, "") << index;
     }
-    ShowStatusMessage(kStatusMessageCount + 3, 1.0f);
+    ShowStatusMessage(Context(), kStatusMessageCount + 3, 1.0f);
     EXPECT_EQ(Status()->GetText(), "");
 }
 
@@ -413,10 +413,10 @@ TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
 
     ann.SetChallengeBest(8000);
     World().score = 3000;
-    RecordChallengeBest();
+    RecordChallengeBest(Context());
     EXPECT_EQ(ann.GetChallengeBest(), 8000);
     World().score = 9000;
-    RecordChallengeBest();
+    RecordChallengeBest(Context());
     EXPECT_EQ(ann.GetChallengeBest(), 9000);
 }
 
@@ -594,7 +594,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 {
     StartPlay();
     UIForm* dialog = Form(kFormDlgYesNo);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     EXPECT_TRUE(dialog->IsVisible());
     EXPECT_TRUE(dialog->IsModal());
     EXPECT_EQ(static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText(), "Quit Vantrel?");
@@ -612,7 +612,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 
     Form(kFormDlgPause)->Show(true, true, true);
     World().SetPaused(true);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     YesNoDialogNo(dialog, nullptr);
     EXPECT_TRUE(World().paused);
     EXPECT_TRUE(g_PhysicsWorld->IsPaused());
@@ -621,7 +621,7 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
 
     Form(kFormInGame)->Show(false, false, true);
     ASSERT_FALSE(Shell().IsPlaying());
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     EXPECT_FALSE(World().paused);
     YesNoDialogNo(dialog, nullptr);
     EXPECT_FALSE(World().paused);
@@ -699,7 +699,7 @@ TEST_F(ScreensTest, AQuestionKeepsTheKeysAndEscapeAnswersNo)
     StartPlay();
     UIForm* question = Form(kFormDlgYesNo);
     UIForm* pause = Form(kFormDlgPause);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     for (int i = 0; i < 30; ++i) Step();
     Step(Key(KEY_SPACE));
     Step();
@@ -731,7 +731,7 @@ TEST_F(ScreensTest, AMessageThatComesDueUnderAQuestionWaitsForTheAnswer)
     for (int i = 0; i < 40; ++i) Step();
     Click(Control(kFormDlgPause, "lbExit"));
     ASSERT_EQ(g_OkRequest.onOk, SaveGameAndExit);
-    ShowQuitPrompt();
+    ShowQuitPrompt(Context());
     UIForm* question = Form(kFormDlgYesNo);
     UIForm* message = Form(kFormDlgOK);
     for (int i = 0; i < 60; ++i) Step();
@@ -779,7 +779,7 @@ TEST_F(ScreensTest, QuittingBeforeTheSaveMessageIsAnsweredStillSavesTheGame)
         PauseExit(Form(kFormDlgPause), nullptr);
         for (int i = 0; i < wait; ++i) Step();
         EXPECT_EQ(Form(kFormDlgOK)->IsVisible(), wait > 0);
-        ShowQuitPrompt();
+        ShowQuitPrompt(Context());
         QuitYes(Form(kFormDlgYesNo));
         ASSERT_NE(ann.GetSnapshot(), nullptr);
         EXPECT_EQ(ann.GetSavedMode(), 0);

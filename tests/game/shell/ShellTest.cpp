@@ -245,17 +245,17 @@ TEST_F(ShellTest, TextLookupsOutOfRangeAreEmptyAndTipsKeepOnlyPicturesTheFormHas
     // Status messages: the level's name, the hi-score line (the larger of
     // the world's and the level's, compared unsigned), then the strings.
     char text[256];
-    FormatStatusMessage(kStatusLevelName, text);
+    FormatStatusMessage(Context(), kStatusLevelName, text);
     EXPECT_STREQ(text, "Level Name");
     World().GetLevel()->hiScore = 3000;
-    FormatStatusMessage(kStatusHiScore, text);
+    FormatStatusMessage(Context(), kStatusHiScore, text);
     EXPECT_STREQ(text, "one 3000");
     World().hiScore = -2;
-    FormatStatusMessage(kStatusHiScore, text);
+    FormatStatusMessage(Context(), kStatusHiScore, text);
     EXPECT_STREQ(text, "one -2");
-    FormatStatusMessage(kStatusNewHiScore, text);
+    FormatStatusMessage(Context(), kStatusNewHiScore, text);
     EXPECT_STREQ(text, "");  // status string 2 is not in the table
-    FormatStatusMessage(kStatusGameOver, text);
+    FormatStatusMessage(Context(), kStatusGameOver, text);
     EXPECT_STREQ(text, "two");
 
     ASSERT_EQ(Shell().GetTipCount(), 2);
