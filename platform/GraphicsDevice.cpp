@@ -478,6 +478,7 @@ GraphicsDevice* GraphicsDevice::Create(SDL_Window* window, const D3DPRESENT_PARA
     // Direct3D's lighting: one colour sum with specular added after texturing.
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
     glEnableClientState(GL_VERTEX_ARRAY);
+    glGetIntegerv(GL_MAX_LIGHTS, &device->maxLights);
     device->SetInitialStates();
     device->SyncBackBuffer();
     return device;
@@ -593,13 +594,14 @@ void GraphicsDevice::SetInitialStates()
     appliedFvf = ~0u;
     dirtyTextureMatrices = true;
     loadedTextureMatricesValid = false;
+    gl = GLShadow();
 }
 
 HRESULT GraphicsDevice::Clear(DWORD, const D3DRECT*, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
     ++calls.clear;
     kept = false;
-    if (dirtyViewport) ApplyState(currentFvf);
+    if (dirtyViewport) ApplyState(currentFvf, false);
     // A clear fills the viewport whatever the write masks say.
     glEnable(GL_SCISSOR_TEST);
     glScissor(GLint(currentViewport.X),
@@ -1257,6 +1259,7 @@ void GraphicsDevice::ApplyRenderStates()
                 glActiveTexture(GL_TEXTURE0 + s);
                 glTexEnvi(GL_POINT_SPRITE, GL_COORD_REPLACE, GL_TRUE);
             }
+            glActiveTexture(GL_TEXTURE0);
         } else {
             glDisable(GL_POINT_SPRITE);
         }
@@ -1273,16 +1276,19 @@ void GraphicsDevice::ApplyRenderStates()
     }
 }
 
+void GraphicsDevice::ApplyViewport()
+{
+    glViewport(GLint(currentViewport.X),
+               GLint(presentParams.BackBufferHeight) - GLint(currentViewport.Y + currentViewport.Height),
+               GLsizei(currentViewport.Width), GLsizei(currentViewport.Height));
+    glDepthRange(currentViewport.MinZ, currentViewport.MaxZ);
+    dirtyViewport = false;
+    dirtyProjection = true;  // the projection's fix depends on the viewport's size
+}
+
 void GraphicsDevice::ApplyTransforms()
 {
-    if (dirtyViewport) {
-        glViewport(GLint(currentViewport.X),
-                   GLint(presentParams.BackBufferHeight) - GLint(currentViewport.Y + currentViewport.Height),
-                   GLsizei(currentViewport.Width), GLsizei(currentViewport.Height));
-        glDepthRange(currentViewport.MinZ, currentViewport.MaxZ);
-        dirtyViewport = false;
-        dirtyProjection = true;  // the fix below depends on the viewport's size
-    }
+    if (dirtyViewport) ApplyViewport();
     // The projection only when it or the viewport changed: a new world matrix
     // per mesh leaves it as it is.
     if (dirtyProjection) {
@@ -1358,8 +1364,7 @@ void GraphicsDevice::ApplyLights()
     // by the modelview current when they are given, so send them under the view alone.
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(viewMatrix);
-    GLint glLights = 8;
-    glGetIntegerv(GL_MAX_LIGHTS, &glLights);
+    const int glLights = maxLights;
     int used = 0;
     for (const LightSlot& slot : lights) {
         if (!slot.enabled || used >= glLights) continue;
@@ -1393,6 +1398,24 @@ void GraphicsDevice::ApplyLights()
     }
     for (int i = used; i < glLights; ++i) glDisable(GL_LIGHT0 + GLenum(i));
     dirtyTransforms = true;  // the modelview must get the world back
+    gl.screenMatrices = false;
+}
+
+void GraphicsDevice::SetGLLighting(bool on)
+{
+    if (gl.lighting == int8_t(on)) return;
+    gl.lighting = int8_t(on);
+    SetCapability(GL_LIGHTING, on);
+}
+
+void GraphicsDevice::SetClientArray(unsigned array, int8_t& shadow, bool on)
+{
+    if (shadow == int8_t(on)) return;
+    shadow = int8_t(on);
+    if (on)
+        glEnableClientState(array);
+    else
+        glDisableClientState(array);
 }
 
 void GraphicsDevice::ApplyMaterial(DWORD fvf)
@@ -1400,27 +1423,17 @@ void GraphicsDevice::ApplyMaterial(DWORD fvf)
     const DWORD* rs = renderStates;
     const bool specular = rs[D3DRS_SPECULARENABLE] != 0;
     const D3DCOLORVALUE none{0, 0, 0, currentMaterial.Specular.a};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &currentMaterial.Ambient.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &currentMaterial.Diffuse.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular ? &currentMaterial.Specular.r : &none.r);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &currentMaterial.Emissive.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(currentMaterial.Power, 0.0f, 128.0f));
+    const D3DCOLORVALUE& sentSpecular = specular ? currentMaterial.Specular : none;
+    const float power = std::clamp(currentMaterial.Power, 0.0f, 128.0f);
     float ambient[4];
     ColorToFloats(rs[D3DRS_AMBIENT], ambient);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, rs[D3DRS_LOCALVIEWER] ? 1 : 0);
-    if (rs[D3DRS_LIGHTING])
-        glEnable(GL_LIGHTING);
-    else
-        glDisable(GL_LIGHTING);
 
     // GL tracks one material colour from the vertex; pick the one Direct3D would take from COLOR1.
-    glDisable(GL_COLOR_MATERIAL);
+    GLenum mode = 0;
     if (rs[D3DRS_LIGHTING] && rs[D3DRS_COLORVERTEX] && (fvf & D3DFVF_DIFFUSE)) {
         const bool d = rs[D3DRS_DIFFUSEMATERIALSOURCE] == D3DMCS_COLOR1;
         const bool a = rs[D3DRS_AMBIENTMATERIALSOURCE] == D3DMCS_COLOR1;
         const bool e = rs[D3DRS_EMISSIVEMATERIALSOURCE] == D3DMCS_COLOR1;
-        GLenum mode = 0;
         if (d && a)
             mode = GL_AMBIENT_AND_DIFFUSE;
         else if (d)
@@ -1429,10 +1442,45 @@ void GraphicsDevice::ApplyMaterial(DWORD fvf)
             mode = GL_AMBIENT;
         else if (e)
             mode = GL_EMISSION;
+    }
+    // Vertex colours overwrite the tracked material colour: while GL tracks
+    // one (before or after), everything is sent as it always was.
+    const bool tracking = mode != 0 || gl.colourMaterialMode != 0;
+    const auto same = [](const D3DCOLORVALUE& a, const D3DCOLORVALUE& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (tracking || !gl.materialValid || !same(gl.ambient, currentMaterial.Ambient) ||
+        !same(gl.diffuse, currentMaterial.Diffuse) || !same(gl.specular, sentSpecular) ||
+        !same(gl.emissive, currentMaterial.Emissive) || std::memcmp(&gl.power, &power, sizeof power) != 0) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &currentMaterial.Ambient.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, &currentMaterial.Diffuse.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &sentSpecular.r);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &currentMaterial.Emissive.r);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, power);
+        gl.ambient = currentMaterial.Ambient;
+        gl.diffuse = currentMaterial.Diffuse;
+        gl.specular = sentSpecular;
+        gl.emissive = currentMaterial.Emissive;
+        gl.power = power;
+        gl.materialValid = true;
+    }
+    if (std::memcmp(gl.modelAmbient, ambient, sizeof ambient) != 0 || gl.localViewer < 0) {
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        std::memcpy(gl.modelAmbient, ambient, sizeof ambient);
+    }
+    const int localViewer = rs[D3DRS_LOCALVIEWER] ? 1 : 0;
+    if (gl.localViewer != localViewer) {
+        glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, localViewer);
+        gl.localViewer = localViewer;
+    }
+    SetGLLighting(rs[D3DRS_LIGHTING] != 0);
+    if (tracking) {
+        glDisable(GL_COLOR_MATERIAL);
         if (mode) {
             glColorMaterial(GL_FRONT_AND_BACK, mode);
             glEnable(GL_COLOR_MATERIAL);
+            // The tracked colour follows the vertices from here on.
+            gl.materialValid = false;
         }
+        gl.colourMaterialMode = mode;
     }
 }
 
@@ -1548,6 +1596,7 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     float factor[4];
     ColorToFloats(renderStates[D3DRS_TEXTUREFACTOR], factor);
     bool ended = false;
+    DWORD activeUnit = 0;  // every step before this one leaves unit 0 active
     const uint32_t changed = dirtyStageMask;
     dirtyStageMask = 0;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
@@ -1558,27 +1607,39 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             ended = ended || ts[D3DTSS_COLOROP] == D3DTOP_DISABLE;
             continue;
         }
-        glActiveTexture(GL_TEXTURE0 + s);
+        // The unit is made active only for what it needs sent.
+        const auto select = [&] {
+            if (activeUnit != s) glActiveTexture(GL_TEXTURE0 + s);
+            activeUnit = s;
+        };
+        const auto capability = [&](GLenum cap, int8_t& shadow, bool on) {
+            if (shadow == int8_t(on)) return;
+            select();
+            shadow = int8_t(on);
+            SetCapability(cap, on);
+        };
         if (ended || ts[D3DTSS_COLOROP] == D3DTOP_DISABLE) {
             // A disabled colour stage ends the cascade.
             ended = true;
-            glDisable(GL_TEXTURE_2D);
-            glDisable(GL_TEXTURE_CUBE_MAP);
-            glDisable(GL_TEXTURE_GEN_S);
-            glDisable(GL_TEXTURE_GEN_T);
-            glDisable(GL_TEXTURE_GEN_R);
+            capability(GL_TEXTURE_2D, gl.texture2D[s], false);
+            capability(GL_TEXTURE_CUBE_MAP, gl.textureCube[s], false);
+            if (gl.texGen[s] != D3DTSS_TCI_PASSTHRU) {
+                select();
+                glDisable(GL_TEXTURE_GEN_S);
+                glDisable(GL_TEXTURE_GEN_T);
+                glDisable(GL_TEXTURE_GEN_R);
+                gl.texGen[s] = D3DTSS_TCI_PASSTHRU;
+            }
             continue;
         }
-        glEnable(GL_TEXTURE_2D);
+        select();
+        capability(GL_TEXTURE_2D, gl.texture2D[s], true);
         GraphicsBaseTexture* tex = textures[s];
         // A cube texture (platform/GLCubeTexture.h) takes over the stage: GL
         // samples the cube map while it is enabled, whatever 2-D texture is bound.
-        if (tex && tex->GetType() == D3DRTYPE_CUBETEXTURE) {
-            glBindTexture(GL_TEXTURE_CUBE_MAP, tex->GLName());
-            glEnable(GL_TEXTURE_CUBE_MAP);
-        } else {
-            glDisable(GL_TEXTURE_CUBE_MAP);
-        }
+        const bool cube = tex && tex->GetType() == D3DRTYPE_CUBETEXTURE;
+        if (cube) glBindTexture(GL_TEXTURE_CUBE_MAP, tex->GLName());
+        capability(GL_TEXTURE_CUBE_MAP, gl.textureCube[s], cube);
         if (tex && tex->GetType() == D3DRTYPE_TEXTURE) {
             auto* texture = static_cast<GraphicsTexture*>(tex);
             const unsigned name = texture->GLName();
@@ -1611,12 +1672,27 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             // An empty stage samples opaque white, so TEXTURE arguments leave colours as they are.
             glBindTexture(GL_TEXTURE_2D, g_whiteTexture);
         }
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
-        SetCombine(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
-        SetCombine(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+        // The combiner only when its inputs differ from what the unit holds
+        // (a new texture alone leaves it as it is).
+        const DWORD combine[7] = {ts[D3DTSS_COLOROP],
+                                  ts[D3DTSS_COLORARG1],
+                                  ts[D3DTSS_COLORARG2],
+                                  ts[D3DTSS_ALPHAOP],
+                                  ts[D3DTSS_ALPHAARG1],
+                                  ts[D3DTSS_ALPHAARG2],
+                                  renderStates[D3DRS_TEXTUREFACTOR]};
+        if (!gl.combineValid[s] || std::memcmp(gl.combine[s], combine, sizeof combine) != 0) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+            glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, factor);
+            SetCombine(false, ts[D3DTSS_COLOROP], ts[D3DTSS_COLORARG1], ts[D3DTSS_COLORARG2]);
+            SetCombine(true, ts[D3DTSS_ALPHAOP], ts[D3DTSS_ALPHAARG1], ts[D3DTSS_ALPHAARG2]);
+            std::memcpy(gl.combine[s], combine, sizeof combine);
+            gl.combineValid[s] = true;
+        }
 
         const DWORD gen = ts[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000;
+        if (gen == gl.texGen[s]) continue;
+        gl.texGen[s] = gen;
         if (gen == D3DTSS_TCI_PASSTHRU) {
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
@@ -1643,7 +1719,7 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
             glEnable(GL_TEXTURE_GEN_R);
         }
     }
-    glActiveTexture(GL_TEXTURE0);
+    if (activeUnit != 0) glActiveTexture(GL_TEXTURE0);
     (void)fvf;
     if (GLStagePrograms::NeedsProgram(stageStates)) {
         if (!programs) programs = std::make_unique<GLStagePrograms>();
@@ -1656,7 +1732,7 @@ void GraphicsDevice::ApplyStages(DWORD fvf)
     }
 }
 
-void GraphicsDevice::ApplyState(DWORD fvf)
+void GraphicsDevice::ApplyState(DWORD fvf, bool pretransformed)
 {
     if (dirtyRenderGroups) {
         ApplyRenderStates();
@@ -1675,9 +1751,16 @@ void GraphicsDevice::ApplyState(DWORD fvf)
         ApplyLights();
         dirtyLights = false;
     }
-    if (dirtyTransforms || dirtyViewport) {
+    if (pretransformed) {
+        // Screen vertices use the viewport but none of the 3-D matrices.
+        if (dirtyViewport) {
+            ApplyViewport();
+            gl.screenMatrices = false;
+        }
+    } else if (dirtyTransforms || dirtyViewport) {
         ApplyTransforms();
         dirtyTransforms = false;
+        gl.screenMatrices = false;
     }
     if (dirtyTextureMatrices) {
         ApplyTextureMatrices();
@@ -1711,41 +1794,49 @@ void GraphicsDevice::BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride)
     // Offsets into the bound buffer.
     const auto v = [](UINT offset) { return reinterpret_cast<const void*>(uintptr_t(offset)); };
     glVertexPointer(3, GL_FLOAT, GLsizei(stride), v(0));
+    // Arrays are switched, and the values read in place of a missing one
+    // set, only where GL holds something else.
+    SetClientArray(GL_NORMAL_ARRAY, gl.normalArray, l.hasNormal);
     if (l.hasNormal) {
-        glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, GLsizei(stride), v(l.normal));
-    } else {
+        gl.normalZero = false;
+    } else if (!gl.normalZero) {
         // Direct3D lights a vertex without a normal as if its normal were zero.
-        glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0, 0, 0);
+        gl.normalZero = true;
     }
+    SetClientArray(GL_COLOR_ARRAY, gl.colourArray, l.hasDiffuse);
     if (l.hasDiffuse) {
-        glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.diffuse));
-    } else {
-        glDisableClientState(GL_COLOR_ARRAY);
+        gl.colourWhite = false;
+    } else if (!gl.colourWhite) {
         glColor4f(1, 1, 1, 1);
+        gl.colourWhite = true;
     }
-    if (l.hasSpecular && renderStates[D3DRS_SPECULARENABLE]) {
-        glEnable(GL_COLOR_SUM);
-        glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-        glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.specular));
-    } else {
-        glDisable(GL_COLOR_SUM);
-        glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+    const bool secondary = l.hasSpecular && renderStates[D3DRS_SPECULARENABLE];
+    if (gl.colourSum != int8_t(secondary)) {
+        gl.colourSum = int8_t(secondary);
+        SetCapability(GL_COLOR_SUM, secondary);
     }
+    SetClientArray(GL_SECONDARY_COLOR_ARRAY, gl.secondaryArray, secondary);
+    if (secondary) glSecondaryColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, GLsizei(stride), v(l.specular));
+    DWORD clientUnit = 0;
     for (DWORD s = 0; s < D3D_STAGE_COUNT; ++s) {
-        glClientActiveTexture(GL_TEXTURE0 + s);
         const DWORD set = stageStates[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
-        if (set < l.texCount) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        const bool on = set < l.texCount;
+        if (!on && gl.texCoordArray[s] == 0 && gl.texCoordDefault[s]) continue;
+        if (clientUnit != s) glClientActiveTexture(GL_TEXTURE0 + s);
+        clientUnit = s;
+        SetClientArray(GL_TEXTURE_COORD_ARRAY, gl.texCoordArray[s], on);
+        if (on) {
             glTexCoordPointer(GLint(l.texDim[set]), GL_FLOAT, GLsizei(stride), v(l.texOffset[set]));
+            gl.texCoordDefault[s] = false;
         } else {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
             glMultiTexCoord4f(GL_TEXTURE0 + s, 0, 0, 0, 1);
+            gl.texCoordDefault[s] = true;
         }
     }
-    glClientActiveTexture(GL_TEXTURE0);
+    if (clientUnit != 0) glClientActiveTexture(GL_TEXTURE0);
 }
 
 HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigned vertexBuffer, UINT stride, UINT first,
@@ -1761,8 +1852,8 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
         return D3DERR_INVALIDCALL;
     if ((currentFvf & D3DFVF_POSITION_MASK) == 0) return D3DERR_INVALIDCALL;
     ++calls.draw;
-    ApplyState(currentFvf);
     const bool pretransformed = (currentFvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+    ApplyState(currentFvf, pretransformed);
     if (pretransformed) {
         // Screen-space vertices: no transforms and no lighting; (x, y) are
         // back-buffer pixels with Direct3D's pixel centres, z the final depth.
@@ -1771,11 +1862,16 @@ HRESULT GraphicsDevice::Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, unsigne
                     vh = float(std::max<DWORD>(1, currentViewport.Height));
         const D3DXMATRIX screen(2 / vw, 0, 0, 0, 0, -2 / vh, 0, 0, 0, 0, 2, 0, 2 * (0.5f - vx) / vw - 1,
                                 2 * (vy + vh - 0.5f) / vh - 1, -1, 1);
-        glMatrixMode(GL_PROJECTION);
-        glLoadMatrixf(screen);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glDisable(GL_LIGHTING);
+        // Loaded once for a run of such draws: the viewport and the 3-D
+        // matrices wait (dirty) until a draw of untransformed vertices.
+        if (!gl.screenMatrices) {
+            glMatrixMode(GL_PROJECTION);
+            glLoadMatrixf(screen);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            gl.screenMatrices = true;
+        }
+        SetGLLighting(false);
         dirtyTransforms = dirtyProjection = dirtyMaterial = true;
     }
     BindVertexArrays(currentFvf, vertexBuffer, stride);

@@ -339,8 +339,9 @@ private:
     void SetInitialStates();
     void SyncBackBuffer();
     void DropBackBuffer();
-    void ApplyState(DWORD fvf);
+    void ApplyState(DWORD fvf, bool pretransformed);
     void ApplyRenderStates();
+    void ApplyViewport();
     void ApplyTransforms();
     void ApplyScissor();
     void ApplyTextureMatrices();
@@ -348,6 +349,10 @@ private:
     D3DXMATRIX TextureMatrixFor(DWORD stage, DWORD flags) const;
     void ApplyLights();
     void ApplyMaterial(DWORD fvf);
+    // GL's lighting switch, sent only when it changes.
+    void SetGLLighting(bool on);
+    // A client array switched on or off only when GL's differs (-1: unknown).
+    static void SetClientArray(unsigned array, int8_t& shadow, bool on);
     void ApplyStages(DWORD fvf);
     // Points the arrays at a GL buffer whose vertex 0 lies at its start.
     void BindVertexArrays(DWORD fvf, unsigned buffer, UINT stride);
@@ -405,6 +410,39 @@ private:
     // The texture matrices as last loaded into GL, to load only those that change.
     bool dirtyTextureMatrices = true, loadedTextureMatricesValid = false;
     D3DXMATRIX loadedTextureMatrices[D3D_STAGE_COUNT];
+    // What GL holds of the fixed-function state that the draws re-send
+    // (every value as last given to GL; -1 or the flags false: unknown, sent
+    // at the next use). Reset by SetInitialStates; each re-sent value would
+    // make the driver work its state out again at the next draw.
+    struct GLShadow {
+        // Client arrays: normal, colour, secondary colour, each unit's texture coordinates.
+        int8_t normalArray = -1, colourArray = -1, secondaryArray = -1, colourSum = -1;
+        int8_t texCoordArray[D3D_STAGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        // The current normal, colour and unit coordinates hold the values a
+        // draw without that array reads (zero normal, opaque white, 0,0,0,1):
+        // set while the array is off; a draw with the array on may change them.
+        bool normalZero = false, colourWhite = false, texCoordDefault[D3D_STAGE_COUNT] = {};
+        int8_t lighting = -1;
+        // The material and light-model values last sent (valid: sent since a
+        // reset and not tracked from vertex colours since).
+        bool materialValid = false;
+        D3DCOLORVALUE ambient{}, diffuse{}, specular{}, emissive{};
+        float power = 0;
+        float modelAmbient[4] = {};
+        int localViewer = -1;
+        unsigned colourMaterialMode = ~0u;  // 0: colour material off
+        // Per unit: 2-D and cube texturing on, the combiner set-up (its
+        // stage states and the texture factor) and coordinate generation.
+        int8_t texture2D[D3D_STAGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        int8_t textureCube[D3D_STAGE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        bool combineValid[D3D_STAGE_COUNT] = {};
+        DWORD combine[D3D_STAGE_COUNT][7] = {};
+        DWORD texGen[D3D_STAGE_COUNT] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+        // The screen matrices of pretransformed vertices are loaded for this viewport.
+        bool screenMatrices = false;
+    };
+    GLShadow gl;
+    int maxLights = 8;  // GL_MAX_LIGHTS, asked at creation
     // User-memory vertices and indices go through here.
     std::unique_ptr<GLStreamRing> streamRing;
     CallCounts calls;
