@@ -30,6 +30,7 @@
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
+#include "platform/OffscreenDevice.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
@@ -339,7 +340,11 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
-    // The sound output opens meanwhile: the first sound waits for it.
+    // Meanwhile, each on a thread of its own: the GL driver loads (the window
+    // waits for it), the packed media are read (the engine's start takes
+    // them) and the sound output opens (the first sound waits for it).
+    LoadGLDriversAhead();
+    ReadMediaArchiveAhead(kMediaArchive);
     OpenSoundDeviceAhead();
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),
