@@ -97,6 +97,9 @@ void RunStartupStage()
         g_startupStage = 2;
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     } else if (g_startupStage == 1) {
+        // The load screen is up: while the game is built, the archive's
+        // entries are inflated and its pictures decoded ahead of their loads.
+        if (g_MediaArchive) g_MediaArchive->StartReadAhead();
         g_EngineServices->StartHost(true)->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
         StartupStepEnded(StartupStep::kStartScene);
         // A start scene that is missing is in the log already; one that is
@@ -114,6 +117,9 @@ void RunStartupStage()
             if (UIForm* form = game->GetGame()->GetForm(kFormSplashScreen)) form->Show(true, false, false);
         StartupStepEnded(StartupStep::kGame);
         g_startupStage = 2;
+        // Start-up's reading is over: the archive's read-ahead ends and
+        // frees what it kept.
+        if (g_MediaArchive) g_MediaArchive->StopReadAhead();
         // What start-up could not find is on disk while the program runs.
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     }
