@@ -1,10 +1,14 @@
 #include "app/EngineServices.h"
 
+#include <string>
+#include <thread>
+
 #include "audio/MusicPlayer.h"
 #include "audio/SoundDevice.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
 #include "core/MediaArchive.h"
+#include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
@@ -45,8 +49,33 @@ Font* g_FrameRateFont = nullptr;
 
 namespace {
 constexpr const char* kMediaFolder = "Testing\\Vantrel\\Media";
+constexpr const char* kMediaArchive = "VTMedia.kzf";
 
 SingletonStepObserver g_observer = nullptr;
+
+// The archive file read ahead: its path and its bytes once the reader ends.
+// Joined before they are taken, and at exit when they never were.
+struct ArchiveAhead {
+    std::thread reader;
+    std::string path;
+    std::unique_ptr<MemoryFile> image;
+    void Join()
+    {
+        if (reader.joinable()) reader.join();
+    }
+    ~ArchiveAhead() { Join(); }
+};
+ArchiveAhead g_archiveAhead;
+
+// The bytes read ahead from path, or null when none were.
+MemoryFile* TakeArchiveReadAhead(const char* path)
+{
+    g_archiveAhead.Join();
+    std::unique_ptr<MemoryFile> image = std::move(g_archiveAhead.image);
+    const bool same = g_archiveAhead.path == path;
+    g_archiveAhead.path.clear();
+    return same ? image.release() : nullptr;
+}
 
 template <class T, class... Args>
 void Create(T*& global, Args&&... args)
@@ -64,6 +93,15 @@ void Destroy(T*& global)
     if (g_observer) g_observer();
 }
 }  // namespace
+
+void ReadMediaArchiveAhead(const char* path)
+{
+    g_archiveAhead.Join();
+    g_archiveAhead.image.reset();
+    g_archiveAhead.path = path ? path : "";
+    g_archiveAhead.reader =
+        std::thread([] { g_archiveAhead.image = std::make_unique<MemoryFile>(g_archiveAhead.path.c_str()); });
+}
 
 void SetSingletonStepObserver(SingletonStepObserver observer) { g_observer = observer; }
 
@@ -179,7 +217,10 @@ void EngineServices::StartEngine()
     Create(g_Mouse, g_AppWindow.GetLayoutWidth(), g_AppWindow.GetLayoutHeight());
     Create(g_GamePad);
     SeedRandom();
-    Create(g_MediaArchive, "VTMedia.kzf");
+    if (MemoryFile* image = TakeArchiveReadAhead(kMediaArchive))
+        Create(g_MediaArchive, image);
+    else
+        Create(g_MediaArchive, kMediaArchive);
     Create(UpdateLock);
 }
 

@@ -70,6 +70,11 @@ private:
     bool program = false;
 };
 
+// Reads the archive file's bytes on a thread of their own, while the window
+// and the graphics start; StartEngine makes the archive from them (the same
+// object, made at the same point, as from the file). Main thread only.
+void ReadMediaArchiveAhead(const char* path);
+
 // The program's services, from InitGraphics to ShutdownGraphics.
 inline EngineServices* g_EngineServices = nullptr;
 

@@ -30,6 +30,7 @@
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
+#include "platform/OffscreenDevice.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
@@ -96,6 +97,9 @@ void RunStartupStage()
         g_startupStage = 2;
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     } else if (g_startupStage == 1) {
+        // The load screen is up: while the game is built, the archive's
+        // entries are inflated and its pictures decoded ahead of their loads.
+        if (g_MediaArchive) g_MediaArchive->StartReadAhead();
         g_EngineServices->StartHost(true)->LoadScene(kStartScene, kScenesFolder, g_MediaArchive);
         StartupStepEnded(StartupStep::kStartScene);
         // A start scene that is missing is in the log already; one that is
@@ -113,6 +117,9 @@ void RunStartupStage()
             if (UIForm* form = game->GetGame()->GetForm(kFormSplashScreen)) form->Show(true, false, false);
         StartupStepEnded(StartupStep::kGame);
         g_startupStage = 2;
+        // Start-up's reading is over: the archive's read-ahead ends and
+        // frees what it kept.
+        if (g_MediaArchive) g_MediaArchive->StopReadAhead();
         // What start-up could not find is on disk while the program runs.
         if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
     }
@@ -339,7 +346,11 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
-    // The sound output opens meanwhile: the first sound waits for it.
+    // Meanwhile, each on a thread of its own: the GL driver loads (the window
+    // waits for it), the packed media are read (the engine's start takes
+    // them) and the sound output opens (the first sound waits for it).
+    LoadGLDriversAhead();
+    ReadMediaArchiveAhead(kMediaArchive);
     OpenSoundDeviceAhead();
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),

@@ -18,8 +18,9 @@
 // splash screen's first frame (splash_ms); from the fork the load screen's
 // and the splash screen's first frames (loadscreen_frame_ms,
 // splash_frame_ms); and the CPU time the program's main thread had used by
-// the splash screen's first frame (splash_main_cpu_ms: on a loaded machine,
-// the part of the wait that is the program's own work).
+// the load screen's and the splash screen's first frames
+// (loadscreen_main_cpu_ms, splash_main_cpu_ms: on a loaded machine, the part
+// of the wait that is the program's own work).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -251,7 +252,7 @@ void BM_StartupToSplash(benchmark::State& state)
 
     std::vector<double> programTimes, baselineTimes;
     // Each step's lengths, then the two frames' times from the fork.
-    std::vector<double> steps[kStepCount], loadScreenFrames, splashFrames, splashCpu;
+    std::vector<double> steps[kStepCount], loadScreenFrames, splashFrames, loadScreenCpu, splashCpu;
     for (auto _ : state) {
         double forked = 0;
         const double p = TimeChild({(folder / "vantrel").string()}, env, folder, &forked);
@@ -269,6 +270,7 @@ void BM_StartupToSplash(benchmark::State& state)
         for (size_t i = 0; i < kStepCount; ++i) steps[i].push_back(times[i] - (i == 0 ? forked : times[i - 1]));
         loadScreenFrames.push_back(times[3] - forked);
         splashFrames.push_back(times[kStepCount - 1] - forked);
+        loadScreenCpu.push_back(cpu[3]);
         splashCpu.push_back(cpu[kStepCount - 1]);
         state.SetIterationTime(p);
     }
@@ -282,6 +284,7 @@ void BM_StartupToSplash(benchmark::State& state)
     for (size_t i = 0; i < kStepCount; ++i) state.counters[kSteps[i].counter] = Median(steps[i]) * 1e3;
     state.counters["loadscreen_frame_ms"] = Median(loadScreenFrames) * 1e3;
     state.counters["splash_frame_ms"] = Median(splashFrames) * 1e3;
+    state.counters["loadscreen_main_cpu_ms"] = Median(loadScreenCpu) * 1e3;
     state.counters["splash_main_cpu_ms"] = Median(splashCpu) * 1e3;
 }
 BENCHMARK(BM_StartupToSplash)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 
+#include "core/ArchiveReadAhead.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "core/PathResolver.h"
@@ -289,6 +290,7 @@ void MediaArchive::Register()
 
 MediaArchive::~MediaArchive()
 {
+    StopReadAhead();
     if (g_MediaArchiveList && !g_MediaArchiveList->IsClearing()) g_MediaArchiveList->Remove(this);
     delete image;
 }
@@ -319,12 +321,21 @@ MemoryFile* MediaArchive::OpenEntry(const char* name) const
     const MediaArchiveHeader& h = headers[size_t(index)];
     if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
     int length = 0;
-    uint8_t* data = InflateEntry(image->GetData() + h.start, h, &length);
+    uint8_t* data = readAhead ? readAhead->Take(index, &length) : nullptr;
+    if (!data) data = InflateEntry(image->GetData() + h.start, h, &length);
     if (!data) return nullptr;
     MemoryFile* file = new MemoryFile(data, length);
     file->SetName(name);
     return file;
 }
+
+void MediaArchive::StartReadAhead()
+{
+    if (readAhead || !image || headers.empty()) return;
+    readAhead = std::make_unique<ArchiveReadAhead>(image->GetData(), size_t(image->GetSize()), headers);
+}
+
+void MediaArchive::StopReadAhead() { readAhead.reset(); }
 
 const char* MediaArchive::GetName() const { return image ? image->GetName() : ""; }
 

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+class ArchiveReadAhead;
 class MemoryFile;
 
 #pragma pack(push, 1)
@@ -58,6 +60,13 @@ public:
     // are handed over as stored: a "compress33" wrapper is not unwrapped here.
     MemoryFile* OpenEntry(const char* name) const;
 
+    // Inflates the entries, and decodes the images among them, on a thread
+    // of its own from now on (ArchiveReadAhead): OpenEntry gives the same
+    // data, sooner. StopReadAhead ends the thread and frees what it kept;
+    // the destructor stops it too.
+    void StartReadAhead();
+    void StopReadAhead();
+
     const char* GetName() const;
     int GetEntryCount() const { return int(headers.size()); }
     const MediaArchiveHeader& GetHeader(int i) const { return headers[size_t(i)]; }
@@ -68,6 +77,7 @@ private:
     MemoryFile* image = nullptr;
     std::vector<MediaArchiveHeader> headers;
     std::vector<uint32_t> byName;  // header positions by name, case ignored
+    std::unique_ptr<ArchiveReadAhead> readAhead;
 };
 
 class MediaArchiveList {

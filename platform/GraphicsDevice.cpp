@@ -326,8 +326,9 @@ HRESULT GraphicsTexture::UnlockRect(UINT level)
 void GraphicsTexture::Upload(UINT level)
 {
     if (DeferUpload()) return;
+    // Not made in GL yet: every level goes when it is.
     if (!glName) {
-        MakeResident();
+        if (!uploadPending) MakeResident();
         return;
     }
     const Level& l = mipLevels[level];
@@ -1161,15 +1162,12 @@ HRESULT GraphicsDevice::CreateTexture(UINT width, UINT height, UINT levels, DWOR
         w = std::max(1u, w / 2);
         h = std::max(1u, h / 2);
     }
-    // The storage is made now on the device thread; the blank levels are
-    // sent only if GL reads them before they are filled (see staleLevels).
-    // Off the device thread the GL texture is made when the device thread
-    // first needs it (platform/DeviceThread.h).
-    if (!t->DeferUpload()) {
-        t->MakeStorage();
-        dirtyStages = true;
-        dirtyStageMask |= 1u;  // unit 0's binding changed
-    }
+    // The GL texture, its storage and its levels are made when GL first needs
+    // them (a draw samples it, a render target is copied into it): a texture
+    // made at start-up and first drawn much later costs the driver nothing
+    // until then, and is sent once, filled. Off the device thread the device
+    // thread makes it when it next takes deferred work (platform/DeviceThread.h).
+    if (!t->DeferUpload()) t->uploadPending = true;
     *out = t;
     return S_OK;
 }

@@ -107,13 +107,15 @@ private:
     ULONG refs = 1;
 };
 
-// A texture made or written off the device thread (platform/DeviceThread.h)
-// keeps its pixels in memory until the device thread makes it resident.
+// A texture keeps its pixels in memory until GL first needs it; one made or
+// written off the device thread (platform/DeviceThread.h) until the device
+// thread makes it resident.
 class GraphicsBaseTexture : public GraphicsResource, public DeferredDeviceResource {
 public:
     virtual D3DRESOURCETYPE GetType() const = 0;
-    // The GL texture; on the device thread a texture written elsewhere is
-    // made and uploaded first (the active unit and its bindings are kept).
+    // The GL texture; on the device thread a texture not yet in GL (new, or
+    // written elsewhere) is made and uploaded first (the active unit and its
+    // bindings are kept).
     unsigned GLName()
     {
         if (uploadPending && OnDeviceThread()) MakeResident();

@@ -6,20 +6,48 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+namespace {
 // The GL vendor libraries are unloaded at exit before the leak checker of a
 // sanitizer build looks at the heap; kept mapped, what they still hold is
 // reported under their own names (and suppressed there) instead of as
-// allocations of an unknown module.
-void KeepGLDriversMapped()
+// allocations of an unknown module. Loading them (the software rasteriser
+// with its code generator above all) is the longest single step of opening
+// the first GL window, so it may start ahead on a thread of its own.
+std::once_flag g_driversMapped;
+
+void MapGLDrivers()
 {
-    static bool done = false;
-    if (done) return;
-    done = true;
     for (const char* lib : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libEGL_mesa.so.0",
                             "libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+}
+
+// The thread that loads them ahead; joined before the first GL window, or at
+// exit when no window was made.
+struct DriversAhead {
+    std::thread loader;
+    ~DriversAhead()
+    {
+        if (loader.joinable()) loader.join();
+    }
+};
+DriversAhead g_driversAhead;
+}  // namespace
+
+void LoadGLDriversAhead()
+{
+    if (g_driversAhead.loader.joinable()) return;
+    g_driversAhead.loader = std::thread([] { std::call_once(g_driversMapped, MapGLDrivers); });
+}
+
+void KeepGLDriversMapped()
+{
+    if (g_driversAhead.loader.joinable()) g_driversAhead.loader.join();
+    std::call_once(g_driversMapped, MapGLDrivers);
 }
 
 SDL_Window* CreateGLWindow(const char* title, int width, int height)

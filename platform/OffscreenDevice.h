@@ -9,8 +9,13 @@
 struct SDL_Window;
 
 // Keeps the GL driver libraries loaded until exit, so a sanitizer build's
-// leak report names them (see tests/lsan.supp); CreateGLWindow calls it.
+// leak report names them (see tests/lsan.supp); CreateGLWindow calls it, and
+// waits for a load started ahead. Main thread only.
 void KeepGLDriversMapped();
+// Starts loading them on a thread of their own while the caller does other
+// start-up work (what the driver does with its libraries is unchanged: it
+// finds them loaded). Main thread only.
+void LoadGLDriversAhead();
 
 // Starts SDL's video (once), sets the device's GL attributes and opens a
 // hidden GL window of the given size; null when that fails.

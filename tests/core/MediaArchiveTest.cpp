@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "MediaFixture.h"
+#include "core/ArchiveReadAhead.h"
 #include "core/MediaArchive.h"
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
+#include "platform/ImageFile.h"
 
 namespace {
 
@@ -391,4 +393,94 @@ TEST_F(ArchiveTest, CommandLineToolPacksListsAndExtracts)
     EXPECT_EQ(ReadFile("out.wav"), "RIFF....WAVE");
     EXPECT_NE(std::system((tool + " extract Pack.kzf Missing.wav out2.wav 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " pack no-such-folder x.kzf 2>/dev/null").c_str()), 0);
+}
+
+namespace {
+std::string Str(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+}  // namespace
+
+// Whichever thread inflates an entry, the archive's reads give what they give
+// without the read-ahead: damaged entries included, whether the thread has
+// been through everything first or the reads race it.
+TEST_F(ArchiveTest, ReadAheadGivesTheSameEntriesWhoeverInflatesThem)
+{
+    const HandEntry good = Entry("E", "payload");
+    std::string corrupt = good.stream;
+    corrupt[corrupt.size() / 2] ^= 0x55;
+    const std::vector<std::vector<HandEntry>> archives = {
+        {good, Entry("F.txt", "more"), Entry("g.TGA", "not really a picture")},
+        {{"E", corrupt, 7}, Entry("F.txt", "more")},
+        {{"E", good.stream, 100}, {"F.txt", good.stream, 3}},
+        {{"E", good.stream, 7, -1, 1 << 20}, Entry("F.txt", "more")},
+    };
+    for (size_t k = 0; k < archives.size(); ++k) {
+        WriteFile("a.kzf", HandArchive(archives[k]));
+        MediaArchive plain("a.kzf");
+        std::vector<std::string> expected;
+        std::vector<bool> found;
+        for (const HandEntry& e : archives[k]) {
+            std::unique_ptr<MemoryFile> m(plain.OpenEntry(e.name.c_str()));
+            found.push_back(m != nullptr);
+            expected.push_back(m ? Bytes(m->GetData(), m->GetSize()) : "");
+        }
+        // The thread through every entry first: each good one is its copy.
+        std::vector<MediaArchiveHeader> headers;
+        for (int i = 0; i < plain.GetEntryCount(); ++i) headers.push_back(plain.GetHeader(i));
+        const std::string image = HandArchive(archives[k]);
+        {
+            ArchiveReadAhead ahead(reinterpret_cast<const uint8_t*>(image.data()), image.size(), headers);
+            ahead.WaitUntilDone();
+            for (size_t i = 0; i < archives[k].size(); ++i) {
+                int n = -1;
+                std::unique_ptr<uint8_t[]> taken(ahead.Take(int(i), &n));
+                EXPECT_EQ(taken != nullptr, bool(found[i])) << k << " " << i;
+                if (taken) EXPECT_EQ(Bytes(taken.get(), n), expected[i]) << k << " " << i;
+            }
+        }
+        // Reads racing the thread, last entry first.
+        MediaArchive racing("a.kzf");
+        racing.StartReadAhead();
+        for (size_t i = archives[k].size(); i-- > 0;)
+            for (int twice = 0; twice < 2; ++twice) {
+                std::unique_ptr<MemoryFile> m(racing.OpenEntry(archives[k][i].name.c_str()));
+                EXPECT_EQ(m != nullptr, bool(found[i])) << k << " " << i;
+                if (m) EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), expected[i]) << k << " " << i;
+            }
+    }
+}
+
+// The pictures the thread decodes are found by their exact bytes, are the
+// decoder's own, and go with the read-ahead.
+TEST_F(ArchiveTest, ReadAheadDecodesThePicturesAmongTheEntries)
+{
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6, 1, 2, 3, 4, 250, 251, 252, 253};
+    std::vector<uint8_t> png, tga;
+    ASSERT_TRUE(EncodePng(rgba, 3, 2, PngOptions{}, png));
+    ASSERT_TRUE(EncodeTgaRle(rgba, 3, 2, tga));
+    const std::string image =
+        HandArchive({Entry("a.png", Str(png)), Entry("B.Tga", Str(tga)), Entry("c.txt", Str(png))});
+    WriteFile("a.kzf", image);
+    MediaArchive archive("a.kzf");
+    std::vector<MediaArchiveHeader> headers;
+    for (int i = 0; i < archive.GetEntryCount(); ++i) headers.push_back(archive.GetHeader(i));
+    std::string changed = Str(tga);
+    changed.back() ^= 1;
+    {
+        ArchiveReadAhead ahead(reinterpret_cast<const uint8_t*>(image.data()), image.size(), headers);
+        ahead.WaitUntilDone();
+        for (const std::vector<uint8_t>* bytes : {&png, &tga}) {
+            DecodedImage own;
+            ASSERT_TRUE(DecodeImage(bytes->data(), int(bytes->size()), own));
+            const DecodedImage* found = ArchiveReadAhead::FindDecodedImage(bytes->data(), int(bytes->size()));
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->width, 3);
+            EXPECT_EQ(found->height, 2);
+            EXPECT_EQ(found->rgba, own.rgba);
+        }
+        // "c.txt" holds the PNG's bytes but is no picture by its name: the
+        // bytes are found as "a.png"'s, which are the same.
+        EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(png.data(), int(png.size() - 1)), nullptr);
+        EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(changed.data(), int(changed.size())), nullptr);
+    }
+    EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(png.data(), int(png.size())), nullptr);
 }
