@@ -45,12 +45,12 @@ void EditorTools::DrawOverlays()
         DrawSelectionBoxes();
         if (!gizmos.IsGizmoHidden() && !selection.empty()) {
             if (tool == kToolLink)
-                DrawLinkLines();
+                linkTool.DrawLinkLines(*this);
             else
                 gizmos.DrawGizmo(tool, selection.GetPivot(), gizmos.GetActiveHandle(), nullptr, false);
         }
     }
-    if (rubberBandActive) DrawSelectionRect(rubberBand);
+    if (selectTool.IsRubberBandActive()) DrawSelectionRect(selectTool.DrawnRubberBand());
 }
 
 // --- Icons ---
@@ -281,7 +281,7 @@ void EditorTools::DrawSelectionBoxes()
     if (!rs || selection.empty() || host.IsPhysicsRunning()) return;
     rs->SetZFunc(D3DCMP_LESSEQUAL);
     for (RenderObject* object : selection) DrawSelectionBox(object);
-    if (linkTarget && linkTargetTime != 0.0f) DrawSelectionBox(linkTarget);
+    if (RenderObject* target = linkTool.GetShownTarget()) DrawSelectionBox(target);
 }
 
 void EditorTools::DrawSelectionBox(RenderObject* object)
@@ -301,7 +301,7 @@ void EditorTools::DrawSelectionBox(RenderObject* object)
 
 int EditorTools::DrawSelectionRect(IntRect& rect)
 {
-    if (linkDragActive) return 0;
+    if (linkTool.IsDragActive()) return 0;
     // Normalised in place: the select tool evaluates the band as drawn.
     rect.Set(rect.left, rect.top, rect.right, rect.bottom);
     Sprite* sprite = focusSprite.get();

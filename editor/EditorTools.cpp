@@ -148,7 +148,7 @@ EditorTools::EditorTools(EditorHost& host_)
     LoadEditorForms();
     paramBoxesDirty = true;
     fileMenu = std::make_unique<FileMenu>("filemenu.txt");
-    fileMenu->SetBusyCheck([this] { return rubberBandActive; });
+    fileMenu->SetBusyCheck([this] { return selectTool.IsRubberBandActive(); });
     BindFileMenu(*fileMenu);
     quadMenuOwned = std::make_unique<QuadMenu>("quadmenu.txt");
     BindQuadMenu(*quadMenuOwned);
@@ -202,8 +202,29 @@ UIForm* EditorTools::GetEditorForm(int index) const
     return index >= 0 && size_t(index) < editorForms.size() ? editorForms[size_t(index)] : nullptr;
 }
 
+ToolBehaviour& EditorTools::Behaviour(int tool_)
+{
+    switch (tool_) {
+    case kToolSelect: return selectTool;
+    case kToolTranslate:
+    case kToolRotate:
+    case kToolSelectTripod: return transformTool;
+    case kToolZoom: return zoomTool;
+    case kToolArcRotate: return arcRotateTool;
+    case kToolWalkThrough: return walkThroughTool;
+    case kToolLink: return linkTool;
+    default: return idleTool;
+    }
+}
+
 void EditorTools::SetTool(int tool_)
 {
+    // The old tool lets go of its drag; the select tool's band goes only
+    // when the new tool does not pick.
+    ToolBehaviour& from = Behaviour(tool);
+    ToolBehaviour& to = Behaviour(tool_);
+    if (&from != &to && &from != &selectTool) from.End();
+    if (from.Picks() && !to.Picks()) selectTool.End();
     tool = tool_;
     paramBoxesDirty = true;
     // The handle the old tool's gizmo had under the mouse is not the new
@@ -238,23 +259,9 @@ void EditorTools::UpdateInput(float dt, bool recorderFlies_)
     if (recorderFlies) return;
     // The handle tools run before the select tool, which then leaves a press
     // on a handle alone.
-    switch (tool) {
-    case kToolSelect: UpdateSelectTool(dt); break;
-    case kToolTranslate:
-    case kToolRotate:
-    case kToolSelectTripod:
-        UpdateTransformTool(dt);
-        UpdateSelectTool(dt);
-        break;
-    case kToolZoom: UpdateZoomTool(dt); break;
-    case kToolArcRotate: UpdateArcRotateTool(dt); break;
-    case kToolWalkThrough: host.UpdateWalkThru(dt, 1.0f, 1.0f); break;
-    case kToolLink:
-        UpdateLinkTool(dt);
-        UpdateSelectTool(dt);
-        break;
-    default: break;
-    }
+    ToolBehaviour& current = Behaviour(tool);
+    current.Update(*this, dt);
+    if (current.Picks() && &current != &selectTool) selectTool.Update(*this, dt);
 }
 
 void EditorTools::UpdateRefresh()
@@ -270,11 +277,8 @@ void EditorTools::UpdateIdle(float dt)
 {
     statusTime = std::max(0.0f, statusTime - dt);
     // A drag ends with the left button.
-    if (!g_Mouse || !g_Mouse->IsDown(0)) {
-        clonedThisDrag = false;
-        savedPoses.clear();
-    }
-    if (linkTarget && linkTargetTime != 0.0f) linkTargetTime = std::max(0.0f, linkTargetTime - dt);
+    if (!g_Mouse || !g_Mouse->IsDown(0)) transformTool.ButtonUp();
+    linkTool.Tick(dt);
 }
 
 void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
@@ -283,12 +287,9 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     // to them, and what the records own may hang under them.
     if (oldDeleted || !testRunning) undoStack->Clear();
     selection.ClearSelection(true);
-    pickCandidates.clear();
-    primarySelected = nullptr;
-    singleSelection = nullptr;
-    savedPoses.clear();
-    linkTarget = nullptr;
-    linkDragActive = false;
+    selectTool.Reset();
+    transformTool.Reset();
+    linkTool.Reset();
     gizmos.SetActiveHandle(kHandleNone);
     ReleaseNormalLines();
     if (oldDeleted) physicsHiddenObjects.clear();
@@ -300,10 +301,8 @@ void EditorTools::ForgetObject(RenderObject* object)
 {
     selection.RemoveFromSelection(object, false);
     selection.Forget(object);
-    RemoveFromList(pickCandidates, object);
-    if (primarySelected == object) primarySelected = nullptr;
-    if (singleSelection == object) singleSelection = nullptr;
-    if (linkTarget == object) linkTarget = nullptr;
+    selectTool.Forget(object);
+    linkTool.Forget(object);
     if (normalLinesOf == object) ReleaseNormalLines();
     if (forms) forms->ForgetObject(object);
     if (undoStack->Names(object)) undoStack->Clear();
@@ -459,5 +458,5 @@ void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)
     const int countAtEntry = int(selection.size());
     selection.SetSelection(objects, false);
     selection.MarkPivotDirty();
-    AfterSelectionChange(countAtEntry);
+    selectTool.AfterSelectionChange(*this, countAtEntry);
 }

@@ -15,6 +15,7 @@
 #include "core/MathTypes.h"
 #include "editor/EditorSelection.h"
 #include "editor/GizmoSet.h"
+#include "editor/ToolBehaviours.h"
 #include "editor/base/EditorMedia.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenuControl.h"
@@ -160,18 +161,20 @@ public:
     const EditorSelection& Selection() const { return selection; }
     // The one selected object while exactly one is selected, as of the last
     // selection change the select tool noticed; else null.
-    RenderObject* GetSingleSelection() const { return singleSelection; }
+    RenderObject* GetSingleSelection() const { return selectTool.GetSingleSelection(); }
     // One update of the select tool: click picks, cycling through
     // overlapping objects, Ctrl adds, Alt removes, a double click takes a
     // hierarchy, a drag selects by rubber band; Ctrl+A, Delete.
-    void UpdateSelectTool(float dt);
+    void UpdateSelectTool(float dt) { selectTool.Update(*this, dt); }
     // Moves the orbit target to where the view axis crosses the plane
     // through the pivot that faces the camera.
     void UpdateOrbitTarget();
-    bool IsRubberBandActive() const { return rubberBandActive; }
-    const IntRect& GetRubberBand() const { return rubberBand; }
-    int GetClickCycleIndex() const { return clickCycleIndex; }
-    const std::vector<RenderObject*>& GetPickCandidates() const { return pickCandidates; }
+    bool IsRubberBandActive() const { return selectTool.IsRubberBandActive(); }
+    const IntRect& GetRubberBand() const { return selectTool.GetRubberBand(); }
+    int GetClickCycleIndex() const { return selectTool.GetClickCycleIndex(); }
+    const std::vector<RenderObject*>& GetPickCandidates() const { return selectTool.GetPickCandidates(); }
+    // Whether the tools may pick and drag.
+    bool IsPickingEnabled() const { return pickingEnabled; }
 
     // --- Gizmos ---
     GizmoSet& Gizmos() { return gizmos; }
@@ -233,23 +236,21 @@ public:
     QuadMenuControl* GetQuadMenu() const { return quadMenu; }
 
     // --- Transform, link, zoom and arc-rotate tools ---
-    void UpdateTransformTool(float dt);
-    void UpdateLinkTool(float dt);
-    void UpdateZoomTool(float dt);
-    void UpdateArcRotateTool(float dt);
-    // Moves the selection by a world delta constrained by the active handle.
-    void TranslateSelection(const D3DXVECTOR3& delta);
-    // Turns the selection about the pivot by the active handle's rule.
-    void RotateSelection(const D3DXVECTOR3& delta);
-    void SaveSelectionPoses();
-    void RestoreSelectionPoses();
+    // One update of each tool's own part (the handle tools' select part is
+    // UpdateSelectTool).
+    void UpdateTransformTool(float dt) { transformTool.Update(*this, dt); }
+    void UpdateLinkTool(float dt) { linkTool.Update(*this, dt); }
+    void UpdateZoomTool(float dt) { zoomTool.Update(*this, dt); }
+    void UpdateArcRotateTool(float dt) { arcRotateTool.Update(*this, dt); }
     // The selected meshes' physics objects take their local poses.
     void SyncSelectionPhysics();
-    bool IsLinkDragActive() const { return linkDragActive; }
-    RenderObject* GetLinkTarget() const { return linkTarget; }
+    bool IsLinkDragActive() const { return linkTool.IsDragActive(); }
+    RenderObject* GetLinkTarget() const { return linkTool.GetTarget(); }
     float GetNavigationScale() const { return navigationScale; }
-    const D3DXVECTOR3& GetDragLastPoint() const { return dragLastPoint; }
-    size_t GetSavedPoseCount() const { return savedPoses.size(); }
+    const D3DXVECTOR3& GetDragLastPoint() const { return transformTool.GetDragLastPoint(); }
+    size_t GetSavedPoseCount() const { return transformTool.GetSavedPoseCount(); }
+    // The parameter boxes show the selection's values again at the next refresh.
+    void MarkParamBoxesDirty() { paramBoxesDirty = true; }
 
     // --- Overlays ---
     // The billboards at camera nodes, lights and sound nodes; nothing while a
@@ -339,6 +340,8 @@ public:
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
     void ChooseSelection(const std::vector<RenderObject*>& objects);
+    // The scene being edited (the host's).
+    Scene* CurrentScene() const;
     // The file panel (form 2) and the editor's other forms.
     EditorFiles* GetFiles() const { return files.get(); }
     EditorForms* GetForms() const { return forms.get(); }
@@ -378,22 +381,16 @@ public:
     EditorHost& GetHost() const { return host; }
 
 private:
-    Scene* CurrentScene() const;
     bool TestRunning() const;
+    // The behaviour of a tool number; tools without an update of their own
+    // have the idle one.
+    ToolBehaviour& Behaviour(int tool_);
     void LoadEditorForms();
     void DrawSelectionBoxes();
     void DrawSelectionBox(RenderObject* object);
-    // While a link drag lasts: a line from each selected object to the cursor.
-    void DrawLinkLines();
-    // The nearest visible object the mouse's pick ray hits, or null.
-    RenderObject* PickNearest() const;
-    void LinkSelectionTo(RenderObject* target);
     // An icon texture made on first use.
     RenderTexture* Icon(std::unique_ptr<RenderTexture>& slot, const char* file, const char* folder);
     void ReleaseNormalLines();
-    void ClickPick(bool ctrl, bool alt);
-    void RubberBandPick(bool ctrl, bool alt);
-    void AfterSelectionChange(int countAtEntry);
     // In perspective the camera backs off from the bounds' centre (or from
     // the pivot) by distanceScale times their radius; in the orthographic
     // views it centres the window and the depth range on the bounds.
@@ -405,20 +402,17 @@ private:
 
     // Selection.
     EditorSelection selection;
-    std::vector<RenderObject*> pickCandidates;
-    RenderObject* primarySelected = nullptr;
-    RenderObject* singleSelection = nullptr;
     bool paramBoxesDirty = false;
-    IntRect rubberBand{0, 0, 0, 0};
-    bool rubberBandActive = false;
-    bool rubberBandReleased = false;
     bool pickingEnabled = true;
-    D3DXVECTOR2 pressPosition{0, 0};
-    D3DXVECTOR2 mousePosition{0, 0};
-    int clickCycleIndex = 0;
-    IntSize lastClickPosition{0, 0};
-    float clickTimer = 0.5f;
-    bool linkDragActive = false;
+
+    // The tools, each with its drag state.
+    SelectTool selectTool;
+    TransformTool transformTool;
+    LinkTool linkTool;
+    ZoomTool zoomTool;
+    ArcRotateTool arcRotateTool;
+    WalkThroughTool walkThroughTool;
+    IdleTool idleTool;
 
     QuadMenuControl* quadMenu = nullptr;  // the menus'
 
@@ -437,14 +431,7 @@ private:
     // Gizmos.
     GizmoSet gizmos;
 
-    // Transform and link tools.
-    D3DXVECTOR3 dragLastPoint{0, 0, 0};
-    bool dragHasPoint = false;  // dragLastPoint holds an intercept of this drag
-    std::vector<UndoPose> savedPoses;
-    bool transformMoved = false;
-    bool clonedThisDrag = false;
-    RenderObject* linkTarget = nullptr;
-    float linkTargetTime = 0.0f;
+    // The scale of camera moves (the zoom tool's, the hotkeys').
     float navigationScale = 0.0f;
 
     // Overlays.

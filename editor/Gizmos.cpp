@@ -389,11 +389,12 @@ void GizmoSet::DrawLocalAxesGizmo(const D3DXVECTOR3& at, int handle, const D3DXV
     rs->SetZFunc(D3DCMP_LESSEQUAL);
 }
 
-void EditorTools::DrawLinkLines()
+void LinkTool::DrawLinkLines(const EditorTools& editor) const
 {
     RenderStateCache* rs = g_RenderStateCache;
     const CameraKV* camera = g_CurrentCamera;
-    if (!linkDragActive || !rs || !camera || !g_Mouse) return;
+    if (!dragActive || !rs || !camera || !g_Mouse) return;
+    const EditorSelection& selection = editor.Selection();
     rs->SetZFunc(D3DCMP_ALWAYS);
     rs->SetZWriteEnable(0);
     rs->SetBlend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
@@ -405,7 +406,7 @@ void EditorTools::DrawLinkLines()
     rs->SetAlphaOp(1, D3DTOP_DISABLE);
 
     const D3DXMATRIX savedView = rs->GetViewMatrix(), savedProjection = rs->GetProjectionMatrix();
-    const IntSize layout = host.GetLayoutSize();
+    const IntSize layout = editor.GetHost().GetLayoutSize();
     const D3DXMATRIX identity = IdentityMatrix();
     D3DXMATRIX pixels;
     D3DXMatrixOrthoOffCenterLH(&pixels, 0.5f, float(layout.width) + 0.5f, float(layout.height) + 0.5f, 0.5f, 0.0f,

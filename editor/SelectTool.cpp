@@ -1,6 +1,6 @@
 // The select tool: click picks in scene order with a cycling index, Ctrl and
 // Alt clicks, the double click for a hierarchy, the rubber band, Ctrl+A and
-// Delete.
+// Delete; and the orbit target the selection sets.
 #include <algorithm>
 #include <cstdio>
 
@@ -49,9 +49,10 @@ void EditorTools::UpdateOrbitTarget()
         host.SetOrbitTarget(point.x, point.y, point.z);
 }
 
-void EditorTools::UpdateSelectTool(float dt)
+void SelectTool::Update(EditorTools& editor, float dt)
 {
-    if (linkDragActive || !pickingEnabled || !g_Mouse) return;
+    if (editor.IsLinkDragActive() || !editor.IsPickingEnabled() || !g_Mouse) return;
+    EditorSelection& selection = editor.Selection();
     Mouse& mouse = *g_Mouse;
     const int countAtEntry = int(selection.size());
     if (clickTimer != 0.0f) clickTimer = std::max(0.0f, clickTimer - dt);
@@ -68,8 +69,8 @@ void EditorTools::UpdateSelectTool(float dt)
         rubberBandActive = false;
         released = true;
     }
-    const IntRect view = host.GetViewportRect();
-    if (mouse.IsDown(0) && gizmos.GetActiveHandle() == 0) {
+    const IntRect view = editor.GetHost().GetViewportRect();
+    if (mouse.IsDown(0) && editor.Gizmos().GetActiveHandle() == 0) {
         rubberBand = {int(pressPosition.x), int(pressPosition.y), int(x), int(y)};
         // A press inside the view starts a band; one on the side panel does not.
         if (press && rubberBand.left < view.right && rubberBand.top >= view.top && rubberBand.bottom <= view.bottom) {
@@ -83,24 +84,25 @@ void EditorTools::UpdateSelectTool(float dt)
     const bool ctrl = keyboard && keyboard->IsCtrlDown();
     const bool alt = keyboard && keyboard->IsAltDown();
     if (ctrl && keyboard->IsKeyDown(KEY_A, true)) {
-        SelectAll();
+        editor.SelectAll();
         selection.MarkPivotDirty();
     }
     const bool textFocused = g_UIFormManager && g_UIFormManager->IsTextBoxFocused();
-    if (keyboard && !textFocused && keyboard->IsKeyDown(KEY_DELETE, true)) DeleteSelected();
+    if (keyboard && !textFocused && keyboard->IsKeyDown(KEY_DELETE, true)) editor.DeleteSelected();
 
     // A press and release without a drag is a click.
-    if (released && mouse.IsInRect(view) && gizmos.GetActiveHandle() == 0 &&
+    if (released && mouse.IsInRect(view) && editor.Gizmos().GetActiveHandle() == 0 &&
         (rubberBand.GetWidth() == 0 || rubberBand.GetHeight() == 0))
-        ClickPick(ctrl, alt);
-    if (rubberBandReleased && gizmos.GetActiveHandle() == 0 && rubberBand.top < rubberBand.bottom &&
+        ClickPick(editor, ctrl, alt);
+    if (rubberBandReleased && editor.Gizmos().GetActiveHandle() == 0 && rubberBand.top < rubberBand.bottom &&
         rubberBand.left < rubberBand.right)
-        RubberBandPick(ctrl, alt);
-    AfterSelectionChange(countAtEntry);
+        RubberBandPick(editor, ctrl, alt);
+    AfterSelectionChange(editor, countAtEntry);
 }
 
-void EditorTools::ClickPick(bool ctrl, bool alt)
+void SelectTool::ClickPick(EditorTools& editor, bool ctrl, bool alt)
 {
+    EditorSelection& selection = editor.Selection();
     pickCandidates.clear();
     const CameraKV* camera = g_CurrentCamera;
     const std::optional<PickCamera> pick = PickCameraOf(camera);
@@ -108,8 +110,8 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
         const D3DXVECTOR3 origin = g_Mouse->GetPickRayOrigin(*pick);
         const D3DXVECTOR3 direction = g_Mouse->GetPickRayDirection(*pick);
         // In scene order, not by distance: repeated clicks walk through them.
-        ForEachVisible(CurrentScene(), [&](RenderObject* object) {
-            RefreshWorld(object);
+        ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
+            EditorTools::RefreshWorld(object);
             if (object->Intersect(origin, direction, true, nullptr)) {
                 pickCandidates.push_back(object);
                 selection.MarkPivotDirty();
@@ -121,14 +123,14 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
         for (RenderObject* candidate : pickCandidates) {
             if (selection.IsSelected(candidate)) continue;
             selection.AddToSelection(candidate, false);
-            CloseStep("Selection Add");
+            editor.CloseStep("Selection Add");
             break;
         }
     } else if (alt) {
         for (RenderObject* candidate : pickCandidates) {
             if (!selection.IsSelected(candidate)) continue;
             selection.RemoveFromSelection(candidate, false);
-            CloseStep("Selection Remove");
+            editor.CloseStep("Selection Remove");
             break;
         }
     } else {
@@ -139,7 +141,7 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
             selection.front()->GetHierarchy(hierarchy, true);
             selection.ClearSelection(false);
             for (RenderObject* object : hierarchy) selection.AddToSelection(object, false);
-            CloseStep("Select Hierarchy");
+            editor.CloseStep("Select Hierarchy");
         } else if (!selection.empty() || !pickCandidates.empty()) {
             selection.ClearSelection(false);
             if (clickCycleIndex < int(pickCandidates.size())) {
@@ -148,7 +150,7 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
                 selection.AddToSelection(pickCandidates.front(), false);
                 clickCycleIndex = 0;
             }
-            CloseStep("Selection Change");
+            editor.CloseStep("Selection Change");
             ++clickCycleIndex;
         }
         lastClickPosition = at;
@@ -156,17 +158,18 @@ void EditorTools::ClickPick(bool ctrl, bool alt)
     }
 }
 
-void EditorTools::RubberBandPick(bool ctrl, bool alt)
+void SelectTool::RubberBandPick(EditorTools& editor, bool ctrl, bool alt)
 {
+    EditorSelection& selection = editor.Selection();
     rubberBandReleased = false;
     pickCandidates.clear();
     const CameraKV* camera = g_CurrentCamera;
     if (camera) {
         const D3DXMATRIX viewMatrix = camera->GetView();
         const D3DXMATRIX projection = camera->GetProjection();
-        const IntSize layout = host.GetLayoutSize();
-        ForEachVisible(CurrentScene(), [&](RenderObject* object) {
-            RefreshWorld(object);
+        const IntSize layout = editor.GetHost().GetLayoutSize();
+        ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
+            EditorTools::RefreshWorld(object);
             Box8 corners;
             object->GetBoxCorners(corners, true);
             D3DXVECTOR2 screen[8];
@@ -194,11 +197,12 @@ void EditorTools::RubberBandPick(bool ctrl, bool alt)
         selection.ClearSelection(false);
         for (RenderObject* candidate : pickCandidates) selection.AddToSelection(candidate, false);
     }
-    CloseStep("Selection Change");
+    editor.CloseStep("Selection Change");
 }
 
-void EditorTools::AfterSelectionChange(int countAtEntry)
+void SelectTool::AfterSelectionChange(EditorTools& editor, int countAtEntry)
 {
+    EditorSelection& selection = editor.Selection();
     const int count = int(selection.size());
     if (!selection.empty() && (selection.front() != primarySelected || count != countAtEntry)) {
         singleSelection = count == 1 ? selection.front() : nullptr;
@@ -209,12 +213,32 @@ void EditorTools::AfterSelectionChange(int countAtEntry)
             SetMainWindowTitle(title);
         }
         primarySelected = selection.front();
-        UpdateOrbitTarget();
-        paramBoxesDirty = true;
+        editor.UpdateOrbitTarget();
+        editor.MarkParamBoxesDirty();
     } else if (primarySelected && selection.empty()) {
         primarySelected = nullptr;
-        paramBoxesDirty = true;
+        editor.MarkParamBoxesDirty();
     }
     if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorWindowTitle);
     rubberBandReleased = false;
+}
+
+void SelectTool::End()
+{
+    rubberBandActive = false;
+    rubberBandReleased = false;
+}
+
+void SelectTool::Reset()
+{
+    pickCandidates.clear();
+    primarySelected = nullptr;
+    singleSelection = nullptr;
+}
+
+void SelectTool::Forget(const RenderObject* object)
+{
+    EditorTools::RemoveFromList(pickCandidates, object);
+    if (primarySelected == object) primarySelected = nullptr;
+    if (singleSelection == object) singleSelection = nullptr;
 }

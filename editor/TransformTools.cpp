@@ -3,6 +3,7 @@
 // drag, the right button cancels, a finished drag is one undo step), link
 // (the selection becomes the children of the object the drag ends on,
 // refusing loops), zoom and arc-rotate.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <optional>
@@ -88,9 +89,12 @@ void EditorTools::RefreshWorld(RenderObject* object)
 
 // --- Translate and rotate ---
 
-void EditorTools::UpdateTransformTool(float)
+void TransformTool::Update(EditorTools& editor, float)
 {
-    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
+    GizmoSet& gizmos = editor.Gizmos();
+    if (gizmos.IsGizmoHidden() || !editor.IsPickingEnabled() || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
+    EditorSelection& selection = editor.Selection();
+    const int tool = editor.GetTool();
     Mouse& mouse = *g_Mouse;
     if (mouse.IsDown(0)) {
         if (selection.empty() || gizmos.GetActiveHandle() == kHandleNone) return;
@@ -100,27 +104,27 @@ void EditorTools::UpdateTransformTool(float)
             dragHasPoint = q.has_value();
             if (q) dragLastPoint = *q;
             gizmos.BeginRotateDrag();
-            SaveSelectionPoses();
+            SavePoses(editor);
         }
         if (mouse.IsNewPress(1)) {
-            RestoreSelectionPoses();
+            RestorePoses(editor);
             mouse.Consume(0);
             mouse.Consume(1);
             gizmos.SetActiveHandle(kHandleNone);
             transformMoved = false;
-            paramBoxesDirty = true;
+            editor.MarkParamBoxesDirty();
             return;
         }
         if (g_Keyboard && g_Keyboard->IsShiftDown() && !clonedThisDrag) {
             clonedThisDrag = true;
-            CloneSelection();
+            editor.CloneSelection();
         }
         if (!q) return;
         if (dragHasPoint) {
             if (tool == kToolTranslate)
-                TranslateSelection(*q - dragLastPoint);
+                Translate(editor, *q - dragLastPoint);
             else if (tool == kToolRotate)
-                RotateSelection(*q - dragLastPoint);
+                Rotate(editor, *q - dragLastPoint);
         }
         dragLastPoint = *q;
         dragHasPoint = true;
@@ -128,29 +132,30 @@ void EditorTools::UpdateTransformTool(float)
     }
 
     if (transformMoved) {
-        SyncSelectionPhysics();
+        editor.SyncSelectionPhysics();
         transformMoved = false;
-        if (undoStack && !selection.empty() && (tool == kToolTranslate || tool == kToolRotate)) {
+        if (editor.GetUndoStack() && !selection.empty() && (tool == kToolTranslate || tool == kToolRotate)) {
             for (size_t i = 0; i < selection.size() && i < savedPoses.size(); ++i) {
                 RenderObject* object = selection[i];
                 if (tool == kToolTranslate)
-                    Record(object, kUndoPosition, 0, 0, NewUndoBlock(savedPoses[i].position),
-                           NewUndoBlock(object->GetPositionValue(false)), kUndoOwnBothBlocks);
+                    editor.Record(object, kUndoPosition, 0, 0, NewUndoBlock(savedPoses[i].position),
+                                  NewUndoBlock(object->GetPositionValue(false)), kUndoOwnBothBlocks);
                 else
-                    Record(object, kUndoPose, 0, 0, NewUndoBlock(savedPoses[i]), NewUndoBlock(LocalPose(object)),
-                           kUndoOwnBothBlocks);
+                    editor.Record(object, kUndoPose, 0, 0, NewUndoBlock(savedPoses[i]), NewUndoBlock(LocalPose(object)),
+                                  kUndoOwnBothBlocks);
             }
-            CloseStep(tool == kToolTranslate ? "Translate" : "Rotate");
+            editor.CloseStep(tool == kToolTranslate ? "Translate" : "Rotate");
         }
     }
     gizmos.SetActiveHandle(kHandleNone);
     // An open quad menu takes the mouse.
-    if (quadMenu && quadMenu->IsOpen()) return;
+    if (editor.GetQuadMenu() && editor.GetQuadMenu()->IsOpen()) return;
     if (!selection.empty()) gizmos.PickHandle(tool, selection.GetPivot());
 }
 
-void EditorTools::SaveSelectionPoses()
+void TransformTool::SavePoses(EditorTools& editor)
 {
+    const EditorSelection& selection = editor.Selection();
     savedPoses.clear();
     for (RenderObject* object : selection) {
         if (EffectInstance* effect = object->GetEffect()) effect->RestoreTargets();
@@ -159,8 +164,9 @@ void EditorTools::SaveSelectionPoses()
     savedPoses.emplace_back(selection.GetPivot(), QuaternionIdentity());
 }
 
-void EditorTools::RestoreSelectionPoses()
+void TransformTool::RestorePoses(EditorTools& editor)
 {
+    EditorSelection& selection = editor.Selection();
     for (size_t i = 0; i < selection.size() && i < savedPoses.size(); ++i) {
         selection[i]->SetPosition(savedPoses[i].position);
         selection[i]->SetOrientation(savedPoses[i].orientation);
@@ -171,10 +177,11 @@ void EditorTools::RestoreSelectionPoses()
     savedPoses.clear();
 }
 
-void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
+void TransformTool::Translate(EditorTools& editor, const D3DXVECTOR3& d)
 {
+    EditorSelection& selection = editor.Selection();
     D3DXVECTOR3 c(0, 0, 0);
-    switch (gizmos.GetActiveHandle()) {
+    switch (editor.Gizmos().GetActiveHandle()) {
     case kHandleX: c = {d.x, 0, 0}; break;
     case kHandleY: c = {0, d.y, 0}; break;
     case kHandleZ: c = {0, 0, d.z}; break;
@@ -191,18 +198,20 @@ void EditorTools::TranslateSelection(const D3DXVECTOR3& d)
         const EffectHold hold(object);
         D3DXVECTOR3 step = c;
         if (parent) {
-            RefreshWorld(parent);
+            EditorTools::RefreshWorld(parent);
             step = RotateVectorByQuaternion(c, QuaternionConjugate(parent->GetOrientationValue(true)));
         }
         object->SetPosition(object->GetPositionValue(false) + step);
     }
     selection.SetGizmoPivot(selection.GetPivot() + c);
     transformMoved = true;
-    paramBoxesDirty = true;
+    editor.MarkParamBoxesDirty();
 }
 
-void EditorTools::RotateSelection(const D3DXVECTOR3& d)
+void TransformTool::Rotate(EditorTools& editor, const D3DXVECTOR3& d)
 {
+    EditorSelection& selection = editor.Selection();
+    GizmoSet& gizmos = editor.Gizmos();
     const CameraKV* camera = g_CurrentCamera;
     if (!camera || !g_Mouse || VectorIsZero(d) || !IsFinite(d)) return;
     const float mx = float(g_Mouse->GetDeltaX()), my = float(g_Mouse->GetDeltaY());
@@ -252,8 +261,8 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
             object->SetOrientation(object->GetOrientationValue(false) * q);
             continue;
         }
-        RefreshWorld(parent);
-        RefreshWorld(object);
+        EditorTools::RefreshWorld(parent);
+        EditorTools::RefreshWorld(object);
         const D3DXQUATERNION w = parent->GetOrientationValue(true);
         const D3DXVECTOR3 v =
             RotateVectorByQuaternion(selection.GetPivot() - parent->GetPositionValue(true), QuaternionConjugate(w));
@@ -262,7 +271,7 @@ void EditorTools::RotateSelection(const D3DXVECTOR3& d)
         object->SetOrientation((worldOrientation * q) * QuaternionConjugate(w));
     }
     transformMoved = true;
-    paramBoxesDirty = true;
+    editor.MarkParamBoxesDirty();
 }
 
 void EditorTools::SyncSelectionPhysics()
@@ -278,7 +287,8 @@ void EditorTools::SyncSelectionPhysics()
 
 // --- Link ---
 
-RenderObject* EditorTools::PickNearest() const
+// The nearest visible object the mouse's pick ray hits, or null.
+static RenderObject* PickNearest(const EditorTools& editor)
 {
     const CameraKV* camera = g_CurrentCamera;
     if (!camera || !g_Mouse) return nullptr;
@@ -287,11 +297,11 @@ RenderObject* EditorTools::PickNearest() const
     const D3DXVECTOR3 origin = g_Mouse->GetPickRayOrigin(*pick);
     const D3DXVECTOR3 direction = g_Mouse->GetPickRayDirection(*pick);
     std::vector<RenderObject*> visible;
-    GetVisibleObjects(visible);
+    editor.GetVisibleObjects(visible);
     RenderObject* nearest = nullptr;
     float best = FLT_MAX;
     for (RenderObject* object : visible) {
-        RefreshWorld(object);
+        EditorTools::RefreshWorld(object);
         D3DXVECTOR3 hit;
         if (!object->Intersect(origin, direction, true, &hit)) continue;
         const float distance = VectorLength(hit - camera->GetPosition());
@@ -303,40 +313,42 @@ RenderObject* EditorTools::PickNearest() const
     return nearest;
 }
 
-void EditorTools::UpdateLinkTool(float)
+void LinkTool::Update(EditorTools& editor, float)
 {
-    if (gizmos.IsGizmoHidden() || !pickingEnabled || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
+    const GizmoSet& gizmos = editor.Gizmos();
+    if (gizmos.IsGizmoHidden() || !editor.IsPickingEnabled() || !gizmos.IsGizmoEnabled() || !g_Mouse) return;
+    EditorSelection& selection = editor.Selection();
     Mouse& mouse = *g_Mouse;
     if (mouse.IsNewPress(0)) {
-        if (RenderObject* object = PickNearest()) {
+        if (RenderObject* object = PickNearest(editor)) {
             if (!selection.IsSelected(object)) {
                 selection.ClearSelection(false);
                 selection.AddToSelection(object, false);
-                CloseStep("Selection Change");
+                editor.CloseStep("Selection Change");
                 selection.MarkPivotDirty();
             }
-            linkDragActive = true;
+            dragActive = true;
         }
     }
-    if (mouse.IsDown(0) || !linkDragActive) return;
-    RenderObject* target = PickNearest();
-    if (target && !selection.empty()) LinkSelectionTo(target);
-    linkDragActive = false;
+    if (mouse.IsDown(0) || !dragActive) return;
+    RenderObject* to = PickNearest(editor);
+    if (to && !selection.empty()) LinkSelectionTo(editor, to);
+    dragActive = false;
 }
 
-void EditorTools::LinkSelectionTo(RenderObject* target)
+void LinkTool::LinkSelectionTo(EditorTools& editor, RenderObject* to)
 {
-    linkTarget = target;
-    linkTargetTime = kLinkTargetSeconds;
+    target = to;
+    targetTime = kLinkTargetSeconds;
     bool linked = false;
     // A copy: nothing below changes the selection, but the records may.
-    const std::vector<RenderObject*> objects = selection.GetSelectionList();
+    const std::vector<RenderObject*> objects = editor.Selection().GetSelectionList();
     for (RenderObject* s : objects) {
         if (s == target) continue;
         RenderObject* targetParent = target->GetParent();
         if (targetParent && targetParent != s && HasAncestor(targetParent, s)) {
-            ShowStatus("Cannot link: would create dependency loop");
-            MessageBeep();
+            editor.ShowStatus("Cannot link: would create dependency loop");
+            editor.MessageBeep();
             continue;
         }
         RenderObject* oldParent = s->GetParent();
@@ -344,45 +356,71 @@ void EditorTools::LinkSelectionTo(RenderObject* target)
         if (targetParent == s) {
             // A parent linked under its own child: the child first goes to
             // the top level, keeping its place in the world.
-            RefreshWorld(target);
+            EditorTools::RefreshWorld(target);
             const UndoPose targetOld = LocalPose(target);
             const D3DXMATRIX world = *target->GetWorldMatrixPtr();
             target->RemoveFromParent();
             target->AddDirtyFlags(kDirtyParent);
             target->SetPosition(MatrixGetTranslation(world));
             target->SetOrientation(QuaternionFromMatrix(world));
-            RefreshWorld(target);
+            EditorTools::RefreshWorld(target);
             // The links name live objects of the scene: the records never free them.
-            Record(target, kUndoParent, 0, 0, s, nullptr, kUndoNotOwned);
-            Record(target, kUndoPose, 0, 0, NewUndoBlock(targetOld), NewUndoBlock(LocalPose(target)),
-                   kUndoOwnBothBlocks);
+            editor.Record(target, kUndoParent, 0, 0, s, nullptr, kUndoNotOwned);
+            editor.Record(target, kUndoPose, 0, 0, NewUndoBlock(targetOld), NewUndoBlock(LocalPose(target)),
+                          kUndoOwnBothBlocks);
         }
-        RefreshWorld(s);
-        RefreshWorld(target);
+        EditorTools::RefreshWorld(s);
+        EditorTools::RefreshWorld(target);
         const D3DXMATRIX m = *s->GetWorldMatrixPtr() * MatrixInverse(*target->GetWorldMatrixPtr());
         s->RemoveFromParent();
         AttachToParent(target, s);
         s->AddDirtyFlags(kDirtyParent);
         s->SetPosition(MatrixGetTranslation(m));
         s->SetOrientation(QuaternionFromMatrix(m));
-        RefreshWorld(s);
-        Record(s, kUndoParent, 0, 0, oldParent, target, kUndoNotOwned);
-        Record(s, kUndoPose, 0, 0, NewUndoBlock(oldPose), NewUndoBlock(LocalPose(s)), kUndoOwnBothBlocks);
+        EditorTools::RefreshWorld(s);
+        editor.Record(s, kUndoParent, 0, 0, oldParent, target, kUndoNotOwned);
+        editor.Record(s, kUndoPose, 0, 0, NewUndoBlock(oldPose), NewUndoBlock(LocalPose(s)), kUndoOwnBothBlocks);
         linked = true;
     }
-    if (linked) CloseStep("Link Selected");
+    if (linked) editor.CloseStep("Link Selected");
+}
+
+void LinkTool::Tick(float dt)
+{
+    if (target && targetTime != 0.0f) targetTime = std::max(0.0f, targetTime - dt);
+}
+
+void LinkTool::Forget(const RenderObject* object)
+{
+    if (target == object) target = nullptr;
 }
 
 // --- Zoom and arc-rotate ---
 
-void EditorTools::UpdateZoomTool(float)
+void ZoomTool::Update(EditorTools& editor, float)
 {
     if (!g_Mouse || !g_Mouse->IsDown(0) || g_Mouse->GetDeltaY() == 0) return;
-    ZoomCamera(-float(g_Mouse->GetDeltaY()) * navigationScale * kZoomRate);
+    editor.ZoomCamera(-float(g_Mouse->GetDeltaY()) * editor.GetNavigationScale() * kZoomRate);
 }
 
-void EditorTools::UpdateArcRotateTool(float)
+void ArcRotateTool::Update(EditorTools& editor, float)
 {
     if (!g_Mouse || !g_Mouse->IsDown(0) || (g_Mouse->GetDeltaX() == 0 && g_Mouse->GetDeltaY() == 0)) return;
-    OrbitCamera(float(g_Mouse->GetDeltaX()) * kOrbitRate, float(g_Mouse->GetDeltaY()) * kOrbitRate);
+    editor.OrbitCamera(float(g_Mouse->GetDeltaX()) * kOrbitRate, float(g_Mouse->GetDeltaY()) * kOrbitRate);
+}
+
+void WalkThroughTool::Update(EditorTools& editor, float dt) { editor.GetHost().UpdateWalkThru(dt, 1.0f, 1.0f); }
+
+void TransformTool::ButtonUp()
+{
+    clonedThisDrag = false;
+    savedPoses.clear();
+}
+
+void TransformTool::End()
+{
+    dragHasPoint = false;
+    savedPoses.clear();
+    transformMoved = false;
+    clonedThisDrag = false;
 }

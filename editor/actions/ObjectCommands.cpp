@@ -136,7 +136,7 @@ void EditorTools::SelectInverse()
 
 void EditorTools::SelectClones()
 {
-    if (selection.size() != 1 || !singleSelection) return;
+    if (selection.size() != 1 || !selectTool.GetSingleSelection()) return;
     RenderObject* source = selection.front();
     std::vector<RenderObject*> clones;
     if (source->GetType() == kTypeMesh && g_MeshManager) {
@@ -169,7 +169,7 @@ void EditorTools::SelectClones()
 void EditorTools::DeleteSelected()
 {
     if (selection.empty()) return;
-    if (selection.size() == 1) singleSelection = nullptr;
+    if (selection.size() == 1) selectTool.DropSingleSelection();
     Scene* scene = CurrentScene();
     for (RenderObject* object : selection) {
         if (scene) {

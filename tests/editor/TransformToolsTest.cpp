@@ -236,6 +236,44 @@ TEST_F(Tools, LinkingAParentUnderItsChildDetachesTheChildFirst)
     ExpectNear(WorldOf(b), {2, 0, 0});
 }
 
+// Another tool chosen in the middle of a drag: the drag is dropped, and the
+// tools after it pick and band as if it never began.
+TEST_F(Tools, AToolChosenMidDragLeavesNoDragBehind)
+{
+    PlaceCamera({0, 0, -10});
+    WatchedNode* a = Add("A", {-2, 0, 0});
+    WatchedNode* b = Add("B", {2, 0, 0});
+    // A link drag from A, the select tool chosen before the release over B.
+    editor->SetTool(kToolLink);
+    Feed(ScreenOf({-2, 0, 0}), 0);
+    Feed(ScreenOf({-2, 0, 0}), kLeft);
+    ASSERT_TRUE(editor->IsLinkDragActive());
+    editor->SetTool(kToolSelect);
+    EXPECT_FALSE(editor->IsLinkDragActive());
+    Feed(ScreenOf({2, 0, 0}), kLeft);
+    Feed(ScreenOf({2, 0, 0}), 0);
+    EXPECT_EQ(a->GetParent(), nullptr);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    // The select tool picks again.
+    Feed(ScreenOf({2, 0, 0}), kLeft);
+    Feed(ScreenOf({2, 0, 0}), 0);
+    EXPECT_EQ(editor->Selection().GetSelectionList(), std::vector<RenderObject*>{b});
+
+    // A rubber band being dragged when a tool that does not pick is chosen:
+    // the band goes, and with it the menu bar's wait for it.
+    const D3DXVECTOR2 from = ScreenOf({-4, 2, 0}), to = ScreenOf({0, -2, 0});
+    Feed(from, kLeft);
+    Feed(to, kLeft);
+    ASSERT_TRUE(editor->IsRubberBandActive());
+    editor->SetTool(kToolZoom);
+    EXPECT_FALSE(editor->IsRubberBandActive());
+    Feed(to, 0);
+    editor->SetTool(kToolSelect);
+    Feed(to, 0);
+    EXPECT_FALSE(editor->IsRubberBandActive());
+    EXPECT_EQ(editor->Selection().GetSelectionList(), std::vector<RenderObject*>{b});
+}
+
 TEST_F(Tools, ALinkThatWouldMakeALoopIsRefused)
 {
     PlaceCamera({0, 0, -10});
