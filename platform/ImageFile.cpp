@@ -290,8 +290,7 @@ bool SaveImageFile(const char* path, D3DXIMAGE_FILEFORMAT format, const uint8_t*
     if (format == D3DXIFF_JPG) {
         encoded = stbi_write_jpg_to_func(AppendBytes, &bytes, width, height, 4, rgba, 90) != 0;
     } else if (format == D3DXIFF_TGA) {
-        stbi_write_tga_with_rle = 0;
-        encoded = stbi_write_tga_to_func(AppendBytes, &bytes, width, height, 4, rgba) != 0;
+        encoded = EncodeTga(rgba, width, height, bytes);
     } else {
         // BMP keeps no alpha on screen grabs: write RGB.
         std::vector<uint8_t> rgb(size_t(width) * height * 3);
@@ -426,6 +425,14 @@ bool EncodeJpeg(const uint8_t* rgba, int width, int height, const JpegOptions& o
     tjFree(jpeg);
     tjDestroy(tj);
     return ok;
+}
+
+bool EncodeTga(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!rgba || width <= 0 || height <= 0) return false;
+    stbi_write_tga_with_rle = 0;
+    return stbi_write_tga_to_func(AppendBytes, &out, width, height, 4, rgba) != 0;
 }
 
 bool EncodeTgaRle(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out)

@@ -41,4 +41,6 @@ struct JpegOptions {
 };
 bool EncodeJpeg(const uint8_t* rgba, int width, int height, const JpegOptions& options, std::vector<uint8_t>& out);
 // A run-length encoded 32-bit TGA.
+// Uncompressed 32-bit TGA of the RGBA pixels, as SaveImageFile writes it.
+bool EncodeTga(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out);
 bool EncodeTgaRle(const uint8_t* rgba, int width, int height, std::vector<uint8_t>& out);

@@ -7,8 +7,6 @@
 //   fontmaker <font.ttf> <pixel height> <out.kft> [spacing]
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <array>
@@ -21,15 +19,9 @@
 #include <vector>
 
 #include "core/MediaArchive.h"
+#include "platform/ImageFile.h"
 
 namespace {
-
-void AppendBytes(void* context, void* data, int size)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* p = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), p, p + size);
-}
 
 std::string BaseName(const std::string& path)
 {
@@ -120,8 +112,7 @@ int main(int argc, char** argv)
     text += "end_file\r\n";
 
     std::vector<uint8_t> tga;
-    stbi_write_tga_with_rle = 0;
-    stbi_write_tga_to_func(AppendBytes, &tga, side, side, 4, rgba.data());
+    EncodeTga(rgba.data(), side, side, tga);
     const std::string name = BaseName(argv[3]);
     std::vector<ArchiveSource> entries(2);
     entries[0].name = name + ".txt";
