@@ -17,6 +17,14 @@
 
 namespace {
 
+// The level editor's form bound to a state of its own, as the editor
+// program binds it; the state outlives every form the audit loads.
+void BindAuditedLevelEditor(UIForm* form)
+{
+    static LevelEditorState state;
+    BindLevelEditor(form, state);
+}
+
 // The editor's forms by file, and the controls it looks up in them; the
 // bind function arranges a form's controls as the editor shows them.
 struct EditorForm {
@@ -92,7 +100,7 @@ const std::vector<EditorForm> kEditorForms = {
     {"edFontComposer", {{"bnClose", kUIButton}}},
     {"edMunger", {{"bnClose", kUIButton}}},
     {"edUIComposer", {{"bnClose", kUIButton}}},
-    {"uiLevelEditor", LevelEditorControls(), BindLevelEditor},
+    {"uiLevelEditor", LevelEditorControls(), BindAuditedLevelEditor},
 };
 
 class EditorMediaAudit : public MediaKitTest {
