@@ -34,12 +34,14 @@ bool EndsWithNoCase(const char* name, const char* extension)
 
 }  // namespace
 
-MusicPlayer::~MusicPlayer() { delete stream; }
+MusicPlayer::MusicPlayer() = default;
+MusicPlayer::~MusicPlayer() = default;
 
 void MusicPlayer::Append(const char* path, MediaArchive* archive, int group)
 {
     tracks.emplace_back(path, archive);
     trackGroups.push_back(group);
+    streams.emplace_back();
 }
 
 bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchive* archive, int group)
@@ -108,12 +110,18 @@ void MusicPlayer::RemoveTrack(int index)
     if (index < 0 || size_t(index) >= tracks.size()) return;
     tracks.erase(tracks.begin() + index);
     trackGroups.erase(trackGroups.begin() + index);
+    // The stream playing goes on until the next track starts.
+    if (streams[size_t(index)].get() == stream) removedStream = std::move(streams[size_t(index)]);
+    streams.erase(streams.begin() + index);
 }
 
 void MusicPlayer::ClearTracks()
 {
     tracks.clear();
     trackGroups.clear();
+    for (std::unique_ptr<StreamingSound>& s : streams)
+        if (s.get() == stream) removedStream = std::move(s);
+    streams.clear();
 }
 
 const FilePath* MusicPlayer::GetTrack(int index) const
@@ -126,15 +134,38 @@ int MusicPlayer::GetTrackGroup(int index) const
     return index >= 0 && size_t(index) < trackGroups.size() ? trackGroups[size_t(index)] : 0;
 }
 
-void MusicPlayer::OpenAndPlay(const FilePath& track)
+std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled) const
 {
-    delete stream;
-    stream = nullptr;
+    const FilePath& track = tracks[size_t(index)];
     char name[kPathBufferSize] = {};
     char directory[kPathBufferSize] = {};
     GetFileNamePart(name, track.GetFullPath());
     GetDirectoryPart(directory, track.GetFullPath());
-    stream = new StreamingSound(name, directory[0] ? directory : nullptr, track.GetArchive());
+    return std::make_unique<StreamingSound>(name, directory[0] ? directory : nullptr, track.GetArchive(),
+                                            filled ? StreamingSound::Start::Filled : StreamingSound::Start::Prepared);
+}
+
+void MusicPlayer::PrepareGroup(int group)
+{
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (trackGroups[i] == group && !streams[i]) streams[i] = MakeStream(int(i), false);
+}
+
+void MusicPlayer::OpenAndPlay(int index)
+{
+    if (stream) stream->Stop();
+    std::unique_ptr<StreamingSound>& kept = streams[size_t(index)];
+    // A track that could not be opened is tried again where a device could
+    // play it; without one, every stream is as silent as the first.
+    if (kept && (kept->GetBuffer() || !g_AudioDevice)) {
+        kept->Restart();
+    } else {
+        if (kept.get() == stream) stream = nullptr;
+        kept = MakeStream(index, true);
+    }
+    stream = kept.get();
+    removedStream.reset();
+    PrepareGroup(trackGroups[size_t(index)]);
     stream->SetVolume(volume);
     stream->Play(0, DSBPLAY_LOOPING);
     state = kPlaying;
@@ -150,19 +181,21 @@ HRESULT MusicPlayer::PlayIndex(int index)
 {
     if (tracks.empty()) return E_FAIL;
     currentIndex = int(std::min<unsigned>(unsigned(index), unsigned(tracks.size() - 1)));
-    OpenAndPlay(tracks[size_t(currentIndex)]);
+    OpenAndPlay(currentIndex);
     return S_OK;
 }
 
 int MusicPlayer::PickRandomInGroup(int current, int group) const
 {
     if (tracks.size() < 2) return current;
-    std::vector<int> candidates;
+    const auto candidate = [&](size_t i) { return int(i) != current && trackGroups[i] == group; };
+    int count = 0;
+    for (size_t i = 0; i < tracks.size(); ++i) count += candidate(i);
+    if (count == 0) return current;
+    int pick = count == 1 ? 0 : AudioRandom().Int(0, count - 1);
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (int(i) != current && trackGroups[i] == group) candidates.push_back(int(i));
-    if (candidates.empty()) return current;
-    if (candidates.size() == 1) return candidates[0];
-    return candidates[size_t(AudioRandom().Int(0, int(candidates.size()) - 1))];
+        if (candidate(i) && pick-- == 0) return int(i);
+    return current;
 }
 
 void MusicPlayer::BeginFade(int target, float fade)

@@ -3,10 +3,13 @@
 // track of the current group when one ends (in list order or shuffled), fades
 // out before a change when asked, and pauses with the window. A track that
 // cannot play on a working sound device is passed over; without a device the
-// player stays on its track.
+// player stays on its track. Each track's stream is kept once made (at the
+// first play in the track's group, for the whole group) and restarted when
+// the track plays again: changing tracks reads and sets up nothing anew.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -19,7 +22,7 @@ class MusicPlayer {
 public:
     enum State : int32_t { kStopped = 0, kPaused = 1, kPlaying = 2 };
 
-    MusicPlayer() = default;
+    MusicPlayer();
     ~MusicPlayer();
     MusicPlayer(const MusicPlayer&) = delete;
     MusicPlayer& operator=(const MusicPlayer&) = delete;
@@ -56,7 +59,11 @@ public:
     StreamingSound* GetStream() const { return stream; }
 
 private:
-    void OpenAndPlay(const FilePath& track);
+    void OpenAndPlay(int index);
+    // A new stream of the track: filled (ready to play) or prepared.
+    std::unique_ptr<StreamingSound> MakeStream(int index, bool filled) const;
+    // Makes the streams not yet made of the group's tracks, prepared.
+    void PrepareGroup(int group);
     int TracksInGroup(int group) const;
     int PickRandomInGroup(int current, int group) const;
     void BeginFade(int target, float fade);
@@ -74,7 +81,9 @@ private:
     float fadeDuration = 0.0f;
     float fadeRemaining = 0.0f;
     int32_t pending = -1;
-    StreamingSound* stream = nullptr;
+    std::vector<std::unique_ptr<StreamingSound>> streams;  // by track; null until made
+    StreamingSound* stream = nullptr;  // the track's that plays or played last
+    std::unique_ptr<StreamingSound> removedStream;  // stream's, when its track was removed
     int skippedUnplayable = 0;  // tracks passed over in a row for want of a buffer
 };
 

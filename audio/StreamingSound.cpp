@@ -15,7 +15,7 @@
 
 int StreamingSound::GetLiveThreadCount() { return StreamRefillThread::LiveCount(); }
 
-StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaArchive* archive)
+StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaArchive* archive, Start start)
 {
     event = std::make_shared<AudioNotifyEvent>();
     StreamRefillThread::Add(this);
@@ -49,7 +49,7 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     format->nAvgBytesPerSec = DWORD(rate) * channels * 2;
     format->cbSize = 0;
     const int64_t samples = decoder.GetPcmLength();
-    totalBytes = DWORD(uint64_t(std::max<int64_t>(samples, 0)) * 16 / 8 * DWORD(channels));
+    streamBytes = totalBytes = DWORD(uint64_t(std::max<int64_t>(samples, 0)) * 16 / 8 * DWORD(channels));
 
     DWORD align = format->nBlockAlign;
     DWORD block = (format->nSamplesPerSec * 3 * align) / 16;
@@ -77,10 +77,10 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     soundBuffer = buffer;
     bufferSize = kBlocks * block;
     blockSize = block;
-    lastPlayPosition = playedBytes = nextWriteOffset = 0;
-    finished = false;
-    FillBuffer(soundBuffer, false);
-    soundBuffer->SetCurrentPosition(0);
+    if (start == Start::Filled)
+        Rewind();
+    else
+        PrepareDecoder();
 }
 
 StreamingSound::~StreamingSound()
@@ -99,8 +99,11 @@ StreamingSound::~StreamingSound()
 
 bool StreamingSound::RefillStep()
 {
+    // The signal is taken and served under the stream lock: a restart in
+    // between drops it, and none taken before a restart is served after it.
+    std::lock_guard<std::mutex> lock(streamLock);
     if (threadDone || !event->TryTake()) return false;
-    if (FAILED(HandleNotification(false))) {
+    if (FAILED(Refill(false))) {
         threadDone = true;
         event->Detach();
     } else {
@@ -176,6 +179,11 @@ HRESULT StreamingSound::FillBuffer(AudioBuffer* buffer, bool repeat)
 HRESULT StreamingSound::HandleNotification(bool loop)
 {
     std::lock_guard<std::mutex> lock(streamLock);
+    return Refill(loop);
+}
+
+HRESULT StreamingSound::Refill(bool loop)
+{
     if (!soundBuffer) return CO_E_NOTINITIALIZED;
     bool restored = false;
     HRESULT hr = RestoreBuffer(&restored);
@@ -236,6 +244,40 @@ HRESULT StreamingSound::HandleNotification(bool loop)
     return S_OK;
 }
 
+void StreamingSound::Rewind()
+{
+    soundBuffer->Stop();
+    lastPlayPosition = playedBytes = nextWriteOffset = 0;
+    finished = false;
+    totalBytes = streamBytes;
+    FillBuffer(soundBuffer, false);
+    // The jump drops the ring's signals of blocks played before; the event
+    // drops those it holds, and refilling starts again after an error.
+    soundBuffer->SetCurrentPosition(0);
+    event->Rearm();
+    threadDone = false;
+    rewound = true;
+}
+
+void StreamingSound::PrepareDecoder()
+{
+    if (!decoder.IsSeekable()) return;
+    uint8_t scratch[8192];
+    DWORD done = 0;
+    decoder.SeekPcm(0);
+    ReadPcm(scratch, sizeof scratch, &done);
+    decoder.SeekPcm(0);
+    decodedBytes = 0;
+}
+
+HRESULT StreamingSound::Restart()
+{
+    std::lock_guard<std::mutex> lock(streamLock);
+    if (!soundBuffer) return CO_E_NOTINITIALIZED;
+    Rewind();
+    return S_OK;
+}
+
 HRESULT StreamingSound::Reset()
 {
     std::lock_guard<std::mutex> lock(streamLock);
@@ -256,6 +298,8 @@ HRESULT StreamingSound::Play(DWORD priority, DWORD flags)
     bool restored = false;
     {
         std::lock_guard<std::mutex> lock(streamLock);
+        // A prepared stream decodes its first ring now.
+        if (!rewound) Rewind();
         HRESULT hr = RestoreBuffer(&restored);
         if (FAILED(hr)) return hr;
         if (restored) FillBuffer(soundBuffer, false);

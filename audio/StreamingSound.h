@@ -2,7 +2,8 @@
 // compressed file stays in memory, a ring of 16 blocks (about three seconds)
 // plays, and the refill thread all streams share (audio/StreamRefillThread.h)
 // decodes the next block each time the ring reports that a block has
-// finished. The music player starts one per track.
+// finished. The music player keeps one per track and restarts it to play the
+// track again, so that a track played before reads and sets up nothing anew.
 #pragma once
 
 #include <atomic>
@@ -20,7 +21,12 @@ class StreamingSound {
 public:
     static constexpr int kBlocks = 16;
 
-    StreamingSound(const char* fileName, const char* folder, MediaArchive* archive);
+    // Filled: the first ring is decoded at once, ready to play. Prepared:
+    // the file is read and the decoder set up, and the ring is decoded when
+    // the stream first plays or restarts.
+    enum class Start { Filled, Prepared };
+
+    StreamingSound(const char* fileName, const char* folder, MediaArchive* archive, Start start = Start::Filled);
     ~StreamingSound();
     StreamingSound(const StreamingSound&) = delete;
     StreamingSound& operator=(const StreamingSound&) = delete;
@@ -28,6 +34,9 @@ public:
     HRESULT Play(DWORD priority, DWORD flags);
     HRESULT Stop();
     HRESULT Reset();
+    // Stopped at the first sample with the ring decoded again: as a new
+    // stream of the same file, with nothing read or made anew.
+    HRESULT Restart();
     HRESULT SetVolume(float volume_);
     float GetVolume() const { return volume; }
     AudioBuffer* GetBuffer() const { return soundBuffer; }
@@ -56,6 +65,14 @@ public:
 
 private:
     HRESULT FillBuffer(AudioBuffer* buffer, bool repeat);
+    // (stream lock held) The refill step of a notification.
+    HRESULT Refill(bool loop);
+    // (stream lock held) Stopped at the first sample, the ring decoded.
+    void Rewind();
+    // Decodes a little and goes back to the first sample: libvorbisfile sets
+    // its decoder up at the first seek and grows its block memory over the
+    // first packets, so the first fill then allocates nothing.
+    void PrepareDecoder();
     HRESULT ReadPcm(uint8_t* area, DWORD bytes, DWORD* done);
     // A decoder error: what was decoded plays out, then the stream stops.
     void EndAtError();
@@ -64,7 +81,9 @@ private:
 
     DWORD lastPlayPosition = 0;
     DWORD playedBytes = 0;
-    DWORD totalBytes = 0;
+    DWORD totalBytes = 0;  // the bytes that play (short of the stream's after a decode error)
+    DWORD streamBytes = 0;  // the whole stream's PCM bytes
+    bool rewound = false;  // the ring holds the stream's start or what followed it
     DWORD blockSize = 0;
     DWORD nextWriteOffset = 0;
     bool finished = false;

@@ -250,6 +250,14 @@ void AudioNotifyEvent::SetWake(void (*wake)(void*), void* context)
     wakeContext = context;
 }
 
+void AudioNotifyEvent::Rearm()
+{
+    std::lock_guard<std::mutex> lock(eventMutex);
+    pending = 0;
+    detached = false;
+    cv.notify_all();
+}
+
 void AudioNotifyEvent::PostQuit()
 {
     std::lock_guard<std::mutex> lock(eventMutex);
@@ -470,10 +478,13 @@ struct AudioBuffer::State {
         }
     }
 
-    // Clears the queue and starts it again at a byte position.
+    // Clears the queue and starts it again at a byte position. Signals of
+    // the blocks played before are dropped: the writer starts again from
+    // the new position.
     void RingSetPosition(DWORD pos)
     {
         Reap();
+        pendingSignals = 0;
         bool playing = ringPlaying;
         alSourceStop(source);
         alSourcei(source, AL_BUFFER, 0);
@@ -528,18 +539,17 @@ void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
     }
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
-        int signals = 0;
-        std::shared_ptr<AudioNotifyEvent> ev;
         {
+            // Signalled under the ring's lock: a jump of the ring's position,
+            // which drops its signals, comes before the signals or after them.
             std::lock_guard<std::mutex> lock(s->mutex);
             s->Reap();
             s->TopUp();
-            signals = std::exchange(s->pendingSignals, 0);
-            ev = s->event;
-        }
-        if (signals > 0 && ev) {
-            ev->Set(signals);
-            events.push_back(ev);
+            const int signals = std::exchange(s->pendingSignals, 0);
+            if (signals > 0 && s->event) {
+                s->event->Set(signals);
+                events.push_back(s->event);
+            }
         }
         b->Release();
     }

@@ -55,6 +55,9 @@ public:
     bool TryTake();
     void Done();
     void SetWake(void (*wake)(void*), void* context);
+    // Drops the signals not yet taken and takes the waiter back after
+    // Detach: for a stream started again from its beginning.
+    void Rearm();
 
 private:
     std::mutex eventMutex;

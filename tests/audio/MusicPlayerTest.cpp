@@ -137,6 +137,59 @@ TEST_F(MusicPlayerTest, PauseAndResumeKeepThePosition)
     EXPECT_EQ(mismatches, 0u);
 }
 
+// Every track the player starts, whether for the first time, again after
+// another, or again straight after itself (a group of one), plays from its
+// first sample to its last exactly as a direct decode of the whole file, then
+// silence until the next starts; the tracks follow in the group's order.
+TEST_F(MusicPlayerTest, EveryPlayOfATrackSoundsAsADirectDecode)
+{
+    // Longer than a stream's ring, so that refills and restarts meet.
+    const char* names[] = {"long1.ogg", "long2.ogg", "loop.ogg"};
+    const double seconds[] = {4.0, 3.5, 3.2};
+    std::vector<std::vector<int16_t>> references;
+    MusicPlayer p;
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(folder + "/" + names[i], OggTone(seconds[i], 22050, 250 + 120 * i));
+        references.push_back(DecodeOgg(folder + "/" + names[i]));
+        ASSERT_TRUE(p.AddTrack(names[i], folder.c_str(), nullptr, i < 2 ? 1 : 0));
+    }
+    p.SetGroup(1);
+    ASSERT_EQ(p.PlayIndex(0), S_OK);
+    struct Started {
+        int track;
+        size_t at;  // in the output's samples
+    };
+    std::vector<Started> started{{0, 0}};
+    std::vector<float> out;
+    for (int tick = 0; tick < 60 * 40 && started.size() < 7; ++tick) {
+        const bool ended = !p.GetStream()->IsPlaying();
+        if (ended && started.size() == 4) p.SetGroup(0);
+        p.Update(kTick);
+        if (ended) started.push_back({p.GetCurrentIndex(), out.size()});
+        std::vector<float> chunk = Render(368);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    // The last start plays on to its end.
+    for (int tick = 0; tick < 60 * 4; ++tick) {
+        std::vector<float> chunk = Render(368);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    std::vector<int> order;
+    for (const Started& s : started) order.push_back(s.track);
+    ASSERT_EQ(order, (std::vector<int>{0, 1, 0, 1, 2, 2, 2}));
+    for (size_t n = 0; n < started.size(); ++n) {
+        const std::vector<int16_t>& reference = references[size_t(started[n].track)];
+        const size_t begin = started[n].at, end = n + 1 < started.size() ? started[n + 1].at : out.size();
+        ASSERT_GE(end - begin, reference.size()) << "play " << n;
+        size_t mismatches = 0, after = 0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            mismatches += std::lrint(out[begin + i] * 32768.0f) != reference[i];
+        for (size_t i = begin + reference.size(); i < end; ++i) after += out[i] != 0.0f;
+        EXPECT_EQ(mismatches, 0u) << "play " << n;
+        EXPECT_EQ(after, 0u) << "play " << n << ": samples after the end";
+    }
+}
+
 TEST_F(MusicPlayerTest, AnEndedOrUnplayableTrackMovesOn)
 {
     std::vector<uint8_t> garbled = OggTone(1.0);

@@ -63,6 +63,70 @@ TEST_F(StreamingSoundTest, StreamsSampleEqualToADirectDecodeAcrossManyWrapsThenS
     for (size_t i = reference.size(); i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f) << "after the end, at " << i;
 }
 
+// A restarted stream plays its file again from the first sample, sample for
+// sample as a direct decode of the whole file, however it stood before: ended,
+// stopped partway (after refills), only prepared, or ended at a hole in its
+// data (it plays up to the hole again, then stops).
+TEST_F(StreamingSoundTest, RestartPlaysTheFileAgainFromItsFirstSample)
+{
+    Make("song.ogg", OggTone(7.0, 22050, 330));  // more than two rings
+    std::vector<uint8_t> broken = OggTone(12.0);
+    broken.erase(broken.begin() + long(broken.size() / 2), broken.begin() + long(broken.size() / 2 + 3000));
+    Make("broken.ogg", broken);
+    using Start = StreamingSound::Start;
+    constexpr int kToTheEnd = -1;
+    const struct Case {
+        const char* file;
+        Start start;
+        int framesPlayedFirst;  // before the restart
+        bool restart;  // else a prepared stream simply plays
+    } cases[] = {
+        {"song.ogg", Start::Filled, kToTheEnd, true},     {"song.ogg", Start::Filled, 22050 * 4, true},
+        {"song.ogg", Start::Filled, 100, true},           {"song.ogg", Start::Prepared, 0, true},
+        {"song.ogg", Start::Prepared, 0, false},          {"broken.ogg", Start::Filled, kToTheEnd, true},
+        {"broken.ogg", Start::Prepared, kToTheEnd, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " played first " + std::to_string(c.framesPlayedFirst) +
+                     (c.start == Start::Prepared ? ", prepared" : ""));
+        const std::vector<int16_t> reference = DecodeOgg(folder + "/" + c.file);
+        ASSERT_GT(reference.size(), size_t(2 * 22050 * 3.5));  // past the first ring
+        StreamingSound s(c.file, folder.c_str(), nullptr, c.start);
+        ASSERT_NE(s.GetBuffer(), nullptr);
+        EXPECT_FALSE(s.IsPlaying());
+        const DWORD streamBytes = s.GetTotalBytes();
+        if (c.framesPlayedFirst != 0) {
+            ASSERT_EQ(s.Play(0, DSBPLAY_LOOPING), S_OK);
+            if (c.framesPlayedFirst == kToTheEnd) {
+                RenderUntilStopped(s, 22050 * 30);
+                EXPECT_FALSE(s.IsPlaying());
+            } else {
+                Render(c.framesPlayedFirst);
+                EXPECT_TRUE(s.IsPlaying());
+            }
+        }
+        if (c.restart) {
+            ASSERT_EQ(s.Restart(), S_OK);
+            EXPECT_FALSE(s.IsPlaying());
+            // The whole stream again, though a hole cut the last play short.
+            EXPECT_EQ(s.GetTotalBytes(), streamBytes);
+        }
+        ASSERT_EQ(s.Play(0, DSBPLAY_LOOPING), S_OK);
+        std::vector<float> out;
+        RenderUntilStopped(s, 22050 * 30, &out);
+        EXPECT_FALSE(s.IsPlaying());
+        ASSERT_GE(out.size(), reference.size());
+        size_t mismatches = 0;
+        for (size_t i = 0; i < reference.size(); ++i) mismatches += std::lrint(out[i] * 32768.0f) != reference[i];
+        EXPECT_EQ(mismatches, 0u);
+        size_t after = 0;
+        for (size_t i = reference.size(); i < out.size(); ++i) after += out[i] != 0.0f;
+        EXPECT_EQ(after, 0u) << "samples after the end";
+    }
+    StreamingSound missing("absent.ogg", folder.c_str(), nullptr, Start::Prepared);
+    EXPECT_EQ(missing.Restart(), CO_E_NOTINITIALIZED);
+}
+
 TEST_F(StreamingSoundTest, RefillThreadEndsWithTheStream)
 {
     Make("short.ogg", OggTone(0.5));
