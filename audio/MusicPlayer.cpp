@@ -145,10 +145,13 @@ std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled) 
                                             filled ? StreamingSound::Start::Filled : StreamingSound::Start::Prepared);
 }
 
-void MusicPlayer::PrepareGroup(int group)
+void MusicPlayer::PrepareOneOfGroup(int group)
 {
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (trackGroups[i] == group && !streams[i]) streams[i] = MakeStream(int(i), false);
+        if (trackGroups[i] == group && !streams[i]) {
+            streams[i] = MakeStream(int(i), false);
+            return;
+        }
 }
 
 void MusicPlayer::OpenAndPlay(int index)
@@ -165,7 +168,6 @@ void MusicPlayer::OpenAndPlay(int index)
     }
     stream = kept.get();
     removedStream.reset();
-    PrepareGroup(trackGroups[size_t(index)]);
     stream->SetVolume(volume);
     stream->Play(0, DSBPLAY_LOOPING);
     state = kPlaying;
@@ -290,6 +292,9 @@ void MusicPlayer::SetVolume(float volume_)
 
 void MusicPlayer::Update(float dt)
 {
+    // The other tracks of the group playing are made ready, one a pass: each
+    // takes a file read and a decoder set up.
+    if (stream && size_t(currentIndex) < tracks.size()) PrepareOneOfGroup(trackGroups[size_t(currentIndex)]);
     if (state == kPlaying && stream) {
         DWORD status = 0;
         AudioBuffer* buffer = stream->GetBuffer();

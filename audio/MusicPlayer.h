@@ -3,9 +3,10 @@
 // track of the current group when one ends (in list order or shuffled), fades
 // out before a change when asked, and pauses with the window. A track that
 // cannot play on a working sound device is passed over; without a device the
-// player stays on its track. Each track's stream is kept once made (at the
-// first play in the track's group, for the whole group) and restarted when
-// the track plays again: changing tracks reads and sets up nothing anew.
+// player stays on its track. Each track's stream is kept once made (on the
+// passes after the first play in the track's group, for the whole group) and
+// restarted when the track plays again: changing tracks reads and sets up
+// nothing anew.
 #pragma once
 
 #include <cstdint>
@@ -62,8 +63,8 @@ private:
     void OpenAndPlay(int index);
     // A new stream of the track: filled (ready to play) or prepared.
     std::unique_ptr<StreamingSound> MakeStream(int index, bool filled) const;
-    // Makes the streams not yet made of the group's tracks, prepared.
-    void PrepareGroup(int group);
+    // Makes the first stream not yet made of the group's tracks, prepared.
+    void PrepareOneOfGroup(int group);
     int TracksInGroup(int group) const;
     int PickRandomInGroup(int current, int group) const;
     void BeginFade(int target, float fade);

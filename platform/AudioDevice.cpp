@@ -215,12 +215,23 @@ bool EnsureContext(int rate)
 
 void AudioNotifyEvent::Set(int count)
 {
+    Post(count);
+    Wake();
+}
+
+void AudioNotifyEvent::Post(int count)
+{
+    std::lock_guard<std::mutex> lock(eventMutex);
+    pending += count;
+    cv.notify_all();
+}
+
+void AudioNotifyEvent::Wake()
+{
     void (*wake)(void*) = nullptr;
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> lock(eventMutex);
-        pending += count;
-        cv.notify_all();
         wake = wakeCallback;
         context = wakeContext;
     }
@@ -540,20 +551,21 @@ void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
         {
-            // Signalled under the ring's lock: a jump of the ring's position,
+            // Posted under the ring's lock: a jump of the ring's position,
             // which drops its signals, comes before the signals or after them.
             std::lock_guard<std::mutex> lock(s->mutex);
             s->Reap();
             s->TopUp();
             const int signals = std::exchange(s->pendingSignals, 0);
             if (signals > 0 && s->event) {
-                s->event->Set(signals);
+                s->event->Post(signals);
                 events.push_back(s->event);
             }
         }
         b->Release();
     }
     rings.clear();
+    for (const std::shared_ptr<AudioNotifyEvent>& ev : events) ev->Wake();
 }
 
 // Takes the played blocks off the 2-D voices' stream (registry lock held).

@@ -55,6 +55,10 @@ public:
     bool TryTake();
     void Done();
     void SetWake(void (*wake)(void*), void* context);
+    // Set in two steps: Post counts the signals, Wake calls wake (for a
+    // caller that posts under a lock of its own and wakes once out of it).
+    void Post(int count);
+    void Wake();
     // Drops the signals not yet taken and takes the waiter back after
     // Detach: for a stream started again from its beginning.
     void Rearm();
