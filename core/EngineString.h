@@ -14,6 +14,13 @@ public:
     EngineString(EngineString&&) = default;
     EngineString& operator=(const EngineString&) = default;
     EngineString& operator=(EngineString&&) = default;
+    // Copies into the string's own storage (null gives ""): a text no longer
+    // than one held before allocates nothing.
+    EngineString& operator=(const char* s)
+    {
+        assign(s ? s : "");
+        return *this;
+    }
     EngineString(const std::string& s) : std::string(s) {}
     EngineString(const char* s) : std::string(s ? s : "") {}
     EngineString(char c, int count) : std::string(count > 0 ? size_t(count) : 0, c) {}

@@ -3,7 +3,9 @@
 // channels). Each player binds one key track to one float of the target and
 // writes base + track value through its apply callback; the instance owns
 // its players (kept by value, in one array), and its owner (the node or
-// control) owns the instance.
+// control) owns the instance. Instances and their players live with the
+// scene nodes (scene/NodeMemory.h): one started in play takes nothing from
+// the heap.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,7 @@
 
 #include "core/MathTypes.h"
 #include "effects/KeyTrack.h"
+#include "scene/NodeMemory.h"
 
 class Effect;
 class EffectInstance;
@@ -123,6 +126,8 @@ public:
     EffectInstance(const EffectInstance& source);
     EffectInstance& operator=(const EffectInstance&) = delete;
     ~EffectInstance();
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     // Points the instance at another scene node. The players find their
     // floats on it at the next update (so a node still being built can
@@ -184,6 +189,6 @@ private:
     bool storesOnly = false;
     EffectEndFn endCallback;
     void* target;
-    std::vector<TrackPlayer> players;
+    NodeList<TrackPlayer> players;
     CameraState camera;
 };

@@ -124,6 +124,8 @@ void Particles::SetMax(int32_t max)
     if (!group) return;
     max = std::clamp(max, 1, kMaxParticleRecords);
     group->settings.max = max;
+    // Spares of the old size would never serve again.
+    group->ReleaseSpares(true);
     // Every member of the group draws from the same count: each gets records
     // and buffers of the new size now, before its next step or draw.
     std::vector<Particles*> members;

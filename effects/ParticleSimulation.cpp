@@ -21,6 +21,36 @@
 #include "scene/Scene.h"
 
 namespace {
+// The last spare of that size, taken off the list; null when there is none.
+template <class Buffer>
+Buffer* TakeSpare(std::vector<Buffer*>& spares, size_t size)
+{
+    for (size_t i = spares.size(); i-- > 0;) {
+        Buffer* buffer = spares[i];
+        if (buffer->GetSize() != size) continue;
+        spares.erase(spares.begin() + std::ptrdiff_t(i));
+        return buffer;
+    }
+    return nullptr;
+}
+
+template <class Buffer>
+void ReleaseAll(std::vector<Buffer*>& buffers)
+{
+    for (Buffer* buffer : buffers) buffer->Release();
+    buffers.clear();
+}
+}  // namespace
+
+ParticleGroup::~ParticleGroup() { ReleaseSpares(true); }
+
+void ParticleGroup::ReleaseSpares(bool all)
+{
+    ReleaseAll(spareVertexBuffers);
+    if (all) ReleaseAll(spareIndexBuffers);
+}
+
+namespace {
 
 // 255 x, truncated toward zero, low byte.
 inline uint32_t ColourByte(float x) { return uint32_t(int32_t(255.0f * x)) & 0xFFu; }
@@ -512,9 +542,12 @@ void Particles::CreateVertexBuffer()
         vertexBuffer = nullptr;
     }
     const size_t max = particles.size();
-    if (g_RenderStateCache && max > 0)
-        vertexBuffer = g_RenderStateCache->CreateVertexBuffer(UINT(96 * max), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
-                                                              kParticleFVF, D3DPOOL_DEFAULT);
+    if (g_RenderStateCache && max > 0) {
+        vertexBuffer = group ? TakeSpare(group->spareVertexBuffers, 96 * max) : nullptr;
+        if (!vertexBuffer)
+            vertexBuffer = g_RenderStateCache->CreateVertexBuffer(UINT(96 * max), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                                                  kParticleFVF, D3DPOOL_DEFAULT);
+    }
     vertices.assign(max * 4, ParticleVertex{});
     if (!group || group->settings.texGrid == 0) SetDefaultTexCoords();
 }
@@ -527,6 +560,8 @@ void Particles::CreateIndexBuffer()
     }
     const size_t max = particles.size();
     if (!g_RenderStateCache || max == 0) return;
+    // A spare of the size holds these indices already.
+    if (group && (indexBuffer = TakeSpare(group->spareIndexBuffers, 12 * max))) return;
     indexBuffer = g_RenderStateCache->CreateIndexBuffer(UINT(12 * max), 0, D3DFMT_INDEX16, D3DPOOL_MANAGED);
     if (!indexBuffer) return;
     BYTE* data = nullptr;
@@ -547,6 +582,26 @@ void Particles::OnLostDevice()
         vertexBuffer->Release();
         vertexBuffer = nullptr;
     }
+    if (group) group->ReleaseSpares(false);
+}
+
+void Particles::SpareBuffers()
+{
+    if (!group || group->cloneCount == 0) return;
+    if (vertexBuffer) group->spareVertexBuffers.push_back(vertexBuffer);
+    if (indexBuffer) group->spareIndexBuffers.push_back(indexBuffer);
+    vertexBuffer = nullptr;
+    indexBuffer = nullptr;
+}
+
+void Particles::ReserveSpareRoom()
+{
+    // Room for every member's buffers, so that a member going adds its own
+    // without allocating.
+    const size_t members = size_t(group->cloneCount) + 1;
+    if (group->spareVertexBuffers.capacity() >= members) return;
+    group->spareVertexBuffers.reserve(2 * members);
+    group->spareIndexBuffers.reserve(2 * members);
 }
 
 void Particles::ReleaseBuffers()

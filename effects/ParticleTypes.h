@@ -10,6 +10,8 @@
 
 #include "core/MathTypes.h"
 
+class GraphicsIndexBuffer;
+class GraphicsVertexBuffer;
 class MeshKV;
 class RenderTexture;
 
@@ -84,11 +86,24 @@ struct ParticleCurveTable {
 
 // What every member of a clone group shares; freed with the last member.
 struct ParticleGroup {
+    ParticleGroup() = default;
+    ParticleGroup(const ParticleGroup&) = delete;
+    ParticleGroup& operator=(const ParticleGroup&) = delete;
+    // Releases the spare buffers.
+    ~ParticleGroup();
+
     ParticleSettings settings;
     std::unique_ptr<SystemCurve> systemCurves[kSystemCurveCount];
     std::unique_ptr<ParticleCurve> particleCurves[kParticleCurveCount];
     std::unique_ptr<ParticleCurveTable> curveTables[kParticleCurveCount];
     int32_t cloneCount = 0;  // members minus one
+    // The device buffers of members that went, taken by the next members
+    // made (a bullet's trail, a ship's flame), which then take nothing from
+    // the heap. Only buffers of the size the members' records need serve.
+    std::vector<GraphicsVertexBuffer*> spareVertexBuffers;
+    std::vector<GraphicsIndexBuffer*> spareIndexBuffers;
+    // Releases the spare vertex buffers, with all the index buffers too.
+    void ReleaseSpares(bool all);
 };
 
 struct Particle {

@@ -133,7 +133,10 @@ void Particles::CopyFrom(const Particles& source)
     vertexFormat = source.vertexFormat;
     filePath = source.filePath;
     group = source.group;
-    if (group) ++group->cloneCount;
+    if (group) {
+        ++group->cloneCount;
+        ReserveSpareRoom();
+    }
     cloneIndex = GetLowestFreeCloneIndex();
     systemTime = source.systemTime;
     rate = source.rate;
@@ -169,6 +172,7 @@ void Particles::ReleaseGroup()
 
 Particles::~Particles()
 {
+    SpareBuffers();
     ReleaseGroup();
     ReleaseBuffers();
     if (g_ParticlesManager && !g_ParticlesManager->IsClearing()) g_ParticlesManager->Remove(this);

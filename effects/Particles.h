@@ -3,8 +3,8 @@
 // textured quads from one dynamic vertex buffer or as copies of a mesh.
 // Nodes made from one ".kps" file form a clone group sharing settings,
 // curves and baked tables (ParticleGroup); each member keeps its own clock,
-// particles and device buffers. Every live node registers with the
-// ParticlesManager.
+// particles and device buffers, which a member made later takes over when
+// this one goes. Every live node registers with the ParticlesManager.
 #pragma once
 
 #include <cstdint>
@@ -192,6 +192,10 @@ private:
     void WriteInitialState(std::ostream& out) const;
     void SetDefaultTexCoords();
     void ReleaseBuffers();
+    // A member going hands its buffers to the group's spares (when members stay).
+    void SpareBuffers();
+    // Makes the spares room for a buffer of every member.
+    void ReserveSpareRoom();
 
     D3DXVECTOR3 position{0, 0, 0};
     D3DXQUATERNION orientation{0, 0, 0, 1};

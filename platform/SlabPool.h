@@ -1,6 +1,6 @@
 // SlabPool: a home of their own for many small objects of a few kinds that
 // every frame walks over (scene nodes, ODE's bodies and shapes). Blocks of up
-// to 4 KB are cut by size class from 64 KB slabs in a region the pool
+// to 16 KB are cut by size class from 64 KB slabs in a region the pool
 // reserves for itself, in huge pages where the system gives them; a new block
 // is always the free one at the lowest address of its class. So objects lie
 // densely, apart from the strings, lists and records made between them, and
@@ -16,7 +16,7 @@
 
 class SlabPool {
 public:
-    static constexpr size_t kMaxBlock = 4096;
+    static constexpr size_t kMaxBlock = 16384;
 
     // Address space for reserveBytes (at most a slot of the pool space:
     // platform/ScratchHeap.h) is taken at the first allocation. Pools live

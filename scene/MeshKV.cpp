@@ -373,6 +373,13 @@ void MeshKV::SetShadowVolume(MeshKV* mesh)
     shadowVolume = mesh;
 }
 
+void MeshKV::MakeDeviceBuffers()
+{
+    GetGeometry()->GetDeviceVertexBuffer();
+    GetGeometry()->GetDeviceIndexBuffer();
+    if (shadowVolume) shadowVolume->MakeDeviceBuffers();
+}
+
 void MeshKV::SetTagPoints(MeshTagPoints* points)
 {
     delete tagPoints;

@@ -141,6 +141,10 @@ public:
     // Takes the skin (or none), deleting the one held.
     void SetSkin(MeshSkin* newSkin);
     MeshGeometry* GetGeometry() const { return &shared->geometry; }
+    // Makes the device buffers that the first draw of the mesh (and of its
+    // shadow volume) would make, so that the draw allocates nothing; shared
+    // with the clones. Nothing without a device.
+    void MakeDeviceBuffers();
     MeshRenderState* GetRenderState() const { return &shared->renderState; }
     MeshTextureStage* GetTextureStage(int i) const { return &shared->stages[i]; }
     MeshKV* GetShadowVolume() const { return shadowVolume; }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "scene/NodeMemory.h"
 
 class MemoryFile;
 class MeshKV;
@@ -33,6 +34,10 @@ public:
     // A copy for a clone: attached points follow the bones of the same name
     // in the clone's own skin.
     MeshTagPoints(MeshKV* owner, const MeshTagPoints& source);
+    // Kept with the nodes (scene/NodeMemory.h), as are their points: a clone
+    // made in play takes nothing from the heap.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
     // Moves every attached point onto the bone of the same name in the skin
     // given (unattached when it has none).
     void AttachToSkin(MeshSkin* skin);
@@ -55,6 +60,6 @@ public:
 
 private:
     MeshKV* owner;
-    std::vector<TagPoint> points;
+    NodeList<TagPoint> points;
     bool valid = true;
 };

@@ -11,6 +11,7 @@
 #include "scene/CameraKV.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
 #include "scene/MeshProjector.h"
 #include "scene/SceneImports.h"
@@ -202,6 +203,16 @@ void Scene::CollectByType(int type, std::vector<RenderObject*>& out) const
     for (const auto* list : {&opaqueObjects, &transparentObjects})
         for (RenderObject* node : *list)
             if (node->GetType() == type) out.push_back(node);
+}
+
+void Scene::MakeMeshDeviceBuffers() const
+{
+    const auto make = [](const auto& self, RenderObject* node) -> void {
+        if (node->GetType() == kTypeMesh) static_cast<MeshKV*>(node)->MakeDeviceBuffers();
+        for (int i = 0; i < node->GetChildCount(); ++i) self(self, node->GetChild(i));
+    };
+    for (const auto* list : {&opaqueObjects, &transparentObjects})
+        for (RenderObject* node : *list) make(make, node);
 }
 
 void Scene::RemoveByType(int type)

@@ -82,6 +82,9 @@ public:
     // Clone index -1 matches any.
     RenderObject* FindRenderObject(const char* name, int cloneIndex) const;
     void CollectByType(int type, std::vector<RenderObject*>& out) const;
+    // Makes the device buffers of every mesh of the lists and below them
+    // (MeshKV::MakeDeviceBuffers).
+    void MakeMeshDeviceBuffers() const;
     void RemoveByType(int type);
     void Clear(bool deleteNodes);
     bool ContainsOpaque(const RenderObject* node) const;

@@ -17,6 +17,7 @@
 
 #include "core/EngineString.h"
 #include "core/MathTypes.h"
+#include "scene/NodeMemory.h"
 
 class EffectInstance;
 class Font;
@@ -148,7 +149,7 @@ public:
     const UIEffectEntry& GetCurrentEffect() const { return currentEffect; }
     UIEffectEntry& CurrentEffect() { return currentEffect; }
     float GetEffectDelay() const { return effectDelay; }
-    const std::vector<UIEffectEntry>& GetEffectQueue() const { return effectQueue; }
+    const NodeList<UIEffectEntry>& GetEffectQueue() const { return effectQueue; }
     // Empties the queue and stops a playing instance where it stands.
     void ClearEffects();
     // Drops queued requests of one kind.
@@ -188,7 +189,9 @@ protected:
     float effectDelay = 0.0f;
     uint32_t effectBits = 0;
     uint32_t effectDelays = 0;
-    std::vector<UIEffectEntry> effectQueue;
+    // Kept with the effect instance (scene/NodeMemory.h): queueing in play
+    // takes nothing from the heap.
+    NodeList<UIEffectEntry> effectQueue;
     UIControlCallback callbacks[kUIControlCallbackCount] = {};
 };
 

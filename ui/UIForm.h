@@ -192,6 +192,9 @@ private:
     void StepOption(UIBaseControl* optionBox, bool forward);
     // The tab order into the scratch list, ascending or descending.
     const std::vector<UIBaseControl*>& TabOrder(bool forward);
+    // Starts the effect of that kind on every visible control that has one;
+    // true when any started.
+    bool StartControlEffects(int kind);
     void FlushRemovedControls();
 
     EngineString name{"DefaultForm"};
@@ -255,4 +258,6 @@ private:
     std::vector<UIBaseControl*> orderScratch;
     std::vector<UIBaseControl*> enteredScratch;
     std::vector<UIBaseControl*> leftScratch;
+    std::vector<UIBaseControl*> effectScratch;
+    bool startingEffects = false;
 };

@@ -8,6 +8,12 @@
 
 UIFormManager* g_UIFormManager = nullptr;
 
+UIFormManager::UIFormManager()
+{
+    // Room for the delayed shows of a busy moment, so queueing one allocates nothing.
+    timedQueue.reserve(16);
+}
+
 UIFormManager::~UIFormManager()
 {
     // A destroyed callback may remove another form: every form is deleted
@@ -182,6 +188,13 @@ void UIFormManager::CollectShown(std::vector<UIForm*>& out) const
 {
     for (UIForm* form : forms)
         if (form->GetState() == kUIShown) out.push_back(form);
+}
+
+UIForm* UIFormManager::GetTopShownForm() const
+{
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+        if ((*it)->GetState() == kUIShown) return *it;
+    return nullptr;
 }
 
 void UIFormManager::SetActiveForm(UIForm* form)

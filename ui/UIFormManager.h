@@ -21,7 +21,7 @@ using UIFormLoaded = void (*)(UIForm* form);
 
 class UIFormManager {
 public:
-    UIFormManager() = default;
+    UIFormManager();
     ~UIFormManager();
     UIFormManager(const UIFormManager&) = delete;
     UIFormManager& operator=(const UIFormManager&) = delete;
@@ -41,6 +41,8 @@ public:
     int GetFormCount() const { return int(forms.size()); }
     UIForm* GetForm(int i) const { return i >= 0 && i < GetFormCount() ? forms[size_t(i)] : nullptr; }
     void CollectShown(std::vector<UIForm*>& out) const;
+    // The last of the shown forms in level order, or null.
+    UIForm* GetTopShownForm() const;
     void SetActiveForm(UIForm* form);
     UIForm* GetActiveForm() const { return activeForm; }
     UIForm* GetModalForm() const { return modalForm; }

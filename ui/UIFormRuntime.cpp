@@ -25,16 +25,7 @@ void UIForm::Show(bool show, bool modalShow, bool noEffects)
         }
         if (modalShow && manager) manager->SetModalForm(this);
         modal = modalShow;
-        bool introStarted = false;
-        if (!noEffects && effectSet) {
-            for (UIBaseControl* control : std::vector<UIBaseControl*>(controls)) {
-                if (!control->HasEffectBits(UIEffectMask(kUIEffectIntro)) || !control->IsVisible()) continue;
-                control->ClearEffects();
-                control->StartEffect(control->GetEffectBits(), kUIEffectIntro, false);
-                control->SetMouseOver(false);
-                introStarted = true;
-            }
-        }
+        const bool introStarted = !noEffects && effectSet && StartControlEffects(kUIEffectIntro);
         ResetFocus();
         RaiseCallback(kUIFormShown, 0);
         if (manager && manager->GetActiveForm() != this) {
@@ -48,21 +39,11 @@ void UIForm::Show(bool show, bool modalShow, bool noEffects)
     alpha = 0.0f;
     if (manager && manager->GetActiveForm() == this) RaiseCallback(kUIFormDeactivated, 0);
     if (manager && manager->GetModalForm() == this) manager->SetModalForm(nullptr);
-    bool outroStarted = false;
-    if (!noEffects && effectSet) {
-        for (UIBaseControl* control : std::vector<UIBaseControl*>(controls)) {
-            if (!control->HasEffectBits(UIEffectMask(kUIEffectOutro)) || !control->IsVisible()) continue;
-            control->StartEffect(control->GetEffectBits(), kUIEffectOutro, false);
-            outroStarted = true;
-        }
-    }
+    const bool outroStarted = !noEffects && effectSet && StartControlEffects(kUIEffectOutro);
     RaiseCallback(kUIFormHidden, 0);
     state = outroStarted ? kUIHiding : kUIHidden;
     if (manager) {
-        std::vector<UIForm*> shown;
-        manager->CollectShown(shown);
-        if (!shown.empty()) {
-            UIForm* top = shown.back();
+        if (UIForm* top = manager->GetTopShownForm()) {
             manager->SetActiveForm(top);
             if (top->IsModal()) manager->SetModalForm(top);
             top->RaiseCallback(kUIFormActivated, 0);
@@ -71,6 +52,27 @@ void UIForm::Show(bool show, bool modalShow, bool noEffects)
         }
     }
     SetFocusChange(focusControl, nullptr);
+}
+
+bool UIForm::StartControlEffects(int kind)
+{
+    // Starting an effect may reach callbacks that change the list: the walk
+    // goes over a copy of it, the outermost walk's kept from show to show.
+    const bool outermost = !startingEffects;
+    startingEffects = true;
+    std::vector<UIBaseControl*> nested;
+    std::vector<UIBaseControl*>& walk = outermost ? effectScratch : nested;
+    walk.assign(controls.begin(), controls.end());
+    bool started = false;
+    for (UIBaseControl* control : walk) {
+        if (!control->HasEffectBits(UIEffectMask(kind)) || !control->IsVisible()) continue;
+        if (kind == kUIEffectIntro) control->ClearEffects();
+        control->StartEffect(control->GetEffectBits(), kind, false);
+        if (kind == kUIEffectIntro) control->SetMouseOver(false);
+        started = true;
+    }
+    if (outermost) startingEffects = false;
+    return started;
 }
 
 void UIForm::ShowDelayed(bool show, float seconds, bool modalShow, bool noEffects)
@@ -166,16 +168,19 @@ void UIForm::FocusPrev() { MoveFocus(false); }
 const std::vector<UIBaseControl*>& UIForm::TabOrder(bool forward)
 {
     // Tab indexes compare as unsigned numbers; equal ones keep list order in
-    // both directions.
+    // both directions. An insertion sort, stable and in place: a form's few
+    // controls need no merge buffer taken from the heap.
     orderScratch.assign(controls.begin(), controls.end());
-    if (forward)
-        std::stable_sort(orderScratch.begin(), orderScratch.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
-            return uint32_t(a->GetTabIndex()) < uint32_t(b->GetTabIndex());
-        });
-    else
-        std::stable_sort(orderScratch.begin(), orderScratch.end(), [](const UIBaseControl* a, const UIBaseControl* b) {
-            return uint32_t(a->GetTabIndex()) > uint32_t(b->GetTabIndex());
-        });
+    const auto before = [forward](const UIBaseControl* a, const UIBaseControl* b) {
+        const uint32_t x = uint32_t(a->GetTabIndex()), y = uint32_t(b->GetTabIndex());
+        return forward ? x < y : x > y;
+    };
+    for (size_t i = 1; i < orderScratch.size(); ++i) {
+        UIBaseControl* control = orderScratch[i];
+        size_t j = i;
+        for (; j > 0 && before(control, orderScratch[j - 1]); --j) orderScratch[j] = orderScratch[j - 1];
+        orderScratch[j] = control;
+    }
     return orderScratch;
 }
 

@@ -205,6 +205,13 @@ void UILabel::SetText(const char* value, bool expandEscapes)
     Layout();
 }
 
+void UILabel::ReserveText(size_t length)
+{
+    text.reserve(length);
+    // A wrapped line holds at least one character.
+    lines.reserve(length + 1);
+}
+
 void UILabel::SetInteger(int value)
 {
     char buffer[16];

@@ -46,6 +46,9 @@ public:
     void DrawFocus() override {}
 
     void SetText(const char* value, bool expandEscapes = false);
+    // Room for texts of up to length characters and their wrapped lines: a
+    // label given such texts while the game plays then allocates nothing.
+    void ReserveText(size_t length);
     void SetInteger(int value);
     void SetFloat(float value, int decimals);
     void SetFont(Font* value);

@@ -46,6 +46,25 @@ constexpr float kTwoPi = 6.28318530718f;
 }  // namespace
 
 namespace {
+// The texts the display and the tips change while the game plays get their
+// room before it starts: the status line and the track title (made in
+// buffers of 256) and the longest tip; so does the queue of status messages.
+void ReservePlayTexts(UIForm* inGame, const ScreenContext& screens)
+{
+    for (const char* name : {"lbStatus", "lbMusicLabel"})
+        if (UILabel* label = FindLabel(inGame, name)) label->ReserveText(255);
+    const DFGame* game = screens.shell;
+    if (UILabel* tip = FindLabel(ShellForm(screens, kFormJITT), "lbMessage"); tip && game) {
+        size_t longest = 0;
+        for (int i = 0; i < game->GetTipCount(); ++i) longest = std::max(longest, game->GetTipText(i).size());
+        tip->ReserveText(longest);
+    }
+    if (HudState* hud = screens.hud) {
+        hud->messages.reserve(32);
+        hud->durations.reserve(32);
+    }
+}
+
 // The display's pointers name controls of one loaded uiInGame: they go with
 // it, so that a form loaded anew (another shell) never meets stale ones.
 void ForgetHudControls(UIForm* form)
@@ -104,6 +123,7 @@ void InGameShow(UIForm* form)
         hud->blinkingLevel = -1;
         hud->blinkPhase = 0.0f;
     }
+    ReservePlayTexts(form, Screens(form));
     UpdateLivesDisplay(form);
     UpdateBombsDisplay(form);
     RefreshUpgradeDisplay(form);

@@ -45,6 +45,10 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
     }
     reserved = 20;
     hostileWeight = 0;
+    // Room for a busy tick's retirements and announcements: a tick in play
+    // allocates nothing for them.
+    retiring.reserve(256);
+    events.reserve(64);
     level = std::make_unique<DFLevel>();
     Reset(true);
 }

@@ -105,6 +105,10 @@ public:
     void Update(float dt);
     // The play scene, its wrap duplicates, the health bars and the cover.
     void Render();
+    // Makes the device buffers of the templates, whose clones play draws,
+    // and of the play scene's meshes, so that no first draw in play
+    // allocates: done as a game starts, not before the splash.
+    void MakeDrawingBuffers();
     // The bounds follow a new window size only at the next new game.
     void OnResize() {}
 

@@ -302,6 +302,12 @@ void DFWorld::UpdateCover(float dt)
     }
 }
 
+void DFWorld::MakeDrawingBuffers()
+{
+    for (const std::unique_ptr<MeshKV>& mesh : meshTemplates) mesh->MakeDeviceBuffers();
+    scene->MakeMeshDeviceBuffers();
+}
+
 void DFWorld::Render()
 {
     scene->Render(0, nullptr, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
+#include "scene/Scene.h"
 #include "scene/SceneHost.h"
 
 namespace {
@@ -46,4 +47,7 @@ void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
     // The mission's scene keeps the picture its backdrop shows; a level's own
     // picture is applied only when the level editor tests it.
     if (g_SceneHost && scene && g_SceneHost->GetScene() != scene) g_SceneHost->SetScene(scene, false);
+    // What play draws gets its device buffers with the level, not at its first draw.
+    world->MakeDrawingBuffers();
+    if (scene) scene->MakeMeshDeviceBuffers();
 }

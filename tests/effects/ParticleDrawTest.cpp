@@ -172,6 +172,45 @@ TEST_F(ParticleDrawTest, SetMaxOnOneCloneResizesEveryMember)
     }
 }
 
+// A member made after another went takes over its buffers (a ship's flame
+// made anew at every respawn allocates nothing) and draws from them as from
+// new ones; the vertex buffers kept so go with a lost device, and buffers of
+// an old record count are never taken.
+TEST_F(ParticleDrawTest, ANewMemberDrawsFromTheBuffersOfOneThatWent)
+{
+    g_FrameControl->SetDeviceOwner(
+        FrameControl::kParticles, [] { g_ParticlesManager->OnLostDevice(); },
+        [] { g_ParticlesManager->OnResetDevice(); });
+    Particles* kept = MakeRow();
+    Particles* gone = MakeRow();
+    IDirect3DVertexBuffer8* vertices = gone->GetVertexBuffer();
+    IDirect3DIndexBuffer8* indices = gone->GetIndexBuffer();
+    delete gone;
+    Particles* next = MakeRow();
+    EXPECT_EQ(next->GetVertexBuffer(), vertices);
+    EXPECT_EQ(next->GetIndexBuffer(), indices);
+    Frame([&] { next->Render(kRenderNoCull); });
+    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+
+    delete next;
+    g_ParticlesManager->OnLostDevice();
+    g_ParticlesManager->OnResetDevice();
+    Particles* afterReset = MakeRow();
+    ASSERT_NE(afterReset->GetVertexBuffer(), nullptr);
+    EXPECT_EQ(afterReset->GetIndexBuffer(), indices);
+    Frame([&] { afterReset->Render(kRenderNoCull); });
+    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+
+    delete afterReset;
+    kept->SetMax(8);
+    Particles* larger = MakeRow();
+    ASSERT_EQ(larger->GetRecordCount(), 8);
+    EXPECT_EQ(larger->GetVertexBuffer()->GetSize(), kept->GetVertexBuffer()->GetSize());
+    EXPECT_EQ(larger->GetIndexBuffer()->GetSize(), kept->GetIndexBuffer()->GetSize());
+    Frame([&] { larger->Render(kRenderNoCull); });
+    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+}
+
 struct MeshDraw {
     D3DXVECTOR3 at;
     D3DXVECTOR3 diffuse;
