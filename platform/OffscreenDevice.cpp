@@ -88,7 +88,8 @@ D3DPRESENT_PARAMETERS OffscreenDevice::Parameters() const
     return ownDevice ? ownDevice->GetPresentParameters() : D3DPRESENT_PARAMETERS();
 }
 
-void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, int count)
+void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, const float uv[4],
+                       int count, bool linear)
 {
     const D3DPRESENT_PARAMETERS& pp = device->GetPresentParameters();
     glViewport(0, 0, GLsizei(pp.BackBufferWidth), GLsizei(pp.BackBufferHeight));
@@ -106,6 +107,10 @@ void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const f
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GLName() : 0);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    GLint minFilter = GL_NEAREST;
+    if (linear) minFilter = texture && texture->GetLevelCount() > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glColor4f(1, 1, 1, 1);
     // Client arrays: no buffer object may be bound (the device's may be).
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -117,9 +122,10 @@ void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const f
     static std::vector<float> vertices;
     static std::vector<GLuint> indices;
     vertices.resize(size_t(count) * 20);
+    const float l = uv[0], t = uv[1], r = uv[2], b = uv[3];
     for (int i = 0; i < count; ++i) {
         const float x = xywh[4 * i], y = xywh[4 * i + 1], w = xywh[4 * i + 2], h = xywh[4 * i + 3];
-        const float v[20] = {x, y, 0, 0, 0, x + w, y, 0, 1, 0, x, y + h, 0, 0, 1, x + w, y + h, 0, 1, 1};
+        const float v[20] = {x, y, 0, l, t, x + w, y, 0, r, t, x, y + h, 0, l, b, x + w, y + h, 0, r, b};
         std::memcpy(&vertices[size_t(i) * 20], v, sizeof v);
     }
     for (GLuint k = GLuint(indices.size() / 6 * 4); indices.size() < size_t(count) * 6; k += 4)

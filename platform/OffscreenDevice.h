@@ -38,7 +38,12 @@ private:
 };
 
 // Plain GL drawing textured quads (x, y, width, height in back-buffer
-// pixels, blended) that share one texture, in one indexed draw: the baseline
-// the renderer's 2-D path is measured against. Leaves GL state changed behind the device's back, so the
-// device must not be used for drawing afterwards.
-void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, int count);
+// pixels, blended) that share one texture and one texture rectangle (uv:
+// left, top, right, bottom), in one indexed draw: the baseline the
+// renderer's 2-D path is measured against. Nearest texels unless linear
+// (then filtered as the renderer's default stage does: linear, and linear
+// between mip levels where the texture has them). Leaves GL state changed
+// behind the device's back, so the device must not be used for drawing
+// afterwards.
+void DrawQuadsDirectGL(GraphicsDevice* device, GraphicsTexture* texture, const float* xywh, const float uv[4],
+                       int count, bool linear);

@@ -1,6 +1,6 @@
 // Bench2D: what the 2-D benchmarks draw with: an offscreen device with the
 // engine's services and Render2D, and a scratch folder of the run's own
-// holding a solid 32 x 32 image "sprite.tga" and the block font "bench.kft"
+// holding a patterned 32 x 32 image "sprite.tga" and the block font "bench.kft"
 // (BenchMedia.h), loaded as sprite and font. Deleted in the reverse order.
 #pragma once
 
@@ -34,7 +34,7 @@ struct Bench2D {
     Bench2D(int width, int height, const char* folderName, bool centred) : screen(width, height), scratch(folderName)
     {
         const std::string image = (folder / "sprite.tga").string();
-        std::ofstream(image, std::ios::binary) << SolidTga(32, 32);
+        std::ofstream(image, std::ios::binary) << PatternTga(32, 32);
         const std::string fontPath = (folder / "bench.kft").string();
         WriteBenchFont(fontPath);
         g_GraphicsDevice = screen.Device();
