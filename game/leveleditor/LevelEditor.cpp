@@ -39,6 +39,16 @@ LevelEditorState* EditorOf(const UIForm* form)
     return form ? static_cast<LevelEditorState*>(form->GetUserData()) : nullptr;
 }
 
+// A control's handler that works on the form's editor state; the form of a
+// level editor that is gone is left alone.
+using EditorHandler = void (*)(UIForm*, UIBaseControl*, LevelEditorState&);
+
+template <EditorHandler Fn>
+void WithEditor(UIForm* form, UIBaseControl* control)
+{
+    if (LevelEditorState* editor = EditorOf(form)) Fn(form, control, *editor);
+}
+
 constexpr float kScriptPanelLift = 300.0f;
 constexpr float kShipRespawnDelay = 1.0f;
 constexpr int kMinLives = 2;
@@ -169,22 +179,16 @@ void ForEachScriptControl(UIForm* form, Fn fn)
 
 // --- the level panel -------------------------------------------------------
 
-void OnLevelPanel(UIForm* form, UIBaseControl*)
+void OnLevelPanel(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     editor.mode = kPanelLevel;
     ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(false, false, true); });
     ShowControls(form, kLevelPanel, true);
     LevelEditorRefreshLevel(form);
 }
 
-void OnScriptPanel(UIForm* form, UIBaseControl*)
+void OnScriptPanel(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     editor.mode = kPanelScript;
     ShowControls(form, kLevelPanel, false);
     ForEachScriptControl(form, [](UIBaseControl* c) { c->SetVisible(true, false, true); });
@@ -232,11 +236,8 @@ void SelectScript(UIForm* form, int row)
     if (auto* list = ControlOf<UIListBox>(form, "lsScripts", kUIListBox)) list->SetSelected(row);
 }
 
-void OnAddScript(UIForm* form, UIBaseControl*)
+void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     DFLevel* level = Level();
     if (!level) return;
     const std::string path = AskOpen(editor, kScriptFiles);
@@ -289,11 +290,8 @@ void OnScriptDown(UIForm* form, UIBaseControl*)
 
 void OnClose(UIForm* form, UIBaseControl*) { form->Show(false, false, false); }
 
-void OnNew(UIForm* form, UIBaseControl*)
+void OnNew(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     if (editor.mode == kPanelLevel) {
         if (DFWorld* world = World()) world->SetLevel(new DFLevel());
         LevelEditorRefreshLevel(form);
@@ -303,11 +301,8 @@ void OnNew(UIForm* form, UIBaseControl*)
     }
 }
 
-void OnOpen(UIForm* form, UIBaseControl*)
+void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     if (editor.mode == kPanelLevel) {
         const std::string path = AskOpen(editor, kLevelFiles);
         DFWorld* world = World();
@@ -328,11 +323,8 @@ void OnOpen(UIForm* form, UIBaseControl*)
     }
 }
 
-void OnSaveAs(UIForm* form, UIBaseControl*)
+void OnSaveAs(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     const bool level = editor.mode == kPanelLevel;
     if ((level && !Level()) || (!level && (editor.mode != kPanelScript || !editor.script))) return;
     const std::string path = AskSave(editor, level ? kLevelFiles : kScriptFiles);
@@ -373,11 +365,8 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
     }
 }
 
-void OnPlay(UIForm* form, UIBaseControl*)
+void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->Restart();
     } else if (editor.mode == kPanelScript && editor.script) {
@@ -387,11 +376,8 @@ void OnPlay(UIForm* form, UIBaseControl*)
     }
 }
 
-void OnPause(UIForm* form, UIBaseControl*)
+void OnPause(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->SetRunning(!level->IsRunning());
     } else if (editor.mode == kPanelScript) {
@@ -399,11 +385,8 @@ void OnPause(UIForm* form, UIBaseControl*)
     }
 }
 
-void OnStop(UIForm* form, UIBaseControl*)
+void OnStop(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     if (editor.mode == kPanelLevel) {
         if (DFLevel* level = Level()) level->SetRunning(false);
     } else if (editor.mode == kPanelScript) {
@@ -418,20 +401,14 @@ void OnStop(UIForm* form, UIBaseControl*)
 
 // --- the script panel -----------------------------------------------------
 
-void OnDifficulty(UIForm* form, UIBaseControl*)
+void OnDifficulty(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox);
     if (combo && editor.script) editor.script->difficulty = combo->GetSelectedIndex();
 }
 
-void OnReset(UIForm* form, UIBaseControl*)
+void OnReset(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     DFScript* script = editor.script.get();
     if (!script) return;
     editor.recordTime = 0.0f;
@@ -441,11 +418,8 @@ void OnReset(UIForm* form, UIBaseControl*)
     LevelEditorFillKeyList(script, editor.keys);
 }
 
-void OnRecord(UIForm* form, UIBaseControl* control)
+void OnRecord(UIForm* form, UIBaseControl* control, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     editor.recording = static_cast<UIButton*>(control)->GetState() != kUIButtonNormal;
     if (editor.recording || !editor.script) return;
     editor.script->duration = editor.recordTime;
@@ -453,11 +427,8 @@ void OnRecord(UIForm* form, UIBaseControl* control)
 }
 
 // The kind buttons: the key type follows from the button's name.
-void OnKind(UIForm* form, UIBaseControl* control)
+void OnKind(UIForm* form, UIBaseControl* control, LevelEditorState& editor)
 {
-    LevelEditorState* state = EditorOf(form);
-    if (!state) return;
-    LevelEditorState& editor = *state;
     const char* name = control->GetName().CStr();
     for (const KindButtons& kind : kKinds) {
         const size_t prefix = std::strlen(kind.format) - 2;  // without "%d"
@@ -476,29 +447,29 @@ struct Handler {
 };
 const Handler kHandlers[] = {
     {"bnClose", kUIAction, OnClose},
-    {"bnNew", kUIAction, OnNew},
-    {"bnOpen", kUIAction, OnOpen},
-    {"bnSaveAs", kUIAction, OnSaveAs},
+    {"bnNew", kUIAction, WithEditor<OnNew>},
+    {"bnOpen", kUIAction, WithEditor<OnOpen>},
+    {"bnSaveAs", kUIAction, WithEditor<OnSaveAs>},
     {"bnTest", kUIAction, OnTest},
     {"slAlpha", kUIValueChanged, OnAlpha},
-    {"bnLevel", kUIAction, OnLevelPanel},
-    {"bnScript", kUIAction, OnScriptPanel},
+    {"bnLevel", kUIAction, WithEditor<OnLevelPanel>},
+    {"bnScript", kUIAction, WithEditor<OnScriptPanel>},
     {"cbBack", kUIValueChanged, OnBackground},
     {"tbSectorName", kUIFocusLost, OnSectorName},
     {"tbHiScore", kUIFocusLost, OnHiScore},
-    {"bnAdd", kUIAction, OnAddScript},
+    {"bnAdd", kUIAction, WithEditor<OnAddScript>},
     {"bnRemove", kUIAction, OnRemoveScript},
     {"bnClear", kUIAction, OnClearScripts},
     {"bnUp", kUIAction, OnScriptUp},
     {"bnDown", kUIAction, OnScriptDown},
-    {"cbDiff", kUIValueChanged, OnDifficulty},
-    {"bnPlay", kUIAction, OnPlay},
-    {"bnPause", kUIAction, OnPause},
-    {"bnStop", kUIAction, OnStop},
+    {"cbDiff", kUIValueChanged, WithEditor<OnDifficulty>},
+    {"bnPlay", kUIAction, WithEditor<OnPlay>},
+    {"bnPause", kUIAction, WithEditor<OnPause>},
+    {"bnStop", kUIAction, WithEditor<OnStop>},
     {"slTime", kUIValueChanged, OnTimeScale},
     {"slProgress", kUIValueChanged, OnNothing},
-    {"bnReset", kUIAction, OnReset},
-    {"bnRecord", kUIAction, OnRecord},
+    {"bnReset", kUIAction, WithEditor<OnReset>},
+    {"bnRecord", kUIAction, WithEditor<OnRecord>},
 };
 
 void OnShown(UIForm* form) { LevelEditorShow(form); }
@@ -522,7 +493,7 @@ void BindLevelEditor(UIForm* form, LevelEditorState& editor)
     for (const Handler& h : kHandlers) form->SetControlCallback(h.control, h.callback, h.event);
     for (const KindButtons& kind : kKinds)
         for (int n = 1; n <= kind.count; ++n)
-            if (UIBaseControl* c = form->FindControlF(kind.format, n)) c->SetCallback(kUIAction, OnKind);
+            if (UIBaseControl* c = form->FindControlF(kind.format, n)) c->SetCallback(kUIAction, WithEditor<OnKind>);
     // Both panels take the same place on the form.
     ForEachScriptControl(form, [](UIBaseControl* c) {
         const D3DXVECTOR2 p = c->GetPosition();
