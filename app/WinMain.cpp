@@ -347,14 +347,17 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
     // Meanwhile, each on a thread of its own: the GL driver loads (the window
-    // waits for it), the packed media are read (the engine's start takes
-    // them) and the sound output opens (the first sound waits for it).
+    // waits for it) and the packed media are read (the engine's start takes
+    // them).
     LoadGLDriversAhead();
     ReadMediaArchiveAhead(kMediaArchive);
-    OpenSoundDeviceAhead();
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),
                                   app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
+    // The sound output opens on a thread of its own once the driver is in
+    // (the first sound waits for it): on a machine of two cores it would
+    // otherwise take one from the driver's loading, which the window waits for.
+    OpenSoundDeviceAhead();
     if (!window) {
         AllowShortcutKeys(true);
         // Without a display nothing could be shown: say why and fail, rather

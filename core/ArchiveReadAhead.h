@@ -3,7 +3,9 @@
 // archive's reads and the texture loader find the work done. The caller's
 // reads keep their order and their results: an entry the thread has not
 // reached is inflated by the caller as always (the thread then skips it), one
-// the thread is inflating is waited for, and one it has done is copied out.
+// the thread is inflating is waited for, and one it has done is handed over,
+// its bytes and decoded pixels moved to the caller (once: a second read of
+// the same entry inflates it again).
 #pragma once
 
 #include <atomic>
@@ -27,30 +29,29 @@ public:
     ArchiveReadAhead(const ArchiveReadAhead&) = delete;
     ArchiveReadAhead& operator=(const ArchiveReadAhead&) = delete;
 
-    // The entry's bytes in a new[] buffer (the caller owns it) and their
-    // length, when the thread inflated it; null when the caller is to inflate
-    // it itself (not reached yet, or the thread's inflating failed).
-    uint8_t* Take(int index, int* outSize);
+    // What the thread made of an entry: its bytes and their length, and the
+    // picture decoded from them when the entry is an image.
+    struct Taken {
+        std::unique_ptr<uint8_t[]> bytes;
+        int size = 0;
+        std::unique_ptr<DecodedImage> picture;
+    };
+    // The entry's work, now the caller's, when the thread inflated it; no
+    // bytes when the caller is to inflate it itself (not reached yet, taken
+    // before, or the thread's inflating failed).
+    Taken Take(int index);
 
     // Returns once the thread has been through every entry.
     void WaitUntilDone() const;
-
-    // The pixels the thread decoded from exactly these bytes, or null; valid
-    // until the read-ahead that holds them ends.
-    static const DecodedImage* FindDecodedImage(const void* data, int size);
 
 private:
     enum State : int { kWaiting, kWorking, kDone, kTaken };
     struct Entry {
         std::atomic<int> state{kWaiting};
-        std::unique_ptr<uint8_t[]> bytes;
-        int size = 0;
-        bool decoded = false;
-        DecodedImage pixels;
+        Taken work;
     };
     void Run(std::vector<int> order);
     void RunOver(const std::vector<int>& order);
-    const DecodedImage* FindImage(const void* data, int size) const;
 
     const uint8_t* image;
     size_t imageSize;

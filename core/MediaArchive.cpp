@@ -320,12 +320,14 @@ MemoryFile* MediaArchive::OpenEntry(const char* name) const
     if (index < 0) return nullptr;
     const MediaArchiveHeader& h = headers[size_t(index)];
     if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
-    int length = 0;
-    uint8_t* data = readAhead ? readAhead->Take(index, &length) : nullptr;
-    if (!data) data = InflateEntry(image->GetData() + h.start, h, &length);
+    ArchiveReadAhead::Taken ahead = readAhead ? readAhead->Take(index) : ArchiveReadAhead::Taken{};
+    int length = ahead.size;
+    uint8_t* data = ahead.bytes ? ahead.bytes.release() : InflateEntry(image->GetData() + h.start, h, &length);
     if (!data) return nullptr;
     MemoryFile* file = new MemoryFile(data, length);
     file->SetName(name);
+    // A picture decoded ahead goes with the bytes it was decoded from.
+    file->SetDecodedImage(std::move(ahead.picture));
     return file;
 }
 

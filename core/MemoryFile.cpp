@@ -16,6 +16,7 @@
 #include "core/Compress33.h"
 #include "core/PathResolver.h"
 #include "platform/AtomicFile.h"
+#include "platform/ImageFile.h"
 
 char DataArchivePath[260] = {};
 
@@ -192,8 +193,13 @@ MemoryFile::MemoryFile(int capacity)
     remaining = size;
 }
 
+MemoryFile::~MemoryFile() { Free(); }
+
+void MemoryFile::SetDecodedImage(std::unique_ptr<DecodedImage> image) { decodedImage = std::move(image); }
+
 void MemoryFile::Free()
 {
+    decodedImage.reset();
     delete[] buffer;
     buffer = nullptr;
 }
@@ -262,6 +268,7 @@ void MemoryFile::Rewind()
 void MemoryFile::Write(const void* data, int n)
 {
     if (n <= 0 || !data) return;
+    decodedImage.reset();
     const int64_t offset = buffer ? BytesBeforeCursor() : 0;
     int64_t capacity = buffer ? size : 0;
     if (offset + n >= capacity) {

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "core/MathTypes.h"
+
+struct DecodedImage;
 
 // Path of the data archive "Data.kzf" in the start-up folder, filled in by the
 // program entry; empty means there is no data archive to search.
@@ -53,7 +56,7 @@ public:
     MemoryFile(void* data, int size);
     // Write buffer of at least 512 bytes.
     explicit MemoryFile(int capacity);
-    ~MemoryFile() { Free(); }
+    ~MemoryFile();
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
@@ -97,6 +100,12 @@ public:
     // Unwraps data read in compressed form; plain data stay as they are.
     void UnwrapIfCompressed();
 
+    // The pixels decoded from exactly these bytes by whoever read them ahead
+    // (the archive's read-ahead), handed over with them; null when nobody
+    // did. Dropped as soon as the data change.
+    void SetDecodedImage(std::unique_ptr<DecodedImage> image);
+    const DecodedImage* GetDecodedImage() const { return decodedImage.get(); }
+
 private:
     template <class F>
     void WithReadCursor(F f);
@@ -109,4 +118,5 @@ private:
     int written = 0;
     char name[260] = {};
     bool failed = false;
+    std::unique_ptr<DecodedImage> decodedImage;
 };

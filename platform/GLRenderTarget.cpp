@@ -10,27 +10,29 @@ GLRenderTarget* GLRenderTarget::Create(GraphicsDevice* device, int size, bool wi
     auto* t = new GLRenderTarget();
     t->device = device;
     t->size = size;
+    t->withDepth = withDepth;
     glGenFramebuffers(1, &t->drawFramebuffer);
     glGenFramebuffers(1, &t->copyFramebuffer);
-    glGenRenderbuffers(1, &t->colourBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, t->colourBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->drawFramebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t->colourBuffer);
-    if (withDepth) {
-        glGenRenderbuffers(1, &t->depthBuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, t->depthBuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size, size);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t->depthBuffer);
-    }
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, device->BackBufferFramebuffer());
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    if (!complete) {
-        delete t;
-        return nullptr;
-    }
     return t;
+}
+
+bool GLRenderTarget::MakeStorage()
+{
+    if (colourBuffer) return complete;
+    glGenRenderbuffers(1, &colourBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, colourBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size, size);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colourBuffer);
+    if (withDepth) {
+        glGenRenderbuffers(1, &depthBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size, size);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    return complete;
 }
 
 GLRenderTarget::~GLRenderTarget()
@@ -38,13 +40,16 @@ GLRenderTarget::~GLRenderTarget()
     if (!SDL_GL_GetCurrentContext()) return;
     glDeleteFramebuffers(1, &drawFramebuffer);
     glDeleteFramebuffers(1, &copyFramebuffer);
-    glDeleteRenderbuffers(1, &colourBuffer);
+    if (colourBuffer) glDeleteRenderbuffers(1, &colourBuffer);
     if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
 }
 
 void GLRenderTarget::Begin(GraphicsTexture* texture)
 {
-    target = texture;
+    // Storage that cannot be drawn into takes no texture: the pass's draws
+    // go to the incomplete framebuffer, which keeps nothing, and End copies
+    // nothing.
+    target = MakeStorage() ? texture : nullptr;
     device->GetViewport(&savedViewport);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFramebuffer);
     // The device places viewports from the back buffer's top; this one must

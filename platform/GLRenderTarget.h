@@ -5,7 +5,9 @@
 // them into level 0 of the texture with the rows turned over, so the image's
 // top row is texture row 0 (v runs top-down, as on Direct3D), and rebuilds
 // the texture's smaller levels. The device keeps its states meanwhile: Begin
-// points its viewport at the target and End gives the old one back.
+// points its viewport at the target and End gives the old one back. The
+// buffers' storage is made at the first Begin: targets made ahead that are
+// never drawn into cost the driver nothing.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ struct RenderSurface {
 
 class GLRenderTarget : public RenderSurface {
 public:
-    // Null when the framebuffer cannot be made (no GL context, incomplete).
+    // Null when there is no GL context.
     static GLRenderTarget* Create(GraphicsDevice* device, int size, bool withDepth);
     ~GLRenderTarget() override;
 
@@ -32,8 +34,11 @@ public:
 
 private:
     GLRenderTarget() = default;
+    // Makes the buffers at the first call; whether the target can be drawn into.
+    bool MakeStorage();
     GraphicsDevice* device = nullptr;
     int size = 0;
+    bool withDepth = false, complete = false;
     unsigned drawFramebuffer = 0, copyFramebuffer = 0, colourBuffer = 0, depthBuffer = 0;
     GraphicsTexture* target = nullptr;
     D3DVIEWPORT8 savedViewport{};

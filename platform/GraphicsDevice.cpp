@@ -660,16 +660,7 @@ HRESULT GraphicsDevice::Present()
     if (backFramebuffer) {
         int w = 0, h = 0;
         PlatformGetRealDrawableSize(deviceWindow, w, h);
-        const LetterboxRect r = FitLetterbox(w, h, backWidth, backHeight);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // The rectangle counts rows from the top, GL from the bottom.
-        glBlitFramebuffer(0, 0, backWidth, backHeight, r.x, h - r.y - r.height, r.x + r.width, h - r.y,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        DrawBackBufferInto(w, h);
         dirtyRenderGroups |= kWriteMaskGroups;
         dirtyScissor = true;
     }
@@ -679,6 +670,71 @@ HRESULT GraphicsDevice::Present()
     NotePresentPacing();
     SyncBackBuffer();
     return S_OK;
+}
+
+// The back buffer drawn into the window's letterbox, filtered, as one
+// textured quad of the fixed-function pipeline, every state it sets saved and
+// given back after. (A scaling framebuffer blit gives the same picture, but
+// the software rasteriser builds the shader behind it afresh in every
+// process, at the first frame; the quad's shaders come from its cache.)
+void GraphicsDevice::DrawBackBufferInto(int w, int h)
+{
+    const LetterboxRect r = FitLetterbox(w, h, backWidth, backHeight);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The rectangle counts rows from the top, GL from the bottom.
+    glViewport(r.x, h - r.y - r.height, r.width, r.height);
+    for (GLenum cap : {GL_LIGHTING, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_BLEND, GL_ALPHA_TEST, GL_FOG, GL_CULL_FACE,
+                       GL_COLOR_SUM, GL_COLOR_LOGIC_OP, GL_POLYGON_OFFSET_FILL, GL_POLYGON_STIPPLE, GL_CLIP_PLANE0,
+                       GL_CLIP_PLANE1, GL_CLIP_PLANE2, GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5})
+        glDisable(cap);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    for (int unit = int(D3D_STAGE_COUNT) - 1; unit >= 0; --unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        for (GLenum cap : {GL_TEXTURE_1D, GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_CUBE_MAP, GL_TEXTURE_GEN_S,
+                           GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
+            glDisable(cap);
+    }
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, backColour);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+    glUseProgram(GLuint(program));
 }
 
 void GraphicsDevice::NotePresentPacing()
@@ -750,15 +806,25 @@ void GraphicsDevice::SyncBackBuffer()
         DropBackBuffer();
         if (offscreen) {
             glGenFramebuffers(1, &backFramebuffer);
-            glGenRenderbuffers(1, &backColour);
+            glGenTextures(1, &backColour);
             glGenRenderbuffers(1, &backDepth);
-            glBindRenderbuffer(GL_RENDERBUFFER, backColour);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, bw, bh);
+            // The colour is a texture, which the present draws from; the
+            // unit's binding is given back as it was.
+            GLint bound = 0;
+            glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+            glBindTexture(GL_TEXTURE_2D, backColour);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bw, bh, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glBindTexture(GL_TEXTURE_2D, GLuint(bound));
             glBindRenderbuffer(GL_RENDERBUFFER, backDepth);
             glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, bw, bh);
             glBindRenderbuffer(GL_RENDERBUFFER, 0);
             glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColour);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backColour, 0);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, backDepth);
             if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
                 backWidth = bw;
@@ -788,7 +854,7 @@ void GraphicsDevice::DropBackBuffer()
     if (!backFramebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &backFramebuffer);
-    glDeleteRenderbuffers(1, &backColour);
+    glDeleteTextures(1, &backColour);
     glDeleteRenderbuffers(1, &backDepth);
     backFramebuffer = backColour = backDepth = 0;
     backWidth = backHeight = 0;

@@ -449,8 +449,10 @@ private:
     std::unique_ptr<GLStreamRing> streamRing;
     CallCounts calls;
     std::unique_ptr<GLStagePrograms> programs;
-    // The offscreen back buffer, while the window's drawable has another size.
+    // The offscreen back buffer, while the window's drawable has another size
+    // (its colour a texture, which the present draws scaled into the window).
     unsigned backFramebuffer = 0, backColour = 0, backDepth = 0;
+    void DrawBackBufferInto(int windowWidth, int windowHeight);
     void KeepPresentedFrame();
     void DropKeptFrame();
     bool keepNext = false, kept = false;

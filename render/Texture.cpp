@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/ArchiveReadAhead.h"
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -159,11 +158,12 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
     color = {1, 1, 1};
     IDirect3DDevice8* device = g_RenderStateCache ? g_RenderStateCache->GetDevice() : nullptr;
     if (!device || !file) return;
-    // Decoded ahead by the background loader or the archive's read-ahead, or here.
+    // Decoded ahead with the file's bytes (the archive's read-ahead) or by
+    // the background loader, or here.
     DecodedImage decoded;
     const MediaPrefetch* prefetch = InstalledMediaPrefetch();
-    const DecodedImage* ahead = prefetch ? prefetch->FindImage(file->GetData(), file->GetSize()) : nullptr;
-    if (!ahead) ahead = ArchiveReadAhead::FindDecodedImage(file->GetData(), file->GetSize());
+    const DecodedImage* ahead = file->GetDecodedImage();
+    if (!ahead && prefetch) ahead = prefetch->FindImage(file->GetData(), file->GetSize());
     if (!ahead && !DecodeImage(file->GetData(), file->GetSize(), decoded)) return;
     const DecodedImage& img = ahead ? *ahead : decoded;
 

@@ -431,10 +431,11 @@ TEST_F(ArchiveTest, ReadAheadGivesTheSameEntriesWhoeverInflatesThem)
             ArchiveReadAhead ahead(reinterpret_cast<const uint8_t*>(image.data()), image.size(), headers);
             ahead.WaitUntilDone();
             for (size_t i = 0; i < archives[k].size(); ++i) {
-                int n = -1;
-                std::unique_ptr<uint8_t[]> taken(ahead.Take(int(i), &n));
-                EXPECT_EQ(taken != nullptr, bool(found[i])) << k << " " << i;
-                if (taken) EXPECT_EQ(Bytes(taken.get(), n), expected[i]) << k << " " << i;
+                const ArchiveReadAhead::Taken taken = ahead.Take(int(i));
+                EXPECT_EQ(taken.bytes != nullptr, bool(found[i])) << k << " " << i;
+                if (taken.bytes) EXPECT_EQ(Bytes(taken.bytes.get(), taken.size), expected[i]) << k << " " << i;
+                // Handed over once: a second read inflates the entry itself.
+                EXPECT_EQ(ahead.Take(int(i)).bytes, nullptr) << k << " " << i;
             }
         }
         // Reads racing the thread, last entry first.
@@ -449,8 +450,8 @@ TEST_F(ArchiveTest, ReadAheadGivesTheSameEntriesWhoeverInflatesThem)
     }
 }
 
-// The pictures the thread decodes are found by their exact bytes, are the
-// decoder's own, and go with the read-ahead.
+// The pictures the thread decodes are handed over with their entries' bytes,
+// are the decoder's own, and are dropped by a memory file whose data change.
 TEST_F(ArchiveTest, ReadAheadDecodesThePicturesAmongTheEntries)
 {
     const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6, 1, 2, 3, 4, 250, 251, 252, 253};
@@ -463,24 +464,34 @@ TEST_F(ArchiveTest, ReadAheadDecodesThePicturesAmongTheEntries)
     MediaArchive archive("a.kzf");
     std::vector<MediaArchiveHeader> headers;
     for (int i = 0; i < archive.GetEntryCount(); ++i) headers.push_back(archive.GetHeader(i));
-    std::string changed = Str(tga);
-    changed.back() ^= 1;
-    {
-        ArchiveReadAhead ahead(reinterpret_cast<const uint8_t*>(image.data()), image.size(), headers);
-        ahead.WaitUntilDone();
-        for (const std::vector<uint8_t>* bytes : {&png, &tga}) {
-            DecodedImage own;
-            ASSERT_TRUE(DecodeImage(bytes->data(), int(bytes->size()), own));
-            const DecodedImage* found = ArchiveReadAhead::FindDecodedImage(bytes->data(), int(bytes->size()));
-            ASSERT_NE(found, nullptr);
-            EXPECT_EQ(found->width, 3);
-            EXPECT_EQ(found->height, 2);
-            EXPECT_EQ(found->rgba, own.rgba);
+    ArchiveReadAhead ahead(reinterpret_cast<const uint8_t*>(image.data()), image.size(), headers);
+    ahead.WaitUntilDone();
+    const std::vector<uint8_t>* entryBytes[] = {&png, &tga, &png};
+    for (int i = 0; i < 3; ++i) {
+        ArchiveReadAhead::Taken taken = ahead.Take(i);
+        ASSERT_NE(taken.bytes, nullptr) << i;
+        EXPECT_EQ(Bytes(taken.bytes.get(), taken.size), Str(*entryBytes[i])) << i;
+        // "c.txt" holds the PNG's bytes but is no picture by its name.
+        if (i == 2) {
+            EXPECT_EQ(taken.picture, nullptr);
+            continue;
         }
-        // "c.txt" holds the PNG's bytes but is no picture by its name: the
-        // bytes are found as "a.png"'s, which are the same.
-        EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(png.data(), int(png.size() - 1)), nullptr);
-        EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(changed.data(), int(changed.size())), nullptr);
+        DecodedImage own;
+        ASSERT_TRUE(DecodeImage(entryBytes[i]->data(), int(entryBytes[i]->size()), own));
+        ASSERT_NE(taken.picture, nullptr) << i;
+        EXPECT_EQ(taken.picture->width, 3);
+        EXPECT_EQ(taken.picture->height, 2);
+        EXPECT_EQ(taken.picture->rgba, own.rgba);
+        // The memory file made of the bytes carries the picture until its data change.
+        for (int change = 0; change < 2; ++change) {
+            MemoryFile file(new uint8_t[size_t(taken.size)], taken.size);
+            std::memcpy(file.GetData(), taken.bytes.get(), size_t(taken.size));
+            file.SetDecodedImage(std::make_unique<DecodedImage>(*taken.picture));
+            ASSERT_NE(file.GetDecodedImage(), nullptr);
+            EXPECT_EQ(file.GetDecodedImage()->rgba, own.rgba);
+            if (change == 0) file.Write("x", 1);
+            if (change == 1) file.Free();
+            EXPECT_EQ(file.GetDecodedImage(), nullptr) << i << " " << change;
+        }
     }
-    EXPECT_EQ(ArchiveReadAhead::FindDecodedImage(png.data(), int(png.size())), nullptr);
 }

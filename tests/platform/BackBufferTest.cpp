@@ -113,6 +113,73 @@ TEST_F(BackBufferTest, PresentScalesTheBackBufferIntoACentredRectangleWithBars)
     EXPECT_EQ(ColourAt(full, kWindowW, 800, 450), kGreen);
 }
 
+// The scaled present draws with GL states of its own: the device's states
+// must hold as they were. The same frame (a texture modulated by the vertex
+// colour on stage 0, added to by stage 1's colour, blended over the clear,
+// placed by a projection, clipped by a scissor) drawn before and after a
+// present comes out the same.
+TEST_F(BackBufferTest, AFrameDrawnAfterAScaledPresentIsTheSameAsBefore)
+{
+    GraphicsTexture* texture = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), S_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = 0xFFC0C0C0;
+    texture->UnlockRect(0);
+    struct XyzColourUv {
+        float x, y, z;
+        D3DCOLOR c;
+        float u, v;
+    };
+    const D3DCOLOR colour = D3DCOLOR_ARGB(128, 255, 0, 0);
+    const XyzColourUv quad[4] = {{-1, -1, 0.5f, colour, 0, 1},
+                                 {1, -1, 0.5f, colour, 1, 1},
+                                 {-1, 1, 0.5f, colour, 0, 0},
+                                 {1, 1, 0.5f, colour, 1, 0}};
+    const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    const D3DXMATRIX half(0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 0.25f, 0, 0, 1);
+    const D3DRECT scissor{100, 100, 700, 500};
+    auto drawFrame = [&] {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGreen, 1, 0);
+        dev->SetTransform(D3DTS_WORLD, &identity);
+        dev->SetTransform(D3DTS_VIEW, &identity);
+        dev->SetTransform(D3DTS_PROJECTION, &half);
+        dev->SetRenderState(D3DRS_LIGHTING, 0);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRS_SCISSORTESTENABLE, 1);
+        dev->SetScissorRect(&scissor);
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, D3DCOLOR_XRGB(0, 0, 64));
+        dev->SetTexture(0, texture);
+        dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+        dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+        dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzColourUv)), S_OK);
+    };
+    std::vector<uint8_t> before, after;
+    int w = 0, h = 0;
+    drawFrame();
+    ASSERT_TRUE(dev->ReadBackBuffer(before, w, h));
+    // The quad covers the middle of the projection's half-size, shifted
+    // square, inside the scissor: blended over green, neither green nor red.
+    const D3DCOLOR middle = ColourAt(before, w, 500, 300);
+    EXPECT_NE(middle, kGreen);
+    EXPECT_NE(middle & 0xFF, 0u) << "stage 1 adds blue";
+    EXPECT_EQ(ColourAt(before, w, 120, 300), kGreen) << "left of the projected quad";
+    for (int present = 0; present < 2; ++present) {
+        ASSERT_EQ(dev->Present(), S_OK);
+        drawFrame();
+        ASSERT_TRUE(dev->ReadBackBuffer(after, w, h));
+        EXPECT_TRUE(after == before) << "after present " << present;
+    }
+    texture->Release();
+}
+
 TEST_F(BackBufferTest, ScreenshotHoldsTheBackBufferAtItsOwnSize)
 {
     DrawQuarters();
