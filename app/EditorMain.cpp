@@ -5,11 +5,15 @@
 #include "app/ProgramMedia.h"
 #include "app/WinMain.h"
 #include "core/PathResolver.h"
+#include "platform/HeapPolicy.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
 
 int main(int, char**)
 {
+    // Start-up writes tens of megabytes of new blocks: the heap grows for
+    // them at once, in huge pages, backed ahead while the GL driver loads.
+    ReserveHeapAhead(kMostHeapAhead);
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));
     return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW, ProgramKind::kEditor);

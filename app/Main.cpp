@@ -16,6 +16,7 @@
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
 #include "platform/AudioDevice.h"
+#include "platform/HeapPolicy.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
@@ -114,6 +115,9 @@ int main(int, char**)
         g_startupTimes = std::fopen(times, "w");
         NoteStartupTime("main");
     }
+    // Start-up writes tens of megabytes of new blocks: the heap grows for
+    // them at once, in huge pages, backed ahead while the GL driver loads.
+    ReserveHeapAhead(kMostHeapAhead);
     // Tests only: answer every message box with yes (or OK), so that no
     // platform box waits for anybody at the screen.
     if (TestSwitch("VANTREL_TEST_CONFIRM")) SetMessageBoxHandler(ConfirmEveryBox);

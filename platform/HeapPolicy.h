@@ -1,6 +1,9 @@
-// HeapPolicy: how the C library's allocator gives memory back to the system,
-// for a program that makes and frees a large working set on every frame.
+// HeapPolicy: how the C library's allocator takes memory from the system and
+// gives it back, for a program that makes and frees a large working set on
+// every frame and whose start is mostly first touches of fresh memory.
 #pragma once
+
+#include <cstddef>
 
 // Freed memory stays with the process up to a generous size instead of going
 // back to the system as soon as the top of the heap is free, and blocks of up
@@ -10,3 +13,21 @@
 // them unmapped and faulted in again, zeroed, on the next frame. Process-wide;
 // safe at any time.
 void KeepFreedHeapMemory();
+
+// Sets the policy above, has every thread allocate from the one heap, and
+// grows it at once by bytes (at most kMostHeapAhead), advised for huge pages,
+// which a thread of the lowest priority then backs with memory while the
+// program waits for other work.
+// Start-up makes tens of megabytes of blocks that are written as soon as they
+// are made (the GL driver zero-fills its window, back buffer and vertex ring;
+// textures and meshes are decoded into new blocks): one fault a huge page
+// instead of one a page, most of them taken ahead, off the main thread. Call
+// first thing in main, once, before any thread starts; beyond the policy
+// above it does nothing under AddressSanitizer, whose allocator keeps heaps
+// of its own. The reserved part that start-up leaves unused stays with the
+// process, as any freed memory does under the policy above.
+void ReserveHeapAhead(size_t bytes);
+
+// The most ReserveHeapAhead grows the heap by: below the size at which the
+// policy above gives the free top of the heap back to the system.
+inline constexpr size_t kMostHeapAhead = size_t(48) << 20;

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/LibraryPageIn.h"
+
 namespace {
 // The GL vendor libraries are unloaded at exit before the leak checker of a
 // sanitizer build looks at the heap; kept mapped, what they still hold is
@@ -21,6 +23,7 @@ std::once_flag g_driversMapped;
 
 void MapGLDrivers()
 {
+    const LibraryPageIn pageIn;
     for (const char* lib : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libEGL_mesa.so.0",
                             "libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(lib, RTLD_LAZY | RTLD_NODELETE);

@@ -1,0 +1,66 @@
+#include "platform/LibraryPageIn.h"
+
+#include <link.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <chrono>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+namespace {
+constexpr uintptr_t kPage = 4096;
+// A call a step: each holds the process's map lock, which the loader needs
+// to map the next library.
+constexpr uintptr_t kStep = uintptr_t(256) << 10;
+
+struct Visit {
+    std::vector<uintptr_t>& seen;
+    bool pageIn;
+};
+
+// A library is listed once its segments are mapped, before the loader
+// relocates it.
+int VisitLibrary(dl_phdr_info* info, size_t, void* data)
+{
+    Visit& visit = *static_cast<Visit*>(data);
+    if (std::find(visit.seen.begin(), visit.seen.end(), info->dlpi_addr) != visit.seen.end()) return 0;
+    visit.seen.push_back(info->dlpi_addr);
+    if (!visit.pageIn) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_W)) continue;
+        const uintptr_t from = (info->dlpi_addr + segment.p_vaddr) & ~(kPage - 1);
+        const uintptr_t to = (info->dlpi_addr + segment.p_vaddr + segment.p_memsz + kPage - 1) & ~(kPage - 1);
+        // Fails once the loader has made the segment read-only (or on a
+        // system without the call): the loader's writes then fault as usual.
+        for (uintptr_t at = from; at < to; at += kStep)
+            if (madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE) != 0) break;
+    }
+    return 0;
+}
+}  // namespace
+
+LibraryPageIn::LibraryPageIn()
+{
+    Visit visit{seen, false};
+    dl_iterate_phdr(VisitLibrary, &visit);
+    pager = std::thread([this] { Run(); });
+}
+
+LibraryPageIn::~LibraryPageIn()
+{
+    stop.store(true, std::memory_order_relaxed);
+    pager.join();
+}
+
+void LibraryPageIn::Run()
+{
+    Visit visit{seen, true};
+    while (!stop.load(std::memory_order_relaxed)) {
+        dl_iterate_phdr(VisitLibrary, &visit);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
