@@ -69,6 +69,7 @@
 #include "core/RegistrySettings.h"
 #include "core/ScopedSingleton.h"
 #include "platform/Window.h"
+#include "platform/HeapPolicy.h"
 #include "support/CountingAllocator.h"
 #include "support/ScratchFolder.h"
 
@@ -170,6 +171,10 @@ std::filesystem::path EnterRunFolder(const std::filesystem::path& folder, const 
 }
 
 ProgramProbe* g_probe = nullptr;
+
+// The program's main sets the heap up first thing, before any thread
+// starts; the programs run here in the benchmark's process get the same.
+[[maybe_unused]] const bool g_heapReserved = (ReserveHeapAhead(kMostHeapAhead), true);
 
 void BM_StartSceneProgram(benchmark::State& state)
 {
