@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -19,13 +20,22 @@ constexpr uintptr_t kStep = uintptr_t(256) << 10;
 struct Visit {
     std::vector<uintptr_t>& seen;
     bool pageIn;
+    // The loader's count of libraries loaded at the last walk: the walk ends
+    // at its first library while nothing was added.
+    unsigned long long adds = 0;
+    bool first = true;
 };
 
 // A library is listed once its segments are mapped, before the loader
 // relocates it.
-int VisitLibrary(dl_phdr_info* info, size_t, void* data)
+int VisitLibrary(dl_phdr_info* info, size_t size, void* data)
 {
     Visit& visit = *static_cast<Visit*>(data);
+    if (visit.first && size >= offsetof(dl_phdr_info, dlpi_subs)) {
+        visit.first = false;
+        if (info->dlpi_adds == visit.adds) return 1;
+        visit.adds = info->dlpi_adds;
+    }
     if (std::find(visit.seen.begin(), visit.seen.end(), info->dlpi_addr) != visit.seen.end()) return 0;
     visit.seen.push_back(info->dlpi_addr);
     if (!visit.pageIn) return 0;
@@ -60,6 +70,7 @@ void LibraryPageIn::Run()
 {
     Visit visit{seen, true};
     while (!stop.load(std::memory_order_relaxed)) {
+        visit.first = true;
         dl_iterate_phdr(VisitLibrary, &visit);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
