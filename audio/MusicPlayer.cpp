@@ -39,9 +39,8 @@ MusicPlayer::~MusicPlayer() = default;
 
 void MusicPlayer::Append(const char* path, MediaArchive* archive, int group)
 {
-    tracks.emplace_back(path, archive);
-    trackGroups.push_back(group);
-    streams.emplace_back();
+    tracks.push_back({FilePath(path, archive), group, nullptr});
+    if (group == preparedGroup) preparedGroup = -1;
 }
 
 bool MusicPlayer::AddTrack(const char* fileName, const char* folder, MediaArchive* archive, int group)
@@ -108,35 +107,33 @@ bool MusicPlayer::AddArchiveTracks(MediaArchive* archive, const char* extension,
 void MusicPlayer::RemoveTrack(int index)
 {
     if (index < 0 || size_t(index) >= tracks.size()) return;
-    tracks.erase(tracks.begin() + index);
-    trackGroups.erase(trackGroups.begin() + index);
     // The stream playing goes on until the next track starts.
-    if (streams[size_t(index)].get() == stream) removedStream = std::move(streams[size_t(index)]);
-    streams.erase(streams.begin() + index);
+    Track& track = tracks[size_t(index)];
+    if (track.stream.get() == stream) removedStream = std::move(track.stream);
+    tracks.erase(tracks.begin() + index);
 }
 
 void MusicPlayer::ClearTracks()
 {
+    for (Track& track : tracks)
+        if (track.stream.get() == stream) removedStream = std::move(track.stream);
     tracks.clear();
-    trackGroups.clear();
-    for (std::unique_ptr<StreamingSound>& s : streams)
-        if (s.get() == stream) removedStream = std::move(s);
-    streams.clear();
+    preparedGroup = -1;
 }
 
 const FilePath* MusicPlayer::GetTrack(int index) const
 {
-    return index >= 0 && size_t(index) < tracks.size() ? &tracks[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < tracks.size() ? &tracks[size_t(index)].file : nullptr;
 }
 
 int MusicPlayer::GetTrackGroup(int index) const
 {
-    return index >= 0 && size_t(index) < trackGroups.size() ? trackGroups[size_t(index)] : 0;
+    return index >= 0 && size_t(index) < tracks.size() ? tracks[size_t(index)].group : 0;
 }
 
 std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled) const
 {
-    const FilePath& track = tracks[size_t(index)];
+    const FilePath& track = tracks[size_t(index)].file;
     char name[kPathBufferSize] = {};
     char directory[kPathBufferSize] = {};
     GetFileNamePart(name, track.GetFullPath());
@@ -147,17 +144,19 @@ std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled) 
 
 void MusicPlayer::PrepareOneOfGroup(int group)
 {
+    if (group == preparedGroup) return;
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (trackGroups[i] == group && !streams[i]) {
-            streams[i] = MakeStream(int(i), false);
+        if (tracks[i].group == group && !tracks[i].stream) {
+            tracks[i].stream = MakeStream(int(i), false);
             return;
         }
+    preparedGroup = group;
 }
 
 void MusicPlayer::OpenAndPlay(int index)
 {
     if (stream) stream->Stop();
-    std::unique_ptr<StreamingSound>& kept = streams[size_t(index)];
+    std::unique_ptr<StreamingSound>& kept = tracks[size_t(index)].stream;
     // A track that could not be opened is tried again where a device could
     // play it; without one, every stream is as silent as the first.
     if (kept && (kept->GetBuffer() || !g_AudioDevice)) {
@@ -176,7 +175,7 @@ void MusicPlayer::OpenAndPlay(int index)
 
 int MusicPlayer::TracksInGroup(int group) const
 {
-    return int(std::count(trackGroups.begin(), trackGroups.end(), group));
+    return int(std::count_if(tracks.begin(), tracks.end(), [group](const Track& t) { return t.group == group; }));
 }
 
 HRESULT MusicPlayer::PlayIndex(int index)
@@ -190,7 +189,7 @@ HRESULT MusicPlayer::PlayIndex(int index)
 int MusicPlayer::PickRandomInGroup(int current, int group) const
 {
     if (tracks.size() < 2) return current;
-    const auto candidate = [&](size_t i) { return int(i) != current && trackGroups[i] == group; };
+    const auto candidate = [&](size_t i) { return int(i) != current && tracks[i].group == group; };
     int count = 0;
     for (size_t i = 0; i < tracks.size(); ++i) count += candidate(i);
     if (count == 0) return current;
@@ -217,9 +216,9 @@ HRESULT MusicPlayer::Next(float fade)
     } else {
         bool found = false;
         for (int i = currentIndex + 1; i < count && !found; ++i)
-            if (trackGroups[size_t(i)] == currentGroup) candidate = i, found = true;
+            if (tracks[size_t(i)].group == currentGroup) candidate = i, found = true;
         for (int i = 0; wrap && !found && i < currentIndex && i < count; ++i)
-            if (trackGroups[size_t(i)] == currentGroup) candidate = i, found = true;
+            if (tracks[size_t(i)].group == currentGroup) candidate = i, found = true;
     }
     if (fade > 0.0f) {
         BeginFade(candidate, fade);
@@ -237,9 +236,9 @@ HRESULT MusicPlayer::Previous(float fade)
         candidate = PickRandomInGroup(currentIndex, currentGroup);
     } else {
         for (int i = std::min(currentIndex - 1, count - 1); i >= 0 && candidate < 0; --i)
-            if (trackGroups[size_t(i)] == currentGroup) candidate = i;
+            if (tracks[size_t(i)].group == currentGroup) candidate = i;
         for (int i = count - 1; wrap && candidate < 0 && i > currentIndex; --i)
-            if (trackGroups[size_t(i)] == currentGroup) candidate = i;
+            if (tracks[size_t(i)].group == currentGroup) candidate = i;
     }
     if (fade > 0.0f) {
         BeginFade(candidate, fade);
@@ -294,7 +293,7 @@ void MusicPlayer::Update(float dt)
 {
     // The other tracks of the group playing are made ready, one a pass: each
     // takes a file read and a decoder set up.
-    if (stream && size_t(currentIndex) < tracks.size()) PrepareOneOfGroup(trackGroups[size_t(currentIndex)]);
+    if (stream && size_t(currentIndex) < tracks.size()) PrepareOneOfGroup(tracks[size_t(currentIndex)].group);
     if (state == kPlaying && stream) {
         DWORD status = 0;
         AudioBuffer* buffer = stream->GetBuffer();

@@ -65,6 +65,9 @@ private:
     std::unique_ptr<StreamingSound> MakeStream(int index, bool filled) const;
     // Makes the first stream not yet made of the group's tracks, prepared.
     void PrepareOneOfGroup(int group);
+    // The group whose streams are all made, which the walk above skips
+    // (-1: none).
+    int32_t preparedGroup = -1;
     int TracksInGroup(int group) const;
     int PickRandomInGroup(int current, int group) const;
     void BeginFade(int target, float fade);
@@ -75,14 +78,18 @@ private:
     bool wrap = true;
     float volume = 1.0f;
     int32_t currentGroup = 0;
-    std::vector<FilePath> tracks;
-    std::vector<int32_t> trackGroups;
+    // A track of the list: its file, its group and, once made, its stream.
+    struct Track {
+        FilePath file;
+        int32_t group = 0;
+        std::unique_ptr<StreamingSound> stream;
+    };
+    std::vector<Track> tracks;
     int32_t currentIndex = 0;
     bool fading = false;
     float fadeDuration = 0.0f;
     float fadeRemaining = 0.0f;
     int32_t pending = -1;
-    std::vector<std::unique_ptr<StreamingSound>> streams;  // by track; null until made
     StreamingSound* stream = nullptr;  // the track's that plays or played last
     std::unique_ptr<StreamingSound> removedStream;  // stream's, when its track was removed
     int skippedUnplayable = 0;  // tracks passed over in a row for want of a buffer
