@@ -65,9 +65,6 @@ private:
     std::unique_ptr<StreamingSound> MakeStream(int index, bool filled) const;
     // Makes the first stream not yet made of the group's tracks, prepared.
     void PrepareOneOfGroup(int group);
-    // The group whose streams are all made, which the walk above skips
-    // (-1: none).
-    int32_t preparedGroup = -1;
     int TracksInGroup(int group) const;
     int PickRandomInGroup(int current, int group) const;
     void BeginFade(int target, float fade);
@@ -85,6 +82,9 @@ private:
         std::unique_ptr<StreamingSound> stream;
     };
     std::vector<Track> tracks;
+    // The group whose streams are all made, which PrepareOneOfGroup skips
+    // (-1: none).
+    int32_t preparedGroup = -1;
     int32_t currentIndex = 0;
     bool fading = false;
     float fadeDuration = 0.0f;

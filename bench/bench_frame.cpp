@@ -68,8 +68,8 @@
 #include "app/WinMain.h"
 #include "core/RegistrySettings.h"
 #include "core/ScopedSingleton.h"
-#include "platform/Window.h"
 #include "platform/HeapPolicy.h"
+#include "platform/Window.h"
 #include "support/CountingAllocator.h"
 #include "support/ScratchFolder.h"
 

@@ -130,13 +130,6 @@ EffectInstance::EffectInstance(Effect* effect_, void* target_, const D3DXQUATERN
     if (g_EffectLibrary) g_EffectLibrary->AddInstance(this);
 }
 
-void* EffectInstance::operator new(size_t size)
-{
-    return AllocateNodeBlock(size, std::align_val_t(alignof(EffectInstance)));
-}
-
-void EffectInstance::operator delete(void* block) { FreeNodeBlock(block, std::align_val_t(alignof(EffectInstance))); }
-
 EffectInstance::EffectInstance(const EffectInstance& s)
     : effect(s.effect),
       time(s.time),

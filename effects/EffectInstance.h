@@ -115,7 +115,7 @@ private:
     ChannelApplyFn apply;
 };
 
-class EffectInstance {
+class EffectInstance : public MadeInNodeMemory<EffectInstance> {
 public:
     static constexpr int32_t kLoop = 1;
 
@@ -126,8 +126,6 @@ public:
     EffectInstance(const EffectInstance& source);
     EffectInstance& operator=(const EffectInstance&) = delete;
     ~EffectInstance();
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
 
     // Points the instance at another scene node. The players find their
     // floats on it at the next update (so a node still being built can

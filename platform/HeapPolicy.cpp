@@ -13,10 +13,6 @@
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 namespace {
 // The free top of the heap is given back beyond this size.
 constexpr int kTrimThreshold = 64 << 20;
@@ -68,15 +64,13 @@ void ReserveHeapAhead(size_t bytes)
     auto* region = reinterpret_cast<char*>(from);
     const size_t length = to - from;
     madvise(region, length, MADV_HUGEPAGE);
-    // Backed ahead, at the lowest priority: the pages are made present as a
-    // write would make them, without writing (blocks made meanwhile keep what
-    // was written into them). A huge page a call: each holds the process's
-    // map lock, which the loader of the GL driver, mapping its libraries
-    // meanwhile, needs too. Where the call is missing, the pages are backed
-    // at their first touch, as without it.
+    // Backed ahead, at the lowest priority, a huge page a call: each holds
+    // the process's map lock, which the loader of the GL driver, mapping its
+    // libraries meanwhile, needs too. Where the system refuses, the pages are
+    // backed at their first touch, as without it.
     std::thread([region, length] {
         setpriority(PRIO_PROCESS, 0, 19);
         for (size_t at = 0; at < length; at += kHugePageSize)
-            if (madvise(region + at, kHugePageSize, MADV_POPULATE_WRITE) != 0) break;
+            if (!MakePagesPresent(region + at, kHugePageSize)) break;
     }).detach();
 }

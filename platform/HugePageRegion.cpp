@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 char* ReserveHugePageRegion(size_t bytes)
 {
     void* p = mmap(nullptr, bytes + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -17,3 +21,5 @@ char* ReserveHugePageRegion(size_t bytes)
     madvise(begin, bytes, MADV_HUGEPAGE);
     return begin;
 }
+
+bool MakePagesPresent(void* p, size_t bytes) { return madvise(p, bytes, MADV_POPULATE_WRITE) == 0; }

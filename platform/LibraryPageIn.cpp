@@ -1,15 +1,12 @@
 #include "platform/LibraryPageIn.h"
 
 #include <link.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
+#include "platform/HugePageRegion.h"
 
 namespace {
 constexpr uintptr_t kPage = 4096;
@@ -47,7 +44,7 @@ int VisitLibrary(dl_phdr_info* info, size_t size, void* data)
         // Fails once the loader has made the segment read-only (or on a
         // system without the call): the loader's writes then fault as usual.
         for (uintptr_t at = from; at < to; at += kStep)
-            if (madvise(reinterpret_cast<void*>(at), std::min(kStep, to - at), MADV_POPULATE_WRITE) != 0) break;
+            if (!MakePagesPresent(reinterpret_cast<void*>(at), std::min(kStep, to - at))) break;
     }
     return 0;
 }

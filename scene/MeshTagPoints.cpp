@@ -77,13 +77,6 @@ MeshTagPoints::MeshTagPoints(MeshKV* owner_, MemoryFile& file) : owner(owner_)
     file.SkipPast('}', true);
 }
 
-void* MeshTagPoints::operator new(size_t size)
-{
-    return AllocateNodeBlock(size, std::align_val_t(alignof(MeshTagPoints)));
-}
-
-void MeshTagPoints::operator delete(void* block) { FreeNodeBlock(block, std::align_val_t(alignof(MeshTagPoints))); }
-
 MeshTagPoints::MeshTagPoints(MeshKV* owner_, const MeshTagPoints& source) : owner(owner_), points(source.points)
 {
     AttachToSkin(owner ? owner->GetSkin() : nullptr);

@@ -25,7 +25,9 @@ struct TagPoint {
     char name[32] = {};
 };
 
-class MeshTagPoints {
+// Kept with the nodes (scene/NodeMemory.h), as are their points: a clone
+// made in play takes nothing from the heap.
+class MeshTagPoints : public MadeInNodeMemory<MeshTagPoints> {
 public:
     explicit MeshTagPoints(MeshKV* owner) : owner(owner) {}
     // Reads the section from just after its keyword. False when the section
@@ -34,10 +36,6 @@ public:
     // A copy for a clone: attached points follow the bones of the same name
     // in the clone's own skin.
     MeshTagPoints(MeshKV* owner, const MeshTagPoints& source);
-    // Kept with the nodes (scene/NodeMemory.h), as are their points: a clone
-    // made in play takes nothing from the heap.
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
     // Moves every attached point onto the bone of the same name in the skin
     // given (unattached when it has none).
     void AttachToSkin(MeshSkin* skin);

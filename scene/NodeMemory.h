@@ -31,6 +31,14 @@ void DeleteNodeRecord(T* record)
     FreeNodeBlock(record, std::align_val_t(alignof(T)));
 }
 
+// A class whose objects are made in the pool derives from this, naming
+// itself (the objects of its subclasses are then made there too).
+template <class T>
+struct MadeInNodeMemory {
+    static void* operator new(size_t size) { return AllocateNodeBlock(size, std::align_val_t(alignof(T))); }
+    static void operator delete(void* block) { FreeNodeBlock(block, std::align_val_t(alignof(T))); }
+};
+
 // A list whose storage comes from the pool.
 template <class T>
 struct NodeRecordAllocator {

@@ -20,13 +20,6 @@ struct RenderObjectLayout {
 };
 #pragma GCC diagnostic pop
 
-void* RenderObject::operator new(size_t size)
-{
-    return AllocateNodeBlock(size, std::align_val_t(alignof(RenderObject)));
-}
-
-void RenderObject::operator delete(void* block) { FreeNodeBlock(block, std::align_val_t(alignof(RenderObject))); }
-
 RenderObject::RenderObject(Scene* scene_, int32_t typeId_) : scene(scene_), typeId(typeId_)
 {
     D3DXMatrixIdentity(&world);

@@ -14,6 +14,7 @@
 #include "core/ScratchVector.h"
 #include "core/ShareGroup.h"
 #include "scene/ChildList.h"
+#include "scene/NodeMemory.h"
 #include "scene/SceneImports.h"
 
 class Scene;
@@ -52,12 +53,10 @@ enum DirtyBits : uint32_t {
     kDirtyFov = 0x80,
 };
 
-class alignas(64) RenderObject {
+// Nodes of every kind live in a pool of their own (scene/NodeMemory.h).
+class alignas(64) RenderObject : public MadeInNodeMemory<RenderObject> {
 public:
     RenderObject(Scene* scene, int32_t typeId);
-    // Nodes of every kind live in a pool of their own (scene/NodeMemory.h).
-    static void* operator new(size_t size);
-    static void operator delete(void* block);
     // Children become top-level at their current world pose; the node leaves
     // its parent's child list. It does not leave its scene's lists.
     virtual ~RenderObject();

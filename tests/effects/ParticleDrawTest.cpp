@@ -181,6 +181,11 @@ TEST_F(ParticleDrawTest, ANewMemberDrawsFromTheBuffersOfOneThatWent)
     g_FrameControl->SetDeviceOwner(
         FrameControl::kParticles, [] { g_ParticlesManager->OnLostDevice(); },
         [] { g_ParticlesManager->OnResetDevice(); });
+    // The pixels a member's row of particles draws that differ from the expected.
+    const auto rowMismatches = [&](Particles* member) {
+        Frame([&] { member->Render(kRenderNoCull); });
+        return Mismatches(1.0f, 3);
+    };
     Particles* kept = MakeRow();
     Particles* gone = MakeRow();
     IDirect3DVertexBuffer8* vertices = gone->GetVertexBuffer();
@@ -189,8 +194,7 @@ TEST_F(ParticleDrawTest, ANewMemberDrawsFromTheBuffersOfOneThatWent)
     Particles* next = MakeRow();
     EXPECT_EQ(next->GetVertexBuffer(), vertices);
     EXPECT_EQ(next->GetIndexBuffer(), indices);
-    Frame([&] { next->Render(kRenderNoCull); });
-    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+    EXPECT_EQ(rowMismatches(next), 0);
 
     delete next;
     g_ParticlesManager->OnLostDevice();
@@ -198,8 +202,7 @@ TEST_F(ParticleDrawTest, ANewMemberDrawsFromTheBuffersOfOneThatWent)
     Particles* afterReset = MakeRow();
     ASSERT_NE(afterReset->GetVertexBuffer(), nullptr);
     EXPECT_EQ(afterReset->GetIndexBuffer(), indices);
-    Frame([&] { afterReset->Render(kRenderNoCull); });
-    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+    EXPECT_EQ(rowMismatches(afterReset), 0);
 
     delete afterReset;
     kept->SetMax(8);
@@ -207,8 +210,7 @@ TEST_F(ParticleDrawTest, ANewMemberDrawsFromTheBuffersOfOneThatWent)
     ASSERT_EQ(larger->GetRecordCount(), 8);
     EXPECT_EQ(larger->GetVertexBuffer()->GetSize(), kept->GetVertexBuffer()->GetSize());
     EXPECT_EQ(larger->GetIndexBuffer()->GetSize(), kept->GetIndexBuffer()->GetSize());
-    Frame([&] { larger->Render(kRenderNoCull); });
-    EXPECT_EQ(Mismatches(1.0f, 3), 0);
+    EXPECT_EQ(rowMismatches(larger), 0);
 }
 
 struct MeshDraw {
