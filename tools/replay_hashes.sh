@@ -18,13 +18,18 @@ play() {
   local recording=$1 name
   name=$(basename "$(dirname "$recording")")_$(basename "$recording" .vtr)
   rm -f "$out/$name.hashes"
-  if ! SDL_VIDEODRIVER=offscreen VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
+  # Each run gets a runtime folder of its own: the program lets one instance
+  # run per runtime folder.
+  local runtime
+  runtime=$(mktemp -d)
+  if ! XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=offscreen VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
        VANTREL_TEST_REPLAY_OUT="$out/$name.hashes" "$program" >"$out/$name.log" 2>&1 ||
      [ ! -s "$out/$name.hashes" ]; then
     echo "replay failed: $recording (see $out/$name.log)" >&2
+    rm -rf "$runtime"
     return 1
   fi
-  rm -f "$out/$name.log"
+  rm -rf "$runtime" "$out/$name.log"
 }
 export -f play
 ls "$root"/tests/game/replays/*.vtr "$root"/tests/game/replays/campaign/*.vtr |
