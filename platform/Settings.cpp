@@ -157,8 +157,11 @@ bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& se
             sections.push_back({line.substr(1, line.size() - 2), {}});
             continue;
         }
+        // Every value the file holds is a double word: a value line cut
+        // short or garbled is unreadable like any other stray line.
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || sections.empty()) {
+        uint32_t dword = 0;
+        if (eq == std::string::npos || sections.empty() || !SettingsParseDword(Trim(line.substr(eq + 1)), &dword)) {
             understood = false;
             continue;
         }
