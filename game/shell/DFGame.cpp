@@ -253,7 +253,10 @@ void DFGame::ReadProfiles()
     bool whole = !bytes.empty();
     bool salvagedShort = false;
     std::vector<uint8_t> payload;
-    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size()))) {
+    // A tag with one byte damaged still marks the wrapper; a payload written
+    // raw begins with its profile count, never with most of the tag.
+    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size())) ||
+        HasDamagedCompressTag(bytes.data(), bytes.size())) {
         int length = 0;
         std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
         if (data) {

@@ -511,11 +511,12 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
     }
 }
 
-// One byte flipped in the compressed stream of a file the game wrote (three
-// players and a game in play): the stream inflates up to the damage, and
-// every profile before it stands; the original is kept aside and the player
-// told, as for any damaged file.
-TEST_F(ProfileFileTest, AFlippedByteLateInTheStreamKeepsTheProfilesBeforeIt)
+// One byte flipped in a file the game wrote (three players and a game in
+// play): late in the compressed stream, the stream inflates up to the damage
+// and every profile before it stands; in the wrapper's tag or the stream's
+// header, in front of the deflate data, the data still inflate whole. The
+// original is kept aside and the player told, as for any damaged file.
+TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
 {
     StartGame();
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
@@ -532,10 +533,11 @@ TEST_F(ProfileFileTest, AFlippedByteLateInTheStreamKeepsTheProfilesBeforeIt)
     ASSERT_TRUE(whole.hasSnapshot);
     // The saved game fills most of the stream; the records come first.
     ASSERT_GT(good.size(), 200u);
-    for (const size_t fromEnd : {size_t(1), size_t(5), good.size() / 4, good.size() / 2}) {
-        SCOPED_TRACE(fromEnd);
+    const size_t size = good.size();
+    for (const size_t at : {size_t(3), size_t(14), size_t(15), size / 2, size * 3 / 4, size - 5, size - 1}) {
+        SCOPED_TRACE(at);
         std::string bytes = good;
-        bytes[bytes.size() - fromEnd] ^= 0x5A;
+        bytes[at] ^= 0x5A;
         fs::remove(ProfilesFile() + ".damaged");
         Put(ProfilesFile(), bytes);
         testing::internal::CaptureStderr();
