@@ -34,6 +34,15 @@ bool HasCompressTag(const void* data, size_t size)
     return data && size >= size_t(kCompressHeaderLength) && std::memcmp(data, kCompressTag, kCompressTagLength) == 0;
 }
 
+bool HasDamagedCompressTag(const void* data, size_t size)
+{
+    if (!data || size < size_t(kCompressHeaderLength)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    int changed = 0;
+    for (int i = 0; i < kCompressTagLength; ++i) changed += bytes[i] != uint8_t(kCompressTag[i]) ? 1 : 0;
+    return changed == 1;
+}
+
 namespace {
 
 uint32_t ReadLE32(const uint8_t* p)
@@ -85,18 +94,25 @@ uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength)
     return InflateStored(data + kCompressHeaderLength, size - kCompressHeaderLength, stored, true, outLength);
 }
 
-std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole)
-{
-    if (whole) *whole = false;
+namespace {
+
+// What a stream gives as far as it goes, and whether it reached its end
+// (then used counts the input bytes it took).
+struct InflatedPrefix {
     std::vector<uint8_t> out;
-    if (!HasCompressTag(data, size)) return out;
-    const size_t srcLength = size - kCompressHeaderLength;
-    // A stored size the stream could not hold is cut to what it could.
-    const uint64_t limit = std::min<uint64_t>(
-        {ReadLE32(data + kCompressTagLength), kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u});
+    bool ended = false;
+    size_t used = 0;
+};
+
+// Inflates src into at most limit bytes; windowBits as zlib takes them (15 a
+// zlib stream, -15 a raw deflate stream).
+InflatedPrefix InflatePrefix(const uint8_t* src, size_t srcLength, uint64_t limit, int windowBits)
+{
+    InflatedPrefix got;
+    std::vector<uint8_t>& out = got.out;
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return out;
-    stream.next_in = const_cast<Bytef*>(data + kCompressHeaderLength);
+    if (inflateInit2(&stream, windowBits) != Z_OK) return got;
+    stream.next_in = const_cast<Bytef*>(src);
     stream.avail_in = uInt(srcLength);
     // The output grows as the stream gives it, so a lying size costs nothing.
     constexpr size_t kStep = 64u << 10;
@@ -111,8 +127,39 @@ std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* w
         // Damaged data, the input used up, or no progress: what came out stays.
         if (out.size() == before && result == Z_OK) break;
     }
+    got.ended = result == Z_STREAM_END;
+    got.used = srcLength - stream.avail_in;
     inflateEnd(&stream);
-    if (whole) *whole = out.size() == ReadLE32(data + kCompressTagLength);
+    return got;
+}
+
+}  // namespace
+
+std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole)
+{
+    if (whole) *whole = false;
+    if (!HasCompressTag(data, size) && !HasDamagedCompressTag(data, size)) return {};
+    const uint8_t* src = data + kCompressHeaderLength;
+    const size_t srcLength = size - kCompressHeaderLength;
+    const uint32_t stored = ReadLE32(data + kCompressTagLength);
+    // A stored size the stream could not hold is cut to what it could.
+    const uint64_t limit = std::min<uint64_t>({stored, kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u});
+    std::vector<uint8_t> out = InflatePrefix(src, srcLength, limit, MAX_WBITS).out;
+    // Nothing at all: the two bytes in front of the deflate data may be all
+    // that is damaged. The data behind them count when they inflate to their
+    // end and the check after it holds.
+    if (out.empty() && srcLength > 2) {
+        // A byte of room beyond the limit lets the stream's end be read.
+        InflatedPrefix raw = InflatePrefix(src + 2, srcLength - 2, limit + 1, -MAX_WBITS);
+        const size_t checkAt = 2 + raw.used;
+        if (raw.ended && raw.out.size() <= limit && checkAt + 4 <= srcLength) {
+            const uLong adler = adler32(adler32(0, nullptr, 0), raw.out.data(), uInt(raw.out.size()));
+            const uint8_t* check = src + checkAt;
+            const uLong stated = uLong(check[0]) << 24 | uLong(check[1]) << 16 | uLong(check[2]) << 8 | check[3];
+            if (adler == stated) out = std::move(raw.out);
+        }
+    }
+    if (whole) *whole = out.size() == stored;
     return out;
 }
 

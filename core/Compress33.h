@@ -30,6 +30,11 @@ uint8_t* InflateStored(const uint8_t* src, size_t srcLength, uint32_t storedSize
 // True when the data are at least 14 bytes and start with the tag.
 bool HasCompressTag(const void* data, size_t size);
 
+// True when the data are at least 14 bytes and start with the tag with one
+// byte of it changed, as damage leaves it; no wrapper the writers make, nor
+// data they write raw, begins so.
+bool HasDamagedCompressTag(const void* data, size_t size);
+
 // Unwraps a "compress33" block: new buffer (delete[]) and its size, or null
 // when the stream is corrupt or does not give exactly the stored size.
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
@@ -38,7 +43,8 @@ uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
 // gives before it breaks off or ends, never more than the stored size (nor
 // than the stream could hold). *whole tells whether that is the stored size
 // exactly, so that only the check at the stream's end was missing or wrong.
-// Empty without the tag.
+// A damaged tag or a damaged two-byte zlib header in front of the stream does
+// not stop it. Empty without the tag, whole or damaged.
 std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole);
 
 // Writes data wrapped as "compress33" to an open file (zlib's one-call

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a stored file: whatever follows the "compress33" tag must
 // unwrap exactly or give no data, without reading or allocating beyond bounds.
-// What a damaged one salvages is a beginning of the data, no longer than the
-// stored size, and all of it where the wrapper unwraps.
+// What a damaged one (its tag too) salvages is a beginning of the data, no
+// longer than the stored size, and all of it where the wrapper unwraps.
 #include <cstring>
 #include <vector>
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     bool whole = false;
     const std::vector<uint8_t> salvaged = SalvageCompress33(bytes, total, &whole);
-    if (HasCompressTag(bytes, total)) {
+    if (HasCompressTag(bytes, total) || HasDamagedCompressTag(bytes, total)) {
         uint32_t stored = 0;
         std::memcpy(&stored, bytes + kCompressTagLength, 4);
         if (salvaged.size() > stored || salvaged.size() > kMaxUncompressedSize) __builtin_trap();

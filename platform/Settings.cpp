@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/ByteOrderMark.h"
 #include "platform/Paths.h"
 
 struct SettingsKey {
@@ -146,11 +147,7 @@ SettingsSection* Find(std::vector<SettingsSection>& sections, const char* name)
 bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections)
 {
     sections.clear();
-    // Some editors begin a UTF-8 file with a byte-order mark; it is no part
-    // of the first line.
-    static const char kByteOrderMark[] = "\xEF\xBB\xBF";
-    const size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
-    std::istringstream in(text.substr(start));
+    std::istringstream in(text.substr(ByteOrderMarkLength(text.data(), text.size())));
     std::string line;
     bool understood = true;
     while (std::getline(in, line)) {
@@ -160,8 +157,11 @@ bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& se
             sections.push_back({line.substr(1, line.size() - 2), {}});
             continue;
         }
+        // Every value the file holds is a double word: a value line cut
+        // short or garbled is unreadable like any other stray line.
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || sections.empty()) {
+        uint32_t dword = 0;
+        if (eq == std::string::npos || sections.empty() || !SettingsParseDword(Trim(line.substr(eq + 1)), &dword)) {
             understood = false;
             continue;
         }

@@ -19,8 +19,9 @@ struct SettingsSection {
     std::vector<std::pair<std::string, std::string>> values;
 };
 // The file's text into its keys; a UTF-8 byte-order mark in front is
-// dropped. Lines that are neither a key, a value under one, a comment nor
-// blank are skipped, and the result is then false.
+// dropped. Lines that are neither a key, a double-word value under one, a
+// comment nor blank (a value cut short among them) are skipped, and the
+// result is then false.
 bool ParseSettingsText(const std::string& text, std::vector<SettingsSection>& sections);
 // A value's text as a double word ("dword:" and eight hex digits); false for anything else.
 bool SettingsParseDword(const std::string& text, uint32_t* value);
@@ -35,8 +36,8 @@ std::string SettingsFilePath();
 // kept as "registry.cfg.bad" before it is first rewritten. Trouble with the
 // settings folder is said on stderr, once per run.
 SettingsKey* SettingsOpenKey(const char* subkey, bool* created);
-// True, with the value, when the key holds the name as a double word; any
-// other kind of value counts as not there.
+// True, with the value, when the key holds the name as a double word; a
+// value line that is none was dropped as unreadable and counts as not there.
 bool SettingsQueryDword(const SettingsKey* key, const char* name, uint32_t* value);
 bool SettingsSetDword(SettingsKey* key, const char* name, uint32_t value);
 void SettingsCloseKey(SettingsKey* key);

@@ -1,7 +1,9 @@
 // The mesh file (.kmf): its reader and writer. Sections are a keyword, " {",
 // CR LF, a payload, CR LF, "}", CR LF; the file ends with "end_file". Every
 // count and length read is checked against the bytes that are there: a file
-// that fails a check reads as missing.
+// that fails a check reads as missing. So does a file that is no mesh file or
+// not all of one: it must open with "mesh_data", each section of a known
+// payload size must close where that size says, and "end_file" must come.
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -36,6 +38,27 @@ bool ReadInt(MemoryFile& file, int32_t& value)
     file.ReadInt32(&value);
     return true;
 }
+
+// True when, from the cursor (just past a section's keyword), the section is
+// framed as the writer frames it: "{" after blanks, a CR LF, exactly payload
+// bytes, then "}" after line ends. The cursor stays where it is.
+bool SectionHolds(const MemoryFile& file, int64_t payload)
+{
+    const uint8_t* p = file.GetCursor();
+    const uint8_t* const end = file.GetData() + file.GetSize();
+    auto blank = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (p < end && blank(*p)) ++p;
+    if (p == end || *p++ != '{') return false;
+    if (end - p >= 2 && p[0] == '\r' && p[1] == '\n') p += 2;
+    if (payload < 0 || payload > end - p) return false;
+    p += payload;
+    while (p < end && blank(*p)) ++p;
+    return p < end && *p == '}';
+}
+
+// Payload sizes of the sections the mesh reader reads whole.
+constexpr int64_t kMeshDataSize = 360;
+constexpr int64_t kMatrixDataSize = 28;
 
 // A trailing CR LF after a closing brace belongs to the section.
 void SkipLineEnd(MemoryFile& file)
@@ -132,11 +155,18 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
     MeshRenderState& renderState = shared->renderState;
     MeshTextureStage(&stages)[4] = shared->stages;
     char token[256];
-    while (file.HasData()) {
+    bool ended = false;
+    for (bool first = true; file.HasData(); first = false) {
         file.ReadToken(token, sizeof token);
         const uint8_t* sectionStart = file.GetCursor() - std::strlen(token);
-        if (std::strncmp(token, "end_file", 8) == 0) break;
+        if (std::strncmp(token, "end_file", 8) == 0) {
+            ended = true;
+            break;
+        }
+        // Every mesh file opens with its header; anything else is another kind of file.
+        if (first && std::strcmp(token, "mesh_data") != 0) return kMeshReadBadData;
         if (std::strcmp(token, "mesh_data") == 0) {
+            if (!SectionHolds(file, kMeshDataSize)) return kMeshReadBadData;
             file.SkipPast('{', true);
             geometry.ReadHeader(file);
             geometry.formatIndex =
@@ -148,10 +178,12 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             file.Skip(20);
             file.SkipPast('}', true);
         } else if (std::strcmp(token, "material_data") == 0) {
+            if (!SectionHolds(file, int64_t(MeshMaterial::kRecordSize))) return kMeshReadBadData;
             MeshMaterial m;
             m.Read(file);
             materials.push_back(m);
         } else if (std::strcmp(token, "matrix_data") == 0) {
+            if (!SectionHolds(file, kMatrixDataSize)) return kMeshReadBadData;
             file.SkipPast('{', true);
             if (skipMatrix) {
                 file.Skip(28);
@@ -172,17 +204,17 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             if (!ReadTextureSection(file, folder, archive)) return kMeshReadBadData;
         } else if (std::strcmp(token, "vertex_data") == 0) {
             const int64_t bytes = int64_t(geometry.header.vertexCount) * geometry.header.stride;
-            file.SkipPast('{', true);
-            if (geometry.header.vertexCount < 0 || geometry.header.stride < 12 || bytes > Remaining(file))
+            if (geometry.header.vertexCount < 0 || geometry.header.stride < 12 || !SectionHolds(file, bytes))
                 return kMeshReadBadData;
+            file.SkipPast('{', true);
             geometry.vertices.assign(file.GetCursor(), file.GetCursor() + bytes);
             geometry.hasVertexBuffer = true;
             file.Skip(int(bytes));
             file.SkipPast('}', true);
         } else if (std::strcmp(token, "index_data") == 0) {
             const int64_t count = int64_t(geometry.header.triangleCount) * 3;
+            if (!SectionHolds(file, count * 2)) return kMeshReadBadData;
             file.SkipPast('{', true);
-            if (count < 0 || count * 2 > Remaining(file)) return kMeshReadBadData;
             geometry.indices.resize(size_t(count));
             file.Read(geometry.indices.data(), int(count * 2));
             geometry.hasIndexBuffer = true;
@@ -222,7 +254,7 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
             AddProjector(projector);
         }
     }
-    if (!ValidateLoadedData()) return kMeshReadBadData;
+    if (!ended || !ValidateLoadedData()) return kMeshReadBadData;
     BuildMeshPhysics(this);
     return kMeshReadDone;
 }

@@ -13,6 +13,7 @@
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "platform/ByteOrderMark.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
 #include "scene/CameraKV.h"
@@ -704,6 +705,8 @@ std::string FormatSceneFloat(float v)
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress)
 {
     auto plan = std::make_unique<SceneFilePlan>();
+    // A mark some editors put in front would otherwise join the first key.
+    if (data.GetCursor() == data.GetData()) data.Skip(int(ByteOrderMarkLength(data.GetData(), size_t(data.GetSize()))));
     SceneReader in(data);
     while (in.HasData()) {
         const std::string key = in.Token();

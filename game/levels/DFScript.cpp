@@ -95,7 +95,8 @@ void DFScript::Write(std::FILE* out) const
 bool DFScript::Save(const char* path)
 {
     const bool written = WriteLevelText(path, [&](std::FILE* out) { Write(out); });
-    if (written) file.Set(path, nullptr);
+    // The script takes the path as its name even when nothing could be written there.
+    file.Set(path, nullptr);
     return written;
 }
 

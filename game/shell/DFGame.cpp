@@ -253,7 +253,10 @@ void DFGame::ReadProfiles()
     bool whole = !bytes.empty();
     bool salvagedShort = false;
     std::vector<uint8_t> payload;
-    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size()))) {
+    // A tag with one byte damaged still marks the wrapper; a payload written
+    // raw begins with its profile count, never with most of the tag.
+    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size())) ||
+        HasDamagedCompressTag(bytes.data(), bytes.size())) {
         int length = 0;
         std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
         if (data) {
@@ -298,6 +301,7 @@ void DFGame::ReadSettings()
     const std::string path = SettingsPath();
     RemoveStaleTemporary(path);
     std::vector<uint8_t> bytes;
+    bool usable = false;
     switch (ReadPlayerFile(path, 4096, bytes)) {
     case PlayerFileState::kMissing: break;
     case PlayerFileState::kUnreadable:
@@ -305,7 +309,8 @@ void DFGame::ReadSettings()
         std::fprintf(stderr, "vantrel: %s cannot be read; default settings, the file is left alone\n", path.c_str());
         break;
     case PlayerFileState::kRead:
-        if (settings.FromBytes(bytes.data(), bytes.size())) break;
+        usable = settings.FromBytes(bytes.data(), bytes.size());
+        if (usable) break;
         if (const std::string kept = KeepDamagedCopy(path, bytes); !kept.empty()) {
             std::fprintf(stderr, "vantrel: %s was damaged; default settings, the original is kept as %s\n",
                          path.c_str(), kept.c_str());
@@ -317,7 +322,7 @@ void DFGame::ReadSettings()
     }
     // Without a usable file the layout is the one the window was made with,
     // so that shutdown does not write a default over the player's choice.
-    if (bytes.size() != size_t(DFSettings::kFileSize)) {
+    if (!usable) {
         DWORD layout = 0;
         int missing = 1;
         if (RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", layout, missing)) RegistryClose(key);

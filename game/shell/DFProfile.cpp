@@ -1,6 +1,5 @@
 #include "game/shell/DFProfile.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/MemoryFile.h"
@@ -123,18 +122,19 @@ bool IsListedLayout(int32_t index) { return (index >= 0 && index <= 5) || index 
 bool DFSettings::FromBytes(const uint8_t* data, size_t size)
 {
     if (!data || size != size_t(kFileSize)) return false;
-    const DFSettings defaults;
-    std::memcpy(&fullscreen, data, 4);
-    std::memcpy(&layoutSize, data + 4, 4);
-    std::memcpy(&musicVolume, data + 8, 4);
-    std::memcpy(&soundVolume, data + 12, 4);
-    fullscreen = fullscreen != 0 ? 1 : 0;
-    if (!IsListedLayout(layoutSize)) layoutSize = defaults.layoutSize;
-    auto volume = [](float v, float fallback) {
-        return std::isnan(v) ? fallback : std::fmin(std::fmax(v, 0.0f), 1.0f);
-    };
-    musicVolume = volume(musicVolume, defaults.musicVolume);
-    soundVolume = volume(soundVolume, defaults.soundVolume);
+    DFSettings read;
+    std::memcpy(&read.fullscreen, data, 4);
+    std::memcpy(&read.layoutSize, data + 4, 4);
+    std::memcpy(&read.musicVolume, data + 8, 4);
+    std::memcpy(&read.soundVolume, data + 12, 4);
+    // Values the game never writes mean the bytes are not its settings.
+    auto volume = [](float v) { return v >= 0.0f && v <= 1.0f; };
+    if ((read.fullscreen != 0 && read.fullscreen != 1) || read.layoutSize < 0 || read.layoutSize > kLastLayout ||
+        !volume(read.musicVolume) || !volume(read.soundVolume))
+        return false;
+    // A window of a size no layout lists was saved as such; it opens at the default.
+    if (!IsListedLayout(read.layoutSize)) read.layoutSize = kDefaultLayout;
+    *this = read;
     return true;
 }
 

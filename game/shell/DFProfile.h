@@ -101,6 +101,7 @@ private:
 struct DFSettings {
     static constexpr int kFileSize = 16;
     static constexpr int32_t kDefaultLayout = 1;  // 800 x 600
+    static constexpr int32_t kLastLayout = 7;  // the highest layout index a window reports
 
     int32_t fullscreen = 0;
     int32_t layoutSize = kDefaultLayout;
@@ -108,9 +109,10 @@ struct DFSettings {
     float soundVolume = 0.865f;
 
     // False, leaving the settings as they were, unless the data are exactly
-    // 16 bytes. Values out of range are mended: volumes clamped to 0..1 (a
-    // value that is no number takes the default), a layout that is not one
-    // of the listed ones the default, fullscreen 0 or 1.
+    // 16 bytes holding values the game writes: fullscreen 0 or 1, a layout
+    // index from 0 to 7 and volumes (numbers) from 0 to 1. A layout that is
+    // not one of the listed ones (6: a window of another size) takes the
+    // default.
     bool FromBytes(const uint8_t* data, size_t size);
     void ToBytes(uint8_t (&out)[kFileSize]) const;
 };

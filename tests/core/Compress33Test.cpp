@@ -35,6 +35,13 @@ std::string Mixed(size_t n)
     return s;
 }
 
+std::string Salvage(const std::string& bytes, bool* whole)
+{
+    const std::vector<uint8_t> out =
+        SalvageCompress33(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), whole);
+    return std::string(out.begin(), out.end());
+}
+
 }  // namespace
 
 class Compress33Test : public MediaFolderTest {};
@@ -153,33 +160,63 @@ TEST_F(Compress33Test, ADamagedWrapperGivesTheDataBeforeTheDamage)
 {
     const std::string body = Mixed(3000);
     const std::string file = Wrapped(uint32_t(body.size()), Zlib(body));
-    auto salvage = [](const std::string& bytes, bool* whole) {
-        const std::vector<uint8_t> out =
-            SalvageCompress33(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), whole);
-        return std::string(out.begin(), out.end());
-    };
     bool whole = false;
     size_t previous = 0;
     for (size_t cut = 14; cut <= file.size(); ++cut) {
-        const std::string got = salvage(file.substr(0, cut), &whole);
+        const std::string got = Salvage(file.substr(0, cut), &whole);
         ASSERT_EQ(got, body.substr(0, got.size())) << cut;
         EXPECT_GE(got.size(), previous) << cut;
         previous = got.size();
         EXPECT_EQ(whole, got.size() == body.size()) << cut;
     }
     // The four bytes of the check cut off, or wrong: everything is there.
-    EXPECT_EQ(salvage(file.substr(0, file.size() - 4), &whole), body);
+    EXPECT_EQ(Salvage(file.substr(0, file.size() - 4), &whole), body);
     EXPECT_TRUE(whole);
     std::string wrongCheck = file;
     wrongCheck.back() ^= 0x01;
-    EXPECT_EQ(salvage(wrongCheck, &whole), body);
+    EXPECT_EQ(Salvage(wrongCheck, &whole), body);
     EXPECT_TRUE(whole);
     // A stored size smaller than the data: no more than it.
-    EXPECT_EQ(salvage(Wrapped(100, Zlib(body)), &whole), body.substr(0, 100));
+    EXPECT_EQ(Salvage(Wrapped(100, Zlib(body)), &whole), body.substr(0, 100));
     EXPECT_TRUE(whole);
     // A stored size beyond the data: what there is, not whole.
-    EXPECT_EQ(salvage(Wrapped(0xFFFFFFF0u, Zlib(body)), &whole), body);
+    EXPECT_EQ(Salvage(Wrapped(0xFFFFFFF0u, Zlib(body)), &whole), body);
     EXPECT_FALSE(whole);
-    EXPECT_TRUE(salvage("plain text, no wrapper at all", &whole).empty());
+    EXPECT_TRUE(Salvage("plain text, no wrapper at all", &whole).empty());
     EXPECT_FALSE(whole);
+}
+
+// One byte changed in front of the stream, in the tag or in the zlib header,
+// leaves the deflate data whole: all of it is had. Data that merely begin
+// like a tag, two bytes or more off, are no wrapper.
+TEST_F(Compress33Test, ADamagedTagOrStreamHeaderStillGivesTheData)
+{
+    const std::string body = Mixed(3000);
+    const std::string file = Wrapped(uint32_t(body.size()), Zlib(body));
+    for (size_t at : {size_t(0), size_t(4), size_t(9), size_t(14), size_t(15)}) {
+        for (uint8_t flip : {uint8_t(0x01), uint8_t(0x5A), uint8_t(0xFF)}) {
+            SCOPED_TRACE(testing::Message() << "byte " << at << " ^ " << int(flip));
+            std::string damaged = file;
+            damaged[at] = char(damaged[at] ^ flip);
+            EXPECT_EQ(UnwrapCompress33(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), nullptr),
+                      nullptr);
+            bool whole = false;
+            EXPECT_EQ(Salvage(damaged, &whole), body);
+            EXPECT_TRUE(whole);
+            EXPECT_EQ(HasDamagedCompressTag(damaged.data(), damaged.size()), at < 10);
+        }
+    }
+    // The header and the check both wrong: the stream is not taken.
+    std::string twice = file;
+    twice[14] = char(twice[14] ^ 0xFF);
+    twice.back() = char(twice.back() ^ 0x01);
+    bool whole = true;
+    EXPECT_TRUE(Salvage(twice, &whole).empty());
+    EXPECT_FALSE(whole);
+    std::string twoOff = file;
+    twoOff[0] = 'x';
+    twoOff[5] = 'x';
+    EXPECT_FALSE(HasDamagedCompressTag(twoOff.data(), twoOff.size()));
+    EXPECT_TRUE(Salvage(twoOff, &whole).empty());
+    EXPECT_FALSE(HasDamagedCompressTag(file.data(), file.size()));
 }

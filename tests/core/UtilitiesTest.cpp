@@ -334,30 +334,51 @@ TEST_F(SettingsTest, AByteOrderMarkInFrontIsDropped)
 
 // A file the reader cannot make sense of is not replaced without a trace:
 // the first rewrite keeps it as "registry.cfg.bad" (replacing an older one)
-// and says so; the new file reads cleanly and is not kept again.
+// and says so; the new file reads cleanly and is not kept again. A value
+// line cut inside its value is such a line: its value is not taken, and the
+// values around it stay.
 TEST_F(SettingsTest, AFileOfUnreadableLinesIsKeptBesideTheNewOne)
 {
     std::filesystem::create_directories(folder + "/Vantrel");
     const std::string bad = SettingsFilePath() + ".bad";
+    const std::string key = std::string("[") + kKey + "]\r\n";
     for (const std::string& junk : {std::string("\x89PNG\r\n\x1a\n\0\0\xff\xfe junk", 18),
-                                    std::string("LayoutSize=dword:00000003\r\nno key above\r\n")}) {
+                                    std::string("LayoutSize=dword:00000003\r\nno key above\r\n"),
+                                    key + "Fullscreen=dword:00000001\r\nLayoutSize=dword:000",
+                                    key + "LayoutSize=dword:0000000\r\nFullscreen=dword:00000001\r\n",
+                                    key + "LayoutSize=dwo\r\nFullscreen=dword:00000001\r\n",
+                                    key + "LayoutSize=\r\nFullscreen=dword:00000001\r\n"}) {
+        SCOPED_TRACE(junk);
+        std::filesystem::remove(bad);
         std::ofstream(SettingsFilePath(), std::ios::binary) << junk;
-        DWORD value = 0;
+        DWORD value = 7;
         int missing = 0;
         testing::internal::CaptureStderr();
-        RegistryKey key = RegistryReadDword(kKey, "LayoutSize", value, missing);
-        const std::string said = testing::internal::GetCapturedStderr();
-        ASSERT_NE(key, nullptr);
+        RegistryKey opened = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        ASSERT_NE(opened, nullptr);
         EXPECT_EQ(missing, 1);
+        EXPECT_EQ(value, 7u);
+        EXPECT_TRUE(RegistryWriteDword(opened, "LayoutSize", 2));
+        RegistryClose(opened);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(ReadAll(bad), junk);
         EXPECT_NE(said.find(bad), std::string::npos) << said;
-        EXPECT_TRUE(RegistryWriteDword(key, "LayoutSize", 2));
-        RegistryClose(key);
-        EXPECT_EQ(ReadAll(bad), junk);
-        key = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        opened = RegistryReadDword(kKey, "LayoutSize", value, missing);
         EXPECT_EQ(missing, 0);
         EXPECT_EQ(value, 2u);
-        RegistryClose(key);
+        RegistryClose(opened);
+        if (junk.starts_with(key)) {
+            opened = RegistryReadDword(kKey, "Fullscreen", value, missing);
+            EXPECT_EQ(missing, 0);
+            EXPECT_EQ(value, 1u);
+            RegistryClose(opened);
+        }
+        // The new file reads cleanly: a further write keeps nothing aside.
+        std::filesystem::remove(bad);
+        opened = RegistryReadDword(kKey, "LayoutSize", value, missing);
+        EXPECT_TRUE(RegistryWriteDword(opened, "LayoutSize", 3));
+        RegistryClose(opened);
+        EXPECT_FALSE(std::filesystem::exists(bad));
     }
 }
 

@@ -234,11 +234,39 @@ const Damage kDamages[] = {
     {"tag point bone name length negative",
      [](auto& b) { InsertBefore(b, "end_file", TagSectionWithBoneNameLength(-4)); }},
     {"tag point count huge", [](auto& b) { InsertBefore(b, "end_file", Text("tagpoint_data 2000000000 {\r\n")); }},
+    // Files that are no mesh file at all, or only part of one.
+    {"an OBJ text file", [](auto& b) { b = Text("# cube\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nend_file\n"); }},
+    {"a PNG image",
+     [](auto& b) {
+         b = Text(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x02\x08\x06\0\0\0", 29));
+         b.resize(80, 0x7D);
+     }},
+    {"no bytes", [](auto& b) { b.clear(); }},
+    {"the first half", [](auto& b) { b.resize(b.size() / 2); }},
+    {"cut inside the header", [](auto& b) { b.resize(HeaderAt(b) + 100); }},
+    {"cut before its end", [](auto& b) { b.resize(Find(b, "end_file")); }},
+    {"a header four bytes short",
+     [](auto& b) { b.erase(b.begin() + long(HeaderAt(b)) + 340, b.begin() + long(HeaderAt(b)) + 344); }},
+    {"a material one byte long",
+     [](auto& b) { b.insert(b.begin() + long(Find(b, "material_data {\r\n")) + 17, 1, 0); }},
+    {"a matrix cut short",
+     [](auto& b) {
+         b.erase(b.begin() + long(Find(b, "matrix_data {\r\n")) + 15,
+                 b.begin() + long(Find(b, "matrix_data {\r\n")) + 19);
+     }},
+    {"more vertices than the header says", [](auto& b) { PutInt(b, HeaderAt(b), 23); }},
 };
 
 TEST_F(MeshFileTest, DamagedFilesGiveAnEmptyUsableMeshAndAMissingRecord)
 {
     const std::vector<uint8_t> good = ReadBytes(SaveCube("good.kmf"));
+    {
+        // Undamaged, the same file reads whole and logs nothing.
+        auto mesh = LoadUnique(Path("good.kmf"));
+        EXPECT_TRUE(mesh->GetAssetName().IsLoaded());
+        EXPECT_EQ(mesh->GetGeometry()->GetTriangleCount(), 12);
+        EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+    }
     for (const Damage& d : kDamages) {
         std::vector<uint8_t> bytes = good;
         d.apply(bytes);

@@ -98,6 +98,19 @@ TEST_F(SceneFileTest, EveryKindLoadsAndAMissingMeshLeavesItsChildAtTopLevel)
     EXPECT_FLOAT_EQ(scene->GetCamera()->GetFar(), 500.0f);
 }
 
+// Some editors save a UTF-8 byte-order mark in front of the text: the file
+// still reads whole, its first section included, and equals the one without.
+TEST_F(SceneFileTest, AByteOrderMarkInFrontReadsAsTheSameScene)
+{
+    Scene* plain = Load(WriteText("plain.ksf", kMixedScene));
+    const std::string expected = WriteSceneText(plain);
+    Scene* marked = Load(WriteText("marked.ksf", std::string("\xEF\xBB\xBF") + kMixedScene));
+    EXPECT_EQ(CountNodes(marked), CountNodes(plain));
+    EXPECT_NE(marked->FindRenderObject("hull.kmf", 0), nullptr);
+    EXPECT_NE(marked->FindRenderObject("Lamp", 0), nullptr);
+    EXPECT_EQ(WriteSceneText(marked), expected);
+}
+
 TEST_F(SceneFileTest, TheBackgroundLoaderBuildsTheSceneAndCountsItsObjects)
 {
     WriteText("mixed.ksf", kMixedScene);

@@ -6,8 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,19 +158,92 @@ TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
     EXPECT_FALSE(profile.IsMissionCompleted(-1));
 }
 
-TEST(ProfileRecords, SettingsTakeExactlySixteenBytesAndMendTheirRanges)
+// "settings.bin" as the game writes it: fullscreen, layout, music and sound volume.
+std::string SettingsBytes(int32_t fullscreen, int32_t layout, float music, float sound)
 {
+    std::string bytes(16, '\0');
+    std::memcpy(&bytes[0], &fullscreen, 4);
+    std::memcpy(&bytes[4], &layout, 4);
+    std::memcpy(&bytes[8], &music, 4);
+    std::memcpy(&bytes[12], &sound, 4);
+    return bytes;
+}
+
+// Sixteen random bytes, the same on every run.
+std::string RandomSettingsBytes(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(16, '\0');
+    for (char& b : bytes) b = char(random());
+    return bytes;
+}
+
+bool TakeSettings(DFSettings& settings, const std::string& bytes)
+{
+    return settings.FromBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// Whatever the game has written reads back; bytes holding values it never
+// writes are refused and leave the settings as they were.
+TEST(ProfileRecords, SettingsTakeSixteenBytesOfValuesTheGameWritesAndNothingElse)
+{
+    struct Written {
+        const char* what;
+        std::string bytes;
+        int32_t layout;  // as read
+    };
+    const Written written[] = {
+        {"the defaults", SettingsBytes(0, 1, 0.717f, 0.865f), 1},
+        {"full screen on the desktop, silent", SettingsBytes(1, 5, 0.0f, 0.0f), 5},
+        {"the smallest layouts, full volume", SettingsBytes(0, 7, 1.0f, 1.0f), 7},
+        {"the first layout", SettingsBytes(1, 0, 0.25f, 0.5f), 0},
+        {"a window of a size no layout lists", SettingsBytes(0, 6, 0.5f, 0.75f), DFSettings::kDefaultLayout},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.what);
+        DFSettings settings;
+        ASSERT_TRUE(TakeSettings(settings, w.bytes));
+        EXPECT_EQ(settings.layoutSize, w.layout);
+        uint8_t back[DFSettings::kFileSize];
+        settings.ToBytes(back);
+        // Everything but an unlisted layout comes back as it was written.
+        std::string expected = w.bytes;
+        std::memcpy(&expected[4], &w.layout, 4);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(back), sizeof back), expected);
+    }
+
+    const std::string refused[] = {
+        Fixture("settings_short.bin"),
+        Fixture("settings_out_of_range.bin"),
+        RandomSettingsBytes(1),
+        RandomSettingsBytes(2),
+        RandomSettingsBytes(3),
+        SettingsBytes(2, 1, 0.5f, 0.5f),
+        SettingsBytes(-1, 1, 0.5f, 0.5f),
+        SettingsBytes(0, 8, 0.5f, 0.5f),
+        SettingsBytes(0, -1, 0.5f, 0.5f),
+        SettingsBytes(0, 1, 1.5f, 0.5f),
+        SettingsBytes(0, 1, 0.5f, -0.25f),
+        SettingsBytes(0, 1, std::nanf(""), 0.5f),
+        SettingsBytes(0, 1, 0.5f, INFINITY),
+        SettingsBytes(0, 1, 0.5f, 0.5f) + "x",
+    };
+    for (const std::string& bytes : refused) {
+        DFSettings settings;
+        settings.layoutSize = 3;
+        settings.musicVolume = 0.125f;
+        EXPECT_FALSE(TakeSettings(settings, bytes)) << testing::PrintToString(bytes);
+        EXPECT_EQ(settings.fullscreen, 0);
+        EXPECT_EQ(settings.layoutSize, 3);
+        EXPECT_EQ(settings.musicVolume, 0.125f);
+        EXPECT_EQ(settings.soundVolume, DFSettings().soundVolume);
+    }
+    // A thousand random files more: not one is taken.
+    int taken = 0;
     DFSettings settings;
-    const std::string shortFile = Fixture("settings_short.bin");
-    EXPECT_FALSE(settings.FromBytes(reinterpret_cast<const uint8_t*>(shortFile.data()), shortFile.size()));
-    EXPECT_EQ(settings.layoutSize, 1);
-    EXPECT_FLOAT_EQ(settings.musicVolume, 0.717f);
-    const std::string odd = Fixture("settings_out_of_range.bin");
-    ASSERT_TRUE(settings.FromBytes(reinterpret_cast<const uint8_t*>(odd.data()), odd.size()));
-    EXPECT_EQ(settings.fullscreen, 1);
-    EXPECT_EQ(settings.layoutSize, DFSettings::kDefaultLayout);
-    EXPECT_EQ(settings.musicVolume, 1.0f);
-    EXPECT_EQ(settings.soundVolume, 0.0f);
+    for (uint32_t seed = 100; seed < 1100; ++seed) taken += TakeSettings(settings, RandomSettingsBytes(seed)) ? 1 : 0;
+    EXPECT_EQ(taken, 0);
+
     for (int layout : {0, 5, 7}) EXPECT_TRUE(IsListedLayout(layout)) << layout;
     for (int layout : {-1, 6, 8}) EXPECT_FALSE(IsListedLayout(layout)) << layout;
 }
@@ -335,28 +411,48 @@ TEST_F(ProfileFileTest, SettingsAreSixteenBytesAndADamagedFileIsKeptAside)
     StartGame();
     EXPECT_EQ(Shell().GetSettings().layoutSize, 1);
     Shell().GetSettings().musicVolume = 0.25f;
+    Shell().GetSettings().soundVolume = 1.0f;
     StopGame();
     const std::string written = Slurp(SettingsFile());
     ASSERT_EQ(written.size(), 16u);
     EXPECT_EQ(ValueAt<float>(reinterpret_cast<const uint8_t*>(written.data()), 8), 0.25f);
-
-    Put(SettingsFile(), Fixture("settings_short.bin"));
+    // What the game wrote reads back as it was, with nothing kept aside.
     StartGame();
-    EXPECT_EQ(Shell().GetSettings().layoutSize, 1);
-    EXPECT_FLOAT_EQ(Shell().GetSettings().musicVolume, 0.717f);
-    EXPECT_EQ(Slurp(SettingsFile() + ".damaged"), Fixture("settings_short.bin"));
+    EXPECT_EQ(Shell().GetSettings().musicVolume, 0.25f);
+    EXPECT_EQ(Shell().GetSettings().soundVolume, 1.0f);
     StopGame();
-    EXPECT_EQ(Slurp(SettingsFile()).size(), 16u);
-
-    Put(SettingsFile(), Fixture("settings_out_of_range.bin"));
+    EXPECT_EQ(Slurp(SettingsFile()), written);
+    // So does a window of a size no layout lists, at the default layout.
+    Put(SettingsFile(), SettingsBytes(0, 6, 0.5f, 0.5f));
     StartGame();
-    EXPECT_EQ(Shell().GetSettings().musicVolume, 1.0f);
     EXPECT_EQ(Shell().GetSettings().layoutSize, DFSettings::kDefaultLayout);
-    // The second damaged copy takes the next free name.
+    EXPECT_EQ(Shell().GetSettings().musicVolume, 0.5f);
     StopGame();
-    Put(SettingsFile(), "x");
-    StartGame();
-    EXPECT_EQ(Slurp(SettingsFile() + ".damaged.1"), "x");
+    EXPECT_FALSE(fs::exists(SettingsFile() + ".damaged"));
+
+    // Damaged files are kept aside, each under the next free name, and the
+    // defaults apply.
+    const std::pair<const char*, std::string> damaged[] = {
+        {".damaged", Fixture("settings_short.bin")},
+        {".damaged.1", RandomSettingsBytes(7)},
+        {".damaged.2", Fixture("settings_out_of_range.bin")},
+        {".damaged.3", "x"},
+    };
+    for (const auto& [kept, bytes] : damaged) {
+        SCOPED_TRACE(kept);
+        Put(SettingsFile(), bytes);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(SettingsFile() + " was damaged"), std::string::npos) << said;
+        EXPECT_EQ(Slurp(SettingsFile() + kept), bytes);
+        EXPECT_EQ(Shell().GetSettings().fullscreen, 0);
+        EXPECT_EQ(Shell().GetSettings().layoutSize, 1);
+        EXPECT_FLOAT_EQ(Shell().GetSettings().musicVolume, 0.717f);
+        EXPECT_FLOAT_EQ(Shell().GetSettings().soundVolume, 0.865f);
+        StopGame();
+        EXPECT_EQ(Slurp(SettingsFile()), SettingsBytes(0, 1, 0.717f, 0.865f));
+    }
 }
 
 TEST_F(ProfileFileTest, AnInterruptedSaveLeavesTheOldFileAndItsLeftoverGoesAtTheNextStart)
@@ -412,6 +508,52 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         StopGame();
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(int(Written().profiles.size()), c.profiles);
+    }
+}
+
+// One byte flipped in a file the game wrote (three players and a game in
+// play): late in the compressed stream, the stream inflates up to the damage
+// and every profile before it stands; in the wrapper's tag or the stream's
+// header, in front of the deflate data, the data still inflate whole. The
+// original is kept aside and the player told, as for any damaged file.
+TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    Shell().GetProfile(0)->SetChallengeBest(12000);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    World().lives = 2;
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const std::string good = Slurp(ProfilesFile());
+    const ProfilesPayload whole = Written();
+    ASSERT_EQ(whole.profiles.size(), 3u);
+    ASSERT_TRUE(whole.hasSnapshot);
+    // The saved game fills most of the stream; the records come first.
+    ASSERT_GT(good.size(), 200u);
+    const size_t size = good.size();
+    for (const size_t at : {size_t(3), size_t(14), size_t(15), size / 2, size * 3 / 4, size - 5, size - 1}) {
+        SCOPED_TRACE(at);
+        std::string bytes = good;
+        bytes[at] ^= 0x5A;
+        fs::remove(ProfilesFile() + ".damaged");
+        Put(ProfilesFile(), bytes);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
+        EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), bytes);
+        EXPECT_TRUE(Shell().IsProfileDamageNoticePending());
+        ASSERT_EQ(Shell().GetProfileCount(), 3);
+        EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+        EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), 12000);
+        EXPECT_STREQ(Shell().GetProfile(2)->GetName(), "Cyd");
+        StopGame();
+        // The live file holds them again, whole.
+        EXPECT_FALSE(Written().damaged);
+        EXPECT_EQ(Written().profiles.size(), 3u);
     }
 }
 
