@@ -6,6 +6,7 @@
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
 #include "game/world/DFWorld.h"
+#include "game/world/PlayerInput.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/SceneHost.h"
 
@@ -69,7 +70,7 @@ void TestDriftfold::SetTeardownObserver(void (*observer)(const TestDriftfold&, T
 
 void TestDriftfold::Update(float dt)
 {
-    if (world) world->Update(dt);
+    if (world) world->Update(dt, ReadPlayerCommand(*world));
     if (game) game->TickSoundCooldowns(dt);
 }
 

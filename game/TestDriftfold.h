@@ -24,8 +24,9 @@ public:
     TestDriftfold(const TestDriftfold&) = delete;
     TestDriftfold& operator=(const TestDriftfold&) = delete;
 
-    // The world's tick, then the shell's sound cooldowns: sounds started in
-    // the tick have set their cooldowns before they count down.
+    // The world's tick on the player's command read from the devices, then
+    // the shell's sound cooldowns: sounds started in the tick have set their
+    // cooldowns before they count down.
     void Update(float dt) override;
     void Render() override;
     void RenderAfterUI() override {}

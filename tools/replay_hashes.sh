@@ -3,7 +3,10 @@
 # tests/game/replays/campaign/*.vtr) through the given program, undrawn and
 # headless, and writes each one's per-tick state hashes into the given folder
 # as <recording>.hashes. Runs as many recordings at once as there are cores
-# (or JOBS). Two folders written by two builds compare with
+# (or JOBS). Each play has a folder of its own for the program's instance
+# lock, settings and player data: plays never meet one another, another
+# running game or the user's own files. Two folders written by two builds
+# compare with
 #   diff -r <folder A> <folder B>
 # usage: tools/replay_hashes.sh <vantrel program> <output folder>
 set -euo pipefail
@@ -15,21 +18,19 @@ out=$(realpath "$2")
 [ -x "$program" ] || { echo "$0: no program at $1" >&2; exit 2; }
 export program out
 play() {
-  local recording=$1 name
+  local recording=$1 name home status=0
   name=$(basename "$(dirname "$recording")")_$(basename "$recording" .vtr)
   rm -f "$out/$name.hashes"
-  # Each run gets a runtime folder of its own: the program lets one instance
-  # run per runtime folder.
-  local runtime
-  runtime=$(mktemp -d)
-  if ! XDG_RUNTIME_DIR="$runtime" SDL_VIDEODRIVER=offscreen VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
-       VANTREL_TEST_REPLAY_OUT="$out/$name.hashes" "$program" >"$out/$name.log" 2>&1 ||
-     [ ! -s "$out/$name.hashes" ]; then
+  home=$(mktemp -d "${TMPDIR:-/tmp}/replay_hashes.XXXXXX")
+  XDG_RUNTIME_DIR="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+    SDL_VIDEODRIVER=offscreen VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
+    VANTREL_TEST_REPLAY_OUT="$out/$name.hashes" "$program" >"$out/$name.log" 2>&1 || status=$?
+  rm -rf "$home"
+  if [ "$status" -ne 0 ] || [ ! -s "$out/$name.hashes" ]; then
     echo "replay failed: $recording (see $out/$name.log)" >&2
-    rm -rf "$runtime"
     return 1
   fi
-  rm -rf "$runtime" "$out/$name.log"
+  rm -f "$out/$name.log"
 }
 export -f play
 ls "$root"/tests/game/replays/*.vtr "$root"/tests/game/replays/campaign/*.vtr |

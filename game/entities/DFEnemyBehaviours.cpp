@@ -298,7 +298,7 @@ void DFEnemy::AttackDodger(float dt)
         TurnToward(shipAt, 0.25f);
         Thrust(Density() * thrust, dt, 0.0f);
         // Only the mouse's aim makes it dodge: the pad's fire does not.
-        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && world->playerCommand.mouseFire) {
+        if (hasShip && ship->IsFacing(Position(), 0.9f) && !ship->charging && ship->GetPlayerCommand().mouseFire) {
             side = 1;
             sideTimer = 0.25f;
         }

@@ -89,7 +89,7 @@ bool DFShip::Update(float dt)
     world->WrapPosition(this, true, true);
     if (bombTimer != 0.0f) bombTimer = std::max(bombTimer - dt, 0.0f);
     thrusting = false;
-    Fly(autopilot ? UpdateAutopilot(dt) : world->playerCommand, dt);
+    Fly(autopilot ? UpdateAutopilot(dt) : playerCommand, dt);
     UpdateSounds();
     UpdateExhaust(dt);
     Particles* glow =

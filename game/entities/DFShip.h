@@ -61,9 +61,13 @@ public:
     ~DFShip() override;
 
     // One tick: wrap, bomb timer, the pilot's command (the autopilot's, or
-    // the player's the world read), sounds, exhaust, the charge glow, the
-    // flame's heading. Never asks to go.
+    // the player's the world handed it), sounds, exhaust, the charge glow,
+    // the flame's heading. Never asks to go.
     bool Update(float dt) override;
+    // The player's command of this tick, which the world hands the player's
+    // ship as its tick begins; the autopilot flies by its own.
+    void SetPlayerCommand(const PlayerCommand& command) { playerCommand = command; }
+    const PlayerCommand& GetPlayerCommand() const { return playerCommand; }
     void WriteSnapshot(MemoryFile& file) override;
     void ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std::vector<EntityLinkFixup>& fixups) override;
 
@@ -151,6 +155,8 @@ private:
     void TurnFlame();
     void Face(const D3DXVECTOR3& direction);
     float Pan() const;
+
+    PlayerCommand playerCommand;
 };
 
 // Each weapon kind's cooldown base, its sound (-1 none) and that sound's

@@ -1,10 +1,9 @@
 // EntityWorld: the world as its entities see it: the state they read and
 // keep (the play scene, the ship, the entity list, the particle templates,
 // the game speed, the play area, the play time and the achievement progress,
-// the bombs, the hostile weight, the player's command) and what they ask of
-// it (shots, enemies, asteroids, pickups and bombs made, forces, shakes,
-// wrapping, look-ups, removal). The world implements it, so that the
-// entities sit below it.
+// the bombs, the hostile weight) and what they ask of it (shots, enemies,
+// asteroids, pickups and bombs made, forces, shakes, wrapping, look-ups,
+// removal). The world implements it, so that the entities sit below it.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 #include <vector>
 
 #include "core/MathTypes.h"
-#include "game/entities/PlayerCommand.h"
 
 class DFAsteroid;
 class DFBullet;
@@ -81,9 +79,6 @@ public:
     AchievementProgress achievementProgress;
     int32_t bombs = 0;
     int32_t hostileWeight = 0;
-    // What the player asks this tick, read from the devices as it begins;
-    // the player's ship flies by it.
-    PlayerCommand playerCommand;
 
 protected:
     EntityWorld() = default;

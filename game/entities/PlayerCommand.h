@@ -2,8 +2,9 @@
 // the player and for the autopilot: where the ship points, the trigger held
 // and newly pressed, a boost and a bomb. The player's is read from the
 // keyboard, mouse and pad once a tick (PlayerInput.h), together with what
-// the player asks of the game around the ship; the autopilot makes its own
-// for the ship it flies.
+// the player asks of the game around the ship, and handed to the world's
+// tick, which hands it to the player's ship; the autopilot makes its own for
+// the ship it flies.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@ struct PlayerCommand {
     bool bomb = false;
 
     // The player's alone, for the game around the ship.
+    InputMode inputMode = kInputMouse;  // the device the player aims with: the one last used
     bool mouseFire = false;  // the trigger held on the mouse (a dodger watches for it)
     bool respawn = false;  // a new ship, asked for by a click or the pad
     bool pause = false;  // Escape or Space

@@ -76,8 +76,28 @@ void ForgetHudControls(UIForm* form)
     hud->populationLabel = nullptr;
     hud->musicLabel = nullptr;
     hud->blinkingLevel = -1;
-    hud->shownScore = -1;
     hud->shownPopulation = -1;
+}
+
+// The weapon progress bar, for the score last announced: the share of the
+// way from the last upgrade threshold to the next that the score has come
+// (none at the top of the ladder), the picture's fill shrinking as it nears
+// the next.
+void DrawUpgradeProgress(const ScreenContext& screens)
+{
+    const HudState* hud = screens.hud;
+    const DFWorld* world = screens.world;
+    if (!hud || !hud->progressPicture || !world || hud->score < 0) return;
+    float f = 0.0f;
+    if (world->upgradeLevel != 13) {
+        // Unsigned differences, as the thresholds are.
+        const uint32_t done = uint32_t(hud->score) - world->lastUpgradeScore;
+        const uint32_t span = world->nextUpgradeScore - world->lastUpgradeScore;
+        f = span ? float(done) / float(span) : 1.0f;
+    }
+    if (f > 1.0f) f = 1.0f;
+    hud->progressPicture->SetFillDirection(1);
+    hud->progressPicture->SetFill(1.0f - f);
 }
 }  // namespace
 
@@ -117,7 +137,6 @@ void InGameShow(UIForm* form)
     if (hud) {
         hud->statusLabel = FindLabel(form, "lbStatus");
         hud->progressPicture = FindPicture(form, "pcWeaponProgress");
-        hud->shownScore = -1;
         hud->shownPopulation = -1;
         hud->musicText[0] = '\0';
         hud->blinkingLevel = -1;
@@ -177,19 +196,6 @@ void InGameHudUpdate(UIForm* form, float dt)
         hud.blinkPhase += 3.0f * dt;
         if (hud.blinkPhase >= kTwoPi) hud.blinkPhase -= kTwoPi;
         blinking->SetAlpha(std::cos(hud.blinkPhase) * 0.375f + 0.625f);
-    }
-    if (hud.progressPicture && world && int64_t(world->score) != hud.shownScore) {
-        hud.shownScore = int64_t(world->score);
-        float f = 0.0f;
-        if (world->upgradeLevel != 13) {
-            // Unsigned differences, as the thresholds are.
-            const uint32_t done = world->score - world->lastUpgradeScore;
-            const uint32_t span = world->nextUpgradeScore - world->lastUpgradeScore;
-            f = span ? float(done) / float(span) : 1.0f;
-        }
-        if (f > 1.0f) f = 1.0f;
-        hud.progressPicture->SetFillDirection(1);
-        hud.progressPicture->SetFill(1.0f - f);
     }
     // Labels change only when their text does: a steady frame allocates nothing.
     if (hud.populationLabel && world && world->hostileWeight != hud.shownPopulation) {
@@ -290,7 +296,6 @@ void RefreshUpgradeDisplay(UIForm* form)
     const ScreenContext& screens = Screens(form);
     const DFWorld* world = screens.world;
     if (!form || !world || !screens.hud) return;
-    HudState& hud = *screens.hud;
     const int level = world->upgradeLevel;
     UpdateUpgradeDisplay(form, level);
     for (int step = 0; step <= 12; ++step) {
@@ -299,7 +304,7 @@ void RefreshUpgradeDisplay(UIForm* form)
             picture->SetAlpha(1.0f);
         }
     }
-    hud.shownScore = -1;  // the progress bar is drawn anew
+    DrawUpgradeProgress(screens);
 }
 
 void UpdateUpgradeDisplay(UIForm* form, int level)
@@ -410,6 +415,12 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
     case kEventStatusCleared: ClearStatusMessages(Screens(inGame)); return true;
     case kEventStatus: ShowStatusMessage(Screens(inGame), event.value, event.seconds); return true;
     case kEventScore:
+        if (HudState* hud = Screens(inGame).hud) {
+            // The world's score is unsigned; the event carries its bits.
+            hud->score = int64_t(uint32_t(event.value));
+            DrawUpgradeProgress(Screens(inGame));
+        }
+        [[fallthrough]];
     case kEventHiScore: {
         UILabel* label = FindLabel(inGame, event.kind == kEventScore ? "lbScore" : "lbHiScore");
         if (label) label->SetInteger(event.value);

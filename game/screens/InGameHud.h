@@ -26,7 +26,7 @@ struct HudState {
     int blinkingLevel = -1;  // whose upgrade picture blinks; -1 none
     float blinkPhase = 0.0f;
     UIPicture* progressPicture = nullptr;  // "pcWeaponProgress", found when uiInGame shows
-    int64_t shownScore = -1;  // the score the progress bar shows; -1 redraws it
+    int64_t score = -1;  // the score last announced, which the progress bar shows; -1 none yet
     UILabel* populationLabel = nullptr;  // found at binding
     UILabel* musicLabel = nullptr;  // found at binding
     int shownTrack = -1;  // the track the music label last announced
@@ -40,7 +40,7 @@ void BindDlgPause(UIForm* form);
 // uiInGame's handlers. Showing it starts play on the display (the mode's
 // controls, the counts, the music of play); hiding it returns the menu
 // music. The per-frame update runs the status queue, the blinking upgrade
-// picture, the progress bar, the population and the music title.
+// picture, the population and the music title.
 void InGameShow(UIForm* form);
 void InGameHide(UIForm* form);
 void InGameHudUpdate(UIForm* form, float dt);
@@ -54,7 +54,8 @@ void PauseExit(UIForm* form, UIBaseControl* control);
 
 // The lives, bombs and upgrade parts of uiInGame drawn from the world: the
 // world calls them when its display flags are set, a bomb launch for the
-// bombs.
+// bombs. The refresh draws the weapon progress bar anew for the score last
+// announced.
 void UpdateLivesDisplay(UIForm* form);
 void UpdateBombsDisplay(UIForm* form);
 void RefreshUpgradeDisplay(UIForm* form);
@@ -65,8 +66,9 @@ void UpdateUpgradeDisplay(UIForm* form, int level);
 int GetBlinkingUpgradeLevel(const ScreenContext& screens);
 
 // The world's listener: shows what the world announces on uiInGame, the
-// tips form and the post-game screens. False for a score, multiplier or tip
-// the forms have no control for.
+// tips form and the post-game screens; a score also moves the weapon
+// progress bar. False for a score, multiplier or tip the forms have no
+// control for.
 bool ShowWorldEvent(DFWorld& world, const WorldEvent& event);
 
 // Queues status message index (a StatusMessage) for that many seconds; when the queue was

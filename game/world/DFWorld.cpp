@@ -1,14 +1,8 @@
 #include "game/world/DFWorld.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <optional>
 #include <string>
 
-#include "core/GamePad.h"
-#include "core/Math.h"
-#include "core/Mouse.h"
-#include "core/Random.h"
 #include "effects/Particles.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
@@ -22,10 +16,6 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
-#include "ui/UIForm.h"
-#include "ui/UIImports.h"
-#include "ui/UILabel.h"
 
 namespace {
 // Far outside any play area: templates are never drawn or touched.

@@ -99,10 +99,13 @@ public:
     DFLevel* GetLevel() const { return level.get(); }
     bool IsGameInProgress() const;
 
-    // One tick (the unscaled step): shots, play scene, entities and the
+    // One tick (the unscaled step) on the player's command of this tick
+    // (PlayerInput.h), whose device the world keeps as its input mode and
+    // which the player's ship flies by: shots, play scene, entities and the
     // world's clocks unless paused, attract spawning, the level, the display,
-    // shake, respawn, pause and bomb keys, the speed ramp and the cover.
-    void Update(float dt);
+    // shake, and the command's respawn, pause and bomb, the speed ramp and
+    // the cover.
+    void Update(float dt, const PlayerCommand& command);
     // The play scene, its wrap duplicates, the health bars and the cover.
     void Render();
     // Makes the device buffers of the templates, whose clones play draws,
@@ -312,9 +315,6 @@ public:
 private:
     void LoadTemplates();
     void MeasurePlayArea();
-    // The device the ship aims with follows the one last used; the player's
-    // command of the tick is read.
-    void ReadInput();
     // The steps of a tick, in their order.
     void UpdatePlay(float dt);
     void UpdateScoreThresholds();
@@ -323,9 +323,9 @@ private:
     void UpdateAttract(float dt);
     void UpdateLevel(float dt);
     void UpdateDisplay();
-    void UpdateRespawnClick(float dt);
-    void UpdatePauseKeys();
-    void UpdateBombKey();
+    void UpdateRespawnClick(float dt, const PlayerCommand& command);
+    void UpdatePauseKeys(const PlayerCommand& command);
+    void UpdateBombKey(const PlayerCommand& command);
     void UpdateCover(float dt);
     // A clone of template index, unplaced or placed; null without the template.
     MeshKV* CloneTemplate(int index);

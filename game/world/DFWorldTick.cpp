@@ -1,21 +1,18 @@
-// The world's tick and drawing: DFWorld::Update runs every entity, the play
-// scene and the world's clocks, attract mode, the level, the head-up
-// display, the respawn, pause and bomb keys, the game-speed ramp and the
-// screen cover, in that fixed order; DFWorld::Render draws the play scene
-// over the host's with the wrap duplicates, the health bars and the cover.
+// The world's tick and drawing: DFWorld::Update, on the player's command it
+// is handed, runs every entity, the play scene and the world's clocks,
+// attract mode, the level, the head-up display, the respawn, pause and bomb
+// the command asks for, the game-speed ramp and the screen cover, in that
+// fixed order; DFWorld::Render draws the play scene over the host's with the
+// wrap duplicates, the health bars and the cover.
 //
 // Time: entity updates, the level and the display take the unscaled step;
 // the play scene and the world's own clocks (flattening, invulnerability,
 // the level-end pull) take the step times the game speed.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "core/Math.h"
 #include "core/Random.h"
 #include "effects/Particles.h"
-#include "game/entities/DFAsteroid.h"
 #include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
@@ -28,14 +25,10 @@
 #include "game/world/PlayerInput.h"
 #include "physics/PhysicsWorld.h"
 #include "render/Render2D.h"
-#include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
-#include "scene/SceneHost.h"
 #include "ui/UIForm.h"
 #include "ui/UIImports.h"
-#include "ui/UILabel.h"
-#include "ui/UIPicture.h"
 
 namespace {
 // One pass over a list: every entry updates, those that ask to go retire
@@ -63,12 +56,14 @@ D3DXVECTOR3 ShipPosition(const DFShip* ship)
 }
 }  // namespace
 
-void DFWorld::Update(float dt)
+void DFWorld::Update(float dt, const PlayerCommand& command)
 {
     ++updates;
     lastStep = dt;
     events.clear();
-    ReadInput();
+    inputMode = command.inputMode;
+    // The player's ship flies by the command in this tick's entity pass.
+    if (ship) ship->SetPlayerCommand(command);
     if (!paused) UpdatePlay(dt);
     if (attractMode) UpdateAttract(dt);
     if (!attractMode && level && ship && level->running && !paused) UpdateLevel(dt);
@@ -77,26 +72,15 @@ void DFWorld::Update(float dt)
     // The upgrade burst follows the ship while it plays.
     Particles* upgrade = particleTemplates.empty() ? nullptr : particleTemplates[kParticleUpgrade];
     if (ship && upgrade && upgrade->GetLiveCount() > 0) upgrade->SetPosition(ShipPosition(ship));
-    UpdateRespawnClick(dt);
-    UpdatePauseKeys();
-    UpdateBombKey();
+    UpdateRespawnClick(dt, command);
+    UpdatePauseKeys(command);
+    UpdateBombKey(command);
     // A lowered game speed climbs back to 1 at 0.4 per second.
     if (timeScaleRamp && timeScale < 1.0f) {
         timeScale = std::min(timeScale + dt * 0.4f, 1.0f);
         if (g_PhysicsWorld) g_PhysicsWorld->SetTimeScale(timeScale);
     }
     UpdateCover(dt);
-}
-
-void DFWorld::ReadInput()
-{
-    inputMode = FollowInputDevice(inputMode);
-    // The current camera's view of the play plane: the host's scene's
-    // camera, else the play scene's own.
-    Scene* hostScene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
-    const CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr;
-    if (!camera && scene) camera = scene->GetCamera();
-    playerCommand = ReadPlayerCommand(inputMode, camera);
 }
 
 void DFWorld::UpdatePlay(float dt)
@@ -246,21 +230,21 @@ void DFWorld::UpdateDisplay()
     }
 }
 
-void DFWorld::UpdateRespawnClick(float dt)
+void DFWorld::UpdateRespawnClick(float dt, const PlayerCommand& command)
 {
     if (ship || lives == 0 || paused) return;
     if (respawnCooldown != 0.0f) respawnCooldown = std::max(respawnCooldown - dt, 0.0f);
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
-    if (!playerCommand.respawn || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
+    if (!command.respawn || respawnCooldown != 0.0f || !inGame || !inGame->IsVisible()) return;
     TakeRespawnClick();
     SpawnShip(false, false);
     spawnBlastArmed = true;
     respawnCooldown = 1.0f;
 }
 
-void DFWorld::UpdatePauseKeys()
+void DFWorld::UpdatePauseKeys(const PlayerCommand& command)
 {
-    if (!playerCommand.pause) return;
+    if (!command.pause) return;
     if (!ship && lives == 0) return;
     const UIForm* inGame = game ? game->GetForm(kFormInGame) : nullptr;
     UIForm* pause = game ? game->GetForm(kFormDlgPause) : nullptr;
@@ -273,12 +257,12 @@ void DFWorld::UpdatePauseKeys()
     TakePauseKeys();
 }
 
-void DFWorld::UpdateBombKey()
+void DFWorld::UpdateBombKey(const PlayerCommand& command)
 {
     if (!ship || ship->bombTimer != 0.0f || paused) return;
     // Enter is used up only where a bomb could drop.
     TakeBombKey();
-    if (!playerCommand.bomb) return;
+    if (!command.bomb) return;
     if (bombs != 0) {
         ship->bombTimer = 1.0f;
         FireBomb(ShipPosition(ship), 2, true, true);

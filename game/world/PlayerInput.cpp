@@ -8,7 +8,10 @@
 #include "core/Keyboard.h"
 #include "core/Math.h"
 #include "core/Mouse.h"
+#include "game/world/DFWorld.h"
 #include "scene/CameraKV.h"
+#include "scene/Scene.h"
+#include "scene/SceneHost.h"
 
 namespace {
 // The pad's buttons in play: fire, boost (and the right trigger), bomb.
@@ -26,22 +29,23 @@ bool PadConnected() { return g_GamePad && g_GamePad->IsConnected(); }
 bool PadDown(int button) { return PadConnected() && g_GamePad->IsDown(button); }
 bool MouseDown(int button) { return g_Mouse && g_Mouse->IsDown(button); }
 bool MouseNewPress(int button) { return g_Mouse && g_Mouse->IsNewPress(button); }
-}  // namespace
 
-int FollowInputDevice(int inputMode)
+InputMode FollowInputDevice(int inputMode)
 {
     if (g_Mouse &&
         (std::abs(g_Mouse->GetDeltaX()) >= kMouseTakeOver || std::abs(g_Mouse->GetDeltaY()) >= kMouseTakeOver))
         return kInputMouse;
     if (inputMode == kInputMouse && (PadDown(kPadFire) || PadDown(kPadBoost) || PadDown(kPadBomb))) return kInputPad;
-    return inputMode;
+    return InputMode(inputMode);
 }
+}  // namespace
 
 PlayerCommand ReadPlayerCommand(int inputMode, const CameraKV* camera)
 {
     PlayerCommand c;
+    c.inputMode = FollowInputDevice(inputMode);
     c.aim = AimKind::kHold;
-    if (inputMode == kInputPad) {
+    if (c.inputMode == kInputPad) {
         const D3DXVECTOR2 stick = g_GamePad ? g_GamePad->GetLeftStick(true, false) : D3DXVECTOR2{0.0f, 0.0f};
         const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);
         // A stick at rest keeps the aim.
@@ -67,6 +71,14 @@ PlayerCommand ReadPlayerCommand(int inputMode, const CameraKV* camera)
     c.respawn = MouseNewPress(kMouseFire) || PadDown(kPadFire);
     c.pause = g_Keyboard && (g_Keyboard->IsKeyDown(KEY_ESCAPE) || g_Keyboard->IsKeyDown(KEY_SPACE));
     return c;
+}
+
+PlayerCommand ReadPlayerCommand(const DFWorld& world)
+{
+    Scene* hostScene = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
+    const CameraKV* camera = hostScene ? hostScene->GetCamera() : nullptr;
+    if (!camera && world.scene) camera = world.scene->GetCamera();
+    return ReadPlayerCommand(world.inputMode, camera);
 }
 
 void TakeRespawnClick()

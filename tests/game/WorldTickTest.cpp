@@ -409,6 +409,55 @@ TEST_F(WorldTickTest, EnterTheMiddleButtonOrPadButtonSevenDropsABombOrSaysThereI
     EXPECT_TRUE(g_Keyboard->IsKeyDown(KEY_ENTER, true));
 }
 
+// The devices reach play only through the command the game mode reads
+// from them and hands the world's update.
+TEST_F(WorldTickTest, TheTickActsOnTheCommandItIsHandedNotOnTheDevices)
+{
+    WriteBodies();
+    DFShip* ship = StartPlay();
+    DFWorld& world = World();
+    Step();
+    const int bombs = world.bombs;
+    ASSERT_GT(bombs, 0);
+    const D3DXVECTOR3 aim = ship->aimDir;
+    // Escape, Enter and the trigger held, the mouse moved: an idle command
+    // does none of what they would.
+    InputFrame held = Key(KEY_ESCAPE);
+    held.keys[KEY_ENTER] = 0x80;
+    held.mouse.buttons[0] = 0x80;
+    held.mouse.dx = 20;
+    input.frame = held;
+    PollInputDevices(true);
+    PlayerCommand idle;
+    idle.inputMode = kInputPad;
+    const size_t shots = world.playerBullets.size();
+    world.Update(kTick, idle);
+    EXPECT_FALSE(world.paused);
+    EXPECT_EQ(world.bombs, bombs);
+    EXPECT_EQ(world.playerBullets.size(), shots);
+    EXPECT_EQ(world.inputMode, kInputPad);
+    EXPECT_EQ(ship->aimDir, aim);
+
+    // With the devices idle, the command alone aims, bombs and pauses.
+    input.frame = InputFrame();
+    PollInputDevices(true);
+    PlayerCommand asks;
+    asks.inputMode = kInputPad;
+    asks.aim = AimKind::kDirection;
+    asks.aimAt = {-1, 0, 0};
+    asks.bomb = true;
+    world.Update(kTick, asks);
+    EXPECT_LT(VectorLength(ship->aimDir - D3DXVECTOR3{-1, 0, 0}), 1e-4f);
+    EXPECT_EQ(world.bombs, bombs - 1);
+    EXPECT_FALSE(world.paused);
+    asks = PlayerCommand();
+    asks.pause = true;
+    world.Update(kTick, asks);
+    EXPECT_TRUE(world.paused);
+    EXPECT_TRUE(Form(kFormDlgPause)->IsVisible());
+    EXPECT_EQ(world.inputMode, kInputMouse);
+}
+
 TEST_F(WorldTickTest, TheCoverDimsBehindMenusAndAfterGameOverAndClearsInPlay)
 {
     StartWorld();

@@ -278,7 +278,7 @@ TEST_F(EnemyTest, TheGunshipLeadsOffItsOwnDriftAndTheDodgerDashesOnlyFromTheMous
         dodger->stateTimer = 10.0f;
         input.frame = row.frame;
         PollInputDevices(true);
-        World().playerCommand = ReadPlayerCommand(World().inputMode, nullptr);
+        ship->SetPlayerCommand(ReadPlayerCommand(World().inputMode, nullptr));
         dodger->Update(kTick);
         EXPECT_EQ(dodger->side, row.side);
         World().RemoveEntity(dodger);

@@ -184,21 +184,31 @@ TEST_F(ScreensTest, TheUpgradeLadderBlinksAtItsLevelAndTheBarEmptiesTowardTheNex
             EXPECT_NEAR(high, 1.0f, 0.01f);
         }
     }
-    // At the top the bar is full; between thresholds it is 1 - f.
+    // The bar shows the score the world announces: full at the top of the
+    // ladder, 1 - f between two thresholds.
     auto* bar = Control<UIPicture>(kFormInGame, "pcWeaponProgress");
-    World().score = 99999;
-    Frames(1);
+    World().Announce(kEventScore, 99999);
     EXPECT_EQ(bar->GetFill().x, 1.0f);
     World().upgradeLevel = 4;
     World().lastUpgradeScore = 1000;
     World().nextUpgradeScore = 2000;
-    World().score = 1250;
-    Frames(1);
+    World().Announce(kEventScore, 1250);
     EXPECT_FLOAT_EQ(bar->GetFill().x, 0.75f);
     EXPECT_EQ(bar->GetFillDirection(), 1);
-    World().score = 5000;
-    Frames(1);
+    // The ladder drawn anew keeps the bar at the score announced, as does
+    // the display shown again.
+    RefreshUpgradeDisplay(hud);
+    EXPECT_FLOAT_EQ(bar->GetFill().x, 0.75f);
+    hud->Show(false, false, false);
+    hud->Show(true, false, false);
+    EXPECT_FLOAT_EQ(bar->GetFill().x, 0.75f);
+    World().Announce(kEventScore, 5000);
     EXPECT_EQ(bar->GetFill().x, 0.0f);
+    // A score the world's own tick announces.
+    World().score = 1500;
+    World().scoreDirty = true;
+    Tick();
+    EXPECT_FLOAT_EQ(bar->GetFill().x, 0.5f);
     World().hostileWeight = 17;
     Frames(1);
     EXPECT_EQ(Control<UILabel>(kFormInGame, "lbPopulation")->GetText(), "17");
