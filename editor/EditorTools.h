@@ -175,6 +175,11 @@ public:
     const std::vector<RenderObject*>& GetPickCandidates() const { return selectTool.GetPickCandidates(); }
     // Whether the tools may pick and drag.
     bool IsPickingEnabled() const { return pickingEnabled; }
+    // The window title names the selection: its one object's label, the
+    // number of objects, or the editor's name when it is empty. It is set
+    // again whenever the selection differs from the one it last named, so
+    // that no command, silent or not, leaves it stale; UpdateRefresh checks.
+    void RefreshTitle();
 
     // --- Gizmos ---
     GizmoSet& Gizmos() { return gizmos; }
@@ -305,6 +310,9 @@ public:
     void RemoveFromGroups(const RenderObject* object);
     // The side panel, right of the 3-D view.
     IntRect GetPanelRect() const;
+    // The tool and file panels placed from the window's right edge: when the
+    // editor is made and whenever the window's size changes.
+    void LayOutPanels();
     void SelectAll();
     void SelectInverse();
     void SelectClones();
@@ -386,6 +394,8 @@ private:
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);
     void LoadEditorForms();
+    // The current tool's button of the tool panel shows pressed, the others not.
+    void ShowToolOnPanel();
     void DrawSelectionBoxes();
     void DrawSelectionBox(RenderObject* object);
     // An icon texture made on first use.
@@ -404,6 +414,9 @@ private:
     EditorSelection selection;
     bool paramBoxesDirty = false;
     bool pickingEnabled = true;
+    // The selection the window title last named (-1: none yet).
+    const RenderObject* titledFirst = nullptr;
+    int titledCount = -1;
 
     // The tools, each with its drag state.
     SelectTool selectTool;

@@ -2,11 +2,9 @@
 // Alt clicks, the double click for a hierarchy, the rubber band, Ctrl+A and
 // Delete; and the orbit target the selection sets.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/Keyboard.h"
 #include "core/Math.h"
-#include "core/Messages.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
 #include "editor/commands/UndoStack.h"
@@ -206,12 +204,6 @@ void SelectTool::AfterSelectionChange(EditorTools& editor, int countAtEntry)
     const int count = int(selection.size());
     if (!selection.empty() && (selection.front() != primarySelected || count != countAtEntry)) {
         singleSelection = count == 1 ? selection.front() : nullptr;
-        if (singleSelection) singleSelection->UpdateEditorLabel();
-        if (count > 1) {
-            char title[64];
-            std::snprintf(title, sizeof title, "%d objects selected", count);
-            SetMainWindowTitle(title);
-        }
         primarySelected = selection.front();
         editor.UpdateOrbitTarget();
         editor.MarkParamBoxesDirty();
@@ -219,7 +211,7 @@ void SelectTool::AfterSelectionChange(EditorTools& editor, int countAtEntry)
         primarySelected = nullptr;
         editor.MarkParamBoxesDirty();
     }
-    if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorWindowTitle);
+    editor.RefreshTitle();
     rubberBandReleased = false;
 }
 
