@@ -7,6 +7,7 @@
 #include "core/Math.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
+#include "editor/base/RefreshWorld.h"
 #include "editor/commands/UndoStack.h"
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
@@ -109,7 +110,7 @@ void SelectTool::ClickPick(EditorTools& editor, bool ctrl, bool alt)
         const D3DXVECTOR3 direction = g_Mouse->GetPickRayDirection(*pick);
         // In scene order, not by distance: repeated clicks walk through them.
         ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
-            EditorTools::RefreshWorld(object);
+            RefreshWorld(object);
             if (object->Intersect(origin, direction, true, nullptr)) {
                 pickCandidates.push_back(object);
                 selection.MarkPivotDirty();
@@ -167,7 +168,7 @@ void SelectTool::RubberBandPick(EditorTools& editor, bool ctrl, bool alt)
         const D3DXMATRIX projection = camera->GetProjection();
         const IntSize layout = editor.GetHost().GetLayoutSize();
         ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
-            EditorTools::RefreshWorld(object);
+            RefreshWorld(object);
             Box8 corners;
             object->GetBoxCorners(corners, true);
             D3DXVECTOR2 screen[8];
