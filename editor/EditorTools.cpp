@@ -422,14 +422,6 @@ void EditorTools::DrawMenus()
             labelFont->DrawText(float(view.left + 6), y, text);
         }
     }
-    if (fileMenu && fileMenu->IsVisible() && g_Render2D) {
-        // The bar's black titles stand on a pale strip across the window
-        // above the 3-D view, whatever the scene's colours.
-        const IntRect view = host.GetViewportRect();
-        const int width = host.GetLayoutSize().width;
-        g_Render2D->DrawSolidRect({0, 0, width, view.top - 1}, kMenuBarFace, 1.0f);
-        g_Render2D->DrawSolidRect({0, view.top - 2, width, view.top - 1}, kMenuBarRim, 1.0f);
-    }
     if (fileMenu) fileMenu->Render();
     if (quadMenuOwned && quadMenu == quadMenuOwned.get() && quadMenuOwned->IsOpen()) quadMenuOwned->Render();
     if (quadMenuOwned) quadMenuOwned->RenderPopup();
@@ -437,8 +429,17 @@ void EditorTools::DrawMenus()
 
 void EditorTools::DrawAfterUI()
 {
-    if (statusTime <= 0.0f || statusText.empty() || !labelFont || !g_Render2D) return;
+    if (!g_Render2D) return;
     const IntRect view = host.GetViewportRect();
+    if (fileMenu && fileMenu->IsVisible()) {
+        // The bar's black titles stand on a pale strip across the window
+        // above the 3-D view, whatever the scene's colours. It goes first:
+        // the recorder's mark stands on it, the titles and menus over both.
+        const int width = host.GetLayoutSize().width;
+        g_Render2D->DrawSolidRect({0, 0, width, view.top - 1}, kMenuBarFace, 1.0f);
+        g_Render2D->DrawSolidRect({0, view.top - 2, width, view.top - 1}, kMenuBarRim, 1.0f);
+    }
+    if (statusTime <= 0.0f || statusText.empty() || !labelFont) return;
     const int height = labelFont->GetHeight() + 4;
     const IntRect bar{view.left, view.bottom - height, view.right, view.bottom};
     g_Render2D->DrawSolidRect(bar, D3DXVECTOR3(0.1f, 0.1f, 0.12f), 0.75f);

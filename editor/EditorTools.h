@@ -83,7 +83,8 @@ public:
     void DrawAxisLegend();
     // After the scene while no test runs: the selection boxes and the rubber band.
     void DrawOverlays();
-    // After the forms while no test runs: the status line.
+    // After the forms while no test runs: the menu bar's strip and the status
+    // line, below the recorder's mark and the menus.
     void DrawAfterUI();
     // The host's scene is about to be replaced. The history is cleared when
     // the old scene goes (deleted) or when the editor itself replaces it (no

@@ -1,7 +1,7 @@
 // The editor's forms and marks as the offscreen device draws them: the tool
 // panel shows the current tool pressed however it was chosen, the hotkeys
 // list draws its scroll bar and scrolls down to the last key, and the camera
-// recorder's mark is lit only while it records.
+// recorder's mark is lit only while it records, over the menu bar's strip.
 #include <filesystem>
 #include <string>
 
@@ -18,12 +18,15 @@ namespace {
 
 class PanelDraw : public DrawnMenuTest {
 public:
-    // The shown forms, then the editor's own drawing, over a dark scene.
-    void DrawAll(bool withRecorder = false)
+    // Over a dark scene, as the host draws after it: the shown forms, the
+    // bar's strip and the status line, the recorder's mark, the menus.
+    void DrawAll()
     {
         drawing->Clear(D3DCOLOR_XRGB(8, 10, 16));
         g_UIFormManager->DrawAll();
-        if (withRecorder && recorder) recorder->Draw();
+        editor->DrawAfterUI();
+        if (recorder) recorder->Draw();
+        editor->DrawMenus();
         g_Render2D->FlushQuads();
         ASSERT_TRUE(drawing->Read());
     }
@@ -125,24 +128,32 @@ TEST_F(PanelDraw, TheRecordingMarkIsLitOnlyWhileTheRecorderRecords)
         PollInputDevices(true);
         recorder->Update(0.1f);
     };
+    // The red light at the mark's centre, and its dark rim where it stands
+    // on the menu bar's strip.
     const auto markLit = [&] {
         const Rgb p = drawing->Pixel(int(CameraRecorder::kIconX) + 16, int(CameraRecorder::kIconY) + 16);
         return p.r > 150 && p.g < 100;
+    };
+    const auto rimOnStrip = [&] {
+        const Rgb p = drawing->Pixel(int(CameraRecorder::kIconX) + 16, int(CameraRecorder::kIconY) + 4);
+        return p.r + p.g + p.b < 150;
     };
     // Space starts the recording; its first frame lights the blink.
     frame(true);
     frame(false);
     ASSERT_EQ(recorder->GetRecorder()->GetState(), CameraRecorder::kRecording);
     ASSERT_TRUE(recorder->GetRecorder()->IsBlinkOn());
-    DrawAll(true);
+    DrawAll();
     EXPECT_TRUE(markLit());
+    EXPECT_TRUE(rimOnStrip());
     // Stopped with the blink on: the blink keeps its value, the mark goes.
     frame(true);
     frame(false);
     ASSERT_EQ(recorder->GetRecorder()->GetState(), CameraRecorder::kIdle);
     ASSERT_TRUE(recorder->GetRecorder()->IsBlinkOn());
-    DrawAll(true);
+    DrawAll();
     EXPECT_FALSE(markLit());
+    EXPECT_FALSE(rimOnStrip());
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ public:
     void DrawMenus(D3DCOLOR backdrop = D3DCOLOR_XRGB(96, 96, 96))
     {
         drawing->Clear(backdrop);
+        // As the host draws after the forms: the bar's strip, then the menus.
+        editor->DrawAfterUI();
         editor->DrawMenus();
         if (g_Render2D) g_Render2D->FlushQuads();
         ASSERT_TRUE(drawing->Read());
