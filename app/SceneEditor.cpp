@@ -132,6 +132,11 @@ void SceneEditor::Update(float dt, bool tick)
     if (editor) editor->UpdateIdle(dt);
 }
 
+void SceneEditor::TakeKeysBeforeForms()
+{
+    if (editor && !test && cinematics) cinematics->TakeKeys();
+}
+
 void SceneEditor::UpdateTest(float dt)
 {
     // In game mode Escape never leaves the test.
@@ -445,7 +450,10 @@ void SceneEditor::OnWindowResized(bool layoutChanged)
     const AppWindow& app = g_AppWindow;
     if (currentScene) currentScene->ApplyEnvironmentIfActive();
     if (test) test->OnResize();
-    if (editor) editor->CloseMenus();
+    if (editor) {
+        editor->CloseMenus();
+        editor->LayOutPanels();
+    }
     panelPosition.x = float(app.GetLayoutWidth() - 202);
     if (layoutChanged && g_UIFormManager) {
         for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {

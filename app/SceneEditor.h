@@ -33,6 +33,9 @@ public:
     // tick: whether this pass is a tick of the frame timer, on which alone
     // the physics world steps (a forced redraw updates without one).
     void Update(float dt, bool tick = true);
+    // Before the forms' update: the keys the editor's camera recorder owns
+    // while it flies the camera, which no focused control may also take.
+    void TakeKeysBeforeForms();
     void Render();
     void RenderAfterUI();
 

@@ -151,6 +151,7 @@ bool HandleSystemKeys()
 
 void UpdateEngine(float dt, bool tick)
 {
+    if (g_SceneEditor) g_SceneEditor->TakeKeysBeforeForms();
     g_UIFormManager->Update(dt);
     if (g_TextureEffectsManager && g_CurrentCamera) {
         g_TextureEffectsManager->SetCameraPosition(g_CurrentCamera->GetPosition());

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/FilePath.h"
-#include "editor/EditorTools.h"
+#include "editor/EditorSelection.h"
+#include "editor/base/EditorPanelHost.h"
+#include "editor/base/EditorShellHooks.h"
 #include "effects/Particles.h"
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
@@ -50,33 +52,32 @@ constexpr float kOpenDistance = 5.0f;
 // The panel's buttons and what they do.
 struct PanelButton {
     const char* name;
-    bool (*run)(EditorFiles& files, EditorTools& editor);
+    bool (*run)(EditorFiles& files, EditorPanelHost& editor);
 };
 constexpr PanelButton kPanelButtons[] = {
-    {"bnOpenScene", [](EditorFiles& f, EditorTools&) { return f.OpenScene(); }},
-    {"bnSaveScene", [](EditorFiles&, EditorTools& e) { return e.SaveSceneAndModified(); }},
-    {"bnSaveAsScene", [](EditorFiles& f, EditorTools&) { return f.SaveSceneAs(); }},
-    {"bnOpenMesh", [](EditorFiles& f, EditorTools&) { return f.OpenMesh(); }},
-    {"bnSaveMesh", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeMesh, false); }},
-    {"bnSaveAsMesh", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeMesh, true); }},
-    {"bnOpenSystem", [](EditorFiles& f, EditorTools&) { return f.OpenParticles(); }},
-    {"bnSaveSystem", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeParticles, false); }},
-    {"bnSaveAsSystem", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeParticles, true); }},
-    {"bnOpenSpline", [](EditorFiles& f, EditorTools&) { return f.OpenSpline(); }},
-    {"bnSaveSpline", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeSpline, false); }},
-    {"bnSaveAsSpline", [](EditorFiles& f, EditorTools&) { return f.SaveSelected(kTypeSpline, true); }},
+    {"bnOpenScene", [](EditorFiles& f, EditorPanelHost&) { return f.OpenScene(); }},
+    {"bnSaveScene", [](EditorFiles&, EditorPanelHost& e) { return e.SaveSceneAndModified(); }},
+    {"bnSaveAsScene", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSceneAs(); }},
+    {"bnOpenMesh", [](EditorFiles& f, EditorPanelHost&) { return f.OpenMesh(); }},
+    {"bnSaveMesh", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeMesh, false); }},
+    {"bnSaveAsMesh", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeMesh, true); }},
+    {"bnOpenSystem", [](EditorFiles& f, EditorPanelHost&) { return f.OpenParticles(); }},
+    {"bnSaveSystem", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeParticles, false); }},
+    {"bnSaveAsSystem", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeParticles, true); }},
+    {"bnOpenSpline", [](EditorFiles& f, EditorPanelHost&) { return f.OpenSpline(); }},
+    {"bnSaveSpline", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeSpline, false); }},
+    {"bnSaveAsSpline", [](EditorFiles& f, EditorPanelHost&) { return f.SaveSelected(kTypeSpline, true); }},
 };
 
-void OnPanelButton(UIForm*, UIBaseControl* control)
+// The panel's user data is the file panel that bound it.
+void OnPanelButton(UIForm* form, UIBaseControl* control)
 {
-    EditorTools* editor = g_EditorTools;
-    if (!editor || !editor->GetFiles() || !control) return;
-    for (const PanelButton& button : kPanelButtons)
-        if (control->GetName() == button.name) button.run(*editor->GetFiles(), *editor);
+    auto* files = form ? static_cast<EditorFiles*>(form->GetUserData()) : nullptr;
+    if (files && control) files->Press(control->GetName().CStr());
 }
 
 // "opened mesh: name" with the name cut to fit the status line.
-void Report(EditorTools& editor, const char* what, const char* noun, const char* name)
+void Report(EditorPanelHost& editor, const char* what, const char* noun, const char* name)
 {
     char text[260];
     std::snprintf(text, sizeof text, "%s %s: %.200s", what, noun, name && *name ? name : "(unnamed)");
@@ -85,12 +86,19 @@ void Report(EditorTools& editor, const char* what, const char* noun, const char*
 
 }  // namespace
 
-EditorFiles::EditorFiles(EditorTools& editor_) : editor(editor_) {}
+EditorFiles::EditorFiles(EditorPanelHost& editor_) : editor(editor_) {}
 
 void EditorFiles::Bind(UIForm* panel)
 {
     if (!panel) return;
+    panel->SetUserData(this);
     for (const PanelButton& button : kPanelButtons) panel->SetControlCallback(button.name, OnPanelButton, kUIAction);
+}
+
+void EditorFiles::Press(const char* button)
+{
+    for (const PanelButton& b : kPanelButtons)
+        if (std::strcmp(b.name, button) == 0) b.run(*this, editor);
 }
 
 bool EditorFiles::Ask(const Kind& kind, bool save, std::string& path, const char* suggested)
@@ -160,7 +168,7 @@ bool EditorFiles::OpenObject(const Kind& kind)
     }
     D3DXVECTOR3 position;
     D3DXQUATERNION orientation;
-    EditorTools::AheadOfCamera(std::max(kOpenDistance, 2.0f * object->GetBoundingRadius()), position, orientation);
+    EditorPanelHost::AheadOfCamera(std::max(kOpenDistance, 2.0f * object->GetBoundingRadius()), position, orientation);
     object->SetPosition(position);
     char status[260];
     std::snprintf(status, sizeof status, "opened %s: %.200s", kind.noun, object->GetName());

@@ -12,17 +12,21 @@
 
 #include <string>
 
-class EditorTools;
+class EditorPanelHost;
 class UIForm;
 
 class EditorFiles {
 public:
-    explicit EditorFiles(EditorTools& editor_);
+    // The editor that makes the panel hands it what the buttons use of it.
+    explicit EditorFiles(EditorPanelHost& editor_);
     EditorFiles(const EditorFiles&) = delete;
     EditorFiles& operator=(const EditorFiles&) = delete;
 
-    // Gives the panel's buttons their actions.
+    // Gives the panel's buttons their actions; the panel's user data
+    // becomes this file panel, which its buttons' callbacks find there.
     void Bind(UIForm* panel);
+    // What the named button of the panel does.
+    void Press(const char* button);
 
     // Each asks for the file first; false when nothing was opened.
     bool OpenScene();
@@ -44,5 +48,5 @@ private:
     bool OpenObject(const Kind& kind);
     bool Ask(const Kind& kind, bool save, std::string& path, const char* suggested);
 
-    EditorTools& editor;
+    EditorPanelHost& editor;
 };

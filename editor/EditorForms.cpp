@@ -4,7 +4,10 @@
 #include <cstdio>
 
 #include "core/Keyboard.h"
-#include "editor/EditorTools.h"
+#include "editor/EditorSelection.h"
+#include "editor/base/EditorMedia.h"
+#include "editor/base/EditorPanelHost.h"
+#include "editor/base/EditorShellHooks.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "editor/base/EditorHost.h"
@@ -31,7 +34,8 @@ constexpr size_t kListedNameLength = 26;
 // Each level of the hierarchy indents a row by this many spaces.
 constexpr int kIndentPerLevel = 3;
 
-EditorForms* Forms() { return g_EditorTools ? g_EditorTools->GetForms() : nullptr; }
+// The forms' user data is the EditorForms that bound them.
+EditorForms* Forms(UIForm* form) { return form ? static_cast<EditorForms*>(form->GetUserData()) : nullptr; }
 
 UIListBox* ListOf(UIForm* form, const char* name)
 {
@@ -79,7 +83,7 @@ void OnClose(UIForm* form, UIBaseControl*)
 
 }  // namespace
 
-EditorForms::EditorForms(EditorTools& editor_) : editor(editor_) {}
+EditorForms::EditorForms(EditorPanelHost& editor_) : editor(editor_) {}
 
 bool EditorForms::Closes(int index)
 {
@@ -91,44 +95,43 @@ void EditorForms::Bind()
     for (int index : kClosingForms)
         if (UIForm* form = editor.GetEditorForm(index)) form->SetControlCallback("bnClose", OnClose, kUIAction);
 
+    for (int index : {int(kFormTestSettings), int(kFormObjectList), int(kFormWindowSize)})
+        if (UIForm* form = editor.GetEditorForm(index)) form->SetUserData(this);
     if (UIForm* tests = editor.GetEditorForm(kFormTestSettings)) {
         tests->SetCallback(
-            [](UIForm*) {
-                if (EditorForms* f = Forms()) f->FillTestSettings();
+            [](UIForm* form) {
+                if (EditorForms* f = Forms(form)) f->FillTestSettings();
             },
             kUIFormShown);
         tests->SetControlCallback(
             "lsTests",
-            [](UIForm*, UIBaseControl*) {
-                if (EditorForms* f = Forms()) f->ChooseTest();
+            [](UIForm* form, UIBaseControl*) {
+                if (EditorForms* f = Forms(form)) f->ChooseTest();
             },
             kUIValueChanged);
         tests->SetControlCallback(
             "bnRun",
-            [](UIForm*, UIBaseControl*) {
-                if (EditorForms* f = Forms()) f->RunTest();
+            [](UIForm* form, UIBaseControl*) {
+                if (EditorForms* f = Forms(form)) f->RunTest();
             },
             kUIAction);
     }
     if (UIForm* objects = editor.GetEditorForm(kFormObjectList)) {
         objects->SetCallback(
-            [](UIForm*) {
-                if (EditorForms* f = Forms()) f->FillObjectList();
+            [](UIForm* form) {
+                if (EditorForms* f = Forms(form)) f->FillObjectList();
             },
             kUIFormShown);
         objects->SetControlCallback(
             "lsObjects",
-            [](UIForm*, UIBaseControl*) {
-                if (EditorForms* f = Forms()) f->ApplyObjectListChoice();
+            [](UIForm* form, UIBaseControl*) {
+                if (EditorForms* f = Forms(form)) f->ApplyObjectListChoice();
             },
             kUIValueChanged);
-        // A double click frames the chosen object and closes the list.
         objects->SetControlCallback(
             "lsObjects",
             [](UIForm* form, UIBaseControl*) {
-                if (!g_EditorTools) return;
-                g_EditorTools->ZoomSelected();
-                form->Show(false, false, false);
+                if (EditorForms* f = Forms(form)) f->FrameObjectListChoice();
             },
             kUIDoubleClick);
     }
@@ -143,20 +146,20 @@ void EditorForms::Bind()
             static_cast<UILabel*>(title)->SetText(ProgramTitle().c_str());
     if (UIForm* sizes = editor.GetEditorForm(kFormWindowSize)) {
         sizes->SetCallback(
-            [](UIForm*) {
-                if (EditorForms* f = Forms()) f->FillWindowSizes();
+            [](UIForm* form) {
+                if (EditorForms* f = Forms(form)) f->FillWindowSizes();
             },
             kUIFormShown);
         sizes->SetControlCallback(
             "bnApply",
-            [](UIForm*, UIBaseControl*) {
-                if (EditorForms* f = Forms()) f->ApplyWindowSize();
+            [](UIForm* form, UIBaseControl*) {
+                if (EditorForms* f = Forms(form)) f->ApplyWindowSize();
             },
             kUIAction);
         sizes->SetControlCallback(
             "lsLayouts",
-            [](UIForm*, UIBaseControl*) {
-                if (EditorForms* f = Forms()) f->ApplyWindowSize();
+            [](UIForm* form, UIBaseControl*) {
+                if (EditorForms* f = Forms(form)) f->ApplyWindowSize();
             },
             kUIDoubleClick);
     }
@@ -225,6 +228,12 @@ void EditorForms::ApplyObjectListChoice()
         if (row >= 0 && size_t(row) < listed.size() && listed[size_t(row)]) chosen.push_back(listed[size_t(row)]);
     if (chosen == editor.Selection().GetSelectionList()) return;
     editor.ChooseSelection(chosen);
+}
+
+void EditorForms::FrameObjectListChoice()
+{
+    editor.ZoomSelected();
+    if (UIForm* form = editor.GetEditorForm(kFormObjectList)) form->Show(false, false, false);
 }
 
 void EditorForms::ForgetObject(const RenderObject* object)

@@ -14,17 +14,19 @@
 #include <string>
 #include <vector>
 
-class EditorTools;
+class EditorPanelHost;
 class RenderObject;
 class UIForm;
 
 class EditorForms {
 public:
-    explicit EditorForms(EditorTools& editor_);
+    // The editor that makes the forms hands them what they use of it.
+    explicit EditorForms(EditorPanelHost& editor_);
     EditorForms(const EditorForms&) = delete;
     EditorForms& operator=(const EditorForms&) = delete;
 
-    // Binds the controls of the editor's forms once they are loaded.
+    // Binds the controls of the editor's forms once they are loaded; the
+    // forms it binds get this as their user data, where their callbacks find it.
     void Bind();
     // Escape, read once, closes the topmost shown form that closes; true
     // when it closed one (the key is left alone when none is shown).
@@ -38,6 +40,8 @@ public:
     const std::vector<RenderObject*>& GetListedObjects() const { return listed; }
     // The rows chosen in the list become the selection, in one undoable step.
     void ApplyObjectListChoice();
+    // A double click on a row: the chosen object framed, the list closed.
+    void FrameObjectListChoice();
     // The object is being deleted, or the scene goes: no row names it any more.
     void ForgetObject(const RenderObject* object);
     void ForgetObjects() { listed.clear(); }
@@ -64,7 +68,7 @@ public:
     static std::string ProgramTitle();
 
 private:
-    EditorTools& editor;
+    EditorPanelHost& editor;
     std::vector<RenderObject*> listed;
     std::vector<int> layouts;
 };

@@ -8,6 +8,7 @@
 
 #include "core/Math.h"
 #include "editor/EditorTools.h"
+#include "editor/base/RefreshWorld.h"
 #include "render/Font.h"
 #include "render/Render2D.h"
 #include "render/RenderStateCache.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/Math.h"
-#include "editor/EditorTools.h"
+#include "editor/base/RefreshWorld.h"
 #include "editor/commands/UndoStack.h"
 #include "scene/RenderObject.h"
 
@@ -63,7 +63,7 @@ D3DXVECTOR3 EditorSelection::GetSelectionCenter() const
     D3DXVECTOR3 sum(0, 0, 0);
     if (list.empty()) return sum;
     for (RenderObject* object : list) {
-        EditorTools::RefreshWorld(object);
+        RefreshWorld(object);
         sum += MatrixGetTranslation(*object->GetWorldMatrixPtr());
     }
     return sum / float(list.size());

@@ -8,6 +8,7 @@
 #include "core/AsyncLoader.h"
 #include "core/FileNames.h"
 #include "core/Keyboard.h"
+#include "core/Messages.h"
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
 #include "editor/EditorFiles.h"
@@ -32,6 +33,11 @@
 namespace {
 
 constexpr float kStatusSeconds = 3.0f;
+// Between the side panels and the window's right edge.
+constexpr float kPanelMargin = 5.0f;
+// The menu bar's strip: the face and rim of the menus' own panels.
+const D3DXVECTOR3 kMenuBarFace{0.94f, 0.94f, 0.92f};
+const D3DXVECTOR3 kMenuBarRim{0.45f, 0.48f, 0.55f};
 
 // The editor's form files by index; the indices between are unused.
 struct EditorFormFile {
@@ -181,20 +187,28 @@ void EditorTools::LoadEditorForms()
         for (const ToolButton& b : kToolButtons) tools->SetControlCallback(b.name, OnToolButton, kUIAction);
         for (const char* box : {"tbParamX", "tbParamY", "tbParamZ"})
             tools->SetControlCallback(box, OnParamSubmitted, kUITextSubmitted);
+        ShowToolOnPanel();
     }
-    // The two panels stand right of the 3-D view, one below the other.
-    const IntRect view = host.GetViewportRect();
-    float y = float(view.top);
-    for (int index : {int(kFormTools), int(kFormFiles)}) {
-        UIForm* form = GetEditorForm(index);
-        if (!form) continue;
-        form->SetPosition(float(view.right + 6), y);
-        y += form->GetArea().y + 8;
-    }
+    LayOutPanels();
     if (UIForm* progress = GetEditorForm(kFormLoadProgress)) progress->SetUpdateCallback(OnLoadProgressUpdate, 6);
     if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->SetCallback(OnMissingFilesShown, kUIFormShown);
     files->Bind(GetEditorForm(kFormFiles));
     forms->Bind();
+}
+
+void EditorTools::LayOutPanels()
+{
+    // The two panels stand right of the 3-D view, one below the other, as
+    // far from the window's right edge as the view leaves them.
+    const IntRect view = host.GetViewportRect();
+    const int width = host.GetLayoutSize().width;
+    float y = float(view.top);
+    for (int index : {int(kFormTools), int(kFormFiles)}) {
+        UIForm* form = GetEditorForm(index);
+        if (!form) continue;
+        form->SetPosition(float(width) - form->GetArea().x - kPanelMargin, y);
+        y += form->GetArea().y + 8;
+    }
 }
 
 UIForm* EditorTools::GetEditorForm(int index) const
@@ -226,10 +240,22 @@ void EditorTools::SetTool(int tool_)
     if (&from != &to && &from != &selectTool) from.End();
     if (from.Picks() && !to.Picks()) selectTool.End();
     tool = tool_;
+    ShowToolOnPanel();
     paramBoxesDirty = true;
     // The handle the old tool's gizmo had under the mouse is not the new
     // one's: left set, it would keep the select tool from ever banding.
     gizmos.SetActiveHandle(kHandleNone);
+}
+
+void EditorTools::ShowToolOnPanel()
+{
+    // However the tool was chosen (its button, a key, a menu, the end of a
+    // test), its button alone shows pressed.
+    UIForm* panel = GetEditorForm(kFormTools);
+    if (!panel) return;
+    for (const ToolButton& b : kToolButtons)
+        if (UIBaseControl* control = panel->FindControl(b.name); control && control->GetType() == kUIButton)
+            static_cast<UIButton*>(control)->SetState(b.tool == tool ? kUIButtonDown : kUIButtonNormal);
 }
 
 void EditorTools::UpdateForms()
@@ -264,8 +290,27 @@ void EditorTools::UpdateInput(float dt, bool recorderFlies_)
     if (current.Picks() && &current != &selectTool) selectTool.Update(*this, dt);
 }
 
+void EditorTools::RefreshTitle()
+{
+    const int count = int(selection.size());
+    if (count == titledCount && selection.GetFirstSelected() == titledFirst) return;
+    titledCount = count;
+    titledFirst = selection.GetFirstSelected();
+    if (count == 1) {
+        selection.front()->UpdateEditorLabel();
+    } else if (count > 1) {
+        char title[64];
+        std::snprintf(title, sizeof title, "%d objects selected", count);
+        SetMainWindowTitle(title);
+    } else {
+        SetMainWindowTitle(kEditorWindowTitle);
+    }
+}
+
 void EditorTools::UpdateRefresh()
 {
+    // Every command that changes the selection, silent ones too, is seen here.
+    RefreshTitle();
     selection.RefreshPivot();
     if (paramBoxesDirty) {
         paramBoxesDirty = false;
@@ -304,6 +349,8 @@ void EditorTools::ForgetObject(RenderObject* object)
     selectTool.Forget(object);
     linkTool.Forget(object);
     if (normalLinesOf == object) ReleaseNormalLines();
+    // A later object at the same address is not the one the title names.
+    if (titledFirst == object) titledCount = -1;
     if (forms) forms->ForgetObject(object);
     if (undoStack->Names(object)) undoStack->Clear();
 }
@@ -382,8 +429,17 @@ void EditorTools::DrawMenus()
 
 void EditorTools::DrawAfterUI()
 {
-    if (statusTime <= 0.0f || statusText.empty() || !labelFont || !g_Render2D) return;
+    if (!g_Render2D) return;
     const IntRect view = host.GetViewportRect();
+    if (fileMenu && fileMenu->IsVisible()) {
+        // The bar's black titles stand on a pale strip across the window
+        // above the 3-D view, whatever the scene's colours. It goes first:
+        // the recorder's mark stands on it, the titles and menus over both.
+        const int width = host.GetLayoutSize().width;
+        g_Render2D->DrawSolidRect({0, 0, width, view.top - 1}, kMenuBarFace, 1.0f);
+        g_Render2D->DrawSolidRect({0, view.top - 2, width, view.top - 1}, kMenuBarRim, 1.0f);
+    }
+    if (statusTime <= 0.0f || statusText.empty() || !labelFont) return;
     const int height = labelFont->GetHeight() + 4;
     const IntRect bar{view.left, view.bottom - height, view.right, view.bottom};
     g_Render2D->DrawSolidRect(bar, D3DXVECTOR3(0.1f, 0.1f, 0.12f), 0.75f);

@@ -3,7 +3,9 @@
 // history, the current tool, the editor's forms, the grid and the display
 // switches, and carries out the select tool, the object commands and the
 // camera framing. It reaches the host (scene, views, test mode) through
-// EditorHost; the host owns it and calls it from its update and drawing.
+// EditorHost; the host owns it and calls it from its update and drawing. It
+// makes its file panel and other forms (EditorFiles, EditorForms) and hands
+// them, as EditorPanelHost, what they use of it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@
 #include "editor/GizmoSet.h"
 #include "editor/ToolBehaviours.h"
 #include "editor/base/EditorMedia.h"
+#include "editor/base/EditorPanelHost.h"
+#include "editor/base/EditorShellHooks.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenuControl.h"
 #include "scene/UndoRecord.h"
@@ -53,68 +57,10 @@ enum EditorTool : int {
     kToolLink = 8,
 };
 
-// Undo action codes of scene objects.
-enum UndoCode : int32_t {
-    kUndoCreated = 1,
-    kUndoDeleted = 2,
-    kUndoSelected = 3,
-    kUndoDeselected = 4,
-    kUndoPosition = 5,
-    kUndoPose = 6,
-    kUndoUnhidden = 8,
-    kUndoHidden = 9,
-    kUndoRenderPass = 10,
-    kUndoParent = 11,
-    kUndoLightOff = 51,  // a light a deletion switched off
-    kUndoSoundStopped = 53,  // a sound node a deletion stopped
-};
-
-// The editor's forms by index, as the commands use them.
-enum EditorFormIndex : int {
-    kFormTools = 0,
-    kFormFiles = 2,
-    kFormTestSettings = 22,
-    kFormObjectList = 23,
-    kFormMissingFiles = 24,
-    kFormLoadProgress = 25,
-    kFormHotkeys = 26,
-    kFormAbout = 32,
-    kFormWindowSize = 33,
-    kFormFontComposer = 34,
-    kFormMunger = 35,
-    kFormUIComposer = 38,
-};
-
-// One window layout the display supports: its index and back-buffer size.
-struct WindowLayout {
-    int index = 0;
-    int width = 0;
-    int height = 0;
-};
-
-// What the editor's menus and forms ask of the program shell (the window and
-// its dialogs); the shell fills it, and an empty member does nothing.
-struct EditorShellHooks {
-    std::function<void()> toggleRefreshCap;
-    std::function<void()> toggleFullscreen;
-    // A file dialog: filter as pairs of description and pattern, each ended
-    // by "\0"; path holds 260 characters; true when the user chose a file.
-    std::function<bool(const char* filter, char* path, const char* initialFolder)> openFileDialog;
-    // The same asking for a name to save under, starting from the name in
-    // path; the extension (without dot) goes on a name chosen without one.
-    std::function<bool(const char* filter, char* path, const char* initialFolder, const char* extension)>
-        saveFileDialog;
-    // The layouts the window's display supports, and the one in use.
-    std::function<std::vector<WindowLayout>()> windowLayouts;
-    std::function<int()> currentLayout;
-    // Gives the window that layout, full screen and refresh cap kept.
-    std::function<void(int layout)> applyLayout;
-};
-
-class EditorTools {
+class EditorTools final : public EditorPanelHost {
 public:
     explicit EditorTools(EditorHost& host_);
-    ~EditorTools();
+    ~EditorTools() override;
     EditorTools(const EditorTools&) = delete;
     EditorTools& operator=(const EditorTools&) = delete;
 
@@ -137,7 +83,8 @@ public:
     void DrawAxisLegend();
     // After the scene while no test runs: the selection boxes and the rubber band.
     void DrawOverlays();
-    // After the forms while no test runs: the status line.
+    // After the forms while no test runs: the menu bar's strip and the status
+    // line, below the recorder's mark and the menus.
     void DrawAfterUI();
     // The host's scene is about to be replaced. The history is cleared when
     // the old scene goes (deleted) or when the editor itself replaces it (no
@@ -152,12 +99,10 @@ public:
 
     // The keys and mouse gestures of the editor, once per update before the tool.
     void HandleHotkeys(float dt);
-    // The world matrix as of now: picks and moves right after a change see it.
-    static void RefreshWorld(RenderObject* object);
 
     // --- Selection ---
     // The selected objects and the pivot.
-    EditorSelection& Selection() { return selection; }
+    EditorSelection& Selection() override { return selection; }
     const EditorSelection& Selection() const { return selection; }
     // The one selected object while exactly one is selected, as of the last
     // selection change the select tool noticed; else null.
@@ -175,6 +120,11 @@ public:
     const std::vector<RenderObject*>& GetPickCandidates() const { return selectTool.GetPickCandidates(); }
     // Whether the tools may pick and drag.
     bool IsPickingEnabled() const { return pickingEnabled; }
+    // The window title names the selection: its one object's label, the
+    // number of objects, or the editor's name when it is empty. It is set
+    // again whenever the selection differs from the one it last named, so
+    // that no command, silent or not, leaves it stale; UpdateRefresh checks.
+    void RefreshTitle();
 
     // --- Gizmos ---
     GizmoSet& Gizmos() { return gizmos; }
@@ -190,7 +140,7 @@ public:
     void UpdateMenus();
     // After the forms: the frame rate and cursor displays, the menu bar.
     void DrawMenus();
-    EditorShellHooks& GetShellHooks() { return shellHooks; }
+    EditorShellHooks& GetShellHooks() override { return shellHooks; }
     void RequestQuit() { quitRequested = true; }
     bool IsQuitRequested() const { return quitRequested; }
     void SetShowFps(bool on) { showFps = on; }
@@ -226,9 +176,7 @@ public:
     // Adds an object made by a command to the scene (the transparent list
     // when asked) as the selection's only object, the pivot and the orbit
     // target on it, in one undoable step.
-    void AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step);
-    // The point distance straight ahead of the current camera, and its orientation.
-    static void AheadOfCamera(float distance, D3DXVECTOR3& position, D3DXQUATERNION& orientation);
+    void AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step) override;
     // Presses the named button of an editor form when both exist.
     void PressFormButton(int form, const char* name);
     // Shows the form modally, with its effects.
@@ -289,9 +237,9 @@ public:
     void SetTool(int tool_);
     int GetTool() const { return tool; }
     // Null when the index names no loaded form.
-    UIForm* GetEditorForm(int index) const;
+    UIForm* GetEditorForm(int index) const override;
     // Every object of the opaque list, then of the transparent list (appended).
-    void GetAllObjects(std::vector<RenderObject*>& out) const;
+    void GetAllObjects(std::vector<RenderObject*>& out) const override;
     void GetVisibleObjects(std::vector<RenderObject*>& out) const;
     // Replaces out's contents.
     void GetUnselectedVisibleObjects(std::vector<RenderObject*>& out) const;
@@ -305,6 +253,9 @@ public:
     void RemoveFromGroups(const RenderObject* object);
     // The side panel, right of the 3-D view.
     IntRect GetPanelRect() const;
+    // The tool and file panels placed from the window's right edge: when the
+    // editor is made and whenever the window's size changes.
+    void LayOutPanels();
     void SelectAll();
     void SelectInverse();
     void SelectClones();
@@ -323,23 +274,23 @@ public:
     void SaveAll();
     // The modified objects and the scene, whatever is selected. A scene that
     // was never saved asks for a name first; false when it was not saved.
-    bool SaveSceneAndModified();
+    bool SaveSceneAndModified() override;
     // Shown on the status line at the bottom of the view for 3 s.
-    void ShowStatus(const char* text);
+    void ShowStatus(const char* text) override;
     const std::string& GetStatusText() const { return statusText; }
     float GetStatusTime() const { return statusTime; }
     // The short beep of the editor's refusals and saves.
-    void MessageBeep();
+    void MessageBeep() override;
     // Loads the scene on the background loader while the load-progress form
     // shows; OnSceneLoaded installs it.
-    void OpenSceneInBackground(const char* path, const char* folder, void* owner);
+    void OpenSceneInBackground(const char* path, const char* folder, void* owner) override;
     // Installs the loaded scene. Without one, or with one whose file could
     // not be read (empty and nameless), the scene being edited stays, the
     // progress form closes and the status line says so.
     void OnSceneLoaded(Scene* loaded);
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
-    void ChooseSelection(const std::vector<RenderObject*>& objects);
+    void ChooseSelection(const std::vector<RenderObject*>& objects) override;
     // The scene being edited (the host's).
     Scene* CurrentScene() const;
     // The file panel (form 2) and the editor's other forms.
@@ -361,7 +312,7 @@ public:
     // About the orbit target; the perspective view only.
     void OrbitCamera(float yaw, float pitch);
     // Frames the selection (the whole scene when nothing is selected).
-    void ZoomSelected();
+    void ZoomSelected() override;
     void ZoomExtents();
     // The plane through the point that faces the current view.
     D3DXPLANE GetViewPlane(const D3DXVECTOR3& point) const;
@@ -378,7 +329,7 @@ public:
 
     Font* GetLabelFont() const { return labelFont; }
     Sprite* GetFocusSprite() const { return focusSprite.get(); }
-    EditorHost& GetHost() const { return host; }
+    EditorHost& GetHost() const override { return host; }
 
 private:
     bool TestRunning() const;
@@ -386,6 +337,8 @@ private:
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);
     void LoadEditorForms();
+    // The current tool's button of the tool panel shows pressed, the others not.
+    void ShowToolOnPanel();
     void DrawSelectionBoxes();
     void DrawSelectionBox(RenderObject* object);
     // An icon texture made on first use.
@@ -404,6 +357,9 @@ private:
     EditorSelection selection;
     bool paramBoxesDirty = false;
     bool pickingEnabled = true;
+    // The selection the window title last named (-1: none yet).
+    const RenderObject* titledFirst = nullptr;
+    int titledCount = -1;
 
     // The tools, each with its drag state.
     SelectTool selectTool;

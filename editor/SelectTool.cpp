@@ -2,13 +2,12 @@
 // Alt clicks, the double click for a hierarchy, the rubber band, Ctrl+A and
 // Delete; and the orbit target the selection sets.
 #include <algorithm>
-#include <cstdio>
 
 #include "core/Keyboard.h"
 #include "core/Math.h"
-#include "core/Messages.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
+#include "editor/base/RefreshWorld.h"
 #include "editor/commands/UndoStack.h"
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
@@ -111,7 +110,7 @@ void SelectTool::ClickPick(EditorTools& editor, bool ctrl, bool alt)
         const D3DXVECTOR3 direction = g_Mouse->GetPickRayDirection(*pick);
         // In scene order, not by distance: repeated clicks walk through them.
         ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
-            EditorTools::RefreshWorld(object);
+            RefreshWorld(object);
             if (object->Intersect(origin, direction, true, nullptr)) {
                 pickCandidates.push_back(object);
                 selection.MarkPivotDirty();
@@ -169,7 +168,7 @@ void SelectTool::RubberBandPick(EditorTools& editor, bool ctrl, bool alt)
         const D3DXMATRIX projection = camera->GetProjection();
         const IntSize layout = editor.GetHost().GetLayoutSize();
         ForEachVisible(editor.CurrentScene(), [&](RenderObject* object) {
-            EditorTools::RefreshWorld(object);
+            RefreshWorld(object);
             Box8 corners;
             object->GetBoxCorners(corners, true);
             D3DXVECTOR2 screen[8];
@@ -206,12 +205,6 @@ void SelectTool::AfterSelectionChange(EditorTools& editor, int countAtEntry)
     const int count = int(selection.size());
     if (!selection.empty() && (selection.front() != primarySelected || count != countAtEntry)) {
         singleSelection = count == 1 ? selection.front() : nullptr;
-        if (singleSelection) singleSelection->UpdateEditorLabel();
-        if (count > 1) {
-            char title[64];
-            std::snprintf(title, sizeof title, "%d objects selected", count);
-            SetMainWindowTitle(title);
-        }
         primarySelected = selection.front();
         editor.UpdateOrbitTarget();
         editor.MarkParamBoxesDirty();
@@ -219,7 +212,7 @@ void SelectTool::AfterSelectionChange(EditorTools& editor, int countAtEntry)
         primarySelected = nullptr;
         editor.MarkParamBoxesDirty();
     }
-    if (count != countAtEntry && selection.empty()) SetMainWindowTitle(kEditorWindowTitle);
+    editor.RefreshTitle();
     rubberBandReleased = false;
 }
 

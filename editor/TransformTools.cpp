@@ -12,6 +12,7 @@
 #include "core/Math.h"
 #include "core/Mouse.h"
 #include "editor/EditorTools.h"
+#include "editor/base/RefreshWorld.h"
 #include "effects/EffectInstance.h"
 #include "physics/PhysicsObject.h"
 #include "scene/CameraKV.h"
@@ -81,11 +82,6 @@ UndoPose LocalPose(const RenderObject* object)
 }
 
 }  // namespace
-
-void EditorTools::RefreshWorld(RenderObject* object)
-{
-    if (object && object->GetDirtyFlags()) object->UpdateWorldMatrix(nullptr);
-}
 
 // --- Translate and rotate ---
 
@@ -198,7 +194,7 @@ void TransformTool::Translate(EditorTools& editor, const D3DXVECTOR3& d)
         const EffectHold hold(object);
         D3DXVECTOR3 step = c;
         if (parent) {
-            EditorTools::RefreshWorld(parent);
+            RefreshWorld(parent);
             step = RotateVectorByQuaternion(c, QuaternionConjugate(parent->GetOrientationValue(true)));
         }
         object->SetPosition(object->GetPositionValue(false) + step);
@@ -261,8 +257,8 @@ void TransformTool::Rotate(EditorTools& editor, const D3DXVECTOR3& d)
             object->SetOrientation(object->GetOrientationValue(false) * q);
             continue;
         }
-        EditorTools::RefreshWorld(parent);
-        EditorTools::RefreshWorld(object);
+        RefreshWorld(parent);
+        RefreshWorld(object);
         const D3DXQUATERNION w = parent->GetOrientationValue(true);
         const D3DXVECTOR3 v =
             RotateVectorByQuaternion(selection.GetPivot() - parent->GetPositionValue(true), QuaternionConjugate(w));
@@ -301,7 +297,7 @@ static RenderObject* PickNearest(const EditorTools& editor)
     RenderObject* nearest = nullptr;
     float best = FLT_MAX;
     for (RenderObject* object : visible) {
-        EditorTools::RefreshWorld(object);
+        RefreshWorld(object);
         D3DXVECTOR3 hit;
         if (!object->Intersect(origin, direction, true, &hit)) continue;
         const float distance = VectorLength(hit - camera->GetPosition());
@@ -356,28 +352,28 @@ void LinkTool::LinkSelectionTo(EditorTools& editor, RenderObject* to)
         if (targetParent == s) {
             // A parent linked under its own child: the child first goes to
             // the top level, keeping its place in the world.
-            EditorTools::RefreshWorld(target);
+            RefreshWorld(target);
             const UndoPose targetOld = LocalPose(target);
             const D3DXMATRIX world = *target->GetWorldMatrixPtr();
             target->RemoveFromParent();
             target->AddDirtyFlags(kDirtyParent);
             target->SetPosition(MatrixGetTranslation(world));
             target->SetOrientation(QuaternionFromMatrix(world));
-            EditorTools::RefreshWorld(target);
+            RefreshWorld(target);
             // The links name live objects of the scene: the records never free them.
             editor.Record(target, kUndoParent, 0, 0, s, nullptr, kUndoNotOwned);
             editor.Record(target, kUndoPose, 0, 0, NewUndoBlock(targetOld), NewUndoBlock(LocalPose(target)),
                           kUndoOwnBothBlocks);
         }
-        EditorTools::RefreshWorld(s);
-        EditorTools::RefreshWorld(target);
+        RefreshWorld(s);
+        RefreshWorld(target);
         const D3DXMATRIX m = *s->GetWorldMatrixPtr() * MatrixInverse(*target->GetWorldMatrixPtr());
         s->RemoveFromParent();
         AttachToParent(target, s);
         s->AddDirtyFlags(kDirtyParent);
         s->SetPosition(MatrixGetTranslation(m));
         s->SetOrientation(QuaternionFromMatrix(m));
-        EditorTools::RefreshWorld(s);
+        RefreshWorld(s);
         editor.Record(s, kUndoParent, 0, 0, oldParent, target, kUndoNotOwned);
         editor.Record(s, kUndoPose, 0, 0, NewUndoBlock(oldPose), NewUndoBlock(LocalPose(s)), kUndoOwnBothBlocks);
         linked = true;

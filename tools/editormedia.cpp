@@ -16,6 +16,7 @@ const Rgba kButtonDown{0.34f, 0.42f, 0.58f, 1.0f};
 const Rgba kButtonRim{0.50f, 0.56f, 0.66f, 1.0f};
 const Rgba kFieldFace{0.05f, 0.06f, 0.08f, 1.0f};
 const Rgba kFieldRim{0.30f, 0.34f, 0.42f, 1.0f};
+const Rgba kArrowFace{0.85f, 0.88f, 0.95f, 1.0f};
 
 // A rounded box with a one-pixel rim, for nine-slice drawing.
 UiImage Box(int w, int h, float radius, const Rgba& face, const Rgba& rim)
@@ -35,12 +36,35 @@ UiImage Dashes()
     return img;
 }
 
-// The text fields' skin sheet: the controls draw their box from the cell at
-// (1, 1, 42, 31) of a 128 x 64 sheet, nine-sliced with an 8-pixel border.
+// A scroll arrow: a button face with a light triangle pointing up or down.
+UiImage ScrollArrow(bool up)
+{
+    UiImage img(16, 17);
+    img.Blit(Box(16, 17, 3, kButtonFace, kButtonRim), 0, 0);
+    const float tip = up ? 5.0f : 12.0f, base = up ? 11.0f : 6.0f;
+    img.Fill(Polygon({{8.0f, tip}, {12.0f, base}, {4.0f, base}}), kArrowFace);
+    return img;
+}
+
+// The text fields' skin sheet, 128 x 64: the controls draw their box from
+// the cell at (1, 1, 42, 31), nine-sliced with an 8-pixel border; the lists'
+// scroll bar takes its arrows (94, 3 and 94, 46), its track (94, 21, 16 x 24,
+// stretched down), its thumb (111, 3 to 111, 44: top, middle stretched,
+// bottom) and the thumb's grip (111, 49) from the columns on the right.
 UiImage FieldSheet()
 {
     UiImage sheet(128, 64);
     sheet.Blit(Box(41, 30, 3, kFieldFace, kFieldRim), 1, 1);
+    sheet.Blit(ScrollArrow(true), 94, 3);
+    sheet.Blit(ScrollArrow(false), 94, 46);
+    UiImage track(16, 24);
+    track.Fill(RoundBox(0, 0, 16, 24, 0), kFieldFace);
+    track.Fill(RoundBox(7, 0, 9, 24, 0), kFieldRim);
+    sheet.Blit(track, 94, 21);
+    sheet.Blit(Box(16, 41, 3, kButtonDown, kButtonRim), 111, 3);
+    UiImage grip(16, 14);
+    for (float y : {4.0f, 7.0f, 10.0f}) grip.Fill(RoundBox(4, y, 12, y + 1.0f, 0), kButtonRim);
+    sheet.Blit(grip, 111, 49);
     return sheet;
 }
 

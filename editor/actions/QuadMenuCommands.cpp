@@ -122,16 +122,6 @@ void EditorTools::SaveSelectionByType(bool saveAs)
     if (button) PressFormButton(kFormFiles, button);
 }
 
-void EditorTools::AheadOfCamera(float distance, D3DXVECTOR3& position, D3DXQUATERNION& orientation)
-{
-    position = {0, 0, distance};
-    orientation = {0, 0, 0, 1};
-    if (CameraKV* camera = g_CurrentCamera) {
-        orientation = camera->GetOrientation();
-        position = camera->GetPosition() + RotateVectorByQuaternion({0, 0, distance}, orientation);
-    }
-}
-
 void EditorTools::AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step)
 {
     Scene* scene = CurrentScene();

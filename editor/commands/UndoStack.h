@@ -29,6 +29,23 @@ struct UndoPose {
 };
 static_assert(sizeof(UndoPose) == 28, "the pose block is three floats and a quaternion");
 
+// Undo action codes of scene objects (records of handler kind
+// kUndoSceneObject).
+enum UndoCode : int32_t {
+    kUndoCreated = 1,
+    kUndoDeleted = 2,
+    kUndoSelected = 3,
+    kUndoDeselected = 4,
+    kUndoPosition = 5,
+    kUndoPose = 6,
+    kUndoUnhidden = 8,
+    kUndoHidden = 9,
+    kUndoRenderPass = 10,
+    kUndoParent = 11,
+    kUndoLightOff = 51,  // a light a deletion switched off
+    kUndoSoundStopped = 53,  // a sound node a deletion stopped
+};
+
 // A plain memory block holding a copy of value, for a record's data; the
 // record that holds it frees it.
 template <class T>

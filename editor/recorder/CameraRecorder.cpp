@@ -170,14 +170,24 @@ void CameraRecorder::Deactivate()
     MoveToFirstSamples();
 }
 
+bool CameraRecorder::FliesCamera() const { return state == kFlying || state == kRecording; }
+
+void CameraRecorder::TakeRecordKey()
+{
+    if (FliesCamera() && g_Keyboard && g_Keyboard->IsKeyDown(KEY_SPACE, true)) recordKeyTaken = true;
+}
+
 void CameraRecorder::Update(float dt)
 {
-    if (state == kFlying || state == kRecording) {
+    // A press taken earlier counts in this update only.
+    const bool taken = recordKeyTaken;
+    recordKeyTaken = false;
+    if (FliesCamera()) {
         if (mode == kModeFov)
             FlyFov(dt);
         else if (g_EditorHost)
             g_EditorHost->UpdateWalkThru(dt, mode == kModePose ? flySpeed : 0.0f, turnSpeed);
-        const bool key = g_Keyboard && g_Keyboard->IsKeyDown(KEY_SPACE, true);
+        const bool key = taken || (g_Keyboard && g_Keyboard->IsKeyDown(KEY_SPACE, true));
         const bool pad = g_GamePad && g_GamePad->IsConnected() && g_GamePad->IsNewPress(kRecordPadButton);
         if (key || pad) ToggleRecording();
     }

@@ -49,6 +49,10 @@ public:
 
     // Once per frame.
     void Update(float dt);
+    // While flying or recording, a Space press is the recorder's: taken here,
+    // before anything else that reads the keyboard this frame can act on it,
+    // it toggles recording at the next Update.
+    void TakeRecordKey();
     // Flying, with the camera on the first samples.
     void Activate();
     // Idle, with the camera on the first samples.
@@ -66,6 +70,8 @@ public:
 
     const char* GetName() const { return name; }
     int GetState() const { return state; }
+    // Flying or recording: the walk-through's keys, the mouse and Space are its.
+    bool FliesCamera() const;
     int GetMode() const { return mode; }
     void SetMode(int m) { mode = m; }
     int GetSmoothing() const { return smoothing; }
@@ -125,4 +131,5 @@ private:
     std::unique_ptr<Texture> icon;
     bool blink = false;
     float blinkTimer = 0.0f;
+    bool recordKeyTaken = false;
 };

@@ -77,10 +77,11 @@ void CinematicsCommands::FromCutScene()
     recorder = std::move(built);
 }
 
-bool CinematicsCommands::FliesCamera() const
+bool CinematicsCommands::FliesCamera() const { return recorder && recorder->FliesCamera(); }
+
+void CinematicsCommands::TakeKeys()
 {
-    return recorder &&
-        (recorder->GetState() == CameraRecorder::kFlying || recorder->GetState() == CameraRecorder::kRecording);
+    if (recorder) recorder->TakeRecordKey();
 }
 
 void CinematicsCommands::Update(float dt)
@@ -90,6 +91,9 @@ void CinematicsCommands::Update(float dt)
 
 void CinematicsCommands::Draw() const
 {
-    if (recorder && recorder->IsBlinkOn() && recorder->GetIcon() && g_Render2D)
+    // The blink keeps the value it had when recording stopped: only a
+    // recording lights the icon.
+    if (recorder && recorder->GetState() == CameraRecorder::kRecording && recorder->IsBlinkOn() &&
+        recorder->GetIcon() && g_Render2D)
         g_Render2D->DrawSprite(recorder->GetIcon());
 }

@@ -30,7 +30,10 @@ public:
     bool Run(const std::string& command);
     // Once per frame while a recorder exists.
     void Update(float dt);
-    // The recording icon at its place while the recorder's blink is on.
+    // Before the forms read the keyboard: the keys the recorder owns while it
+    // flies the camera (Space), so that no focused button also takes them.
+    void TakeKeys();
+    // The recording icon at its place while recording, as it blinks.
     void Draw() const;
     CameraRecorder* GetRecorder() const { return recorder.get(); }
     // The recorder flies the camera (flying or recording): the walk-through's

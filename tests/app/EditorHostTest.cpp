@@ -343,6 +343,93 @@ TEST_F(RecorderKeys, TheRecordersWalkKeysReachItAndTheWalkToolDoesNotStepTwice)
     EXPECT_EQ(VectorLength(StepWith(KEY_W)), 0.0f);
 }
 
+// While the camera recorder flies the camera, Space starts and stops its
+// recording and does nothing else: the panels' focused buttons (the file
+// panel's "Open" from start-up) are not pressed, so no file dialog opens and
+// takes the walk keys. With the recorder idle again Space is the focused
+// button's once more.
+TEST(EditorProgram, WhileTheRecorderFliesSpaceRecordsAndPressesNoButton)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    int dialogs = 0;
+    SetFileDialogHandler([&](const FileDialogRequest&, char*) {
+        ++dialogs;
+        return 0;
+    });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string focused;
+    std::vector<int> states, dialogsSeen;  // three passes after each press
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        keys.frame = InputFrame();
+        if (pass == 3) {
+            const UIBaseControl* control = host->GetEditor()->GetEditorForm(kFormFiles)->GetFocusControl();
+            focused = control ? control->GetName().CStr() : "";
+            host->GetCinematics()->Run("Activate");
+        }
+        if (pass == 4 || pass == 8 || pass == 12) keys.frame.keys[KEY_SPACE] = 0x80;
+        if (pass == 7 || pass == 11 || pass == 15) {
+            states.push_back(host->GetCinematics()->GetRecorder()->GetState());
+            dialogsSeen.push_back(dialogs);
+        }
+        if (pass == 15) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(focused, "bnOpenScene");
+    EXPECT_EQ(states, (std::vector<int>{CameraRecorder::kRecording, CameraRecorder::kIdle, CameraRecorder::kIdle}));
+    EXPECT_EQ(dialogsSeen, (std::vector<int>{0, 0, 1}));
+}
+
+// The tool and file panels stand inside the window, right of the 3-D view,
+// at every layout the window offers, whichever the editor started with.
+TEST(EditorProgram, ThePanelsLieInsideTheWindowAtEveryLayoutItOffers)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    std::vector<std::string> sizes, misplaced;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        const EditorShellHooks& hooks = editor->GetShellHooks();
+        // From the largest down, then back up: each change moves the panels.
+        std::vector<WindowLayout> layouts = hooks.windowLayouts();
+        std::vector<WindowLayout> order(layouts.rbegin(), layouts.rend());
+        order.insert(order.end(), layouts.begin() + (layouts.empty() ? 0 : 1), layouts.end());
+        for (const WindowLayout& layout : order) {
+            hooks.applyLayout(layout.index);
+            const std::string size = std::to_string(layout.width) + " x " + std::to_string(layout.height);
+            sizes.push_back(size);
+            const IntSize window = host->GetLayoutSize();
+            const IntRect view = host->GetViewportRect();
+            if (window.width != layout.width || window.height != layout.height)
+                misplaced.push_back(size + ": the window did not take the layout");
+            for (int index : {int(kFormTools), int(kFormFiles)}) {
+                const UIForm* form = editor->GetEditorForm(index);
+                const D3DXVECTOR2 at = form->GetPosition(), area = form->GetArea();
+                if (at.x < float(view.right) || at.y < 0 || at.x + area.x > float(window.width) ||
+                    at.y + area.y > float(window.height))
+                    misplaced.push_back(size + ": form " + std::to_string(index) + " at " + std::to_string(at.x) +
+                                        ", " + std::to_string(at.y));
+            }
+        }
+        RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    EXPECT_TRUE(misplaced.empty()) << ::testing::PrintToString(misplaced);
+    for (const char* size : {"640 x 480", "800 x 600", "1024 x 768"})
+        EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size << " was not offered";
+}
+
 // What a scene holds of one object, to compare a scene with itself read
 // back: kind, name, local pose and the parent's name.
 struct ObjectRecord {

@@ -7,6 +7,7 @@
 
 #include "editor/menus/FileMenu.h"
 #include "render/FontManager.h"
+#include "tests/editor/DrawFixture.h"
 #include "tests/editor/GizmoFixture.h"
 
 namespace editortest {
@@ -82,6 +83,30 @@ public:
         }
         ADD_FAILURE() << "no item " << label;
     }
+};
+
+// The same on the offscreen device: the menus' and forms' pictures and font
+// made with it, and what the editor draws read back as pixels.
+class DrawnMenuTest : public MenuTest {
+public:
+    void SetUp() override
+    {
+        MenuTest::SetUp();
+        drawing.emplace();
+        ASSERT_NE(drawing->Device(), nullptr);
+        RemakeEditorWithFonts();
+    }
+    void TearDown() override
+    {
+        host.editor = nullptr;
+        editor.reset();
+        forms_.reset();
+        fonts.reset();
+        drawing.reset();
+        MenuTest::TearDown();
+    }
+
+    std::optional<OffscreenDrawing> drawing;
 };
 
 }  // namespace editortest

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/editor/GizmoFixture.h"
+#include "editor/base/RefreshWorld.h"
 
 namespace editortest {
 namespace {
@@ -12,7 +13,7 @@ using Tools = GizmoTest;
 
 D3DXVECTOR3 WorldOf(RenderObject* o)
 {
-    EditorTools::RefreshWorld(o);
+    RefreshWorld(o);
     return o->GetPositionValue(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "tests/editor/EditorFixture.h"
 #include "core/Math.h"
+#include "core/Messages.h"
 #include "effects/Particles.h"
 #include "platform/MessageBox.h"
 #include "scene/LightKV.h"
@@ -58,6 +59,32 @@ TEST_F(Commands, SelectAllTakesHiddenObjectsAndSelectInverseNever)
     editor->SelectInverse();
     EXPECT_EQ(editor->Selection().GetSelectionList(), Objects{other});
     EXPECT_EQ(LastLabel(), "Select Inverse");
+}
+
+// The window title names the selection after every command that changes it,
+// silent changes too (undo, a scene replaced by an open), as the host's
+// update sees it.
+TEST_F(Commands, TheWindowTitleFollowsTheSelectionThroughEveryCommand)
+{
+    LightKV* lamp = AddLight(GetScene(), "lamp", {0, 3, 0});
+    Add("a", {2, 0, 0});
+    Add("b", {4, 0, 0});
+    const auto title = [&] {
+        editor->UpdateRefresh();
+        return std::string(GetMainWindowTitle());
+    };
+    editor->ChooseSelection({lamp});
+    EXPECT_EQ(title(), "lamp (Light)");
+    editor->SelectInverse();
+    EXPECT_EQ(title(), "2 objects selected");
+    editor->HideSelected(false);
+    EXPECT_EQ(title(), "Kestrav Editor");
+    History().Undo();
+    EXPECT_EQ(title(), "2 objects selected");
+    editor->SelectInverse();
+    EXPECT_EQ(title(), "lamp (Light)");
+    host.SetScene(new Scene(camera.get()), true);
+    EXPECT_EQ(title(), "Kestrav Editor");
 }
 
 TEST_F(Commands, DeletingALightThatIsOnSwitchesItOffAndUndoBringsItBack)

@@ -2,14 +2,14 @@
 // made by this program and checked by eye (tests/editor/fixtures): a hovered
 // title of the bar, the open "File" menu with a hovered item, and the open
 // quad menu with a hovered item. A difference leaves the drawn picture in the
-// build folder ("menu-draw/") to look at.
+// build folder ("menu-draw/") to look at. And the bar's titles read over any
+// scene.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "editor/menus/QuadMenu.h"
 #include "platform/ImageFile.h"
-#include "tests/editor/DrawFixture.h"
 #include "tests/editor/MenuFixture.h"
 
 namespace editortest {
@@ -17,28 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuDraw : public MenuTest {
+class MenuDraw : public DrawnMenuTest {
 public:
-    void SetUp() override
+    void DrawMenus(D3DCOLOR backdrop = D3DCOLOR_XRGB(96, 96, 96))
     {
-        MenuTest::SetUp();
-        drawing.emplace();
-        ASSERT_NE(drawing->Device(), nullptr);
-        // The menus' pictures and font are made again, now with a device.
-        RemakeEditorWithFonts();
-    }
-    void TearDown() override
-    {
-        host.editor = nullptr;
-        editor.reset();
-        forms_.reset();
-        fonts.reset();
-        drawing.reset();
-        MenuTest::TearDown();
-    }
-    void DrawMenus()
-    {
-        drawing->Clear(D3DCOLOR_XRGB(96, 96, 96));
+        drawing->Clear(backdrop);
+        // As the host draws after the forms: the bar's strip, then the menus.
+        editor->DrawAfterUI();
         editor->DrawMenus();
         if (g_Render2D) g_Render2D->FlushQuads();
         ASSERT_TRUE(drawing->Read());
@@ -86,8 +71,6 @@ public:
             if (std::string(Bar().GetMenu(i)->title) == title) return Bar().GetMenu(i);
         return nullptr;
     }
-
-    std::optional<OffscreenDrawing> drawing;
 };
 
 TEST_F(MenuDraw, TheBarDrawsAHoveredTitleAndAnOpenMenuWithItsHoveredItem)
@@ -110,6 +93,29 @@ TEST_F(MenuDraw, TheBarDrawsAHoveredTitleAndAnOpenMenuWithItsHoveredItem)
     ASSERT_EQ(Bar().GetHoveredItem(), hovered);
     DrawMenus();
     ExpectLooksLike("BarOpenFileMenu", {0, 0, 220, 200});
+}
+
+// The titles are black: the bar's pale strip keeps them readable over a
+// dark scene (the start scene's) as over a light or a coloured one.
+TEST_F(MenuDraw, TheTitlesReadOverADarkALightAndAColouredScene)
+{
+    const FileMenuPopup* file = Menu("File");
+    ASSERT_NE(file, nullptr);
+    const IntRect& r = file->titleRect;
+    for (D3DCOLOR backdrop : {D3DCOLOR_XRGB(6, 8, 14), D3DCOLOR_XRGB(250, 250, 250), D3DCOLOR_XRGB(30, 60, 160)}) {
+        SCOPED_TRACE(backdrop);
+        DrawMenus(backdrop);
+        int ink = 0, paper = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const Rgb p = drawing->Pixel(x, y);
+                const int light = p.r + p.g + p.b;
+                ink += light < 3 * 60;
+                paper += light > 3 * 200;
+            }
+        EXPECT_GT(ink, 20) << "the title's letters";
+        EXPECT_GT(paper, (r.right - r.left) * (r.bottom - r.top) / 2) << "a light ground around them";
+    }
 }
 
 TEST_F(MenuDraw, TheQuadMenuDrawsPanelsBehindItsItemsAndTitlesInTheirQuadrants)
