@@ -71,6 +71,7 @@ void TestDriftfold::Update(float dt)
 {
     if (world) world->Update(dt);
     if (game) game->TickSoundCooldowns(dt);
+    ShowDueNotice(screens.Context());
 }
 
 void TestDriftfold::Render()

@@ -25,7 +25,8 @@ public:
     TestDriftfold& operator=(const TestDriftfold&) = delete;
 
     // The world's tick, then the shell's sound cooldowns: sounds started in
-    // the tick have set their cooldowns before they count down.
+    // the tick have set their cooldowns before they count down. Then a
+    // notice about the player's files that is due shows.
     void Update(float dt) override;
     void Render() override;
     void RenderAfterUI() override {}
