@@ -1,6 +1,7 @@
 // Process entry: hands over to the program's WinMain-style entry.
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/PathResolver.h"
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
+#include "platform/AtomicFile.h"
 #include "platform/AudioDevice.h"
 #include "platform/HeapPolicy.h"
 #include "platform/MessageBox.h"
@@ -32,15 +34,25 @@ bool TestSwitch(const char* name)
 }
 
 // Tests only: plays the recording back and writes the world's state hash of
-// every tick, one hexadecimal number a line; 0 when it ran. The replay runs
+// every tick, one hexadecimal number a line; 0 when it ran. Both paths are
+// taken from the current folder, as the shell gives them. The replay runs
 // on settings and data folders of its own, made fresh for it and removed
 // afterwards: it starts from the files its recording carries (or none), as
 // it was recorded, and never reads or writes over the player's own.
 int RunReplay(const char* recordingPath, const char* hashesPath, bool draw)
 {
-    GameRecording recording;
-    if (!LoadGameRecording(recordingPath, recording)) return 1;
     std::error_code error;
+    const std::string recordingFile = std::filesystem::absolute(recordingPath, error).string();
+    const std::string hashesFile = std::filesystem::absolute(hashesPath, error).string();
+    if (error || !*hashesPath) {
+        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to \"%s\"\n", hashesPath);
+        return 1;
+    }
+    GameRecording recording;
+    if (!LoadGameRecording(recordingFile.c_str(), recording)) {
+        std::fprintf(stderr, "vantrel: the recording %s cannot be read\n", recordingFile.c_str());
+        return 1;
+    }
     std::string folder = (std::filesystem::temp_directory_path(error) / "vantrel-replay-XXXXXX").string();
     if (error || !mkdtemp(folder.data())) return 1;
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
@@ -54,7 +66,13 @@ int RunReplay(const char* recordingPath, const char* hashesPath, bool draw)
         text += line;
     }
     std::filesystem::remove_all(folder, error);
-    return !text.empty() && WriteWholeFile(hashesPath, text.data(), text.size()) ? 0 : 1;
+    if (text.empty()) return 1;
+    if (!WriteFileAtomically(hashesFile, text.data(), text.size())) {
+        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to %s: %s\n", hashesFile.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }
 
 // Tests and benchmarks only: where the start-up times go (null: nowhere)

@@ -72,6 +72,7 @@ void TestDriftfold::Update(float dt)
 {
     if (world) world->Update(dt, ReadPlayerCommand(*world));
     if (game) game->TickSoundCooldowns(dt);
+    ShowDueNotice(screens.Context());
 }
 
 void TestDriftfold::Render()

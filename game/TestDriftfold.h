@@ -26,7 +26,8 @@ public:
 
     // The world's tick on the player's command read from the devices, then
     // the shell's sound cooldowns: sounds started in the tick have set their
-    // cooldowns before they count down.
+    // cooldowns before they count down. Then a notice about the player's
+    // files that is due shows.
     void Update(float dt) override;
     void Render() override;
     void RenderAfterUI() override {}

@@ -128,9 +128,10 @@ bool WriteUiSkins(const std::filesystem::path& folder)
     // and the menus' panel, thinner and more translucent (trim 12).
     save(Panel(64, 64, {10, kRim, {0.2f, 0.35f, 0.6f, 0.95f}, {0.04f, 0.06f, 0.13f, 0.92f}, 8}), "uiFrame.tga");
     save(Panel(64, 64, {7, kRim, {0.12f, 0.22f, 0.42f, 0.85f}, {0.02f, 0.04f, 0.10f, 0.80f}, 5, 1.5f}), "uiPanel.tga");
-    // The dialogs' panel: the menus' look, nearly opaque, so a question asked
-    // over the pause screen or a menu is not read through its buttons.
-    save(Panel(64, 64, {7, kRim, {0.12f, 0.22f, 0.42f, 0.97f}, {0.02f, 0.04f, 0.10f, 0.97f}, 5, 1.5f}), "uiDialog.tga");
+    // The dialogs' and the pause screen's panel: the menus' look, opaque, so
+    // that nothing under it (a tip, the pause screen's buttons) is read
+    // through it.
+    save(Panel(64, 64, {7, kRim, {0.12f, 0.22f, 0.42f, 1.0f}, {0.02f, 0.04f, 0.10f, 1.0f}, 5, 1.5f}), "uiDialog.tga");
     // Buttons: normal, pressed and hover, 128 x 32 for a border of 8.
     save(Panel(128, 32, {6, kRim, {0.2f, 0.32f, 0.55f, 1}, {0.08f, 0.12f, 0.24f, 0.95f}, 5}), "uiButton.tga");
     save(Panel(128, 32, {6, {0.9f, 0.95f, 1, 1}, {0.1f, 0.2f, 0.4f, 1}, {0.2f, 0.36f, 0.62f, 1}, 5}),

@@ -164,6 +164,13 @@ int UIFormManager::GetPendingShowCount() const
     return int(std::count_if(timedQueue.begin(), timedQueue.end(), [](const TimedRequest& r) { return r.form; }));
 }
 
+bool UIFormManager::IsShowQueued(const UIForm* form) const
+{
+    return form && std::any_of(timedQueue.begin(), timedQueue.end(), [form](const TimedRequest& r) {
+               return r.form == form && r.show;
+           });
+}
+
 void UIFormManager::AddForm(UIForm* form)
 {
     if (!form || IsRegistered(form)) return;

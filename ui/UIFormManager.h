@@ -64,6 +64,8 @@ public:
     bool IsUpdating() const { return updating; }
     // Timed requests still waiting.
     int GetPendingShowCount() const;
+    // Whether a timed request to show the form is still waiting.
+    bool IsShowQueued(const UIForm* form) const;
     // Takes a form made elsewhere into the managed forms (owned from then on).
     void AddForm(UIForm* form);
 

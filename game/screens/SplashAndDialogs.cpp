@@ -1,6 +1,7 @@
 #include "game/screens/SplashAndDialogs.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "audio/MusicPlayer.h"
 #include "core/GamePad.h"
@@ -42,6 +43,12 @@ constexpr int kSaveAndExitMessage = 5;
 constexpr float kSaveAndExitDelay = 0.5f;
 constexpr int kProfileDamagedMessage = 6;
 constexpr int kCannotSaveMessage = 7;
+constexpr int kProfilesUnreadableMessage = 8;
+constexpr int kSaveFailedMessage = 9;
+constexpr int kSettingsUnreadableMessage = 10;
+// The pause screen's exit when the session's progress does not reach the
+// disk: the game is kept until the program ends, and no longer.
+constexpr int kKeptUntilQuitMessage = 11;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
 
@@ -68,9 +75,13 @@ UIForm* ScreenAfterSplash(const ScreenContext& screens)
     return ShellForm(screens, game && game->GetProfileCount() > 0 ? kFormMainMenu : kFormProfileCreate);
 }
 
+// The result of the hand-over's notice. It runs before the notice hides, and
+// the hide hands the input to the top form that stands by then: the next
+// screen comes once the notice is gone, so that it takes the input (the
+// name box its focus) as it does without a notice.
 void ShowScreenAfterSplash(UIForm* form)
 {
-    if (UIForm* next = ScreenAfterSplash(Screens(form))) next->Show(true, false, false);
+    if (UIForm* next = ScreenAfterSplash(Screens(form))) next->ShowDelayed(true, kHandOverDelay, false, false);
 }
 
 void LeaveSplash(UIForm* form, bool resetWorld)
@@ -79,13 +90,19 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     form->Show(false, false, true);
     DFGame* game = screens.shell;
     UIForm* notice = ShellForm(screens, kFormDlgOK);
-    // A damaged profile file found at start, or a folder for the player's
-    // files that could not be made: the player hears of it once, and the
-    // next screen follows when the message is dismissed.
+    // A damaged profile file found at start, one that cannot be read, or a
+    // folder for the player's files that could not be made: the player
+    // hears of it once, and the next screen follows when the message is
+    // dismissed.
     int message = -1;
     if (game && notice && game->IsProfileDamageNoticePending()) {
         game->ClearProfileDamageNotice();
         message = kProfileDamagedMessage;
+    } else if (game && notice && game->IsProfilesUnreadableNoticePending()) {
+        // Both say that nothing will be kept: one message is enough.
+        game->ClearProfilesUnreadableNotice();
+        game->ClearCannotSaveNotice();
+        message = kProfilesUnreadableMessage;
     } else if (game && notice && game->IsCannotSaveNoticePending()) {
         game->ClearCannotSaveNotice();
         message = kCannotSaveMessage;
@@ -312,6 +329,27 @@ void QuitProgram(const ScreenContext& screens)
 }
 }  // namespace
 
+namespace {
+// A question that was asked, or is about to be, when the quit question took
+// its dialog: it comes back when the quit is answered "No".
+std::optional<YesNoRequest> g_questionUnderQuit;
+
+bool IsQuestionOpen(UIForm* dialog)
+{
+    return dialog->GetState() == kUIShowing || dialog->GetState() == kUIShown ||
+        (g_UIFormManager && g_UIFormManager->IsShowQueued(dialog));
+}
+
+void QuitNo(UIForm* dialog)
+{
+    ResumeGame(dialog);
+    if (!g_questionUnderQuit) return;
+    g_YesNoRequest = *g_questionUnderQuit;
+    g_questionUnderQuit.reset();
+    dialog->Show(true, true, false);
+}
+}  // namespace
+
 void ShowQuitPrompt(const ScreenContext& screens)
 {
     DFGame* game = screens.shell;
@@ -322,7 +360,9 @@ void ShowQuitPrompt(const ScreenContext& screens)
         if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitProgram(screens);
         return;
     }
-    g_YesNoRequest = {QuitYes, ResumeGame, 0, kQuitMessage};
+    if (g_YesNoRequest.onYes != QuitYes)
+        g_questionUnderQuit = IsQuestionOpen(dialog) ? std::optional(g_YesNoRequest) : std::nullopt;
+    g_YesNoRequest = {QuitYes, QuitNo, 0, kQuitMessage};
     dialog->Show(true, true, false);
     if (DFWorld* world = screens.world; world && game && game->IsPlaying()) world->SetPaused(true);
     PlayScreenSound(screens);
@@ -332,7 +372,10 @@ void QuitYes(UIForm* dialog) { QuitProgram(Screens(dialog)); }
 
 void AskSaveAndExit(const ScreenContext& screens)
 {
-    g_OkRequest = OkRequest{SaveGameAndExit, 0, kSaveAndExitMessage};
+    // The player is never told that a game is saved when it will not be.
+    const DFGame* game = screens.shell;
+    const bool kept = !game || game->IsProgressSaved();
+    g_OkRequest = OkRequest{SaveGameAndExit, 0, kept ? kSaveAndExitMessage : kKeptUntilQuitMessage};
     g_saveAndExitAsked = true;
     if (UIForm* message = ShellForm(screens, kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
 }
@@ -414,4 +457,34 @@ void ResumeGame(UIForm* form)
         if (const UIForm* form = game->GetForm(owner); form && form->IsVisible()) return;
     world->SetPaused(false);
     world->RampUpFromStandstill();
+}
+
+void ShowDueNotice(const ScreenContext& screens)
+{
+    DFGame* game = screens.shell;
+    UIForm* notice = ShellForm(screens, kFormDlgOK);
+    UIForm* question = ShellForm(screens, kFormDlgYesNo);
+    const UIFormManager* manager = g_UIFormManager;
+    if (!game || !notice || !manager) return;
+    // Never in play, and never over a dialog or a screen change underway:
+    // the menus, or the pause screen once it stands.
+    if (const UIForm* splash = game->GetForm(kFormSplashScreen); splash && splash->IsVisible()) return;
+    if (notice->IsVisible() || (question && question->IsVisible()) || manager->GetPendingShowCount() > 0) return;
+    const UIForm* pause = game->GetForm(kFormDlgPause);
+    if (game->IsPlaying() && !(pause && pause->GetState() == kUIShown)) return;
+    int message = -1;
+    if (game->IsSaveFailedNoticePending()) {
+        game->ClearSaveFailedNotice();
+        message = kSaveFailedMessage;
+    } else if (game->IsSettingsNoticePending()) {
+        // Said where the player sets them.
+        for (int options : {kFormOptionsVideo, kFormOptionsAudio})
+            if (const UIForm* form = game->GetForm(options); form && form->GetState() == kUIShown) {
+                game->ClearSettingsNotice();
+                message = kSettingsUnreadableMessage;
+            }
+    }
+    if (message < 0) return;
+    g_OkRequest = OkRequest{nullptr, 0, message};
+    notice->Show(true, true, false);
 }

@@ -80,9 +80,17 @@ void AskSaveAndExit(const ScreenContext& screens);
 // profile is left) after half a second.
 void DeleteProfileYes(UIForm* dialog);
 void DeleteProfileNo(UIForm* dialog);
-// Quit question: "Yes" posts the destroy message to the main window.
+// Quit question: "Yes" posts the destroy message to the main window; "No"
+// resumes, and brings back the question it was asked over.
 void QuitYes(UIForm* dialog);
 // A rejected profile name: back to profile creation after 0.75 s.
 void ReturnToProfileCreate(UIForm* dialog);
 void ContinueSavedGame(UIForm* dialog);
 void ResumeGame(UIForm* dialog);
+
+// Once a tick: what the player must hear of their files and could not be
+// told when it happened (a save of progress that failed; a settings file
+// that cannot be read, said on the options screens) goes to uiDlgOK at the
+// first moment that interrupts nothing: out of play or on the pause screen,
+// with no dialog up and no screen change underway.
+void ShowDueNotice(const ScreenContext& screens);

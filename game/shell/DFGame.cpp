@@ -243,7 +243,7 @@ void DFGame::ReadProfiles()
     const PlayerFileState state = ReadPlayerFile(path, kMaxProfilesFile, bytes);
     if (state == PlayerFileState::kMissing) return;
     if (state == PlayerFileState::kUnreadable) {
-        profilesLocked = true;
+        LeaveProfilesAlone();
         std::fprintf(stderr, "vantrel: %s cannot be read; the game runs without profiles and leaves the file alone\n",
                      path.c_str());
         return;
@@ -286,7 +286,7 @@ void DFGame::ReadProfiles()
     // cannot, the file is not written over at all.
     const std::string kept = KeepDamagedCopy(path, bytes);
     if (kept.empty()) {
-        profilesLocked = true;
+        LeaveProfilesAlone();
         std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; it will not be written over\n",
                      path.c_str());
         return;
@@ -305,7 +305,7 @@ void DFGame::ReadSettings()
     switch (ReadPlayerFile(path, 4096, bytes)) {
     case PlayerFileState::kMissing: break;
     case PlayerFileState::kUnreadable:
-        settingsLocked = true;
+        settingsLocked = settingsNotice = true;
         std::fprintf(stderr, "vantrel: %s cannot be read; default settings, the file is left alone\n", path.c_str());
         break;
     case PlayerFileState::kRead:
@@ -315,7 +315,7 @@ void DFGame::ReadSettings()
             std::fprintf(stderr, "vantrel: %s was damaged; default settings, the original is kept as %s\n",
                          path.c_str(), kept.c_str());
         } else {
-            settingsLocked = true;
+            settingsLocked = settingsNotice = true;
             std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; default settings\n", path.c_str());
         }
         break;
@@ -360,14 +360,38 @@ bool DFGame::MakeDataFolder(const std::string& failure) const
 
 void DFGame::CheckDataFolder()
 {
-    if (!MakeDataFolder("progress and settings will not be saved")) cannotSaveNotice = true;
+    if (MakeDataFolder("progress and settings will not be saved")) return;
+    cannotSaveNotice = true;
+    progressSaved = false;
+    toldNotSaved = true;
+}
+
+void DFGame::LeaveProfilesAlone()
+{
+    profilesLocked = true;
+    profilesUnreadableNotice = true;
+    toldNotSaved = true;
+}
+
+void DFGame::NoteProfilesSaved(bool ok)
+{
+    progressSaved = ok;
+    // The first failure of a session is told, unless the player knows
+    // already that nothing is saved.
+    if (ok || toldNotSaved) return;
+    saveFailedNotice = true;
+    toldNotSaved = true;
 }
 
 void DFGame::WriteProfiles()
 {
     ++g_saves;
     if (g_saveObserver) g_saveObserver(*this);
-    if (profilesLocked || !MakeDataFolder(ProfilesPath() + " could not be saved")) return;
+    if (profilesLocked) return;
+    if (!MakeDataFolder(ProfilesPath() + " could not be saved")) {
+        NoteProfilesSaved(false);
+        return;
+    }
     std::vector<DFProfile*> list;
     for (const auto& profile : profiles) list.push_back(profile.get());
     // The game being played is saved; with none, the game the current
@@ -383,8 +407,9 @@ void DFGame::WriteProfiles()
     }
     MemoryFile payload(1024);
     WriteProfilesPayload(payload, list, currentProfile, state.GetData(), size_t(state.GetCursor() - state.GetData()));
-    if (!payload.SaveCompressed(ProfilesPath().c_str()))
-        std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", ProfilesPath().c_str(), std::strerror(errno));
+    const bool ok = payload.SaveCompressed(ProfilesPath().c_str());
+    if (!ok) std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", ProfilesPath().c_str(), std::strerror(errno));
+    NoteProfilesSaved(ok);
 }
 
 void DFGame::WriteSettings()

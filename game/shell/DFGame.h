@@ -154,7 +154,28 @@ public:
     // progress cannot be saved, and clears it.
     bool IsCannotSaveNoticePending() const { return cannotSaveNotice; }
     void ClearCannotSaveNotice() { cannotSaveNotice = false; }
+    // True once, after the start-up found "profiles.bin" there but could not
+    // read it (or found it damaged and could keep no copy): the file is left
+    // alone and nothing is saved. The splash tells the player (OK string 8)
+    // and clears it.
+    bool IsProfilesUnreadableNoticePending() const { return profilesUnreadableNotice; }
+    void ClearProfilesUnreadableNotice() { profilesUnreadableNotice = false; }
+    // True once in a session, after a save of progress failed when the
+    // player had not been told already that nothing is saved: the screens
+    // tell the player (OK string 9) at the first moment out of play, and
+    // clear it.
+    bool IsSaveFailedNoticePending() const { return saveFailedNotice; }
+    void ClearSaveFailedNotice() { saveFailedNotice = false; }
+    // True once, after the start-up found "settings.bin" there but could not
+    // read it or keep a copy of it: the options screens tell the player (OK
+    // string 10) and clear it.
+    bool IsSettingsNoticePending() const { return settingsNotice; }
+    void ClearSettingsNotice() { settingsNotice = false; }
     bool AreProfilesWritable() const { return !profilesLocked; }
+    // Whether the session's progress reaches the disk: false while
+    // "profiles.bin" is left alone, and after a save (or the start-up's
+    // making of the folder) failed until a save succeeds.
+    bool IsProgressSaved() const { return !profilesLocked && progressSaved; }
 
     // The mission map: per mission the 0-based missions next to it.
     const std::vector<std::vector<uint8_t>>& GetMissionAdjacency() const { return adjacency; }
@@ -180,6 +201,11 @@ private:
     // Makes the folder of the player's files; when it cannot be made, says
     // on stderr the failure given, the folder and the reason.
     bool MakeDataFolder(const std::string& failure) const;
+    // "profiles.bin" cannot be read or kept aside: it is never written, and
+    // the player is to be told.
+    void LeaveProfilesAlone();
+    // The outcome of a save of the profiles.
+    void NoteProfilesSaved(bool ok);
 
     bool playing = false;
     std::vector<UIForm*> forms;  // owned by the form manager
@@ -204,6 +230,11 @@ private:
     bool settingsLocked = false;
     bool profileDamageNotice = false;
     bool cannotSaveNotice = false;
+    bool profilesUnreadableNotice = false;
+    bool saveFailedNotice = false;
+    bool settingsNotice = false;
+    bool progressSaved = true;  // the last save of the profiles (or the folder at start) worked
+    bool toldNotSaved = false;  // the player heard that progress is not saved
     bool saved = false;
     bool (*gameInProgressWriter)(MemoryFile& file) = nullptr;
 };

@@ -234,6 +234,47 @@ TEST(ProgramProcess, AReplayGivesTheSameWorldWhateverSoundOutputTheEnvironmentNa
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// A replay's paths are the shell's: taken from the current folder, not from
+// the program's. A hashes file that cannot be written is said so on stderr,
+// with the path and the reason, and the run fails.
+TEST(ProgramProcess, AReplayWritesWhereTheShellIsAndSaysWhyItCannot)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    for (const char* file : {"VTMedia.kzf", "arial.kft"})
+        fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+    const fs::path work = folder.path / "work";
+    fs::create_directories(work);
+    GameRecording recording;
+    recording.seed = 5;
+    recording.frames.resize(30);
+    ASSERT_TRUE(SaveGameRecording((work / "replay.bin").c_str(), recording));
+    const std::string program = folder.LoneProgram(kProgram);
+    struct Case {
+        const char* out;
+        bool written;
+    };
+    for (const Case& c : {Case{"hashes.txt", true}, Case{"missing/hashes.txt", false}}) {
+        SCOPED_TRACE(c.out);
+        std::vector<std::string> env = folder.Env("offscreen");
+        for (const char* entry : {"ALSOFT_DRIVERS=null", "VANTREL_TEST_NO_DRAW=1", "VANTREL_TEST_REPLAY=replay.bin"})
+            env.push_back(entry);
+        env.push_back(std::string("VANTREL_TEST_REPLAY_OUT=") + c.out);
+        Child replay = Spawn({program}, env, work, folder.path / "stderr.txt");
+        EXPECT_EQ(WaitFor(replay, std::chrono::seconds(120)), c.written ? 0 : 1);
+        const std::string said = ReadText(folder.path / "stderr.txt");
+        EXPECT_FALSE(fs::exists(folder.path / c.out));
+        if (c.written) {
+            const std::string hashes = ReadText(work / c.out);
+            EXPECT_EQ(std::count(hashes.begin(), hashes.end(), '\n'), 29) << said;
+        } else {
+            EXPECT_NE(said.find("cannot be written to " + (work / c.out).string() + ": No such file or directory"),
+                      std::string::npos)
+                << said;
+        }
+    }
+}
+
 // The start-up benchmark's hook: the program ends by itself, cleanly, once a
 // pass has drawn the splash screen, having found all it asked for. Cleanly
 // means the sound output too: it is closed before the program ends, so the

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,7 +16,10 @@
 
 #include "MediaKitFixture.h"
 #include "effects/Effect.h"
+#include "core/ScopedSingleton.h"
 #include "render/Font.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
 #include "render/Texture.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIButton.h"
@@ -312,4 +316,54 @@ TEST_F(FormAudit, TheNameBoxTakesTwelveCharacters)
     std::ostringstream written;
     box->Write(written);
     EXPECT_NE(written.str().find("\t$max\t12"), std::string::npos) << written.str();
+}
+
+// A form that opens over a tip (the pause screen, the question) hides the
+// tip's text wholly: inside its rim, the form draws the same over a tip with
+// a text as over one without, while with the form away the text shows there.
+TEST_F(FormAudit, AFormOverATipHidesTheTipsText)
+{
+    UIForm* tip = forms["uiJITT"];
+    auto* message = static_cast<UILabel*>(tip->FindControl("lbMessage"));
+    ASSERT_NE(message, nullptr);
+    tip->Show(true, false, true);
+    ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
+    const auto draw = [&](bool text) {
+        message->SetText(text ? "WWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWW" : "",
+                         false);
+        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        g_UIFormManager->DrawAll();
+        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h));
+        EXPECT_EQ(w, 800);
+        return rgba;
+    };
+    for (const char* name : {"uiDlgPause", "uiDlgYesNo"}) {
+        SCOPED_TRACE(name);
+        UIForm* over = forms[name];
+        over->Show(true, true, true);
+        // Inside the form's rim, on the 800 x 600 layout its design is made for.
+        const int trim = over->GetTrim();
+        const int left = int(over->GetPosition().x) + trim, top = int(over->GetPosition().y) + trim;
+        const int right = int(over->GetPosition().x + over->GetArea().x) - trim;
+        const int bottom = int(over->GetPosition().y + over->GetArea().y) - trim;
+        const auto differing = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const size_t i = (size_t(y) * 800 + size_t(x)) * 4 + size_t(c);
+                        if (std::abs(int(a[i]) - int(b[i])) > 1) {
+                            ++n;
+                            break;
+                        }
+                    }
+            return n;
+        };
+        EXPECT_EQ(differing(draw(false), draw(true)), 0);
+        over->Show(false, false, true);
+        EXPECT_GT(differing(draw(false), draw(true)), 100) << "the tip's text lies under the form";
+    }
 }

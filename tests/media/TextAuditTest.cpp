@@ -5,6 +5,7 @@
 // from mission 1; and every text fits the label the game puts it in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -99,7 +100,7 @@ protected:
 
 TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
 {
-    EXPECT_GE(Table("uiOkStrings.txt").size(), 8u);  // 2, 3, 5, 6 and 7 are shown
+    EXPECT_GE(Table("uiOkStrings.txt").size(), 12u);  // 2, 3 and 5 to 11 are shown
     EXPECT_GE(Table("uiYesNoStrings.txt").size(), 4u);  // 0, 2 and 3 are asked
     EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
     EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);
@@ -158,6 +159,24 @@ TEST_F(TextAudit, EveryMissionIsReachableFromTheFirstOnTheMissionMap)
         }
     }
     for (int m = 1; m <= 30; ++m) EXPECT_TRUE(reached[size_t(m)]) << "mission " << m;
+}
+
+// A question stands just above its buttons, whatever its length: between
+// its last line and the buttons there is no more room than two lines.
+TEST_F(TextAudit, AQuestionStandsCloseAboveItsButtons)
+{
+    UIForm* dialog = Load("uiDlgYesNo");
+    auto* label = static_cast<UILabel*>(dialog->FindControl("lbLabel"));
+    const UIBaseControl* yes = dialog->FindControl("pcYesFrame");
+    ASSERT_TRUE(label && label->GetFont() && yes);
+    const float lineHeight = float(label->GetFont()->GetHeight());
+    for (const std::string& text : Table("uiYesNoStrings.txt")) {
+        label->SetText(text.c_str(), false);
+        const float lines = float(std::max<size_t>(label->GetLines().size(), 1));
+        const float textBottom = label->GetPosition().y + lines * lineHeight;
+        EXPECT_LE(yes->GetPosition().y - textBottom, 2 * lineHeight) << text;
+        EXPECT_GE(yes->GetPosition().y, textBottom) << text;
+    }
 }
 
 TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)

@@ -17,6 +17,7 @@
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/GameImports.h"
+#include "platform/Paths.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UISlider.h"
@@ -95,6 +96,71 @@ TEST_F(MenuScreensTest, TheFirstRunCreatesAProfileWithoutAWayBack)
     Form(kFormMainMenu)->Show(false, false, true);
     Form(kFormProfileCreate)->Show(true, false, true);
     EXPECT_TRUE(Control(kFormProfileCreate, "bnBack")->IsEnabled());
+}
+
+// A notice at the splash's hand-over (here: the folder for the player's
+// files cannot be made) changes nothing of the first run's New Pilot screen
+// that follows it: the name box has the focus and "Player" selected, and the
+// letters typed replace it.
+TEST_F(MenuScreensTest, AfterTheSplashsNoticeTheNameBoxTakesTheTypingAsOnAnyFirstRun)
+{
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice ? "after the notice" : "without a notice");
+        StopGame();
+        const std::string folder = PlatformUserDataFolder();
+        fs::remove_all(folder);
+        if (notice) WriteFile(folder, "not a folder");
+        StartWorld();
+        Form(kFormSplashScreen)->Show(true, false, true);
+        Step(Button(0));
+        if (notice) {
+            for (int i = 0; i < 60 && Form(kFormDlgOK)->GetState() != kUIShown; ++i) Step();
+            ASSERT_EQ(Form(kFormDlgOK)->GetState(), kUIShown);
+            EXPECT_EQ(Control<UILabel>(kFormDlgOK, "lbLabel")->GetText(), Shell().GetOkString(7).c_str());
+            Click(Control(kFormDlgOK, "lbOK"));
+        }
+        UIForm* create = Form(kFormProfileCreate);
+        for (int i = 0; i < 120 && create->GetState() != kUIShown; ++i) Step();
+        ASSERT_EQ(create->GetState(), kUIShown);
+        for (int i = 0; i < 30; ++i) Step();
+        auto* name = Control<UITextBox>(kFormProfileCreate, "tbName");
+        EXPECT_EQ(create->GetFocusControl(), name);
+        EXPECT_EQ(g_UIFormManager->GetActiveForm(), create);
+        for (int key : {KEY_A, KEY_L}) {
+            Step(Key(key));
+            Step();
+        }
+        EXPECT_EQ(name->GetText(), "al");
+        fs::remove_all(folder);
+    }
+}
+
+// A settings file that cannot be read (a folder in its place) is left
+// alone, and the player hears of it once, where settings are set: on the
+// options screens, not at the start.
+TEST_F(MenuScreensTest, AnUnreadableSettingsFileIsToldOnceOnTheOptionsScreens)
+{
+    StopGame();
+    fs::remove(DFGame::SettingsPath());
+    fs::create_directories(DFGame::SettingsPath());
+    StartWorld();
+    UIForm* notice = Form(kFormDlgOK);
+    Open(kFormMainMenu);
+    for (int i = 0; i < 60; ++i) Step();
+    EXPECT_FALSE(notice->IsVisible());
+    Click(Control(kFormMainMenu, "bnOptions"));
+    for (int i = 0; i < 240 && notice->GetState() != kUIShown; ++i) Step();
+    ASSERT_EQ(notice->GetState(), kUIShown);
+    EXPECT_EQ(Control<UILabel>(kFormDlgOK, "lbLabel")->GetText(), Shell().GetOkString(10).c_str());
+    EXPECT_TRUE(Form(kFormOptionsVideo)->IsVisible());
+    Click(Control(kFormDlgOK, "lbOK"));
+    for (int i = 0; i < 60; ++i) Step();
+    Form(kFormOptionsVideo)->Show(false, false, true);
+    Open(kFormOptionsAudio);
+    for (int i = 0; i < 60; ++i) Step();
+    EXPECT_FALSE(notice->IsVisible());
+    StopGame();
+    EXPECT_TRUE(fs::is_directory(DFGame::SettingsPath()));
 }
 
 namespace {

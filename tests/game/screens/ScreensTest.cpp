@@ -3,12 +3,14 @@
 // and music controls, the pause screen, the campaign and challenge setup
 // screens with their launches, the post-game screens and the tips.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/game/WorldTestSupport.h"
 #include "game/entities/DFShip.h"
@@ -22,6 +24,7 @@
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UILabel.h"
@@ -90,6 +93,27 @@ protected:
         DFProfile* profile = Shell().AddProfile(name);
         Shell().SetCurrentProfileIndex(Shell().GetProfileCount() - 1);
         return *profile;
+    }
+    // Passes of the program, noting the text of every message uiDlgOK
+    // comes up with.
+    void StepNoting(int n, std::vector<std::string>& told)
+    {
+        for (int i = 0; i < n; ++i) {
+            const bool shown = Form(kFormDlgOK)->IsVisible();
+            Step();
+            if (!shown && Form(kFormDlgOK)->IsVisible())
+                told.push_back(Control<UILabel>(kFormDlgOK, "lbLabel")->GetText().c_str());
+        }
+    }
+    std::string OkText(int message) { return Shell().GetOkString(message).c_str(); }
+    // Leaves the game from the pause screen standing: its exit, then the
+    // message's OK, noting every message that comes up on the way.
+    void ExitThroughThePause(std::vector<std::string>& told)
+    {
+        Click(Control(kFormDlgPause, "lbExit"));
+        StepNoting(60, told);
+        Click(Control(kFormDlgOK, "lbOK"));
+        StepNoting(120, told);
     }
 };
 
@@ -980,4 +1004,184 @@ TEST_F(ScreensTest, LeavingThroughThePauseScreenOverATipSavesAndTakesTheTipAway)
     ann.GetSnapshot()->Rewind();
     World().LoadState(ann.GetSnapshot(), kMedia, nullptr);
     EXPECT_EQ(World().score, 13u);
+}
+
+// A profile file that is there but cannot be read (its owner took the read
+// permission away, which holds for root as well; a folder; a FIFO, which is
+// never opened; a file far over any profile file's size) is left as it is.
+// The splash's hand-over says once that nothing will be kept, and nothing
+// the player does says otherwise: the pause screen's exit says the game is
+// kept only until the program ends, and no other message follows.
+TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
+{
+    const std::string path = DFGame::ProfilesPath();
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"no read permission",
+         [](const std::string& p) {
+             WriteFile(p, "profiles");
+             ::chmod(p.c_str(), 0200);
+         }},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"over the size limit",
+         [](const std::string& p) {
+             WriteFile(p, "x");
+             fs::resize_file(p, (64u << 20) + 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(PlatformUserDataFolder());
+        ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
+        c.make(path);
+        const fs::file_status before = fs::symlink_status(path);
+        const uintmax_t size = fs::is_regular_file(before) ? fs::file_size(path) : 0;
+        testing::internal::CaptureStderr();
+        StartWorld();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(path + " cannot be read"), std::string::npos) << said;
+
+        // A click skips the splash to its hand-over.
+        Form(kFormSplashScreen)->Show(true, false, true);
+        Step(Button(0));
+        std::vector<std::string> told;
+        StepNoting(60, told);
+        ASSERT_EQ(told, std::vector<std::string>{OkText(8)});
+        Click(Control(kFormDlgOK, "lbOK"));
+        Form(kFormProfileCreate)->Show(false, false, true);
+
+        // The new pilot plays and leaves through the pause screen.
+        DFProfile& ann = Player();
+        World().Reset(false);
+        Form(kFormInGame)->Show(true, false, true);
+        ASSERT_NE(World().GetLevel(), nullptr);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+        World().SpawnShip(false, false);
+        World().score = 77;
+        Step(Key(KEY_ESCAPE));
+        StepNoting(40, told);
+        ASSERT_EQ(Form(kFormDlgPause)->GetState(), kUIShown);
+        ExitThroughThePause(told);
+        EXPECT_EQ(told, (std::vector<std::string>{OkText(8), OkText(11)}));
+        EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+        // The game is kept for the session, as the message said.
+        EXPECT_NE(ann.GetSnapshot(), nullptr);
+        for (const std::string& text : told) EXPECT_EQ(text.find("will be saved"), std::string::npos) << text;
+        StopGame();
+
+        const fs::file_status after = fs::symlink_status(path);
+        EXPECT_EQ(after.type(), before.type());
+        EXPECT_EQ(after.permissions(), before.permissions());
+        if (fs::is_regular_file(after)) EXPECT_EQ(fs::file_size(path), size);
+        EXPECT_FALSE(fs::exists(path + ".damaged"));
+    }
+}
+
+// A save of progress that fails in play says so on stderr, and the player
+// hears of it once: not while playing, but on the pause screen once it
+// stands, and never again in that session; the pause screen's exit then says
+// that the game is kept only until the program ends. The faults hold for
+// root as well: the data folder replaced by a file, the save's temporary
+// name taken by a folder, the file's own name taken by a folder (the rename
+// fails).
+TEST_F(ScreensTest, ASaveThatFailsInPlayIsToldOnceAtTheFirstPause)
+{
+    const std::string folder = PlatformUserDataFolder();
+    const std::string path = DFGame::ProfilesPath();
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& folder, const std::string& path);
+    };
+    const Case cases[] = {
+        {"the data folder replaced by a file",
+         [](const std::string& folder, const std::string&) {
+             fs::remove_all(folder);
+             WriteFile(folder, "not a folder");
+         }},
+        {"the temporary name taken by a folder",
+         [](const std::string&, const std::string& path) { fs::create_directory(AtomicTempPath(path)); }},
+        {"the file's name taken by a folder",
+         [](const std::string&, const std::string& path) {
+             fs::remove(path);
+             WriteFile(path + "/kept", "x");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        StartPlay();
+        Player();
+        Shell().SaveProgress();
+        ASSERT_TRUE(Shell().IsProgressSaved());
+        c.make(folder, path);
+
+        // A save while the game runs (as a mission's end makes one).
+        testing::internal::CaptureStderr();
+        Shell().SaveProgress();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(path + " could not be saved"), std::string::npos) << said;
+        std::vector<std::string> told;
+        StepNoting(60, told);
+        EXPECT_TRUE(told.empty());
+        Step(Key(KEY_ESCAPE));
+        StepNoting(60, told);
+        ASSERT_EQ(told, std::vector<std::string>{OkText(9)});
+        EXPECT_TRUE(Form(kFormDlgPause)->IsVisible());
+        Click(Control(kFormDlgOK, "lbOK"));
+        StepNoting(30, told);
+        ASSERT_EQ(Form(kFormDlgPause)->GetState(), kUIShown);
+
+        // Save and exit fails again: its message does not promise a save,
+        // and no second notice follows.
+        ExitThroughThePause(told);
+        EXPECT_EQ(told, (std::vector<std::string>{OkText(9), OkText(11)}));
+        EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+        StopGame();
+        fs::remove_all(folder);
+    }
+}
+
+// The quit question asked over another question (here the offer of a saved
+// game, shown or about to show) takes the dialog for a moment only: "No"
+// brings the question underneath back, and its "Yes" loads the saved game.
+TEST_F(ScreensTest, TheQuestionUnderTheQuitQuestionComesBackOnNo)
+{
+    for (const int wait : {60, 10}) {
+        SCOPED_TRACE(wait == 60 ? "the offer shown" : "the offer on its way");
+        fs::remove_all(PlatformUserDataFolder());
+        StartPlay();
+        DFProfile& ann = Player();
+        World().score = 4321;
+        PauseExit(Form(kFormDlgPause), nullptr);
+        for (int i = 0; i < 60; ++i) Step();
+        ASSERT_EQ(Form(kFormDlgOK)->GetState(), kUIShown);
+        Click(Control(kFormDlgOK, "lbOK"));
+        for (int i = 0; i < 60; ++i) Step();
+        ASSERT_NE(ann.GetSnapshot(), nullptr);
+
+        Form(kFormMainMenu)->Show(false, false, true);
+        Form(kFormCampaignMenu)->Show(true, false, true);
+        for (int i = 0; i < wait; ++i) Step();
+        ShowQuitPrompt(Context());
+        UIForm* question = Form(kFormDlgYesNo);
+        for (int i = 0; i < 60; ++i) Step();
+        ASSERT_EQ(question->GetState(), kUIShown);
+        EXPECT_EQ(Control<UILabel>(kFormDlgYesNo, "lbLabel")->GetText(), "Quit Vantrel?");
+        Click(Control(kFormDlgYesNo, "lbNo"));
+        for (int i = 0; i < 60; ++i) Step();
+        ASSERT_EQ(question->GetState(), kUIShown);
+        EXPECT_EQ(Control<UILabel>(kFormDlgYesNo, "lbLabel")->GetText(), "You have a saved game. Continue it?");
+        EXPECT_EQ(g_UIFormManager->GetModalForm(), question);
+        EXPECT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
+        EXPECT_EQ(World().score, 0u);
+        Click(Control(kFormDlgYesNo, "lbYes"));
+        EXPECT_TRUE(Leaving(kFormDlgYesNo));
+        EXPECT_EQ(World().score, 4321u);
+        StopGame();
+    }
 }

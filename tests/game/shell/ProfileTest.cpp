@@ -597,7 +597,13 @@ TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
     StartGame();
     EXPECT_EQ(Shell().GetProfileCount(), 0);
     EXPECT_FALSE(Shell().AreProfilesWritable());
+    // The player is told at the start, and only then: a save left undone
+    // adds no notice of a failed save.
+    EXPECT_TRUE(Shell().IsProfilesUnreadableNoticePending());
+    EXPECT_FALSE(Shell().IsProgressSaved());
     Shell().AddProfile("Intruder");
+    Shell().SaveProgress();
+    EXPECT_FALSE(Shell().IsSaveFailedNoticePending());
     StopGame();
     ::chmod(ProfilesFile().c_str(), 0644);
     EXPECT_EQ(Slurp(ProfilesFile()), before);
