@@ -30,7 +30,6 @@
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
-#include "platform/OffscreenDevice.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
@@ -347,10 +346,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 
-    // Meanwhile, each on a thread of its own: the GL driver loads (the window
-    // waits for it) and the packed media are read (the engine's start takes
-    // them).
-    LoadGLDriversAhead();
+    // The packed media are read on a thread of their own while the window and
+    // its GL driver are made (the engine's start takes them).
     ReadMediaArchiveAhead(kMediaArchive);
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),

@@ -320,7 +320,8 @@ MemoryFile* MediaArchive::OpenEntry(const char* name) const
     if (index < 0) return nullptr;
     const MediaArchiveHeader& h = headers[size_t(index)];
     if (!RangeInside(h, uint64_t(image->GetSize()))) return nullptr;
-    ArchiveReadAhead::Taken ahead = readAhead ? readAhead->Take(index) : ArchiveReadAhead::Taken{};
+    ArchiveReadAhead::Taken ahead;
+    if (const std::shared_ptr<ArchiveReadAhead> running = CurrentReadAhead()) ahead = running->Take(index);
     int length = ahead.size;
     uint8_t* data = ahead.bytes ? ahead.bytes.release() : InflateEntry(image->GetData() + h.start, h, &length);
     if (!data) return nullptr;
@@ -333,11 +334,26 @@ MemoryFile* MediaArchive::OpenEntry(const char* name) const
 
 void MediaArchive::StartReadAhead()
 {
+    std::lock_guard<std::mutex> hold(readAheadLock);
     if (readAhead || !image || headers.empty()) return;
-    readAhead = std::make_unique<ArchiveReadAhead>(image->GetData(), size_t(image->GetSize()), headers);
+    readAhead = std::make_shared<ArchiveReadAhead>(image->GetData(), size_t(image->GetSize()), headers);
 }
 
-void MediaArchive::StopReadAhead() { readAhead.reset(); }
+void MediaArchive::StopReadAhead()
+{
+    std::shared_ptr<ArchiveReadAhead> stopped;
+    {
+        std::lock_guard<std::mutex> hold(readAheadLock);
+        stopped.swap(readAhead);
+    }
+    // A read still taking an entry from it ends it instead, when it is done.
+}
+
+std::shared_ptr<ArchiveReadAhead> MediaArchive::CurrentReadAhead() const
+{
+    std::lock_guard<std::mutex> hold(readAheadLock);
+    return readAhead;
+}
 
 const char* MediaArchive::GetName() const { return image ? image->GetName() : ""; }
 

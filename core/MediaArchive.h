@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,9 @@ public:
     // Inflates the entries, and decodes the images among them, on a thread
     // of its own from now on (ArchiveReadAhead): OpenEntry gives the same
     // data, sooner. StopReadAhead ends the thread and frees what it kept;
-    // the destructor stops it too.
+    // the destructor stops it too. Either may run while other threads read:
+    // a read holds the read-ahead it takes from until it is done, and what
+    // it takes is its own.
     void StartReadAhead();
     void StopReadAhead();
 
@@ -77,7 +80,10 @@ private:
     MemoryFile* image = nullptr;
     std::vector<MediaArchiveHeader> headers;
     std::vector<uint32_t> byName;  // header positions by name, case ignored
-    std::unique_ptr<ArchiveReadAhead> readAhead;
+    // The read-ahead running, if any, shared with the reads taking from it.
+    std::shared_ptr<ArchiveReadAhead> CurrentReadAhead() const;
+    mutable std::mutex readAheadLock;
+    std::shared_ptr<ArchiveReadAhead> readAhead;
 };
 
 class MediaArchiveList {

@@ -7,6 +7,11 @@
 // MakeDeferredResourcesResident, a few milliseconds per frame, or at its first
 // use there, whichever comes first. GL names let go of on another thread are
 // deleted on the device thread the same way.
+//
+// The hand-over is safe by itself, whatever the threads' own protocol: each
+// upload runs under the list's lock, so a resource destroyed on another
+// thread (its destructor forgets it) waits until its upload is over, and one
+// listed again meanwhile is listed after it.
 #pragma once
 
 #include <atomic>
@@ -23,12 +28,16 @@ protected:
     friend void DeferDeviceResource(DeferredDeviceResource*);
     friend void ForgetDeferredDeviceResource(DeferredDeviceResource*);
     friend bool MakeDeferredResourcesResident(std::chrono::steady_clock::duration);
-    std::atomic<bool> deferred{false};  // listed, waiting for the device thread
+    enum State : int { kIdle, kListed, kUploading };
+    // Listed and waiting for the device thread, or being made resident there
+    // (under the list's lock); written under that lock.
+    std::atomic<int> state{kIdle};
 };
 
 // The calling thread becomes the device's (the device calls it when it is made).
 void SetDeviceThread();
-// True on the device's thread, and on every thread while no device was made.
+// True on the thread that made the device; false on every thread while no
+// device was made.
 bool OnDeviceThread();
 // Lists the resource (once) until the device thread makes it resident.
 void DeferDeviceResource(DeferredDeviceResource* resource);
@@ -39,7 +48,8 @@ void DeferTextureDeletion(unsigned name);
 void DeferBufferDeletion(unsigned name);
 // On the device thread: deletes the names let go of elsewhere, then makes the
 // listed resources resident, in the order they were listed, until the budget
-// is spent (at least one is made); true when none is left waiting.
+// is spent (at least one is made); true when none is left waiting. Off the
+// device thread it makes nothing and only tells whether none is waiting.
 bool MakeDeferredResourcesResident(std::chrono::steady_clock::duration budget);
 int GetDeferredResourceCount();
 // The device is going with its context: names waiting for deletion are

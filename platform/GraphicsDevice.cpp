@@ -235,7 +235,7 @@ UINT HighestIndex(const void* indices, size_t count, D3DFORMAT format)
 
 ULONG GraphicsResource::Release()
 {
-    const ULONG left = --refs;
+    const ULONG left = refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left == 0) delete this;
     return left;
 }

@@ -76,10 +76,10 @@
 //    the engine sets one (D3DRS_CLIPPLANEENABLE is stored and ignored).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
-#include <vector>
-
 #include <memory>
+#include <vector>
 
 #include "platform/D3DTypes.h"
 #include "platform/DeviceThread.h"
@@ -97,14 +97,15 @@ public:
     GraphicsResource() = default;
     GraphicsResource(const GraphicsResource&) = delete;
     GraphicsResource& operator=(const GraphicsResource&) = delete;
-    ULONG AddRef() { return ++refs; }
+    ULONG AddRef() { return refs.fetch_add(1, std::memory_order_relaxed) + 1; }
     ULONG Release();
 
 protected:
     virtual ~GraphicsResource() = default;
 
 private:
-    ULONG refs = 1;
+    // Held by the loader's worker and the device thread alike.
+    std::atomic<ULONG> refs{1};
 };
 
 // A texture keeps its pixels in memory until GL first needs it; one made or
@@ -118,7 +119,7 @@ public:
     // bindings are kept).
     unsigned GLName()
     {
-        if (uploadPending && OnDeviceThread()) MakeResident();
+        if (uploadPending.load(std::memory_order_relaxed) && OnDeviceThread()) MakeResident();
         return glName;
     }
 
@@ -129,7 +130,7 @@ protected:
     // The texture's GL name is deleted, on the device thread or later there.
     void ReleaseName();
     unsigned glName = 0;
-    bool uploadPending = false;
+    std::atomic<bool> uploadPending{false};
     // GL sampler parameters last copied onto this texture (stage states are per stage in D3D).
     DWORD appliedMin = ~0u, appliedMag = ~0u, appliedMip = ~0u, appliedU = ~0u, appliedV = ~0u;
 };

@@ -34,14 +34,6 @@ void ReserveHeapAhead(size_t bytes)
     static_assert(kMostHeapAhead + (size_t(2) << 20) < size_t(kTrimThreshold));
     KeepFreedHeapMemory();
     if (kAddressSanitizer) return;
-    // Every thread takes its blocks from this one heap: the GL driver's
-    // loading thread and the archive's reader, busy while the main thread
-    // waits for the window, then take them from the reserved pages too
-    // instead of faulting in heaps of their own a page at a time. Small
-    // blocks come from each thread's own cache, without the heap's lock.
-    // (Before any thread of the program starts: a thread keeps the heap it
-    // first took a block from.)
-    mallopt(M_ARENA_MAX, 1);
     bytes = std::min(bytes, kMostHeapAhead);
     // The next growth of the heap adds bytes beyond what it needs; a block
     // that the free top cannot hold makes it grow. The block then goes back
@@ -66,8 +58,8 @@ void ReserveHeapAhead(size_t bytes)
     madvise(region, length, MADV_HUGEPAGE);
     // Backed ahead, at the lowest priority, a huge page a call: each holds
     // the process's map lock, which the loader of the GL driver, mapping its
-    // libraries meanwhile, needs too. Where the system refuses, the pages are
-    // backed at their first touch, as without it.
+    // libraries while the window is made, needs too. Where the system
+    // refuses, the pages are backed at their first touch, as without it.
     std::thread([region, length] {
         setpriority(PRIO_PROCESS, 0, 19);
         for (size_t at = 0; at < length; at += kHugePageSize)

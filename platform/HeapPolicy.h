@@ -14,10 +14,11 @@
 // safe at any time.
 void KeepFreedHeapMemory();
 
-// Sets the policy above, has every thread allocate from the one heap, and
-// grows it at once by bytes (at most kMostHeapAhead), advised for huge pages,
-// which a thread of the lowest priority then backs with memory while the
-// program waits for other work.
+// Sets the policy above and grows the main heap (the one the main thread
+// takes its blocks from; other threads keep heaps of their own) at once by
+// bytes (at most kMostHeapAhead), advised for huge pages, which a thread of
+// the lowest priority then backs with memory while the program waits for
+// other work.
 // Start-up makes tens of megabytes of blocks that are written as soon as they
 // are made (the GL driver zero-fills its window, back buffer and vertex ring;
 // textures and meshes are decoded into new blocks): one fault a huge page

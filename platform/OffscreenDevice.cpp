@@ -4,62 +4,41 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstring>
-#include <mutex>
-#include <thread>
+#include <string>
 #include <vector>
 
-#include "platform/LibraryPageIn.h"
-
 namespace {
-// The GL vendor libraries are unloaded at exit before the leak checker of a
-// sanitizer build looks at the heap; kept mapped, what they still hold is
-// reported under their own names (and suppressed there) instead of as
-// allocations of an unknown module. Loading them (the software rasteriser
-// with its code generator above all) is the longest single step of opening
-// the first GL window, so it may start ahead on a thread of its own.
-std::once_flag g_driversMapped;
-
-void MapGLDrivers()
+// Adds the file name of each library loaded in the process.
+int NoteLibrary(dl_phdr_info* info, size_t, void* data)
 {
-    const LibraryPageIn pageIn;
-    for (const char* lib : {"libEGL.so.1", "libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0", "libEGL_mesa.so.0",
-                            "libGLX_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-        dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+    if (info->dlpi_name && info->dlpi_name[0])
+        static_cast<std::vector<std::string>*>(data)->emplace_back(info->dlpi_name);
+    return 0;
 }
-
-// The thread that loads them ahead; joined before the first GL window, or at
-// exit when no window was made.
-struct DriversAhead {
-    std::thread loader;
-    ~DriversAhead()
-    {
-        if (loader.joinable()) loader.join();
-    }
-};
-DriversAhead g_driversAhead;
 }  // namespace
-
-void LoadGLDriversAhead()
-{
-    if (g_driversAhead.loader.joinable()) return;
-    g_driversAhead.loader = std::thread([] { std::call_once(g_driversMapped, MapGLDrivers); });
-}
 
 void KeepGLDriversMapped()
 {
-    if (g_driversAhead.loader.joinable()) g_driversAhead.loader.join();
-    std::call_once(g_driversMapped, MapGLDrivers);
+    // Whatever the system's GL dispatch loaded for the window (its vendor
+    // library and the driver it chose, from wherever they lie), kept loaded:
+    // asked by their own names once the walk is over, as the walk holds the
+    // loader's lock.
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(NoteLibrary, &loaded);
+    for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 SDL_Window* CreateGLWindow(const char* title, int width, int height)
 {
-    KeepGLDriversMapped();
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     GraphicsDevice::PrepareWindowAttributes();
-    return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                            SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (window) KeepGLDriversMapped();
+    return window;
 }
 
 void DestroyGLWindow(SDL_Window* window)

@@ -8,14 +8,12 @@
 
 struct SDL_Window;
 
-// Keeps the GL driver libraries loaded until exit, so a sanitizer build's
-// leak report names them (see tests/lsan.supp); CreateGLWindow calls it, and
-// waits for a load started ahead. Main thread only.
+// Keeps every library loaded so far, the GL driver's that the window's GL
+// dispatch chose among them, loaded until exit: a sanitizer build's leak
+// report then names them (see tests/lsan.supp), and a window made again does
+// not load the driver again. The window makers call it once their window is
+// made.
 void KeepGLDriversMapped();
-// Starts loading them on a thread of their own while the caller does other
-// start-up work (what the driver does with its libraries is unchanged: it
-// finds them loaded). Main thread only.
-void LoadGLDriversAhead();
 
 // Starts SDL's video (once), sets the device's GL attributes and opens a
 // hidden GL window of the given size; null when that fails.

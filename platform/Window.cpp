@@ -168,7 +168,6 @@ const char* PlatformGetWindowTitle() { return LastWindowTitle().c_str(); }
 HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, bool maximized, WNDPROC proc)
 {
     if (!PlatformInitVideo()) return nullptr;
-    KeepGLDriversMapped();
     GraphicsDevice::PrepareWindowAttributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
@@ -182,6 +181,7 @@ HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, 
         window = SDL_CreateWindow(title ? title : "", 0, 0, std::max(width, 1), std::max(height, 1),
                                   flags & ~Uint32(SDL_WINDOW_OPENGL));
     if (!window) return nullptr;
+    KeepGLDriversMapped();
     BindWindowProcedure(window, proc);
     if (!PlatformMainWindow()) PlatformSetMainWindow(window);
     SendMessage(window, WM_CREATE, 0, 0);

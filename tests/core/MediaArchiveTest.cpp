@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MediaFixture.h"
@@ -494,4 +496,55 @@ TEST_F(ArchiveTest, ReadAheadDecodesThePicturesAmongTheEntries)
             EXPECT_EQ(file.GetDecodedImage(), nullptr) << i << " " << change;
         }
     }
+}
+
+// What a read took from the read-ahead is its own: it stays whole after the
+// read-ahead is stopped or replaced by a new one, and reads on other threads
+// may run while that happens, each getting the entry's bytes (and, for a
+// picture, its pixels) whoever inflated them.
+TEST_F(ArchiveTest, ReadAheadsWorkOutlivesTheReadAheadAndItsReplacement)
+{
+    const uint8_t rgba[] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 4};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(rgba, 2, 2, PngOptions{}, png));
+    const std::string text(5000, 't');
+    WriteFile("a.kzf", HandArchive({Entry("p.png", Str(png)), Entry("t.txt", text)}));
+    MediaArchive archive("a.kzf");
+    archive.StartReadAhead();
+    std::unique_ptr<MemoryFile> picture(archive.OpenEntry("p.png"));
+    ASSERT_NE(picture, nullptr);
+    archive.StopReadAhead();
+    archive.StartReadAhead();
+    std::unique_ptr<MemoryFile> again(archive.OpenEntry("p.png"));
+    archive.StopReadAhead();
+    for (const MemoryFile* file : {picture.get(), again.get()}) {
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(Bytes(file->GetData(), file->GetSize()), Str(png));
+        if (const DecodedImage* decoded = file->GetDecodedImage())
+            EXPECT_EQ(decoded->rgba, std::vector<uint8_t>(rgba, rgba + sizeof rgba));
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, reads{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t)
+        readers.emplace_back([&] {
+            while (!done) {
+                for (const char* name : {"p.png", "t.txt"}) {
+                    std::unique_ptr<MemoryFile> file(archive.OpenEntry(name));
+                    const std::string expected = name[0] == 'p' ? Str(png) : text;
+                    if (!file || Bytes(file->GetData(), file->GetSize()) != expected) ++wrong;
+                    ++reads;
+                }
+            }
+        });
+    for (int round = 0; round < 200; ++round) {
+        archive.StartReadAhead();
+        std::this_thread::yield();
+        archive.StopReadAhead();
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(reads, 0);
 }

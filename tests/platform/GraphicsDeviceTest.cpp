@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "platform/GLRenderTarget.h"
 #include "platform/OffscreenDevice.h"
@@ -346,3 +349,34 @@ TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
 }
 
 }  // namespace
+
+namespace {
+int AddLibraryName(dl_phdr_info* info, size_t, void* names)
+{
+    if (info->dlpi_name && info->dlpi_name[0]) static_cast<std::set<std::string>*>(names)->insert(info->dlpi_name);
+    return 0;
+}
+
+std::set<std::string> LoadedLibraries()
+{
+    std::set<std::string> names;
+    dl_iterate_phdr(AddLibraryName, &names);
+    return names;
+}
+}  // namespace
+
+// Whatever the GL dispatch loaded for a window (its vendor library and
+// driver, from wherever the system keeps them) stays loaded after the window
+// and the video subsystem are gone, so that a leak report can name it and a
+// second window does not load the driver again.
+TEST(GLDriverLibraries, WhatTheWindowLoadedStaysLoadedAfterIt)
+{
+    std::set<std::string> during;
+    {
+        OffscreenDevice screen{16, 16};
+        ASSERT_NE(screen.Device(), nullptr);
+        during = LoadedLibraries();
+    }
+    const std::set<std::string> after = LoadedLibraries();
+    for (const std::string& name : during) EXPECT_TRUE(after.count(name)) << name << " was unloaded";
+}
