@@ -30,13 +30,18 @@ public:
     // that use it.
     void RemakeEditorWithFonts()
     {
+        DropEditorWithFonts();
+        fonts.emplace(g_FontManager);
+        forms_.emplace(g_UIFormManager);
+        RemakeEditor();
+    }
+    // The editor, its forms and fonts gone (before a device they were made with).
+    void DropEditorWithFonts()
+    {
         host.editor = nullptr;
         editor.reset();
         forms_.reset();
         fonts.reset();
-        fonts.emplace(g_FontManager);
-        forms_.emplace(g_UIFormManager);
-        RemakeEditor();
     }
     void RemakeEditor()
     {

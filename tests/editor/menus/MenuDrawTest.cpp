@@ -17,25 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MenuDraw : public MenuTest {
+class MenuDraw : public WithDrawing<MenuTest> {
 public:
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        drawing.emplace();
-        ASSERT_NE(drawing->Device(), nullptr);
-        // The menus' pictures and font are made again, now with a device.
-        RemakeEditorWithFonts();
-    }
-    void TearDown() override
-    {
-        host.editor = nullptr;
-        editor.reset();
-        forms_.reset();
-        fonts.reset();
-        drawing.reset();
-        MenuTest::TearDown();
-    }
     void DrawMenus()
     {
         drawing->Clear(D3DCOLOR_XRGB(96, 96, 96));
@@ -86,8 +69,6 @@ public:
             if (std::string(Bar().GetMenu(i)->title) == title) return Bar().GetMenu(i);
         return nullptr;
     }
-
-    std::optional<OffscreenDrawing> drawing;
 };
 
 TEST_F(MenuDraw, TheBarDrawsAHoveredTitleAndAnOpenMenuWithItsHoveredItem)
