@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/FileNames.h"
+#include "core/PathResolver.h"
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
 #include "platform/ChildProcess.h"
@@ -108,6 +110,9 @@ bool HasExtension(const char* path)
     return std::strchr(name, '.') != nullptr;
 }
 
+// The last file chosen in a file dialog: the next one starts in its folder.
+std::string g_lastChosenFile;
+
 int ShowFileDialog(const FileDialogRequest& request, char* path)
 {
     ConsumeOpeningInput(true);
@@ -119,16 +124,9 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
         chosen = g_fileHandler(request, answer);
         if (chosen) std::memcpy(path, answer, kPathSize);
     } else {
-        // The folder, with the suggested name of a save; a suggested full path alone.
-        const std::string name(path, request.save ? strnlen(path, kPathSize - 1) : 0);
-        std::string start = request.initialFolder && *request.initialFolder ? request.initialFolder : ".";
-        start = name.starts_with('/') ? name : start + '/' + name;
-        std::vector<std::string> arguments{"zenity", "--file-selection", request.save ? "--title=Save" : "--title=Open",
-                                           "--filename=" + start};
-        if (request.save) arguments.push_back("--confirm-overwrite");
-        for (std::string& f : FilterArguments(request.filter, request.filterIndex)) arguments.push_back(std::move(f));
+        const std::string start = FileDialogStartFolder(request.initialFolder, g_lastChosenFile);
         std::string answer;
-        if (RunDialog(arguments, answer)) {
+        if (RunDialog(FileDialogArguments(request, path, start), answer)) {
             if (answer.size() < kPathSize) {
                 std::memcpy(path, answer.c_str(), answer.size() + 1);
                 chosen = std::max(request.filterIndex, 1);
@@ -137,6 +135,7 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
             }
         }
     }
+    if (chosen && path[0]) g_lastChosenFile = path;
     if (chosen && request.save && request.defaultExtension && *request.defaultExtension && !HasExtension(path)) {
         const size_t length = strnlen(path, kPathSize);
         if (length + 1 + std::strlen(request.defaultExtension) < kPathSize) {
@@ -169,6 +168,44 @@ bool ParseColour(const std::string& answer, D3DXVECTOR3& colour)
 
 void SetFileDialogHandler(FileDialogHandler handler) { g_fileHandler = std::move(handler); }
 void SetColorDialogHandler(ColorDialogHandler handler) { g_colorHandler = std::move(handler); }
+
+std::string FileDialogStartFolder(const char* askedFolder, const std::string& lastFile)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!lastFile.empty()) {
+        const fs::path folder = fs::absolute(fs::path(lastFile), ec).parent_path();
+        if (!ec && fs::is_directory(folder, ec)) return folder.string();
+    }
+    const std::string media = GetMediaRoot().empty() ? fs::current_path(ec).string() : GetMediaRoot();
+    if (askedFolder && *askedFolder) {
+        // Relative names are the media folder's, as the media lookups take them.
+        const fs::path asked = ResolvePathForReading(askedFolder);
+        const fs::path folder = asked.is_absolute() ? asked : fs::path(media) / asked;
+        if (fs::is_directory(folder, ec)) return folder.lexically_normal().string();
+    }
+    return media;
+}
+
+std::vector<std::string> FileDialogArguments(const FileDialogRequest& request, const char* path,
+                                             const std::string& startFolder)
+{
+    // A save starts from its suggested name (a full path alone), in the
+    // start folder; an open from the folder itself.
+    const std::string name(request.save && path ? path : "", request.save && path ? strnlen(path, kPathSize - 1) : 0);
+    std::string start = startFolder.empty() ? "." : startFolder;
+    if (start.back() != '/') start += '/';
+    start = name.starts_with('/') ? name : start + name;
+    std::vector<std::string> arguments{"zenity", "--file-selection"};
+    if (request.save) {
+        for (const char* a : {"--save", "--confirm-overwrite", "--title=Save"}) arguments.emplace_back(a);
+    } else {
+        arguments.emplace_back("--title=Open");
+    }
+    arguments.push_back("--filename=" + start);
+    for (std::string& f : FilterArguments(request.filter, request.filterIndex)) arguments.push_back(std::move(f));
+    return arguments;
+}
 
 int ShowOpenFileDialog(void*, const char* filter, int filterIndex, char* path, const char* initialFolder)
 {

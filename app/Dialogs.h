@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/MathTypes.h"
 
@@ -31,9 +33,21 @@ using ColorDialogHandler = std::function<bool(const D3DXVECTOR3& initial, D3DXVE
 void SetFileDialogHandler(FileDialogHandler handler);
 void SetColorDialogHandler(ColorDialogHandler handler);
 
+// The folder a file dialog starts in: the folder of lastFile (the last file
+// chosen in a file dialog) while it exists; else the asked folder, a relative
+// one within the program's media folder, when it exists; else the media
+// folder itself (the current folder when none is set).
+std::string FileDialogStartFolder(const char* askedFolder, const std::string& lastFile);
+// zenity's arguments for a file request, starting in startFolder: a save asks
+// for a save dialog whose name field holds the suggested name in path, and
+// asks before overwriting a file; an open asks for an open dialog.
+std::vector<std::string> FileDialogArguments(const FileDialogRequest& request, const char* path,
+                                             const std::string& startFolder);
+
 // path holds 260 characters. Returns the chosen filter index (1-based) on
 // confirmation, else 0 (the open dialog then empties path); the current
-// folder is back at StartDirectory afterwards.
+// folder is back at StartDirectory afterwards. The dialog starts in the
+// folder FileDialogStartFolder chooses for initialFolder.
 int ShowOpenFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder);
 // As the open dialog, starting from the name in path; the default extension
 // (without dot) is put on a chosen name that has none.

@@ -181,10 +181,30 @@ bool EditorFiles::SaveSceneAs()
     Scene* scene = editor.GetHost().GetScene();
     std::string path;
     if (!scene || !AskSceneName(path)) return false;
-    const bool saved = ::SaveSceneAs(scene, path.c_str());
-    Report(editor, saved ? "saved scene" : "could not save scene", "as", path.c_str());
+    std::vector<std::string> notFound;
+    const bool saved = ::SaveSceneAs(scene, path.c_str(), &notFound);
+    char text[260];
+    std::snprintf(text, sizeof text, "%s as: %.200s", saved ? "saved scene" : "could not save scene", path.c_str());
+    std::string message = text;
+    if (saved && !notFound.empty())
+        message += NameList("; the scene will not find: ", notFound, sizeof text - 1 - message.size());
+    editor.ShowStatus(message.c_str());
     editor.MessageBeep();
     return saved;
+}
+
+std::string EditorFiles::NameList(const char* lead, const std::vector<std::string>& names, size_t room)
+{
+    std::string text = lead;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string next = (i ? ", " : "") + names[i];
+        if (text.size() + next.size() + 4 > room) {
+            text += ", ...";
+            break;
+        }
+        text += next;
+    }
+    return text;
 }
 
 bool EditorFiles::SaveSelected(int type, bool askName)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class EditorPanelHost;
 class UIForm;
@@ -40,6 +41,9 @@ public:
     bool SaveSelected(int type, bool askName);
     // A name to save the scene under, from the save dialog; false when cancelled.
     bool AskSceneName(std::string& path);
+    // lead and the names, ", " between them, as many as fit in about room
+    // characters (", ..." stands for the rest).
+    static std::string NameList(const char* lead, const std::vector<std::string>& names, size_t room);
 
     // What the dialogs ask for one kind of file (EditorFiles.cpp).
     struct Kind;

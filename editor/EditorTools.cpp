@@ -456,7 +456,7 @@ void EditorTools::OpenSceneInBackground(const char* path, const char* folder, vo
     GetDirectoryPart(directory, path);
     GetFileNamePart(name, path);
     const auto loaded = [](LoadNode* node) {
-        if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result));
+        if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result), node->name);
     };
     if (!g_AsyncLoader) {
         // No background loader: the scene is read at once.
@@ -478,26 +478,24 @@ void EditorTools::OpenSceneInBackground(const char* path, const char* folder, vo
     }
 }
 
-void EditorTools::OnSceneLoaded(Scene* loaded)
+void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
 {
     UIForm* progress = GetEditorForm(kFormLoadProgress);
-    if (!loaded) {
-        // The progress form is modal: left open, it would hold every input.
-        if (progress) progress->Show(false, false, false);
-        ShowStatus("could not open the scene");
-        MessageBeep();
-        return;
-    }
-    // A file that could not be read gives an empty scene with no file: the
-    // scene being edited stays, unsaved work and all.
-    const bool read = loaded->GetFilePath().GetFullPath()[0] != '\0';
+    // A file that could not be read, or did not read as a scene, gives no
+    // scene or an empty one with no file: the scene being edited stays, its
+    // objects, unsaved work and history with it.
+    const bool read = loaded && loaded->GetFilePath().GetFullPath()[0] != '\0';
     if (read) host.SetScene(loaded, true);
+    // The progress form is modal: left open, it would hold every input.
     if (progress) progress->Show(false, false, false);
     if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)
         if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->Show(true, true, false);
     if (!read) {
         delete loaded;
-        ShowStatus("could not open the scene");
+        char text[260];
+        std::snprintf(text, sizeof text, "could not read the scene file%s%.200s", fileName && *fileName ? ": " : "",
+                      fileName ? fileName : "");
+        ShowStatus(text);
         MessageBeep();
         return;
     }

@@ -285,9 +285,10 @@ public:
     // shows; OnSceneLoaded installs it.
     void OpenSceneInBackground(const char* path, const char* folder, void* owner) override;
     // Installs the loaded scene. Without one, or with one whose file could
-    // not be read (empty and nameless), the scene being edited stays, the
-    // progress form closes and the status line says so.
-    void OnSceneLoaded(Scene* loaded);
+    // not be read or was no scene file (empty and nameless), the scene being
+    // edited stays with its history, the progress form closes and the status
+    // line says the file (its name when given) could not be read.
+    void OnSceneLoaded(Scene* loaded, const char* fileName = nullptr);
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
     void ChooseSelection(const std::vector<RenderObject*>& objects) override;

@@ -101,6 +101,7 @@ public:
     void SetScale(const D3DXVECTOR3& s) { scale = s; }
     const D3DXVECTOR3& GetScale() const { return scale; }
     const FilePath& GetAssetName() const { return filePath; }
+    const FilePath* GetAssetFile() const override { return &filePath; }
     D3DXVECTOR3 GetColour() const { return {systemRed, systemGreen, systemBlue}; }
     void SetColour(const D3DXVECTOR3& c)
     {

@@ -149,6 +149,7 @@ public:
     MeshTextureStage* GetTextureStage(int i) const { return &shared->stages[i]; }
     MeshKV* GetShadowVolume() const { return shadowVolume; }
     const FilePath& GetAssetName() const { return filePath; }
+    const FilePath* GetAssetFile() const override { return &filePath; }
     FilePath& GetAssetName() { return filePath; }
     // Equal for a node and its clones, different for any other.
     const void* GetCloneCounter() const { return shared.get(); }

@@ -19,6 +19,7 @@
 
 class Scene;
 class EffectInstance;
+class FilePath;
 class RenderObject;
 class MediaArchive;
 struct UndoRecord;
@@ -90,6 +91,9 @@ public:
     // null when the kind has no such float. Rotation channels 3..5 answer the
     // orientation's first component, which effects only read as a base.
     virtual float* GetChannelFloat(int channel);
+    // The file the node's asset was read from, for the kinds read from a
+    // file (meshes, particle systems, splines, sound nodes); else null.
+    virtual const FilePath* GetAssetFile() const { return nullptr; }
 
     // What the scene's update pass calls for every node. A kind whose Update
     // only advances the attached effect says so (SetUpdatesEffectOnly) and

@@ -1,18 +1,22 @@
 #include "scene/SceneFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "core/AsyncLoader.h"
+#include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/PathResolver.h"
 #include "platform/ByteOrderMark.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
@@ -35,6 +39,9 @@ SceneViewState g_SceneViewState;
 namespace {
 
 constexpr const char* kKindKeys[7] = {nullptr, "$mesh", "$particles", "$spline", "$light", "$camera", "$sound"};
+// The missing-file kind each node kind's loader reads its file under (and
+// whose media folder it looks in); 0 for the kinds read from no file.
+constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
 
 // Token and value reading over the memory file, with the notation of scene
 // files: integers from their leading digits, floats as decimal text.
@@ -503,7 +510,77 @@ void AppendQuoted(std::string& out, const char* s)
     out += '"';
 }
 
-void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene* scene)
+// The names node lines store for the nodes read from files, chosen so that a
+// load of the scene from its folder finds each file again. The loader looks
+// a name up as written (from the media folder), in the scene's folder, in
+// the kind's media folder, then in the data archive. A file that lookup
+// finds by its bare name keeps the bare name; one elsewhere is named by its
+// path from the scene's folder ("..\Meshes\box.kmf"), as the sky textures
+// are. What neither finds is kept by its bare name and listed as not found.
+class AssetNames {
+public:
+    // sceneFile: the file the text is for; a load of it looks in its folder.
+    explicit AssetNames(const char* sceneFile)
+    {
+        if (!sceneFile || !*sceneFile) return;
+        char directory[260] = {};
+        GetDirectoryPart(directory, sceneFile);
+        folder = directory;
+        std::error_code ec;
+        const std::filesystem::path file = ResolvePathForWriting(sceneFile);
+        folderOnDisk = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec).parent_path(), ec);
+        active = true;
+    }
+
+    std::string NameOf(const RenderObject* node)
+    {
+        const char* bare = node->GetName() ? node->GetName() : "";
+        const int kind = kFileKinds[std::clamp(node->GetType(), 0, 6)];
+        const FilePath* file = node->GetAssetFile();
+        if (!active || !kind || !file || file->GetArchive() || !*file->GetFullPath()) return bare;
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path source = fs::weakly_canonical(fs::absolute(ResolvePathForReading(file->GetFullPath()), ec), ec);
+        if (!fs::is_regular_file(source, ec)) {
+            // Read from the data archive (or gone since): only the lookup
+            // by its bare name can find it.
+            if (!MediaFileExists(bare, folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind),
+                                 DataArchivePath[0] ? DataArchivePath : nullptr))
+                notFound.emplace_back(bare);
+            return bare;
+        }
+        if (Finds(bare, kind, source)) return bare;
+        std::string relative = source.lexically_relative(folderOnDisk).generic_string();
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        if (!relative.empty() && Finds(relative, kind, source)) return relative;
+        notFound.emplace_back(bare);
+        return bare;
+    }
+
+    // The files a load of the scene would not find, in node order.
+    std::vector<std::string> notFound;
+
+private:
+    // Whether the loader's first hit on disk for the name is that file.
+    bool Finds(const std::string& name, int kind, const std::filesystem::path& source) const
+    {
+        const std::string candidates[3] = {name, folder.empty() ? std::string() : folder + "\\" + name,
+                                           std::string(MediaKindFolder(kind)) + "\\" + name};
+        for (const std::string& candidate : candidates) {
+            if (candidate.empty() || candidate.size() >= 260) continue;
+            std::error_code ec;
+            const std::filesystem::path found = ResolvePathForReading(candidate.c_str());
+            if (std::filesystem::is_regular_file(found, ec)) return std::filesystem::equivalent(found, source, ec);
+        }
+        return false;
+    }
+
+    bool active = false;
+    std::string folder;
+    std::filesystem::path folderOnDisk;
+};
+
+void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene* scene, AssetNames& names)
 {
     const int kind = node->GetType();
     out += '\t';
@@ -511,7 +588,7 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
     out += ' ';
     out += kKindKeys[kind];
     out += ' ';
-    AppendQuoted(out, node->GetName());
+    AppendQuoted(out, names.NameOf(node).c_str());
     out += kind == kTypeMesh ? ' ' : '\t';
     out += std::to_string(node->GetCloneIndex());
     AppendInt(out, node->IsVisible() ? 1 : 0);
@@ -559,7 +636,7 @@ bool Written(int kind)
         kind == kTypeCameraNode || kind == kTypeSoundNode;
 }
 
-void WriteRenderObjects(std::string& out, Scene* scene)
+void WriteRenderObjects(std::string& out, Scene* scene, AssetNames& names)
 {
     // Top-level nodes, and nodes whose parent is not in this scene, each
     // followed by its descendants: parents always come before children.
@@ -574,7 +651,7 @@ void WriteRenderObjects(std::string& out, Scene* scene)
         if (Written(node->GetType()) && InScene(scene, node)) lines.push_back(node);
     if (lines.empty()) return;
     out += "$render_objects " + std::to_string(lines.size()) + " {\r\n";
-    for (size_t i = 0; i < lines.size(); ++i) WriteNodeLine(out, lines[i], int(i), scene);
+    for (size_t i = 0; i < lines.size(); ++i) WriteNodeLine(out, lines[i], int(i), scene, names);
     out += "}\r\n";
 }
 
@@ -784,8 +861,6 @@ void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* fol
 SceneMediaFetch::SceneMediaFetch(const SceneFilePlan& plan, const char* folder_) : folder(folder_ ? folder_ : "")
 {
     for (const SceneFileSection& section : plan.sections) {
-        // The file each kind's loader reads (lights and cameras read none).
-        static constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
         for (const SceneNodeLine& line : section.nodes) {
             if (line.kind == kTypeMesh)
                 items.push_back({line.name, 0, false});
@@ -853,10 +928,12 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
     return ReadOpenedSceneFile(scene, data.get(), where, folder, archive, progress);
 }
 
-std::string WriteSceneText(Scene* scene)
+std::string WriteSceneText(Scene* scene, const char* fileName, std::vector<std::string>* notFound)
 {
     std::string out;
-    WriteRenderObjects(out, scene);
+    AssetNames names(fileName);
+    WriteRenderObjects(out, scene, names);
+    if (notFound) *notFound = std::move(names.notFound);
     WriteEffects(out, scene);
     WriteView(out, scene);
     WriteSettings(out, scene);
@@ -866,14 +943,14 @@ std::string WriteSceneText(Scene* scene)
     return out;
 }
 
-bool SaveSceneAs(Scene* scene, const char* fileName)
+bool SaveSceneAs(Scene* scene, const char* fileName, std::vector<std::string>* notFound)
 {
     if (!scene || !fileName) return false;
     for (int i = 0; i < scene->GetOpaqueCount(); ++i)
         if (scene->GetOpaqueObject(i)->IsModified()) scene->GetOpaqueObject(i)->Save();
     for (int i = 0; i < scene->GetTransparentCount(); ++i)
         if (scene->GetTransparentObject(i)->IsModified()) scene->GetTransparentObject(i)->Save();
-    const std::string text = WriteSceneText(scene);
+    const std::string text = WriteSceneText(scene, fileName, notFound);
     // A failed write leaves the scene as it was: still modified, under its old name.
     if (!WriteWholeFile(fileName, text.data(), text.size())) return false;
     scene->GetFilePath().Set(fileName, nullptr);
@@ -881,9 +958,9 @@ bool SaveSceneAs(Scene* scene, const char* fileName)
     return true;
 }
 
-bool SaveScene(Scene* scene)
+bool SaveScene(Scene* scene, std::vector<std::string>* notFound)
 {
     if (!scene || !scene->GetFilePath().GetFullPath()[0]) return false;
     const std::string path = scene->GetFilePath().GetFullPath();
-    return SaveSceneAs(scene, path.c_str());
+    return SaveSceneAs(scene, path.c_str(), notFound);
 }

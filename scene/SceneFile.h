@@ -51,13 +51,18 @@ bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, 
 // The same reading from data already in memory (tests, tools).
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress);
 
-// The scene file's text, lines ending with CR LF.
-std::string WriteSceneText(Scene* scene);
+// The scene file's text, lines ending with CR LF. With the file it is for,
+// a node read from a file that a load of the scene would not find by its
+// bare name is stored by the file's path from the scene's folder; notFound
+// (when given) receives the names of the files a load would still not find.
+// Without a file every node is stored by its bare name.
+std::string WriteSceneText(Scene* scene, const char* fileName = nullptr, std::vector<std::string>* notFound = nullptr);
 // Saves modified assets first, then writes the file; false when it could not
-// be written. The scene's file path becomes the file.
-bool SaveSceneAs(Scene* scene, const char* fileName);
+// be written. The scene's file path becomes the file. notFound as for
+// WriteSceneText.
+bool SaveSceneAs(Scene* scene, const char* fileName, std::vector<std::string>* notFound = nullptr);
 // To the scene's own file when it has one.
-bool SaveScene(Scene* scene);
+bool SaveScene(Scene* scene, std::vector<std::string>* notFound = nullptr);
 
 // Six significant digits, the shorter of fixed and exponent notation, "C" locale.
 std::string FormatSceneFloat(float v);

@@ -34,9 +34,11 @@ bool SceneLoadRequest::BuildStep(std::chrono::steady_clock::duration budget)
 {
     if (!scene) {
         // As the scene's loading constructor does: a scene even when its
-        // file could not be read.
+        // file could not be read. A file in which the reader found no section
+        // it knows was not a scene file: the scene stays nameless, as one
+        // whose file could not be read.
         scene = std::make_unique<Scene>(nullptr);
-        if (!plan) return true;
+        if (!plan || plan->sections.empty()) return true;
         scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
         scene->SetModified(false, false);
         builder = std::make_unique<SceneBuilder>(scene.get(), *plan, folder.c_str(), nullptr, this);

@@ -6,7 +6,8 @@
 // counting each node as it is built. Textures and buffers made there wait
 // for the main thread (platform/DeviceThread.h), which makes them a few
 // milliseconds per frame before the scene is handed over. The result is a
-// new Scene the callback's owner takes.
+// new Scene the callback's owner takes; it has no file name when the file
+// could not be read or held no section of a scene file.
 #pragma once
 
 #include <memory>

@@ -59,6 +59,7 @@ public:
 
     // The sound's file (3-D, else 2-D), null without a sound.
     const FilePath* GetFilePath() const;
+    const FilePath* GetAssetFile() const override { return GetFilePath(); }
     bool IsSoundLoaded() const;
 
     // Bits of the sound's command-flag word (SoundCommandFlags).

@@ -100,6 +100,7 @@ public:
     void GetLastPoint(D3DXVECTOR3& out) const;
 
     const FilePath& GetFilePath() const { return file; }
+    const FilePath* GetAssetFile() const override { return &file; }
     int32_t GetPointCount() const { return int32_t(arrays->points.size()); }
     int32_t GetCurveCount() const { return int32_t(arrays->curve.size()); }
     const D3DXVECTOR3* GetPoints() const { return DataOrNull(arrays->points); }

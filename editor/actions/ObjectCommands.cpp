@@ -46,16 +46,7 @@ std::string MessageName(const RenderObject* object)
 // "could not save: a, b, c" with as many names as fit.
 std::string FailedList(const std::vector<std::string>& names, size_t room)
 {
-    std::string text = "could not save: ";
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string next = (i ? ", " : "") + names[i];
-        if (text.size() + next.size() + 4 > room) {
-            text += ", ...";
-            break;
-        }
-        text += next;
-    }
-    return text;
+    return EditorFiles::NameList("could not save: ", names, room);
 }
 
 // A copy of a scene object by its kind's copy constructor; null for the
@@ -410,7 +401,9 @@ bool EditorTools::SaveSceneAndModified()
     GetAllObjects(all);
     for (RenderObject* object : all)
         if (object->IsModified()) save(object);
-    const bool sceneSaved = scene && (named ? SaveScene(scene) : SaveSceneAs(scene, newName.c_str()));
+    std::vector<std::string> notFound;
+    const bool sceneSaved =
+        scene && (named ? SaveScene(scene, &notFound) : SaveSceneAs(scene, newName.c_str(), &notFound));
     std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
     if (!named && !sceneSaved) file = newName;
     if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
@@ -423,6 +416,8 @@ bool EditorTools::SaveSceneAndModified()
         std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", save.saved, file.c_str());
     std::string message = text;
     if (!save.failed.empty()) message += "; " + FailedList(save.failed, kMaxMessage - message.size() - 2);
+    if (sceneSaved && !notFound.empty() && message.size() < kMaxMessage)
+        message += EditorFiles::NameList("; the scene will not find: ", notFound, kMaxMessage - message.size());
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     ShowStatus(message.c_str());
     MessageBeep();

@@ -12,6 +12,7 @@
 
 #include "app/Dialogs.h"
 #include "core/FileNames.h"
+#include "core/PathResolver.h"
 #include "core/Keyboard.h"
 #include "tests/core/InputEvents.h"
 
@@ -140,10 +141,12 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
     EXPECT_EQ(ShowSaveFileDialog(nullptr, "Text\0*.txt\0Audio File (*.wav)\0*.wav;*.ogg\0", 2, path, "KVSounds", "wav"),
               2);
     EXPECT_STREQ(path, "/tmp/chosen file.wav");
-    EXPECT_EQ(Arguments(),
-              "--file-selection\n--title=Save\n--filename=KVSounds/a b;touch x$(id)'.wav\n"
-              "--confirm-overwrite\n--file-filter=Audio File (*.wav) | *.wav *.ogg\n"
-              "--file-filter=Text | *.txt\n");
+    const std::string saved = Arguments();
+    EXPECT_NE(saved.find("--save\n--confirm-overwrite\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("/a b;touch x$(id)'.wav\n--file-filter=Audio File (*.wav) | *.wav *.ogg\n"
+                         "--file-filter=Text | *.txt\n"),
+              std::string::npos)
+        << saved;
     EXPECT_FALSE(fs::exists("x"));
 
     const struct {
@@ -152,7 +155,7 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
         int result;
         const char* path;
     } cases[] = {
-        {"/media/Boom.wav\n", 0, 1, "/media/Boom.wav"},
+        {"/tmp/Boom.wav\n", 0, 1, "/tmp/Boom.wav"},
         {"", 1, 0, ""},  // cancelled
         {"/media/Boom.wav\n", 5, 0, ""},  // an error exit
         {"/media/One.wav\n/media/Two.wav\n", 0, 0, ""},  // more than one line
@@ -165,8 +168,9 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
             << c.answer;
         EXPECT_STREQ(open, c.path) << c.answer;
     }
+    // The next dialog starts in the folder of the file chosen last.
     EXPECT_EQ(Arguments(),
-              "--file-selection\n--title=Open\n--filename=KVSounds/\n--file-filter=Audio File (*.wav) | "
+              "--file-selection\n--title=Open\n--filename=/tmp/\n--file-filter=Audio File (*.wav) | "
               "*.wav\n");
 
     // A path that does not fit the 260 characters is not cut.
@@ -174,6 +178,68 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
     char open[260] = "";
     EXPECT_EQ(ShowOpenFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, open, "KVSounds"), 0);
     EXPECT_STREQ(open, "");
+}
+
+// What zenity is asked: a save dialog with its name field filled and the
+// overwrite question, or an open dialog, each in the start folder.
+TEST(FileDialogArguments, SaveRequestsAskForASaveDialogAndOpenRequestsDoNot)
+{
+    const char* filter = "Scene File (*.ksf)\0*.ksf\0";
+    FileDialogRequest save;
+    save.save = true;
+    save.filter = filter;
+    FileDialogRequest open;
+    open.filter = filter;
+    const std::string kFilter = "--file-filter=Scene File (*.ksf) | *.ksf";
+    const struct {
+        const FileDialogRequest* request;
+        const char* path;
+        const char* start;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {&save,
+         "Untitled.ksf",
+         "/levels/KVScenes",
+         {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save",
+          "--filename=/levels/KVScenes/Untitled.ksf", kFilter}},
+        // A suggested full path names its own folder.
+        {&save,
+         "/work/old/box.ksf",
+         "/levels",
+         {"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save", "--filename=/work/old/box.ksf",
+          kFilter}},
+        {&open, "old.ksf", "/levels/", {"zenity", "--file-selection", "--title=Open", "--filename=/levels/", kFilter}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileDialogArguments(*c.request, c.path, c.start), c.expected) << c.path;
+}
+
+// The dialogs start in the folder of the last file chosen while it exists,
+// else in the asked folder of the media folder, else in the media folder.
+TEST(FileDialogStartFolder, TheLastFilesFolderThenTheAskedMediaFolderThenTheMediaFolder)
+{
+    const fs::path root = fs::path(::testing::TempDir()) / ("dialog-start-" + std::to_string(getpid()));
+    const fs::path media = root / "media", levels = root / "levels";
+    fs::create_directories(media / "KVScenes");
+    fs::create_directories(levels);
+    const std::string savedRoot = GetMediaRoot();
+    SetMediaRoot(media.string());
+    const struct {
+        const char* asked;
+        std::string last;
+        fs::path expected;
+    } cases[] = {
+        {"KVScenes", (levels / "first.ksf").string(), levels},
+        {"KVScenes", "", media / "KVScenes"},
+        {"kvscenes", "", media / "KVScenes"},  // found in any letter case, as media are
+        {"KVScenes", (root / "gone" / "first.ksf").string(), media / "KVScenes"},
+        {"KVMeshes", "", media},  // no such folder
+        {nullptr, "", media},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::path(FileDialogStartFolder(c.asked, c.last)), c.expected)
+            << (c.asked ? c.asked : "(none)") << " after " << c.last;
+    SetMediaRoot(savedRoot);
+    fs::remove_all(root);
 }
 
 TEST_F(FakeZenity, TheColourDialogReadsZenitysColour)

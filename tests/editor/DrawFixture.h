@@ -67,4 +67,27 @@ private:
     std::optional<ScopedSingleton<FrameControl>> frameControl;
 };
 
+// A fixture of the editor with its fonts (MenuTest or one made from it) whose
+// editor, forms and fonts are made again once the offscreen device exists,
+// so that their pictures are made with it.
+template <class Base>
+class WithDrawing : public Base {
+public:
+    void SetUp() override
+    {
+        Base::SetUp();
+        drawing.emplace();
+        ASSERT_NE(drawing->Device(), nullptr);
+        this->RemakeEditorWithFonts();
+    }
+    void TearDown() override
+    {
+        this->DropEditorWithFonts();
+        drawing.reset();
+        Base::TearDown();
+    }
+
+    std::optional<OffscreenDrawing> drawing;
+};
+
 }  // namespace editortest

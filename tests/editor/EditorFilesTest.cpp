@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@
 #include "effects/Particles.h"
 #include "scene/LightKV.h"
 #include "scene/MeshBuilder.h"
+#include "core/MissingFileLog.h"
 #include "scene/MeshKV.h"
+#include "scene/MeshManager.h"
 #include "scene/Spline.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -237,6 +241,101 @@ TEST_F(FilePanel, OpenSceneReplacesTheSceneWithTheFileChosen)
     ASSERT_NE(GetScene()->FindRenderObject("Far", 0), nullptr);
     EXPECT_EQ(LastLabel(), "Open Scene");
     EXPECT_FALSE(editor->GetEditorForm(kFormLoadProgress)->IsVisible());
+}
+
+// A scene holding a mesh, a particle system and a spline opened from folders
+// other than its own, and a mesh beside it, is saved, the editor's state
+// dropped and the scene opened again: every object comes back. The files
+// beside the scene keep their bare names; the others are named from the
+// scene's folder. A file gone before the save is named on the status line.
+TEST_F(FilePanel, ASceneWithObjectsFromOtherFoldersReopensWhole)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"Assets/Meshes", "Assets/Particles", "Assets/Splines", "Levels/First"})
+        fs::create_directories(folder);
+    WriteMesh("Assets/Meshes/box.kmf");
+    WriteMesh("Assets/Meshes/gone.kmf");
+    WriteParticles("Assets/Particles/spark.kps");
+    WriteSpline("Assets/Splines/path.kph");
+    WriteMesh("Levels/First/rock.kmf");
+    const struct {
+        const char* button;
+        const char* file;
+    } opens[] = {{"bnOpenMesh", "Assets/Meshes/box.kmf"},
+                 {"bnOpenSystem", "Assets/Particles/spark.kps"},
+                 {"bnOpenSpline", "Assets/Splines/path.kph"},
+                 {"bnOpenMesh", "Levels/First/rock.kmf"},
+                 {"bnOpenMesh", "Assets/Meshes/gone.kmf"}};
+    for (const auto& open : opens) {
+        answer = fs::absolute(open.file).string();
+        Press(open.button);
+    }
+    ASSERT_EQ(GetScene()->GetOpaqueCount() + GetScene()->GetTransparentCount(), 5);
+    fs::remove("Assets/Meshes/gone.kmf");
+
+    answer = fs::absolute("Levels/First/level.ksf").string();
+    Press("bnSaveAsScene");
+    ASSERT_TRUE(fs::exists("Levels/First/level.ksf"));
+    EXPECT_NE(editor->GetStatusText().find("; the scene will not find: gone.kmf"), std::string::npos)
+        << editor->GetStatusText();
+    std::ifstream in("Levels/First/level.ksf", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    for (const char* name : {"\"..\\..\\Assets\\Meshes\\box.kmf\"", "\"..\\..\\Assets\\Particles\\spark.kps\"",
+                             "\"..\\..\\Assets\\Splines\\path.kph\"", "\"rock.kmf\"", "\"gone.kmf\""})
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in\n" << text;
+
+    // The editor's state dropped: a new scene, its history gone, nothing
+    // loaded, and a log of its own.
+    host.SetScene(new Scene(camera.get()), true);
+    ASSERT_EQ(g_MeshManager->GetCount(), 0);
+    missing.reset();
+    missing.emplace(g_MissingFileLog);
+    answer = fs::absolute("Levels/First/level.ksf").string();
+    Press("bnOpenScene");
+    Scene* reopened = GetScene();
+    ASSERT_NE(reopened, nullptr);
+    for (const char* name : {"box.kmf", "spark.kps", "path.kph", "rock.kmf"})
+        EXPECT_NE(reopened->FindRenderObject(name, -1), nullptr) << name;
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "gone.kmf");
+}
+
+// A file that does not read as a scene (random bytes, text with no section
+// of a scene file) leaves the edited scene, its objects and its history in
+// place, and the status line says the file could not be read.
+TEST_F(FilePanel, AFileThatIsNoSceneLeavesTheEditedSceneAndItsHistory)
+{
+    std::string noise(4096, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1664525u + 1013904223u;
+        c = char(state >> 24);
+    }
+    const std::string files[][2] = {{"noise.ksf", noise},
+                                    {"letter.ksf", "Dear designer,\r\n{ 1 2 3 }\r\nend_file\r\n"}};
+    Scene* edited = GetScene();
+    RenderObject* light = editor->CreateLight();
+    ASSERT_NE(light, nullptr);
+    const size_t steps = History().GetStepCount();
+    ASSERT_GT(steps, 0u);
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        std::ofstream(name, std::ios::binary) << text;
+        answer = std::filesystem::absolute(name).string();
+        Press("bnOpenScene");
+        EXPECT_EQ(GetScene(), edited);
+        EXPECT_TRUE(edited->ContainsOpaque(light));
+        EXPECT_EQ(edited->GetOpaqueCount() + edited->GetTransparentCount(), 1);
+        EXPECT_EQ(History().GetStepCount(), steps);
+        EXPECT_EQ(History().GetPosition(), steps);
+        EXPECT_EQ(editor->GetStatusText(), "could not read the scene file: " + name);
+        EXPECT_FALSE(editor->GetEditorForm(kFormLoadProgress)->IsVisible());
+    }
+    // The history still applies to the edited scene.
+    History().Undo();
+    EXPECT_FALSE(edited->ContainsOpaque(light));
+    History().Redo();
+    EXPECT_TRUE(edited->ContainsOpaque(light));
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 // say.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/MissingFileLog.h"
 #include "editor/EditorForms.h"
+#include "render/Font.h"
+#include "tests/editor/DrawFixture.h"
 #include "tests/editor/MenuFixture.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
@@ -180,6 +185,52 @@ TEST_F(Forms, HotkeysAboutWindowSizeAndTestSettingsShowWhatTheySay)
     EXPECT_EQ(host.testIndex, 0);
     EXPECT_EQ(host.testsEntered, 1);
     EXPECT_FALSE(Form(kFormTestSettings)->IsVisible());
+}
+
+// The forms as the offscreen device draws them.
+class FormDraw : public WithDrawing<Forms> {
+public:
+    // Whether the frame holds a light (text) pixel in the rectangle.
+    bool HasInk(int left, int top, int right, int bottom) const
+    {
+        for (int y = std::max(top, 0); y < std::min(bottom, int(kHeight)); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, int(kWidth)); ++x) {
+                const Rgb p = drawing->Pixel(x, y);
+                if (p.r > 128 && p.g > 128 && p.b > 128) return true;
+            }
+        return false;
+    }
+};
+
+// The missing-files form shows what the log holds: one drawn row per file,
+// and nothing below the last.
+TEST_F(FormDraw, TheMissingFilesFormDrawsOneRowPerMissingFile)
+{
+    const std::vector<std::string> names = {"Hangar.kmf", "Sparks.kps", "Approach.kph"};
+    missing.reset();  // a log of the test's own
+    missing.emplace(g_MissingFileLog);
+    g_MissingFileLog->Add(kMissingMesh, names[0].c_str());
+    g_MissingFileLog->Add(kMissingParticles, names[1].c_str());
+    g_MissingFileLog->Add(kMissingSpline, names[2].c_str());
+    UIForm* form = Form(kFormMissingFiles);
+    ASSERT_NE(form, nullptr);
+    form->Show(true, true, false);
+    EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), names);
+    UIListBox* list = List(kFormMissingFiles, "lsFiles");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->GetFont(), nullptr);
+
+    drawing->Clear(D3DCOLOR_XRGB(0, 0, 0));
+    g_UIFormManager->DrawForm(form);
+    g_Render2D->FlushQuads();
+    ASSERT_TRUE(drawing->Read());
+    const D3DXVECTOR2 at = list->GetDrawPosition();
+    const int rowHeight = list->GetFont()->GetHeight();
+    const int left = int(at.x) + 3, right = int(at.x + list->GetSize().x) - 3;
+    for (int row = 0; row <= int(names.size()); ++row) {
+        const int top = int(at.y) + 3 + rowHeight * row;
+        EXPECT_EQ(HasInk(left, top, right, top + rowHeight), row < int(names.size())) << "row " << row;
+    }
 }
 
 }  // namespace

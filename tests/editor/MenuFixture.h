@@ -31,13 +31,18 @@ public:
     // that use it.
     void RemakeEditorWithFonts()
     {
+        DropEditorWithFonts();
+        fonts.emplace(g_FontManager);
+        forms_.emplace(g_UIFormManager);
+        RemakeEditor();
+    }
+    // The editor, its forms and fonts gone (before a device they were made with).
+    void DropEditorWithFonts()
+    {
         host.editor = nullptr;
         editor.reset();
         forms_.reset();
         fonts.reset();
-        fonts.emplace(g_FontManager);
-        forms_.emplace(g_UIFormManager);
-        RemakeEditor();
     }
     void RemakeEditor()
     {
@@ -87,26 +92,6 @@ public:
 
 // The same on the offscreen device: the menus' and forms' pictures and font
 // made with it, and what the editor draws read back as pixels.
-class DrawnMenuTest : public MenuTest {
-public:
-    void SetUp() override
-    {
-        MenuTest::SetUp();
-        drawing.emplace();
-        ASSERT_NE(drawing->Device(), nullptr);
-        RemakeEditorWithFonts();
-    }
-    void TearDown() override
-    {
-        host.editor = nullptr;
-        editor.reset();
-        forms_.reset();
-        fonts.reset();
-        drawing.reset();
-        MenuTest::TearDown();
-    }
-
-    std::optional<OffscreenDrawing> drawing;
-};
+using DrawnMenuTest = WithDrawing<MenuTest>;
 
 }  // namespace editortest
