@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 
-#include "platform/AddressSanitizer.h"
 #include "platform/SlabPool.h"
 
 namespace {
@@ -86,6 +85,4 @@ void FreePhysicsRecord(void* block) { FreePoolRecord(odePool.Get(), block, std::
 
 size_t GetOdePooledBytes() { return odePool.Get().GetSlabBytes(); }
 
-// Under AddressSanitizer the blocks stay on the heap, where a use after
-// their deletion is caught.
-OdeBlocksScope::OdeBlocksScope() : scope(kAddressSanitizer ? nullptr : &odePool.Get()) {}
+OdeBlocksScope::OdeBlocksScope() : scope(&odePool.Get()) {}

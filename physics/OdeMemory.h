@@ -20,8 +20,6 @@ void InstallOdeMemory();
 // The engine's own records that a step reads with ODE's objects (physics
 // objects, body records) come from the same pool: densely, in the order they
 // were made. Blocks the pool cannot give come from the heap, aligned to 64.
-// Under AddressSanitizer they all do, so that a record used after its
-// deletion is caught.
 void* AllocatePhysicsRecord(size_t size);
 void FreePhysicsRecord(void* block);
 

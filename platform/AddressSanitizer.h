@@ -25,9 +25,17 @@ inline void SanitizerUnpoison(const void* p, size_t n) { ASAN_UNPOISON_MEMORY_RE
 // Memory outside the heap that may hold the only pointers to heap blocks:
 // the leak check looks inside it.
 inline void SanitizerLeakRoot(const void* p, size_t n) { __lsan_register_root_region(p, n); }
+// How many of the n bytes from p may be used: those before the first
+// poisoned one.
+inline size_t SanitizerOpenBytes(const void* p, size_t n)
+{
+    const void* poisoned = __asan_region_is_poisoned(const_cast<void*>(p), n);
+    return poisoned ? size_t(static_cast<const char*>(poisoned) - static_cast<const char*>(p)) : n;
+}
 #else
 inline constexpr bool kAddressSanitizer = false;
 inline void SanitizerPoison(const void*, size_t) {}
 inline void SanitizerUnpoison(const void*, size_t) {}
 inline void SanitizerLeakRoot(const void*, size_t) {}
+inline size_t SanitizerOpenBytes(const void*, size_t n) { return n; }
 #endif

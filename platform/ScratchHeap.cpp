@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <new>
-
 #include <mutex>
+#include <new>
 
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
@@ -21,10 +21,11 @@ constexpr size_t kReserve = size_t(256) << 20;
 constexpr size_t kAlign = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 // The region. Globals because operator new reaches them from anywhere, before
-// and after main; all are constant-initialised. The thread that first opens
-// a scope owns the region for the rest of the process: it alone hands out
-// blocks, and its own returns are counted without atomics, since they come
-// thousands at a time.
+// and after main; all are constant-initialised. A thread owns the region from
+// the opening of its scope to the scope's end (claimed and given up through
+// g_claimed, which orders everything below between owners): meanwhile it
+// alone hands out blocks, and its own returns are counted without atomics,
+// since they come thousands at a time.
 std::atomic<char*> g_begin{nullptr};
 std::atomic<char*> g_end{nullptr};
 char* g_next = nullptr;
@@ -32,6 +33,9 @@ char* g_next = nullptr;
 char* g_poisonedTo = nullptr;
 size_t g_taken = 0;
 size_t g_returned = 0;
+// The blocks out at the last scope's end that were reported.
+size_t g_reportedOut = 0;
+bool g_regionTried = false;
 std::atomic<size_t> g_returnedElsewhere{0};
 std::atomic<bool> g_claimed{false};
 thread_local bool t_owner = false;
@@ -65,6 +69,11 @@ char* TakeSlot(size_t bytes, SlabPool* owner)
         g_spaceTried = true;
         if (char* space = ReserveHugePageRegion(kPoolSlotBytes * kSlots))
             g_spaceBegin.store(reinterpret_cast<uintptr_t>(space), std::memory_order_release);
+        else
+            std::fprintf(stderr,
+                         "memory: the system gives no %zu GiB of address space for the pools (a memory limit, or "
+                         "no overcommit); their blocks come from the heap\n",
+                         kPoolSlotBytes * kSlots >> 30);
     }
     const uintptr_t space = g_spaceBegin.load(std::memory_order_relaxed);
     if (space == kNoSpace || g_slotsTaken == kSlots) return nullptr;
@@ -91,20 +100,44 @@ bool InRegion(const void* p)
 
 size_t LiveBlocks() { return g_taken - g_returned - g_returnedElsewhere.load(std::memory_order_acquire); }
 
-// Claims the region for this thread on its first scope, mapping it.
+// Claims the region for this thread while no other holds it, mapping it at
+// the first claim.
 bool Claim()
 {
-    if (t_owner) return g_begin.load(std::memory_order_relaxed) != nullptr;
     bool expected = false;
-    if (!g_claimed.compare_exchange_strong(expected, true)) return false;
+    if (!g_claimed.compare_exchange_strong(expected, true, std::memory_order_acquire)) return false;
     t_owner = true;
-    char* begin = TakeSlot(kReserve, nullptr);
-    if (!begin) return false;
-    g_next = begin;
-    g_poisonedTo = begin;
-    g_end.store(begin + kReserve, std::memory_order_release);
-    g_begin.store(begin, std::memory_order_release);
+    if (!g_regionTried) {
+        g_regionTried = true;
+        if (char* begin = TakeSlot(kReserve, nullptr)) {
+            g_next = begin;
+            g_poisonedTo = begin;
+            g_end.store(begin + kReserve, std::memory_order_release);
+            g_begin.store(begin, std::memory_order_release);
+        }
+    }
     return true;
+}
+
+void GiveUpClaim()
+{
+    t_owner = false;
+    g_claimed.store(false, std::memory_order_release);
+}
+
+// Blocks out at a scope's end were made in a scope and outlive it: until they
+// are deleted the region cannot start again and only grows. Said on stderr
+// whenever their number has grown since the last scope's end (the check is a
+// few loads, in every build).
+void ReportBlocksOut()
+{
+    const size_t out = LiveBlocks();
+    if (out > g_reportedOut)
+        std::fprintf(stderr,
+                     "memory: %zu blocks of the scratch region outlive the scope they were made in; the region "
+                     "starts again only once they are deleted\n",
+                     out);
+    g_reportedOut = out;
 }
 
 void* Take(size_t size)
@@ -173,10 +206,14 @@ void Delete(void* p) noexcept
 
 ScratchHeapScope::ScratchHeapScope()
 {
-    if (t_serving || !Claim()) return;
+    // Within a scope of this thread (in a pause of it), or while another
+    // thread's lives: nothing.
+    if (t_owner || !Claim()) return;
+    claimed = true;
+    char* begin = g_begin.load(std::memory_order_relaxed);
+    if (!begin) return;
     // Every block back: the region starts again from its beginning.
     if (LiveBlocks() == 0) {
-        char* begin = g_begin.load(std::memory_order_relaxed);
         SanitizerPoison(begin, size_t(g_next - begin));
         g_next = begin;
     }
@@ -186,7 +223,11 @@ ScratchHeapScope::ScratchHeapScope()
 
 ScratchHeapScope::~ScratchHeapScope()
 {
-    if (serving) t_serving = false;
+    if (serving) {
+        t_serving = false;
+        ReportBlocksOut();
+    }
+    if (claimed) GiveUpClaim();
 }
 
 ScratchHeapPause::ScratchHeapPause() : wasServing(t_serving) { t_serving = false; }

@@ -18,7 +18,11 @@
 
 // While one lives, blocks made with operator new on this thread come from
 // the region. Scopes do not nest, and one thread at a time uses the
-// region: a scope on another thread meanwhile serves nothing.
+// region: a scope on another thread meanwhile serves nothing (its blocks
+// come from the heap); once the scope ends, any thread's next scope uses the
+// region. Every block made in a scope is to be deleted before the next one
+// opens: a block still out at a scope's end is said on stderr, since the
+// region starts again only once all are back.
 class ScratchHeapScope {
 public:
     ScratchHeapScope();
@@ -28,6 +32,7 @@ public:
 
 private:
     bool serving = false;
+    bool claimed = false;
 };
 
 // Within a scope, for calls back into our own code, whose blocks may live on:
@@ -67,8 +72,8 @@ private:
 // takes one range check and a table read: operator delete asks it of every
 // block it is given. bytes (at most kPoolSlotBytes) of a slot of its own for
 // owner, whose blocks operator delete gives back to it; null when the slots
-// are all taken or the system gives no address space, and the caller then
-// uses the heap. Never given back.
+// are all taken or the system gives no address space (said once on stderr),
+// and the caller then uses the heap. Never given back.
 inline constexpr size_t kPoolSlotBytes = size_t(1) << 30;
 char* ReservePoolRegion(size_t bytes, SlabPool* owner);
 

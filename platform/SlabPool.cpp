@@ -70,10 +70,11 @@ SlabPool::Slab* SlabPool::AddSlab(size_t cls)
     return slab;
 }
 
-void* SlabPool::Allocate(size_t size)
+void* SlabPool::Allocate(size_t size, bool wholeLines)
 {
     if (size > kMaxBlock) return nullptr;
-    const size_t cls = std::max<size_t>(1, (size + kAlign - 1) / kAlign);
+    const size_t slot = wholeLines ? (size + 63) / 64 * 64 : (size + kAlign - 1) / kAlign * kAlign;
+    const size_t cls = std::max<size_t>(1, slot / kAlign);
     std::lock_guard<std::mutex> lock(mutex);
     SizeClass& c = classes[cls];
     Slab* slab = c.lowestFree;
@@ -88,7 +89,9 @@ void* SlabPool::Allocate(size_t size)
     slab->firstWord = uint32_t(word);
     ++slab->used;
     char* block = reinterpret_cast<char*>(slab) + kSlabHeader + (word * 64 + size_t(bit)) * slab->stride;
-    SanitizerUnpoison(block, slab->stride);
+    // Slots start on 16 bytes, whole granules of the sanitizer's shadow:
+    // the poisoned tail of the slot begins at the exact byte.
+    SanitizerUnpoison(block, size);
     return block;
 }
 
@@ -108,7 +111,7 @@ void SlabPool::Free(void* block)
 size_t SlabPool::GetCapacity(const void* block) const
 {
     auto* slab = reinterpret_cast<const Slab*>(reinterpret_cast<uintptr_t>(block) & ~uintptr_t(kSlabSize - 1));
-    return slab->stride;
+    return SanitizerOpenBytes(block, slab->stride);
 }
 
 size_t SlabPool::GetSlabBytes() const
@@ -126,8 +129,7 @@ SlabPool& ProcessSlabPool::Make()
 
 void* AllocatePoolRecord(SlabPool& pool, size_t size, std::align_val_t alignment)
 {
-    if (!kAddressSanitizer)
-        if (void* block = pool.Allocate((size + 63) / 64 * 64)) return block;
+    if (void* block = pool.Allocate(size, true)) return block;
     return ::operator new(size, alignment);
 }
 

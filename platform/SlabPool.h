@@ -26,14 +26,18 @@ public:
     SlabPool(const SlabPool&) = delete;
     SlabPool& operator=(const SlabPool&) = delete;
 
-    // A block of at least size bytes, aligned to 16 bytes (and to 64 when
-    // size is a multiple of 64); null when size is above kMaxBlock or the
-    // region is full: the caller then uses the heap.
-    void* Allocate(size_t size);
+    // A block of at least size bytes, aligned to 16 bytes; with wholeLines,
+    // or when size is a multiple of 64, whole cache lines aligned to 64.
+    // Null when size is above kMaxBlock or the region is full: the caller
+    // then uses the heap. Under AddressSanitizer what the pool holds free is
+    // poisoned, and so is the rest of a block's slot beyond size: a use
+    // after Free or past the block is reported.
+    void* Allocate(size_t size, bool wholeLines = false);
     // A block of this pool.
     void Free(void* block);
     bool Owns(const void* block) const;
-    // The bytes a block of this pool can hold.
+    // The bytes a block of this pool can hold: its slot (under
+    // AddressSanitizer, the size it was asked for).
     size_t GetCapacity(const void* block) const;
     // Bytes of slabs taken so far (in use or free), for tests.
     size_t GetSlabBytes() const;
@@ -84,7 +88,6 @@ private:
 
 // A record of the program's own kept in a pool: whole cache lines of the
 // pool (alignment at most 64), or a block of the heap where the pool has
-// none. Under AddressSanitizer always of the heap, where a record used after
-// its deletion is caught even when another has been made since.
+// none.
 void* AllocatePoolRecord(SlabPool& pool, size_t size, std::align_val_t alignment);
 void FreePoolRecord(SlabPool& pool, void* block, std::align_val_t alignment);

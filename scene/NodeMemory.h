@@ -11,9 +11,7 @@
 #include <utility>
 #include <vector>
 
-// Whole cache lines at the given alignment (at most 64); under
-// AddressSanitizer from the heap, where a record used after its deletion is
-// caught even when another has been made since.
+// Whole cache lines at the given alignment (at most 64).
 void* AllocateNodeBlock(size_t size, std::align_val_t alignment);
 void FreeNodeBlock(void* block, std::align_val_t alignment);
 

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,26 +53,101 @@ TEST(ScratchHeapTest, SmallBlocksOfAScopeLieOneAfterTheOther)
 }
 
 // A block that outlives its scope keeps its bytes: later scopes do not start
-// the region again while it is out, and it goes back when deleted, on any
-// thread.
+// the region again while it is out, which the scope's end says once, and it
+// goes back when deleted, on any thread.
 TEST(ScratchHeapTest, BlocksThatLiveOnAreNeverHandedOutAgain)
 {
     std::vector<int>* kept;
+    testing::internal::CaptureStderr();
     {
         const ScratchHeapScope scope;
         kept = new std::vector<int>(200, 7);
         ASSERT_TRUE(IsScratchHeapBlock(kept));
         ASSERT_TRUE(IsScratchHeapBlock(kept->data()));
     }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("2 blocks of the scratch region outlive the scope they were made in"), std::string::npos)
+        << said;
+    testing::internal::CaptureStderr();
     for (int round = 0; round < 3; ++round) {
         const ScratchHeapScope scope;
         std::vector<int> scratch(200, -1);
         EXPECT_TRUE(IsScratchHeapBlock(scratch.data()));
     }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(std::count(kept->begin(), kept->end(), 7), 200);
     EXPECT_EQ(GetScratchHeapLiveBlocks(), 2u);
     std::thread([kept] { delete kept; }).join();
     EXPECT_EQ(GetScratchHeapLiveBlocks(), 0u);
+}
+
+// One thread at a time uses the region, for as long as its scope lives: a
+// scope on another thread meanwhile gets the heap, and once the scope ends the
+// region serves whichever thread opens the next.
+TEST(ScratchHeapTest, TheRegionServesOneScopeAtATimeOnAnyThread)
+{
+    auto scratchOnThread = [] {
+        bool inRegion = false;
+        std::thread([&inRegion] {
+            const ScratchHeapScope scope;
+            auto block = std::make_unique<char[]>(24);
+            inRegion = IsScratchHeapBlock(block.get());
+        }).join();
+        return inRegion;
+    };
+    EXPECT_TRUE(scratchOnThread());
+    {
+        const ScratchHeapScope scope;
+        auto block = std::make_unique<char[]>(24);
+        EXPECT_TRUE(IsScratchHeapBlock(block.get()));
+        EXPECT_FALSE(scratchOnThread());
+    }
+    EXPECT_TRUE(scratchOnThread());
+}
+
+namespace {
+// The process's virtual size, from /proc/self/status.
+size_t VirtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    size_t kb = 0;
+    while (status >> key) {
+        if (key == "VmSize:" && status >> kb) return kb << 10;
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Under a memory limit that leaves no room for the pools' address space:
+// the region and the pools fall back to the heap and the failure is said
+// once. Writes what was said again and exits 0 when all held.
+[[noreturn]] void ReserveUnderAMemoryLimit()
+{
+    const rlimit limit{VirtualBytes() + (size_t(2) << 30), RLIM_INFINITY};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+    testing::internal::CaptureStderr();
+    SlabPool pool(size_t(64) << 20);
+    const bool pooled = pool.Allocate(64) != nullptr;
+    void* record = AllocatePoolRecord(pool, 64, std::align_val_t(64));
+    bool inRegion;
+    {
+        const ScratchHeapScope scope;
+        auto block = std::make_unique<char[]>(24);
+        inRegion = IsScratchHeapBlock(block.get());
+    }
+    FreePoolRecord(pool, record, std::align_val_t(64));
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::fputs(said.c_str(), stderr);
+    std::_Exit(!pooled && record && !inRegion && std::count(said.begin(), said.end(), '\n') == 1 ? 0 : 1);
+}
+}  // namespace
+
+TEST(ScratchHeapTest, WithoutAddressSpaceTheHeapServesAndSaysSoOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReserveUnderAMemoryLimit(), testing::ExitedWithCode(0),
+                "no 16 GiB of address space for the pools .*their blocks come from the heap");
 }
 
 // Blocks made with operator new inside a pool's scope (scopes nested) come

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/AddressSanitizer.h"
+#include "platform/ScratchHeap.h"
 #include "platform/SlabPool.h"
 
 // Whatever order blocks were freed in, the next ones are handed out from the
@@ -41,7 +43,8 @@ TEST(SlabPoolTest, BlocksHoldTheirSizeAlignedAndLargeOnesAreLeftToTheHeap)
         void* a = pool.Allocate(c.size);
         void* b = pool.Allocate(c.size);
         ASSERT_NE(a, nullptr) << c.size;
-        EXPECT_EQ(pool.GetCapacity(a), c.capacity) << c.size;
+        // Under AddressSanitizer the rest of the slot is poisoned.
+        EXPECT_EQ(pool.GetCapacity(a), kAddressSanitizer ? c.size : c.capacity) << c.size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % c.alignment, 0u) << c.size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % c.alignment, 0u) << c.size;
         pool.Free(a);
@@ -51,3 +54,38 @@ TEST(SlabPoolTest, BlocksHoldTheirSizeAlignedAndLargeOnesAreLeftToTheHeap)
     int onStack = 0;
     EXPECT_FALSE(pool.Owns(&onStack));
 }
+
+#ifdef KV_ADDRESS_SANITIZER
+// Under AddressSanitizer a pool's blocks are checked as the heap's are: a
+// block used after it went back to its pool, however it got there, or used
+// past the size it was made with (inside its slot), is reported.
+TEST(SlabPoolDeathTest, BlocksUsedAfterGoingBackOrPastTheirSizeAreReported)
+{
+    SlabPool pool(size_t(64) << 20);
+    struct Case {
+        const char* what;
+        volatile char* byte;
+    };
+    auto* live = static_cast<char*>(pool.Allocate(40));
+    auto* liveRecord = static_cast<char*>(AllocatePoolRecord(pool, 100, std::align_val_t(64)));
+    auto* freed = static_cast<char*>(pool.Allocate(40));
+    pool.Free(freed);
+    auto* record = static_cast<char*>(AllocatePoolRecord(pool, 100, std::align_val_t(64)));
+    FreePoolRecord(pool, record, std::align_val_t(64));
+    char* deleted;
+    {
+        const SlabPoolNewScope scope(&pool);
+        deleted = new char[24];
+    }
+    delete[] deleted;
+    ASSERT_TRUE(pool.Owns(freed) && pool.Owns(record) && pool.Owns(deleted));
+    for (const Case c : {Case{"freed", freed + 8}, Case{"record freed", record + 64}, Case{"deleted", deleted},
+                         Case{"past the size", live + 40}, Case{"past a record's size", liveRecord + 100}})
+        EXPECT_DEATH(c.byte[0] = 1, "AddressSanitizer: use-after-poison") << c.what;
+    // What a block holds is open.
+    live[39] = 1;
+    liveRecord[99] = 1;
+    pool.Free(live);
+    FreePoolRecord(pool, liveRecord, std::align_val_t(64));
+}
+#endif
