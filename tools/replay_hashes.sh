@@ -14,13 +14,18 @@ mkdir -p "$2"
 out=$(realpath "$2")
 [ -x "$program" ] || { echo "$0: no program at $1" >&2; exit 2; }
 export program out
+# Each play has a runtime folder of its own: the program's single-instance
+# lock lives there, and a shared one would let only one play run at a time
+# (the others, or all of them while the game itself runs, leave at once).
 play() {
-  local recording=$1 name
+  local recording=$1 name runtime status=0
   name=$(basename "$(dirname "$recording")")_$(basename "$recording" .vtr)
   rm -f "$out/$name.hashes"
-  if ! SDL_VIDEODRIVER=offscreen VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
-       VANTREL_TEST_REPLAY_OUT="$out/$name.hashes" "$program" >"$out/$name.log" 2>&1 ||
-     [ ! -s "$out/$name.hashes" ]; then
+  runtime=$(mktemp -d)
+  SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$runtime" VANTREL_TEST_NO_DRAW=1 VANTREL_TEST_REPLAY="$recording" \
+    VANTREL_TEST_REPLAY_OUT="$out/$name.hashes" "$program" >"$out/$name.log" 2>&1 || status=$?
+  rm -rf "$runtime"
+  if [ $status -ne 0 ] || [ ! -s "$out/$name.hashes" ]; then
     echo "replay failed: $recording (see $out/$name.log)" >&2
     return 1
   fi
