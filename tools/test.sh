@@ -82,29 +82,22 @@ release_build=$!
 set +m
 stage tests ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
+# built <variable holding a background build's id> <its log>: what is left of
+# that build; the end of its log when it failed.
+built() {
+  local status=0
+  wait "${!1}" || status=$?
+  printf -v "$1" '%s' ""
+  [ $status -eq 0 ] || tail -n 40 "$2"
+  return $status
+}
 if $fuzz; then
-  # What is left of the fuzz build once the tests are done.
-  fuzz_built() {
-    local status=0
-    wait "$fuzz_build" || status=$?
-    fuzz_build=""
-    [ $status -eq 0 ] || tail -n 40 build/fuzz-build.log
-    return $status
-  }
-  stage fuzz-build fuzz_built
+  stage fuzz-build built fuzz_build build/fuzz-build.log
   stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
     VANTREL_WERROR="$werror" bash tools/fuzz.sh 20
 fi
 
-# What is left of the Release build.
-release_built() {
-  local status=0
-  wait "$release_build" || status=$?
-  release_build=""
-  [ $status -eq 0 ] || tail -n 40 build/release-build.log
-  return $status
-}
-stage release-build release_built
+stage release-build built release_build build/release-build.log
 # In the build as shipped: the memory layer, the threads and the timing
 # (platform, physics and scene), the game's world and its entities, and the
 # program's replays.
