@@ -28,12 +28,13 @@ stage() {
   local name=$1 start=$SECONDS status=0
   shift
   "$@" || status=$?
-  stage_times+=("$(printf '%-10s %5d s%s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] || echo '  (failed)')")")
+  stage_times+=("$(printf '%-14s %5d s%s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] || echo '  (failed)')")")
   return $status
 }
 report() {
   echo "Stage times on $jobs cores:"
   printf '  %s\n' "${stage_times[@]}"
+  printf '  %-14s %5d s\n' total "$SECONDS"
 }
 fuzz_build="" release_build=""
 finish() {
