@@ -65,7 +65,9 @@ function(kv_test_suite name folder)
   # it gives each test case fresh settings, data and lock folders of its own.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "/bin/bash;${PROJECT_SOURCE_DIR}/tests/run_test.sh;${home};${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  # Each test case is labelled with its program, so that `ctest -L` picks programs.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${home})
+    WORKING_DIRECTORY ${home}
+    PROPERTIES LABELS ${name})
 endfunction()

@@ -11,6 +11,7 @@
 # default; 0 seconds builds them only). FUZZ_JOBS targets run at once (default 1); BUILD_JOBS builds;
 # FUZZ_SEED fixes libFuzzer's random seed, so that every run of the same build
 # tries the same inputs in the same order (a slower machine a shorter prefix).
+# VANTREL_WERROR=ON makes compiler warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -18,7 +19,7 @@ seconds=${1:-20}
 # Line tables only (-g1): a finding's report names each frame with its file
 # and line all the same, and the build takes a good part less.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_MEDIA=OFF \
+    -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_MEDIA=OFF -DVANTREL_WERROR="${VANTREL_WERROR:-OFF}" \
     -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >/dev/null
 if [ $# -gt 0 ]; then targets="$*"; else targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//'); fi
 build_start=$SECONDS

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, runs every test in parallel (the fuzz targets
-# building meanwhile at the lowest priority), then gives each fuzz target a
-# short run from a fixed seed when clang is present, as many targets at once
-# as there are cores. Ends with the time each stage took.
+# UndefinedBehaviorSanitizer, runs every test in parallel, then gives each fuzz
+# target a short run from a fixed seed when clang is present, as many targets
+# at once as there are cores. Then the Release stage: the build as shipped (no
+# sanitizer, the compiler and flags tools/run.sh uses) runs the tests of
+# memory, threads and timing (platform, physics, scene, the game's world and
+# the program's replay tests), and every kept recording plays undrawn in both
+# builds with their per-tick state hashes compared. The fuzz targets and then
+# the Release build compile meanwhile at the lowest priority. Ends with the
+# time each stage took. VANTREL_WERROR=ON (as CI sets it) makes every compiler
+# warning an error in all three builds.
 #
 # The build keeps line tables only (-g1): a sanitizer report or a crash names
 # every frame, inlined ones too, with its file and line, as with -g, and the
@@ -14,6 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 build_jobs=$((jobs + 1))
+werror=${VANTREL_WERROR:-OFF}
 stage_times=()
 # stage <name> <command...>: runs the command and keeps the time it took,
 # whether it passed or not.
@@ -21,16 +28,18 @@ stage() {
   local name=$1 start=$SECONDS status=0
   shift
   "$@" || status=$?
-  stage_times+=("$(printf '%-10s %5d s%s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] || echo '  (failed)')")")
+  stage_times+=("$(printf '%-14s %5d s%s' "$name" $((SECONDS - start)) "$([ $status -eq 0 ] || echo '  (failed)')")")
   return $status
 }
 report() {
   echo "Stage times on $jobs cores:"
   printf '  %s\n' "${stage_times[@]}"
+  printf '  %-14s %5d s\n' total "$SECONDS"
 }
-fuzz_build=""
+fuzz_build="" release_build=""
 finish() {
   [ -z "$fuzz_build" ] || kill -- -"$fuzz_build" 2>/dev/null || true
+  [ -z "$release_build" ] || kill -- -"$release_build" 2>/dev/null || true
   report
 }
 trap finish EXIT
@@ -47,31 +56,73 @@ if [ ! -f build/test/CMakeCache.txt ] && command -v clang++-14 >/dev/null; then
   compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
 fi
 stage configure cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON "${compilers[@]}" \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVANTREL_WERROR="$werror" >/dev/null
 stage build cmake --build build/test -j "$build_jobs"
 # While the tests run, the fuzz targets build at the lowest priority: many
 # tests spend part of their time waiting on a program they started, a dialog
 # or a timer, and the build takes that idle time without slowing the tests.
 # It stays in this session (the scheduler weighs niceness only within one)
 # but in a process group of its own, so that an early end stops all of it.
+# The Release build runs the same way beside it, and builds only what the
+# Release stage needs.
+mkdir -p build
+set -m
 if $fuzz; then
-  mkdir -p build
-  set -m
-  nice -n 19 env BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" bash tools/fuzz.sh 0 >build/fuzz-build.log 2>&1 &
+  nice -n 19 env BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" VANTREL_WERROR="$werror" bash tools/fuzz.sh 0 \
+    >build/fuzz-build.log 2>&1 &
   fuzz_build=$!
-  set +m
 fi
+# The shipped configuration: tools/run.sh's compiler (the system's default)
+# and flags, with the tests.
+release_targets=(vantrel media_archive default_font test_platform test_physics test_scene test_game test_app)
+nice -n 19 bash -c '
+  cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR="$1" >/dev/null &&
+  cmake --build build/release-test -j "$2" --target "${@:3}"' _ "$werror" "$build_jobs" \
+  "${release_targets[@]}" >build/release-build.log 2>&1 &
+release_build=$!
+set +m
 stage tests ctest --test-dir build/test -j "$jobs" --output-on-failure --timeout 600
 
+# built <variable holding a background build's id> <its log>: what is left of
+# that build; the end of its log when it failed.
+built() {
+  local status=0
+  wait "${!1}" || status=$?
+  printf -v "$1" '%s' ""
+  [ $status -eq 0 ] || tail -n 40 "$2"
+  return $status
+}
 if $fuzz; then
-  # What is left of the fuzz build once the tests are done.
-  fuzz_built() {
-    local status=0
-    wait "$fuzz_build" || status=$?
-    fuzz_build=""
-    [ $status -eq 0 ] || tail -n 40 build/fuzz-build.log
-    return $status
-  }
-  stage fuzz-build fuzz_built
-  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" bash tools/fuzz.sh 20
+  stage fuzz-build built fuzz_build build/fuzz-build.log
+  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
+    VANTREL_WERROR="$werror" bash tools/fuzz.sh 20
 fi
+
+stage release-build built release_build build/release-build.log
+# In the build as shipped: the memory layer, the threads and the timing
+# (platform, physics and scene), the game's world and its entities, and the
+# program's replays.
+world_tests='^(WorldTickTest|PlayAreaTest|ForcesTest|ContactTest|FactoryTest|ShipSpawnTest|SavedStateTest|GameModeTest'
+world_tests+='|HealthBarTest|YawFromDirection|AsteroidTest|AutopilotTest|BossTest|EnemyTest|EntityHealthBar|EntityTest'
+world_tests+='|ProjectileTest|ShipFlightTest)\.|(^|/)[A-Za-z]*Replay[A-Za-z]*\.'
+release_tests() {
+  local status=0
+  ctest --test-dir build/release-test -j "$jobs" --output-on-failure --timeout 600 \
+    -L '^test_(platform|physics|scene)$' || status=$?
+  ctest --test-dir build/release-test -j "$jobs" --output-on-failure --timeout 600 \
+    -L '^test_(game|app)$' -R "$world_tests" || status=$?
+  return $status
+}
+stage release-tests release_tests
+# Every kept recording, undrawn, in both builds: the same state after every
+# tick.
+replays() {
+  rm -rf build/replays
+  JOBS=$jobs bash tools/replay_hashes.sh build/test/run/vantrel build/replays/sanitized || return
+  JOBS=$jobs bash tools/replay_hashes.sh build/release-test/run/vantrel build/replays/release || return
+  if ! diff -rq build/replays/sanitized build/replays/release; then
+    echo "the Release build plays a recording differently from the sanitized build"
+    return 1
+  fi
+}
+stage replays replays

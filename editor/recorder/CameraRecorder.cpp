@@ -133,7 +133,7 @@ std::unique_ptr<CameraRecorder> CameraRecorder::FromCutScene(const CutScene& sce
 void CameraRecorder::SetName(const char* text)
 {
     std::memset(name, 0, sizeof name);
-    if (text) std::strncpy(name, text, kNameSize - 1);
+    if (text) std::memcpy(name, text, strnlen(text, kNameSize - 1));
 }
 
 const KeyTrack* CameraRecorder::GetTrack(int slot) const

@@ -55,8 +55,6 @@ constexpr int kMinLives = 2;
 constexpr float kTimeStep = 0.25f;  // an arrow key's move of "slTime"
 constexpr int kPathSize = 260;
 
-const char* const kOutside[] = {"bnClose", "bnNew",  "bnOpen",     "bnSaveAs", "bnTest",  "bnLevel", "bnScript",
-                                "slAlpha", "slTime", "slProgress", "bnPlay",   "bnPause", "bnStop"};
 const char* const kLevelPanel[] = {"lbLevel",      "pcLevelDiv1", "pcLevelDiv2", "lbBackground:", "cbBack",
                                    "tbSectorName", "lbHiScore:",  "tbHiScore",   "pcBack",        "lbLDuration:",
                                    "lbLDuration",  "lbScripts:",  "lsScripts",   "bnAdd",         "bnRemove",
@@ -121,9 +119,7 @@ void FormatMinutes(float seconds, char* out, size_t size)
 // on this file system.
 std::string InitialFolder()
 {
-    char folder[kPathSize];
-    std::snprintf(folder, sizeof folder, "%s\\%s", StartDirectory, kGameMediaFolder);
-    return ResolvePathForReading(folder);
+    return ResolvePathForReading((std::string(StartDirectory) + "\\" + kGameMediaFolder).c_str());
 }
 
 // The dialogs consume the clicks that opened them, confirmed or not. The

@@ -388,17 +388,19 @@ void DeleteProfileYes(UIForm* form)
     if (g_YesNoRequest.argument >= 0 && g_YesNoRequest.argument < game->GetProfileCount())
         game->DeleteProfile(g_YesNoRequest.argument);
     if (UIForm* next = ShellForm(screens, game->GetProfileCount() > 0 ? kFormProfileSelect : kFormProfileCreate))
-        next->ShowDelayed(true, 0.5f, false, false);
+        next->ShowDelayed(true, kBackToProfilesDelay, false, false);
 }
 
 void DeleteProfileNo(UIForm* form)
 {
-    if (UIForm* list = ShellForm(Screens(form), kFormProfileSelect)) list->ShowDelayed(true, 0.5f, false, false);
+    if (UIForm* list = ShellForm(Screens(form), kFormProfileSelect))
+        list->ShowDelayed(true, kBackToProfilesDelay, false, false);
 }
 
 void ReturnToProfileCreate(UIForm* form)
 {
-    if (UIForm* create = ShellForm(Screens(form), kFormProfileCreate)) create->ShowDelayed(true, 0.75f, false, false);
+    if (UIForm* create = ShellForm(Screens(form), kFormProfileCreate))
+        create->ShowDelayed(true, kBackToCreateDelay, false, false);
 }
 
 namespace {
@@ -421,7 +423,7 @@ void SaveAndLeaveGame(const ScreenContext& screens)
     world->Reset(true);
     // The saved game is on disk before the player can do anything else.
     game->SaveProgress();
-    if (UIForm* menu = game->GetForm(kFormMainMenu)) menu->ShowDelayed(true, 0.5f, false, false);
+    if (UIForm* menu = game->GetForm(kFormMainMenu)) menu->ShowDelayed(true, kMainMenuDelay, false, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
 }  // namespace

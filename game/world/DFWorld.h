@@ -46,7 +46,7 @@ struct WrapDuplicate {
     RenderObject* node = nullptr;
 };
 
-class DFWorld : public LevelHost, public EntityWorld {
+class DFWorld final : public LevelHost, public EntityWorld {
 public:
     // Builds the play scene over the camera of the host's current scene,
     // loads the templates, registers the contact pairs and the step's end

@@ -240,7 +240,7 @@ private:
             return;
         }
         if (shell.GetSelectedMission() != sitting.mission) {
-            char name[16];
+            char name[32];
             std::snprintf(name, sizeof name, "pcLevel%.2d", sitting.mission + 1);
             const UIBaseControl* picture = shell.GetForm(kFormCampaignMenu)->FindControl(name);
             if (!picture || !picture->IsEnabled()) {

@@ -118,7 +118,9 @@ TEST(CampaignPilot, DISABLED_PlayTheWholeCampaign)
 
     std::vector<Row> rows;
     auto keep = [&](const GameRecording& recording, const std::string& name) {
-        if (!record.empty()) EXPECT_TRUE(SaveGameRecording((record + "/" + name).c_str(), recording)) << name;
+        if (!record.empty()) {
+            EXPECT_TRUE(SaveGameRecording((record + "/" + name).c_str(), recording)) << name;
+        }
     };
     for (int mission = first - 1; mission < last; ++mission) {
         Row row;

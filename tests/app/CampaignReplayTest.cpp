@@ -126,10 +126,11 @@ TEST_P(CampaignReplay, TheKeptSittingWinsItsMissionAsThePlayerSeesIt)
     EXPECT_EQ(OpenMissions(after), expectOpen);
     EXPECT_FALSE(after.hasSnapshot);
     for (int i = 0; i < DFGame::kMissionSceneCount; ++i)
-        if (i != kept.mission)
+        if (i != kept.mission) {
             EXPECT_EQ(profile.IsMissionCompleted(i),
                       !before.profiles.empty() && before.profiles[0]->IsMissionCompleted(i))
                 << i;
+        }
     // The last mission won completes the campaign, and only then.
     EXPECT_EQ(profile.HasAchievement(4), kept.finale);
 }

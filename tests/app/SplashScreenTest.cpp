@@ -199,7 +199,9 @@ TEST(SplashScreen, AClickSkipsToTheNextScreenAndAClickAfterItDoesNothing)
                 secondClickIgnored =
                     !Form(kFormSplashScreen)->IsVisible() && world->timeScale == 0.5f && Form(row.screen)->IsVisible();
         });
-        if (row.clickAt == 3) EXPECT_EQ(splashState, kUIShowing);
+        if (row.clickAt == 3) {
+            EXPECT_EQ(splashState, kUIShowing);
+        }
         EXPECT_TRUE(reset);
         EXPECT_NEAR(nextShownPass - (row.clickAt + 1), 6, 1);
         EXPECT_TRUE(secondClickIgnored);

@@ -162,7 +162,9 @@ TEST_F(ArchiveTest, LookupsTakeTheFirstMatchInDirectoryOrderAndSeeRewrites)
             EXPECT_EQ(Bytes(d.get(), n), c.disk) << c.request;
             std::unique_ptr<MemoryFile> m(memory.OpenEntry(c.request));
             EXPECT_EQ(m != nullptr, c.memory != nullptr) << c.request;
-            if (m && c.memory) EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), c.memory) << c.request;
+            if (m && c.memory) {
+                EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), c.memory) << c.request;
+            }
         }
         const bool renamed = std::strcmp(last, "b\\omega.txt") == 0;
         EXPECT_EQ(ArchiveHasEntry("B\\Omega", "a.kzf"), renamed);
@@ -435,7 +437,9 @@ TEST_F(ArchiveTest, ReadAheadGivesTheSameEntriesWhoeverInflatesThem)
             for (size_t i = 0; i < archives[k].size(); ++i) {
                 const ArchiveReadAhead::Taken taken = ahead.Take(int(i));
                 EXPECT_EQ(taken.bytes != nullptr, bool(found[i])) << k << " " << i;
-                if (taken.bytes) EXPECT_EQ(Bytes(taken.bytes.get(), taken.size), expected[i]) << k << " " << i;
+                if (taken.bytes) {
+                    EXPECT_EQ(Bytes(taken.bytes.get(), taken.size), expected[i]) << k << " " << i;
+                }
                 // Handed over once: a second read inflates the entry itself.
                 EXPECT_EQ(ahead.Take(int(i)).bytes, nullptr) << k << " " << i;
             }
@@ -447,7 +451,9 @@ TEST_F(ArchiveTest, ReadAheadGivesTheSameEntriesWhoeverInflatesThem)
             for (int twice = 0; twice < 2; ++twice) {
                 std::unique_ptr<MemoryFile> m(racing.OpenEntry(archives[k][i].name.c_str()));
                 EXPECT_EQ(m != nullptr, bool(found[i])) << k << " " << i;
-                if (m) EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), expected[i]) << k << " " << i;
+                if (m) {
+                    EXPECT_EQ(Bytes(m->GetData(), m->GetSize()), expected[i]) << k << " " << i;
+                }
             }
     }
 }

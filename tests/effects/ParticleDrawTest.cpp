@@ -167,7 +167,9 @@ TEST_F(ParticleDrawTest, SetMaxOnOneCloneResizesEveryMember)
             p->Update(1.0f / 60.0f);
             Frame([&] { p->Render(kRenderNoCull); });
             EXPECT_EQ(p->GetDrawnCount(), max);
-            if (max == 8) EXPECT_EQ(Mismatches(1.0f, 3), 0);
+            if (max == 8) {
+                EXPECT_EQ(Mismatches(1.0f, 3), 0);
+            }
         }
     }
 }

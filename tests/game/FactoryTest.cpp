@@ -113,7 +113,9 @@ TEST_F(FactoryTest, ShotsTakeTheirKindsLookLifeAndSpeedAndJoinTheirSidesList)
         EXPECT_EQ(PositionOf(shot), D3DXVECTOR3(3, 0, 4));
         const D3DXVECTOR3 v = BodyOf(shot)->GetLinearVelocity();
         EXPECT_NEAR(VectorLength(v), c.speed, 1e-4f);
-        if (c.straight) EXPECT_NEAR(VectorDot(VectorNormalize(v), direction), 1.0f, 1e-6f);
+        if (c.straight) {
+            EXPECT_NEAR(VectorDot(VectorNormalize(v), direction), 1.0f, 1e-6f);
+        }
         EXPECT_EQ(CarriedBy(shot), shot);
         // Enemy missiles and sidewinders trail smoke.
         EXPECT_EQ(shot->smokeTrail != nullptr,

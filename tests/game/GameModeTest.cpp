@@ -158,8 +158,9 @@ TEST_F(GameModeTest, TemplatesAreParkedOutOfTheSceneAndOutOfTheSimulation)
         SCOPED_TRACE(kMeshTemplateNames[i]);
         const MeshKV* mesh = world.meshTemplates[size_t(i)].get();
         // A file not found still gives its template, empty and unnamed.
-        if (mesh->GetAssetName().IsLoaded())
+        if (mesh->GetAssetName().IsLoaded()) {
             EXPECT_EQ(std::string(mesh->GetAssetName().GetFileName()), std::string(kMeshTemplateNames[i]) + ".kmf");
+        }
         D3DXVECTOR3 p;
         mesh->GetPosition(&p, false);
         EXPECT_EQ(p, D3DXVECTOR3(1000.0f, 0.0f, 100.0f * float(i)));

@@ -90,7 +90,7 @@ TEST_F(PlayAreaTest, DuplicatesShowAnEdgeEntityAcrossEachEdgeAndTheCorner)
     corner->insideX = corner->insideZ = true;
     DFAsteroid* bottom = Rock({0, 0, -29}, {0, 0, 0});
     bottom->insideX = bottom->insideZ = true;
-    DFAsteroid* entering = Rock({39, 0, 0}, {0, 0, 0});  // not inside yet
+    Rock({39, 0, 0}, {0, 0, 0});  // not inside yet
     DFAsteroid* middle = Rock({0, 0, 0}, {0, 0, 0});
     middle->insideX = middle->insideZ = true;
     DFEntity* enemy = world.CreateEnemy(kEntityGunship, {-39, 0, 0}, {0, 0, 0}, 6, -1, false, true);

@@ -279,7 +279,9 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
         EXPECT_EQ(world.entities.size(), row.entities);
         EXPECT_EQ(world.hostileWeight, WeightOfLiving());
         EXPECT_TRUE(LinksValid());
-        if (const DFShip* ship = world.GetShip()) EXPECT_FALSE(std::isnan(ship->charge));
+        if (const DFShip* ship = world.GetShip()) {
+            EXPECT_FALSE(std::isnan(ship->charge));
+        }
         for (const auto& e : world.entities) {
             if (e->type != kEntityGunship) continue;
             const auto* enemy = static_cast<const DFEnemy*>(e.get());

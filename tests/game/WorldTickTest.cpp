@@ -98,9 +98,15 @@ TEST_F(WorldTickTest, EachStateOfPlayRunsItsOwnStepsOfTheTick)
                 EXPECT_EQ(world.GetLevel()->elapsed > 0.0f, row.level);
                 EXPECT_EQ(!world.scoreDirty, row.display);
             }
-            if (probe == kClick) EXPECT_EQ(!row.ship && world.GetShip(), row.click);
-            if (probe == kEscape) EXPECT_EQ(Form(kFormDlgPause)->IsVisible(), row.pause);
-            if (probe == kEnter) EXPECT_EQ(world.bombs == 2, row.bomb);
+            if (probe == kClick) {
+                EXPECT_EQ(!row.ship && world.GetShip(), row.click);
+            }
+            if (probe == kEscape) {
+                EXPECT_EQ(Form(kFormDlgPause)->IsVisible(), row.pause);
+            }
+            if (probe == kEnter) {
+                EXPECT_EQ(world.bombs == 2, row.bomb);
+            }
         }
     }
 }
@@ -180,8 +186,12 @@ TEST_F(WorldTickTest, TheProgressRowFillsANinthAtATime)
         Step();
         const std::string row = progress->GetText();
         EXPECT_EQ(row, std::string(row.size(), '-'));
-        if (level->elapsed < level->duration / 9) EXPECT_EQ(row, "") << level->elapsed;
-        if (level->elapsed >= level->duration) EXPECT_EQ(row, "---------") << level->elapsed;
+        if (level->elapsed < level->duration / 9) {
+            EXPECT_EQ(row, "") << level->elapsed;
+        }
+        if (level->elapsed >= level->duration) {
+            EXPECT_EQ(row, "---------") << level->elapsed;
+        }
         EXPECT_GE(row.size(), dashes);
         dashes = row.size();
     }

@@ -151,7 +151,9 @@ TEST_F(BodyTuning, TheStraferIsTheQuickestEnemyAndTheLargeOnesAreSluggish)
     ASSERT_NE(dodger, nullptr);
     const float dash = Acceleration(dodger, 100);
     for (int i = 0; i < 8; ++i)
-        if (i != 2) EXPECT_GT(a[2], 2 * a[i]) << "enemy3 against enemy" << i + 1;
+        if (i != 2) {
+            EXPECT_GT(a[2], 2 * a[i]) << "enemy3 against enemy" << i + 1;
+        }
     EXPECT_GT(a[2], dash);
     const float slowestSmall = *std::min_element(a, a + 4), quickestLarge = *std::max_element(a + 4, a + 8);
     EXPECT_LT(quickestLarge, slowestSmall);

@@ -65,8 +65,9 @@ protected:
                 EXPECT_GE(key.time, 0.0f);
                 EXPECT_LT(key.time, script->duration);
                 // Rocks and bosses enter along the key's direction: it needs one.
-                if (IsRockOrWreck(key.type) || IsBoss(key.type))
+                if (IsRockOrWreck(key.type) || IsBoss(key.type)) {
                     EXPECT_FALSE(key.position[0] == 0.0f && key.position[1] == 0.0f);
+                }
                 // Enemies warp in where the key says: inside the view, clear
                 // of the ship's spawn at the centre.
                 if (IsEnemy(key.type)) {

@@ -138,7 +138,7 @@ TEST_F(PhysicsContactTest, AnOwnCallbackDecidesBeforeThePairTable)
 TEST_F(PhysicsContactTest, ACallbackDeletingBothSidesLeavesTheStepClean)
 {
     PhysicsWorld::SetPairCallback(1, 2, DeleteBothAndRefuse);
-    MeshKV* ground = MakeGround(1);
+    MakeGround(1);
     MakeSphere(kBodyDynamic, 0.5f, {0, 0.25f, 0}, 2);
     MakeSphere(kBodyDynamic, 0.5f, {3, 0.25f, 0}, 2);
     World().Step(0, true);
@@ -377,7 +377,9 @@ TEST_F(PhysicsWorldTest, DeletingDetachedNodesOrTheirParentsIsClean)
         ASSERT_EQ(World().GetDetached().size(), 1u);
         DeleteNode(parentFirst ? parent : child);
         EXPECT_TRUE(World().GetDetached().empty());
-        if (!parentFirst) EXPECT_EQ(parent->GetChildCount(), 0);
+        if (!parentFirst) {
+            EXPECT_EQ(parent->GetChildCount(), 0);
+        }
         World().SetSimulation(false);
         DeleteNode(parentFirst ? child : parent);
     }
@@ -480,7 +482,7 @@ TEST_F(PhysicsWorldTest, LoneTrianglesCollideWithEachOther)
 
 TEST_F(PhysicsWorldTest, ASphereSettlesOnAStaticTriangleMeshGround)
 {
-    MeshKV* ground = MakeGround(0);
+    MakeGround(0);
     PhysicsObject* ball = MakeSphere(kBodyDynamic, 0.5f, {0.3f, 2, 0.2f});
     World().SetSimulation(true);
     Steps(300);

@@ -184,7 +184,9 @@ TEST_F(BackBufferTest, ScreenshotHoldsTheBackBufferAtItsOwnSize)
 {
     DrawQuarters();
     for (bool presented : {false, true}) {
-        if (presented) ASSERT_EQ(dev->Present(), S_OK);
+        if (presented) {
+            ASSERT_EQ(dev->Present(), S_OK);
+        }
         std::vector<uint8_t> rgba;
         int w = 0, h = 0;
         ASSERT_TRUE(dev->ReadBackBuffer(rgba, w, h));

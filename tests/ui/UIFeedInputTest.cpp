@@ -58,8 +58,12 @@ TEST_F(FeedInputTest, AButtonAListAndATextBoxAnswerRecordedFrames)
     for (size_t i = 0; i < frames.GetFrames().size(); ++i) {
         PollInputDevices(true);
         manager->Update(kTick);
-        if (i == 1) EXPECT_EQ(list->GetSelectedIndex(), 1);
-        if (i == 3) EXPECT_EQ(g_fired, (std::vector<std::pair<std::string, int>>{{"bn", kUIAction}}));
+        if (i == 1) {
+            EXPECT_EQ(list->GetSelectedIndex(), 1);
+        }
+        if (i == 3) {
+            EXPECT_EQ(g_fired, (std::vector<std::pair<std::string, int>>{{"bn", kUIAction}}));
+        }
     }
     EXPECT_EQ(form->GetFocusControl(), box);
     EXPECT_EQ(box->GetText(), "hi");

@@ -167,7 +167,9 @@ TEST_F(AsteroidTest, APickupIsPulledTowardTheShipWithinRangeHarderWhileItCharges
         EXPECT_FALSE(coin->UpdatePull(0.0f));
         const D3DXVECTOR3 force = BodyOf(coin)->GetForce();
         EXPECT_NEAR(VectorLength(force), c.pull, 1e-4f);
-        if (c.pull > 0.0f) EXPECT_LT(force.z, 0.0f);  // toward the ship
+        if (c.pull > 0.0f) {
+            EXPECT_LT(force.z, 0.0f);  // toward the ship
+        }
         world.RemoveEntity(coin);
     }
 }

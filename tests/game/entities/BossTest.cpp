@@ -107,7 +107,9 @@ TEST_F(BossTest, ADyingBossBurstsFadesAndGoesWithItsTurrets)
             const DFEnemy* turret = Find(id);
             ASSERT_NE(turret, nullptr);
             EXPECT_EQ(turret->health, 0);
-            if (!removed) EXPECT_EQ(turret->fireTimer, 1.0f);
+            if (!removed) {
+                EXPECT_EQ(turret->fireTimer, 1.0f);
+            }
         }
     }
     ASSERT_TRUE(removed);

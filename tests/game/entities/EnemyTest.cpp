@@ -35,15 +35,27 @@ TEST_F(EnemyTest, EveryTypeTakesItsRowAndItsWeightComesAndGoesWithIt)
         DFEnemy* enemy = Enemy(type);
         ASSERT_NE(enemy, nullptr);
         // The bar's offset is the tuning's; without tuning the entity's own.
-        if (row->tuning) EXPECT_EQ(enemy->healthBarOffset, row->tuning->healthBarOffset);
+        if (row->tuning) {
+            EXPECT_EQ(enemy->healthBarOffset, row->tuning->healthBarOffset);
+        }
         EXPECT_EQ(world.hostileWeight, row->hostileWeight);
         weighed += row->hostileWeight > 0;
-        if (type == kEntityRammer) EXPECT_EQ(enemy->sideTimer, 0.75f);
+        if (type == kEntityRammer) {
+            EXPECT_EQ(enemy->sideTimer, 0.75f);
+        }
         // The lancer's "laser" tag fixes its first shot at one second.
-        if (type == kEntityLancer) EXPECT_EQ(enemy->fireTimer, 1.0f);
-        if (type == kEntityLancer) EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
-        if (type == kEntityTurret) EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
-        if (type == kEntityBoss1 || type == kEntityBoss6) EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
+        if (type == kEntityLancer) {
+            EXPECT_EQ(enemy->fireTimer, 1.0f);
+        }
+        if (type == kEntityLancer) {
+            EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
+        }
+        if (type == kEntityTurret) {
+            EXPECT_TRUE(enemy->fireTimer >= 1.0f && enemy->fireTimer < 5.0f);
+        }
+        if (type == kEntityBoss1 || type == kEntityBoss6) {
+            EXPECT_EQ(enemy->wanderPoint, D3DXVECTOR3(20, 0, 0));
+        }
         World().RemoveEntity(enemy);
         EXPECT_EQ(world.hostileWeight, 0);
     }

@@ -104,7 +104,9 @@ TEST_F(EntityTest, AppliedRecordsGiveBackTheEntityWithItsSavedId)
 
         DFEntitySnapshot record;
         ASSERT_TRUE(DFEntity::ReadSnapshot(record, file));
-        if (!withBody) EXPECT_EQ(record.linearVelocity, D3DXVECTOR3(0, 0, 0));
+        if (!withBody) {
+            EXPECT_EQ(record.linearVelocity, D3DXVECTOR3(0, 0, 0));
+        }
         DFEntity* restored = world.CreateAsteroid(record.type, {0, 0, 0}, {0, 0, 0}, -1, false);
         ASSERT_NE(restored, nullptr);
         ASSERT_NE(restored->id, saved->id);

@@ -202,7 +202,9 @@ TEST_F(LevelPlayTest, TheLastScriptEndingAnnouncesTheLastWaveInTheCampaignOnlyAn
             ++ticks;
             const bool now = !GetStatusMessageQueue(*Context().hud).empty();
             // Only the file's last script says so, as it ends.
-            if (now && !announced) EXPECT_EQ(before, level->GetScriptCount() - 1);
+            if (now && !announced) {
+                EXPECT_EQ(before, level->GetScriptCount() - 1);
+            }
             announced = now;
         }
         EXPECT_NEAR(level->GetElapsed(), total, 0.25f);
@@ -388,7 +390,9 @@ TEST_F(LevelPlayTest, RemovingScriptsFromAShuffledAndTrimmedLevelKeepsItsOrderVa
         }
         named.erase(std::remove(named.begin(), named.end(), removed), named.end());
         EXPECT_EQ(left, named);  // the same order, without the removed one
-        if (current != removed) EXPECT_EQ(level->GetScript(level->GetCurrentScriptIndex()), current);
+        if (current != removed) {
+            EXPECT_EQ(level->GetScript(level->GetCurrentScriptIndex()), current);
+        }
         for (int i = 0; i < 600; ++i) level->Update(&world, 1.0f / 60.0f);
     }
     // Taken out without deleting it: the caller has it.

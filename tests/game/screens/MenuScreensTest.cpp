@@ -447,7 +447,9 @@ TEST_F(MenuScreensTest, TheTestSoundCyclesThroughEverySoundAndWraps)
         const int expected = click % kSoundCount;
         // Sound "expected" is the one that started, twice for the wrap.
         EXPECT_EQ(PlayingVoices(Shell().GetSound(expected)), click < kSoundCount ? 1 : 2);
-        if (click + 1 < kSoundCount) EXPECT_EQ(PlayingVoices(Shell().GetSound(click + 1)), 0);
+        if (click + 1 < kSoundCount) {
+            EXPECT_EQ(PlayingVoices(Shell().GetSound(click + 1)), 0);
+        }
     }
 }
 

@@ -175,7 +175,9 @@ TEST_F(ScreensTest, CountsShowAsIconsUpToThreeAndAsANumberAbove)
             for (int i = 1; i <= 3; ++i) EXPECT_EQ(hud->FindControlF(kind, i)->IsEnabled(), i <= row.icons);
         for (const char* label : {"lbLives", "lbBombs"}) {
             EXPECT_EQ(Control(kFormInGame, label)->IsVisible(), row.label);
-            if (row.label) EXPECT_EQ(Control<UILabel>(kFormInGame, label)->GetText(), "4");
+            if (row.label) {
+                EXPECT_EQ(Control<UILabel>(kFormInGame, label)->GetText(), "4");
+            }
         }
     }
 }
@@ -201,7 +203,9 @@ TEST_F(ScreensTest, TheUpgradeLadderBlinksAtItsLevelAndTheBarEmptiesTowardTheNex
         }
         for (int other = 0; other < 13; ++other) {
             EXPECT_EQ(Control(kFormInGame, pictures[other])->IsEnabled(), other <= level) << pictures[other];
-            if (other != level) EXPECT_EQ(Control(kFormInGame, pictures[other])->GetAlpha(), 1.0f);
+            if (other != level) {
+                EXPECT_EQ(Control(kFormInGame, pictures[other])->GetAlpha(), 1.0f);
+            }
         }
         if (level < 13) {
             EXPECT_NEAR(low, 0.25f, 0.01f);

@@ -129,7 +129,9 @@ TEST(ProfileRecords, DataEndingInsideARecordKeepTheRecordsBeforeIt)
         const ProfilesPayload read = ReadPayload(full.substr(0, cut));
         EXPECT_LE(read.profiles.size(), 3u);
         // Short of a byte of the saved game (55 bytes) the cut shows.
-        if (cut <= full.size() - 55) EXPECT_TRUE(read.damaged) << cut;
+        if (cut <= full.size() - 55) {
+            EXPECT_TRUE(read.damaged) << cut;
+        }
     }
     // A count of four billion with no records behind it makes none.
     std::string huge = full;
@@ -503,7 +505,9 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         EXPECT_TRUE(Shell().IsProfileDamageNoticePending());
         // The records read cleanly stand; a saved game cut short is dropped.
         ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
-        if (c.profiles) EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+        if (c.profiles) {
+            EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+        }
         EXPECT_EQ(Shell().GetCurrentProfile() && Shell().GetCurrentProfile()->GetSnapshot(), c.savedGame);
         StopGame();
         EXPECT_FALSE(Written().damaged);
