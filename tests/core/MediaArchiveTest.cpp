@@ -526,8 +526,9 @@ TEST_F(ArchiveTest, ReadAheadsWorkOutlivesTheReadAheadAndItsReplacement)
     for (const MemoryFile* file : {picture.get(), again.get()}) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(Bytes(file->GetData(), file->GetSize()), Str(png));
-        if (const DecodedImage* decoded = file->GetDecodedImage())
+        if (const DecodedImage* decoded = file->GetDecodedImage()) {
             EXPECT_EQ(decoded->rgba, std::vector<uint8_t>(rgba, rgba + sizeof rgba));
+        }
     }
 
     std::atomic<bool> done{false};

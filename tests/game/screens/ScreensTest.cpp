@@ -1081,7 +1081,9 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
         const fs::file_status after = fs::symlink_status(path);
         EXPECT_EQ(after.type(), before.type());
         EXPECT_EQ(after.permissions(), before.permissions());
-        if (fs::is_regular_file(after)) EXPECT_EQ(fs::file_size(path), size);
+        if (fs::is_regular_file(after)) {
+            EXPECT_EQ(fs::file_size(path), size);
+        }
         EXPECT_FALSE(fs::exists(path + ".damaged"));
     }
 }
