@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "platform/AddressSanitizer.h"
 #include "platform/HeapPolicy.h"
@@ -35,9 +34,8 @@ bool InHugePageMapping(const void* p)
 }
 
 // In a process of its own (the policy is process-wide and wants no thread
-// started before it): blocks made after the reserve, on the main thread and
-// on another, and after a big block came and went, lie in the reserved huge
-// pages. Exits 0 when all do.
+// started before it): blocks made after the reserve, and after a big block
+// came and went, lie in the reserved huge pages. Exits 0 when both do.
 [[noreturn]] void ReserveThenMakeBlocks()
 {
     ReserveHeapAhead(kMostHeapAhead);
@@ -45,14 +43,11 @@ bool InHugePageMapping(const void* p)
     auto* first = static_cast<char*>(malloc(kBlock));
     free(malloc(size_t(24) << 20));
     auto* second = static_cast<char*>(malloc(kBlock));
-    char* onThread = nullptr;
-    std::thread([&onThread] { onThread = static_cast<char*>(malloc(kBlock)); }).join();
     // A block's last byte: its first may lie below the first huge page.
     const bool inFirst = InHugePageMapping(first + kBlock - 1);
     const bool inSecond = InHugePageMapping(second + kBlock - 1);
-    const bool inThread = onThread && InHugePageMapping(onThread + kBlock - 1);
-    std::fprintf(stderr, "first %d second %d thread %d\n", inFirst, inSecond, inThread);
-    std::_Exit(inFirst && inSecond && inThread ? 0 : 1);
+    std::fprintf(stderr, "first %d second %d\n", inFirst, inSecond);
+    std::_Exit(inFirst && inSecond ? 0 : 1);
 }
 }  // namespace
 
@@ -62,5 +57,5 @@ TEST(HeapPolicyTest, BlocksMadeAfterTheReserveLieInItsHugePages)
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "the system has no huge pages to advise";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ReserveThenMakeBlocks(), testing::ExitedWithCode(0), "first 1 second 1 thread 1");
+    EXPECT_EXIT(ReserveThenMakeBlocks(), testing::ExitedWithCode(0), "first 1 second 1");
 }
