@@ -108,13 +108,22 @@ std::unique_ptr<MemoryFile> FindMediaFile(const char* fileName, const char* firs
     return file;
 }
 
+bool FindMediaPathOnDisk(const char* fileName, const char* firstFolder, const char* secondFolder, char (&path)[260])
+{
+    if (!fileName) return false;
+    if (FitsName(fileName) && FileExists(fileName)) {
+        std::snprintf(path, sizeof path, "%s", fileName);
+        return true;
+    }
+    if (firstFolder && JoinMediaPath(path, firstFolder, fileName) && FileExists(path)) return true;
+    return secondFolder && JoinMediaPath(path, secondFolder, fileName) && FileExists(path);
+}
+
 bool MediaFileExists(const char* fileName, const char* firstFolder, const char* secondFolder, const char* dataArchive)
 {
     if (!fileName) return false;
     char path[260];
-    if (FitsName(fileName) && FileExists(fileName)) return true;
-    if (firstFolder && JoinMediaPath(path, firstFolder, fileName) && FileExists(path)) return true;
-    if (secondFolder && JoinMediaPath(path, secondFolder, fileName) && FileExists(path)) return true;
+    if (FindMediaPathOnDisk(fileName, firstFolder, secondFolder, path)) return true;
     return dataArchive && FitsName(fileName) && ArchiveHasEntry(fileName, dataArchive);
 }
 

@@ -50,6 +50,10 @@ private:
 // named by the path or entry that worked, its data unwrapped.
 std::unique_ptr<MemoryFile> FindMediaFile(const char* name, const char* firstFolder, const char* secondFolder,
                                           const char* dataArchive);
+// The file on disk FindMediaFile would read for name (the name,
+// firstFolder\name, then secondFolder\name) into path; false when none holds
+// one. The data archive is not asked.
+bool FindMediaPathOnDisk(const char* name, const char* firstFolder, const char* secondFolder, char (&path)[260]);
 // Whether FindMediaFile would find data, without reading it.
 bool MediaFileExists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 

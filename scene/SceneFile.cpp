@@ -564,15 +564,11 @@ private:
     // Whether the loader's first hit on disk for the name is that file.
     bool Finds(const std::string& name, int kind, const std::filesystem::path& source) const
     {
-        const std::string candidates[3] = {name, folder.empty() ? std::string() : folder + "\\" + name,
-                                           std::string(MediaKindFolder(kind)) + "\\" + name};
-        for (const std::string& candidate : candidates) {
-            if (candidate.empty() || candidate.size() >= 260) continue;
-            std::error_code ec;
-            const std::filesystem::path found = ResolvePathForReading(candidate.c_str());
-            if (std::filesystem::is_regular_file(found, ec)) return std::filesystem::equivalent(found, source, ec);
-        }
-        return false;
+        char found[260];
+        if (!FindMediaPathOnDisk(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind), found))
+            return false;
+        std::error_code ec;
+        return std::filesystem::equivalent(ResolvePathForReading(found), source, ec);
     }
 
     bool active = false;

@@ -468,6 +468,8 @@ void ShowDueNotice(const ScreenContext& screens)
     UIForm* question = ShellForm(screens, kFormDlgYesNo);
     const UIFormManager* manager = g_UIFormManager;
     if (!game || !notice || !manager) return;
+    // Checked every tick: nothing more to look at while nothing is due.
+    if (!game->IsSaveFailedNoticePending() && !game->IsSettingsNoticePending()) return;
     // Never in play, and never over a dialog or a screen change underway:
     // the menus, or the pause screen once it stands.
     if (const UIForm* splash = game->GetForm(kFormSplashScreen); splash && splash->IsVisible()) return;
