@@ -41,7 +41,7 @@ protected:
 enum Probe { kNoInput, kClick, kEscape, kEnter };
 }  // namespace
 
-// The Part's table of states, one row each: which steps a tick runs.
+// The states of play, one row each: which steps a tick runs in each.
 TEST_F(WorldTickTest, EachStateOfPlayRunsItsOwnStepsOfTheTick)
 {
     WriteBodies();
