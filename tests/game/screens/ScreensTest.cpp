@@ -1191,3 +1191,43 @@ TEST_F(ScreensTest, TheQuestionUnderTheQuitQuestionComesBackOnNo)
         StopGame();
     }
 }
+
+namespace {
+// The text of uiDlgYesNo's question.
+std::string Question(UIForm* dialog)
+{
+    return static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText().c_str();
+}
+}  // namespace
+
+// The offer of a saved game, still on its way when the quit question takes
+// the dialog, comes back on "No" once: answered at once, it is not asked
+// again when its first show would have come due, so a second "Yes" cannot
+// load the saved game over the game continued from it.
+TEST_F(ScreensTest, AnOfferBroughtBackFromUnderTheQuitQuestionIsAskedOnce)
+{
+    StartPlay();
+    DFProfile& ann = Player();
+    World().score = 4321;
+    Form(kFormDlgPause)->Show(true, true, true);
+    std::vector<std::string> told;
+    ExitThroughThePause(told);
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    Form(kFormMainMenu)->Show(false, false, true);
+
+    UIForm* dialog = Form(kFormDlgYesNo);
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_FALSE(dialog->IsVisible());
+    ShowQuitPrompt(Context());
+    ASSERT_EQ(Question(dialog), "Quit Vantrel?");
+    Step(Key(KEY_ESCAPE));
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(Question(dialog), "You have a saved game. Continue it?");
+    YesNoDialogYes(dialog, Control(kFormDlgYesNo, "lbYes"));
+    EXPECT_EQ(World().score, 4321u);
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        ASSERT_FALSE(dialog->IsVisible()) << "pass " << i;
+    }
+}
