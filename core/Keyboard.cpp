@@ -141,12 +141,15 @@ char Keyboard::Typed(const PlatformTypedKey& press) const
     return char(letter && (press.modifiers & kTypedCtrl) ? (table & 0x1F) : table);
 }
 
-char Keyboard::GetChar()
+char Keyboard::GetChar(int* key)
 {
     typedAsked = true;
+    if (key) *key = 0;
     while (typedNext < typedCount) {
         const TypedChar t = typed[typedNext++];
-        if (!consumed[t.key]) return t.c;
+        if (consumed[t.key]) continue;
+        if (key) *key = t.key;
+        return t.c;
     }
     return 0;
 }

@@ -90,8 +90,11 @@ public:
     // The next character typed, once per press and in the order typed; 0
     // when none waits. Presses that type nothing are passed over, and so is
     // the press of a key consumed meanwhile. What nobody asks for during a
-    // whole pass is dropped at the next poll: no one was typing.
-    char GetChar();
+    // whole pass is dropped at the next poll: no one was typing. key, when
+    // given, receives the key code of the press (0 with no character), so
+    // that a reader tells a key's press from the character alone (BackSpace
+    // types 8 in text mode and 255 through the fixed table).
+    char GetChar(int* key = nullptr);
 
 private:
     bool Held(int key) const { return (state[key] & 0x80) != 0; }

@@ -171,6 +171,14 @@ bool UIFormManager::IsShowQueued(const UIForm* form) const
            });
 }
 
+void UIFormManager::CancelQueuedShows(const UIForm* form)
+{
+    // Cleared, not erased: an update walking the queue keeps its place, and
+    // drops the cleared entries itself.
+    for (TimedRequest& request : timedQueue)
+        if (form && request.form == form && request.show) request.form = nullptr;
+}
+
 void UIFormManager::AddForm(UIForm* form)
 {
     if (!form || IsRegistered(form)) return;

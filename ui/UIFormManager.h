@@ -66,6 +66,8 @@ public:
     int GetPendingShowCount() const;
     // Whether a timed request to show the form is still waiting.
     bool IsShowQueued(const UIForm* form) const;
+    // Drops the form's waiting requests to show it (its hides stay).
+    void CancelQueuedShows(const UIForm* form);
     // Takes a form made elsewhere into the managed forms (owned from then on).
     void AddForm(UIForm* form);
 

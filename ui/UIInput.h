@@ -28,7 +28,8 @@ D3DXVECTOR2 UIMouseDelta();
 bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();
 bool UIPadDown(int button, bool consume = false);
-char UIGetChar();
+// The next character typed; key, when given, receives the key that typed it.
+char UIGetChar(int* key = nullptr);
 // The system's text clipboard; false when it cannot be read or written.
 bool UIGetClipboard(std::string& text);
 bool UISetClipboard(const char* text);

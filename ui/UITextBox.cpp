@@ -389,7 +389,13 @@ std::string UITextBox::FilterPasted(const std::string& pasted) const
 
 void UITextBox::KeyChain()
 {
-    char c = Filter(UIGetChar());
+    // Each press of BackSpace comes in its place among the characters typed,
+    // so one erases once however short it was, also when several fell
+    // between two updates; the key held on repeats from the press.
+    int typedKey = 0;
+    const char typed = UIGetChar(&typedKey);
+    const bool backspacePressed = typed != 0 && typedKey == KEY_BACKSPACE;
+    const char c = backspacePressed ? char(0) : Filter(typed);
     const bool shift = UIShiftDown();
     if (c == '\n') {
         RaiseCallback(kUITextSubmitted);
@@ -401,7 +407,13 @@ void UITextBox::KeyChain()
             UIConsumeKey(KEY_ENTER);
             UIConsumeKey(KEY_KEYPAD_ENTER);
         }
-    } else if (UIKeyDown(KEY_BACKSPACE) && !readOnly) {
+    } else if (backspacePressed && !readOnly) {
+        Backspace();
+        Layout();
+        repeatTimer = kFirstRepeat;
+        firstRepeat = false;
+    } else if (c == 0 && UIKeyDown(KEY_BACKSPACE) && !readOnly) {
+        // Held with nothing typed waiting: its press was taken already.
         if (RepeatStep()) {
             Backspace();
             Layout();

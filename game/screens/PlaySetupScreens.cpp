@@ -27,6 +27,11 @@ const D3DXVECTOR3 kCompletedColour{0.45f, 0.55f, 0.8f};
 constexpr int kMissionCount = 30;
 constexpr int kTableRows = 10;
 const D3DXVECTOR2 kHighlightOffset{14.0f, 18.0f};
+// The questions of uiDlgYesNo these screens ask.
+constexpr int kQuestionContinue = 3;
+constexpr int kQuestionChallengeOverCampaign = 4;
+constexpr int kQuestionCampaignOverChallenge = 5;
+constexpr float kOfferDelay = 0.5f;
 
 void PlaceHighlight(const UIBaseControl* on)
 {
@@ -53,8 +58,8 @@ void OfferSavedGame(const ScreenContext& screens, int mode)
     const DFGame* game = screens.shell;
     const DFProfile* profile = game ? game->GetCurrentProfile() : nullptr;
     if (!profile || !profile->GetSnapshot() || profile->GetSavedMode() != mode) return;
-    g_YesNoRequest = YesNoRequest{ContinueSavedGame, ResumeGame, 0, 3};
-    if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) dialog->ShowDelayed(true, 0.5f, true, false);
+    g_YesNoRequest = YesNoRequest{ContinueSavedGame, ResumeGame, 0, kQuestionContinue};
+    if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) dialog->ShowDelayed(true, kOfferDelay, true, false);
 }
 
 // Play begins: the display, the sounds at full volume, the game of the
@@ -70,7 +75,7 @@ void StartPlay(const ScreenContext& screens, bool trimChallenge)
 
 // The launch buttons: play at once, or the controls screen first while the
 // player asks for it.
-void Launch(UIForm* form, int mode)
+void LaunchNow(UIForm* form, int mode)
 {
     const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
@@ -84,6 +89,33 @@ void Launch(UIForm* form, int mode)
         return;
     }
     StartPlay(screens, true);
+}
+
+// "Yes" to the question below: the launch goes on from the screen of the
+// request's mode.
+void LaunchOverSavedGame(UIForm* dialog)
+{
+    const int mode = g_YesNoRequest.argument;
+    if (UIForm* setup = ShellForm(Screens(dialog), mode == kGameChallenge ? kFormChallengeMenu : kFormCampaignMenu))
+        LaunchNow(setup, mode);
+}
+
+// The profile keeps one unfinished game: a game of the other mode would
+// replace the saved one when it is saved, lost or ended, so the player is
+// asked first. "No" leaves everything as it was, the screen included.
+void Launch(UIForm* form, int mode)
+{
+    const ScreenContext& screens = Screens(form);
+    const DFProfile* profile = screens.shell ? screens.shell->GetCurrentProfile() : nullptr;
+    UIForm* dialog = ShellForm(screens, kFormDlgYesNo);
+    if (profile && profile->GetSnapshot() && profile->GetSavedMode() != mode && dialog) {
+        const int question = mode == kGameChallenge ? kQuestionChallengeOverCampaign : kQuestionCampaignOverChallenge;
+        g_YesNoRequest = YesNoRequest{LaunchOverSavedGame, nullptr, mode, question};
+        dialog->Show(true, true, false);
+        PlayScreenSound(screens);
+        return;
+    }
+    LaunchNow(form, mode);
 }
 
 void SetRowColour(UIBaseControl* a, UIBaseControl* b, bool current)

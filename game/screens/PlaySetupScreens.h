@@ -2,7 +2,9 @@
 // (uiCampaignMenu), the challenge's score table (uiChallengeMenu) and the
 // controls screen (uiControls). Their binding functions run when the shell
 // loads the forms. Every launch, from either screen or from the controls
-// screen, goes through one setup per mode (LaunchSelectedGame).
+// screen, goes through one setup per mode (LaunchSelectedGame). The launch
+// buttons ask first when the current profile holds a saved game of the other
+// mode, which the new game would replace; "No" leaves it untouched.
 #pragma once
 
 #include <cstdint>

@@ -360,8 +360,14 @@ void ShowQuitPrompt(const ScreenContext& screens)
         if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitProgram(screens);
         return;
     }
-    if (g_YesNoRequest.onYes != QuitYes)
+    if (g_YesNoRequest.onYes != QuitYes) {
         g_questionUnderQuit = IsQuestionOpen(dialog) ? std::optional(g_YesNoRequest) : std::nullopt;
+        // A question still on its way comes back through "No" alone: its
+        // delayed show would otherwise put it up again later, over the quit
+        // question or after it was answered, with whatever request stands
+        // then.
+        if (g_questionUnderQuit && g_UIFormManager) g_UIFormManager->CancelQueuedShows(dialog);
+    }
     g_YesNoRequest = {QuitYes, QuitNo, 0, kQuitMessage};
     dialog->Show(true, true, false);
     if (DFWorld* world = screens.world; world && game && game->IsPlaying()) world->SetPaused(true);

@@ -101,7 +101,7 @@ protected:
 TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
 {
     EXPECT_GE(Table("uiOkStrings.txt").size(), 12u);  // 2, 3 and 5 to 11 are shown
-    EXPECT_GE(Table("uiYesNoStrings.txt").size(), 4u);  // 0, 2 and 3 are asked
+    EXPECT_GE(Table("uiYesNoStrings.txt").size(), 6u);  // 0 and 2 to 5 are asked
     EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
     EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);
     EXPECT_EQ(Table("uiAchieveSubStrings.txt").size(), 10u);

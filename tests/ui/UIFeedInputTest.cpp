@@ -3,6 +3,8 @@
 // a button, a list and a text box answer as to a player.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UIItemControlFixture.h"
 #include "core/InputFeed.h"
 #include "ui/UIButton.h"
@@ -67,6 +69,50 @@ TEST_F(FeedInputTest, AButtonAListAndATextBoxAnswerRecordedFrames)
     }
     EXPECT_EQ(form->GetFocusControl(), box);
     EXPECT_EQ(box->GetText(), "hi");
+}
+
+// Key presses that fall between two updates, listed in the frame of the next
+// poll: each BackSpace erases once, in its place among the letters. The
+// devices show a key tapped since the last poll as held in that frame; a
+// frame that shows it up (a feed's own) counts the press all the same.
+TEST_F(FeedInputTest, EveryBackSpacePressBetweenTwoUpdatesErasesOnceInItsPlace)
+{
+    UIForm* form = Show(Block("$textbox", "tb", 120, 10, 100, 16, ""));
+    auto* box = static_cast<UITextBox*>(form->FindControl("tb"));
+    constexpr int kD = 0x20;  // the key of "d"
+    struct Case {
+        const char* what;
+        std::vector<int> presses;  // in the order they came, all in one poll's time
+        bool shownHeld;  // the frame shows BackSpace down
+        const char* left;
+    };
+    const Case cases[] = {
+        {"one press", {KEY_BACKSPACE}, true, "ab"},
+        {"one press, the frame showing the key up", {KEY_BACKSPACE}, false, "ab"},
+        {"three presses", {KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}, true, ""},
+        {"a letter, then BackSpace", {kD, KEY_BACKSPACE}, true, "abc"},
+        {"BackSpace, then a letter", {KEY_BACKSPACE, kD}, true, "abd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->SetText("abc", false);
+        box->SetCaret(3);
+        form->SetFocus(box);
+        InputRecording frames;
+        InputFrame burst = At(0, 0, false);
+        for (int key : c.presses) {
+            burst.typed[burst.typedCount++] = {uint8_t(key), 0, -1};
+            if (key != KEY_BACKSPACE || c.shownHeld) burst.keys[key] = 0x80;
+        }
+        frames.Record(burst);
+        for (int i = 0; i < 6; ++i) frames.Record(At(0, 0, false));
+        SetInputFeed(&frames);
+        for (size_t i = 0; i < frames.GetFrames().size(); ++i) {
+            PollInputDevices(true);
+            manager->Update(kTick);
+        }
+        EXPECT_EQ(box->GetText(), c.left);
+    }
 }
 
 }  // namespace

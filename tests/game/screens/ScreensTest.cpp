@@ -1191,3 +1191,136 @@ TEST_F(ScreensTest, TheQuestionUnderTheQuitQuestionComesBackOnNo)
         StopGame();
     }
 }
+
+namespace {
+// The text of uiDlgYesNo's question.
+std::string Question(UIForm* dialog)
+{
+    return static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText().c_str();
+}
+// The bytes of the profile's saved game.
+std::string SavedGameOf(const DFProfile& profile)
+{
+    const MemoryFile* file = profile.GetSnapshot();
+    return file ? std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize())) : std::string();
+}
+}  // namespace
+
+// The profile holds one unfinished game. A launch of the other mode asks
+// before it would replace the saved one; "No" leaves the saved game as it was,
+// in the profile, in the file and at the next start, and the screen stays;
+// "Yes" launches. The saved game's own mode launches without a question.
+TEST_F(ScreensTest, ALaunchOfTheOtherModeOverASavedGameAsksAndNoKeepsTheSavedGame)
+{
+    struct Case {
+        int saved;
+        int other;
+        int otherMenu;
+        int ownMenu;
+        const char* question;
+    };
+    const Case cases[] = {
+        {kGameCampaign, kGameChallenge, kFormChallengeMenu, kFormCampaignMenu,
+         "Starting a challenge replaces your saved campaign game. Go on?"},
+        {kGameChallenge, kGameCampaign, kFormCampaignMenu, kFormChallengeMenu,
+         "Starting a campaign game replaces your saved challenge game. Go on?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question);
+        fs::remove_all(PlatformUserDataFolder());
+        StartPlay();
+        DFProfile& ann = Player();
+        ann.SetShowControls(false);
+        Shell().SetGameMode(c.saved);
+        World().score = 4321;
+        Form(kFormDlgPause)->Show(true, true, true);
+        std::vector<std::string> told;
+        ExitThroughThePause(told);
+        Form(kFormMainMenu)->Show(false, false, true);
+        const std::string saved = SavedGameOf(ann);
+        ASSERT_FALSE(saved.empty());
+        const std::string file = ReadFile(DFGame::ProfilesPath());
+        ASSERT_FALSE(file.empty());
+
+        UIForm* menu = Form(c.otherMenu);
+        UIForm* dialog = Form(kFormDlgYesNo);
+        menu->Show(true, false, true);
+        for (int i = 0; i < 60; ++i) Step();
+        ASSERT_FALSE(dialog->IsVisible());  // no offer on the other mode's screen
+        Click(Control(c.otherMenu, "bnLaunch"));
+        ASSERT_TRUE(dialog->IsVisible());
+        EXPECT_EQ(Question(dialog), c.question);
+        EXPECT_FALSE(Form(kFormInGame)->IsVisible());
+        for (int i = 0; i < 60 && dialog->GetState() != kUIShown; ++i) Step();
+        Click(Control(kFormDlgYesNo, "lbNo"));
+        for (int i = 0; i < 60; ++i) Step();
+        EXPECT_FALSE(dialog->IsVisible());
+        EXPECT_EQ(menu->GetState(), kUIShown);
+        EXPECT_FALSE(Shell().IsPlaying());
+        EXPECT_EQ(SavedGameOf(ann), saved);
+        EXPECT_EQ(ann.GetSavedMode(), c.saved);
+        StopGame();
+        EXPECT_EQ(ReadFile(DFGame::ProfilesPath()), file);
+
+        // The next start offers it on its own screen; declined, that screen
+        // launches without a question.
+        StartWorld();
+        Form(c.ownMenu)->Show(true, false, true);
+        for (int i = 0; i < 60 && dialog->GetState() != kUIShown; ++i) Step();
+        ASSERT_EQ(dialog->GetState(), kUIShown);
+        EXPECT_EQ(Question(dialog), "You have a saved game. Continue it?");
+        Click(Control(kFormDlgYesNo, "lbNo"));
+        for (int i = 0; i < 60; ++i) Step();
+        Click(Control(c.ownMenu, "bnLaunch"));
+        EXPECT_FALSE(dialog->IsVisible());
+        EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+        EXPECT_EQ(Shell().GetGameMode(), c.saved);
+
+        // "Yes" to the question launches the other mode.
+        StopGame();
+        StartWorld();
+        Form(c.otherMenu)->Show(true, false, true);
+        for (int i = 0; i < 60; ++i) Step();
+        Click(Control(c.otherMenu, "bnLaunch"));
+        for (int i = 0; i < 60 && dialog->GetState() != kUIShown; ++i) Step();
+        ASSERT_EQ(Question(dialog), c.question);
+        Click(Control(kFormDlgYesNo, "lbYes"));
+        EXPECT_TRUE(Leaving(c.otherMenu));
+        EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+        EXPECT_EQ(Shell().GetGameMode(), c.other);
+        EXPECT_TRUE(World().GetLevel()->IsRunning());
+        StopGame();
+    }
+}
+
+// The offer of a saved game, still on its way when the quit question takes
+// the dialog, comes back on "No" once: answered at once, it is not asked
+// again when its first show would have come due, so a second "Yes" cannot
+// load the saved game over the game continued from it.
+TEST_F(ScreensTest, AnOfferBroughtBackFromUnderTheQuitQuestionIsAskedOnce)
+{
+    StartPlay();
+    DFProfile& ann = Player();
+    World().score = 4321;
+    Form(kFormDlgPause)->Show(true, true, true);
+    std::vector<std::string> told;
+    ExitThroughThePause(told);
+    ASSERT_NE(ann.GetSnapshot(), nullptr);
+    Form(kFormMainMenu)->Show(false, false, true);
+
+    UIForm* dialog = Form(kFormDlgYesNo);
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    for (int i = 0; i < 5; ++i) Step();
+    ASSERT_FALSE(dialog->IsVisible());
+    ShowQuitPrompt(Context());
+    ASSERT_EQ(Question(dialog), "Quit Vantrel?");
+    Step(Key(KEY_ESCAPE));
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(Question(dialog), "You have a saved game. Continue it?");
+    YesNoDialogYes(dialog, Control(kFormDlgYesNo, "lbYes"));
+    EXPECT_EQ(World().score, 4321u);
+    for (int i = 0; i < 60; ++i) {
+        Step();
+        ASSERT_FALSE(dialog->IsVisible()) << "pass " << i;
+    }
+}
