@@ -86,6 +86,14 @@ bool WriteStoredStream(std::FILE* f, const uint8_t* data, size_t n)
 
 }  // namespace
 
+uint32_t Compress33StoredSize(const void* data, size_t size)
+{
+    if (!HasCompressTag(data, size) && !HasDamagedCompressTag(data, size)) return 0;
+    const uint32_t stored = ReadLE32(static_cast<const uint8_t*>(data) + kCompressTagLength);
+    return uint32_t(
+        std::min<uint64_t>({stored, kMaxUncompressedSize, uint64_t(size - kCompressHeaderLength) * 1032u + 64u}));
+}
+
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength)
 {
     if (outLength) *outLength = 0;

@@ -35,6 +35,11 @@ bool HasCompressTag(const void* data, size_t size);
 // data they write raw, begins so.
 bool HasDamagedCompressTag(const void* data, size_t size);
 
+// The uncompressed size a wrapper's header states, its tag whole or with one
+// byte damaged, cut to what the stream could hold (as SalvageCompress33
+// cuts it); 0 without a wrapper.
+uint32_t Compress33StoredSize(const void* data, size_t size);
+
 // Unwraps a "compress33" block: new buffer (delete[]) and its size, or null
 // when the stream is corrupt or does not give exactly the stored size.
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);

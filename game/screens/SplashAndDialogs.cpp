@@ -1,7 +1,9 @@
 #include "game/screens/SplashAndDialogs.h"
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "audio/MusicPlayer.h"
 #include "core/GamePad.h"
@@ -46,6 +48,8 @@ constexpr int kCannotSaveMessage = 7;
 constexpr int kProfilesUnreadableMessage = 8;
 constexpr int kSaveFailedMessage = 9;
 constexpr int kSettingsUnreadableMessage = 10;
+constexpr int kNoProfileReadMessage = 12;
+constexpr int kProfileDamagedLeftAloneMessage = 13;
 // The pause screen's exit when the session's progress does not reach the
 // disk: the game is kept until the program ends, and no longer.
 constexpr int kKeptUntilQuitMessage = 11;
@@ -90,25 +94,30 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     form->Show(false, false, true);
     DFGame* game = screens.shell;
     UIForm* notice = ShellForm(screens, kFormDlgOK);
-    // A damaged profile file found at start, one that cannot be read, or a
-    // folder for the player's files that could not be made: the player
-    // hears of it once, and the next screen follows when the message is
-    // dismissed.
+    // What the start found of the profile file, or a folder for the
+    // player's files that could not be made: the player hears of it once,
+    // and the next screen follows when the message is dismissed.
     int message = -1;
-    if (game && notice && game->IsProfileDamageNoticePending()) {
-        game->ClearProfileDamageNotice();
-        message = kProfileDamagedMessage;
-    } else if (game && notice && game->IsProfilesUnreadableNoticePending()) {
-        // Both say that nothing will be kept: one message is enough.
-        game->ClearProfilesUnreadableNotice();
-        game->ClearCannotSaveNotice();
-        message = kProfilesUnreadableMessage;
-    } else if (game && notice && game->IsCannotSaveNoticePending()) {
-        game->ClearCannotSaveNotice();
-        message = kCannotSaveMessage;
+    if (game && notice) {
+        switch (game->GetProfilesNotice()) {
+        case ProfilesNotice::kNone: break;
+        case ProfilesNotice::kDamagedKeptAside: message = kProfileDamagedMessage; break;
+        case ProfilesNotice::kDamagedNoneRead: message = kNoProfileReadMessage; break;
+        case ProfilesNotice::kDamagedLeftAlone: message = kProfileDamagedLeftAloneMessage; break;
+        case ProfilesNotice::kUnreadable: message = kProfilesUnreadableMessage; break;
+        }
+        // A file left alone says that nothing will be kept: one message is
+        // enough.
+        if (!game->AreProfilesWritable()) game->ClearCannotSaveNotice();
+        game->ClearProfilesNotice();
+        if (message < 0 && game->IsCannotSaveNoticePending()) {
+            game->ClearCannotSaveNotice();
+            message = kCannotSaveMessage;
+        }
     }
     if (message >= 0) {
-        g_OkRequest = {ShowScreenAfterSplash, 0, message};
+        g_OkRequest = {
+            ShowScreenAfterSplash, 0, message, {game->GetDamagedProfilesKept(), game->GetDamagedProfilesDropped()}};
         notice->ShowDelayed(true, kHandOverDelay, true, false);
     } else if (UIForm* next = ScreenAfterSplash(screens)) {
         next->ShowDelayed(true, kHandOverDelay, false, false);
@@ -249,6 +258,24 @@ void ShowDialogText(UIForm* dialog, const EngineString& text)
     if (UILabel* label = FindLabel(dialog, "lbLabel")) label->SetText(text.c_str());
 }
 
+// The message with each "%d" in it replaced by the next of the numbers (0
+// once they run out); nothing else in the text is read as a format.
+std::string WithNumbers(const char* text, const int (&numbers)[2])
+{
+    std::string out;
+    size_t next = 0;
+    for (const char* c = text; *c; ++c) {
+        if (c[0] == '%' && c[1] == 'd') {
+            out += std::to_string(next < std::size(numbers) ? numbers[next] : 0);
+            ++next;
+            ++c;
+        } else {
+            out += *c;
+        }
+    }
+    return out;
+}
+
 // A question keeps the input until it is answered. It stands above every
 // other form, so a form shown while it stands (a message that came due) is
 // drawn below it and must not take the mouse and keys from it.
@@ -305,7 +332,8 @@ void YesNoDialogUpdate(UIForm* dialog, float)
 
 void OkDialogShow(UIForm* dialog)
 {
-    if (const DFGame* game = Screens(dialog).shell) ShowDialogText(dialog, game->GetOkString(g_OkRequest.message));
+    if (const DFGame* game = Screens(dialog).shell)
+        ShowDialogText(dialog, WithNumbers(game->GetOkString(g_OkRequest.message).c_str(), g_OkRequest.numbers));
     KeepInputForQuestion(Screens(dialog));
 }
 

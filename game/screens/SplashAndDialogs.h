@@ -62,6 +62,7 @@ struct OkRequest {
     DialogResult onOk = nullptr;
     int argument = 0;
     int message = 0;  // index into the OK strings
+    int numbers[2] = {};  // what the message's "%d"s show, in order
 };
 extern YesNoRequest g_YesNoRequest;
 extern OkRequest g_OkRequest;

@@ -7,7 +7,6 @@
 
 #include "audio/MusicPlayer.h"
 #include "audio/SoundEffect.h"
-#include "core/Compress33.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/RegistrySettings.h"
@@ -72,10 +71,11 @@ DFGame::DFGame(const FormBinder& bindForm)
     soundMasterVolume = 1.0f;
     gameMode = kGameCampaign;
     selectedMission = 0;
+    // The mission map first: it says how many missions a profile can hold.
+    ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
     ReadProfiles();
     ReadSettings();
     CheckDataFolder();
-    ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
     ReadTips("igJITT.txt", kGameMediaFolder, archive);
     for (int table = 0; table < kTextTableCount; ++table)
         ReadStringTable(table, kTextTableFiles[table], kGameMediaFolder, archive);
@@ -235,6 +235,14 @@ std::string DFGame::ProfilesPath() { return PlatformUserDataFolder() + "/profile
 
 std::string DFGame::SettingsPath() { return PlatformUserDataFolder() + "/settings.bin"; }
 
+int DFGame::MissionCapacity() const
+{
+    int missions = kMissionSceneCount;
+    for (const std::vector<uint8_t>& record : adjacency)
+        for (uint8_t m : record) missions = std::max(missions, int(m) + 1);
+    return missions;
+}
+
 void DFGame::ReadProfiles()
 {
     const std::string path = ProfilesPath();
@@ -243,57 +251,39 @@ void DFGame::ReadProfiles()
     const PlayerFileState state = ReadPlayerFile(path, kMaxProfilesFile, bytes);
     if (state == PlayerFileState::kMissing) return;
     if (state == PlayerFileState::kUnreadable) {
-        LeaveProfilesAlone();
+        LeaveProfilesAlone(ProfilesNotice::kUnreadable);
         std::fprintf(stderr, "vantrel: %s cannot be read; the game runs without profiles and leaves the file alone\n",
                      path.c_str());
         return;
     }
-    // An empty file is not the first run: something cut it, and it is kept
-    // aside like any other damaged file.
-    bool whole = !bytes.empty();
-    bool salvagedShort = false;
-    std::vector<uint8_t> payload;
-    // A tag with one byte damaged still marks the wrapper; a payload written
-    // raw begins with its profile count, never with most of the tag.
-    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size())) ||
-        HasDamagedCompressTag(bytes.data(), bytes.size())) {
-        int length = 0;
-        std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
-        if (data) {
-            payload.assign(data.get(), data.get() + length);
-        } else {
-            // What the broken stream still gives: the profiles in it are
-            // read as from a payload that ends there.
-            bool complete = false;
-            payload = SalvageCompress33(bytes.data(), bytes.size(), &complete);
-            whole = false;
-            salvagedShort = !complete;
-        }
-    } else {
-        payload = bytes;  // written raw when compression failed
-    }
-    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size());
+    // Only records holding values the game writes are taken: damage never
+    // comes back as a player.
+    ProfilesPayload read = ReadProfilesFile(bytes, MissionCapacity());
     profiles = std::move(read.profiles);
     SetCurrentProfileIndex(read.current);
-    // A saved game cut short by the damage cannot be played.
-    if (read.hasSnapshot && GetCurrentProfile() && !salvagedShort) {
+    if (read.hasSnapshot && GetCurrentProfile()) {
         auto* copy = new uint8_t[read.snapshot.size()];
         std::memcpy(copy, read.snapshot.data(), read.snapshot.size());
         GetCurrentProfile()->AttachSnapshot(new MemoryFile(copy, int(read.snapshot.size())), true);
     }
-    if (whole && !read.damaged) return;
+    if (!read.damaged) return;
+    damagedKept = GetProfileCount();
+    damagedDropped = read.dropped;
     // The original goes aside before anything can replace it; when it
     // cannot, the file is not written over at all.
     const std::string kept = KeepDamagedCopy(path, bytes);
     if (kept.empty()) {
-        LeaveProfilesAlone();
-        std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; it will not be written over\n",
-                     path.c_str());
+        // With nothing read from it, the file is as good as unreadable.
+        LeaveProfilesAlone(damagedKept > 0 ? ProfilesNotice::kDamagedLeftAlone : ProfilesNotice::kUnreadable);
+        std::fprintf(stderr,
+                     "vantrel: %s is damaged and no copy could be kept; it will not be written over "
+                     "(profiles: kept %d, dropped %d)\n",
+                     path.c_str(), damagedKept, damagedDropped);
         return;
     }
-    profileDamageNotice = true;
-    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles read from it: %d)\n",
-                 path.c_str(), kept.c_str(), GetProfileCount());
+    profilesNotice = damagedKept > 0 ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead;
+    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d)\n",
+                 path.c_str(), kept.c_str(), damagedKept, damagedDropped);
 }
 
 void DFGame::ReadSettings()
@@ -366,10 +356,10 @@ void DFGame::CheckDataFolder()
     toldNotSaved = true;
 }
 
-void DFGame::LeaveProfilesAlone()
+void DFGame::LeaveProfilesAlone(ProfilesNotice notice)
 {
     profilesLocked = true;
-    profilesUnreadableNotice = true;
+    profilesNotice = notice;
     toldNotSaved = true;
 }
 

@@ -38,9 +38,25 @@ enum TextTable : int {
 // the best score.
 enum GameMode : int { kGameCampaign = 0, kGameChallenge = 1 };
 
+// What the start-up found of "profiles.bin" that the player is to hear of.
+enum class ProfilesNotice {
+    kNone,
+    // Damaged and copied aside: the profiles that passed every check are
+    // played and saved, the others dropped.
+    kDamagedKeptAside,
+    // Damaged and copied aside, and not one profile passed: a first run.
+    kDamagedNoneRead,
+    // Damaged, and no copy could be kept: the profiles that passed are
+    // played, and the file is never written over.
+    kDamagedLeftAlone,
+    // There but not to be read (or damaged, no copy kept and no profile
+    // passed): left alone, and nothing is saved.
+    kUnreadable,
+};
+
 class DFGame {
 public:
-    static constexpr int kMissionSceneCount = 30;  // "DFScene01.ksf".."DFScene30.ksf"
+    static constexpr int kMissionSceneCount = DFProfile::kCampaignMissions;  // "DFScene01.ksf".."DFScene30.ksf"
     static constexpr int kSceneCount = 31;  // the missions, then "DFSceneFail.ksf"
 
     // The screen forms, in GameForm order, each handed with its GameForm
@@ -145,21 +161,20 @@ public:
     void SaveProgress() { WriteProfiles(); }
     static std::string ProfilesPath();
     static std::string SettingsPath();
-    // True once, after the start-up found "profiles.bin" damaged and kept a
-    // copy: the splash tells the player (OK string 6) and clears it.
-    bool IsProfileDamageNoticePending() const { return profileDamageNotice; }
-    void ClearProfileDamageNotice() { profileDamageNotice = false; }
+    // What the start-up found of "profiles.bin", until the splash tells the
+    // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order) and
+    // clears it.
+    ProfilesNotice GetProfilesNotice() const { return profilesNotice; }
+    void ClearProfilesNotice() { profilesNotice = ProfilesNotice::kNone; }
+    // Of a damaged "profiles.bin": the profiles kept, and the records it
+    // lists that were dropped.
+    int GetDamagedProfilesKept() const { return damagedKept; }
+    int GetDamagedProfilesDropped() const { return damagedDropped; }
     // True once, after the start-up could not make the folder of the
     // player's files: the splash tells the player (OK string 7) that
     // progress cannot be saved, and clears it.
     bool IsCannotSaveNoticePending() const { return cannotSaveNotice; }
     void ClearCannotSaveNotice() { cannotSaveNotice = false; }
-    // True once, after the start-up found "profiles.bin" there but could not
-    // read it (or found it damaged and could keep no copy): the file is left
-    // alone and nothing is saved. The splash tells the player (OK string 8)
-    // and clears it.
-    bool IsProfilesUnreadableNoticePending() const { return profilesUnreadableNotice; }
-    void ClearProfilesUnreadableNotice() { profilesUnreadableNotice = false; }
     // True once in a session, after a save of progress failed when the
     // player had not been told already that nothing is saved: the screens
     // tell the player (OK string 9) at the first moment out of play, and
@@ -202,8 +217,11 @@ private:
     // on stderr the failure given, the folder and the reason.
     bool MakeDataFolder(const std::string& failure) const;
     // "profiles.bin" cannot be read or kept aside: it is never written, and
-    // the player is to be told.
-    void LeaveProfilesAlone();
+    // the player is to be told so.
+    void LeaveProfilesAlone(ProfilesNotice notice);
+    // The most nodes a profile can have: the campaign's missions, or more
+    // where the mission map opens more.
+    int MissionCapacity() const;
     // The outcome of a save of the profiles.
     void NoteProfilesSaved(bool ok);
 
@@ -228,9 +246,10 @@ private:
     std::vector<int> newlyUnlocked;
     bool profilesLocked = false;  // "profiles.bin" could not be read or kept aside
     bool settingsLocked = false;
-    bool profileDamageNotice = false;
+    ProfilesNotice profilesNotice = ProfilesNotice::kNone;
+    int damagedKept = 0;
+    int damagedDropped = 0;
     bool cannotSaveNotice = false;
-    bool profilesUnreadableNotice = false;
     bool saveFailedNotice = false;
     bool settingsNotice = false;
     bool progressSaved = true;  // the last save of the profiles (or the folder at start) worked

@@ -1,5 +1,6 @@
 #include "game/shell/DFProfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/MemoryFile.h"
@@ -19,36 +20,69 @@ void DFProfile::Reset()
     achievements = 0;
 }
 
-bool DFProfile::Read(MemoryFile& file)
+namespace {
+// A name as the name box gives it: one character at least, none of them a
+// control character (any byte from 128 up: typed Latin-1 letters, pasted
+// text).
+bool IsTypedName(const char* name)
 {
-    if (!file.ReadExact(&empty, 1)) return false;
-    const bool named = file.ReadExact(name, kNameSize);
-    // Nothing in the file promises a terminator: the name ends at byte 12.
+    if (!*name) return false;
+    for (const char* c = name; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 32) return false;
+    return true;
+}
+
+bool IsFlag(uint8_t value) { return value <= 1; }
+
+// Locked, open or completed (completing a mission opens it first), with the
+// two further values every node is made with.
+bool IsMadeNode(const MissionNode& node)
+{
+    return IsFlag(node.unlocked) && (node.flags == 0 || (node.flags == 1 && node.unlocked)) && node.extra1 == 0 &&
+        node.extra2 == -1;
+}
+}  // namespace
+
+DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
+{
+    const bool named = file.ReadExact(&empty, 1) && file.ReadExact(name, kNameSize);
+    // The game's names end within the field; whatever the file holds, this
+    // one ends at byte 12.
+    const bool terminated = named && std::memchr(name, 0, kNameSize) != nullptr;
     name[kNameSize - 1] = '\0';
-    if (!named) return false;
+    if (!named) return RecordCheck::kUnreadable;
     Reset();
-    if (empty) return true;
+    if (!IsFlag(empty)) return RecordCheck::kUnreadable;
+    bool written = terminated && IsTypedName(name);
+    if (empty) return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
     if (!(file.ReadExact(&showControls, 1) && file.ReadExact(&tipsEnabled, 1) && file.ReadExact(&nextTip, 4) &&
           file.ReadExact(&storyPending, 1) && file.ReadExact(&challengeBest, 4) && file.ReadExact(&spare, 4) &&
           file.ReadExact(&achievements, 4) && file.ReadExact(&savedMode, 4)))
-        return false;
+        return RecordCheck::kUnreadable;
     uint32_t count = 0;
-    if (!file.ReadExact(&count, 4)) return false;
-    // The count is the file's word: nodes are added only as their bytes arrive.
+    if (!file.ReadExact(&count, 4) || count > uint32_t(std::max(missions, 0))) return RecordCheck::kUnreadable;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t bytes[kNodeSize];
-        if (!file.ReadExact(bytes, kNodeSize)) return false;
+        if (!file.ReadExact(bytes, kNodeSize)) return RecordCheck::kUnreadable;
         MissionNode node;
         node.unlocked = bytes[0];
         std::memcpy(&node.flags, bytes + 4, 4);
         std::memcpy(&node.extra1, bytes + 8, 4);
         std::memcpy(&node.extra2, bytes + 12, 4);
+        written = written && IsMadeNode(node);
         if (i == 0)
             nodes[0] = node;
         else
             nodes.push_back(node);
     }
-    return true;
+    const uint32_t achievementBits = (1u << kAchievementCount) - 1;
+    bool allMissions = true;
+    for (int i = 0; i < kCampaignMissions; ++i) allMissions = allMissions && IsMissionCompleted(i);
+    written = written && IsFlag(showControls) && IsFlag(tipsEnabled) && IsFlag(storyPending) && nextTip >= 0 &&
+        spare == 0 && (uint32_t(achievements) & ~achievementBits) == 0 &&
+        (allMissions || !HasAchievement(kAllMissionsAchievement)) && (savedMode == 0 || savedMode == 1) &&
+        nodes[0].unlocked == 1;
+    return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
 }
 
 void DFProfile::Write(MemoryFile& file) const

@@ -25,6 +25,30 @@ public:
     static constexpr int kEmptyRecordSize = 14;
     static constexpr int kRecordHeaderSize = 41;  // before the nodes
     static constexpr int kNodeSize = 16;
+    // Missions 1 to 30, a scene each: the nodes a profile holds unless the
+    // mission map opens more.
+    static constexpr int kCampaignMissions = 30;
+    // Achievement bits 0 to 9; bit 4 comes only with every mission completed.
+    static constexpr int kAchievementCount = 10;
+    static constexpr int kAllMissionsAchievement = 4;
+
+    // How a record read from a file stands.
+    enum class RecordCheck {
+        kAsWritten,  // every value one the game writes
+        // Whole, but holding a value the game never writes: a name that does
+        // not end within its field, is empty or holds a control character; a
+        // flag other than 0 or 1; a negative next tip; the unused value set;
+        // an achievement bit beyond the ten, or the all-missions one without
+        // them; a saved mode other than campaign or challenge; a node that
+        // is not one the game makes (locked, open or completed, its two
+        // further values as made), mission 1 locked, or one completed but
+        // locked. The next record follows it.
+        kRejected,
+        // The data end inside it, or its length cannot be trusted (an empty
+        // flag neither 0 nor 1, more nodes than the campaign holds): nothing
+        // after it can be found.
+        kUnreadable,
+    };
 
     // An empty slot holding only a name; Reset has set the rest.
     DFProfile();
@@ -36,10 +60,10 @@ public:
     // achievements cleared. Name, empty flag, story flag and the saved game
     // stay.
     void Reset();
-    // The record at the file's cursor. False when the data end inside it:
-    // the fields read so far are kept, the rest stay as Reset made them. The
+    // The record at the file's cursor, with at most missions nodes. A record
+    // that is not kAsWritten leaves the profile holding what was read; the
     // name is always terminated, whatever the file holds.
-    bool Read(MemoryFile& file);
+    RecordCheck Read(MemoryFile& file, int missions);
     void Write(MemoryFile& file) const;
 
     bool IsEmpty() const { return empty != 0; }

@@ -1,11 +1,13 @@
 #include "game/shell/ProfileFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ShellTextFiles.h"
@@ -22,7 +24,7 @@ bool AtToken(MemoryFile& file)
 constexpr int kMaxDamagedCopies = 100;
 }  // namespace
 
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missions, size_t wholeSize)
 {
     ProfilesPayload out;
     if (!data || size > size_t(INT32_MAX)) {
@@ -37,31 +39,94 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
         out.damaged = true;
         return out;
     }
+    // Per record read, its index among those kept, or -1 for one refused.
+    std::vector<int> keptAt;
+    bool readable = true;
     // Records are made as their bytes arrive, never from the count alone.
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count && readable; ++i) {
         auto profile = std::make_unique<DFProfile>();
-        if (!profile->Read(file)) {
-            out.damaged = true;
-            return out;
+        switch (profile->Read(file, missions)) {
+        case DFProfile::RecordCheck::kAsWritten:
+            keptAt.push_back(int(out.profiles.size()));
+            out.profiles.push_back(std::move(profile));
+            break;
+        case DFProfile::RecordCheck::kRejected: keptAt.push_back(-1); break;
+        case DFProfile::RecordCheck::kUnreadable: readable = false; break;
         }
-        out.profiles.push_back(std::move(profile));
     }
+    const size_t couldHold = (std::max(size, wholeSize) - 4) / size_t(DFProfile::kEmptyRecordSize);
+    const size_t listed = std::max(std::min(size_t(count), couldHold), keptAt.size() + (readable ? 0 : 1));
+    out.dropped = int(listed - out.profiles.size());
+    out.damaged = out.dropped > 0;
+    if (!readable) return out;
+    int32_t current = 0;
     int32_t hasSnapshot = 0;
-    if (!file.ReadExact(&out.current, 4) || !file.ReadExact(&hasSnapshot, 4) ||
-        (hasSnapshot != 0 && hasSnapshot != 1)) {
+    const bool trailer = file.ReadExact(&current, 4);
+    // The current player's place among those kept; their saved game goes
+    // with them when they are dropped (the copy kept aside holds it).
+    bool currentKept = true;
+    if (out.dropped == 0) {
+        out.current = current;
+    } else if (trailer && current >= 0 && size_t(current) < keptAt.size() && keptAt[size_t(current)] >= 0) {
+        out.current = keptAt[size_t(current)];
+    } else {
+        currentKept = false;
+    }
+    if (!trailer || !file.ReadExact(&hasSnapshot, 4) || (hasSnapshot != 0 && hasSnapshot != 1)) {
         out.damaged = true;
         return out;
     }
-    if (hasSnapshot == 1) {
-        // A saved game of no bytes cannot be a game: it is dropped as broken.
-        if (file.GetRemaining() == 0) {
-            out.damaged = true;
-            return out;
-        }
-        out.hasSnapshot = true;
-        out.snapshot.assign(file.GetCursor(), file.GetCursor() + file.GetRemaining());
+    if (hasSnapshot == 0) {
+        // The game writes nothing after it.
+        if (file.GetRemaining() > 0) out.damaged = true;
+        return out;
     }
+    // A saved game of no bytes cannot be a game: it is dropped as broken.
+    if (file.GetRemaining() == 0) {
+        out.damaged = true;
+        return out;
+    }
+    if (!currentKept) return out;
+    out.hasSnapshot = true;
+    out.snapshot.assign(file.GetCursor(), file.GetCursor() + file.GetRemaining());
     return out;
+}
+
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions)
+{
+    // An empty file is not the first run: something cut it.
+    bool whole = !bytes.empty();
+    bool cutShort = false;
+    size_t wholeSize = 0;
+    std::vector<uint8_t> payload;
+    // A tag with one byte damaged still marks the wrapper; a payload written
+    // raw begins with its profile count, never with most of the tag.
+    if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size())) ||
+        HasDamagedCompressTag(bytes.data(), bytes.size())) {
+        int length = 0;
+        std::unique_ptr<uint8_t[]> data(UnwrapCompress33(bytes.data(), bytes.size(), &length));
+        if (data) {
+            payload.assign(data.get(), data.get() + length);
+        } else {
+            // What the broken stream still gives: the profiles in it are
+            // read as from a payload that ends there.
+            bool complete = false;
+            payload = SalvageCompress33(bytes.data(), bytes.size(), &complete);
+            whole = false;
+            cutShort = !complete;
+            if (cutShort) wholeSize = Compress33StoredSize(bytes.data(), bytes.size());
+        }
+    } else {
+        payload = bytes;  // written raw when compression failed
+    }
+    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size(), missions, wholeSize);
+    read.damaged = read.damaged || !whole;
+    // A saved game cut short by the damage cannot be played.
+    if (cutShort) {
+        read.hasSnapshot = false;
+        read.snapshot.clear();
+    }
+    return read;
 }
 
 void WriteProfilesPayload(MemoryFile& file, const std::vector<DFProfile*>& profiles, int32_t current,

@@ -1,7 +1,7 @@
 // ProfileFiles: the player's two files and the mission map. The payload of
 // "profiles.bin" (a count, the profile records, the current index, then a
-// saved game to the end), its reading that keeps every record read cleanly,
-// the mission adjacency text, and the careful file access around them: a
+// saved game to the end), its reading that keeps only the records holding
+// values the game writes, the mission adjacency text, and the careful file access around them: a
 // file that cannot be read is never written over, and a damaged one is
 // copied aside before anything replaces it.
 #pragma once
@@ -11,21 +11,44 @@
 #include <string>
 #include <vector>
 
-class DFProfile;
+#include "game/shell/DFProfile.h"
+
 class MemoryFile;
 
 // What reading a payload found.
 struct ProfilesPayload {
+    // The records that hold only values the game writes, in file order.
     std::vector<std::unique_ptr<DFProfile>> profiles;
+    // Records the payload lists and were not kept: every one read whole but
+    // refused, and from the first that could not be read to the count's end
+    // (a count larger than the whole payload could hold counts as many as it
+    // could).
+    int dropped = 0;
+    // The current index among the profiles kept: as the file says while
+    // every record is kept; moved with them when some are dropped, and 0
+    // when the current one is.
     int32_t current = 0;
-    // The saved game's bytes when the payload holds one (has-snapshot 1).
+    // The saved game's bytes when the payload holds one (has-snapshot 1) and
+    // the player it belongs to (the current one) is kept.
     std::vector<uint8_t> snapshot;
     bool hasSnapshot = false;
-    // The data ended inside a record or before the saved-game flag, or the
-    // flag was neither 0 nor 1: the profiles read before that point stand.
+    // Anything but a payload the game writes: a record dropped, the data
+    // ending inside a record or before the saved-game flag, a flag neither 0
+    // nor 1, bytes after has-snapshot 0, or a saved game of no bytes.
     bool damaged = false;
 };
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size);
+// Reads the payload; each profile may hold nodes for missions missions.
+// wholeSize is the payload's size when the data hold only its start (a
+// stream cut short), 0 when the data are the whole payload.
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missions = DFProfile::kCampaignMissions,
+                                    size_t wholeSize = 0);
+// "profiles.bin" as read from disk: the payload unwrapped, or taken raw when
+// it was written so (compression failed); a wrapper that does not unwrap
+// gives what its stream still inflates to, and its records are read as from
+// a payload that ends there. damaged is set for anything but a file the game
+// writes (an empty one too); a saved game is dropped when the stream broke
+// off before its end.
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions);
 // The payload: every profile's record, the current index, and the saved
 // game's bytes after has-snapshot 1 when there are any, else 0.
 void WriteProfilesPayload(MemoryFile& file, const std::vector<DFProfile*>& profiles, int32_t current,

@@ -210,8 +210,8 @@ TEST(SplashScreen, AClickSkipsToTheNextScreenAndAClickAfterItDoesNothing)
 
 // What the start found wrong with the player's files is told once when the
 // splash hands over, and its OK leads on to profile creation: a damaged
-// "profiles.bin" (kept aside) gives OK message 6, a folder for the files
-// that cannot be made (a file in its place) message 7.
+// "profiles.bin" (kept aside) with no profile to read gives OK message 12, a
+// folder for the files that cannot be made (a file in its place) message 7.
 TEST(SplashScreen, TroubleWithThePlayersFilesIsToldOnceWhenTheSplashHandsOver)
 {
     struct Case {
@@ -228,8 +228,8 @@ TEST(SplashScreen, TroubleWithThePlayersFilesIsToldOnceWhenTheSplashHandsOver)
              fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "tests/game/fixtures/profiles/bad_wrapper.bin",
                            DFGame::ProfilesPath());
          },
-         "Your profile file was damaged. A copy of it was kept aside next to it, and every profile that could be read "
-         "was kept.",
+         "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
+         "and you start without profiles.",
          [] { return fs::exists(DFGame::ProfilesPath() + ".damaged"); }},
         {"a folder that cannot be made",
          [] {

@@ -100,7 +100,7 @@ protected:
 
 TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
 {
-    EXPECT_GE(Table("uiOkStrings.txt").size(), 12u);  // 2, 3 and 5 to 11 are shown
+    EXPECT_GE(Table("uiOkStrings.txt").size(), 14u);  // 2, 3 and 5 to 13 are shown
     EXPECT_GE(Table("uiYesNoStrings.txt").size(), 6u);  // 0 and 2 to 5 are asked
     EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
     EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);
@@ -181,7 +181,13 @@ TEST_F(TextAudit, AQuestionStandsCloseAboveItsButtons)
 
 TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
 {
-    ExpectFit("uiDlgOK", "lbLabel", Table("uiOkStrings.txt"));
+    // A message's "%d" shows a count of profiles: eight digits at most in a
+    // profile file the game reads.
+    std::vector<std::string> ok = Table("uiOkStrings.txt");
+    for (std::string& text : ok)
+        for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at))
+            text.replace(at, 2, "99999999");
+    ExpectFit("uiDlgOK", "lbLabel", ok);
     ExpectFit("uiDlgYesNo", "lbLabel", Table("uiYesNoStrings.txt"));
     ExpectFit("uiAchievements", "lbName", Table("uiAchieveStrings.txt"));
     ExpectFit("uiAchievements", "lbDescription", Table("uiAchieveSubStrings.txt"));

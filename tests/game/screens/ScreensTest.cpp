@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -530,7 +531,7 @@ TEST_F(ScreensTest, ADamagedSavedGameInTheProfileFileContinuesIntoAResetWorld)
 
     StartWorld();
     ASSERT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
-    EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
     Form(kFormCampaignMenu)->Show(true, false, true);
     ASSERT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
     // Answered as the player answers: Yes on the question once it is in.
@@ -1085,6 +1086,114 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
             EXPECT_EQ(fs::file_size(path), size);
         }
         EXPECT_FALSE(fs::exists(path + ".damaged"));
+    }
+}
+
+// A damaged profile file is told as it stands when the splash hands over.
+// Copied aside, the players whose records hold only what the game writes
+// are played and saved, and the message counts those kept and dropped; with
+// not one kept, the player starts without profiles. When no copy can be
+// kept, the file is left as it is: the players read from it can be played,
+// and the message says that nothing will be kept.
+TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
+{
+    const std::string path = DFGame::ProfilesPath();
+    // Ann, Bo and Cyd as the game wrote them (raw, as when compression
+    // failed), Bo's show-controls flag damaged.
+    StartWorld();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Player(name);
+    StopGame();
+    const std::string file = ReadFile(path);
+    int length = 0;
+    std::unique_ptr<uint8_t[]> unwrapped(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &length));
+    ASSERT_NE(unwrapped, nullptr);
+    std::string oneDamaged(reinterpret_cast<const char*>(unwrapped.get()), size_t(length));
+    oneDamaged[4 + 57 + 14] = 2;
+    std::string junk(57, '\0');
+    std::mt19937 random(57);
+    for (char& b : junk) b = char(random());
+
+    struct Case {
+        const char* what;
+        const std::string& bytes;
+        bool copyFails;
+        std::string told;
+        std::vector<std::string> players;
+    };
+    const std::vector<std::string> annAndCyd = {"Ann", "Cyd"};
+    const Case cases[] = {
+        {"a record dropped, the copy kept", oneDamaged, false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 2, dropped: 1.",
+         annAndCyd},
+        {"nothing to keep, the copy kept",
+         junk,
+         false,
+         "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
+         "and you start without profiles.",
+         {}},
+        {"a record dropped, no copy", oneDamaged, true,
+         "Your profile file was damaged and no copy of it could be kept, so it was left as it is. Profiles read: 2, "
+         "dropped: 1. You can play, but nothing will be kept.",
+         annAndCyd},
+        {"nothing to keep, no copy",
+         junk,
+         true,
+         "Your profile file cannot be read, so it was left as it is. You can play, but nothing will be kept.",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(PlatformUserDataFolder());
+        ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
+        WriteFile(path, c.bytes);
+        // A copy that cannot be written, as on a full disk.
+        if (c.copyFails)
+            SetAtomicWriteCheckpoint([](const std::string& p) { return p.find(".damaged") == std::string::npos; });
+        testing::internal::CaptureStderr();
+        StartWorld();
+        const std::string said = testing::internal::GetCapturedStderr();
+        SetAtomicWriteCheckpoint(nullptr);
+        const std::string counts = "kept " + std::to_string(c.players.size()) + ", dropped ";
+        EXPECT_NE(said.find(counts), std::string::npos) << said;
+        EXPECT_EQ(fs::exists(path + ".damaged"), !c.copyFails);
+
+        Form(kFormSplashScreen)->Show(true, false, true);
+        Step(Button(0));
+        std::vector<std::string> told;
+        StepNoting(60, told);
+        EXPECT_EQ(told, std::vector<std::string>{c.told});
+        Click(Control(kFormDlgOK, "lbOK"));
+        StepNoting(60, told);
+        EXPECT_EQ(told.size(), 1u);
+        std::vector<std::string> players;
+        for (int i = 0; i < Shell().GetProfileCount(); ++i) players.push_back(Shell().GetProfile(i)->GetName());
+        EXPECT_EQ(players, c.players);
+        // The next screen is the one for the players there are.
+        EXPECT_TRUE(Form(c.players.empty() ? kFormProfileCreate : kFormMainMenu)->IsVisible());
+
+        // A new player, saved at once: into the live file when the damaged
+        // one is kept aside, nowhere when it is left as it is.
+        Player("Dee");
+        Shell().SaveProgress();
+        EXPECT_EQ(Shell().IsProgressSaved(), !c.copyFails);
+        StopGame();
+        const std::string after = ReadFile(path);
+        if (c.copyFails) {
+            EXPECT_EQ(after, c.bytes);
+            continue;
+        }
+        EXPECT_EQ(ReadFile(path + ".damaged"), c.bytes);
+        std::unique_ptr<uint8_t[]> live(
+            UnwrapCompress33(reinterpret_cast<const uint8_t*>(after.data()), after.size(), &length));
+        ASSERT_NE(live, nullptr);
+        const ProfilesPayload read = ReadProfilesPayload(live.get(), size_t(length));
+        EXPECT_FALSE(read.damaged);
+        std::vector<std::string> saved;
+        for (const auto& profile : read.profiles) saved.push_back(profile->GetName());
+        std::vector<std::string> expected = c.players;
+        expected.push_back("Dee");
+        EXPECT_EQ(saved, expected);
     }
 }
 

@@ -12,12 +12,14 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/game/GameTestSupport.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/PostGameScreens.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
@@ -85,12 +87,10 @@ TEST(ProfileRecords, PayloadFixturesReadAndWriteBackIdentically)
     EXPECT_EQ(ann.GetChallengeBest(), 12000);
     EXPECT_EQ(ann.GetNextTip(), 3);
     EXPECT_FALSE(ann.IsStoryPending());
-    EXPECT_EQ(ann.GetAchievements(), 0x15u);
+    EXPECT_EQ(ann.GetAchievements(), 0x25u);
     EXPECT_EQ(ann.GetSavedMode(), 1);
     ASSERT_EQ(ann.GetMissionCount(), 4);
     EXPECT_TRUE(ann.IsMissionCompleted(1));
-    EXPECT_EQ(ann.GetMission(1).extra1, 4);
-    EXPECT_EQ(ann.GetMission(1).extra2, 9);
     EXPECT_FALSE(ann.IsMissionUnlocked(3));
     EXPECT_TRUE(full.hasSnapshot);
     EXPECT_FALSE(full.profiles[2]->GetShowControls());
@@ -114,10 +114,12 @@ TEST(ProfileRecords, ShortRecordsReadBackWithTheResetDefaults)
     ASSERT_EQ(none.profiles.size(), 1u);
     EXPECT_EQ(none.profiles[0]->GetMissionCount(), 1);
     EXPECT_TRUE(none.profiles[0]->IsMissionUnlocked(0));
-    // Thirteen name bytes and no terminator read as twelve characters.
+    // Thirteen name bytes and no terminator: no name the game keeps, so the
+    // record is dropped.
     const ProfilesPayload unterminated = ReadPayload(Fixture("unterminated.payload"));
-    ASSERT_EQ(unterminated.profiles.size(), 1u);
-    EXPECT_STREQ(unterminated.profiles[0]->GetName(), "ABCDEFGHIJKL");
+    EXPECT_TRUE(unterminated.profiles.empty());
+    EXPECT_EQ(unterminated.dropped, 1);
+    EXPECT_TRUE(unterminated.damaged);
 }
 
 TEST(ProfileRecords, DataEndingInsideARecordKeepTheRecordsBeforeIt)
@@ -140,6 +142,132 @@ TEST(ProfileRecords, DataEndingInsideARecordKeepTheRecordsBeforeIt)
     EXPECT_TRUE(read.damaged);
     EXPECT_GE(read.profiles.size(), 3u);
     EXPECT_LE(read.profiles.size(), 4u);
+}
+
+namespace {
+// A player as the game makes one: named, real, reset.
+std::unique_ptr<DFProfile> Pilot(const char* name)
+{
+    auto pilot = std::make_unique<DFProfile>();
+    pilot->SetName(name);
+    pilot->SetEmpty(false);
+    pilot->Reset();
+    return pilot;
+}
+
+std::string PayloadOf(const std::vector<DFProfile*>& list, int32_t current, const std::string& savedGame)
+{
+    MemoryFile out(64);
+    WriteProfilesPayload(out, list, current, reinterpret_cast<const uint8_t*>(savedGame.data()), savedGame.size());
+    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
+}
+
+template <class T>
+std::string BytesOf(T value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::vector<std::string> Names(const ProfilesPayload& read)
+{
+    std::vector<std::string> names;
+    for (const auto& profile : read.profiles) names.push_back(profile->GetName());
+    return names;
+}
+}  // namespace
+
+// Ann, Bo and Cyd as the game writes them, Cyd current with a saved game.
+// One value in Bo's record that the game never writes drops Bo alone; the
+// current player and the saved game stay with Cyd. A record whose length
+// cannot be trusted ends the reading: what follows it is dropped as well.
+TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
+{
+    const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
+    const std::string good = PayloadOf({ann.get(), bo.get(), cyd.get()}, 2, "saved game");
+    const size_t at = 4 + 41 + 16;  // Bo's record: after the count and Ann's one-node record
+    {
+        const ProfilesPayload read = ReadPayload(good);
+        ASSERT_EQ(Names(read), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
+        EXPECT_FALSE(read.damaged);
+        EXPECT_EQ(read.dropped, 0);
+        ASSERT_EQ(read.current, 2);
+        ASSERT_TRUE(read.hasSnapshot);
+    }
+    struct Patch {
+        size_t offset;  // in Bo's record
+        std::string bytes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Patch> patches;
+        std::vector<std::string> kept;
+    };
+    const std::vector<std::string> annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
+    const Case cases[] = {
+        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAndCyd},
+        {"an empty name", {{1, std::string(1, '\0')}}, annAndCyd},
+        {"a control character in the name", {{2, "\x07"}}, annAndCyd},
+        {"show-controls 2", {{14, "\x02"}}, annAndCyd},
+        {"tips-enabled 255", {{15, "\xff"}}, annAndCyd},
+        {"story-pending 3", {{20, "\x03"}}, annAndCyd},
+        {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, annAndCyd},
+        {"the unused value set", {{25, BytesOf<int32_t>(7)}}, annAndCyd},
+        {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, annAndCyd},
+        {"every mission done, with none done", {{29, BytesOf<int32_t>(1 << 4)}}, annAndCyd},
+        {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, annAndCyd},
+        {"mission 1 locked", {{41, std::string(1, '\0')}}, annAndCyd},
+        {"mission 1 completed but locked", {{41, std::string(1, '\0')}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
+        {"an unlocked byte of 2", {{41, "\x02"}}, annAndCyd},
+        {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, annAndCyd},
+        {"a node's first further value", {{49, BytesOf<int32_t>(4)}}, annAndCyd},
+        {"a node's second further value", {{53, BytesOf<int32_t>(9)}}, annAndCyd},
+        {"an empty flag neither 0 nor 1", {{0, "\x02"}}, annAlone},
+        {"more nodes than the campaign's thirty", {{37, BytesOf<uint32_t>(31)}}, annAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        for (const Patch& patch : c.patches) bytes.replace(at + patch.offset, patch.bytes.size(), patch.bytes);
+        const ProfilesPayload read = ReadPayload(bytes);
+        EXPECT_EQ(Names(read), c.kept);
+        EXPECT_TRUE(read.damaged);
+        EXPECT_EQ(read.dropped, 3 - int(c.kept.size()));
+        // Cyd stays current with the saved game while Cyd is kept.
+        const bool cydKept = c.kept.back() == "Cyd";
+        EXPECT_EQ(read.current, cydKept ? 1 : 0);
+        EXPECT_EQ(read.hasSnapshot, cydKept);
+        // What is kept writes back as a payload read whole.
+        const ProfilesPayload again = ReadPayload(WritePayload(read));
+        EXPECT_FALSE(again.damaged);
+        EXPECT_EQ(Names(again), c.kept);
+    }
+
+    // The saved game belongs to the current player: dropped with them.
+    std::string boCurrent = PayloadOf({ann.get(), bo.get(), cyd.get()}, 1, "saved game");
+    boCurrent[at + 14] = 2;
+    const ProfilesPayload read = ReadPayload(boCurrent);
+    EXPECT_EQ(Names(read), annAndCyd);
+    EXPECT_EQ(read.current, 0);
+    EXPECT_FALSE(read.hasSnapshot);
+    EXPECT_TRUE(read.damaged);
+
+    // Bytes after has-snapshot 0 are nothing the game writes.
+    const ProfilesPayload trailing = ReadPayload(PayloadOf({ann.get()}, 0, "") + "x");
+    EXPECT_EQ(Names(trailing), annAlone);
+    EXPECT_TRUE(trailing.damaged);
+    EXPECT_EQ(trailing.dropped, 0);
+
+    // Nodes beyond the thirty missions are read where the mission map opens
+    // their missions.
+    const auto far = Pilot("Far");
+    far->SetMissionUnlocked(34, true);
+    const std::string farPayload = PayloadOf({far.get()}, 0, "");
+    EXPECT_TRUE(ReadPayload(farPayload).profiles.empty());
+    const ProfilesPayload opened =
+        ReadProfilesPayload(reinterpret_cast<const uint8_t*>(farPayload.data()), farPayload.size(), 35);
+    ASSERT_EQ(opened.profiles.size(), 1u);
+    EXPECT_TRUE(opened.profiles[0]->IsMissionUnlocked(34));
+    EXPECT_FALSE(opened.damaged);
 }
 
 TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
@@ -310,6 +438,175 @@ protected:
 };
 }  // namespace
 
+namespace {
+// What in the record the game would write back for the profile it could
+// never have written itself; empty when nothing. The game's records: a name
+// of 1 to 12 characters as the name box takes them (no control
+// characters), flags that are 0 or 1, tips counted from 0, the unused value
+// 0, the ten achievements (every mission done only with the thirty
+// completed), campaign or challenge as saved mode, and 1 to 30 missions as
+// the campaign opens them: mission 1 open, each locked, open, or completed
+// and open, with the further values every node starts with.
+std::string NeverWritten(const DFProfile& profile)
+{
+    MemoryFile out(64);
+    profile.Write(out);
+    const uint8_t* r = out.GetData();
+    const size_t size = size_t(out.GetCursor() - r);
+    const char* name = reinterpret_cast<const char*>(r + 1);
+    const size_t length = strnlen(name, DFProfile::kNameSize);
+    if (r[0] > 1) return "empty flag";
+    if (length == 0 || length > 12) return "name length";
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) < 32) return "a control character in the name";
+    if (r[0]) return "";
+    for (size_t flag : {14, 15, 20})
+        if (r[flag] > 1) return "flag at " + std::to_string(flag);
+    if (ValueAt<int32_t>(r, 16) < 0) return "next tip";
+    if (ValueAt<int32_t>(r, 25) != 0) return "unused value";
+    const uint32_t achievements = ValueAt<uint32_t>(r, 29);
+    if (achievements >= 1u << 10) return "achievement bits";
+    if (ValueAt<uint32_t>(r, 33) > 1) return "saved mode";
+    const uint32_t nodes = ValueAt<uint32_t>(r, 37);
+    if (nodes < 1 || nodes > 30 || size != 41 + 16 * nodes) return "node count";
+    if (r[41] != 1) return "mission 1 locked";
+    uint32_t completed = 0;
+    for (uint32_t i = 0; i < nodes; ++i) {
+        const uint8_t* node = r + 41 + 16 * i;
+        const int32_t flags = ValueAt<int32_t>(node, 4);
+        if (node[0] > 1 || (flags != 0 && flags != 1) || (flags == 1 && node[0] == 0) ||
+            ValueAt<int32_t>(node, 8) != 0 || ValueAt<int32_t>(node, 12) != -1)
+            return "mission node " + std::to_string(i);
+        completed += uint32_t(flags);
+    }
+    if ((achievements & 0x10) && completed < 30) return "every mission done without them";
+    return "";
+}
+
+std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+}  // namespace
+
+// Every kind of profile the game writes reads back whole from the file it
+// wrote: the longest names, names pasted with bytes beyond ASCII, the whole
+// campaign completed with every achievement, the highest challenge score,
+// every flag off, every tip shown, and a challenge game saved in play.
+// Nothing is dropped, no copy is made, and the file is written back as it
+// was read.
+TEST_F(ProfileFileTest, EveryProfileTheGameWritesReadsBackWhole)
+{
+    WriteMedia("MissionAdjacency.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
+    StartGame();
+    for (const char* name : {"Ann", "Abcdefghijklmnop", "Zo\xc3\xab \x7f~", "   ", "Bo"}) Shell().AddProfile(name);
+    DFProfile& ann = *Shell().GetProfile(0);
+    Shell().SetCurrentProfileIndex(0);
+    for (int mission = 0; mission < DFGame::kMissionSceneCount; ++mission) {
+        Shell().SetSelectedMission(mission);
+        AwardMissionComplete(Context());
+    }
+    ASSERT_EQ(ann.GetMissionCount(), 30);
+    ann.SetAchievements((1u << DFProfile::kAchievementCount) - 1);
+    World().score = 4000000000u;
+    RecordChallengeBest(Context());
+    ann.SetShowControls(false);
+    ann.SetTipsEnabled(false);
+    ann.SetStoryPending(false);
+    ann.SetNextTip(10);
+    // Bo has played mission 1 once, without a save.
+    DFProfile& bo = *Shell().GetProfile(4);
+    Shell().SetCurrentProfileIndex(4);
+    Shell().SetSelectedMission(0);
+    AwardMissionComplete(Context());
+    ASSERT_GT(bo.GetMissionCount(), 1);
+    // Ann leaves a challenge game in play.
+    Shell().SetCurrentProfileIndex(0);
+    Shell().SetGameMode(kGameChallenge);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const std::string written = Slurp(ProfilesFile());
+    ASSERT_TRUE(Written().hasSnapshot);
+
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+    ASSERT_EQ(Shell().GetProfileCount(), 5);
+    EXPECT_STREQ(Shell().GetProfile(1)->GetName(), "Abcdefghijkl");
+    EXPECT_STREQ(Shell().GetProfile(2)->GetName(), "Zo\xc3\xab \x7f~");
+    EXPECT_EQ(Shell().GetCurrentProfile(), Shell().GetProfile(0));
+    EXPECT_EQ(uint32_t(Shell().GetProfile(0)->GetChallengeBest()), 4000000000u);
+    EXPECT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    for (int i = 0; i < Shell().GetProfileCount(); ++i) EXPECT_EQ(NeverWritten(*Shell().GetProfile(i)), "") << i;
+    StopGame();
+    EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Unwrap(written));
+}
+
+// Damaged profile files of every kind the disk can leave: each byte of a
+// file the game wrote flipped (one bit, or all eight), the file cut at every
+// length, both as written compressed and as written raw (compression
+// failed), and random bytes, bare or wrapped as the game wraps its payload.
+// Not one of them gives a player whose record the game could not have
+// written.
+TEST_F(ProfileFileTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    StopGame();
+    const std::string pilots = Slurp(ProfilesFile());
+    StartGame();
+    DFProfile& ann = *Shell().GetProfile(0);
+    for (int mission = 0; mission < 3; ++mission) {
+        ann.SetMissionUnlocked(mission + 1, true);
+        ann.SetMissionFlags(mission, 1);
+    }
+    ann.SetAchievements(0x25);
+    ann.SetChallengeBest(12000);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    StopGame();
+    const std::string progress = Slurp(ProfilesFile());
+
+    std::vector<std::string> junk;
+    size_t files = 0;  // for the failure message
+    auto check = [&](const std::string& what, const std::string& bytes) {
+        ++files;
+        const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes), DFProfile::kCampaignMissions);
+        for (const auto& profile : read.profiles)
+            if (const std::string wrong = NeverWritten(*profile); !wrong.empty())
+                junk.push_back(what + ": " + wrong + " in \"" + profile->GetName() + "\"");
+    };
+    for (const std::string& file : {pilots, progress}) {
+        const std::string raw = Unwrap(file);
+        ASSERT_FALSE(raw.empty());
+        const std::pair<const char*, std::string> forms[] = {{"compressed", file}, {"raw", raw}};
+        for (const auto& [form, bytes] : forms) {
+            for (size_t at = 0; at < bytes.size(); ++at) {
+                for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
+                    std::string flipped = bytes;
+                    flipped[at] = char(flipped[at] ^ mask);
+                    check(std::string(form) + " flip " + std::to_string(mask) + " at " + std::to_string(at), flipped);
+                }
+                check(std::string(form) + " cut at " + std::to_string(at), bytes.substr(0, at));
+            }
+        }
+    }
+    std::mt19937 random(2024);
+    for (int i = 0; i < 600; ++i) {
+        std::string bytes(i < 200 ? 57 : 14 + random() % 400, '\0');
+        for (char& b : bytes) b = char(random());
+        check("random " + std::to_string(i), bytes);
+        if (i % 3) continue;
+        PutPayload(bytes);
+        check("random wrapped " + std::to_string(i), Slurp(ProfilesFile()));
+    }
+    EXPECT_TRUE(junk.empty()) << junk.size() << " of " << files << ", first: " << junk.front();
+}
+
 TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInTheList)
 {
     struct Case {
@@ -354,7 +651,7 @@ TEST_F(ProfileFileTest, ACurrentIndexBeyondTheListLoadsClamped)
     ASSERT_EQ(Shell().GetProfileCount(), 2);
     EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
     EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), "Bo");
-    EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
     EXPECT_FALSE(Shell().IsCannotSaveNoticePending());
 }
 
@@ -482,15 +779,16 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         const char* what;
         std::string bytes;
         int profiles;
+        int dropped;  // of the three the file lists, as far as its count could be read
         bool savedGame;
     };
     const Case cases[] = {
-        {"a payload cut inside its third record", Fixture("truncated.bin"), 2, false},
-        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, false},
-        {"a file one byte short", full.substr(0, full.size() - 1), 3, true},
-        {"a file cut inside its stream", full.substr(0, 70), 2, false},
-        {"a file cut inside its saved game", full.substr(0, 100), 3, false},
-        {"a file of no bytes", "", 0, false},
+        {"a payload cut inside its third record", Fixture("truncated.bin"), 2, 1, false},
+        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, 0, false},
+        {"a file one byte short", full.substr(0, full.size() - 1), 3, 0, true},
+        {"a file cut inside its stream", full.substr(0, 70), 2, 1, false},
+        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, false},
+        {"a file of no bytes", "", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -502,7 +800,11 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
-        EXPECT_TRUE(Shell().IsProfileDamageNoticePending());
+        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped)),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(Shell().GetProfilesNotice(),
+                  c.profiles ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead);
         // The records read cleanly stand; a saved game cut short is dropped.
         ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
         if (c.profiles) {
@@ -549,7 +851,7 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), bytes);
-        EXPECT_TRUE(Shell().IsProfileDamageNoticePending());
+        EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
         ASSERT_EQ(Shell().GetProfileCount(), 3);
         EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
         EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), 12000);
@@ -574,7 +876,7 @@ TEST_F(ProfileFileTest, AFolderThatCannotBeMadeIsToldAtTheStartAndAtEverySave)
     std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("the folder " + folder + " cannot be made: Not a directory"), std::string::npos) << said;
     EXPECT_TRUE(Shell().IsCannotSaveNoticePending());
-    EXPECT_FALSE(Shell().IsProfileDamageNoticePending());
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
     Shell().AddProfile("Ann");
     testing::internal::CaptureStderr();
     Shell().SaveProgress();
@@ -603,7 +905,7 @@ TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
     EXPECT_FALSE(Shell().AreProfilesWritable());
     // The player is told at the start, and only then: a save left undone
     // adds no notice of a failed save.
-    EXPECT_TRUE(Shell().IsProfilesUnreadableNoticePending());
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kUnreadable);
     EXPECT_FALSE(Shell().IsProgressSaved());
     Shell().AddProfile("Intruder");
     Shell().SaveProgress();
