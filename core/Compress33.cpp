@@ -186,6 +186,9 @@ bool WriteCompress33(std::FILE* f, const uint8_t* data, size_t n)
 
 bool WriteRawUnambiguous(std::FILE* f, const uint8_t* data, size_t n)
 {
-    if (HasCompressTag(data, n)) return WriteHeader(f, n) && WriteStoredStream(f, data, n);
+    // Data one byte off the tag would be read as a damaged wrapper by the
+    // readers that salvage one.
+    if (HasCompressTag(data, n) || HasDamagedCompressTag(data, n))
+        return WriteHeader(f, n) && WriteStoredStream(f, data, n);
     return std::fwrite(data, 1, n, f) == n;
 }

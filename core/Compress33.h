@@ -32,7 +32,7 @@ bool HasCompressTag(const void* data, size_t size);
 
 // True when the data are at least 14 bytes and start with the tag with one
 // byte of it changed, as damage leaves it; no wrapper the writers make, nor
-// data they write raw, begins so.
+// data they write raw, begins so (WriteRawUnambiguous wraps such data).
 bool HasDamagedCompressTag(const void* data, size_t size);
 
 // The uncompressed size a wrapper's header states, its tag whole or with one
@@ -57,7 +57,8 @@ std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* w
 // writes them, so the file still reads back as exactly these bytes.
 bool WriteCompress33(std::FILE* f, const uint8_t* data, size_t n);
 
-// Writes data raw unless they could be taken for a wrapper (14 bytes or more
-// beginning with the tag); those are written as a stored-block wrapper,
-// which every reader unwraps back to the same bytes.
+// Writes data raw unless they could be taken for a wrapper, whole or damaged
+// (14 bytes or more beginning with the tag, or with the tag one byte off);
+// those are written as a stored-block wrapper, which every reader unwraps
+// back to the same bytes.
 bool WriteRawUnambiguous(std::FILE* f, const uint8_t* data, size_t n);

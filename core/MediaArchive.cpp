@@ -349,6 +349,11 @@ void MediaArchive::StopReadAhead()
     // A read still taking an entry from it ends it instead, when it is done.
 }
 
+void MediaArchive::WaitForReadAhead() const
+{
+    if (const std::shared_ptr<ArchiveReadAhead> running = CurrentReadAhead()) running->WaitUntilDone();
+}
+
 std::shared_ptr<ArchiveReadAhead> MediaArchive::CurrentReadAhead() const
 {
     std::lock_guard<std::mutex> hold(readAheadLock);

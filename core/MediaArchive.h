@@ -69,6 +69,9 @@ public:
     // it takes is its own.
     void StartReadAhead();
     void StopReadAhead();
+    // For tests: returns once the running read-ahead, if any, has been
+    // through every entry.
+    void WaitForReadAhead() const;
 
     const char* GetName() const;
     int GetEntryCount() const { return int(headers.size()); }

@@ -8,6 +8,7 @@
 
 #include "physics/OdeMemory.h"
 #include "platform/HeapPolicy.h"
+#include "platform/ScratchHeap.h"
 
 namespace {
 int g_users = 0;
@@ -29,6 +30,9 @@ void OnMessage(int number, const char* format, va_list args) { LogOde("message",
 [[noreturn]] void OnFault(int number, const char* format, va_list args)
 {
     LogOde("fault", number, format, args);
+    // The exception's text lives until the world catches it, past the
+    // broad phase's scratch scope: it is made on the heap.
+    const ScratchHeapPause heap;
     throw std::runtime_error("ODE fault");
 }
 }  // namespace

@@ -9,9 +9,17 @@
 // deleted on the device thread the same way.
 //
 // The hand-over is safe by itself, whatever the threads' own protocol: each
-// upload runs under the list's lock, so a resource destroyed on another
-// thread (its destructor forgets it) waits until its upload is over, and one
-// listed again meanwhile is listed after it.
+// upload of the list runs under the list's lock, so a resource destroyed on
+// another thread (its destructor forgets it) waits until its upload is over,
+// and one listed again meanwhile is listed after it. Uploads at a resource's
+// first use (a texture's GLName, a buffer's Sync at a draw) run outside that
+// lock, and another thread may write the resource during any upload: a
+// buffer takes its written range and clears it in one step under a lock of
+// its own, a texture clears its pending mark before it reads its pixels, so
+// that a write during an upload is marked again and listed again by its
+// unlock, and uploaded by the next upload. Such a draw may show the write in
+// part until then. A resource the device draws holds a reference of the
+// device's, so it is not destroyed under the draw.
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "platform/DeviceThread.h"
 
@@ -42,12 +43,15 @@ GLBufferStore::~GLBufferStore()
     }
 }
 
+void (*GLBufferStore::uploadProbe)() = nullptr;
+
 bool GLBufferStore::Lock(size_t offset, size_t size, uint8_t** data)
 {
     if (!data || offset > bytes.size()) return false;
     if (size == 0) size = bytes.size() - offset;
     if (size > bytes.size() - offset) return false;
     *data = bytes.data() + offset;
+    const std::lock_guard<std::mutex> hold(mark);
     if (dirtyFrom == dirtyTo) {
         dirtyFrom = offset;
         dirtyTo = offset + size;
@@ -56,79 +60,98 @@ bool GLBufferStore::Lock(size_t offset, size_t size, uint8_t** data)
         dirtyTo = std::max(dirtyTo, offset + size);
     }
     ++locks;
+    ++writeCount;
     return true;
 }
 
 bool GLBufferStore::Unlock(unsigned target)
 {
-    if (locks > 0) --locks;
-    if (dynamic) {
-        // Copied into the ring by the next draw that uses it.
-        if (dirtyFrom == dirtyTo) return false;
-        dirtyFrom = dirtyTo = 0;
-        ringCopy = false;
-        return true;
+    {
+        const std::lock_guard<std::mutex> hold(mark);
+        if (locks > 0) --locks;
+        if (dynamic) {
+            // Copied into the ring by the next draw that uses it.
+            if (dirtyFrom == dirtyTo) return false;
+            dirtyFrom = dirtyTo = 0;
+            return true;
+        }
     }
     return Upload(target);
 }
 
 bool GLBufferStore::UnlockDeferred()
 {
+    const std::lock_guard<std::mutex> hold(mark);
     if (locks > 0) --locks;
     if (dirtyFrom == dirtyTo) return false;
     if (dynamic) {
         dirtyFrom = dirtyTo = 0;
-        ringCopy = false;
         return false;
     }
     // The range stays marked: the device thread's Sync uploads it.
     return true;
 }
 
+bool GLBufferStore::RingCopyServes(const GLStreamRing& ring, size_t align) const
+{
+    // Still locked: the caller may go on writing through its pointer.
+    return ringCopy && locks == 0 && ringWrites == writeCount && ringEpoch == ring.Epoch() && ringOffset % align == 0;
+}
+
 size_t GLBufferStore::StreamNeed(const GLStreamRing& ring, size_t align) const
 {
     align = std::max<size_t>(align, 1);
-    // Still locked: the caller may go on writing through its pointer.
-    const bool serves = ringCopy && locks == 0 && ringEpoch == ring.Epoch() && ringOffset % align == 0;
-    return serves ? 0 : bytes.size() + align;
+    const std::lock_guard<std::mutex> hold(mark);
+    return RingCopyServes(ring, align) ? 0 : bytes.size() + align;
 }
 
 size_t GLBufferStore::Stream(unsigned target, GLStreamRing& ring, size_t align, bool& written)
 {
-    written = locks > 0;
-    if (StreamNeed(ring, align) == 0) return ringOffset;
+    align = std::max<size_t>(align, 1);
+    uint64_t seen = 0;
+    {
+        const std::lock_guard<std::mutex> hold(mark);
+        written = locks > 0;
+        if (RingCopyServes(ring, align)) return ringOffset;
+        seen = writeCount;
+        if (!written) dirtyFrom = dirtyTo = 0;
+    }
     ringOffset = ring.Write(target, bytes.data(), bytes.size(), align);
+    if (uploadProbe) uploadProbe();
     ringEpoch = ring.Epoch();
-    ringCopy = true;
-    dirtyFrom = dirtyTo = 0;
+    // A copy of a buffer still locked serves no later draw; one written
+    // meanwhile serves none either, as the count of locks has moved on.
+    ringWrites = seen;
+    ringCopy = !written;
     return ringOffset;
 }
 
-bool GLBufferStore::Sync(unsigned target)
-{
-    // Still locked: the caller may go on writing through its pointer.
-    if (locks > 0 && dirtyFrom == dirtyTo) {
-        dirtyFrom = 0;
-        dirtyTo = bytes.size();
-    }
-    return Upload(target);
-}
+bool GLBufferStore::Sync(unsigned target) { return Upload(target); }
 
 bool GLBufferStore::Upload(unsigned target)
 {
-    if (created && dirtyFrom == dirtyTo) return false;
     if (bytes.empty()) return false;
     if (!glName) glGenBuffers(1, &glName);
     if (!glName) return false;
+    size_t from = 0, to = 0;
+    {
+        const std::lock_guard<std::mutex> hold(mark);
+        if (created && dirtyFrom == dirtyTo) return false;
+        from = dirtyFrom;
+        to = dirtyTo;
+        // Still locked: the caller may go on writing through its pointer, so
+        // the range stays marked for the next draw or the unlock.
+        if (locks == 0) dirtyFrom = dirtyTo = 0;
+    }
     glBindBuffer(target, glName);
-    if (!created || dynamic || (dirtyFrom == 0 && dirtyTo == bytes.size())) {
+    if (!created || dynamic || (from == 0 && to == bytes.size())) {
         // New storage: a draw still reading the old contents keeps them.
         glBufferData(target, GLsizeiptr(bytes.size()), bytes.data(), dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
         created = true;
     } else {
-        glBufferSubData(target, GLintptr(dirtyFrom), GLsizeiptr(dirtyTo - dirtyFrom), bytes.data() + dirtyFrom);
+        glBufferSubData(target, GLintptr(from), GLsizeiptr(to - from), bytes.data() + from);
     }
-    dirtyFrom = dirtyTo = 0;
+    if (uploadProbe) uploadProbe();
     return true;
 }
 

@@ -5,8 +5,15 @@
 // Unlock. Dynamic ones are copied whole into the device's stream ring at the
 // first draw after they were written (Stream), so rewriting them every frame
 // costs no GL upload call. A buffer drawn while still locked is uploaded
-// again at every draw, as its memory may still change under the caller's
-// pointer.
+// again at every draw, and after it is unlocked, as its memory may still
+// change under the caller's pointer.
+//
+// A buffer may be written on another thread (the loader's worker) while the
+// device thread uploads it: the written range and the count of locks are
+// kept under a lock of the buffer's own, and an upload takes the range and
+// clears it in one step under that lock, leaving it marked while the buffer
+// is locked. A range written during an upload thus stays marked, and
+// UnlockDeferred reports it for another upload.
 //
 // GLStreamRing: the device's ring of GL buffer storage for dynamic buffers
 // and for vertices and indices given in user memory (the UP draws). Where GL
@@ -20,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 struct __GLsync;
@@ -47,7 +55,8 @@ public:
     // Before a draw of a dynamic buffer: copies it into the ring unless the
     // copy made there since it was last written can still be drawn (same
     // ring epoch, offset a multiple of align); returns the copy's offset in
-    // the ring. written tells whether the contents changed since the last copy.
+    // the ring. written tells whether the buffer is still locked, so that
+    // its contents may change after this copy.
     size_t Stream(unsigned target, GLStreamRing& ring, size_t align, bool& written);
     // Bytes Stream would copy for this draw (0 when the copy in the ring serves).
     size_t StreamNeed(const GLStreamRing& ring, size_t align) const;
@@ -57,18 +66,31 @@ public:
     const uint8_t* Data() const { return bytes.data(); }
     unsigned GLName() const { return glName; }
 
+    // For tests: called on the device thread once an upload or a ring copy
+    // has read the bytes, before it returns (null in the program).
+    static void (*uploadProbe)();
+
 private:
     bool Upload(unsigned target);
+    // Under mark: whether a ring copy made at writeCount serves a draw.
+    bool RingCopyServes(const GLStreamRing& ring, size_t align) const;
 
     std::vector<uint8_t> bytes;
     unsigned glName = 0;
-    size_t dirtyFrom = 0, dirtyTo = 0;  // written since the last upload
+    // Shared with a thread writing the buffer while the device thread
+    // uploads it: the range written since the last upload, the locks open,
+    // and the count of locks ever taken.
+    mutable std::mutex mark;
+    size_t dirtyFrom = 0, dirtyTo = 0;
     int locks = 0;
+    uint64_t writeCount = 0;
     bool dynamic = false;
     bool created = false;
-    // A dynamic buffer's copy in the ring.
+    // A dynamic buffer's copy in the ring, made when writeCount was ringWrites
+    // and the buffer unlocked.
     size_t ringOffset = 0;
     uint64_t ringEpoch = 0;
+    uint64_t ringWrites = 0;
     bool ringCopy = false;
 };
 

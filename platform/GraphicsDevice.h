@@ -119,7 +119,7 @@ public:
     // bindings are kept).
     unsigned GLName()
     {
-        if (uploadPending.load(std::memory_order_relaxed) && OnDeviceThread()) MakeResident();
+        if (uploadPending.load(std::memory_order_acquire) && OnDeviceThread()) MakeResident();
         return glName;
     }
 
@@ -213,7 +213,9 @@ private:
     void FindHighest();
     GLBufferStore store;
     D3DFORMAT elementFormat = D3DFMT_INDEX16;
-    UINT highestUploaded = 0;  // over the whole buffer, as of the last upload
+    // Over the whole buffer, as of the last upload; found by a writer on
+    // another thread too.
+    std::atomic<UINT> highestUploaded{0};
 };
 
 // The names the engine's code reads like.

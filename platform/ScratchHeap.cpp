@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <mutex>
 #include <new>
 
@@ -129,23 +131,29 @@ void GiveUpClaim()
 // are deleted the region cannot start again and only grows. Said on stderr
 // whenever their number has grown since the last scope's end (the check is a
 // few loads, in every build).
-void ReportBlocksOut()
+void ReportBlocksOut(bool unwinding)
 {
     const size_t out = LiveBlocks();
     if (out > g_reportedOut)
         std::fprintf(stderr,
-                     "memory: %zu blocks of the scratch region outlive the scope they were made in; the region "
+                     "memory: %zu blocks of the scratch region outlive the scope they were made in%s; the region "
                      "starts again only once they are deleted\n",
-                     out);
+                     out, unwinding ? " (an exception left it)" : "");
     g_reportedOut = out;
 }
 
+// Under AddressSanitizer each block has a poisoned head of its own in front
+// of it holding the size it was made with, so that a block given back can be
+// poisoned whole (the unsized delete does not tell the size); elsewhere
+// blocks lie end to end.
+constexpr size_t kHead = kAddressSanitizer ? kAlign : 0;
+
 void* Take(size_t size)
 {
-    const size_t n = size == 0 ? kAlign : (size + kAlign - 1) & ~(kAlign - 1);
+    const size_t n = kHead + (size == 0 ? kAlign : (size + kAlign - 1) & ~(kAlign - 1));
     char* end = g_end.load(std::memory_order_relaxed);
     if (size_t(end - g_next) < n) return nullptr;
-    void* p = g_next;
+    char* p = g_next + kHead;
     g_next += n;
     // Poisoned a stretch at a time as the region is reached: poisoning all of
     // it at once would write its whole shadow, a second's work at the first
@@ -157,17 +165,31 @@ void* Take(size_t size)
         g_poisonedTo = to;
     }
     ++g_taken;
+    if (kAddressSanitizer) {
+        SanitizerUnpoison(p - kHead, sizeof(size_t));
+        std::memcpy(p - kHead, &size, sizeof(size_t));
+        SanitizerPoison(p - kHead, sizeof(size_t));
+    }
     SanitizerUnpoison(p, size == 0 ? 1 : size);
     return p;
 }
 
 void Give(void* p)
 {
+    // Poisoned before it is counted back: once every block is, the owner may
+    // hand the bytes out again.
+    if (kAddressSanitizer) {
+        char* head = static_cast<char*>(p) - kHead;
+        size_t size = 0;
+        SanitizerUnpoison(head, sizeof(size_t));
+        std::memcpy(&size, head, sizeof(size_t));
+        SanitizerPoison(head, sizeof(size_t));
+        SanitizerPoison(p, size == 0 ? 1 : size);
+    }
     if (t_owner)
         ++g_returned;
     else
         g_returnedElsewhere.fetch_add(1, std::memory_order_release);
-    (void)p;
 }
 
 void* HeapNew(size_t size)
@@ -204,7 +226,7 @@ void Delete(void* p) noexcept
 
 }  // namespace
 
-ScratchHeapScope::ScratchHeapScope()
+ScratchHeapScope::ScratchHeapScope() : exceptions(std::uncaught_exceptions())
 {
     // Within a scope of this thread (in a pause of it), or while another
     // thread's lives: nothing.
@@ -225,7 +247,7 @@ ScratchHeapScope::~ScratchHeapScope()
 {
     if (serving) {
         t_serving = false;
-        ReportBlocksOut();
+        ReportBlocksOut(std::uncaught_exceptions() > exceptions);
     }
     if (claimed) GiveUpClaim();
 }

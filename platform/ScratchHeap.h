@@ -22,7 +22,9 @@
 // come from the heap); once the scope ends, any thread's next scope uses the
 // region. Every block made in a scope is to be deleted before the next one
 // opens: a block still out at a scope's end is said on stderr, since the
-// region starts again only once all are back.
+// region starts again only once all are back (and that an exception left the
+// scope, when one did: what throws inside a scope makes its exception's
+// blocks in a ScratchHeapPause, as ODE's fault handler does).
 class ScratchHeapScope {
 public:
     ScratchHeapScope();
@@ -33,6 +35,8 @@ public:
 private:
     bool serving = false;
     bool claimed = false;
+    // Exceptions under way when the scope opened.
+    int exceptions;
 };
 
 // Within a scope, for calls back into our own code, whose blocks may live on:

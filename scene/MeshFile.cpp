@@ -159,12 +159,13 @@ int MeshKV::ReadFile(MemoryFile& file, const char* folder, MediaArchive* archive
     for (bool first = true; file.HasData(); first = false) {
         file.ReadToken(token, sizeof token);
         const uint8_t* sectionStart = file.GetCursor() - std::strlen(token);
+        // Every mesh file opens with its header; anything else, its end
+        // marker too, is another kind of file.
+        if (first && std::strcmp(token, "mesh_data") != 0) return kMeshReadBadData;
         if (std::strncmp(token, "end_file", 8) == 0) {
             ended = true;
             break;
         }
-        // Every mesh file opens with its header; anything else is another kind of file.
-        if (first && std::strcmp(token, "mesh_data") != 0) return kMeshReadBadData;
         if (std::strcmp(token, "mesh_data") == 0) {
             if (!SectionHolds(file, kMeshDataSize)) return kMeshReadBadData;
             file.SkipPast('{', true);

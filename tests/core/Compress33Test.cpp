@@ -137,17 +137,30 @@ TEST_F(Compress33Test, TagAloneDoesNotMakeAWrapper)
 TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
 {
     // What a save writes when compression fails: raw bytes, unless they could
-    // be taken for a wrapper.
-    const std::string cases[] = {"ordinary bytes", "compress33", std::string("compress33\x05\0\0\0hello", 19),
-                                 "compress33" + Mixed(200000)};
+    // be taken for a wrapper, whole or with a damaged tag (which the profile
+    // reader salvages as one).
+    const std::string cases[] = {"ordinary bytes",
+                                 "compress33",
+                                 std::string("compress33\x05\0\0\0hello", 19),
+                                 "compress33" + Mixed(200000),
+                                 "compresS33 is how this text begins",
+                                 "compless33 is one letter off",
+                                 "cxmpress3x is two letters off"};
     for (const std::string& data : cases) {
+        SCOPED_TRACE(data.substr(0, 20));
         std::FILE* f = std::fopen("fallback.dat", "wb");
         ASSERT_TRUE(f);
         ASSERT_TRUE(WriteRawUnambiguous(f, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
         std::fclose(f);
-        EXPECT_EQ(Loaded("fallback.dat"), data) << data.substr(0, 20);
-        if (data.size() < 14 || data.compare(0, 10, "compress33") != 0) {
-            EXPECT_EQ(ReadFile("fallback.dat"), data);
+        EXPECT_EQ(Loaded("fallback.dat"), data);
+        const std::string file = ReadFile("fallback.dat");
+        EXPECT_FALSE(HasDamagedCompressTag(file.data(), file.size()));
+        if (HasCompressTag(file.data(), file.size())) {
+            bool whole = false;
+            EXPECT_EQ(Salvage(file, &whole), data);
+            EXPECT_TRUE(whole);
+        } else {
+            EXPECT_EQ(file, data);
         }
     }
 }

@@ -516,19 +516,21 @@ TEST_F(ArchiveTest, ReadAheadsWorkOutlivesTheReadAheadAndItsReplacement)
     const std::string text(5000, 't');
     WriteFile("a.kzf", HandArchive({Entry("p.png", Str(png)), Entry("t.txt", text)}));
     MediaArchive archive("a.kzf");
+    // Each read takes the picture the read-ahead decoded, which then ends.
     archive.StartReadAhead();
+    archive.WaitForReadAhead();
     std::unique_ptr<MemoryFile> picture(archive.OpenEntry("p.png"));
     ASSERT_NE(picture, nullptr);
     archive.StopReadAhead();
     archive.StartReadAhead();
+    archive.WaitForReadAhead();
     std::unique_ptr<MemoryFile> again(archive.OpenEntry("p.png"));
     archive.StopReadAhead();
     for (const MemoryFile* file : {picture.get(), again.get()}) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(Bytes(file->GetData(), file->GetSize()), Str(png));
-        if (const DecodedImage* decoded = file->GetDecodedImage()) {
-            EXPECT_EQ(decoded->rgba, std::vector<uint8_t>(rgba, rgba + sizeof rgba));
-        }
+        ASSERT_NE(file->GetDecodedImage(), nullptr);
+        EXPECT_EQ(file->GetDecodedImage()->rgba, std::vector<uint8_t>(rgba, rgba + sizeof rgba));
     }
 
     std::atomic<bool> done{false};

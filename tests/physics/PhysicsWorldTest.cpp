@@ -3,6 +3,7 @@
 #include "PhysicsFixture.h"
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
+#include "platform/ScratchHeap.h"
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
 #include "tests/scene/TestSceneHost.h"
@@ -527,6 +528,27 @@ TEST_F(PhysicsWorldTest, ALostBodyStopsAndTheOthersGoOn)
     EXPECT_FALSE(far->IsEnabled());
     EXPECT_GT(fine->GetPosition().x, 5.0f);
     EXPECT_EQ(GetOdeMessageCount(), messages);
+}
+
+// A fault ODE raises inside the broad phase's scratch scope is logged as the
+// fault and unwinds to the caller; the scope it leaves says nothing of
+// blocks outliving it, for the exception's own text is made on the heap.
+TEST_F(PhysicsWorldTest, AFaultInsideTheBroadPhaseIsLoggedAsTheFaultAlone)
+{
+    const int messages = GetOdeMessageCount();
+    testing::internal::CaptureStderr();
+    bool caught = false;
+    try {
+        const ScratchHeapScope scratch;
+        dDebug(7, "an inconsistency in %s", "the hash space");
+    } catch (const std::exception&) {
+        caught = true;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(caught);
+    EXPECT_EQ(said, "ODE fault 7: an inconsistency in the hash space\n");
+    EXPECT_EQ(GetOdeMessageCount(), messages + 1);
+    EXPECT_EQ(GetScratchHeapLiveBlocks(), 0u);
 }
 
 TEST_F(PhysicsWorldTest, ACapsuleSensorReceivesTheTrianglesItTouches)

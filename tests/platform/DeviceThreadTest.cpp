@@ -117,10 +117,43 @@ TEST_F(DeviceThreadTest, DestroyingDuringAnUploadWaitsForItsEnd)
     }
 }
 
-// Written and listed again on another thread while it uploads: it is not
-// lost, and is uploaded again (by the same drain or the next).
+namespace {
+// A resource that lists itself again from inside its first upload.
+class RelistingProbe : public DeferredDeviceResource {
+public:
+    ~RelistingProbe() override { ForgetDeferredDeviceResource(this); }
+    void MakeResident() override
+    {
+        if (++uploads == 1) DeferDeviceResource(this);
+    }
+    int uploads = 0;
+};
+}  // namespace
+
+// Listed again while its upload runs, a resource stays listed and is
+// uploaded again by the next drain, and its destructor drops it from the
+// list like any listed one: listed from inside the upload on the device
+// thread (the upload's own state is not taken for "listed", nor reset to
+// idle afterwards), or from another thread, which waits for the upload's end.
 TEST_F(DeviceThreadTest, ListedAgainDuringItsUploadIsUploadedAgain)
 {
+    auto relisting = std::make_unique<RelistingProbe>();
+    DeferDeviceResource(relisting.get());
+    // No time left: one upload, after which the resource is listed again.
+    EXPECT_FALSE(MakeDeferredResourcesResident(0ns));
+    EXPECT_EQ(relisting->uploads, 1);
+    EXPECT_EQ(GetDeferredResourceCount(), 1);
+    EXPECT_TRUE(MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max()));
+    EXPECT_EQ(relisting->uploads, 2);
+    // Listed again so, then destroyed before the next drain: gone from the
+    // list, which the drain would otherwise read it from.
+    relisting->uploads = 0;
+    DeferDeviceResource(relisting.get());
+    EXPECT_FALSE(MakeDeferredResourcesResident(0ns));
+    relisting.reset();
+    EXPECT_EQ(GetDeferredResourceCount(), 0);
+    EXPECT_TRUE(MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max()));
+
     Events events;
     auto probe = std::make_unique<SlowProbe>(events, 20ms);
     DeferDeviceResource(probe.get());

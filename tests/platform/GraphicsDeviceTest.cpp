@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 
+#include "platform/DeviceThread.h"
+#include "platform/GLBufferStore.h"
 #include "platform/GLRenderTarget.h"
 #include "platform/OffscreenDevice.h"
 
@@ -194,7 +200,8 @@ protected:
 };
 
 // Buffers live in GL storage: what a draw shows is what was last written,
-// whether a sub-range was rewritten, the buffer is dynamic, indices pick
+// whether a sub-range was rewritten, the buffer was drawn while locked and
+// written again before its unlock, the buffer is dynamic, indices pick
 // vertices past a base vertex, or user-memory draws outrun the stream ring,
 // and a dynamic buffer drawn again after the ring went round shows what it
 // holds, not what the ring got since.
@@ -257,6 +264,19 @@ TEST_P(DeviceBufferTest, DrawsShowTheBuffersAsLastWritten)
         EXPECT_EQ(At(px, 64, 15, 6).r, 255);
         EXPECT_EQ(At(px, 64, 35, 21).g, 255);
         EXPECT_EQ(At(px, 64, 35, 21).r, 0);
+
+        // Drawn while still locked, then written again before the unlock:
+        // the next draw shows the last write.
+        ASSERT_EQ(vb->Lock(0, 0, &p, 0), S_OK);
+        quad(10, 5, green, reinterpret_cast<XyzColor*>(p));
+        ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        quad(10, 5, red, reinterpret_cast<XyzColor*>(p));
+        vb->Unlock();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(0, 0, 255), 1, 0);
+        ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        px = Read();
+        EXPECT_EQ(At(px, 64, 15, 6).r, 255);
+        EXPECT_EQ(At(px, 64, 15, 6).g, 0);
         dev->SetIndices(nullptr, 0);
         dev->SetStreamSource(0, nullptr, 0);
         ib->Release();
@@ -316,6 +336,141 @@ INSTANTIATE_TEST_SUITE_P(RingStorage, DeviceBufferTest, ::testing::Values(true, 
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "BufferStorage" : "Orphaning";
                          });
+
+namespace {
+// A write of a buffer on another thread (as the loader's worker writes one)
+// that lands while the device thread uploads or copies that buffer: the
+// store's upload probe starts the writer once the upload has read the bytes,
+// and waits until it has written (and, where the unlock does not wait for
+// the upload's end, unlocked).
+class WriteDuringUpload {
+public:
+    WriteDuringUpload(GraphicsVertexBuffer* buffer, UINT offset, const XyzColor (&quad)[4], bool waitForUnlock_)
+        : waitForUnlock(waitForUnlock_)
+    {
+        writer = std::thread([this, buffer, offset, quad] {
+            stage.wait(kIdle);
+            BYTE* p = nullptr;
+            if (buffer->Lock(offset, sizeof quad, &p, 0) == S_OK) std::memcpy(p, quad, sizeof quad);
+            Advance(kWritten);
+            buffer->Unlock();
+            Advance(kUnlocked);
+        });
+        current = this;
+        GLBufferStore::uploadProbe = Probe;
+    }
+    ~WriteDuringUpload()
+    {
+        GLBufferStore::uploadProbe = nullptr;
+        current = nullptr;
+        Advance(kGo);
+        writer.join();
+    }
+    // The writer wrote during an upload.
+    bool Ran() const { return stage.load() >= kWritten; }
+
+private:
+    enum Stage : int { kIdle, kGo, kWritten, kUnlocked };
+    static void Probe()
+    {
+        WriteDuringUpload* w = current;
+        if (!w) return;
+        current = nullptr;
+        w->Advance(kGo);
+        const int until = w->waitForUnlock ? kUnlocked : kWritten;
+        for (int seen = w->stage.load(); seen < until; seen = w->stage.load()) w->stage.wait(seen);
+    }
+    void Advance(int to)
+    {
+        int seen = stage.load();
+        while (seen < to && !stage.compare_exchange_weak(seen, to)) {
+        }
+        stage.notify_all();
+    }
+    static inline WriteDuringUpload* current = nullptr;
+    bool waitForUnlock;
+    std::atomic<int> stage{kIdle};
+    std::thread writer;
+};
+}  // namespace
+
+// A buffer written on another thread while the device thread uploads it,
+// by the drain of the waiting resources or at a draw, or copies it into the
+// stream ring at a draw: the part written during the upload is not lost,
+// and the next draw shows it.
+TEST_F(GraphicsDeviceTest, WritesMadeElsewhereDuringAnUploadReachTheNextDraw)
+{
+    ASSERT_NE(dev, nullptr);
+    SetPixelProjection();
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    const D3DCOLOR red = D3DCOLOR_XRGB(255, 0, 0), green = D3DCOLOR_XRGB(0, 255, 0), blue = D3DCOLOR_XRGB(0, 0, 255);
+    // Pixels 10..19 x 5..7 for the first quad, 30..39 x 20..22 for the second.
+    auto quad = [](float x, float y, D3DCOLOR c, XyzColor(&out)[4]) {
+        const XyzColor q[4] = {{x - 0.5f, y - 0.5f, 0.5f, c},
+                               {x + 9.5f, y - 0.5f, 0.5f, c},
+                               {x - 0.5f, y + 2.5f, 0.5f, c},
+                               {x + 9.5f, y + 2.5f, 0.5f, c}};
+        std::memcpy(out, q, sizeof q);
+    };
+    auto write = [](GraphicsVertexBuffer* vb, UINT offset, const XyzColor(&q)[4]) {
+        BYTE* p = nullptr;
+        ASSERT_EQ(vb->Lock(offset, sizeof q, &p, 0), S_OK);
+        std::memcpy(p, q, sizeof q);
+        vb->Unlock();
+    };
+    // What the two quads show.
+    auto draw = [&] {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0);
+        EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+        EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2), S_OK);
+        const auto px = Read();
+        const Pixel a = At(px, 64, 15, 6), b = At(px, 64, 35, 21);
+        return std::pair{D3DCOLOR_XRGB(a.r, a.g, a.b), D3DCOLOR_XRGB(b.r, b.g, b.b)};
+    };
+    struct Case {
+        const char* what;
+        DWORD usage;
+        bool byTheDrain;
+    };
+    for (const Case c :
+         {Case{"a static buffer uploaded by the drain", 0, true}, Case{"a static buffer uploaded at a draw", 0, false},
+          Case{"a dynamic buffer copied at a draw", D3DUSAGE_DYNAMIC, false}}) {
+        SCOPED_TRACE(c.what);
+        GraphicsVertexBuffer* vb = nullptr;
+        ASSERT_EQ(
+            dev->CreateVertexBuffer(8 * sizeof(XyzColor), c.usage, D3DFVF_XYZ | D3DFVF_DIFFUSE, D3DPOOL_MANAGED, &vb),
+            S_OK);
+        dev->SetStreamSource(0, vb, sizeof(XyzColor));
+        XyzColor first[4], second[4];
+        quad(10, 5, red, first);
+        quad(30, 20, red, second);
+        write(vb, 0, first);
+        write(vb, sizeof first, second);
+        EXPECT_EQ(draw(), std::pair(red, red));
+        // The first quad written elsewhere waits for the device thread; the
+        // second is written while that upload runs.
+        quad(10, 5, blue, first);
+        std::thread([&] { write(vb, 0, first); }).join();
+        quad(30, 20, green, second);
+        {
+            // The unlock after it waits for the drain's end (it lists the
+            // buffer again), so only the write is waited for there.
+            WriteDuringUpload during(vb, sizeof first, second, !c.byTheDrain);
+            if (c.byTheDrain) {
+                MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max());
+            } else {
+                draw();
+            }
+            EXPECT_TRUE(during.Ran());
+        }
+        MakeDeferredResourcesResident(std::chrono::steady_clock::duration::max());
+        EXPECT_EQ(draw(), std::pair(blue, green));
+        EXPECT_EQ(GetDeferredResourceCount(), 0);
+        dev->SetStreamSource(0, nullptr, 0);
+        vb->Release();
+    }
+}
 
 TEST_F(GraphicsDeviceTest, VertexBufferDrawRejectsRangesPastTheBuffer)
 {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/AddressSanitizer.h"
 #include "platform/ScratchHeap.h"
 #include "platform/SlabPool.h"
 
@@ -31,10 +32,12 @@ TEST(ScratchHeapTest, SmallBlocksOfAScopeLieOneAfterTheOther)
             const ScratchHeapPause pause;
             paused = new char[24];
         }
+        // Under AddressSanitizer each block has a head of 16 bytes in front.
+        const size_t step = kAddressSanitizer ? 48 : 32;
         EXPECT_TRUE(IsScratchHeapBlock(a));
-        EXPECT_EQ(b, a + 32);
+        EXPECT_EQ(b, a + step);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
-        EXPECT_EQ(big, b + 32);
+        EXPECT_EQ(big, b + step);
         EXPECT_FALSE(IsScratchHeapBlock(paused));
         EXPECT_EQ(GetScratchHeapLiveBlocks(), 3u);
         first = a;

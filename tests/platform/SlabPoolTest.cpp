@@ -58,7 +58,9 @@ TEST(SlabPoolTest, BlocksHoldTheirSizeAlignedAndLargeOnesAreLeftToTheHeap)
 #ifdef KV_ADDRESS_SANITIZER
 // Under AddressSanitizer a pool's blocks are checked as the heap's are: a
 // block used after it went back to its pool, however it got there, or used
-// past the size it was made with (inside its slot), is reported.
+// past the size it was made with (inside its slot), is reported; so is a
+// block of the scratch region used after it was deleted within its scope, as
+// a broad phase's block could be later in the same collision pass.
 TEST(SlabPoolDeathTest, BlocksUsedAfterGoingBackOrPastTheirSizeAreReported)
 {
     SlabPool pool(size_t(64) << 20);
@@ -78,9 +80,17 @@ TEST(SlabPoolDeathTest, BlocksUsedAfterGoingBackOrPastTheirSizeAreReported)
         deleted = new char[24];
     }
     delete[] deleted;
+    char* scratch;
+    {
+        const ScratchHeapScope scope;
+        scratch = new char[40];
+        delete[] scratch;
+    }
     ASSERT_TRUE(pool.Owns(freed) && pool.Owns(record) && pool.Owns(deleted));
+    ASSERT_TRUE(IsScratchHeapBlock(scratch));
     for (const Case c : {Case{"freed", freed + 8}, Case{"record freed", record + 64}, Case{"deleted", deleted},
-                         Case{"past the size", live + 40}, Case{"past a record's size", liveRecord + 100}})
+                         Case{"past the size", live + 40}, Case{"past a record's size", liveRecord + 100},
+                         Case{"scratch block given back", scratch}, Case{"scratch block's end", scratch + 39}})
         EXPECT_DEATH(c.byte[0] = 1, "AddressSanitizer: use-after-poison") << c.what;
     // What a block holds is open.
     live[39] = 1;

@@ -242,6 +242,7 @@ const Damage kDamages[] = {
          b.resize(80, 0x7D);
      }},
     {"no bytes", [](auto& b) { b.clear(); }},
+    {"only its end", [](auto& b) { b = Text("end_file\r\n"); }},
     {"the first half", [](auto& b) { b.resize(b.size() / 2); }},
     {"cut inside the header", [](auto& b) { b.resize(HeaderAt(b) + 100); }},
     {"cut before its end", [](auto& b) { b.resize(Find(b, "end_file")); }},

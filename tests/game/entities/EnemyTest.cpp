@@ -43,11 +43,10 @@ TEST_F(EnemyTest, EveryTypeTakesItsRowAndItsWeightComesAndGoesWithIt)
         if (type == kEntityRammer) {
             EXPECT_EQ(enemy->sideTimer, 0.75f);
         }
-        // The lancer's "laser" tag fixes its first shot at one second.
+        // The lancer's "laser" tag gives it the laser and fixes its first
+        // shot at one second.
         if (type == kEntityLancer) {
             EXPECT_EQ(enemy->fireTimer, 1.0f);
-        }
-        if (type == kEntityLancer) {
             EXPECT_EQ(enemy->weaponKind, kWeaponLaser);
         }
         if (type == kEntityTurret) {

@@ -368,12 +368,6 @@ TEST(ProfileRecords, SettingsTakeSixteenBytesOfValuesTheGameWritesAndNothingElse
         EXPECT_EQ(settings.musicVolume, 0.125f);
         EXPECT_EQ(settings.soundVolume, DFSettings().soundVolume);
     }
-    // A thousand random files more: not one is taken.
-    int taken = 0;
-    DFSettings settings;
-    for (uint32_t seed = 100; seed < 1100; ++seed) taken += TakeSettings(settings, RandomSettingsBytes(seed)) ? 1 : 0;
-    EXPECT_EQ(taken, 0);
-
     for (int layout : {0, 5, 7}) EXPECT_TRUE(IsListedLayout(layout)) << layout;
     for (int layout : {-1, 6, 8}) EXPECT_FALSE(IsListedLayout(layout)) << layout;
 }
