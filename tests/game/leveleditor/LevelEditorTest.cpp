@@ -294,11 +294,11 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
 
     // A save that cannot be written (the name is a folder's) says so on the
-    // status line, and the script takes the name all the same.
+    // status line, and the script keeps its name.
     g_answer = "Testing/Vantrel/Media";
     Press("bnSaveAs");
     EXPECT_NE(g_lastStatus.find("Could not save"), std::string::npos) << g_lastStatus;
-    EXPECT_STREQ(script.GetFile().GetFileName(), "Media");
+    EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
     EXPECT_TRUE(std::filesystem::is_directory("Testing/Vantrel/Media"));
     g_answer = std::string(kMedia) + "Edited.txt";
 
