@@ -340,6 +340,10 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     if (oldDeleted) physicsHiddenObjects.clear();
     if (forms) forms->ForgetObjects();
     paramBoxesDirty = true;
+    // The title may name the old scene or one of its objects: the next
+    // refresh sets it again.
+    titledCount = -1;
+    titledFirst = nullptr;
 }
 
 void EditorTools::ForgetObject(RenderObject* object)
@@ -485,7 +489,13 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
     // scene or an empty one with no file: the scene being edited stays, its
     // objects, unsaved work and history with it.
     const bool read = loaded && loaded->GetFilePath().GetFullPath()[0] != '\0';
-    if (read) host.SetScene(loaded, true);
+    if (read) {
+        host.SetScene(loaded, true);
+        // The title names the scene opened, until the selection changes.
+        loaded->UpdateEditorLabel();
+        titledCount = 0;
+        titledFirst = nullptr;
+    }
     // The progress form is modal: left open, it would hold every input.
     if (progress) progress->Show(false, false, false);
     if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)

@@ -287,7 +287,8 @@ public:
     // Installs the loaded scene. Without one, or with one whose file could
     // not be read or was no scene file (empty and nameless), the scene being
     // edited stays with its history, the progress form closes and the status
-    // line says the file (its name when given) could not be read.
+    // line says the file (its name when given) could not be read. An
+    // installed scene's name is the window title until something is selected.
     void OnSceneLoaded(Scene* loaded, const char* fileName = nullptr);
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
