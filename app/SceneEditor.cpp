@@ -77,11 +77,16 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
             recorderCommands.push_back({label, [this, label] { cinematics->Run(label); }});
         editor->SetCinematicsCommands(std::move(recorderCommands));
         levelEditor.host = {OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus};
+        // A chosen file the dialogs refuse is said where failed saves are.
+        SetFileDialogNotice([this](const char* text) {
+            if (editor) editor->ShowStatus(text);
+        });
     }
 }
 
 SceneEditor::~SceneEditor()
 {
+    if (editor) SetFileDialogNotice(nullptr);
     delete test;
     test = nullptr;
     // The editor's history before the scene: what it owns may hang under

@@ -372,6 +372,7 @@ void EditorTools::ShowStatus(const char* text)
 {
     statusText = text ? text : "";
     statusTime = kStatusSeconds;
+    ++statusShown;
 }
 
 void EditorTools::MessageBeep()

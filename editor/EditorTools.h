@@ -411,6 +411,7 @@ private:
     std::vector<UIForm*> editorForms;  // the form manager's, by index
     std::string statusText;
     float statusTime = 0.0f;
+    int statusShown = 0;  // messages shown so far: whether a dialog said why it gave no file
     Font* labelFont = nullptr;  // the font manager's
     std::unique_ptr<Sprite> focusSprite;
     std::unique_ptr<SoundEffect> beep;

@@ -14,6 +14,7 @@
 
 #include "HostFixture.h"
 #include "ProgramHarness.h"
+#include "ZenityStandIn.h"
 #include "app/AppWindow.h"
 #include "app/Dialogs.h"
 #include "app/SceneEditor.h"
@@ -24,6 +25,7 @@
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
 #include "core/ScopedSingleton.h"
+#include "editor/EditorFiles.h"
 #include "editor/EditorForms.h"
 #include "editor/menus/FileMenu.h"
 #include "editor/recorder/CameraRecorder.h"
@@ -186,6 +188,28 @@ TEST_F(EditorHost, TheEditorsFileDialogIsTheProgramsOwn)
     EXPECT_FALSE(asked.save);
     EXPECT_STREQ(asked.initialFolder, "KVSounds");
     EXPECT_STREQ(asked.filter, "Audio File (*.wav)");
+}
+
+// A path longer than the editor takes is refused by the dialog, which says
+// so on the status line, for the file panel's saves and the level editor's;
+// a scene never saved says that rather than that it has no name.
+TEST_F(EditorHost, AChosenPathLongerThanTheEditorTakesIsSaidOnTheStatusLine)
+{
+    ZenityStandIn zenity;
+    zenity.Answer("/tmp/" + std::string(300, 'a') + ".ksf\n", 0);
+    const std::string said = "could not save: the chosen file's path is longer than 259 characters";
+    ASSERT_NE(editor->GetFiles(), nullptr);
+    EXPECT_FALSE(editor->GetFiles()->SaveSceneAs());
+    EXPECT_EQ(editor->GetStatusText(), said);
+    editor->ShowStatus("");
+    EXPECT_FALSE(editor->SaveSceneAndModified());
+    EXPECT_EQ(editor->GetStatusText(), said);
+    EXPECT_EQ(host->GetScene()->GetFilePath().GetFullPath()[0], '\0');
+
+    editor->ShowStatus("");
+    char path[260] = "DFLevel01.lvl";
+    EXPECT_EQ(host->GetLevelEditor().host.saveFile("Vantrel Level (*.lvl)\0*.lvl\0", path, "", "lvl"), 0);
+    EXPECT_EQ(editor->GetStatusText(), said);
 }
 
 TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
