@@ -307,6 +307,41 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
     EXPECT_EQ(missing, 0);
 }
 
+// The level editor's first file dialog of a session starts in the game's
+// media folder, found in the program's media folder.
+TEST(EditorProgram, TheLevelEditorsFirstDialogStartsInTheGamesMediaFolder)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    const std::filesystem::path media = run.folder / "Testing/Vantrel/Media";
+    std::filesystem::create_directories(media);
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string arguments;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) {
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 6 && form) {
+            // zenity's stand-in only for the dialog: the program runs headless.
+            ZenityStandIn zenity;
+            zenity.Answer("", 1);
+            static_cast<UIButton*>(form->FindControl("bnOpen"))->Press();
+            arguments = zenity.Arguments();
+        } else if (pass == 8) {
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_NE(arguments.find("\n--filename=" + media.string() + "/\n"), std::string::npos) << arguments;
+}
+
 // The recorder flies the camera with the walk-through's keys: the tool keys
 // W and E do not take them first, and with the walk-through tool current the
 // camera takes one walk step per update, not two.
