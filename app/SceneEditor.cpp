@@ -131,6 +131,7 @@ void SceneEditor::Update(float dt, bool tick)
     if (currentScene) currentScene->Update(dt);
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale, tick);
     if (test) {
+        if (editor) editor->TickStatus(dt);
         UpdateTest(dt);
         if (test) return;
     }
@@ -178,6 +179,8 @@ void SceneEditor::RenderAfterUI()
 {
     if (test) {
         test->RenderAfterUI();
+        // The level editor's saves say on the status line what they did.
+        if (editor && levelEditorForm) editor->DrawStatusLine();
     } else if (editor) {
         editor->DrawAfterUI();
         if (cinematics) cinematics->Draw();

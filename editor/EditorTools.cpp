@@ -320,7 +320,7 @@ void EditorTools::UpdateRefresh()
 
 void EditorTools::UpdateIdle(float dt)
 {
-    statusTime = std::max(0.0f, statusTime - dt);
+    TickStatus(dt);
     // A drag ends with the left button.
     if (!g_Mouse || !g_Mouse->IsDown(0)) transformTool.ButtonUp();
     linkTool.Tick(dt);
@@ -444,7 +444,13 @@ void EditorTools::DrawAfterUI()
         g_Render2D->DrawSolidRect({0, 0, width, view.top - 1}, kMenuBarFace, 1.0f);
         g_Render2D->DrawSolidRect({0, view.top - 2, width, view.top - 1}, kMenuBarRim, 1.0f);
     }
-    if (statusTime <= 0.0f || statusText.empty() || !labelFont) return;
+    DrawStatusLine();
+}
+
+void EditorTools::DrawStatusLine()
+{
+    if (!g_Render2D || statusTime <= 0.0f || statusText.empty() || !labelFont) return;
+    const IntRect view = host.GetViewportRect();
     const int height = labelFont->GetHeight() + 4;
     const IntRect bar{view.left, view.bottom - height, view.right, view.bottom};
     g_Render2D->DrawSolidRect(bar, D3DXVECTOR3(0.1f, 0.1f, 0.12f), 0.75f);

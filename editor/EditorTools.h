@@ -8,6 +8,7 @@
 // them, as EditorPanelHost, what they use of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     // After the scene's update while no test runs: the drag state and the
     // status line's time.
     void UpdateIdle(float dt);
+    // The status line's time alone, for the game run inside the editor,
+    // whose level editor says what its saves did there.
+    void TickStatus(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
     // The scene's render callback while the grid is shown and no test runs.
     void DrawGrid();
     void DrawAxisLegend();
@@ -86,6 +90,8 @@ public:
     // After the forms while no test runs: the menu bar's strip and the status
     // line, below the recorder's mark and the menus.
     void DrawAfterUI();
+    // The status line over the bottom of the 3-D view while its message lasts.
+    void DrawStatusLine();
     // The host's scene is about to be replaced. The history is cleared when
     // the old scene goes (deleted) or when the editor itself replaces it (no
     // test runs); the selection, which holds only the current scene's

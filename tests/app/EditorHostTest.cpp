@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +27,7 @@
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
 #include "core/ScopedSingleton.h"
+#include "platform/ImageFile.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorForms.h"
 #include "editor/menus/FileMenu.h"
@@ -340,6 +343,78 @@ TEST(EditorProgram, TheLevelEditorsFirstDialogStartsInTheGamesMediaFolder)
     EXPECT_EQ(run.RunEditor(), 0);
     SetInputFeed(nullptr);
     EXPECT_NE(arguments.find("\n--filename=" + media.string() + "/\n"), std::string::npos) << arguments;
+}
+
+// While the game runs inside the editor, the level editor's failed save is
+// said on the status line at the bottom of the view, there and then: two
+// screenshots, before and after the save, differ where the line shows.
+TEST(EditorProgram, TheLevelEditorsFailedSaveIsSaidOnTheStatusLineWhileTheGameRuns)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    // A file in no folder: no script can be written there.
+    const std::string answer = (run.folder / "no such folder" / "Edited.txt").string();
+    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        std::snprintf(path, 260, "%s", answer.c_str());
+        return 1;
+    });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string status;
+    bool testRunning = false;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6 && form) static_cast<UIButton*>(form->FindControl("bnScript"))->Press();
+        if (pass == 8 || pass == 12) keys.frame.keys[KEY_PRINT_SCREEN] = 0x80;
+        if (pass == 10) {
+            std::filesystem::rename("ScreenShot.bmp", "before.bmp");
+            if (form) static_cast<UIButton*>(form->FindControl("bnSaveAs"))->Press();
+            status = host->GetEditor()->GetStatusText();
+        }
+        if (pass == 14) {
+            testRunning = host->GetTest() != nullptr;
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(status, "Could not save " + answer);
+    EXPECT_TRUE(testRunning);
+    const auto read = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        DecodedImage image;
+        EXPECT_TRUE(DecodeImage(bytes.data(), int(bytes.size()), image)) << name;
+        return image;
+    };
+    const DecodedImage before = read("before.bmp"), after = read("ScreenShot.bmp");
+    ASSERT_GT(before.width, 600);
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.rgba.size(), after.rgba.size());
+    // The 3-D view ends 29 pixels above the window's bottom and 207 left of
+    // its right edge. The status line's rows just above that bottom, right of
+    // the level editor's form, change; the rest of the view stays as it was.
+    const int width = before.width, bottom = before.height - 29, right = width - 207;
+    const auto changed = [&](int top, int end) {
+        int count = 0, all = 0;
+        for (int y = top; y < end; ++y)
+            for (int x = 240; x < right - 2; ++x, ++all) {
+                const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+                int difference = 0;
+                for (size_t c = 0; c < 3; ++c) difference += std::abs(int(before.rgba[i + c]) - int(after.rgba[i + c]));
+                if (difference > 30) ++count;
+            }
+        return double(count) / double(all);
+    };
+    EXPECT_GT(changed(bottom - 9, bottom - 1), 0.5);
+    EXPECT_LT(changed(bottom - 200, bottom - 150), 0.05);
 }
 
 // The recorder flies the camera with the walk-through's keys: the tool keys
