@@ -20,6 +20,7 @@ constexpr size_t kPathSize = 260;
 
 FileDialogHandler g_fileHandler;
 ColorDialogHandler g_colorHandler;
+std::function<void(const char*)> g_fileNotice;
 
 void ConsumeOpeningInput(bool mouseButtons)
 {
@@ -132,6 +133,10 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
                 chosen = std::max(request.filterIndex, 1);
             } else {
                 std::fprintf(stderr, "editor: the chosen file's path is longer than %zu characters\n", kPathSize - 1);
+                char text[96];
+                std::snprintf(text, sizeof text, "could not %s: the chosen file's path is longer than %zu characters",
+                              request.save ? "save" : "open", kPathSize - 1);
+                if (g_fileNotice) g_fileNotice(text);
             }
         }
     }
@@ -168,6 +173,7 @@ bool ParseColour(const std::string& answer, D3DXVECTOR3& colour)
 
 void SetFileDialogHandler(FileDialogHandler handler) { g_fileHandler = std::move(handler); }
 void SetColorDialogHandler(ColorDialogHandler handler) { g_colorHandler = std::move(handler); }
+void SetFileDialogNotice(std::function<void(const char*)> notice) { g_fileNotice = std::move(notice); }
 
 std::string FileDialogStartFolder(const char* askedFolder, const std::string& lastFile)
 {

@@ -32,6 +32,11 @@ using ColorDialogHandler = std::function<bool(const D3DXVECTOR3& initial, D3DXVE
 // Installs (or, with an empty one, removes) the handler that answers instead of a dialog.
 void SetFileDialogHandler(FileDialogHandler handler);
 void SetColorDialogHandler(ColorDialogHandler handler);
+// Where a file dialog says why it did not take the file chosen (a path
+// longer than the 259 characters the editor takes), besides the log line:
+// the editor's status line while the editor is up. The dialog then reports
+// a cancel.
+void SetFileDialogNotice(std::function<void(const char*)> notice);
 
 // The folder a file dialog starts in: the folder of lastFile (the last file
 // chosen in a file dialog) while it exists; else the asked folder, a relative

@@ -77,11 +77,16 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
             recorderCommands.push_back({label, [this, label] { cinematics->Run(label); }});
         editor->SetCinematicsCommands(std::move(recorderCommands));
         levelEditor.host = {OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus};
+        // A chosen file the dialogs refuse is said where failed saves are.
+        SetFileDialogNotice([this](const char* text) {
+            if (editor) editor->ShowStatus(text);
+        });
     }
 }
 
 SceneEditor::~SceneEditor()
 {
+    if (editor) SetFileDialogNotice(nullptr);
     delete test;
     test = nullptr;
     // The editor's history before the scene: what it owns may hang under
@@ -126,6 +131,7 @@ void SceneEditor::Update(float dt, bool tick)
     if (currentScene) currentScene->Update(dt);
     if (g_PhysicsWorld) g_PhysicsWorld->Step(dt * timeScale, tick);
     if (test) {
+        if (editor) editor->TickStatus(dt);
         UpdateTest(dt);
         if (test) return;
     }
@@ -173,6 +179,8 @@ void SceneEditor::RenderAfterUI()
 {
     if (test) {
         test->RenderAfterUI();
+        // The level editor's saves say on the status line what they did.
+        if (editor && levelEditorForm) editor->DrawStatusLine();
     } else if (editor) {
         editor->DrawAfterUI();
         if (cinematics) cinematics->Draw();

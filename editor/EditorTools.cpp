@@ -320,7 +320,7 @@ void EditorTools::UpdateRefresh()
 
 void EditorTools::UpdateIdle(float dt)
 {
-    statusTime = std::max(0.0f, statusTime - dt);
+    TickStatus(dt);
     // A drag ends with the left button.
     if (!g_Mouse || !g_Mouse->IsDown(0)) transformTool.ButtonUp();
     linkTool.Tick(dt);
@@ -340,6 +340,10 @@ void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
     if (oldDeleted) physicsHiddenObjects.clear();
     if (forms) forms->ForgetObjects();
     paramBoxesDirty = true;
+    // The title may name the old scene or one of its objects: the next
+    // refresh sets it again.
+    titledCount = -1;
+    titledFirst = nullptr;
 }
 
 void EditorTools::ForgetObject(RenderObject* object)
@@ -368,6 +372,7 @@ void EditorTools::ShowStatus(const char* text)
 {
     statusText = text ? text : "";
     statusTime = kStatusSeconds;
+    ++statusShown;
 }
 
 void EditorTools::MessageBeep()
@@ -439,7 +444,13 @@ void EditorTools::DrawAfterUI()
         g_Render2D->DrawSolidRect({0, 0, width, view.top - 1}, kMenuBarFace, 1.0f);
         g_Render2D->DrawSolidRect({0, view.top - 2, width, view.top - 1}, kMenuBarRim, 1.0f);
     }
-    if (statusTime <= 0.0f || statusText.empty() || !labelFont) return;
+    DrawStatusLine();
+}
+
+void EditorTools::DrawStatusLine()
+{
+    if (!g_Render2D || statusTime <= 0.0f || statusText.empty() || !labelFont) return;
+    const IntRect view = host.GetViewportRect();
     const int height = labelFont->GetHeight() + 4;
     const IntRect bar{view.left, view.bottom - height, view.right, view.bottom};
     g_Render2D->DrawSolidRect(bar, D3DXVECTOR3(0.1f, 0.1f, 0.12f), 0.75f);
@@ -485,7 +496,13 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
     // scene or an empty one with no file: the scene being edited stays, its
     // objects, unsaved work and history with it.
     const bool read = loaded && loaded->GetFilePath().GetFullPath()[0] != '\0';
-    if (read) host.SetScene(loaded, true);
+    if (read) {
+        host.SetScene(loaded, true);
+        // The title names the scene opened, until the selection changes.
+        loaded->UpdateEditorLabel();
+        titledCount = 0;
+        titledFirst = nullptr;
+    }
     // The progress form is modal: left open, it would hold every input.
     if (progress) progress->Show(false, false, false);
     if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)

@@ -8,6 +8,7 @@
 // them, as EditorPanelHost, what they use of it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -78,6 +79,9 @@ public:
     // After the scene's update while no test runs: the drag state and the
     // status line's time.
     void UpdateIdle(float dt);
+    // The status line's time alone, for the game run inside the editor,
+    // whose level editor says what its saves did there.
+    void TickStatus(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
     // The scene's render callback while the grid is shown and no test runs.
     void DrawGrid();
     void DrawAxisLegend();
@@ -86,6 +90,8 @@ public:
     // After the forms while no test runs: the menu bar's strip and the status
     // line, below the recorder's mark and the menus.
     void DrawAfterUI();
+    // The status line over the bottom of the 3-D view while its message lasts.
+    void DrawStatusLine();
     // The host's scene is about to be replaced. The history is cleared when
     // the old scene goes (deleted) or when the editor itself replaces it (no
     // test runs); the selection, which holds only the current scene's
@@ -287,7 +293,8 @@ public:
     // Installs the loaded scene. Without one, or with one whose file could
     // not be read or was no scene file (empty and nameless), the scene being
     // edited stays with its history, the progress form closes and the status
-    // line says the file (its name when given) could not be read.
+    // line says the file (its name when given) could not be read. An
+    // installed scene's name is the window title until something is selected.
     void OnSceneLoaded(Scene* loaded, const char* fileName = nullptr);
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
@@ -410,6 +417,7 @@ private:
     std::vector<UIForm*> editorForms;  // the form manager's, by index
     std::string statusText;
     float statusTime = 0.0f;
+    int statusShown = 0;  // messages shown so far: whether a dialog said why it gave no file
     Font* labelFont = nullptr;  // the font manager's
     std::unique_ptr<Sprite> focusSprite;
     std::unique_ptr<SoundEffect> beep;

@@ -183,11 +183,14 @@ bool UIListBox::HandleMouse()
         ClickRow(row);
     }
     if (scrollBar.shown) {
+        // The bar spans the rows, as Render draws it, not the whole box: a
+        // box a few pixels taller than its rows would else take clicks on
+        // the down arrow below where it shows.
         const int right = int(origin.x + size.x - 3.0f);
         const int left = right - kUIScrollBarWidth;
         const int range = list.count - rows;
         const int top = int(origin.y + 3.0f);
-        const int bottom = int(origin.y + size.y - 3.0f);
+        const int bottom = int(origin.y + 3.0f + ScrollBarSpan());
         const IntRect arrows[2] = {{left, top, right, top + kUIScrollArrowHeight},
                                    {left, bottom - kUIScrollArrowHeight, right, bottom}};
         for (int i = 0; i < 2; ++i) {
@@ -201,7 +204,7 @@ bool UIListBox::HandleMouse()
             if (i == 1 && topRow + rows < list.count) ++topRow;
             scrollBar.FollowRow(topRow, range);
         }
-        const IntRect track{left, int(origin.y + 3.0f + 17.0f), right, int(origin.y + size.y - 3.0f - 17.0f)};
+        const IntRect track{left, top + kUIScrollArrowHeight, right, bottom - kUIScrollArrowHeight};
         if (UIMouseNewPress(0) && UICursorInRect(ToLayout(track))) {
             pressState = 1;
             scrollBar.BeginDrag(mouseY);
@@ -219,6 +222,8 @@ bool UIListBox::HandleMouse()
     }
     return handled;
 }
+
+float UIListBox::ScrollBarSpan() const { return float(rows) * LineHeight(); }
 
 void UIListBox::DrawItemText(float x, float y, const char* text, int count) const
 {
@@ -293,8 +298,8 @@ void UIListBox::Render()
         SetFontScale(1.0f, 1.0f);
     }
     if (scrollBar.shown && image)
-        scrollBar.Draw(image.get(), p.x + size.x - 16.0f - 3.0f, p.y + 3.0f, float(rows) * fh, topRow,
-                       list.count - rows, pressState == 1);
+        scrollBar.Draw(image.get(), p.x + size.x - 16.0f - 3.0f, p.y + 3.0f, ScrollBarSpan(), topRow, list.count - rows,
+                       pressState == 1);
 }
 
 void UIListBox::DrawFocus()

@@ -43,6 +43,9 @@ private:
     void ClickRow(int row);
     void StepSelection(int step);
     void DrawItemText(float x, float y, const char* text, int count) const;
+    // The scroll bar's height, drawn and clicked alike: the rows', from the
+    // first row's top.
+    float ScrollBarSpan() const;
 
     std::vector<int32_t> selection;
     bool multiSelect = false;

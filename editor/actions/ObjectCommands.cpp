@@ -392,8 +392,10 @@ bool EditorTools::SaveSceneAndModified()
     // A scene that was never saved has no file to go to: its name first.
     std::string newName;
     const bool named = scene && scene->GetFilePath().GetFullPath()[0];
+    const int shownBefore = statusShown;
     if (scene && !named && !(files && files->AskSceneName(newName))) {
-        ShowStatus("scene not saved: it has no file name yet");
+        // A dialog that refused the name chosen has said why.
+        if (statusShown == shownBefore) ShowStatus("scene not saved: it has no file name yet");
         return false;
     }
     ObjectSaver save;

@@ -122,13 +122,15 @@ void QuadMenu::Layout()
     }
 }
 
+IntSize QuadMenu::LayoutSize() const
+{
+    if (layoutSize) return layoutSize();
+    return g_Mouse ? g_Mouse->GetLayoutSize() : IntSize{0, 0};
+}
+
 void QuadMenu::Open(float x, float y)
 {
-    IntSize layout{0, 0};
-    if (layoutSize)
-        layout = layoutSize();
-    else if (g_Mouse)
-        layout = g_Mouse->GetLayoutSize();
+    const IntSize layout = LayoutSize();
     const float width = float(layout.width), height = float(layout.height);
     const float h = FontHeight();
     if (x < columnWidths[0]) x = columnWidths[0];
@@ -339,6 +341,7 @@ void QuadMenu::OpenPopup(const D3DXVECTOR2& at, const char* title)
 {
     CopyMenuText(titles[kPopup], title);
     titleWidths[kPopup] = MeasureMenuText(font, titles[kPopup]);
+    popupAnchor = at;
     popupPosition = at;
     popupOpen = true;
     columnWidths[kPopup] = 0;
@@ -359,6 +362,23 @@ void QuadMenu::AddPopupItem(const char* label, QuadMenuItem::Callback callback, 
         ? FontHeight()
         : popupItems.back().yOffset + kItemHeight + (popupItems.back().separator ? 1.0f : 0.0f);
     popupItems.push_back(std::move(item));
+    PlacePopup();
+}
+
+void QuadMenu::PlacePopup()
+{
+    const IntSize layout = LayoutSize();
+    if (layout.width <= 0 || layout.height <= 0 || popupItems.empty()) return;
+    // From the title's top to the line under the last item.
+    const float height = popupItems.back().yOffset + kItemHeight + 1.0f;
+    const float width = columnWidths[kPopup];
+    D3DXVECTOR2 at = popupAnchor;
+    // A list that would run off the bottom hangs above the point instead;
+    // one taller than the layout keeps its top on it.
+    if (at.y + height > float(layout.height)) at.y = popupAnchor.y - height;
+    at.y = std::max(0.0f, std::min(at.y, float(layout.height) - height));
+    at.x = std::max(0.0f, std::min(at.x, float(layout.width) - width));
+    popupPosition = at;
 }
 
 QuadMenuItem* QuadMenu::GetPopupItem(int index)

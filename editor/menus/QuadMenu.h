@@ -81,7 +81,9 @@ public:
     void SetItemEnabled(int quadrant, int index, bool on);
     void SetItemSeparator(int quadrant, int index, bool on);
 
-    // The pop-up list.
+    // The pop-up list: it opens at the point, below and right of it, and
+    // stays inside the layout as items are added (above the point when it
+    // would run off the bottom, left of it when it would run off the right).
     void OpenPopup(const D3DXVECTOR2& at, const char* title);
     void AddPopupItem(const char* label, QuadMenuItem::Callback callback, bool checked, bool enabled, bool separator);
     void UpdatePopup();
@@ -108,6 +110,8 @@ public:
 
 private:
     std::vector<QuadMenuItem>* Column(int quadrant);
+    IntSize LayoutSize() const;
+    void PlacePopup();
 
     D3DXVECTOR2 position{0, 0};
     bool open = false;
@@ -118,6 +122,7 @@ private:
     float columnWidths[5] = {};
     QuadMenuItem* hovered = nullptr;
     std::vector<QuadMenuItem> items[kQuadrants];
+    D3DXVECTOR2 popupAnchor{0, 0};  // where the pop-up was asked to open
     D3DXVECTOR2 popupPosition{0, 0};
     bool popupOpen = false;
     QuadMenuItem* popupHovered = nullptr;

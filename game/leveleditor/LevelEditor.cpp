@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "core/FileNames.h"
 #include "core/Keyboard.h"
 #include "core/Math.h"
 #include "core/MemoryFile.h"
@@ -115,12 +114,10 @@ void FormatMinutes(float seconds, char* out, size_t size)
     std::snprintf(out, size, "%dm %ds", s / 60, s % 60);
 }
 
-// The media folder the dialogs open in: the start directory's, as it is
-// on this file system.
-std::string InitialFolder()
-{
-    return ResolvePathForReading((std::string(StartDirectory) + "\\" + kGameMediaFolder).c_str());
-}
+// The folder the dialogs open in: the game's media folder where the media
+// lookup finds it, in the program's media folder (the current folder when
+// none is set), whichever folder the program was started from.
+std::string InitialFolder() { return ResolvePathForReading(kGameMediaFolder); }
 
 // The dialogs consume the clicks that opened them, confirmed or not. The
 // chosen path, or empty when cancelled.

@@ -95,8 +95,9 @@ void DFScript::Write(std::FILE* out) const
 bool DFScript::Save(const char* path)
 {
     const bool written = WriteLevelText(path, [&](std::FILE* out) { Write(out); });
-    // The script takes the path as its name even when nothing could be written there.
-    file.Set(path, nullptr);
+    // Only a written file renames the script: a level saved after a failed
+    // save must still name the file that holds the script's keys.
+    if (written) file.Set(path, nullptr);
     return written;
 }
 

@@ -52,8 +52,9 @@ public:
     // The keys are read in file order, neither sorted nor counted.
     void Load(MemoryFile& file);
     // The writer, CR LF line ends and "C" locale numbers. The script takes
-    // the path as its file name whether or not the file was written; a
-    // failed save leaves what was at the path as it was and returns false.
+    // the path as its file name only when the file was written; a failed
+    // save leaves what was at the path as it was, keeps the name and
+    // returns false.
     bool Save(const char* path);
     // The file's text as the writer prints it.
     void Write(std::FILE* out) const;

@@ -14,6 +14,7 @@
 #include "core/FileNames.h"
 #include "core/PathResolver.h"
 #include "core/Keyboard.h"
+#include "tests/app/ZenityStandIn.h"
 #include "tests/core/InputEvents.h"
 
 using namespace input_test;
@@ -78,60 +79,8 @@ TEST_F(KeyboardTest, DialogsConsumeTheKeysThatOpenedThemAndGiveTheStartFolderBac
     g_Keyboard = nullptr;
 }
 
-// A stand-in for zenity on PATH: it writes its arguments, one per line, to
-// "arguments.txt" beside it, prints the answer and exits with the code.
-class FakeZenity : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        folder = fs::path(::testing::TempDir()) / ("fake-zenity-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-        Remember("PATH", savedPath);
-        Remember("DISPLAY", savedDisplay);
-        Remember("SDL_VIDEODRIVER", savedVideo);
-        setenv("PATH", folder.c_str(), 1);
-        setenv("DISPLAY", ":99", 1);
-        unsetenv("SDL_VIDEODRIVER");  // as the program runs: not headless
-    }
-    void TearDown() override
-    {
-        Restore("PATH", savedPath);
-        Restore("DISPLAY", savedDisplay);
-        Restore("SDL_VIDEODRIVER", savedVideo);
-        fs::remove_all(folder);
-    }
-    void Answer(const std::string& answer, int exitCode)
-    {
-        const fs::path script = folder / "zenity";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                              << (folder / "arguments.txt").string() << "'\nprintf '%s' '" << answer << "'\nexit "
-                              << exitCode << "\n";
-        fs::permissions(script, fs::perms::owner_all);
-    }
-    std::string Arguments() const
-    {
-        std::ifstream in(folder / "arguments.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    fs::path folder;
-
-private:
-    static void Remember(const char* name, std::optional<std::string>& into)
-    {
-        if (const char* v = std::getenv(name)) into = v;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value)
-    {
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    std::optional<std::string> savedPath, savedDisplay, savedVideo;
-};
+// zenity's stand-in on PATH for each test's span.
+class FakeZenity : public ::testing::Test, public ZenityStandIn {};
 
 TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAnswer)
 {
@@ -173,11 +122,16 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
               "--file-selection\n--title=Open\n--filename=/tmp/\n--file-filter=Audio File (*.wav) | "
               "*.wav\n");
 
-    // A path that does not fit the 260 characters is not cut.
+    // A path that does not fit the 260 characters is not cut, and the
+    // dialog says why it took none.
+    std::string notice;
+    SetFileDialogNotice([&](const char* text) { notice = text; });
     Answer("/" + std::string(300, 'a') + ".wav\n", 0);
     char open[260] = "";
     EXPECT_EQ(ShowOpenFileDialog(nullptr, "Audio File (*.wav)\0*.wav\0", 1, open, "KVSounds"), 0);
     EXPECT_STREQ(open, "");
+    EXPECT_EQ(notice, "could not open: the chosen file's path is longer than 259 characters");
+    SetFileDialogNotice(nullptr);
 }
 
 // What zenity is asked: a save dialog with its name field filled and the

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "HostFixture.h"
 #include "ProgramHarness.h"
+#include "ZenityStandIn.h"
 #include "app/AppWindow.h"
 #include "app/Dialogs.h"
 #include "app/SceneEditor.h"
@@ -24,6 +27,8 @@
 #include "core/MissingFileLog.h"
 #include "core/Mouse.h"
 #include "core/ScopedSingleton.h"
+#include "platform/ImageFile.h"
+#include "editor/EditorFiles.h"
 #include "editor/EditorForms.h"
 #include "editor/menus/FileMenu.h"
 #include "editor/recorder/CameraRecorder.h"
@@ -188,6 +193,28 @@ TEST_F(EditorHost, TheEditorsFileDialogIsTheProgramsOwn)
     EXPECT_STREQ(asked.filter, "Audio File (*.wav)");
 }
 
+// A path longer than the editor takes is refused by the dialog, which says
+// so on the status line, for the file panel's saves and the level editor's;
+// a scene never saved says that rather than that it has no name.
+TEST_F(EditorHost, AChosenPathLongerThanTheEditorTakesIsSaidOnTheStatusLine)
+{
+    ZenityStandIn zenity;
+    zenity.Answer("/tmp/" + std::string(300, 'a') + ".ksf\n", 0);
+    const std::string said = "could not save: the chosen file's path is longer than 259 characters";
+    ASSERT_NE(editor->GetFiles(), nullptr);
+    EXPECT_FALSE(editor->GetFiles()->SaveSceneAs());
+    EXPECT_EQ(editor->GetStatusText(), said);
+    editor->ShowStatus("");
+    EXPECT_FALSE(editor->SaveSceneAndModified());
+    EXPECT_EQ(editor->GetStatusText(), said);
+    EXPECT_EQ(host->GetScene()->GetFilePath().GetFullPath()[0], '\0');
+
+    editor->ShowStatus("");
+    char path[260] = "DFLevel01.lvl";
+    EXPECT_EQ(host->GetLevelEditor().host.saveFile("Vantrel Level (*.lvl)\0*.lvl\0", path, "", "lvl"), 0);
+    EXPECT_EQ(editor->GetStatusText(), said);
+}
+
 TEST(EditorProgram, StartsEmptyRunsTheGameOnF5AndComesBackOnEscape)
 {
     ProgramRun run;
@@ -281,6 +308,113 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(goneAfter);
     EXPECT_EQ(missing, 0);
+}
+
+// The level editor's first file dialog of a session starts in the game's
+// media folder, found in the program's media folder.
+TEST(EditorProgram, TheLevelEditorsFirstDialogStartsInTheGamesMediaFolder)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    const std::filesystem::path media = run.folder / "Testing/Vantrel/Media";
+    std::filesystem::create_directories(media);
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string arguments;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) {
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 6 && form) {
+            // zenity's stand-in only for the dialog: the program runs headless.
+            ZenityStandIn zenity;
+            zenity.Answer("", 1);
+            static_cast<UIButton*>(form->FindControl("bnOpen"))->Press();
+            arguments = zenity.Arguments();
+        } else if (pass == 8) {
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_NE(arguments.find("\n--filename=" + media.string() + "/\n"), std::string::npos) << arguments;
+}
+
+// While the game runs inside the editor, the level editor's failed save is
+// said on the status line at the bottom of the view, there and then: two
+// screenshots, before and after the save, differ where the line shows.
+TEST(EditorProgram, TheLevelEditorsFailedSaveIsSaidOnTheStatusLineWhileTheGameRuns)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    // A file in no folder: no script can be written there.
+    const std::string answer = (run.folder / "no such folder" / "Edited.txt").string();
+    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        std::snprintf(path, 260, "%s", answer.c_str());
+        return 1;
+    });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string status;
+    bool testRunning = false;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6 && form) static_cast<UIButton*>(form->FindControl("bnScript"))->Press();
+        if (pass == 8 || pass == 12) keys.frame.keys[KEY_PRINT_SCREEN] = 0x80;
+        if (pass == 10) {
+            std::filesystem::rename("ScreenShot.bmp", "before.bmp");
+            if (form) static_cast<UIButton*>(form->FindControl("bnSaveAs"))->Press();
+            status = host->GetEditor()->GetStatusText();
+        }
+        if (pass == 14) {
+            testRunning = host->GetTest() != nullptr;
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(status, "Could not save " + answer);
+    EXPECT_TRUE(testRunning);
+    const auto read = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        DecodedImage image;
+        EXPECT_TRUE(DecodeImage(bytes.data(), int(bytes.size()), image)) << name;
+        return image;
+    };
+    const DecodedImage before = read("before.bmp"), after = read("ScreenShot.bmp");
+    ASSERT_GT(before.width, 600);
+    ASSERT_EQ(before.width, after.width);
+    ASSERT_EQ(before.rgba.size(), after.rgba.size());
+    // The 3-D view ends 29 pixels above the window's bottom and 207 left of
+    // its right edge. The status line's rows just above that bottom, right of
+    // the level editor's form, change; the rest of the view stays as it was.
+    const int width = before.width, bottom = before.height - 29, right = width - 207;
+    const auto changed = [&](int top, int end) {
+        int count = 0, all = 0;
+        for (int y = top; y < end; ++y)
+            for (int x = 240; x < right - 2; ++x, ++all) {
+                const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
+                int difference = 0;
+                for (size_t c = 0; c < 3; ++c) difference += std::abs(int(before.rgba[i + c]) - int(after.rgba[i + c]));
+                if (difference > 30) ++count;
+            }
+        return double(count) / double(all);
+    };
+    EXPECT_GT(changed(bottom - 9, bottom - 1), 0.5);
+    EXPECT_LT(changed(bottom - 200, bottom - 150), 0.05);
 }
 
 // The recorder flies the camera with the walk-through's keys: the tool keys

@@ -298,3 +298,29 @@ TEST_F(ListBoxTest, ScrollArrowsStepAndTheThumbDragsTheRows)
     Step();
     EXPECT_EQ(list->GetPressState(), 0);
 }
+
+TEST_F(ListBoxTest, TheArrowsTakeClicksWhereTheyAreDrawnInABoxTallerThanItsRows)
+{
+    // 75 high: six rows of 10 pixels from y 13, and 9 pixels to spare below
+    // them, which the scroll bar does not cover.
+    UIForm* form = Show(Block("$listbox", "ls", 10, 10, 100, 75, "a;b;c;d;e;f;g;h"));
+    auto* list = static_cast<UIListBox*>(form->FindControl("ls"));
+    form->SetFocus(list);
+    ASSERT_EQ(list->GetRowCount(), 6);
+    Draw();
+    // The bar's lowest pixel, and the down arrow's middle above it.
+    int barBottom = 0;
+    for (int y = 13; y < 128; ++y)
+        if (Pixel(99, y).g == 255 && Pixel(99, y).r == 0) barBottom = y;
+    ASSERT_EQ(barBottom, 72);
+    const int downArrow = barBottom - kUIScrollArrowHeight / 2;
+    Click(99, downArrow);
+    EXPECT_EQ(list->GetTopRow(), 1);
+    Click(99, downArrow);
+    EXPECT_EQ(list->GetTopRow(), 2);
+    // Below the bar, in the box's spare pixels, a click scrolls nothing.
+    Click(99, barBottom + 4);
+    EXPECT_EQ(list->GetTopRow(), 2);
+    Click(99, 20);  // up arrow
+    EXPECT_EQ(list->GetTopRow(), 1);
+}

@@ -87,6 +87,50 @@ TEST_F(Commands, TheWindowTitleFollowsTheSelectionThroughEveryCommand)
     EXPECT_EQ(title(), "Kestrav Editor");
 }
 
+// A scene opened over one whose name the title shows puts its own name
+// there; the selection takes the title over as before.
+TEST_F(Commands, AnOpenedSceneNamesItselfInTheWindowTitle)
+{
+    const auto title = [&] {
+        editor->UpdateRefresh();
+        return std::string(GetMainWindowTitle());
+    };
+    const auto open = [&](const char* file) {
+        editor->OpenSceneInBackground(std::filesystem::absolute(file).c_str(), nullptr, nullptr);
+    };
+    {
+        Scene other(nullptr);
+        AddLight(&other, "far", {0, 0, 9});
+        ASSERT_TRUE(SaveSceneAs(&other, "other.ksf"));
+    }
+    AddLight(GetScene(), "lamp", {0, 3, 0});
+    EXPECT_EQ(title(), "Kestrav Editor");
+    // Saved in the program, whose host the scene sees, it names itself.
+    g_SceneHost = &host;
+    const bool saved = SaveSceneAs(GetScene(), "first.ksf");
+    g_SceneHost = nullptr;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(title(), "first.ksf (Scene)");
+
+    // Nothing selected.
+    open("other.ksf");
+    EXPECT_EQ(title(), "other.ksf (Scene)");
+    // An object of the scene selected.
+    RenderObject* far = GetScene()->FindRenderObject("far", 0);
+    ASSERT_NE(far, nullptr);
+    editor->ChooseSelection({far});
+    EXPECT_EQ(title(), "far (Light)");
+    open("first.ksf");
+    EXPECT_EQ(title(), "first.ksf (Scene)");
+
+    RenderObject* lamp = GetScene()->FindRenderObject("lamp", 0);
+    ASSERT_NE(lamp, nullptr);
+    editor->ChooseSelection({lamp});
+    EXPECT_EQ(title(), "lamp (Light)");
+    editor->ChooseSelection({});
+    EXPECT_EQ(title(), "Kestrav Editor");
+}
+
 TEST_F(Commands, DeletingALightThatIsOnSwitchesItOffAndUndoBringsItBack)
 {
     LightKV* lamp = AddLight(GetScene(), "lamp", {0, 3, 0});

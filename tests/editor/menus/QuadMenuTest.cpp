@@ -119,6 +119,45 @@ TEST_F(QuadMenuTest, OpeningNearTheEdgesKeepsTheColumnsOnTheLayout)
     EXPECT_EQ(menu->GetPosition().y + menu->GetItem(0, 0)->yOffset, 1.0f);
 }
 
+TEST_F(QuadMenuTest, TheCinematicsListStaysInsideTheViewWhereverTheMenuOpensAndItsLastItemRuns)
+{
+    std::string ran;
+    std::vector<EditorTools::PopupCommand> commands;
+    for (const char* label : {"Activate", "Deactivate", "Mode 0", "Mode 1", "Mode 2", "Smoothing 0", "Smoothing 1",
+                              "Smoothing 2", "Smoothing 3", "Smoothing 4", "Play", "Clear Mode", "From Cut Scene"})
+        commands.push_back({label, [&ran, label] { ran = label; }});
+    editor->SetCinematicsCommands(std::move(commands));
+    // The view's middle, its lower half, its lower right corner and its top.
+    const D3DXVECTOR2 clicks[] = {{400, 300}, {400, kHeight - 40}, {kWidth - 215, kHeight - 35}, {400, 35}};
+    for (const D3DXVECTOR2& click : clicks) {
+        SCOPED_TRACE(testing::Message() << click.x << ", " << click.y);
+        RightClick(int(click.x), int(click.y));
+        ASSERT_TRUE(Quad().IsOpen());
+        QuadMenuItem& cinematics = Item("Cinematics");
+        const D3DXVECTOR2 at = Centre(Quad().ItemRect(QuadrantOf(cinematics), cinematics));
+        Feed(at, 0);
+        Feed(at, 1);
+        Feed(at, 0);
+        ASSERT_TRUE(Quad().IsPopupOpen());
+        ASSERT_EQ(Quad().GetPopupItemCount(), 13);
+        EXPECT_GE(Quad().GetPopupPosition().y, 0.0f);
+        for (int i = 0; i < Quad().GetPopupItemCount(); ++i) {
+            const IntRect r = Quad().ItemRect(QuadMenu::kPopup, *Quad().GetPopupItem(i));
+            EXPECT_GE(r.left, 0) << i;
+            EXPECT_LE(r.right, kWidth) << i;
+            EXPECT_GE(r.top, 0) << i;
+            EXPECT_LE(r.bottom, kHeight) << i;
+        }
+        const D3DXVECTOR2 last = Centre(Quad().ItemRect(QuadMenu::kPopup, *Quad().GetPopupItem(12)));
+        ran.clear();
+        Feed(last, 0);
+        Feed(last, 1);
+        Feed(last, 0);
+        EXPECT_EQ(ran, "From Cut Scene");
+        EXPECT_FALSE(Quad().IsPopupOpen());
+    }
+}
+
 TEST_F(QuadMenuTest, RefreshFollowsTheSelectionAndTheTool)
 {
     auto* light = new LightKV(GetScene(), "Lamp", 1, {0, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}, true);

@@ -272,18 +272,16 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     script.duration = 12.5f;
     for (const ScriptKey& k : {ScriptKey{20, 0.5f, {3, -4}}, ScriptKey{13, 1.25f, {-7, 8}}, ScriptKey{35, 9, {0, 1}}})
         script.InsertKey(k);
-    // The dialogs open in the media folder under the start directory.
-    const std::string start = StartDirectory;
-    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", std::filesystem::current_path().c_str());
+    // The dialogs open in the game's media folder, which the media lookup
+    // finds in the current folder while no media folder is set.
     g_answer = std::string(kMedia) + "Edited.txt";
     Press("bnSaveAs");
-    std::snprintf(StartDirectory, sizeof StartDirectory, "%s", start.c_str());
     EXPECT_NE(g_lastStatus.find("Saved"), std::string::npos) << g_lastStatus;
     EXPECT_EQ(g_asked.description, "Vantrel Script (*.txt)");
     EXPECT_EQ(g_asked.pattern, "*.txt");
     EXPECT_EQ(g_asked.preset, "DFScript01.txt");
     EXPECT_EQ(g_asked.extension, "txt");
-    EXPECT_EQ(std::filesystem::path(g_asked.folder), std::filesystem::current_path() / "Testing/Vantrel/Media");
+    EXPECT_EQ(std::filesystem::absolute(g_asked.folder), std::filesystem::current_path() / "Testing/Vantrel/Media");
 
     DFScript direct;
     direct.difficulty = script.difficulty;
@@ -294,11 +292,11 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
 
     // A save that cannot be written (the name is a folder's) says so on the
-    // status line, and the script takes the name all the same.
+    // status line, and the script keeps its name.
     g_answer = "Testing/Vantrel/Media";
     Press("bnSaveAs");
     EXPECT_NE(g_lastStatus.find("Could not save"), std::string::npos) << g_lastStatus;
-    EXPECT_STREQ(script.GetFile().GetFileName(), "Media");
+    EXPECT_STREQ(script.GetFile().GetFileName(), "Edited.txt");
     EXPECT_TRUE(std::filesystem::is_directory("Testing/Vantrel/Media"));
     g_answer = std::string(kMedia) + "Edited.txt";
 

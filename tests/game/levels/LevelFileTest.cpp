@@ -356,25 +356,24 @@ TEST_F(LevelFileTest, ADamagedProgressBlockIsRefusedAndLeavesALevelThatPlaysInBo
     }
 }
 
-TEST_F(LevelFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesTheOldFile)
+TEST_F(LevelFileTest, ASaveThatCannotBeWrittenSaysSoKeepsItsNameAndLeavesTheOldFile)
 {
     DFLevel level("Easy.lvl", kFolder, nullptr);
     DFScript* script = level.GetScript(0);
     ASSERT_NE(script, nullptr);
     // The child's status: 1 when the script said it saved, 2 when the level
-    // did, 4 when the script took the path as its name.
+    // did, 4 when the script took the new name anyway.
     auto saveBoth = [&] {
         return (script->Save("old.txt") ? 1 : 0) | (level.Save("old.lvl") ? 2 : 0) |
-            (std::strcmp(script->GetFile().GetFileName(), "old.txt") == 0 ? 4 : 0);
+            (std::strcmp(script->GetFile().GetFileName(), "Difficulty0.txt") != 0 ? 4 : 0);
     };
     WriteFile("old.txt", "the old script\n");
     WriteFile("old.lvl", "the old level\n");
     for (const char* name : {"old.txt", "old.lvl"}) ::chmod(name, 0666);
 
-    // A folder that cannot be written to (the files themselves could be):
-    // the script takes the new name all the same.
+    // A folder that cannot be written to (the files themselves could be).
     ::chmod(dir.c_str(), 0555);
-    EXPECT_EQ(RunUnprivileged(saveBoth), 4);
+    EXPECT_EQ(RunUnprivileged(saveBoth), 0);
     ::chmod(dir.c_str(), 0700);
     // A full disk: no file may grow beyond a few bytes.
     EXPECT_EQ(RunInChild([&] {
@@ -383,14 +382,20 @@ TEST_F(LevelFileTest, ASaveThatCannotBeWrittenSaysSoAndLeavesTheOldFile)
                   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
                   return saveBoth();
               }),
-              4);
+              0);
     EXPECT_EQ(ReadFile("old.txt"), "the old script\n");
     EXPECT_EQ(ReadFile("old.lvl"), "the old level\n");
-    // A path in no folder: nothing is written, and the script is renamed.
-    EXPECT_STREQ(script->GetFile().GetFileName(), "Difficulty0.txt");
+    // Why the name stays: a level saved after its script failed to save
+    // names the script's own file, and reads back with the script's keys.
+    const size_t keys = script->keys.size();
+    ASSERT_GT(keys, 0u);
     EXPECT_FALSE(script->Save("no/such/folder/Renamed.txt"));
-    EXPECT_STREQ(script->GetFile().GetFileName(), "Renamed.txt");
     EXPECT_FALSE(std::filesystem::exists("no/such/folder"));
+    EXPECT_STREQ(script->GetFile().GetFileName(), "Difficulty0.txt");
+    ASSERT_TRUE(level.Save((std::string(kFolder) + "/After.lvl").c_str()));
+    DFLevel after("After.lvl", kFolder, nullptr);
+    ASSERT_NE(after.GetScript(0), nullptr);
+    EXPECT_EQ(after.GetScript(0)->keys.size(), keys);
     // The same saves with room to write.
     EXPECT_EQ(saveBoth(), 1 | 2 | 4);
     EXPECT_STREQ(script->GetFile().GetFileName(), "old.txt");
