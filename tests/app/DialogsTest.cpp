@@ -219,7 +219,9 @@ TEST_F(FakeZenity, ASaveUnderANameWithoutExtensionAsksBeforeReplacingTheFileItNa
         Answer((folder / c.typed).string() + "\n", 0);
         char path[260] = "Untitled.ksf";
         EXPECT_EQ(ShowSaveFileDialog(nullptr, "Scene File (*.ksf)\0*.ksf\0", 1, path, "KVScenes", "ksf"), c.result);
-        if (c.written) EXPECT_EQ(path, (folder / c.written).string());
+        if (c.written) {
+            EXPECT_EQ(path, (folder / c.written).string());
+        }
         EXPECT_EQ(questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
     }
     SetMessageBoxHandler(nullptr);
