@@ -332,9 +332,8 @@ void EditorTools::UpdateIdle(float dt)
 void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
 {
     // The records name objects of the scene that goes: none may be applied
-    // to them, and what the records own may hang under them.
-    // The scene whose changes it tracked goes with them: the one that comes
-    // has none of its own yet.
+    // to them, and what the records own may hang under them. Changes not
+    // saved were that scene's: the one that comes has none yet.
     if (oldDeleted || !testRunning) {
         undoStack->Clear();
         undoStack->MarkSaved();
