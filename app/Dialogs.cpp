@@ -13,6 +13,7 @@
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
 #include "platform/ChildProcess.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -111,6 +112,18 @@ bool HasExtension(const char* path)
     return std::strchr(name, '.') != nullptr;
 }
 
+// Whether a save may go to path: no file is there, or the user agrees to
+// replace it (a question that could not be shown keeps the file).
+bool MayReplace(const char* path)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(ResolvePathForWriting(path), ec)) return true;
+    const char* slash = std::strrchr(path, '/');
+    const std::string question =
+        std::string("A file named \"") + (slash ? slash + 1 : path) + "\" already exists. Do you want to replace it?";
+    return PlatformMessageBox(question.c_str(), "Save", MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 // The last file chosen in a file dialog: the next one starts in its folder.
 std::string g_lastChosenFile;
 
@@ -146,6 +159,9 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
         if (length + 1 + std::strlen(request.defaultExtension) < kPathSize) {
             path[length] = '.';
             std::strcpy(path + length + 1, request.defaultExtension);
+            // The dialog confirmed the name without the extension: a file
+            // under the name that is written is asked about here.
+            if (!MayReplace(path)) chosen = 0;
         }
     }
     RestoreStartDirectory();

@@ -55,7 +55,10 @@ std::vector<std::string> FileDialogArguments(const FileDialogRequest& request, c
 // folder FileDialogStartFolder chooses for initialFolder.
 int ShowOpenFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder);
 // As the open dialog, starting from the name in path; the default extension
-// (without dot) is put on a chosen name that has none.
+// (without dot) is put on a chosen name that has none. The dialog asked
+// about replacing the name it was given; when the name with the extension
+// is a file already, a question asks before it is replaced, and any answer
+// but Yes cancels.
 int ShowSaveFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder,
                        const char* defaultExtension);
 // On confirmation fills the ARGB value and the colour (channels 0..1, either

@@ -265,6 +265,13 @@ void SceneEditor::EnterTest(bool enter)
     }
 }
 
+bool SceneEditor::MayClose()
+{
+    if (!editor || !editor->HasUnsavedChanges()) return true;
+    if (test) EnterTest(false);
+    return editor->MayCloseEditor();
+}
+
 void SceneEditor::SetScene(Scene* scene, bool deleteOld)
 {
     const bool deleting = deleteOld && currentScene && currentScene != scene;

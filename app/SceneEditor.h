@@ -41,6 +41,11 @@ public:
 
     // Nothing happens when the test index is not below the number of kinds.
     void EnterTest(bool enter) override;
+    // Whether the program may close: always in game mode; in editor mode
+    // once the editor's question about a scene with unsaved changes lets it
+    // (EditorTools::MayCloseEditor). A test running over such a scene ends
+    // first, so that the question and its save are about the edited scene.
+    bool MayClose();
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
     std::vector<int> GetTestKinds() const override { return testKinds; }

@@ -135,7 +135,8 @@ bool HandleSystemKeys()
         if (g_SceneEditor)
             g_SceneEditor->ChangeWindowSize(app.GetLayoutIndex(), !app.IsFullscreen(), app.IsRefreshCapped());
     }
-    if (keyboard->IsAltDown() && keyboard->IsKeyDown(KEY_F4, true)) return true;
+    // In the editor, once its question about unsaved changes lets it.
+    if (keyboard->IsAltDown() && keyboard->IsKeyDown(KEY_F4, true)) return !g_SceneEditor || g_SceneEditor->MayClose();
     // A Windows key acts when it is let go.
     if (keyboard->IsKeyDown(KEY_LEFT_WINDOWS, false) || keyboard->IsKeyDown(KEY_RIGHT_WINDOWS, false)) {
         g_windowsKeyLatch = 1;

@@ -83,6 +83,8 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
+            // The editor asks about a scene's unsaved changes first.
+            if (g_SceneEditor && !g_SceneEditor->MayClose()) return 0;
             if (const TestDriftfold* game = GetRunningGame()) {
                 ShowQuitPrompt(game->GetScreens());
                 return 0;

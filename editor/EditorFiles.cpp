@@ -124,6 +124,7 @@ bool EditorFiles::AskSceneName(std::string& path)
 bool EditorFiles::OpenScene()
 {
     std::string path;
+    if (!editor.MayLeaveScene("opening another scene")) return false;
     if (!Ask(kScene, false, path, nullptr)) return false;
     editor.OpenSceneInBackground(path.c_str(), nullptr, nullptr);
     return true;
@@ -183,6 +184,7 @@ bool EditorFiles::SaveSceneAs()
     if (!scene || !AskSceneName(path)) return false;
     std::vector<std::string> notFound;
     const bool saved = ::SaveSceneAs(scene, path.c_str(), &notFound);
+    if (saved) editor.MarkSceneSaved();
     char text[260];
     std::snprintf(text, sizeof text, "%s as: %.200s", saved ? "saved scene" : "could not save scene", path.c_str());
     std::string message = text;

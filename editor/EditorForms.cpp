@@ -8,6 +8,7 @@
 #include "editor/base/EditorMedia.h"
 #include "editor/base/EditorPanelHost.h"
 #include "editor/base/EditorShellHooks.h"
+#include "scene/MissingNode.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
 #include "editor/base/EditorHost.h"
@@ -61,9 +62,12 @@ void FillList(UIListBox* list, const std::vector<std::string>& rows)
     list->AddItems(texts);
 }
 
-const char* KindName(int type)
+std::string KindName(const RenderObject* object)
 {
-    switch (type) {
+    // A node whose file was missing on opening says what it stands for.
+    if (object->GetType() == kTypeMissingNode)
+        return std::string("Missing ") + static_cast<const MissingNode*>(object)->GetKindLabel();
+    switch (object->GetType()) {
     case kTypeMesh: return "Mesh";
     case kTypeParticles: return "Particles";
     case kTypeSpline: return "Spline";
@@ -205,7 +209,7 @@ void EditorForms::FillObjectList()
             std::string name = object->GetName() && *object->GetName() ? object->GetName() : "(unnamed)";
             if (name.size() > kListedNameLength) name = name.substr(0, kListedNameLength - 3) + "...";
             rows.push_back(std::string(size_t(depth * kIndentPerLevel), ' ') + ListText(name) + "$lo" +
-                           std::to_string(kObjectKindColumn) + "$" + KindName(object->GetType()));
+                           std::to_string(kObjectKindColumn) + "$" + KindName(object));
             listed.push_back(object);
         }
     }

@@ -104,14 +104,17 @@ void OnLoadProgressUpdate(UIForm* form, float)
     if (static_cast<UILabel*>(status)->GetText() != text) static_cast<UILabel*>(status)->SetText(text);
 }
 
-// The missing-files form lists what the log holds when it is shown.
+// The missing-files form lists what the log took in since the last scene
+// load began: the files that load missed, none an earlier one did.
 void OnMissingFilesShown(UIForm* form)
 {
     UIBaseControl* list = form ? form->FindControl("lsFiles") : nullptr;
     if (!list || list->GetType() != kUIListBox || !g_MissingFileLog) return;
     auto* box = static_cast<UIListBox*>(list);
     box->Clear();
-    for (int i = 0; i < g_MissingFileLog->GetCount(); ++i) box->AddItem(g_MissingFileLog->GetRecord(i).name);
+    const int count = g_MissingFileLog->GetCount();
+    for (int i = g_EditorTools ? std::min(g_EditorTools->GetMissingFilesFrom(), count) : 0; i < count; ++i)
+        box->AddItem(g_MissingFileLog->GetRecord(i).name);
 }
 
 }  // namespace
@@ -329,8 +332,12 @@ void EditorTools::UpdateIdle(float dt)
 void EditorTools::OnSceneReplaced(bool oldDeleted, bool testRunning)
 {
     // The records name objects of the scene that goes: none may be applied
-    // to them, and what the records own may hang under them.
-    if (oldDeleted || !testRunning) undoStack->Clear();
+    // to them, and what the records own may hang under them. Changes not
+    // saved were that scene's: the one that comes has none yet.
+    if (oldDeleted || !testRunning) {
+        undoStack->Clear();
+        undoStack->MarkSaved();
+    }
     selection.ClearSelection(true);
     selectTool.Reset();
     transformTool.Reset();
@@ -466,6 +473,7 @@ void EditorTools::OpenSceneInBackground(const char* path, const char* folder, vo
     char name[260] = {};
     GetDirectoryPart(directory, path);
     GetFileNamePart(name, path);
+    missingFilesFrom = g_MissingFileLog ? g_MissingFileLog->GetCount() : 0;
     const auto loaded = [](LoadNode* node) {
         if (g_EditorTools && node) g_EditorTools->OnSceneLoaded(static_cast<Scene*>(node->result), node->name);
     };
@@ -505,7 +513,7 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
     }
     // The progress form is modal: left open, it would hold every input.
     if (progress) progress->Show(false, false, false);
-    if (g_MissingFileLog && g_MissingFileLog->GetCount() > 0)
+    if (g_MissingFileLog && g_MissingFileLog->GetCount() > missingFilesFrom)
         if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->Show(true, true, false);
     if (!read) {
         delete loaded;
@@ -522,6 +530,7 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
         Record(loaded->GetTransparentObject(i), kUndoCreated, 0, 0, nullptr, loaded->GetTransparentObject(i),
                kUndoOwnObject);
     CloseStep("Open Scene");
+    MarkSceneSaved();
 }
 
 void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)

@@ -281,6 +281,13 @@ public:
     // The modified objects and the scene, whatever is selected. A scene that
     // was never saved asks for a name first; false when it was not saved.
     bool SaveSceneAndModified() override;
+    void MarkSceneSaved() override;
+    // Whether the scene has changed since it was last saved or opened, as
+    // the history tells.
+    bool HasUnsavedChanges() const;
+    bool MayLeaveScene(const char* leaving) override;
+    // The same before the editor closes (File -> Exit, the close button, Alt+F4).
+    bool MayCloseEditor() { return MayLeaveScene("closing the editor"); }
     // Shown on the status line at the bottom of the view for 3 s.
     void ShowStatus(const char* text) override;
     const std::string& GetStatusText() const { return statusText; }
@@ -296,6 +303,9 @@ public:
     // line says the file (its name when given) could not be read. An
     // installed scene's name is the window title until something is selected.
     void OnSceneLoaded(Scene* loaded, const char* fileName = nullptr);
+    // Where the missing-file log stood when the last scene load began: the
+    // missing-files form lists the records from there on.
+    int GetMissingFilesFrom() const { return missingFilesFrom; }
     // Selects the objects as the select tool does: one undoable step, and
     // the pivot, the orbit target and the parameter boxes follow.
     void ChooseSelection(const std::vector<RenderObject*>& objects) override;
@@ -418,6 +428,7 @@ private:
     std::string statusText;
     float statusTime = 0.0f;
     int statusShown = 0;  // messages shown so far: whether a dialog said why it gave no file
+    int missingFilesFrom = 0;
     Font* labelFont = nullptr;  // the font manager's
     std::unique_ptr<Sprite> focusSprite;
     std::unique_ptr<SoundEffect> beep;

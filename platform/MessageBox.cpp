@@ -21,7 +21,7 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     case MB_ICONEXCLAMATION: flags = SDL_MESSAGEBOX_WARNING; break;
     default: break;
     }
-    SDL_MessageBoxButtonData buttons[2];
+    SDL_MessageBoxButtonData buttons[3];
     int count = 0;
     switch (type & 0xF) {
     case MB_OKCANCEL:
@@ -31,6 +31,12 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     case MB_YESNO:
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+        break;
+    case MB_YESNOCANCEL:
+        // Escape cancels: the question is left as if never asked.
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+        buttons[count++] = {0, IDNO, "No"};
+        buttons[count++] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"};
         break;
     default:
         buttons[count++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDOK,

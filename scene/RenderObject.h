@@ -33,6 +33,8 @@ enum RenderObjectType : int32_t {
     kTypeCameraNode = 5,
     kTypeSoundNode = 6,
     kTypeCamera = 7,
+    // A node whose file could not be read, kept in its place (MissingNode).
+    kTypeMissingNode = 8,
 };
 
 // Bits of the flags argument of RenderObject::Render and Scene::Render.

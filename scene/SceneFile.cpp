@@ -25,6 +25,7 @@
 #include "scene/LightKV.h"
 #include "scene/MeshDraw.h"
 #include "scene/MeshKV.h"
+#include "scene/MissingNode.h"
 #include "scene/SceneFilePlan.h"
 #include "scene/SceneImports.h"
 #include "scene/RenderObject.h"
@@ -121,6 +122,7 @@ struct LoadContext {
     const char* folder;
     MediaArchive* archive;
     LoadProgress* progress;  // counts the nodes built (null: counted elsewhere)
+    bool keepMissing;  // a node whose file did not load stays as a MissingNode
 };
 
 // --- Parsing: the file's text into its plan, nothing built ------------------
@@ -271,17 +273,21 @@ void ParseSelections(SceneReader& in, SceneFileSection& section)
 
 // --- Building: the plan into the scene --------------------------------------
 
-// The node's place in the scene's lists, under its parent; a node whose asset
-// did not load is deleted instead (its loader logged the file).
-void PlaceNode(const SceneNodeLine& line, Scene* scene, RenderObject* node, bool loaded, bool transparent)
+// The node's place in the scene's lists, under its parent. A node whose
+// asset did not load is deleted (its loader logged the file), and a
+// MissingNode holding its line takes its place when the load keeps them.
+void PlaceNode(const SceneNodeLine& line, const LoadContext& ctx, RenderObject* node, bool loaded, bool transparent)
 {
+    Scene* scene = ctx.scene;
     RenderObject* parent =
         line.hasParent ? scene->FindRenderObject(line.parentName.c_str(), line.parentClone) : nullptr;
-    if (!node) return;
     if (!loaded) {
         delete node;
-        return;
+        if (!ctx.keepMissing) return;
+        node = new MissingNode(scene, line);
+        transparent = false;
     }
+    if (!node) return;
     if (parent && parent != node) AttachToParent(parent, node);
     if (transparent)
         scene->AddTransparentObject(node);
@@ -306,7 +312,7 @@ void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
     case kTypeMesh: {
         auto* mesh = new MeshKV(ctx.scene, name, ctx.folder, ctx.archive, false);
         FinishCommon(mesh, line, true);
-        PlaceNode(line, ctx.scene, mesh, mesh->GetAssetName().IsLoaded() != 0, mesh->GetRenderPass() != 0);
+        PlaceNode(line, ctx, mesh, mesh->GetAssetName().IsLoaded() != 0, mesh->GetRenderPass() != 0);
         break;
     }
     case kTypeParticles: {
@@ -317,13 +323,13 @@ void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
             ? g_SceneImports.particles.create(ctx.scene, name, ctx.folder, ctx.archive, true, &loaded)
             : nullptr;
         if (node) FinishCommon(node, line, true);
-        PlaceNode(line, ctx.scene, node, loaded, true);
+        PlaceNode(line, ctx, node, loaded, true);
         break;
     }
     case kTypeSpline: {
         auto* spline = new Spline(ctx.scene, name, ctx.folder, ctx.archive);
         FinishCommon(spline, line, true);
-        PlaceNode(line, ctx.scene, spline, spline->GetFilePath().IsLoaded() != 0, false);
+        PlaceNode(line, ctx, spline, spline->GetFilePath().IsLoaded() != 0, false);
         break;
     }
     case kTypeLight: {
@@ -331,13 +337,13 @@ void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
                                   line.diffuse, line.enabled);
         if (line.lightType == 1) light->SetRange(line.range);
         FinishCommon(light, line, false);
-        PlaceNode(line, ctx.scene, light, true, false);
+        PlaceNode(line, ctx, light, true, false);
         break;
     }
     case kTypeCameraNode: {
         auto* node = new CameraNode(ctx.scene, line.position, line.orientation, line.fov, name);
         FinishCommon(node, line, false);
-        PlaceNode(line, ctx.scene, node, true, false);
+        PlaceNode(line, ctx, node, true, false);
         break;
     }
     case kTypeSoundNode: {
@@ -345,7 +351,7 @@ void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
         FinishCommon(node, line, true);
         if (line.autoplay) node->SetSoundFlags(kSoundPlayLooped);
         // A node without a sound counts as not loaded.
-        PlaceNode(line, ctx.scene, node, node->IsSoundLoaded(), false);
+        PlaceNode(line, ctx, node, node->IsSoundLoaded(), false);
         break;
     }
     default: return;
@@ -468,14 +474,16 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
 
 // --- Writing ------------------------------------------------------------------
 
+void AppendQuoted(std::string& out, const char* s);
+
 void WriteCutScene(std::string& out, Scene* scene)
 {
     CutSceneSet* set = scene->GetCutScene();
     if (!set || !g_SceneImports.cutScenes.getFileName) return;
     const bool loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
-    out += "$cutscene \"";
-    out += g_SceneImports.cutScenes.getFileName(set);
-    out += loop ? "\" 1\r\n" : "\" 0\r\n";
+    out += "$cutscene ";
+    AppendQuoted(out, g_SceneImports.cutScenes.getFileName(set));
+    out += loop ? " 1\r\n" : " 0\r\n";
 }
 
 // Compares pointers only: safe for nodes that no longer exist.
@@ -503,10 +511,29 @@ void AppendInt(std::string& out, int v)
     out += std::to_string(v);
 }
 
+// Whether a name written between quotes (AppendQuoted) reads back as the
+// same name: the reader ends it at a quote or a control byte, drops blanks
+// in front of it and keeps 259 bytes.
+bool ReadsBack(const std::string& name)
+{
+    for (const char c : name)
+        if (c == '"' || uint8_t(c) < 0x20) return false;
+    const std::string quoted = '"' + name + '"';
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
+    int remaining = int(quoted.size());
+    char read[260];
+    TextReadQuoted(read, cursor, remaining, sizeof read);
+    return remaining == 0 && name == read;
+}
+
+// A quote or a control byte in a name would end it early and shift every
+// value after it on the line; such bytes are written as '_'. A name that
+// does not read back is never the one a node's file is found by
+// (AssetNames lists those): this keeps the line readable.
 void AppendQuoted(std::string& out, const char* s)
 {
     out += '"';
-    out += s ? s : "";
+    for (const char* c = s ? s : ""; *c; ++c) out += *c == '"' || uint8_t(*c) < 0x20 ? '_' : *c;
     out += '"';
 }
 
@@ -534,19 +561,23 @@ public:
 
     std::string NameOf(const RenderObject* node)
     {
+        if (node->GetType() == kTypeMissingNode) return NameOfMissing(static_cast<const MissingNode&>(*node));
         const char* bare = node->GetName() ? node->GetName() : "";
         const int kind = kFileKinds[std::clamp(node->GetType(), 0, 6)];
         const FilePath* file = node->GetAssetFile();
-        if (!active || !kind || !file || file->GetArchive() || !*file->GetFullPath()) return bare;
+        if (!active || !kind || !file) return bare;
+        if (file->GetArchive() || !*file->GetFullPath()) {
+            // From the scene's own archive: found there by its bare name.
+            if (!ReadsBack(bare)) notFound.emplace_back(bare);
+            return bare;
+        }
         namespace fs = std::filesystem;
         std::error_code ec;
         const fs::path source = fs::weakly_canonical(fs::absolute(ResolvePathForReading(file->GetFullPath()), ec), ec);
         if (!fs::is_regular_file(source, ec)) {
             // Read from the data archive (or gone since): only the lookup
             // by its bare name can find it.
-            if (!MediaFileExists(bare, folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind),
-                                 DataArchivePath[0] ? DataArchivePath : nullptr))
-                notFound.emplace_back(bare);
+            if (!Exists(bare, kind)) notFound.emplace_back(bare);
             return bare;
         }
         if (Finds(bare, kind, source)) return bare;
@@ -557,13 +588,31 @@ public:
         return bare;
     }
 
+    // A node whose file was missing when the scene was read keeps the name
+    // it was read with; it is listed while that name finds nothing.
+    std::string NameOfMissing(const MissingNode& node)
+    {
+        const SceneNodeLine& line = node.GetLine();
+        if (active && !Exists(line.name, kFileKinds[std::clamp(line.kind, 0, 6)])) notFound.push_back(line.name);
+        return line.name;
+    }
+
     // The files a load of the scene would not find, in node order.
     std::vector<std::string> notFound;
 
 private:
-    // Whether the loader's first hit on disk for the name is that file.
+    // Whether a load of the scene finds a file by the name as written.
+    bool Exists(const std::string& name, int kind) const
+    {
+        return ReadsBack(name) &&
+            MediaFileExists(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind),
+                            DataArchivePath[0] ? DataArchivePath : nullptr);
+    }
+    // Whether a load of the scene reads that file for the name as written:
+    // the loader's first hit on disk.
     bool Finds(const std::string& name, int kind, const std::filesystem::path& source) const
     {
+        if (!ReadsBack(name)) return false;
         char found[260];
         if (!FindMediaPathOnDisk(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind), found))
             return false;
@@ -578,7 +627,10 @@ private:
 
 void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene* scene, AssetNames& names)
 {
-    const int kind = node->GetType();
+    // A node whose file was missing is written as the kind it stands for,
+    // with the values it was read with.
+    const MissingNode* missing = node->GetType() == kTypeMissingNode ? static_cast<const MissingNode*>(node) : nullptr;
+    const int kind = missing ? missing->GetLine().kind : node->GetType();
     out += '\t';
     out += std::to_string(index);
     out += ' ';
@@ -594,7 +646,15 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
     AppendFloat(out, q.y);
     AppendFloat(out, q.z);
     AppendFloat(out, q.w);
-    if (kind == kTypeCameraNode) {
+    if (missing) {
+        if (kind == kTypeSoundNode) {
+            const SceneNodeLine& line = missing->GetLine();
+            AppendInt(out, line.soundType);
+            AppendInt(out, line.autoplay ? 1 : 0);
+            AppendFloat(out, line.volume);
+            AppendFloat(out, line.range);
+        }
+    } else if (kind == kTypeCameraNode) {
         AppendFloat(out, static_cast<CameraNode*>(node)->GetFOV());
     } else if (kind == kTypeSoundNode) {
         auto* sound = static_cast<SoundNode*>(node);
@@ -629,7 +689,7 @@ void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene*
 bool Written(int kind)
 {
     return kind == kTypeMesh || kind == kTypeParticles || kind == kTypeSpline || kind == kTypeLight ||
-        kind == kTypeCameraNode || kind == kTypeSoundNode;
+        kind == kTypeCameraNode || kind == kTypeSoundNode || kind == kTypeMissingNode;
 }
 
 void WriteRenderObjects(std::string& out, Scene* scene, AssetNames& names)
@@ -716,9 +776,10 @@ void WriteSettings(std::string& out, Scene* scene)
     colour("$globamb", s.ambientColor);
     for (int i = 0; i < 6; ++i)
         if (s.skyTextures[i]) {
-            out += "\t$tex" + std::to_string(i + 1) + " \"..\\KVTextures\\";
-            out += s.skyTextures[i]->GetFilePath().GetFileName();
-            out += "\"\r\n";
+            out += "\t$tex" + std::to_string(i + 1) + ' ';
+            AppendQuoted(out,
+                         ("..\\KVTextures\\" + std::string(s.skyTextures[i]->GetFilePath().GetFileName())).c_str());
+            out += "\r\n";
         }
     if (s.specularTexture) {
         out += "\t$spec ";
@@ -814,14 +875,19 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
 }
 
 SceneBuilder::SceneBuilder(Scene* scene_, const SceneFilePlan& plan_, const char* folder_, MediaArchive* archive_,
-                           LoadProgress* progress_)
-    : scene(scene_), plan(plan_), folder(folder_ ? folder_ : ""), archive(archive_), progress(progress_)
+                           LoadProgress* progress_, bool keepMissing_)
+    : scene(scene_),
+      plan(plan_),
+      folder(folder_ ? folder_ : ""),
+      archive(archive_),
+      progress(progress_),
+      keepMissing(keepMissing_)
 {}
 
 bool SceneBuilder::Build(std::chrono::steady_clock::duration budget)
 {
     const auto start = std::chrono::steady_clock::now();
-    const LoadContext ctx{scene, folder.c_str(), archive, progress};
+    const LoadContext ctx{scene, folder.c_str(), archive, progress, keepMissing};
     while (section < plan.sections.size()) {
         const SceneFileSection& s = plan.sections[section];
         if (s.kind == SceneFileSection::kObjects && node < s.nodes.size()) {

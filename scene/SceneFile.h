@@ -54,8 +54,10 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
 // The scene file's text, lines ending with CR LF. With the file it is for,
 // a node read from a file that a load of the scene would not find by its
 // bare name is stored by the file's path from the scene's folder; notFound
-// (when given) receives the names of the files a load would still not find.
-// Without a file every node is stored by its bare name.
+// (when given) receives the names of the files a load would still not find,
+// a name the reader would not read back as written among them (a quote or
+// control byte in it, a leading blank). A MissingNode is stored as the line
+// it was read from. Without a file every node is stored by its bare name.
 std::string WriteSceneText(Scene* scene, const char* fileName = nullptr, std::vector<std::string>* notFound = nullptr);
 // Saves modified assets first, then writes the file; false when it could not
 // be written. The scene's file path becomes the file. notFound as for

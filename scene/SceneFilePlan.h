@@ -107,11 +107,13 @@ void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* fol
                         LoadProgress* progress);
 
 // The same a part at a time, so that the main thread can spread a large
-// scene over its frames. The plan must outlive the builder.
+// scene over its frames. The plan must outlive the builder. With keepMissing
+// a node whose file does not load stays in the scene as a MissingNode
+// holding its line (scene/MissingNode.h); without, the line leaves no node.
 class SceneBuilder {
 public:
     SceneBuilder(Scene* scene_, const SceneFilePlan& plan_, const char* folder_, MediaArchive* archive_,
-                 LoadProgress* progress_);
+                 LoadProgress* progress_, bool keepMissing_ = false);
     // Builds sections, and nodes one by one, in file order until the budget
     // is spent (what is in hand is finished first); true once the whole plan
     // is built.
@@ -124,6 +126,7 @@ private:
     std::string folder;
     MediaArchive* archive;
     LoadProgress* progress;
+    bool keepMissing;
     size_t section = 0;
     size_t node = 0;  // within an objects section
     bool finished = false;

@@ -41,7 +41,9 @@ bool SceneLoadRequest::BuildStep(std::chrono::steady_clock::duration budget)
         if (!plan || plan->sections.empty()) return true;
         scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
         scene->SetModified(false, false);
-        builder = std::make_unique<SceneBuilder>(scene.get(), *plan, folder.c_str(), nullptr, this);
+        // The editor opens scenes this way and saves them again: a node
+        // whose file is missing keeps its place, so a save does not drop it.
+        builder = std::make_unique<SceneBuilder>(scene.get(), *plan, folder.c_str(), nullptr, this, true);
     }
     if (!builder) return true;
     const ScopedMediaPrefetch fetched(media.get());

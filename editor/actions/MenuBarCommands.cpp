@@ -41,7 +41,11 @@ const MenuBinding kMenuBindings[] = {
     {"SaveAs...", [](EditorTools& e) { e.PressFormButton(kFormFiles, "bnSaveAsScene"); }, nullptr},
     {"Test Now", [](EditorTools& e) { e.GetHost().EnterTest(true); }, nullptr},
     {"Test...", [](EditorTools& e) { ShowForm(e, kFormTestSettings); }, nullptr},
-    {"Exit", [](EditorTools& e) { e.RequestQuit(); }, nullptr},
+    {"Exit",
+     [](EditorTools& e) {
+         if (e.MayCloseEditor()) e.RequestQuit();
+     },
+     nullptr},
     {"Undo", [](EditorTools& e) { e.GetUndoStack()->Undo(); },
      [](EditorTools& e, FileMenuItem& item) { item.SetEnabled(e.GetUndoStack()->GetPosition() > 0); }},
     {"Redo", [](EditorTools& e) { e.GetUndoStack()->Redo(); },

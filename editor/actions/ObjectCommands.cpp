@@ -20,6 +20,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
+#include "platform/MessageBox.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"
@@ -406,6 +407,7 @@ bool EditorTools::SaveSceneAndModified()
     std::vector<std::string> notFound;
     const bool sceneSaved =
         scene && (named ? SaveScene(scene, &notFound) : SaveSceneAs(scene, newName.c_str(), &notFound));
+    if (sceneSaved) MarkSceneSaved();
     std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
     if (!named && !sceneSaved) file = newName;
     if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
@@ -424,4 +426,23 @@ bool EditorTools::SaveSceneAndModified()
     ShowStatus(message.c_str());
     MessageBeep();
     return sceneSaved;
+}
+
+void EditorTools::MarkSceneSaved() { undoStack->MarkSaved(); }
+
+bool EditorTools::HasUnsavedChanges() const { return undoStack->IsChangedSinceSaved(); }
+
+bool EditorTools::MayLeaveScene(const char* leaving)
+{
+    if (!HasUnsavedChanges()) return true;
+    const Scene* scene = CurrentScene();
+    const char* file = scene ? scene->GetFilePath().GetFileName() : "";
+    const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
+    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
+    switch (PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return SaveSceneAndModified();
+    case IDNO: return true;
+    // Cancel, or a question nobody saw: the scene stays.
+    default: return false;
+    }
 }

@@ -53,6 +53,15 @@ public:
     virtual void OpenSceneInBackground(const char* path, const char* folder, void* owner) = 0;
     // The modified objects and the scene; false when the scene was not saved.
     virtual bool SaveSceneAndModified() = 0;
+    // The scene as it is now is the one in its file: it was just saved.
+    virtual void MarkSceneSaved() = 0;
+    // Before the scene goes (the editor closes, another scene opens; leaving
+    // says which, as in "before opening another scene"): when it has changes
+    // not saved, asks whether to save them. True when it may go: nothing
+    // changed, it was saved, or the changes are to be dropped; false when it
+    // stays: the question was cancelled or could not be shown, or the save
+    // failed or was cancelled.
+    virtual bool MayLeaveScene(const char* leaving) = 0;
     // Adds an object made by a command to the scene as the selection's only
     // object, in one undoable step.
     virtual void AddCreatedObject(RenderObject* object, bool transparent, const char* status, const char* step) = 0;

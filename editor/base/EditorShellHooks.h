@@ -20,7 +20,8 @@ struct EditorShellHooks {
     // by "\0"; path holds 260 characters; true when the user chose a file.
     std::function<bool(const char* filter, char* path, const char* initialFolder)> openFileDialog;
     // The same asking for a name to save under, starting from the name in
-    // path; the extension (without dot) goes on a name chosen without one.
+    // path; the extension (without dot) goes on a name chosen without one,
+    // and a file that name then finds is replaced only when the user agrees.
     std::function<bool(const char* filter, char* path, const char* initialFolder, const char* extension)>
         saveFileDialog;
     // The layouts the window's display supports, and the one in use.

@@ -18,6 +18,10 @@ void UndoStack::Record(void* target, int32_t handlerKind, int32_t code, int32_t 
                        void* beforeData, void* afterData, UIForm* form, int32_t ownership)
 {
     while (position >= maxSteps) DropOldestStep();
+    // The redo tail goes: a mark in it stands for the state here when its
+    // steps only chose objects, and for no state of the history otherwise.
+    if (savedPosition != kNoMark && savedPosition > position && labels.size() > position)
+        savedPosition = StepsChangeScene(position, savedPosition) ? kNoMark : position;
     while (records.size() > recordPosition) DropLastRecord();
     while (labels.size() > position) labels.pop_back();
     UndoRecord record;
@@ -63,11 +67,38 @@ void UndoStack::Redo()
 
 void UndoStack::Clear()
 {
+    savedPosition = IsChangedSinceSaved() ? kNoMark : 0;
     FreeAll();
     records.clear();
     labels.clear();
     position = 0;
     recordPosition = 0;
+}
+
+void UndoStack::MarkSaved() { savedPosition = position; }
+
+bool UndoStack::IsChangedSinceSaved() const
+{
+    if (savedPosition == kNoMark) return true;
+    return StepsChangeScene(std::min(position, savedPosition), std::max(position, savedPosition));
+}
+
+bool UndoStack::StepChangesScene(uint32_t step) const
+{
+    for (const UndoRecord& record : records) {
+        if (record.step != int32_t(step)) continue;
+        const bool choosing =
+            record.handlerKind == kUndoSceneObject && (record.code == kUndoSelected || record.code == kUndoDeselected);
+        if (!choosing) return true;
+    }
+    return false;
+}
+
+bool UndoStack::StepsChangeScene(uint32_t from, uint32_t to) const
+{
+    for (uint32_t step = from; step < to; ++step)
+        if (StepChangesScene(step)) return true;
+    return false;
 }
 
 bool UndoStack::Names(const void* object) const
@@ -121,6 +152,12 @@ void UndoStack::FreeRecordData(UndoRecord& record, int side)
 
 void UndoStack::DropOldestStep()
 {
+    // A mark before the forgotten step still holds when the step only chose
+    // objects; after it, it moves down with the steps.
+    if (savedPosition == 0 && StepChangesScene(0))
+        savedPosition = kNoMark;
+    else if (savedPosition != kNoMark && savedPosition > 0)
+        --savedPosition;
     size_t dropped = 0;
     while (dropped < records.size() && records[dropped].step == 0) {
         FreeRecordData(records[dropped], 0);

@@ -78,8 +78,15 @@ public:
     void Undo();
     void Redo();
     // Frees what the records own and forgets every step: the objects they
-    // name are about to go with their scene.
+    // name are about to go with their scene. Changes not saved before stay
+    // unsaved.
     void Clear();
+    // The scene as it is now is the one in its file (saved or opened).
+    void MarkSaved();
+    // Whether the scene differs from the one at the mark: a step between the
+    // two that changes more than the selection, or the mark's state no longer
+    // reachable (its steps forgotten or replaced).
+    bool IsChangedSinceSaved() const;
     // Whether a record names the object: as its target, or as data it does
     // not own (a parent link).
     bool Names(const void* object) const;
@@ -103,10 +110,18 @@ private:
     void DropOldestStep();
     void DropLastRecord();
     void FreeAll();
+    // Whether a record of the step does more than choose objects.
+    bool StepChangesScene(uint32_t step) const;
+    // Whether the steps from..to (to excluded) change the scene.
+    bool StepsChangeScene(uint32_t from, uint32_t to) const;
 
     uint32_t maxSteps;
     uint32_t position = 0;
     uint32_t recordPosition = 0;
+    // The position of the last save or open; kNoMark once no position of
+    // the history holds that state.
+    static constexpr uint32_t kNoMark = UINT32_MAX;
+    uint32_t savedPosition = 0;
     std::vector<UndoRecord> records;
     std::vector<std::string> labels;
     ObjectApplier applyObject;

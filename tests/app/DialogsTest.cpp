@@ -9,12 +9,15 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/Dialogs.h"
 #include "core/FileNames.h"
 #include "core/PathResolver.h"
 #include "core/Keyboard.h"
 #include "tests/app/ZenityStandIn.h"
+#include "platform/MessageBox.h"
 #include "tests/core/InputEvents.h"
 
 using namespace input_test;
@@ -132,6 +135,50 @@ TEST_F(FakeZenity, FileDialogsPassEveryTextAsOneArgumentAndTakeOnlyASingleLineAn
     EXPECT_STREQ(open, "");
     EXPECT_EQ(notice, "could not open: the chosen file's path is longer than 259 characters");
     SetFileDialogNotice(nullptr);
+}
+
+// zenity confirms the name typed; the editor puts the extension on a name
+// typed without one. When that makes the name of a file already there, a
+// question asks before it is replaced (zenity asked about another name), and
+// only a "Yes" replaces it. A name typed with its extension, or one that
+// finds no file, asks nothing more.
+TEST_F(FakeZenity, ASaveUnderANameWithoutExtensionAsksBeforeReplacingTheFileItNames)
+{
+    static std::vector<std::string> questions;
+    static int reply = 0;
+    SetMessageBoxHandler([](const char* text, const char*, unsigned type) {
+        questions.push_back(text);
+        return (type & 0xF) == MB_YESNO ? reply : 0;
+    });
+    std::ofstream(folder / "noext.ksf") << "kept";
+    std::ofstream(folder / "named.ksf") << "kept";
+    const std::string asked = "A file named \"noext.ksf\" already exists. Do you want to replace it?";
+    const struct {
+        const char* typed;
+        int reply;
+        int result;
+        const char* written;
+        const char* question;
+    } cases[] = {
+        {"noext", IDNO, 0, nullptr, asked.c_str()},
+        {"noext", 0, 0, nullptr, asked.c_str()},  // a question nobody saw
+        {"noext", IDYES, 1, "noext.ksf", asked.c_str()},
+        {"named.ksf", IDNO, 1, "named.ksf", nullptr},
+        {"fresh", IDNO, 1, "fresh.ksf", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " answered " + std::to_string(c.reply));
+        questions.clear();
+        reply = c.reply;
+        Answer((folder / c.typed).string() + "\n", 0);
+        char path[260] = "Untitled.ksf";
+        EXPECT_EQ(ShowSaveFileDialog(nullptr, "Scene File (*.ksf)\0*.ksf\0", 1, path, "KVScenes", "ksf"), c.result);
+        if (c.written) {
+            EXPECT_EQ(path, (folder / c.written).string());
+        }
+        EXPECT_EQ(questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
+    }
+    SetMessageBoxHandler(nullptr);
 }
 
 // What zenity is asked: a save dialog with its name field filled and the

@@ -43,6 +43,8 @@
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
@@ -519,6 +521,66 @@ TEST(EditorProgram, WhileTheRecorderFliesSpaceRecordsAndPressesNoButton)
     EXPECT_EQ(focused, "bnOpenScene");
     EXPECT_EQ(states, (std::vector<int>{CameraRecorder::kRecording, CameraRecorder::kIdle, CameraRecorder::kIdle}));
     EXPECT_EQ(dialogsSeen, (std::vector<int>{0, 0, 1}));
+}
+
+// The editor program closed over a change not saved asks first, by the
+// close button, by Alt+F4, and while the game runs in it (the game ends
+// first, so that the question is about the edited scene): Cancel keeps it
+// running on its scene. With the change undone, the close button ends it
+// without a question.
+TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    ProgramRun::promptAnswer = IDCANCEL;
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<int> prompts;  // questions asked by each close
+    bool gameRan = false, gameEnded = false, sceneBack = false;
+    int lastPass = 0;
+    const Scene* edited = nullptr;
+    const RenderObject* light = nullptr;
+    const auto close = [] { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        keys.frame = InputFrame();
+        lastPass = pass;
+        if (pass == 3) {
+            light = editor->CreateLight();
+            edited = host->GetScene();
+            close();
+        } else if (pass == 5) {
+            prompts.push_back(ProgramRun::prompts);
+            keys.frame.keys[KEY_LEFT_ALT] = 0x80;
+            keys.frame.keys[KEY_F4] = 0x80;
+        } else if (pass == 7) {
+            prompts.push_back(ProgramRun::prompts);
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 10) {
+            gameRan = GetRunningGame() != nullptr;
+            close();
+        } else if (pass == 12) {
+            prompts.push_back(ProgramRun::prompts);
+            gameEnded = !host->GetTest() && !GetRunningGame();
+            sceneBack = host->GetScene() == edited && edited->ContainsOpaque(light);
+            editor->GetUndoStack()->Undo();
+            close();
+        } else if (pass == 20) {
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_EQ(prompts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ProgramRun::prompts, 3);
+    EXPECT_TRUE(gameRan);
+    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(sceneBack);
+    EXPECT_EQ(lastPass, 12) << "the close button did not end the program";
 }
 
 // The tool and file panels stand inside the window, right of the 3-D view,

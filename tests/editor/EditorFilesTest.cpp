@@ -5,6 +5,7 @@
 // asks for its name before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,18 +20,38 @@
 #include "core/MissingFileLog.h"
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
+#include "scene/MissingNode.h"
 #include "scene/Spline.h"
+#include "ui/UIListBox.h"
 #include "tests/editor/EditorFixture.h"
 
 namespace editortest {
 namespace {
+
+// The editor's questions about changes not saved, and the answers they get
+// in turn (none left: Cancel); other boxes are answered OK.
+struct Questions {
+    static inline std::vector<std::string> asked;
+    static inline std::vector<int> answers;
+    static int Answer(const char* text, const char*, unsigned type)
+    {
+        if ((type & 0xF) != MB_YESNOCANCEL) return IDOK;
+        asked.emplace_back(text);
+        if (answers.empty()) return IDCANCEL;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
 
 class FilePanel : public EditorTest {
 public:
     void SetUp() override
     {
         EditorTest::SetUp();
-        SetMessageBoxHandler([](const char*, const char*, unsigned) { return int(IDOK); });
+        Questions::asked.clear();
+        Questions::answers.clear();
+        SetMessageBoxHandler(Questions::Answer);
         EditorShellHooks& hooks = editor->GetShellHooks();
         hooks.openFileDialog = [this](const char* filter, char* path, const char* folder) {
             asked.push_back({false, filter, folder});
@@ -51,6 +72,33 @@ public:
         EditorTest::TearDown();
     }
     void Press(const char* button) { editor->PressFormButton(kFormFiles, button); }
+    // The editor's state dropped as a restart drops it: a new scene, nothing
+    // loaded, and a log of its own.
+    void DropEditorState()
+    {
+        host.SetScene(new Scene(camera.get()), true);
+        ASSERT_EQ(g_MeshManager->GetCount(), 0);
+        missing.reset();
+        missing.emplace(g_MissingFileLog);
+    }
+    void OpenScene(const std::string& file)
+    {
+        answer = std::filesystem::absolute(file).string();
+        Press("bnOpenScene");
+    }
+    std::vector<std::string> Rows(int form, const char* name) const
+    {
+        std::vector<std::string> rows;
+        UIBaseControl* control = editor->GetEditorForm(form)->FindControl(name);
+        if (!control || control->GetType() != kUIListBox) return rows;
+        const auto* list = static_cast<const UIListBox*>(control);
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            EngineString text;
+            list->GetItemText(i, text);
+            rows.emplace_back(text.CStr());
+        }
+        return rows;
+    }
 
     struct Asked {
         bool save;
@@ -284,18 +332,15 @@ TEST_F(FilePanel, ASceneWithObjectsFromOtherFoldersReopensWhole)
                              "\"..\\..\\Assets\\Splines\\path.kph\"", "\"rock.kmf\"", "\"gone.kmf\""})
         EXPECT_NE(text.find(name), std::string::npos) << name << " in\n" << text;
 
-    // The editor's state dropped: a new scene, its history gone, nothing
-    // loaded, and a log of its own.
-    host.SetScene(new Scene(camera.get()), true);
-    ASSERT_EQ(g_MeshManager->GetCount(), 0);
-    missing.reset();
-    missing.emplace(g_MissingFileLog);
-    answer = fs::absolute("Levels/First/level.ksf").string();
-    Press("bnOpenScene");
+    DropEditorState();
+    OpenScene("Levels/First/level.ksf");
     Scene* reopened = GetScene();
     ASSERT_NE(reopened, nullptr);
-    for (const char* name : {"box.kmf", "spark.kps", "path.kph", "rock.kmf"})
-        EXPECT_NE(reopened->FindRenderObject(name, -1), nullptr) << name;
+    for (const char* name : {"box.kmf", "spark.kps", "path.kph", "rock.kmf"}) {
+        const RenderObject* object = reopened->FindRenderObject(name, -1);
+        ASSERT_NE(object, nullptr) << name;
+        EXPECT_NE(object->GetType(), kTypeMissingNode) << name;
+    }
     ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
     EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "gone.kmf");
 }
@@ -321,6 +366,9 @@ TEST_F(FilePanel, AFileThatIsNoSceneLeavesTheEditedSceneAndItsHistory)
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         std::ofstream(name, std::ios::binary) << text;
+        // The light is a change not saved: the question before the open is
+        // answered "drop it", and the edited scene stays all the same.
+        Questions::answers = {IDNO};
         answer = std::filesystem::absolute(name).string();
         Press("bnOpenScene");
         EXPECT_EQ(GetScene(), edited);
@@ -331,11 +379,212 @@ TEST_F(FilePanel, AFileThatIsNoSceneLeavesTheEditedSceneAndItsHistory)
         EXPECT_EQ(editor->GetStatusText(), "could not read the scene file: " + name);
         EXPECT_FALSE(editor->GetEditorForm(kFormLoadProgress)->IsVisible());
     }
+    EXPECT_EQ(Questions::asked.size(), 2u);
     // The history still applies to the edited scene.
     History().Undo();
     EXPECT_FALSE(edited->ContainsOpaque(light));
     History().Redo();
     EXPECT_TRUE(edited->ContainsOpaque(light));
+}
+
+// What a scene holds of one object: kind, name, local position, parent.
+struct Held {
+    int type;
+    std::string name;
+    D3DXVECTOR3 position;
+    std::string parent;
+};
+
+std::vector<Held> Holdings(const Scene* scene)
+{
+    std::vector<Held> out;
+    auto add = [&out](const RenderObject* o) {
+        out.push_back(
+            {o->GetType(), o->GetName(), o->GetPositionValue(false), o->GetParent() ? o->GetParent()->GetName() : ""});
+    };
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i) add(scene->GetOpaqueObject(i));
+    for (int i = 0; i < scene->GetTransparentCount(); ++i) add(scene->GetTransparentObject(i));
+    std::sort(out.begin(), out.end(), [](const Held& a, const Held& b) { return a.name < b.name; });
+    return out;
+}
+
+void ExpectSameHoldings(const std::vector<Held>& expected, const std::vector<Held>& actual)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(actual[i].type, expected[i].type);
+        EXPECT_EQ(actual[i].name, expected[i].name);
+        EXPECT_EQ(actual[i].parent, expected[i].parent);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[i].position[c], expected[i].position[c], 1e-4f);
+    }
+}
+
+// A scene whose mesh (with a light under it), particle system and spline
+// are missing when it is opened keeps them: the object list names them with
+// their kind, a save writes them back and says the scene will not find
+// their files, and opened again once the files are back the scene holds
+// every object as it was made.
+TEST_F(FilePanel, ObjectsWhoseFilesAreMissingAreSavedAndComeBackWithTheirFiles)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"Assets", "Levels"}) fs::create_directories(folder);
+    WriteMesh("Assets/crate.kmf");
+    WriteParticles("Assets/spark.kps");
+    WriteSpline("Assets/path.kph");
+    for (const auto& [button, file] :
+         {std::pair{"bnOpenMesh", "Assets/crate.kmf"}, std::pair{"bnOpenSystem", "Assets/spark.kps"},
+          std::pair{"bnOpenSpline", "Assets/path.kph"}}) {
+        answer = fs::absolute(file).string();
+        Press(button);
+    }
+    RenderObject* crate = GetScene()->FindRenderObject("crate.kmf", -1);
+    ASSERT_NE(crate, nullptr);
+    crate->SetPosition({1, 2, 3});
+    RenderObject* light = editor->CreateLight();
+    AttachToParent(crate, light);
+    light->SetPosition({0, 1.5f, 0});
+    answer = fs::absolute("Levels/level.ksf").string();
+    Press("bnSaveAsScene");
+    const std::vector<Held> made = Holdings(GetScene());
+    ASSERT_EQ(made.size(), 4u);
+
+    fs::rename("Assets", "Stored");
+    DropEditorState();
+    OpenScene("Levels/level.ksf");
+    // The particle system comes last: the transparent objects follow the others.
+    const std::vector<std::string> missingFiles = {"..\\Assets\\crate.kmf", "..\\Assets\\path.kph",
+                                                   "..\\Assets\\spark.kps"};
+    EXPECT_TRUE(editor->GetEditorForm(kFormMissingFiles)->IsVisible());
+    EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), missingFiles);
+    editor->GetEditorForm(kFormMissingFiles)->Show(false, false, false);
+    editor->ShowEditorForm(kFormObjectList);
+    const std::vector<std::string> listed = Rows(kFormObjectList, "lsObjects");
+    for (const char* row : {"crate.kmf$lo186$Missing Mesh", "   Light01$lo186$Light",
+                            "spark.kps$lo186$Missing Particles", "path.kph$lo186$Missing Spline"})
+        EXPECT_NE(std::find(listed.begin(), listed.end(), row), listed.end()) << row;
+    editor->GetEditorForm(kFormObjectList)->Show(false, false, false);
+
+    Press("bnSaveScene");
+    EXPECT_EQ(editor->GetStatusText(),
+              "saved scene: level.ksf; the scene will not find: " + missingFiles[0] + ", " + missingFiles[1] + ", " +
+                  missingFiles[2]);
+    fs::rename("Stored", "Assets");
+    DropEditorState();
+    OpenScene("Levels/level.ksf");
+    ExpectSameHoldings(made, Holdings(GetScene()));
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+}
+
+// The missing-files form lists what the latest open missed, nothing an
+// earlier one did: after a scene whose mesh is missing, neither a damaged
+// file, a text file nor the same scene with its mesh back shows it; a scene
+// missing another mesh lists that one alone.
+TEST_F(FilePanel, TheMissingFilesFormListsOnlyWhatTheLatestOpenMissed)
+{
+    const auto sceneOf = [](const char* mesh) {
+        return std::string("$render_objects 1 {\r\n\t0 $mesh \"") + mesh +
+            "\" 0 1 0 0 0 0 0 0 1 0\r\n}\r\nend_file\r\n";
+    };
+    const std::string files[][2] = {{"one.ksf", sceneOf("first.kmf")},
+                                    {"two.ksf", sceneOf("second.kmf")},
+                                    {"noise.ksf", std::string(512, '\x9c')},
+                                    {"letter.ksf", "Dear designer,\r\n{ 1 2 3 }\r\nend_file\r\n"}};
+    for (const auto& [name, text] : files) std::ofstream(name, std::ios::binary) << text;
+    UIForm* form = editor->GetEditorForm(kFormMissingFiles);
+
+    OpenScene("one.ksf");
+    EXPECT_TRUE(form->IsVisible());
+    EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), std::vector<std::string>{"first.kmf"});
+    form->Show(false, false, false);
+    WriteMesh("first.kmf");
+    for (const char* name : {"noise.ksf", "letter.ksf", "one.ksf"}) {
+        OpenScene(name);
+        EXPECT_FALSE(form->IsVisible()) << name;
+    }
+    OpenScene("two.ksf");
+    EXPECT_TRUE(form->IsVisible());
+    EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), std::vector<std::string>{"second.kmf"});
+}
+
+// Closing the editor, or opening another scene, asks about the changes made
+// since the scene was last saved or opened, and only then: choosing objects
+// changes nothing, an undone change is none, and a save the history can no
+// longer go back to counts as changed. Cancel, a question nobody saw, or a
+// save that does not happen keep the scene; "No" lets it go unsaved.
+TEST_F(FilePanel, ClosingOrOpeningAsksAboutChangesNotSavedAndOnlyThen)
+{
+    // Whether closing now asks; the question is cancelled.
+    const auto closingAsks = [this] {
+        const size_t before = Questions::asked.size();
+        Questions::answers.clear();
+        const bool mayClose = editor->MayCloseEditor();
+        const bool asks = Questions::asked.size() > before;
+        EXPECT_NE(mayClose, asks);
+        return asks;
+    };
+    EXPECT_FALSE(closingAsks());
+    RenderObject* light = editor->CreateLight();
+    ASSERT_TRUE(closingAsks());
+    EXPECT_EQ(Questions::asked.back(), "Save the changes to the new scene before closing the editor?");
+
+    // Open cancelled at the question: no file is asked for.
+    Press("bnOpenScene");
+    EXPECT_EQ(Questions::asked.back(), "Save the changes to the new scene before opening another scene?");
+    EXPECT_TRUE(asked.empty());
+    // "Yes" with the name dialog cancelled: nothing saved, the editor stays.
+    Questions::answers = {IDYES};
+    answer.clear();
+    EXPECT_FALSE(editor->MayCloseEditor());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].save);
+    // "No" lets the scene go unsaved; "Yes" with a name saves it, after which
+    // nothing asks.
+    Questions::answers = {IDNO};
+    EXPECT_TRUE(editor->MayCloseEditor());
+    Questions::answers = {IDYES};
+    answer = std::filesystem::absolute("kept.ksf").string();
+    EXPECT_TRUE(editor->MayCloseEditor());
+    EXPECT_TRUE(std::filesystem::exists("kept.ksf"));
+    EXPECT_FALSE(closingAsks());
+
+    // Choices of objects are no change.
+    editor->ChooseSelection({light});
+    editor->SelectAll();
+    EXPECT_FALSE(closingAsks());
+    // A change, undone, redone.
+    editor->HideSelected(false);
+    EXPECT_TRUE(closingAsks());
+    History().Undo();
+    EXPECT_FALSE(closingAsks());
+    History().Redo();
+    EXPECT_TRUE(closingAsks());
+    // Saved hidden; the hide undone and another change made in its place:
+    // as many steps as at the save, but not the scene saved.
+    Questions::answers = {IDYES};
+    EXPECT_TRUE(editor->MayCloseEditor());
+    History().Undo();
+    editor->CloneSelection();
+    EXPECT_TRUE(closingAsks());
+    // More changes than the history keeps: undoing all it can does not
+    // reach the saved scene.
+    Questions::answers = {IDYES};
+    EXPECT_TRUE(editor->MayCloseEditor());
+    for (uint32_t i = 0; i <= History().GetMaxSteps(); ++i) {
+        editor->SelectAll();
+        editor->HideSelected(false);
+    }
+    while (History().GetPosition() > 0) History().Undo();
+    EXPECT_TRUE(closingAsks());
+
+    // An opened scene has nothing to save until it changes.
+    Questions::answers = {IDNO};
+    OpenScene("kept.ksf");
+    ASSERT_EQ(GetScene()->GetFilePath().GetFileName(), std::string("kept.ksf"));
+    EXPECT_FALSE(closingAsks());
+    History().Undo();  // the objects the open brought taken out again
+    EXPECT_TRUE(closingAsks());
+    EXPECT_EQ(Questions::asked.back(), "Save the changes to \"kept.ksf\" before closing the editor?");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "core/AsyncLoader.h"
 #include "core/MemoryFile.h"
@@ -12,6 +15,7 @@
 #include "scene/CameraNodeList.h"
 #include "scene/LightKV.h"
 #include "scene/LightList.h"
+#include "scene/MeshKV.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneLoadRequest.h"
@@ -161,6 +165,93 @@ TEST_F(SceneFileTest, TheBackgroundLoadersWorkerReadsEveryFileTheSceneNeeds)
     EXPECT_TRUE(mesh->GetTextureStage(0)->texture->GetFilePath().IsLoaded());
     EXPECT_NE(scene->FindRenderObject("path.kph", 0), nullptr);
     EXPECT_EQ(g_MissingFileLog->GetCount(), missingBefore) << g_MissingFileLog->ToText();
+}
+
+// The node lines of a scene file's text, each as its tokens after the index.
+std::vector<std::vector<std::string>> NodeLines(const std::string& text)
+{
+    std::vector<std::vector<std::string>> lines;
+    const size_t start = text.find("$render_objects");
+    const size_t end = text.find("}", start);
+    if (start == std::string::npos || end == std::string::npos) return lines;
+    std::istringstream section(text.substr(start, end - start));
+    std::string line;
+    std::getline(section, line);
+    while (std::getline(section, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> tokens{std::istream_iterator<std::string>(words), {}};
+        if (!tokens.empty()) tokens.erase(tokens.begin());
+        lines.push_back(tokens);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The editor's loader keeps a node whose file is missing (a mesh with a
+// child, a particle system, a sound) in its place: a save writes every line
+// back as it was read, and with the mesh's file back the saved scene loads
+// it under its child.
+TEST_F(SceneFileTest, TheBackgroundLoaderKeepsNodesWhoseFilesAreMissingForTheSaveToWriteBack)
+{
+    WriteText("mixed.ksf", kMixedScene);
+    std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("mixed.ksf", dir.string().c_str());
+    while (!request->ReadStep()) {
+    }
+    std::unique_ptr<Scene> scene(static_cast<Scene*>(request->Complete()));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(CountNodes(scene.get()), 8);
+    RenderObject* gone = scene->FindRenderObject("gone.kmf", 0);
+    ASSERT_NE(gone, nullptr);
+    EXPECT_EQ(gone->GetType(), kTypeMissingNode);
+    EXPECT_EQ(scene->FindRenderObject("Lamp", 0)->GetParent(), gone);
+
+    const std::string saved = WriteSceneText(scene.get());
+    const auto read = NodeLines(kMixedScene), written = NodeLines(saved);
+    for (const char* file : {"\"gone.kmf\"", "\"hum.wav\"", "\"smoke.kps\""}) {
+        const auto line = [file](const std::vector<std::string>& tokens) {
+            return tokens.size() > 1 && tokens[1] == file;
+        };
+        const auto was = std::find_if(read.begin(), read.end(), line);
+        const auto is = std::find_if(written.begin(), written.end(), line);
+        ASSERT_NE(is, written.end()) << file << " not written in\n" << saved;
+        EXPECT_EQ(*is, *was) << file;
+    }
+    EXPECT_NE(saved.find("\"Lamp\"\t0 1 0 1 0 0 0 0 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" 1 \"gone.kmf\" 0\r\n"), std::string::npos) << saved;
+
+    SaveCube("gone.kmf");
+    Scene* again = Load(WriteText("saved.ksf", saved));
+    RenderObject* mesh = again->FindRenderObject("gone.kmf", 0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetType(), kTypeMesh);
+    EXPECT_EQ(again->FindRenderObject("Lamp", 0)->GetParent(), mesh);
+}
+
+// A file in a folder whose name the reader would not read back between
+// quotes (a quote in it; a leading blank) is listed as one the scene will
+// not find, and the line naming it stays readable: the node after it reads
+// back with its own values.
+TEST_F(SceneFileTest, ANameTheReaderWouldNotReadBackIsListedAsNotFound)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"We\"ird", " Lead"}) fs::create_directories(dir / folder);
+    SaveCube("We\"ird/odd.kmf");
+    SaveCube(" Lead/lead.kmf");
+    auto* scene = new Scene(nullptr);
+    for (const char* file : {"We\"ird/odd.kmf", " Lead/lead.kmf"}) {
+        auto* mesh = new MeshKV(scene, Path(file).c_str(), nullptr, nullptr, false);
+        ASSERT_TRUE(mesh->GetAssetName().IsLoaded()) << file;
+        scene->AddRenderObject(mesh);
+    }
+    scene->AddRenderObject(new LightKV(scene, "After", 0, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}, true));
+
+    std::vector<std::string> notFound;
+    const std::string text = WriteSceneText(scene, Path("level.ksf").c_str(), &notFound);
+    EXPECT_EQ(notFound, (std::vector<std::string>{"odd.kmf", "lead.kmf"})) << text;
+    Scene* again = Load(WriteText("level.ksf", text));
+    const RenderObject* after = again->FindRenderObject("After", 0);
+    ASSERT_NE(after, nullptr) << text;
+    EXPECT_EQ(after->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
 }
 
 TEST_F(SceneFileTest, SaveAndReloadKeepTheSceneAndASecondSaveEqualsTheFirst)

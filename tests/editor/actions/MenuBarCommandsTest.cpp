@@ -5,6 +5,7 @@
 #include <string>
 
 #include "editor/commands/UndoStack.h"
+#include "platform/MessageBox.h"
 #include "tests/editor/MenuFixture.h"
 
 namespace editortest {
@@ -139,12 +140,38 @@ TEST_F(MenuBarCommands, ChosenItemsRunTheirCommands)
         {"Toggle Effects", [&] { return !editor->AreEffectsOn(); }},
         {"Exit", [&] { return editor->IsQuitRequested(); }},
     };
+    // Exit asks about the hidden node, a change not saved: the answer drops it.
+    SetMessageBoxHandler([](const char*, const char*, unsigned) { return int(IDNO); });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Choose(c.label);
         EXPECT_TRUE(c.done());
         EXPECT_EQ(Bar().GetOpenMenu() && Bar().IsActive(), false);
     }
+    SetMessageBoxHandler(nullptr);
+}
+
+// Exit over a change not saved asks first: Cancel keeps the editor, "No"
+// (drop the change) leaves.
+TEST_F(MenuBarCommands, ExitOverAChangeNotSavedAsksFirst)
+{
+    Select({Add("node")});
+    editor->HideSelected(false);
+    static int answer = 0, asked = 0;
+    answer = IDCANCEL;
+    asked = 0;
+    SetMessageBoxHandler([](const char*, const char*, unsigned) {
+        ++asked;
+        return answer;
+    });
+    Choose("Exit");
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(editor->IsQuitRequested());
+    answer = IDNO;
+    Choose("Exit");
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(editor->IsQuitRequested());
+    SetMessageBoxHandler(nullptr);
 }
 
 TEST_F(MenuBarCommands, ALabelThatDiffersByOneSpaceBindsNothing)
