@@ -12,7 +12,7 @@
 int main(int, char**)
 {
     // Start-up writes tens of megabytes of new blocks: the heap grows for
-    // them at once, in huge pages, backed ahead while the GL driver loads.
+    // them at once, in huge pages.
     ReserveHeapAhead(kMostHeapAhead);
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));

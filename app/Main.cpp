@@ -134,7 +134,7 @@ int main(int, char**)
         NoteStartupTime("main");
     }
     // Start-up writes tens of megabytes of new blocks: the heap grows for
-    // them at once, in huge pages, backed ahead while the GL driver loads.
+    // them at once, in huge pages.
     ReserveHeapAhead(kMostHeapAhead);
     // Tests only: answer every message box with yes (or OK), so that no
     // platform box waits for anybody at the screen.
