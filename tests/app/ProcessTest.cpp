@@ -21,6 +21,9 @@
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
 #include "app/AppWindow.h"
+#include "core/MemoryFile.h"
+#include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
 #include "platform/Window.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,35 @@ using namespace proctest;
 
 namespace {
 const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
+
+// Whether the program's start-up record (VANTREL_TEST_STARTUP_TIMES) names
+// the step within the limit.
+bool StepNotedWithin(const fs::path& times, const std::string& step, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        std::ifstream in(times);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(step + " ", 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// A "profiles.bin" holding one profile of this name that has won mission 1.
+bool WriteProfile(const fs::path& path, const char* name)
+{
+    DFProfile profile;
+    profile.SetName(name);
+    profile.SetEmpty(false);
+    profile.Reset();
+    profile.SetMissionFlags(0, 1);
+    profile.SetMissionUnlocked(1, true);
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
+    fs::create_directories(path.parent_path());
+    return payload.SaveCompressed(path.c_str());
+}
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
@@ -135,6 +167,49 @@ TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
         for (int signal : signals) kill(program.pid, signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         EXPECT_FALSE(IsFlocked(lock));
+    }
+}
+
+// A termination signal at any point of start-up (right after main, on the
+// load screen, while the game is built) ends the program soon, through its
+// own shutdown (status 0), and leaves the player's profiles whole: none is
+// lost, nothing is kept aside as damaged. The bound leaves room for the
+// sanitized build on a loaded machine; a start that waits for a starved
+// helper thread, or runs to its end first, takes far longer there.
+TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsTheProfiles)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    struct Case {
+        const char* step;
+        int signal;
+    };
+    for (const Case& c :
+         {Case{"main", SIGTERM}, Case{"main", SIGINT}, Case{"loadscreen", SIGTERM}, Case{"media", SIGINT}}) {
+        SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(c.signal));
+        ProcessFolder folder;
+        for (const char* file : {"VTMedia.kzf", "arial.kft"})
+            fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+        const fs::path profiles = folder.path / "data/Vantrel/profiles.bin";
+        ASSERT_TRUE(WriteProfile(profiles, "Pilot"));
+        const fs::path times = folder.path / "startup.txt";
+        std::vector<std::string> env = folder.Env("offscreen");
+        env.push_back("ALSOFT_DRIVERS=null");
+        env.push_back("VANTREL_TEST_STARTUP_TIMES=" + times.string());
+        Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path, folder.path / "stderr.txt");
+        ASSERT_TRUE(StepNotedWithin(times, c.step, std::chrono::seconds(120)))
+            << ReadText(times) << ReadText(folder.path / "stderr.txt");
+        kill(program.pid, c.signal);
+        EXPECT_EQ(WaitFor(program, std::chrono::seconds(30)), 0)
+            << "start-up got to: " << ReadText(times) << ReadText(folder.path / "stderr.txt");
+
+        MemoryFile file(profiles.c_str());
+        const ProfilesPayload payload = ReadProfilesPayload(file.GetData(), size_t(file.GetSize()));
+        EXPECT_FALSE(payload.damaged);
+        ASSERT_EQ(payload.profiles.size(), 1u);
+        EXPECT_STREQ(payload.profiles[0]->GetName(), "Pilot");
+        EXPECT_EQ(payload.profiles[0]->GetMissionFlags(0), 1);
+        for (const auto& entry : fs::directory_iterator(profiles.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
     }
 }
 
