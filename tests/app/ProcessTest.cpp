@@ -1,5 +1,6 @@
 // The program itself, run as a child process: one instance at a time, a
-// clean exit on a close request, and (under xvfb-run) real X11 windows.
+// clean exit on a close request, and (on an X server of its own) real X11
+// windows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
 #include "platform/Window.h"
+#include "tests/platform/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 using namespace proctest;
@@ -87,7 +89,7 @@ TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
     EXPECT_FALSE(IsFlocked(lock));
 }
 
-// Real X11 windows: the test program runs itself under xvfb-run.
+// Real X11 windows: the test program runs itself on an X server of its own.
 TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
 {
     if (std::getenv("VANTREL_REAL_WINDOW_CHILD")) {
@@ -109,18 +111,21 @@ TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
         }
         return;
     }
-    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xtest::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ProcessFolder folder;
+    xtest::VirtualDisplay display("1600x1200x24", folder.path / "xvfb.log");
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start: " << ReadText(folder.path / "xvfb.log");
     std::vector<std::string> env = folder.Env("x11");
     env.push_back("VANTREL_REAL_WINDOW_CHILD=1");
+    for (const std::string& entry : display.Environment()) env.push_back(entry);
     // The X11 back end's D-Bus connection keeps its buffers to the end; the
     // same engine code runs leak-checked on the offscreen driver.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    Child child = Spawn({"xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", self,
-                         "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"},
-                        env, folder.path);
-    EXPECT_EQ(WaitFor(child, std::chrono::seconds(120)), 0) << "the test under xvfb-run failed";
+    const int status = xtest::RunWithin({self, "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"}, env,
+                                        folder.path, {}, std::chrono::seconds(120));
+    EXPECT_EQ(status, 0) << (status < 0 ? "the test on the X server was still running at its limit and was killed"
+                                        : "the test on the X server failed");
 }
 
 TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
