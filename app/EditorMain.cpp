@@ -7,12 +7,16 @@
 #include "core/PathResolver.h"
 #include "platform/HeapPolicy.h"
 #include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 
 int main(int, char**)
 {
+    // A termination signal from here on ends the program through its own
+    // shutdown, never by the signal's default action.
+    PlatformCatchTerminationSignals();
     // Start-up writes tens of megabytes of new blocks: the heap grows for
-    // them at once, in huge pages, backed ahead while the GL driver loads.
+    // them at once, in huge pages.
     ReserveHeapAhead(kMostHeapAhead);
     // The media are found next to the program, wherever it is started from.
     if (const std::string folder = PlatformProgramFolder(); !folder.empty()) SetMediaRoot(ProgramMediaFolder(folder));

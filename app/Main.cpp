@@ -21,6 +21,7 @@
 #include "platform/HeapPolicy.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "ui/UIForm.h"
 
@@ -126,6 +127,9 @@ void AfterStartupPass(int)
 
 int main(int, char**)
 {
+    // A termination signal from here on ends the program through its own
+    // shutdown, never by the signal's default action.
+    PlatformCatchTerminationSignals();
     // Tests and benchmarks only: the monotonic time at which each step of
     // start-up ended, a line each, from entering main to the first frame of
     // the splash screen.
@@ -134,7 +138,7 @@ int main(int, char**)
         NoteStartupTime("main");
     }
     // Start-up writes tens of megabytes of new blocks: the heap grows for
-    // them at once, in huge pages, backed ahead while the GL driver loads.
+    // them at once, in huge pages.
     ReserveHeapAhead(kMostHeapAhead);
     // Tests only: answer every message box with yes (or OK), so that no
     // platform box waits for anybody at the screen.

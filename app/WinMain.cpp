@@ -109,6 +109,13 @@ void RunStartupStage()
             g_MissingFileLog->Add(kMissingScene, kStartScene);
         if (!sceneFound && !(g_LoadScreenForm && g_LoadScreenForm->GetFilePath().GetFullPath()[0]))
             ReportMediaNotFound(kMediaArchive, kMediaFolder);
+        // A termination signal that came while the scene loaded: the game is
+        // not built, and the next pass's message ends the program.
+        if (PlatformTerminationRequested()) {
+            g_startupStage = 2;
+            if (g_MediaArchive) g_MediaArchive->StopReadAhead();
+            return;
+        }
         g_SceneEditor->SetTestIndex(g_SceneEditor->FindTestKind(kTestKindGame));
         // Builds the whole game synchronously while the load screen shows.
         g_SceneEditor->EnterTest(true);
@@ -337,6 +344,9 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         app.SetName(kEditorTitle);
     }
 
+    // A termination signal that came before anything was made ends the
+    // program here.
+    if (PlatformTakeTerminationRequest()) return 0;
     AllowShortcutKeys(false);
     app.SetInstance(instance);
 
@@ -353,10 +363,14 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     const IntSize size = WindowSizeForLayout(app);
     HWND window = CreateAppWindow(app.GetTitle(), size.width, size.height, app.IsFullscreen(),
                                   app.GetWindowState() == WINDOW_MAXIMIZED, MainWndProc);
+    // A termination signal that comes while a step of start-up runs is
+    // honoured as soon as the step ends: the steps left are skipped, and the
+    // loop's first message ends the program as a confirmed quit does.
+    const bool stopAtTheWindow = PlatformTerminationRequested();
     // The sound output opens on a thread of its own once the driver is in
     // (the first sound waits for it): on a machine of two cores it would
     // otherwise take one from the driver's loading, which the window waits for.
-    OpenSoundDeviceAhead();
+    if (!stopAtTheWindow) OpenSoundDeviceAhead();
     if (!window) {
         AllowShortcutKeys(true);
         // Without a display nothing could be shown: say why and fail, rather
@@ -373,19 +387,29 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     app.SetHwnd(window);
     StartupStepEnded(StartupStep::kWindow);
 
-    if (!InitGraphics()) {
-        ShowGraphicsErrorDialog(window);
-        ReleaseWindow(window);
-        PlatformQuitVideo();
-        AllowShortcutKeys(true);
-        return 0;
+    bool started = false;
+    if (!stopAtTheWindow) {
+        if (!InitGraphics()) {
+            ShowGraphicsErrorDialog(window);
+            ReleaseWindow(window);
+            PlatformQuitVideo();
+            AllowShortcutKeys(true);
+            return 0;
+        }
+        if (!PlatformTerminationRequested()) {
+            StartupEngine();
+            StartupStepEnded(StartupStep::kEngine);
+            if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
+            ShowWindow(window, showCommand);
+            UpdateWindow(window);
+            g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
+            started = true;
+        }
     }
-    StartupEngine();
-    StartupStepEnded(StartupStep::kEngine);
-    if (g_hooks && g_hooks->afterStartup) g_hooks->afterStartup();
-    ShowWindow(window, showCommand);
-    UpdateWindow(window);
-    g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
+    if (!started) {
+        PlatformTakeTerminationRequest();
+        PostMessage(window, WM_DESTROY, 0, 0);
+    }
 
     int passes = 0;
     MSG msg;
@@ -393,7 +417,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         if (PeekMessage(msg)) {
             if (msg.message == WM_QUIT) break;
             DispatchMessage(msg);
-        } else if (!g_shutDown && app.GetWindowState() != WINDOW_MINIMIZED &&
+        } else if (started && !g_shutDown && app.GetWindowState() != WINDOW_MINIMIZED &&
                    (app.IsActive() || app.IsRepaintPending())) {
             const bool tick = g_FrameTimer->Update();
             if (RunFrame(tick, float(g_FrameTimer->GetFps()))) RequestShutdown();

@@ -21,8 +21,23 @@
 // the load screen's and the splash screen's first frames
 // (loadscreen_main_cpu_ms, splash_main_cpu_ms: on a loaded machine, the part
 // of the wait that is the program's own work).
+//
+// BM_StartupBesideBusyLoops starts the same program pinned to one processor
+// (the last this benchmark may run on: `taskset -c N` picks N), alternately
+// alone and beside six busy loops pinned to the same processor, in one run.
+// Reported: the medians from the fork to the splash screen's first frame
+// alone (alone_splash_ms, with the load screen's, alone_loadscreen_ms) and
+// beside the loops (loaded_splash_ms), and their ratio (loaded_ratio). A
+// fair share of the processor (the program's one busy thread and six loops)
+// gives a ratio of about 7; a thread of the program that the main thread
+// waits for but that runs at a lower priority gives far more. Also the
+// medians from the splash screen's first frame to the exit, the program's
+// shutdown (alone_exit_ms, loaded_exit_ms). On its own, on processor 3:
+// `taskset -c 3 build/bench/bench/bench_startup --benchmark_filter=BusyLoops`.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <turbojpeg.h>
@@ -161,15 +176,26 @@ double MonotonicSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// Pins the calling process to one processor; false when the system refuses.
+bool PinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 // Seconds from the fork to the child's exit; negative when it failed. The
-// monotonic time of the fork goes to forked when given.
+// monotonic time of the fork goes to forked when given; cpu >= 0 pins the
+// child to that processor.
 double TimeChild(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
-                 double* forked = nullptr)
+                 double* forked = nullptr, int cpu = -1)
 {
     const double start = WallSeconds();
     if (forked) *forked = MonotonicSeconds();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (cpu >= 0 && !PinTo(cpu)) _exit(127);
         if (chdir(folder.c_str()) != 0) _exit(127);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> args;
@@ -225,28 +251,53 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// A lone copy of the program in a fresh folder (it finds its media next to
+// itself), with the environment that starts it headless on private settings
+// and data, noting its start-up times and quitting at the splash screen.
+struct StartupFolder {
+    fs::path folder;
+    std::vector<std::string> env;
+    std::string error;
+
+    StartupFolder()
+    {
+        // The build's run folder: the program, its packed media and font.
+        const fs::path run = fs::path(Self()).parent_path().parent_path() / "run";
+        if (!fs::exists(run / "vantrel") || !fs::exists(run / "VTMedia.kzf")) {
+            error = "no program or packed media in the build's run folder";
+            return;
+        }
+        folder = fs::temp_directory_path() / ("vantrel-bench-startup-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* file : {"vantrel", "VTMedia.kzf", "arial.kft"}) fs::copy_file(run / file, folder / file);
+        env = {"SDL_VIDEODRIVER=offscreen",
+               "ALSOFT_DRIVERS=null",
+               "XDG_RUNTIME_DIR=" + folder.string(),
+               "XDG_CONFIG_HOME=" + (folder / "config").string(),
+               "XDG_DATA_HOME=" + (folder / "data").string(),
+               "VANTREL_TEST_CONFIRM=1",
+               "VANTREL_TEST_EXIT_AT_SPLASH=1",
+               "VANTREL_TEST_STARTUP_TIMES=" + Times().string()};
+    }
+    ~StartupFolder()
+    {
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    }
+    fs::path Program() const { return folder / "vantrel"; }
+    fs::path Times() const { return folder / "startup.txt"; }
+};
+
 void BM_StartupToSplash(benchmark::State& state)
 {
-    // The build's run folder: the program, its packed media and font.
-    const fs::path run = fs::path(Self()).parent_path().parent_path() / "run";
-    const fs::path program = run / "vantrel";
-    if (!fs::exists(program) || !fs::exists(run / "VTMedia.kzf")) {
-        state.SkipWithError("no program or packed media in the build's run folder");
+    const StartupFolder lone;
+    if (!lone.error.empty()) {
+        state.SkipWithError(lone.error.c_str());
         return;
     }
-    const fs::path folder = fs::temp_directory_path() / ("vantrel-bench-startup-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    // A lone copy of the program: it finds its media next to itself.
-    for (const char* file : {"vantrel", "VTMedia.kzf", "arial.kft"}) fs::copy_file(run / file, folder / file);
-    const std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen",
-                                          "ALSOFT_DRIVERS=null",
-                                          "XDG_RUNTIME_DIR=" + folder.string(),
-                                          "XDG_CONFIG_HOME=" + (folder / "config").string(),
-                                          "XDG_DATA_HOME=" + (folder / "data").string(),
-                                          "VANTREL_TEST_CONFIRM=1",
-                                          "VANTREL_TEST_EXIT_AT_SPLASH=1",
-                                          "VANTREL_TEST_STARTUP_TIMES=" + (folder / "startup.txt").string()};
+    const fs::path& folder = lone.folder;
+    const std::vector<std::string>& env = lone.env;
     const std::vector<std::string> baselineEnv = {std::string(kBaselineSwitch) + "=" +
                                                   (folder / "VTMedia.kzf").string()};
 
@@ -274,8 +325,6 @@ void BM_StartupToSplash(benchmark::State& state)
         splashCpu.push_back(cpu[kStepCount - 1]);
         state.SetIterationTime(p);
     }
-    std::error_code ec;
-    fs::remove_all(folder, ec);
     if (programTimes.empty()) return;
     const double program_ms = Median(programTimes) * 1e3, baseline_ms = Median(baselineTimes) * 1e3;
     state.counters["program_ms"] = program_ms;
@@ -288,4 +337,113 @@ void BM_StartupToSplash(benchmark::State& state)
     state.counters["splash_main_cpu_ms"] = Median(splashCpu) * 1e3;
 }
 BENCHMARK(BM_StartupToSplash)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The last processor this process may run on; -1 when none is known.
+int LastAllowedProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu)
+        if (CPU_ISSET(cpu, &set)) return cpu;
+    return -1;
+}
+
+// Loops that only spin, each a process pinned to one processor, at the
+// priority the program starts with; gone with the object.
+class BusyLoops {
+public:
+    BusyLoops(int count, int cpu)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!PinTo(cpu)) _exit(127);
+                volatile unsigned spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids.push_back(pid);
+        }
+        // Each loop is running on its processor before the program starts.
+        usleep(50000);
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : pids) kill(pid, SIGKILL);
+        for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+    bool Running(int count) const { return int(pids.size()) == count; }
+
+private:
+    std::vector<pid_t> pids;
+};
+
+void BM_StartupBesideBusyLoops(benchmark::State& state)
+{
+    constexpr int kLoops = 6;
+    const StartupFolder lone;
+    if (!lone.error.empty()) {
+        state.SkipWithError(lone.error.c_str());
+        return;
+    }
+    const int cpu = LastAllowedProcessor();
+    if (cpu < 0) {
+        state.SkipWithError("no processor to pin the program to");
+        return;
+    }
+    // One start, alone: the file caches and the GL driver's shader cache
+    // warm for every round after it.
+    const std::vector<std::string> argv = {lone.Program().string()};
+    TimeChild(argv, lone.env, lone.folder, nullptr, cpu);
+
+    std::vector<double> aloneSplash, aloneLoadScreen, aloneExit, loadedSplash, loadedExit;
+    // The fork to the splash screen's first frame and to the load screen's,
+    // and the splash to the exit; false when the start failed.
+    const auto start = [&](double& splash, double& loadScreen, double& exit) {
+        fs::remove_all(lone.folder / "config");
+        fs::remove_all(lone.folder / "data");
+        double forked = 0;
+        const double seconds = TimeChild(argv, lone.env, lone.folder, &forked, cpu);
+        double times[kStepCount] = {}, cpuTimes[kStepCount] = {};
+        if (seconds < 0 || !ReadStartupTimes(lone.Times(), times, cpuTimes)) return false;
+        splash = times[kStepCount - 1] - forked;
+        loadScreen = times[3] - forked;
+        exit = forked + seconds - times[kStepCount - 1];
+        return true;
+    };
+    for (auto _ : state) {
+        double splash = 0, loadScreen = 0, exit = 0;
+        if (!start(splash, loadScreen, exit)) {
+            state.SkipWithError("the program alone did not reach the splash");
+            break;
+        }
+        aloneSplash.push_back(splash);
+        aloneLoadScreen.push_back(loadScreen);
+        aloneExit.push_back(exit);
+        bool started = false;
+        {
+            const BusyLoops loops(kLoops, cpu);
+            started = loops.Running(kLoops) && start(splash, loadScreen, exit);
+        }
+        if (!started) {
+            state.SkipWithError("the program beside the busy loops did not reach the splash");
+            break;
+        }
+        loadedSplash.push_back(splash);
+        loadedExit.push_back(exit);
+        state.SetIterationTime(splash);
+    }
+    if (loadedSplash.empty()) return;
+    const double alone = Median(aloneSplash), loaded = Median(loadedSplash);
+    state.counters["cpu"] = cpu;
+    state.counters["alone_loadscreen_ms"] = Median(aloneLoadScreen) * 1e3;
+    state.counters["alone_splash_ms"] = alone * 1e3;
+    state.counters["loaded_splash_ms"] = loaded * 1e3;
+    state.counters["loaded_ratio"] = alone > 0 ? loaded / alone : 0;
+    state.counters["alone_exit_ms"] = Median(aloneExit) * 1e3;
+    state.counters["loaded_exit_ms"] = Median(loadedExit) * 1e3;
+}
+BENCHMARK(BM_StartupBesideBusyLoops)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -2,13 +2,11 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
@@ -53,16 +51,7 @@ void ReserveHeapAhead(size_t bytes)
     const uintptr_t from = (begin + kHugePageSize - 1) & ~uintptr_t(kHugePageSize - 1);
     const uintptr_t to = top & ~uintptr_t(kHugePageSize - 1);
     if (to <= from) return;
-    auto* region = reinterpret_cast<char*>(from);
-    const size_t length = to - from;
-    madvise(region, length, MADV_HUGEPAGE);
-    // Backed ahead, at the lowest priority, a huge page a call: each holds
-    // the process's map lock, which the loader of the GL driver, mapping its
-    // libraries while the window is made, needs too. Where the system
-    // refuses, the pages are backed at their first touch, as without it.
-    std::thread([region, length] {
-        setpriority(PRIO_PROCESS, 0, 19);
-        for (size_t at = 0; at < length; at += kHugePageSize)
-            if (!MakePagesPresent(region + at, kHugePageSize)) break;
-    }).detach();
+    // Huge pages where the system gives them, each made present at its
+    // first touch (see the header on why nothing backs them ahead).
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }

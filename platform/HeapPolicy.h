@@ -16,13 +16,14 @@ void KeepFreedHeapMemory();
 
 // Sets the policy above and grows the main heap (the one the main thread
 // takes its blocks from; other threads keep heaps of their own) at once by
-// bytes (at most kMostHeapAhead), advised for huge pages, which a thread of
-// the lowest priority then backs with memory while the program waits for
-// other work.
+// bytes (at most kMostHeapAhead), advised for huge pages.
 // Start-up makes tens of megabytes of blocks that are written as soon as they
 // are made (the GL driver zero-fills its window, back buffer and vertex ring;
-// textures and meshes are decoded into new blocks): one fault a huge page
-// instead of one a page, most of them taken ahead, off the main thread. Call
+// textures and meshes are decoded into new blocks): one growth of the heap
+// instead of many, and one fault a huge page instead of one a page, each
+// taken by the thread that first touches the page. No thread backs them
+// ahead: it would hold the process's map lock, which the main thread needs
+// to map a library or protect a page, while it waited for a processor. Call
 // first thing in main, once, before any thread starts; beyond the policy
 // above it does nothing under AddressSanitizer, whose allocator keeps heaps
 // of its own. The reserved part that start-up leaves unused stays with the

@@ -4,10 +4,6 @@
 
 #include <cstdint>
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 char* ReserveHugePageRegion(size_t bytes)
 {
     void* p = mmap(nullptr, bytes + kHugePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
@@ -21,5 +17,3 @@ char* ReserveHugePageRegion(size_t bytes)
     madvise(begin, bytes, MADV_HUGEPAGE);
     return begin;
 }
-
-bool MakePagesPresent(void* p, size_t bytes) { return madvise(p, bytes, MADV_POPULATE_WRITE) == 0; }

@@ -32,3 +32,5 @@ void PlatformCatchTerminationSignals()
 }
 
 bool PlatformTakeTerminationRequest() { return g_requests.exchange(0, std::memory_order_relaxed) > 0; }
+
+bool PlatformTerminationRequested() { return g_requests.load(std::memory_order_relaxed) > 0; }

@@ -10,3 +10,7 @@
 void PlatformCatchTerminationSignals();
 // True once per signal received since the last call.
 bool PlatformTakeTerminationRequest();
+// Whether a signal has come that no PlatformTakeTerminationRequest has taken
+// yet; takes nothing. Start-up asks between its long steps and skips the
+// rest once one has come.
+bool PlatformTerminationRequested();

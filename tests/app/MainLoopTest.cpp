@@ -33,6 +33,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/Settings.h"
+#include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/CubeTextureManager.h"
 #include "render/EnvMapRenderer.h"
@@ -344,6 +345,44 @@ TEST(Program, ATerminationSignalShutsDownAndSavesWithoutAsking)
         EXPECT_EQ(g_GraphicsDevice, nullptr);
     }
     // The handlers stay for the rest of this process: give the signals back.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_DFL);
+}
+
+// A termination signal that comes while a step of start-up runs ends the
+// program once that step ends, through the same shutdown: the steps after
+// it never run, so a game that was not built yet is never built, and saves
+// nothing. One that came before the start ends it before the window.
+TEST(Program, ATerminationSignalDuringStartUpSkipsTheStepsAfterIt)
+{
+    // As main does, before anything else.
+    PlatformCatchTerminationSignals();
+    struct Case {
+        int raisedAfter;  // the step whose end raises it; -1: before the start
+        std::vector<StartupStep> steps;
+    };
+    const Case cases[] = {
+        {-1, {}},
+        {int(StartupStep::kWindow), {StartupStep::kWindow}},
+        {int(StartupStep::kStartScene), {StartupStep::kWindow, StartupStep::kEngine, StartupStep::kStartScene}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raisedAfter);
+        ProgramRun run;
+        std::vector<StartupStep> steps;
+        ProgramRun::onStartupStep = [&](StartupStep step) {
+            steps.push_back(step);
+            if (int(step) == c.raisedAfter) std::raise(SIGTERM);
+        };
+        if (c.raisedAfter < 0) std::raise(SIGTERM);
+        const int savesBefore = DFGame::GetSaveCount();
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(DFGame::GetSaveCount(), savesBefore);
+        EXPECT_EQ(ProgramRun::prompts, 0);
+        EXPECT_EQ(g_SceneEditor, nullptr);
+        EXPECT_EQ(g_GraphicsDevice, nullptr);
+        EXPECT_EQ(g_EngineServices, nullptr);
+    }
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_DFL);
 }
 

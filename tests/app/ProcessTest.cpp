@@ -1,5 +1,6 @@
 // The program itself, run as a child process: one instance at a time, a
-// clean exit on a close request, and (under xvfb-run) real X11 windows.
+// clean exit on a close request, and (on an X server of its own) real X11
+// windows.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,13 +22,46 @@
 #include "ProgramHarness.h"
 #include "app/GameReplay.h"
 #include "app/AppWindow.h"
+#include "core/MemoryFile.h"
+#include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
 #include "platform/Window.h"
+#include "tests/platform/VirtualDisplay.h"
 
 namespace fs = std::filesystem;
 using namespace proctest;
 
 namespace {
 const char* const kProgram = VANTREL_BINARY_DIR "/run/vantrel";
+
+// Whether the program's start-up record (VANTREL_TEST_STARTUP_TIMES) names
+// the step within the limit.
+bool StepNotedWithin(const fs::path& times, const std::string& step, std::chrono::seconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    do {
+        std::ifstream in(times);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(step + " ", 0) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+// A "profiles.bin" holding one profile of this name that has won mission 1.
+bool WriteProfile(const fs::path& path, const char* name)
+{
+    DFProfile profile;
+    profile.SetName(name);
+    profile.SetEmpty(false);
+    profile.Reset();
+    profile.SetMissionFlags(0, 1);
+    profile.SetMissionUnlocked(1, true);
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
+    fs::create_directories(path.parent_path());
+    return payload.SaveCompressed(path.c_str());
+}
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
@@ -55,7 +89,7 @@ TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
     EXPECT_FALSE(IsFlocked(lock));
 }
 
-// Real X11 windows: the test program runs itself under xvfb-run.
+// Real X11 windows: the test program runs itself on an X server of its own.
 TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
 {
     if (std::getenv("VANTREL_REAL_WINDOW_CHILD")) {
@@ -77,18 +111,21 @@ TEST(RealWindow, LayoutsGiveTheirClientAreaUnderX11)
         }
         return;
     }
-    if (system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xtest::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
     ProcessFolder folder;
+    xtest::VirtualDisplay display("1600x1200x24", folder.path / "xvfb.log");
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start: " << ReadText(folder.path / "xvfb.log");
     std::vector<std::string> env = folder.Env("x11");
     env.push_back("VANTREL_REAL_WINDOW_CHILD=1");
+    for (const std::string& entry : display.Environment()) env.push_back(entry);
     // The X11 back end's D-Bus connection keeps its buffers to the end; the
     // same engine code runs leak-checked on the offscreen driver.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    Child child = Spawn({"xvfb-run", "-a", "-s", "-screen 0 1600x1200x24", self,
-                         "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"},
-                        env, folder.path);
-    EXPECT_EQ(WaitFor(child, std::chrono::seconds(120)), 0) << "the test under xvfb-run failed";
+    const int status = xtest::RunWithin({self, "--gtest_filter=RealWindow.LayoutsGiveTheirClientAreaUnderX11"}, env,
+                                        folder.path, {}, std::chrono::seconds(120));
+    EXPECT_EQ(status, 0) << (status < 0 ? "the test on the X server was still running at its limit and was killed"
+                                        : "the test on the X server failed");
 }
 
 TEST(ProgramProcess, ASecondStartRestoresTheRunningInstance)
@@ -135,6 +172,49 @@ TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
         for (int signal : signals) kill(program.pid, signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         EXPECT_FALSE(IsFlocked(lock));
+    }
+}
+
+// A termination signal at any point of start-up (right after main, on the
+// load screen, while the game is built) ends the program soon, through its
+// own shutdown (status 0), and leaves the player's profiles whole: none is
+// lost, nothing is kept aside as damaged. The bound leaves room for the
+// sanitized build on a loaded machine; a start that waits for a starved
+// helper thread, or runs to its end first, takes far longer there.
+TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsTheProfiles)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    struct Case {
+        const char* step;
+        int signal;
+    };
+    for (const Case& c :
+         {Case{"main", SIGTERM}, Case{"main", SIGINT}, Case{"loadscreen", SIGTERM}, Case{"media", SIGINT}}) {
+        SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(c.signal));
+        ProcessFolder folder;
+        for (const char* file : {"VTMedia.kzf", "arial.kft"})
+            fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+        const fs::path profiles = folder.path / "data/Vantrel/profiles.bin";
+        ASSERT_TRUE(WriteProfile(profiles, "Pilot"));
+        const fs::path times = folder.path / "startup.txt";
+        std::vector<std::string> env = folder.Env("offscreen");
+        env.push_back("ALSOFT_DRIVERS=null");
+        env.push_back("VANTREL_TEST_STARTUP_TIMES=" + times.string());
+        Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path, folder.path / "stderr.txt");
+        ASSERT_TRUE(StepNotedWithin(times, c.step, std::chrono::seconds(120)))
+            << ReadText(times) << ReadText(folder.path / "stderr.txt");
+        kill(program.pid, c.signal);
+        EXPECT_EQ(WaitFor(program, std::chrono::seconds(30)), 0)
+            << "start-up got to: " << ReadText(times) << ReadText(folder.path / "stderr.txt");
+
+        MemoryFile file(profiles.c_str());
+        const ProfilesPayload payload = ReadProfilesPayload(file.GetData(), size_t(file.GetSize()));
+        EXPECT_FALSE(payload.damaged);
+        ASSERT_EQ(payload.profiles.size(), 1u);
+        EXPECT_STREQ(payload.profiles[0]->GetName(), "Pilot");
+        EXPECT_EQ(payload.profiles[0]->GetMissionFlags(0), 1);
+        for (const auto& entry : fs::directory_iterator(profiles.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
     }
 }
 

@@ -65,7 +65,12 @@ int AnswerBox(const char*, const char*, unsigned)
     return ProgramRun::promptAnswer;
 }
 
-MainLoopHooks g_hooks{{Counter, 60, nullptr}, AfterPass, Sleep};
+void StepEnded(StartupStep step)
+{
+    if (ProgramRun::onStartupStep) ProgramRun::onStartupStep(step);
+}
+
+MainLoopHooks g_hooks{{Counter, 60, nullptr}, AfterPass, Sleep, nullptr, -1, true, StepEnded};
 }  // namespace
 
 ProgramRun::ProgramRun(int layoutSize, int fullscreen)
@@ -93,6 +98,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
     onPass = nullptr;
     onSleep = nullptr;
     onStart = nullptr;
+    onStartupStep = nullptr;
     prompts = 0;
     promptAnswer = IDYES;
     answerQuit = true;
@@ -107,6 +113,7 @@ ProgramRun::~ProgramRun()
     onPass = nullptr;
     onSleep = nullptr;
     onStart = nullptr;
+    onStartupStep = nullptr;
     std::error_code ec;
     std::filesystem::current_path(std::filesystem::temp_directory_path(), ec);
     std::filesystem::remove_all(folder, ec);

@@ -18,6 +18,8 @@ struct ProgramRun {
     static inline std::function<void(int ms)> onSleep;
     // Runs once when the loop is about to start (window shown, engine up).
     static inline std::function<void()> onStart;
+    // Runs as each step of start-up ends.
+    static inline std::function<void(StartupStep step)> onStartupStep;
     // Message boxes and quit questions answered, and the answer they get
     // (IDYES or IDNO). The quit question is answered after the pass that
     // shows it, through its "lbYes" or "lbNo", unless answerQuit is off.

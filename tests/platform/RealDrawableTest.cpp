@@ -1,22 +1,26 @@
 // A full-screen window that did not get the size it asked for: under an X
 // server without a window manager the window keeps its 800x600 while SDL
 // reports the desktop's 1280x1024. Present and the mouse must follow the
-// window the picture is really in. The test runs itself under xvfb-run.
+// window the picture is really in. The test runs itself on an X server of
+// its own.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/DrawableSize.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Input.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "tests/platform/VirtualDisplay.h"
 
 namespace {
 
@@ -96,12 +100,17 @@ TEST(RealDrawable, AFullScreenWindowWithoutTheAskedSizePresentsIntoTheSizeItHas)
         RunInWindowWithoutManager();
         return;
     }
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xtest::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    // No window manager runs on the server: nobody grants the full-screen size.
+    xtest::VirtualDisplay display("1280x1024x24", "xvfb.log");
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start; see xvfb.log in the test's folder";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // No window manager runs under xvfb-run: nobody grants the full-screen size.
-    const std::string command = std::string("env ") + kChildFlag +
-        "=1 SDL_VIDEODRIVER=x11 ASAN_OPTIONS=detect_leaks=0 " + "xvfb-run -a -s '-screen 0 1280x1024x24' '" + self +
-        "' --gtest_filter=RealDrawable.* > real-drawable.log 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << "the test under xvfb-run failed; see real-drawable.log in the test's folder";
+    std::vector<std::string> env = display.Environment();
+    for (const char* entry : {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"}) env.push_back(entry);
+    env.push_back(std::string(kChildFlag) + "=1");
+    const int status = xtest::RunWithin({self, "--gtest_filter=RealDrawable.*"}, env, ".", "real-drawable.log",
+                                        std::chrono::seconds(120));
+    EXPECT_EQ(status, 0) << (status < 0 ? "the test on the X server was still running at its limit and was killed"
+                                        : "the test on the X server failed")
+                         << "; see real-drawable.log in the test's folder";
 }
