@@ -94,29 +94,46 @@ bool LoadsMesh(const char* name, const char* folder)
     return mesh->GetAssetName().IsLoaded();
 }
 
+// The bytes of a file of n bytes that a cut keeps.
+template <size_t P>
+size_t Percent(size_t n)
+{
+    return n * P / 100;
+}
+template <size_t K>
+size_t First(size_t)
+{
+    return K;
+}
+template <size_t K>
+size_t AllBut(size_t n)
+{
+    return n - K;
+}
+
 struct DamagedFile {
     const char* kitFile;  // under the kit's media folder
     int kind;
-    int keptPercent;  // of the file's bytes, when keptBytes is 0
-    size_t keptBytes;
+    size_t (*kept)(size_t size);
     bool (*loads)(const char* name, const char* folder);
 };
 
-// The kinds the issue names, each cut as it was found: a form to 40 %, a
-// TGA and a JPEG in half, a WAVE to 30 bytes; the rest likewise.
+// Each kind cut as the damaged files were found (a form to 40 %, a TGA and a
+// JPEG in half, a WAVE to 30 bytes); the effect and the cut scenes lose only
+// their closing "}" and "end_file".
 const DamagedFile kDamaged[] = {
-    {"uiDlgOK.kfr", kMissingForm, 40, 0, LoadsForm},
-    {"uiLogo.tga", kMissingTexture, 50, 0, LoadsTexture},
-    {"background1.jpg", kMissingRenderTexture, 50, 0, LoadsRenderTexture},
-    {"background2.jpg", kMissingTexture, 50, 0, LoadsTexture},
-    {"igMenuBeep.wav", kMissingSound, 0, 30, LoadsSound},
-    {"music_out.ogg", kMissingMusic, 50, 0, LoadsMusic},
-    {"uiFontText.kft", kMissingFont, 50, 0, LoadsFont},
-    {"igExplode.kps", kMissingParticles, 40, 0, LoadsParticles},
-    {"shipWarpFlight.kef", kMissingEffect, 90, 0, LoadsEffect},
-    {"uiFades.kfx", kMissingParticles, 40, 0, LoadsEffectSet},
-    {"ship_warp.cut", kMissingCutScene, 90, 0, LoadsCutScene},
-    {"KVMeshes/colPrimBox.kmf", kMissingMesh, 40, 0, LoadsMesh},
+    {"uiDlgOK.kfr", kMissingForm, Percent<40>, LoadsForm},
+    {"uiLogo.tga", kMissingTexture, Percent<50>, LoadsTexture},
+    {"background1.jpg", kMissingRenderTexture, Percent<50>, LoadsRenderTexture},
+    {"background2.jpg", kMissingTexture, Percent<50>, LoadsTexture},
+    {"igMenuBeep.wav", kMissingSound, First<30>, LoadsSound},
+    {"music_out.ogg", kMissingMusic, Percent<50>, LoadsMusic},
+    {"uiFontText.kft", kMissingFont, Percent<50>, LoadsFont},
+    {"igExplode.kps", kMissingParticles, Percent<40>, LoadsParticles},
+    {"shipWarpFlight.kef", kMissingEffect, AllBut<11>, LoadsEffect},
+    {"uiFades.kfx", kMissingParticles, Percent<40>, LoadsEffectSet},
+    {"ship_warp.cut", kMissingCutScene, AllBut<11>, LoadsCutScene},
+    {"KVMeshes/colPrimBox.kmf", kMissingMesh, Percent<40>, LoadsMesh},
 };
 
 std::string ReadWhole(const std::filesystem::path& path)
@@ -154,8 +171,7 @@ TEST_F(MediaKitTest, EveryKindOfDamagedFileIsLoggedOnceAsMissing)
         EXPECT_TRUE(d.loads(name.c_str(), folder.c_str())) << "the whole file loads";
         EXPECT_EQ(Missing(), before) << MissingText();
 
-        const size_t kept = d.keptBytes ? d.keptBytes : whole.size() * size_t(d.keptPercent) / 100;
-        std::filesystem::resize_file(file, kept);
+        std::filesystem::resize_file(file, d.kept(whole.size()));
         EXPECT_FALSE(d.loads(name.c_str(), folder.c_str())) << "the damaged file is not kept as good data";
         ASSERT_EQ(Missing(), before + 1) << MissingText();
         EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, d.kind);
