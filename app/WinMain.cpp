@@ -59,6 +59,20 @@ const MainLoopHooks* g_hooks = nullptr;
 
 bool g_passSkipped = false;
 bool g_pictureCurrent = false;
+int g_missingFilesSaid = 0;  // records of the missing-file log said on stderr
+
+// Writes the log of the media that did not load; when records came since it
+// last did, says on stderr how many there are and where the list is.
+void SaveMissingFiles()
+{
+    if (!g_MissingFileLog) return;
+    SaveMissingFileLog(*g_MissingFileLog);
+    const int count = g_MissingFileLog->GetCount();
+    if (count <= g_missingFilesSaid) return;
+    g_missingFilesSaid = count;
+    std::fprintf(stderr, "Vantrel: %d media file%s did not load (missing or damaged); they are listed in %s\n", count,
+                 count == 1 ? "" : "s", MissingFileLogPath().c_str());
+}
 
 void StartupStepEnded(StartupStep step)
 {
@@ -94,7 +108,7 @@ void RunStartupStage()
         if (g_LoadScreenForm) g_LoadScreenForm->Show(false, false, true);
         SetMainWindowTitle(kEditorTitle);
         g_startupStage = 2;
-        if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
+        SaveMissingFiles();
     } else if (g_startupStage == 1) {
         // The load screen is up: while the game is built, the archive's
         // entries are inflated and its pictures decoded ahead of their loads.
@@ -127,7 +141,7 @@ void RunStartupStage()
         // frees what it kept.
         if (g_MediaArchive) g_MediaArchive->StopReadAhead();
         // What start-up could not find is on disk while the program runs.
-        if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
+        SaveMissingFiles();
     }
 }
 
@@ -291,7 +305,8 @@ void ShutdownEngine()
 void ShutdownGraphics()
 {
     // The whole run's record, before the log goes with the singletons.
-    if (g_MissingFileLog) SaveMissingFileLog(*g_MissingFileLog);
+    SaveMissingFiles();
+    g_missingFilesSaid = 0;
     delete g_EngineServices;
     g_EngineServices = nullptr;
 }

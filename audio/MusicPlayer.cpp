@@ -131,15 +131,21 @@ int MusicPlayer::GetTrackGroup(int index) const
     return index >= 0 && size_t(index) < tracks.size() ? tracks[size_t(index)].group : 0;
 }
 
-std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled) const
+std::unique_ptr<StreamingSound> MusicPlayer::MakeStream(int index, bool filled)
 {
-    const FilePath& track = tracks[size_t(index)].file;
+    Track& track = tracks[size_t(index)];
     char name[kPathBufferSize] = {};
     char directory[kPathBufferSize] = {};
-    GetFileNamePart(name, track.GetFullPath());
-    GetDirectoryPart(directory, track.GetFullPath());
-    return std::make_unique<StreamingSound>(name, directory[0] ? directory : nullptr, track.GetArchive(),
-                                            filled ? StreamingSound::Start::Filled : StreamingSound::Start::Prepared);
+    GetFileNamePart(name, track.file.GetFullPath());
+    GetDirectoryPart(directory, track.file.GetFullPath());
+    auto stream =
+        std::make_unique<StreamingSound>(name, directory[0] ? directory : nullptr, track.file.GetArchive(),
+                                         filled ? StreamingSound::Start::Filled : StreamingSound::Start::Prepared);
+    if (stream->IsRefused() && g_AudioDevice && !track.logged) {
+        track.logged = true;
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingMusic, name);
+    }
+    return stream;
 }
 
 void MusicPlayer::PrepareOneOfGroup(int group)

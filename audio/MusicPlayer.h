@@ -62,7 +62,9 @@ public:
 private:
     void OpenAndPlay(int index);
     // A new stream of the track: filled (ready to play) or prepared.
-    std::unique_ptr<StreamingSound> MakeStream(int index, bool filled) const;
+    // The track's stream; a track a working device cannot play from its
+    // file (gone, cut short, no Ogg Vorbis) is logged as missing, once.
+    std::unique_ptr<StreamingSound> MakeStream(int index, bool filled);
     // Makes the first stream not yet made of the group's tracks, prepared.
     void PrepareOneOfGroup(int group);
     int TracksInGroup(int group) const;
@@ -80,6 +82,7 @@ private:
         FilePath file;
         int32_t group = 0;
         std::unique_ptr<StreamingSound> stream;
+        bool logged = false;  // its file is in the missing-file log
     };
     std::vector<Track> tracks;
     // The group whose streams are all made, which PrepareOneOfGroup skips

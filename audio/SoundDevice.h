@@ -17,7 +17,8 @@ public:
     HRESULT Initialize(void* window, DWORD cooperativeLevel, DWORD channels, DWORD samplesPerSecond,
                        DWORD bitsPerSample);
     HRESULT SetPrimaryFormat(DWORD channels, DWORD samplesPerSecond, DWORD bitsPerSample);
-    // image: a whole WAVE file in memory.
+    // image: a whole WAVE file in memory. E_FAIL when it holds no whole
+    // WAVE data, E_INVALIDARG for a format the device cannot play.
     HRESULT CreateSound(CSound** out, const char* fileName, DWORD creationFlags, const void* algorithm,
                         DWORD voiceCount, const uint8_t* image, DWORD imageSize);
     HRESULT CreateSoundFromPcm(CSound** out, const uint8_t* pcm, DWORD bytes, WAVEFORMATEX* format, DWORD creationFlags,

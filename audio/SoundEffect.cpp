@@ -43,7 +43,14 @@ void SoundEffectBase::Load(const char* fileName, const char* folder, MediaArchiv
     CSound* sound = nullptr;
     HRESULT hr = g_SoundDevice->CreateSound(&sound, nullptr, flags, nullptr, DWORD(std::max(voiceCount, 0)),
                                             data->GetData(), DWORD(data->GetSize()));
-    if (FAILED(hr)) return;
+    if (FAILED(hr)) {
+        // The WAVE data refused (cut short, not a WAVE file, a format the
+        // device cannot play): as good as missing. A device that failed
+        // otherwise is no fault of the file.
+        const bool refused = hr == E_FAIL || (hr == E_INVALIDARG && voiceCount > 0);
+        if (refused && g_MissingFileLog) g_MissingFileLog->Add(kMissingSound, fileName);
+        return;
+    }
     file.SetLoaded(1);
     soundObject = sound;
 }

@@ -27,10 +27,14 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     lookup.folder = folder;
     lookup.archive = archive;
     data = OpenMediaFile(fileName, lookup, nullptr);
-    if (!data) return;
+    if (!data) {
+        refused = true;
+        return;
+    }
 
     if (!decoder.Open(data->GetData(), uint32_t(data->GetSize()))) {
         data.reset();
+        refused = true;
         return;
     }
 
@@ -38,6 +42,7 @@ StreamingSound::StreamingSound(const char* fileName, const char* folder, MediaAr
     long rate = 0;
     if (!decoder.GetFormat(channels, rate) || channels < 1 || channels > 2 || rate < 100 || rate > 200000) {
         data.reset();
+        refused = true;
         return;
     }
     format = new WAVEFORMATEX{};

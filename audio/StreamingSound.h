@@ -40,6 +40,9 @@ public:
     HRESULT SetVolume(float volume_);
     float GetVolume() const { return volume; }
     AudioBuffer* GetBuffer() const { return soundBuffer; }
+    // The file was not found, or holds no whole Ogg Vorbis stream of one or
+    // two channels (cut short, another kind of file): nothing of it plays.
+    bool IsRefused() const { return refused; }
     HRESULT GetStatus(DWORD* status);
     bool IsPlaying();
     // Seconds, at the decoder (which runs up to a ring ahead of the ears).
@@ -92,6 +95,7 @@ private:
     DWORD bufferSize = 0;
     std::unique_ptr<MemoryFile> data;
     WAVEFORMATEX* format = nullptr;
+    bool refused = false;
     OggVorbisDecoder decoder;  // reads data
     DWORD decodedBytes = 0;  // since the decoder last started from the beginning
     std::atomic<bool> threadDone{false};

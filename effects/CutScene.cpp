@@ -191,7 +191,9 @@ bool CutSceneSet::Read(MemoryFile& data)
     while (data.HasData()) {
         token[0] = '\0';
         data.ReadToken(token, sizeof token);
-        if (!std::strcmp(token, "}")) break;
+        // The sequence's "}" ends the reading; a file without a sequence
+        // ends with "end_file". Data that stop before either were cut short.
+        if (!std::strcmp(token, "}") || !std::strncmp(token, "end_file", 8)) return true;
         if (!std::strcmp(token, "$avail")) {
             const int count = ReadIntToken(data);
             data.Skip(3);
@@ -222,7 +224,8 @@ bool CutSceneSet::Read(MemoryFile& data)
             data.Read(sequence.data(), count * int(sizeof(CutSceneSequenceEntry)));
         }
     }
-    return true;
+    Clear();
+    return false;
 }
 
 std::string CutSceneSet::Write() const

@@ -89,7 +89,8 @@ public:
     CutSceneSet(const CutSceneSet&) = delete;
     CutSceneSet& operator=(const CutSceneSet&) = delete;
 
-    // False (the set left empty) when the data is damaged.
+    // False (the set left empty) when the data are damaged or end before
+    // the sequence's "}" or "end_file" (a file cut short).
     bool Read(MemoryFile& file);
     // False when the file could not be written; the set keeps its old file.
     bool Save();

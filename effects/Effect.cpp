@@ -182,7 +182,7 @@ bool Effect::Parse(MemoryFile& data, const char* folder, MediaArchive* archive)
     while (data.HasData()) {
         token[0] = '\0';
         data.ReadToken(token, sizeof token);
-        if (Is(token, "}")) break;
+        if (Is(token, "}")) return true;
         if (Is(token, "$end")) {
             endTime = ReadFloatToken(data);
         } else if (Is(token, "$flags")) {
@@ -197,7 +197,8 @@ bool Effect::Parse(MemoryFile& data, const char* folder, MediaArchive* archive)
             triggers.push_back(trigger.release());
         }
     }
-    return true;
+    // The data ended inside the body: the file was cut short.
+    return false;
 }
 
 void Effect::Write(std::string& out) const

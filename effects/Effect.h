@@ -69,8 +69,8 @@ public:
     Effect& operator=(const Effect&) = delete;
     ~Effect();
 
-    // Reads an effect body up to its "}". False when a block is malformed;
-    // what was read before stays.
+    // Reads an effect body up to its "}". False when a block is malformed
+    // or the data end before the "}"; what was read before stays.
     bool Parse(MemoryFile& file, const char* folder, MediaArchive* archive);
     // Appends the body (without "end_file").
     void Write(std::string& out) const;

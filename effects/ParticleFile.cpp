@@ -195,7 +195,7 @@ void Particles::ReadInitialState(MemoryFile& file)
         int32_t(std::count_if(particles.begin(), particles.end(), [](const Particle& p) { return p.state != 0; }));
 }
 
-void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive)
+bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
     ReleaseGroup();
     group = new ParticleGroup;
@@ -210,10 +210,14 @@ void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
     DefaultBounds();
     ReleaseBuffers();
     bool haveRecords = false;
+    bool ended = false;
     TokenReader in{file, {}};
     while (file.HasData()) {
         const std::string key = in.Next();
-        if (key.compare(0, 8, "end_file") == 0) break;
+        if (key.compare(0, 8, "end_file") == 0) {
+            ended = true;
+            break;
+        }
         if (key == "$pos") {
             position.x = in.Float();
             position.y = in.Float();
@@ -300,6 +304,7 @@ void Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
     CreateIndexBuffer();
     for (int i = 0; i < kParticleCurveCount; ++i)
         if (group->particleCurves[i] && group->particleCurves[i]->keys.size() > 1) BuildCurveTable(i);
+    return ended;
 }
 
 // --- Writing --------------------------------------------------------------------

@@ -69,7 +69,22 @@ Particles::Particles(Scene* scene_, const char* fileName, const char* folder, Me
         std::unique_ptr<MemoryFile> file =
             fileName ? OpenMediaFile(fileName, folder, archive, kMissingParticles, &filePath) : nullptr;
         if (!file) return;  // missing: logged; an empty node that is never registered
-        Load(*file, folder, archive);
+        if (!Load(*file, folder, archive)) {
+            // Damaged: as good as missing, and nothing of it kept.
+            ReleaseGroup();
+            ReleaseBuffers();
+            particles.clear();
+            liveCount = 0;
+            playing = 0;
+            accumulator = 0.0f;
+            InitState();
+            position = {0, 0, 0};
+            orientation = {0, 0, 0, 1};
+            bounds = BoundingVolume();
+            filePath = FilePath();
+            if (g_MissingFileLog) g_MissingFileLog->Add(kMissingParticles, fileName);
+            return;
+        }
     }
     playing = enabled ? 1 : 0;
     vertexFormat = ParticleVertexFormat();

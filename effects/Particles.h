@@ -86,7 +86,9 @@ public:
     void OnResetDevice() { CreateVertexBuffer(); }
 
     // --- The file (".kps") ---
-    void Load(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // Reads the file over this node; false when its data end before
+    // "end_file" (a file cut short), with what was read kept.
+    bool Load(MemoryFile& file, const char* folder, MediaArchive* archive);
     // False when the file could not be created; then nothing is written and
     // the modified flag stays. Only a save to the node's own file clears it.
     bool SaveTo(const char* path);

@@ -75,8 +75,35 @@ void CmykToRgba(std::vector<uint8_t>& pixels, bool inverted)
     }
 }
 
+// Whether the file goes on, past the headers and its first scan, to an end
+// of image. One cut short stops inside its scans: the decoder would fill the
+// rest of the picture with grey and call that a warning. Segments are
+// passed over by their lengths (so an embedded thumbnail's end of image does
+// not count), and junk between them as the decoder passes it; inside the
+// scans a 0xFF byte is always followed by 0x00 or a marker, so the bytes
+// FF D9 there are the end of image.
+bool ReachesEndOfImage(const uint8_t* data, size_t size)
+{
+    size_t at = 2;
+    for (;;) {
+        while (at < size && data[at] != 0xFF) ++at;
+        while (at + 1 < size && data[at + 1] == 0xFF) ++at;  // fill bytes
+        if (at + 4 > size) return false;
+        const uint8_t marker = data[at + 1];
+        if (marker == 0xD9) return false;  // an end before any scan: no picture
+        const size_t length = Be16(data + at + 2);
+        if (length < 2) return false;
+        at += 2 + length;
+        if (marker == 0xDA) break;
+    }
+    for (size_t end = size; end >= at + 2; --end)
+        if (data[end - 2] == 0xFF && data[end - 1] == 0xD9) return true;
+    return false;
+}
+
 bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 {
+    if (!ReachesEndOfImage(data, size_t(size))) return false;
     tjhandle tj = tjInitDecompress();
     if (!tj) return false;
     int w = 0, h = 0, subsampling = 0, colourspace = 0;
@@ -91,8 +118,9 @@ bool DecodeJpeg(const uint8_t* data, int size, DecodedImage& out, int maxSide)
         // plenty for a real picture and keeps a hostile one from taking minutes.
         const int result = tjDecompress2(tj, data, (unsigned long)size, out.rgba.data(), w, 0, h,
                                          cmyk ? TJPF_CMYK : TJPF_RGBA, TJFLAG_LIMITSCANS);
-        // A warning (a truncated file, say) still leaves a complete picture,
-        // the missing part grey, as the stb decoder gave it.
+        // A warning about data the decoder could pass over (junk between
+        // segments, say) still leaves the whole picture; a file cut short
+        // was refused above.
         ok = result == 0 || tjGetErrorCode(tj) == TJERR_WARNING;
     }
     tjDestroy(tj);
@@ -169,16 +197,34 @@ bool DecodePng(const uint8_t* data, int size, DecodedImage& out, int maxSide)
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
-// The decoder fills pixels missing from a truncated uncompressed file with
-// zeros; such a file's header lies about its size, and it is refused here.
+// Whether the run-length packets of a TGA, from byte at on, cover its w x h
+// pixels of pixelBytes each within size bytes.
+bool RunLengthTgaFits(const uint8_t* data, int size, uint64_t at, int w, int h, uint64_t pixelBytes)
+{
+    uint64_t left = uint64_t(w) * uint64_t(h);
+    while (left > 0) {
+        if (at >= uint64_t(size)) return false;
+        const uint8_t packet = data[at++];
+        const uint64_t count = (packet & 0x7Fu) + 1;
+        at += packet & 0x80 ? pixelBytes : count * pixelBytes;
+        left -= std::min(left, count);
+    }
+    return at <= uint64_t(size);
+}
+
+// The decoder fills pixels missing from a truncated file (uncompressed, or a
+// run-length TGA) with zeros; such a file's header lies about its size, and
+// it is refused here.
 bool UncompressedDataFits(const uint8_t* data, int size, D3DXIMAGE_FILEFORMAT format, int w, int h)
 {
     uint64_t need = 0;
     if (format == D3DXIFF_TGA && size >= 18) {
         const uint8_t type = data[2];
-        if (type != 1 && type != 2 && type != 3) return true;  // run-length data: the decoder checks as it goes
         const uint64_t colourMap = data[1] ? uint64_t(Le16(data + 5)) * ((data[7] + 7u) / 8u) : 0;
-        need = 18 + uint64_t(data[0]) + colourMap + uint64_t(w) * uint64_t(h) * ((data[16] + 7u) / 8u);
+        const uint64_t pixels = 18 + uint64_t(data[0]) + colourMap, pixelBytes = (data[16] + 7u) / 8u;
+        if (type == 9 || type == 10 || type == 11) return RunLengthTgaFits(data, size, pixels, w, h, pixelBytes);
+        if (type != 1 && type != 2 && type != 3) return true;
+        need = pixels + uint64_t(w) * uint64_t(h) * pixelBytes;
     } else if (format == D3DXIFF_BMP && size >= 34) {
         const uint32_t compression = Le32(data + 30);
         if (compression != 0 && compression != 3) return true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 // ---------------------------------------------------------------------------
 // Decoder callbacks over the file in memory
@@ -48,6 +49,38 @@ long VorbisTell(void* source) { return long(static_cast<VorbisMemorySource*>(sou
 
 // ---------------------------------------------------------------------------
 
+bool OggStreamEndsWhole(const uint8_t* data, uint32_t size)
+{
+    // Page by page: "OggS", the header type at byte 5 (4: the stream's last
+    // page), the segment count at 26, the segment table, then the body.
+    // Where bytes were lost inside the stream the next page is looked for as
+    // the decoder does, by its capture pattern; bytes after the last page
+    // that start no page (a tag, padding) are left alone.
+    const uint8_t* const stop = data + size;
+    const auto nextPage = [&](const uint8_t* from) {
+        static constexpr uint8_t kCapture[4] = {'O', 'g', 'g', 'S'};
+        return std::search(from, stop, std::begin(kCapture), std::end(kCapture));
+    };
+    bool last = false;
+    for (const uint8_t* page = nextPage(data); page != stop;) {
+        const uint64_t left = uint64_t(stop - page);
+        uint64_t length = 27;
+        if (left >= 27) length += page[26];
+        if (left >= length)
+            for (int i = 0; i < page[26]; ++i) length += page[27 + i];
+        if (length > left) {
+            // A page that runs past the end: the end was cut off, unless
+            // pages follow, which were reached by a hole in between.
+            page = nextPage(page + 4);
+            if (page == stop) return false;
+            continue;
+        }
+        last = (page[5] & 4) != 0;
+        page = nextPage(page + length);
+    }
+    return last;
+}
+
 struct OggVorbisDecoder::State {
     VorbisMemorySource source;
     OggVorbis_File file{};
@@ -60,6 +93,7 @@ OggVorbisDecoder::~OggVorbisDecoder() { Close(); }
 bool OggVorbisDecoder::Open(const uint8_t* data, uint32_t size)
 {
     Close();
+    if (!data || !OggStreamEndsWhole(data, size)) return false;
     auto state = std::make_unique<State>();
     state->source = {data, size, 0};
     const ov_callbacks callbacks{VorbisRead, VorbisSeek, VorbisClose, VorbisTell};

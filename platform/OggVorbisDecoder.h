@@ -20,6 +20,10 @@ int VorbisSeek(void* source, int64_t offset, int whence);
 int VorbisClose(void* source);
 long VorbisTell(void* source);
 
+// Whether the Ogg pages in data run whole to the stream's last page: a file
+// cut short ends inside a page, or after one that is not marked last.
+bool OggStreamEndsWhole(const uint8_t* data, uint32_t size);
+
 class OggVorbisDecoder {
 public:
     OggVorbisDecoder();
@@ -28,7 +32,8 @@ public:
     OggVorbisDecoder& operator=(const OggVorbisDecoder&) = delete;
 
     // The bytes stay the caller's and must outlive the open decoder. False
-    // when they hold no Ogg Vorbis stream (the decoder stays closed).
+    // when they hold no Ogg Vorbis stream, or one cut short (the decoder
+    // stays closed).
     bool Open(const uint8_t* data, uint32_t size);
     void Close();
     bool IsOpen() const { return openStream != nullptr; }

@@ -85,18 +85,31 @@ bool CubeTexture::Load(const char* fileName, const char* folder, MediaArchive* a
     if (!fileName) return false;
     std::unique_ptr<MemoryFile> data = OpenMediaFile(fileName, folder, archive, kMissingCubeTexture, &file);
     if (!data) return false;
-    return LoadFrom(data->GetData(), data->GetSize());
+    if (LoadFrom(data->GetData(), data->GetSize())) return true;
+    // A file that is no whole cube (cut short, another kind of file) is as
+    // good as missing; a device that could not make the cube is no fault of
+    // the file.
+    if (!IsWholeFile(data->GetData(), data->GetSize()) && g_MissingFileLog)
+        g_MissingFileLog->Add(kMissingCubeTexture, fileName);
+    return false;
 }
 
-bool CubeTexture::LoadFrom(const uint8_t* data, int size)
+bool CubeTexture::IsWholeFile(const uint8_t* data, int size)
 {
     CubeFileHeader h{};
     if (!data || size < int(sizeof h)) return false;
     std::memcpy(&h, data, sizeof h);
+    const int64_t expected = ExpectedFileSize(h);
+    return expected != 0 && expected == size;
+}
+
+bool CubeTexture::LoadFrom(const uint8_t* data, int size)
+{
     // Width, height, format and size must agree before a byte of the faces
     // is read: a damaged header must not lead the copy past the data.
-    const int64_t expected = ExpectedFileSize(h);
-    if (expected == 0 || expected != size) return false;
+    if (!IsWholeFile(data, size)) return false;
+    CubeFileHeader h{};
+    std::memcpy(&h, data, sizeof h);
     GraphicsCubeTexture* cube = nullptr;
     if (FAILED(CreateCubeTexture(Device(), h.width, 1, h.usage, D3DFMT_A8R8G8B8, D3DPOOL(h.pool), &cube)) || !cube)
         return false;

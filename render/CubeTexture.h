@@ -32,7 +32,8 @@ public:
     CubeTexture& operator=(const CubeTexture&) = delete;
 
     // False when the file was not found or its data are not a whole cube of
-    // a known format: the texture then stays as it was.
+    // a known format: the texture then stays as it was, and the file is
+    // logged as missing.
     bool Load(const char* file, const char* folder, MediaArchive* archive);
     // Checks and copies the faces of a cube file in memory into a new device
     // cube (pixels of other formats converted to A8R8G8B8).
@@ -53,6 +54,8 @@ public:
     // The size a cube file of that header must have; 0 when the header is
     // not a valid cube (width != height, unknown format, too large).
     static int64_t ExpectedFileSize(const CubeFileHeader& header);
+    // A cube file's header of a known format, and exactly the bytes it calls for.
+    static bool IsWholeFile(const uint8_t* data, int size);
 
 private:
     GraphicsCubeTexture* texture = nullptr;

@@ -36,8 +36,8 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
     if (!file) file = "";
     if (archive && archive->HasEntry(file)) {
         std::unique_ptr<MemoryFile> container(archive->OpenEntry(file));
-        if (container) LoadContainer(container->GetData(), container->GetSize(), nullptr, false);
         filePath.Set(file, nullptr);
+        if (!container || !LoadContainer(container->GetData(), container->GetSize(), nullptr, false)) Refuse(file);
         return;
     }
     auto fromDisk = [&](const char* path, const char* imageName) {
@@ -47,6 +47,7 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
         auto picture = ReadEntry([&](int* size) { return ArchiveReadEntryByIndex(path, 1, size, name); });
         if (picture) image = new Sprite(imageName ? imageName : name, picture.get(), 0, 0, 0);
         filePath.Set(path, nullptr);
+        if (!glyphText || !HasPicture()) Refuse(file);
     };
     if (FileExists(file)) {
         fromDisk(file, nullptr);
@@ -55,8 +56,8 @@ Font::Font(const char* file, const char* folder, MediaArchive* archive)
     if (DataArchivePath[0] && ArchiveHasEntry(file, DataArchivePath)) {
         int size = 0;
         std::unique_ptr<uint8_t[]> bytes(ArchiveReadEntry(file, DataArchivePath, &size));
-        if (bytes) LoadContainer(bytes.get(), size, nullptr, true);
         filePath.Set(file, nullptr);
+        if (!bytes || !LoadContainer(bytes.get(), size, nullptr, true)) Refuse(file);
         return;
     }
     if (folder && folder[0]) {
@@ -77,7 +78,7 @@ Font::~Font()
     image = nullptr;
 }
 
-void Font::LoadContainer(const uint8_t* container, int size, const char* imageName, bool copyEntries)
+bool Font::LoadContainer(const uint8_t* container, int size, const char* imageName, bool copyEntries)
 {
     auto read = copyEntries ? ArchiveImageReadEntryByIndexCopy : ArchiveImageReadEntryByIndex;
     char name[260] = {};
@@ -85,6 +86,28 @@ void Font::LoadContainer(const uint8_t* container, int size, const char* imageNa
     if (glyphText) ReadGlyphs(glyphText.get());
     auto picture = ReadEntry([&](int* entrySize) { return read(container, size, 1, entrySize, name); });
     if (picture) image = new Sprite(imageName ? imageName : name, picture.get(), 0, 0, 0);
+    return glyphText && HasPicture();
+}
+
+bool Font::HasPicture() const
+{
+    // Without a device no picture is decoded, and none can be missed.
+    const bool device = g_RenderStateCache && g_RenderStateCache->GetDevice();
+    return image && (image->GetD3DTexture() || !device);
+}
+
+void Font::Refuse(const char* file)
+{
+    // A font file found but damaged (cut short, its picture unreadable, no
+    // font at all) is told as a missing one is, and nothing of it is kept.
+    glyphs.clear();
+    lineHeight = 14;
+    spacing = 0;
+    delete image;
+    image = nullptr;
+    filePath = FilePath();
+    if (g_MissingFileLog) g_MissingFileLog->Add(kMissingFont, file);
+    ShowLoadError(file);
 }
 
 void Font::ReadGlyphs(MemoryFile* file)

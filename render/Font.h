@@ -49,7 +49,7 @@ public:
     D3DXVECTOR2 GetScale() const;
     Sprite* GetImage() const { return image; }
     const FilePath& GetFilePath() const { return filePath; }
-    // The font file was found (its glyphs or image may still be unusable).
+    // The font file was found whole.
     bool IsLoaded() const { return filePath.GetFullPath()[0] != 0; }
 
     // Text as textured triangles in the 3-D scene.
@@ -61,7 +61,11 @@ public:
 
 private:
     const IntRect* Glyph(char c) const;
-    void LoadContainer(const uint8_t* image, int size, const char* imageName, bool copyEntries);
+    // False when the container lacks its glyph text or a picture.
+    bool LoadContainer(const uint8_t* image, int size, const char* imageName, bool copyEntries);
+    bool HasPicture() const;
+    // The failure path of a font file that was found but is damaged.
+    void Refuse(const char* file);
 
     std::vector<IntRect> glyphs;
     int lineHeight = 14;

@@ -100,6 +100,13 @@ RenderTexture::RenderTexture(const char* file, const char* folder, MediaArchive*
         std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingRenderTexture, &filePath);
         if (!data) return;  // logged; stays unregistered and empty
         Create(data.get());
+        if (!fileImage->texture && CurrentDevice()) {
+            // Found, but a device there made nothing of it (cut short, not
+            // an image): as good as missing.
+            if (g_MissingFileLog) g_MissingFileLog->Add(kMissingRenderTexture, file);
+            filePath = FilePath();
+            return;
+        }
     }
     if (g_TextureEffectsManager) g_TextureEffectsManager->AddTexture(this);
     filePath.SetLoaded(1);

@@ -92,7 +92,12 @@ Texture::Texture(const char* file, const char* folder, MediaArchive* archive, in
     }
     std::unique_ptr<MemoryFile> data = OpenMediaFile(file, folder, archive, kMissingTexture, &filePath);
     if (!data) return;  // logged as missing; not registered
-    Load(data.get(), mipLevels, colourKey);
+    if (!Load(data.get(), mipLevels, colourKey)) {
+        // Found but no picture (cut short, not an image): as good as missing.
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingTexture, file);
+        filePath = FilePath();
+        return;
+    }
     // An image nobody can decode is not offered for sharing: the next load of
     // the same name tries again instead of getting an empty texture.
     if (d3dTexture && g_TextureManager) g_TextureManager->Add(this);
@@ -151,20 +156,20 @@ IntRect Texture::GetRect() const
     return {l, t, l + imageSize[0], t + imageSize[1]};
 }
 
-void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
+bool Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
 {
     alpha = 1;
     position = {0, 0};
     color = {1, 1, 1};
     IDirect3DDevice8* device = g_RenderStateCache ? g_RenderStateCache->GetDevice() : nullptr;
-    if (!device || !file) return;
+    if (!device || !file) return true;
     // Decoded ahead with the file's bytes (the archive's read-ahead) or by
     // the background loader, or here.
     DecodedImage decoded;
     const MediaPrefetch* prefetch = InstalledMediaPrefetch();
     const DecodedImage* ahead = file->GetDecodedImage();
     if (!ahead && prefetch) ahead = prefetch->FindImage(file->GetData(), file->GetSize());
-    if (!ahead && !DecodeImage(file->GetData(), file->GetSize(), decoded)) return;
+    if (!ahead && !DecodeImage(file->GetData(), file->GetSize(), decoded)) return false;
     const DecodedImage& img = ahead ? *ahead : decoded;
 
     // Sizes round up to powers of two as the device requires.
@@ -173,7 +178,7 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
     IDirect3DTexture8* tex = nullptr;
     if (FAILED(device->CreateTexture(w, h, levels == UINT(D3DX_DEFAULT) ? 0 : levels, 0, D3DFMT_A8R8G8B8,
                                      D3DPOOL_MANAGED, &tex)))
-        return;
+        return true;
     D3DLOCKED_RECT locked;
     tex->LockRect(0, &locked, nullptr, 0);
     auto* bgra = static_cast<uint8_t*>(locked.pBits);
@@ -214,6 +219,7 @@ void Texture::Load(MemoryFile* file, int mipLevels, int colourKey)
     textureSize[0] = int(w);
     textureSize[1] = int(h);
     SyncSize();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -41,8 +41,10 @@ public:
     void SetAlpha(float a);
     IntRect GetRect() const;
 
-    // Decodes an image file's bytes into a new device texture.
-    void Load(MemoryFile* file, int mipLevels, int colourKey);
+    // Decodes an image file's bytes into a new device texture. False when
+    // the bytes hold no picture the decoder takes whole (a file cut short or
+    // no image at all); without a device nothing is decoded or made.
+    bool Load(MemoryFile* file, int mipLevels, int colourKey);
 
 protected:
     void CopyShared(const Texture& other);

@@ -40,7 +40,13 @@ UIEffectSet::UIEffectSet(const char* fileName, const char* folder, MediaArchive*
         file.Set(fileName, nullptr);
         return;
     }
-    Read(*data, folder, archive);
+    if (!Read(*data, folder, archive)) {
+        // Damaged (cut short): as good as missing, and nothing of it kept.
+        kinds.clear();
+        file.Set(fileName, nullptr);
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingParticles, fileName);
+        return;
+    }
     if (g_EffectLibrary) g_EffectLibrary->AddUIEffectSet(this);
     file.SetLoaded(1);
 }
@@ -75,7 +81,7 @@ void UIEffectSet::Remove(int kind, int i, bool deleteIt)
     list.erase(list.begin() + i);
 }
 
-void UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archive)
+bool UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archive)
 {
     UIFileReader in(data);
     while (in.HasData()) {
@@ -84,12 +90,17 @@ void UIEffectSet::Read(MemoryFile& data, const char* folder, MediaArchive* archi
         const int32_t count = in.Int();
         data.SkipPast('{', false);
         // Every effect consumes data, so the count is bounded by the bytes.
-        for (int32_t i = 0; i < count && data.HasData(); ++i) {
+        int32_t read = 0;
+        for (; read < count && data.HasData(); ++read) {
             auto* effect = new Effect(1.0f, in.Quoted());
-            effect->Parse(data, folder, archive);
+            const bool closed = effect->Parse(data, folder, archive);
             Add(kind, effect);
+            if (!closed) return false;
         }
+        // A file cut short ends before the block's last effect is whole.
+        if (read < count) return false;
     }
+    return true;
 }
 
 bool UIEffectSet::Write(const char* path)

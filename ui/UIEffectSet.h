@@ -23,7 +23,8 @@ public:
     UIEffectSet();
     // Reads the set from the archive, else the media lookup ("KVParticles"
     // and the data archive). A missing file is logged (kind 4) and gives an
-    // empty set that keeps the name it was asked for.
+    // empty set that keeps the name it was asked for; so does a damaged one
+    // (cut short), which is logged the same way.
     UIEffectSet(const char* file, const char* folder, MediaArchive* archive);
     UIEffectSet(const UIEffectSet&) = delete;
     UIEffectSet& operator=(const UIEffectSet&) = delete;
@@ -34,7 +35,9 @@ public:
     void Add(int kind, Effect* effect);
     void Remove(int kind, int i, bool deleteIt);
 
-    void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // Appends the blocks of a set file; false when the data end before a
+    // block's effects are whole (what was read stays).
+    bool Read(MemoryFile& file, const char* folder, MediaArchive* archive);
     // Drops the tracks that stay at 0 and writes the set. False, keeping the
     // set's file reference, when the file cannot be created.
     bool Write(const char* path);

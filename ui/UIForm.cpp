@@ -18,6 +18,23 @@
 #include "ui/UIFileText.h"
 #include "ui/UIFormManager.h"
 
+namespace {
+
+// Whether a form file's data are whole: they hold the "end_file" token, where
+// the reader stops, or end with a block's "}". A file cut short ends inside a
+// block.
+bool FormFileIsWhole(const uint8_t* data, int size)
+{
+    int end = size;
+    while (end > 0 && data[end - 1] <= ' ') --end;
+    if (end > 0 && data[end - 1] == '}') return true;
+    for (int i = 0; i + 8 <= end; ++i)
+        if ((i == 0 || data[i - 1] <= ' ') && std::memcmp(data + i, "end_file", 8) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
 {
     if (!file || !*file) return;
@@ -25,9 +42,17 @@ UIForm::UIForm(const char* file, const char* folder, MediaArchive* archive)
     lookup.folder = folder;
     lookup.archive = archive;
     lookup.dataArchive = DataArchivePath[0] ? DataArchivePath : nullptr;
-    // The empty "DefaultForm" stands in for a missing form file, which is logged.
+    // The empty "DefaultForm" stands in for a missing form file, which is
+    // logged, and for a damaged one, logged the same way.
     lookup.logKind = kMissingForm;
-    if (std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath)) LoadFormFile(*data, folder, archive);
+    std::unique_ptr<MemoryFile> data = OpenMediaFile(file, lookup, &filePath);
+    if (!data) return;
+    if (!FormFileIsWhole(data->GetData(), data->GetSize())) {
+        filePath = FilePath();
+        if (g_MissingFileLog) g_MissingFileLog->Add(kMissingForm, file);
+        return;
+    }
+    LoadFormFile(*data, folder, archive);
 }
 
 UIForm::~UIForm()

@@ -50,7 +50,8 @@ inline constexpr int kUIFormCallbackCount = 8;
 
 class UIForm {
 public:
-    // Never fails: a file found nowhere gives the empty form "DefaultForm".
+    // Never fails: a file found nowhere, or cut short inside a block, gives
+    // the empty form "DefaultForm" and is logged as missing.
     UIForm(const char* file, const char* folder, MediaArchive* archive);
     // The empty "DefaultForm", read from no file.
     UIForm() : UIForm(nullptr, nullptr, nullptr) {}

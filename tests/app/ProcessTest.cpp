@@ -258,6 +258,10 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
         << missing;
     EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
     const std::string said = ReadText(folder.path / "stderr.txt");
+    // How many did not load is said once, where start-up writes the list.
+    const std::string count = std::to_string(2 + 20 + 27 + 32 + 5 + 50 + 21) + " media files did not load";
+    EXPECT_NE(said.find(count), std::string::npos) << said;
+    EXPECT_EQ(said.find(count), said.rfind(count)) << said;
     for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
                                   folder.path / "Data.kzf", folder.MissingFiles()})
         EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;

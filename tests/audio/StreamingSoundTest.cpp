@@ -176,11 +176,14 @@ TEST_F(StreamingSoundTest, TruncatedOrGarbledFilesGiveSilentStreams)
     std::vector<uint8_t> garbled = ogg;
     for (size_t i = 0; i < 200 && i < garbled.size(); ++i) garbled[i] ^= 0x5A;
     Make("cut.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + 100));
+    // Cut in half, the stream would play its first second and stop.
+    Make("half.ogg", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(ogg.size() / 2)));
     Make("garbled.ogg", garbled);
     Make("empty.ogg", {});
-    for (const char* name : {"cut.ogg", "garbled.ogg", "empty.ogg"}) {
+    for (const char* name : {"cut.ogg", "half.ogg", "garbled.ogg", "empty.ogg"}) {
         StreamingSound s(name, folder.c_str(), nullptr);
         EXPECT_EQ(s.GetBuffer(), nullptr) << name;
+        EXPECT_TRUE(s.IsRefused()) << name;
         EXPECT_FALSE(s.IsPlaying()) << name;
     }
 }

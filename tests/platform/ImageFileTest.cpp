@@ -178,6 +178,58 @@ TEST(ImageFile, DamagedAndOversizedFilesAreRefused)
     }
 }
 
+// A file cut short gives no picture in any format: the decoders would fill
+// what is missing (zeros for a run-length TGA, grey for a JPEG) and call the
+// rest a picture. A JPEG whose thumbnail ends inside the cut part, and one
+// with bytes after its end, still decode whole.
+TEST(ImageFile, APictureCutShortIsRefusedInEveryFormat)
+{
+    // A 64 x 64 picture of noise with runs in it, so each form has data to cut.
+    std::vector<uint8_t> rgba;
+    uint32_t seed = 7;
+    for (int i = 0; i < 64 * 64; ++i) {
+        if (i % 3 == 0) seed = seed * 1664525u + 1013904223u;
+        rgba.insert(rgba.end(), {uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8), 255});
+    }
+    std::vector<uint8_t> rle, jpeg, thumbnail;
+    ASSERT_TRUE(EncodeTgaRle(rgba.data(), 64, 64, rle));
+    ASSERT_TRUE(EncodeJpeg(rgba.data(), 64, 64, {}, jpeg));
+    ASSERT_TRUE(EncodeJpeg(rgba.data(), 8, 8, {}, thumbnail));
+    // The thumbnail in an APP1 segment right after the start of image.
+    std::vector<uint8_t> withThumbnail = {0xFF, 0xD8, 0xFF, 0xE1};
+    const size_t length = 2 + 6 + thumbnail.size();
+    withThumbnail.insert(withThumbnail.end(), {uint8_t(length >> 8), uint8_t(length), 'E', 'x', 'i', 'f', 0, 0});
+    withThumbnail.insert(withThumbnail.end(), thumbnail.begin(), thumbnail.end());
+    withThumbnail.insert(withThumbnail.end(), jpeg.begin() + 2, jpeg.end());
+    std::vector<uint8_t> trailing = jpeg;
+    trailing.insert(trailing.end(), 100, 0x55);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+    };
+    const Case cases[] = {
+        {"TGA", Encoded(D3DXIFF_TGA, rgba, 64, 64)},
+        {"run-length TGA", rle},
+        {"BMP", Encoded(D3DXIFF_BMP, rgba, 64, 64)},
+        {"PNG", Encoded(D3DXIFF_PNG, rgba, 64, 64)},
+        {"JPEG", jpeg},
+        {"JPEG with a thumbnail", withThumbnail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage image;
+        ASSERT_TRUE(DecodeImage(c.file.data(), int(c.file.size()), image));
+        EXPECT_EQ(image.width, 64);
+        for (size_t cut : {c.file.size() / 2, c.file.size() * 9 / 10}) {
+            EXPECT_FALSE(DecodeImage(c.file.data(), int(cut), image)) << "cut to " << cut << " bytes";
+            EXPECT_TRUE(image.rgba.empty());
+        }
+    }
+    DecodedImage image;
+    EXPECT_TRUE(DecodeImage(trailing.data(), int(trailing.size()), image));
+    EXPECT_EQ(image.width, 64);
+}
+
 // BMP drops the alpha; TGA keeps it.
 TEST(ImageFile, SavedPicturesReadBack)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/OggVorbisEncoder.h"
@@ -106,6 +107,44 @@ TEST(OggVorbisDecoder, RefusesBytesThatAreNoOggVorbisStream)
     EXPECT_FALSE(decoder.GetFormat(channels, rate));
     uint8_t block[16];
     EXPECT_LT(decoder.Read(block, sizeof block), 0);
+}
+
+// A stream cut short would play as a shorter track without a word: it is
+// refused whether it ends inside a page or after a whole page that is not
+// the last. Bytes after the last page that start no page are left alone, and
+// so is a stream that lost bytes inside (it plays up to the hole).
+TEST(OggVorbisDecoder, RefusesAStreamCutShort)
+{
+    std::vector<float> tone(22050 * 4);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(float(i) * float(i) * 1e-6f);
+    const std::vector<uint8_t> ogg = EncodeOggVorbis(tone, 1, 22050, 0.4f);
+    ASSERT_FALSE(ogg.empty());
+    size_t lastPage = 0;
+    for (size_t i = 0; i + 4 <= ogg.size(); ++i)
+        if (std::memcmp(ogg.data() + i, "OggS", 4) == 0) lastPage = i;
+    ASSERT_GT(lastPage, 0u);
+    std::vector<uint8_t> tagged = ogg;
+    for (char c : std::string("TAG after the stream")) tagged.push_back(uint8_t(c));
+    std::vector<uint8_t> holed = ogg;
+    holed.erase(holed.begin() + long(ogg.size() / 2), holed.begin() + long(ogg.size() / 2 + 500));
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"whole", ogg, true},
+        {"with bytes after the last page", tagged, true},
+        {"with a hole inside", holed, true},
+        {"cut in half", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(ogg.size() / 2)), false},
+        {"without its last page", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(lastPage)), false},
+        {"cut inside its last page", std::vector<uint8_t>(ogg.begin(), ogg.end() - 1), false},
+    };
+    for (const Case& c : cases) {
+        OggVorbisDecoder decoder;
+        EXPECT_EQ(decoder.Open(c.bytes.data(), uint32_t(c.bytes.size())), c.opens) << c.name;
+        EXPECT_EQ(decoder.IsOpen(), c.opens) << c.name;
+    }
 }
 
 }  // namespace

@@ -109,15 +109,21 @@ TEST_F(CubeTextureTest, AHeaderThatDisagreesWithTheSizeIsRefused)
         {"header only", good.substr(0, 20)},
         {"short header", good.substr(0, 7)},
     };
+    // Each is logged as a missing file would be, once.
     for (const auto& c : cases) {
         WriteFile("bad.cube", c.bytes);
+        const int before = g_MissingFileLog->GetCount();
         CubeTexture cube("bad.cube", nullptr, nullptr);
         EXPECT_EQ(cube.GetTexture(), nullptr) << c.what;
+        ASSERT_EQ(g_MissingFileLog->GetCount(), before + 1) << c.what;
+        EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, kMissingCubeTexture);
+        EXPECT_STREQ(g_MissingFileLog->GetRecord(before).name, "bad.cube");
     }
+    const int before = g_MissingFileLog->GetCount();
     CubeTexture missing("nowhere.cube", nullptr, nullptr);
     EXPECT_EQ(missing.GetTexture(), nullptr);
-    ASSERT_EQ(g_MissingFileLog->GetCount(), 1);
-    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingCubeTexture);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), before + 1);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(before).kind, kMissingCubeTexture);
 }
 
 TEST_F(CubeTextureTest, ACubeFromAnArchiveComesBackAfterADeviceReset)

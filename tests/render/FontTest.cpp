@@ -260,6 +260,11 @@ TEST_F(FontTest, BadFontFilesTakeTheFailurePath)
              "huge.tga");
     WriteKft("noimage.kft", GlyphText(), "garbage", "noimage.tga");
     WriteFile("notanarchive.kft", "hello world");
+    SetMessageBoxHandler([](const char*, const char*, unsigned) -> int {
+        ++g_boxes;
+        return IDOK;
+    });
+    const int boxes = g_boxes;
     Font* few = g_FontManager->GetFont("few.kft", nullptr, nullptr);
     EXPECT_EQ(few->GetGlyphCount(), 2);
     EXPECT_FLOAT_EQ(few->GetCharWidth('!'), 4.0f);
@@ -273,10 +278,20 @@ TEST_F(FontTest, BadFontFilesTakeTheFailurePath)
     EXPECT_FLOAT_EQ(huge->GetCharHeight(' '), 0.0f);
     EXPECT_FLOAT_EQ(huge->GetCharWidth('!'), 4.0f);
     EXPECT_FLOAT_EQ(huge->GetCharHeight('!'), 5.0f);
+    // A picture that does not decode, or no font container at all: nothing
+    // of the file is kept, and it is told as a missing font is.
     Font* noImage = g_FontManager->GetFont("noimage.kft", nullptr, nullptr);
-    EXPECT_EQ(noImage->GetGlyphCount(), 95);
+    EXPECT_EQ(noImage->GetGlyphCount(), 0);
+    EXPECT_FALSE(noImage->IsLoaded());
     Font* junk = g_FontManager->GetFont("notanarchive.kft", nullptr, nullptr);
     EXPECT_EQ(junk->GetGlyphCount(), 0);
+    EXPECT_EQ(g_FontManager->GetFont("NoImage.kft", nullptr, nullptr), noImage);
+    SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(g_boxes - boxes, 2);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 2);
+    EXPECT_EQ(g_MissingFileLog->GetRecord(0).kind, kMissingFont);
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(0).name, "noimage.kft");
+    EXPECT_STREQ(g_MissingFileLog->GetRecord(1).name, "notanarchive.kft");
     const uint64_t draws = device->Calls().draw;
     for (Font* f : {few, numbers, noImage, junk}) f->DrawText(5, 5, "!A~ \x7f\xff", -1, 0, 6);
     // Only the glyphs that exist draw, each with a highlight: "!" and " " of

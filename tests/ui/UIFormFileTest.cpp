@@ -1,6 +1,7 @@
 #include <string>
 
 #include "UITestSupport.h"
+#include "core/MemoryFile.h"
 #include "ui/UIComboBox.h"
 #include "ui/UILabel.h"
 
@@ -163,8 +164,9 @@ TEST_F(UITest, TheFileLayoutRulesHold)
         // Movie blocks make nothing and leave the controls after them alone.
         {"$form { $name \"movies\" }\r\n$movie { $name \"mv\" $file \"a.ogv\" }\r\n$button { $name \"bnA\" }\r\n",
          "movies", 1},
-        // An unterminated form block and file end at the end of the data.
-        {"$form { $name \"open\" $area 10 20", "open", 0},
+        // A file that ends inside a block was cut short: the default form
+        // stands in for it.
+        {"$form { $name \"open\" $area 10 20", "DefaultForm", 0},
         // Stray top-level tokens are skipped.
         {"junk 12 $form { $name \"stray\" } more $button { }", "stray", 1},
     };
@@ -221,7 +223,11 @@ TEST_F(UITest, OverlongNamesAreCutNeverOverrun)
 TEST_F(UITest, AnUnclosedQuoteInAControlsKeyIsClosedWhereTheReaderStops)
 {
     WriteText("q.kfr", "$label {\r\n\t$text\t\"abc\t$just\t1\r\n}\r\n$label {\r\n\t$text\t\"open to the end");
-    UIForm form(Path("q.kfr").c_str(), nullptr, nullptr);
+    // Given to the reader itself: by its name such a file, ending inside a
+    // block, would be refused as cut short.
+    MemoryFile file(Path("q.kfr").c_str());
+    UIForm form;
+    form.LoadFormFile(file, nullptr, nullptr);
     ASSERT_EQ(form.GetControlCount(), 2);  // the first quote does not swallow the block's end
     const auto* first = static_cast<const UILabel*>(form.GetControl(0));
     EXPECT_EQ(first->GetText(), "abc");  // the tab ends the open quote
