@@ -59,7 +59,7 @@ const MainLoopHooks* g_hooks = nullptr;
 
 bool g_passSkipped = false;
 bool g_pictureCurrent = false;
-int g_missingFilesSaid = 0;  // records of the missing-file log said on stderr
+int g_missingFilesSaid = 0;  // files of the missing-file log said on stderr
 
 // Writes the log of the media that did not load; when records came since it
 // last did, says on stderr how many there are and where the list is.
@@ -67,7 +67,7 @@ void SaveMissingFiles()
 {
     if (!g_MissingFileLog) return;
     SaveMissingFileLog(*g_MissingFileLog);
-    const int count = g_MissingFileLog->GetCount();
+    const int count = int(g_MissingFileLog->GetFiles().size());
     if (count <= g_missingFilesSaid) return;
     g_missingFilesSaid = count;
     std::fprintf(stderr, "Vantrel: %d media file%s did not load (missing or damaged); they are listed in %s\n", count,

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/MemoryFile.h"
@@ -18,10 +20,22 @@ void MissingFileLog::Add(int kind, const char* name)
     records.push_back(r);
 }
 
+std::vector<MissingFileRecord> MissingFileLog::GetFiles() const
+{
+    std::vector<MissingFileRecord> files;
+    for (const MissingFileRecord& r : records) {
+        const auto same = [&](const MissingFileRecord& f) {
+            return f.kind == r.kind && std::strcmp(f.name, r.name) == 0;
+        };
+        if (std::none_of(files.begin(), files.end(), same)) files.push_back(r);
+    }
+    return files;
+}
+
 std::string MissingFileLog::ToText() const
 {
     std::string text;
-    for (const MissingFileRecord& r : records) text += std::to_string(r.kind) + "\t" + r.name + "\r\n";
+    for (const MissingFileRecord& r : GetFiles()) text += std::to_string(r.kind) + "\t" + r.name + "\r\n";
     return text;
 }
 

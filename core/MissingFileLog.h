@@ -38,7 +38,10 @@ public:
     void Add(int kind, const char* name);
     int GetCount() const { return int(records.size()); }
     const MissingFileRecord& GetRecord(int i) const { return records[size_t(i)]; }
-    // One "<kind>\t<name>" line per record, CR LF line ends.
+    // Each file once, in the order of its first record: a file that several
+    // objects asked for (a picture of three forms) failed once for the reader.
+    std::vector<MissingFileRecord> GetFiles() const;
+    // One "<kind>\t<name>" line per file of GetFiles, CR LF line ends.
     std::string ToText() const;
 
 private:

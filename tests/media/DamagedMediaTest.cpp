@@ -2,7 +2,7 @@
 // a media folder with no packed archive behind it (the kit's files, linked,
 // beside it) gives its loader's empty object and one record in the
 // missing-file log, which goes to "MissingFiles.txt" as the program writes
-// it; the same file whole gives neither.
+// it, each file once; the same file whole gives neither.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -182,6 +182,15 @@ TEST_F(MediaKitTest, EveryKindOfDamagedFileIsLoggedOnceAsMissing)
         std::ofstream(file, std::ios::binary) << whole;  // for the rows after it
     }
     SetMessageBoxHandler(nullptr);
+
+    // A damaged picture that two more forms ask for is still one file in the
+    // list, though each request is a record.
+    const std::filesystem::path logo = folder / "uiLogo.tga";
+    std::filesystem::resize_file(logo, std::filesystem::file_size(logo) / 2);
+    const int before = Missing();
+    EXPECT_FALSE(LoadsTexture("uiLogo.tga", folder.c_str()));
+    EXPECT_FALSE(LoadsTexture("uiLogo.tga", folder.c_str()));
+    EXPECT_EQ(Missing(), before + 2);
 
     ASSERT_TRUE(SaveMissingFileLog(*g_MissingFileLog));
     EXPECT_EQ(ReadWhole(MissingFileLogPath()), expected);
