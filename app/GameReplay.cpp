@@ -2,8 +2,13 @@
 
 #include "app/WinMain.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
@@ -12,6 +17,7 @@
 #include "game/world/WorldStateHash.h"
 #include "platform/AtomicFile.h"
 #include "platform/AudioDevice.h"
+#include "platform/HeldTempFolder.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
 
@@ -152,6 +158,20 @@ bool PutStartFiles(const std::vector<GameRecordingFile>& files)
     return true;
 }
 
+// Why a file that did not load as a recording could not be read.
+std::string WhyNotARecording(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) return error.message();
+    if (!std::filesystem::is_regular_file(status)) return "it is not a file";
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fclose(file);
+        return "it is not a replay recording, or a damaged one";
+    }
+    return std::strerror(errno);
+}
+
 // A start file's name is a plain file name of the data folder.
 bool PlainFileName(const std::string& name)
 {
@@ -285,4 +305,52 @@ bool LoadGameRecording(const char* path, GameRecording& recording)
     }
     recording = std::move(read);
     return true;
+}
+
+int RunReplayFromFiles(const char* recordingPath, const char* hashesPath, const ReplayOptions& options)
+{
+    // Each path has its own error: a recording that cannot be found is not
+    // reported as hashes that cannot be written.
+    std::error_code recordingError, hashesError;
+    const std::string recordingFile = std::filesystem::absolute(recordingPath, recordingError).string();
+    const std::string hashesFile = std::filesystem::absolute(hashesPath, hashesError).string();
+    if (recordingError) {
+        std::fprintf(stderr, "vantrel: the recording \"%s\" cannot be read: %s\n", recordingPath,
+                     recordingError.message().c_str());
+        return 1;
+    }
+    if (hashesError) {
+        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to \"%s\": %s\n", hashesPath,
+                     hashesError.message().c_str());
+        return 1;
+    }
+    GameRecording recording;
+    if (!LoadGameRecording(recordingFile.c_str(), recording)) {
+        std::fprintf(stderr, "vantrel: the recording %s cannot be read: %s\n", recordingFile.c_str(),
+                     WhyNotARecording(recordingFile).c_str());
+        return 1;
+    }
+    std::string text;
+    {
+        HeldTempFolder folder("vantrel-replay-");
+        if (folder.GetPath().empty()) {
+            std::fprintf(stderr, "vantrel: the replay's temporary folder cannot be made: %s\n",
+                         std::strerror(folder.GetError()));
+            return 1;
+        }
+        setenv("XDG_CONFIG_HOME", (folder.GetPath() + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (folder.GetPath() + "/data").c_str(), 1);
+        char line[32];
+        for (uint64_t hash : ReplayGame(recording, nullptr, options)) {
+            std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(hash));
+            text += line;
+        }
+    }
+    if (text.empty()) return 1;
+    if (!WriteFileAtomically(hashesFile, text.data(), text.size())) {
+        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to %s: %s\n", hashesFile.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    return 0;
 }

@@ -71,3 +71,15 @@ struct ReplayOptions {
 std::vector<uint64_t> ReplayGame(const GameRecording& recording,
                                  const std::function<void(int pass)>& afterPass = nullptr,
                                  const ReplayOptions& options = {});
+
+// The program's replay run (tests only): plays the recording file back and
+// writes the world's state hash of every tick to the hashes file, one
+// hexadecimal number a line; 0 when it ran, else 1, with the reason on
+// stderr (a recording that cannot be read, hashes that cannot be written, no
+// temporary folder). Both paths are taken from the current folder, as the
+// shell gives them. The replay runs on settings and data folders of its own,
+// made fresh in a "vantrel-replay-XXXXXX" folder of the temp folder and
+// removed afterwards (a killed replay's are removed by the next replay): it
+// starts from the files its recording carries (or none), as it was recorded,
+// and never reads or writes over the player's own.
+int RunReplayFromFiles(const char* recordingPath, const char* hashesPath, const ReplayOptions& options);

@@ -34,48 +34,6 @@ bool TestSwitch(const char* name)
     return value && *value == '1';
 }
 
-// Tests only: plays the recording back and writes the world's state hash of
-// every tick, one hexadecimal number a line; 0 when it ran. Both paths are
-// taken from the current folder, as the shell gives them. The replay runs
-// on settings and data folders of its own, made fresh for it and removed
-// afterwards: it starts from the files its recording carries (or none), as
-// it was recorded, and never reads or writes over the player's own.
-int RunReplay(const char* recordingPath, const char* hashesPath, bool draw)
-{
-    std::error_code error;
-    const std::string recordingFile = std::filesystem::absolute(recordingPath, error).string();
-    const std::string hashesFile = std::filesystem::absolute(hashesPath, error).string();
-    if (error || !*hashesPath) {
-        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to \"%s\"\n", hashesPath);
-        return 1;
-    }
-    GameRecording recording;
-    if (!LoadGameRecording(recordingFile.c_str(), recording)) {
-        std::fprintf(stderr, "vantrel: the recording %s cannot be read\n", recordingFile.c_str());
-        return 1;
-    }
-    std::string folder = (std::filesystem::temp_directory_path(error) / "vantrel-replay-XXXXXX").string();
-    if (error || !mkdtemp(folder.data())) return 1;
-    setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-    std::string text;
-    char line[32];
-    ReplayOptions options;
-    options.draw = draw;
-    for (uint64_t hash : ReplayGame(recording, nullptr, options)) {
-        std::snprintf(line, sizeof line, "%016llx\n", static_cast<unsigned long long>(hash));
-        text += line;
-    }
-    std::filesystem::remove_all(folder, error);
-    if (text.empty()) return 1;
-    if (!WriteFileAtomically(hashesFile, text.data(), text.size())) {
-        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to %s: %s\n", hashesFile.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
-    return 0;
-}
-
 // Tests and benchmarks only: where the start-up times go (null: nowhere)
 // and whether the run ends at the splash screen; read once in main.
 FILE* g_startupTimes = nullptr;
@@ -156,7 +114,11 @@ int main(int, char**)
     const char* hashes = std::getenv("VANTREL_TEST_REPLAY_OUT");
     // Tests and benchmarks only: VANTREL_TEST_NO_DRAW=1 plays the replay
     // without drawing it.
-    if (replay && hashes) return RunReplay(replay, hashes, !TestSwitch("VANTREL_TEST_NO_DRAW"));
+    if (replay && hashes) {
+        ReplayOptions options;
+        options.draw = !TestSwitch("VANTREL_TEST_NO_DRAW");
+        return RunReplayFromFiles(replay, hashes, options);
+    }
     // The start-up benchmark: quit once the splash screen is on screen.
     g_exitAtSplash = TestSwitch("VANTREL_TEST_EXIT_AT_SPLASH");
     MainLoopHooks hooks;

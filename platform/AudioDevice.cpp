@@ -1,8 +1,8 @@
 // The sound layer over OpenAL Soft. See AudioDevice.h for what it promises.
 //
-// Lock order: the registry lock, then a buffer's lock, then a sample block's
-// lock, then the mix lock or the listener lock. Events are set with no
-// buffer lock held.
+// Lock order: the pump's pass lock, then the registry lock, then a buffer's
+// lock, then a sample block's lock, then the mix lock or the listener lock.
+// Events are set with no buffer lock held.
 //
 // Sections, each after the first opened by a ruled comment of its name:
 //   (top)                     shared samples and the device globals
@@ -84,6 +84,9 @@ struct Global {
     std::thread pump;
     std::atomic<bool> pumpQuit{false};
     std::condition_variable pumpCv;
+    // Held by the pump through each pass: the rings a pass holds are let go
+    // (and the last reference of one may be the pass's) by its end.
+    std::mutex pumpPass;
 
     // The 2-D voices mixed by us, in the order they started, and the
     // stream that plays their mix. The mix lock comes after a buffer's lock
@@ -532,6 +535,17 @@ void Unregister(AudioBuffer* b)
     v.erase(std::remove(v.begin(), v.end(), b), v.end());
 }
 
+// A reference to a buffer found in the registry (registry lock held), unless
+// its last holder has let it go: such a buffer is on its way out of the
+// registry and is deleted once out, whatever references come after.
+bool TakeRegistryReference(AudioBuffer::State* s)
+{
+    int refs = s->refs.load();
+    while (refs > 0)
+        if (s->refs.compare_exchange_weak(refs, refs + 1)) return true;
+    return false;
+}
+
 // Reaps every ring; events gets the events signalled, each with a
 // reference. The lists are kept from call to call (one set per thread), so a
 // pump allocates nothing once they have grown.
@@ -543,10 +557,7 @@ void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
     {
         std::lock_guard<std::mutex> lock(G().mutex);
         for (AudioBuffer* b : G().buffers)
-            if (b->GetState()->IsRing()) {
-                b->AddRef();
-                rings.push_back(b);
-            }
+            if (b->GetState()->IsRing() && TakeRegistryReference(b->GetState())) rings.push_back(b);
     }
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
@@ -636,6 +647,7 @@ void PumpThread()
     std::vector<std::shared_ptr<AudioNotifyEvent>> events;
     while (!g.pumpQuit) {
         g.pumpCv.wait_for(lock, std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> pass(g.pumpPass);
         if (g.pumpQuit) break;
         PumpRings(events);
         events.clear();
@@ -768,7 +780,12 @@ namespace {
 bool CloseOutput(Global& g)
 {
     if (g.opener.joinable()) g.opener.join();
-    if (g.liveStates > 0) return false;
+    {
+        // Counted between the pump's passes: a ring the program has let go
+        // may still be held by a pass, which deletes it at its end.
+        std::lock_guard<std::mutex> pass(g.pumpPass);
+        if (g.liveStates > 0) return false;
+    }
     // The pump takes the registry lock and feeds the stream: it goes first.
     if (g.pump.joinable()) {
         g.pumpQuit = true;

@@ -203,7 +203,7 @@ void* HeapNew(size_t size)
     }
 }
 
-void* New(size_t size)
+[[maybe_unused]] void* New(size_t size)
 {
     if (t_serving)
         if (void* p = Take(size)) return p;
@@ -212,7 +212,7 @@ void* New(size_t size)
     return HeapNew(size);
 }
 
-void Delete(void* p) noexcept
+[[maybe_unused]] void Delete(void* p) noexcept
 {
     if (!p) return;
     const int slot = SlotOf(p);
@@ -269,6 +269,19 @@ size_t GetScratchHeapLiveBlocks() { return g_begin.load(std::memory_order_relaxe
 // The program's allocation functions (replacing the C++ library's): the
 // region's blocks inside a scope, malloc and free everywhere else. The
 // aligned forms stay the library's, which never reach the region.
+// ThreadSanitizer's runtime brings allocation functions of its own that may
+// not be replaced: in that build the scopes serve nothing.
+#if defined(__SANITIZE_THREAD__)
+#define KV_SCRATCH_OPERATORS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KV_SCRATCH_OPERATORS 0
+#endif
+#endif
+#ifndef KV_SCRATCH_OPERATORS
+#define KV_SCRATCH_OPERATORS 1
+#endif
+#if KV_SCRATCH_OPERATORS
 void* operator new(size_t size) { return New(size); }
 void* operator new[](size_t size) { return New(size); }
 void* operator new(size_t size, const std::nothrow_t&) noexcept
@@ -286,3 +299,4 @@ void operator delete(void* p, size_t) noexcept { Delete(p); }
 void operator delete[](void* p, size_t) noexcept { Delete(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Delete(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Delete(p); }
+#endif

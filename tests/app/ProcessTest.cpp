@@ -359,6 +359,107 @@ TEST(ProgramProcess, AReplayWritesWhereTheShellIsAndSaysWhyItCannot)
     }
 }
 
+// A recording that cannot be read is said so, with the reason, and never
+// taken for hashes that cannot be written; no hashes file is made.
+TEST(ProgramProcess, AReplaySaysWhyItsRecordingCannotBeRead)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    for (const char* file : {"VTMedia.kzf", "arial.kft"})
+        fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+    std::ofstream(folder.path / "noise.bin", std::ios::binary) << "VTREPLAY but nothing a recording holds";
+    fs::create_directories(folder.path / "folder.bin");
+    const std::string program = folder.LoneProgram(kProgram);
+    struct Case {
+        const char* recording;
+        const char* said;
+        bool workingFolderGone;  // relative paths then have no folder to be taken from
+    };
+    const std::string here = folder.path.string() + "/";
+    for (const Case& c :
+         {Case{"missing.bin", "No such file or directory", false},
+          Case{"noise.bin", "it is not a replay recording", false}, Case{"folder.bin", "it is not a file", false},
+          Case{"replay.bin", "No such file or directory", true}}) {
+        SCOPED_TRACE(c.recording);
+        std::vector<std::string> env = folder.Env("offscreen");
+        for (const char* entry :
+             {"ALSOFT_DRIVERS=null", "VANTREL_TEST_NO_DRAW=1", "VANTREL_TEST_REPLAY_OUT=hashes.txt"})
+            env.push_back(entry);
+        env.push_back(std::string("VANTREL_TEST_REPLAY=") + c.recording);
+        std::vector<std::string> argv = {program};
+        if (c.workingFolderGone) {
+            fs::create_directories(folder.path / "gone");
+            argv = {"sh", "-c", "cd gone && rmdir ../gone && exec \"$0\"", program};
+        }
+        Child replay = Spawn(argv, env, folder.path, folder.path / "stderr.txt");
+        EXPECT_EQ(WaitFor(replay, std::chrono::seconds(120)), 1);
+        const std::string said = ReadText(folder.path / "stderr.txt");
+        const std::string path = c.workingFolderGone ? std::string("\"") + c.recording + "\"" : here + c.recording;
+        EXPECT_NE(said.find("the recording " + path + " cannot be read: " + c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("hashes"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(folder.path / "hashes.txt"));
+    }
+}
+
+// Each replay runs in a "vantrel-replay-XXXXXX" folder of the temp folder,
+// which it removes at its end. A killed replay cannot: the next replay
+// removes such a folder, but never one a running replay holds.
+TEST(ProgramProcess, AReplayRemovesTheFoldersKilledReplaysLeftAndNoOther)
+{
+    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
+    ProcessFolder folder;
+    for (const char* file : {"VTMedia.kzf", "arial.kft"})
+        fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
+    const fs::path temp = folder.path / "temp";
+    fs::create_directories(temp);
+    const auto replayFolders = [&] {
+        std::vector<fs::path> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp))
+            if (entry.is_directory() && entry.path().filename().string().rfind("vantrel-replay-", 0) == 0)
+                found.push_back(entry.path());
+        return found;
+    };
+    GameRecording recording;
+    recording.frames.resize(20);
+    ASSERT_TRUE(SaveGameRecording((folder.path / "short.bin").c_str(), recording));
+    recording.frames.resize(200000);
+    ASSERT_TRUE(SaveGameRecording((folder.path / "long.bin").c_str(), recording));
+    const std::string program = folder.LoneProgram(kProgram);
+    int replays = 0;
+    const auto replay = [&](const char* file) {
+        std::vector<std::string> env = folder.Env("offscreen");
+        for (const char* entry :
+             {"ALSOFT_DRIVERS=null", "VANTREL_TEST_NO_DRAW=1", "VANTREL_TEST_REPLAY_OUT=hashes.txt"})
+            env.push_back(entry);
+        env.push_back(std::string("VANTREL_TEST_REPLAY=") + file);
+        env.push_back("TMPDIR=" + temp.string());
+        // A lock folder each: two replays at once are two instances.
+        const fs::path runtime = folder.path / ("runtime" + std::to_string(++replays));
+        fs::create_directories(runtime);
+        env.push_back("XDG_RUNTIME_DIR=" + runtime.string());
+        return Spawn({program}, env, folder.path);
+    };
+
+    Child running = replay("long.bin");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (replayFolders().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::vector<fs::path> held = replayFolders();
+    ASSERT_EQ(held.size(), 1u);
+
+    // A replay beside a running one leaves the running one's folder alone.
+    Child beside = replay("short.bin");
+    EXPECT_EQ(WaitFor(beside, std::chrono::seconds(120)), 0);
+    EXPECT_EQ(replayFolders(), held);
+
+    // Killed, it leaves its folder; the next replay removes it.
+    Kill(running);
+    EXPECT_EQ(replayFolders(), held);
+    Child next = replay("short.bin");
+    EXPECT_EQ(WaitFor(next, std::chrono::seconds(120)), 0);
+    EXPECT_TRUE(replayFolders().empty());
+}
+
 // The start-up benchmark's hook: the program ends by itself, cleanly, once a
 // pass has drawn the splash screen, having found all it asked for. Cleanly
 // means the sound output too: it is closed before the program ends, so the
