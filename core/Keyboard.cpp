@@ -76,21 +76,23 @@ void Keyboard::Poll(const InputFrame& frame, InputSource source_)
 
 void Keyboard::QueueTyped(const InputFrame& frame)
 {
-    // Characters wait for their reader from one pass to the next; a pass in
-    // which nobody asked for one means nobody is typing, and they go.
+    // Presses wait for their reader from one pass to the next; a pass in
+    // which nobody asked for one means nobody is typing, and they go. Those
+    // that type nothing are kept too: a text box takes its editing keys so.
     if (!typedAsked) typedNext = typedCount;
     typedAsked = false;
     std::copy(typed + typedNext, typed + typedCount, typed);
     typedCount -= typedNext;
     typedNext = 0;
     auto queue = [this](const PlatformTypedKey& press) {
-        const char c = Typed(press);
-        if (c != 0 && typedCount < kTypedQueue) typed[typedCount++] = {press.key, c};
+        if (typedCount < kTypedQueue)
+            typed[typedCount++] = {press.key, Typed(press), (press.modifiers & kTypedShift) != 0};
     };
     const int listed = std::min<int>(frame.typedCount, InputFrame::kTypedKeys);
     for (int i = 0; i < listed; ++i) queue(frame.typed[i]);
     if (listed > 0 || source != InputSource::kFeed) return;
-    // A fed frame without its presses types the keys newly held in it.
+    // A fed frame that lists no presses counts a press of each key newly
+    // held in it.
     const auto held = [&frame](int k) { return (frame.keys[k] & 0x80) != 0; };
     const uint8_t modifiers = uint8_t((held(KEY_LEFT_SHIFT) || held(KEY_RIGHT_SHIFT) ? kTypedShift : 0) |
                                       (held(KEY_LEFT_CTRL) || held(KEY_RIGHT_CTRL) ? kTypedCtrl : 0));
@@ -141,15 +143,21 @@ char Keyboard::Typed(const PlatformTypedKey& press) const
     return char(letter && (press.modifiers & kTypedCtrl) ? (table & 0x1F) : table);
 }
 
-char Keyboard::GetChar(int* key)
+char Keyboard::GetChar()
+{
+    KeyPress press;
+    return GetPress(press, {}) ? press.c : char(0);
+}
+
+bool Keyboard::GetPress(KeyPress& press, std::span<const int> keys)
 {
     typedAsked = true;
-    if (key) *key = 0;
     while (typedNext < typedCount) {
         const TypedChar t = typed[typedNext++];
         if (consumed[t.key]) continue;
-        if (key) *key = t.key;
-        return t.c;
+        if (t.c == 0 && std::find(keys.begin(), keys.end(), int(t.key)) == keys.end()) continue;
+        press = {t.key, t.c, t.shift};
+        return true;
     }
-    return 0;
+    return false;
 }

@@ -1,13 +1,15 @@
 // Keyboard: the polled keyboard. Answers whether a key is held, whether it was
 // newly taken (held and not consumed; taking it consumes it until release),
-// and which characters the user typed, one per press, in the order typed:
-// they wait in a queue from one poll to the next, so a slow frame loses none.
+// and which keys the user pressed and what each typed, one per press, in the
+// order pressed: they wait in a queue from one poll to the next, so a slow
+// frame loses none.
 // Keys are the engine's key codes (Escape 1 ... Print Screen 183) throughout.
 // It reads the real keyboard, or the frames of an input feed
 // (core/InputFeed.h).
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/InputFeed.h"
 
@@ -61,6 +63,14 @@ enum KeyCode : int {
     KEY_RIGHT_WINDOWS = 220,
 };
 
+// A key press taken from the keyboard's queue: the key, the character it
+// typed (0 for none) and whether Shift was held at it.
+struct KeyPress {
+    int key = 0;
+    char c = 0;
+    bool shift = false;
+};
+
 class Keyboard {
 public:
     // exclusive is kept for the callers' sake (the keyboard is never grabbed);
@@ -90,11 +100,14 @@ public:
     // The next character typed, once per press and in the order typed; 0
     // when none waits. Presses that type nothing are passed over, and so is
     // the press of a key consumed meanwhile. What nobody asks for during a
-    // whole pass is dropped at the next poll: no one was typing. key, when
-    // given, receives the key code of the press (0 with no character), so
-    // that a reader tells a key's press from the character alone (BackSpace
-    // types 8 in text mode and 255 through the fixed table).
-    char GetChar(int* key = nullptr);
+    // whole pass is dropped at the next poll: no one was typing.
+    char GetChar();
+    // The next press from the same queue that typed a character or is of one
+    // of keys, which come whether they typed or not (a text box's editing
+    // keys: each press counts once, in its place among the letters, however
+    // short); false when none waits. Other presses that type nothing, and
+    // those of a key consumed meanwhile, are passed over.
+    bool GetPress(KeyPress& press, std::span<const int> keys);
 
 private:
     bool Held(int key) const { return (state[key] & 0x80) != 0; }
@@ -103,15 +116,16 @@ private:
 
     uint8_t state[256] = {};
     uint8_t consumed[256] = {};
-    // The characters typed and not read yet, oldest at next.
+    // The presses not read yet, with what they typed, oldest at next.
     struct TypedChar {
         uint8_t key;
         char c;
+        bool shift;
     };
     static constexpr int kTypedQueue = 64;
     TypedChar typed[kTypedQueue] = {};
     int typedCount = 0, typedNext = 0;
-    bool typedAsked = false;  // GetChar was called since the last poll
+    bool typedAsked = false;  // GetChar or GetPress was called since the last poll
     [[maybe_unused]] bool exclusive;  // the keyboard is never grabbed; kept as asked
     bool textMode;
     InputSource source = InputSource::kDevice;  // of the last poll

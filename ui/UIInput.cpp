@@ -13,12 +13,7 @@ void UIConsumeKey(int key)
 bool UIShiftDown() { return g_Keyboard && g_Keyboard->IsShiftDown(); }
 bool UICtrlDown() { return g_Keyboard && g_Keyboard->IsCtrlDown(); }
 bool UIAnyKeyDown() { return g_Keyboard && g_Keyboard->IsAnyKeyDown(); }
-char UIGetChar(int* key)
-{
-    if (g_Keyboard) return g_Keyboard->GetChar(key);
-    if (key) *key = 0;
-    return 0;
-}
+bool UIGetPress(KeyPress& press, std::span<const int> keys) { return g_Keyboard && g_Keyboard->GetPress(press, keys); }
 
 int UIMouseWheel() { return g_Mouse ? g_Mouse->GetWheel() : 0; }
 bool UIMouseDown(int button) { return g_Mouse && g_Mouse->IsDown(button); }

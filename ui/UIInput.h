@@ -4,6 +4,7 @@
 // cursor rests at (0, 0) and no pad is connected.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "core/GamePad.h"  // PadButton
@@ -28,8 +29,9 @@ D3DXVECTOR2 UIMouseDelta();
 bool UICursorInRect(const IntRect& rect);
 bool UIPadConnected();
 bool UIPadDown(int button, bool consume = false);
-// The next character typed; key, when given, receives the key that typed it.
-char UIGetChar(int* key = nullptr);
+// The next key press that typed a character or is of one of keys, in the
+// order pressed (Keyboard::GetPress); false when none waits.
+bool UIGetPress(KeyPress& press, std::span<const int> keys);
 // The system's text clipboard; false when it cannot be read or written.
 bool UIGetClipboard(std::string& text);
 bool UISetClipboard(const char* text);

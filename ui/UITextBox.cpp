@@ -1,8 +1,11 @@
 #include "ui/UITextBox.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <span>
 
 #include "core/FilePath.h"
 #include "render/Font.h"
@@ -19,6 +22,26 @@
 namespace {
 constexpr float kFirstRepeat = 0.4f, kNextRepeat = 0.05f;
 constexpr int kArrowHeight = kUIScrollArrowHeight, kBarWidth = kUIScrollBarWidth;
+// The keys that edit the text or move the caret. Each press comes from the
+// keyboard's queue in its place among the typed characters, so one counts
+// once however short it was, also when several fall between two updates;
+// the erasing keys and the arrows held on repeat from their press.
+constexpr int kEditingKeys[] = {KEY_BACKSPACE, KEY_DELETE, KEY_HOME, KEY_END, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
+constexpr int kEraseKeys[] = {KEY_BACKSPACE, KEY_DELETE};
+constexpr int kArrowKeys[] = {KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT};
+
+bool IsEditingKey(int key)
+{
+    return std::find(std::begin(kEditingKeys), std::end(kEditingKeys), key) != std::end(kEditingKeys);
+}
+
+// The first of keys held, in their order; 0 for none.
+int FirstHeld(std::span<const int> keys)
+{
+    for (int key : keys)
+        if (UIKeyDown(key)) return key;
+    return 0;
+}
 }  // namespace
 
 UITextBox::UITextBox(UIForm* owner, MemoryFile& file, const char* folder, MediaArchive* archive) : UIBaseControl(owner)
@@ -205,21 +228,21 @@ int UITextBox::CaretLine() const
     return lines.empty() ? 0 : int(lines.size()) - 1;
 }
 
-void UITextBox::Home()
+void UITextBox::Home(bool shift)
 {
     uint32_t target = 0;
     if (multiLine && !lines.empty()) target = lines[size_t(CaretLine())].start;
-    MoveCaretTo(target, UIShiftDown());
+    MoveCaretTo(target, shift);
 }
 
-void UITextBox::End()
+void UITextBox::End(bool shift)
 {
     uint32_t target = uint32_t(text.size());
     if (multiLine && !lines.empty()) {
         const TextBoxLine& line = lines[size_t(CaretLine())];
         target = line.start + line.count;
     }
-    MoveCaretTo(target, UIShiftDown());
+    MoveCaretTo(target, shift);
 }
 
 bool UITextBox::RepeatStep()
@@ -230,54 +253,72 @@ bool UITextBox::RepeatStep()
     return true;
 }
 
-void UITextBox::CaretLeft()
+void UITextBox::CaretLeft(bool shift)
 {
-    if (!RepeatStep()) return;
     if (caret > 0)
-        MoveCaret(-1, UIShiftDown());
-    else if (!UIShiftDown())
+        MoveCaret(-1, shift);
+    else if (!shift)
         ClearSelection();
 }
 
-void UITextBox::CaretRight()
+void UITextBox::CaretRight(bool shift)
 {
-    if (!RepeatStep()) return;
     if (caret < text.size())
-        MoveCaret(1, UIShiftDown());
-    else if (!UIShiftDown())
+        MoveCaret(1, shift);
+    else if (!shift)
         ClearSelection();
 }
 
-void UITextBox::CaretUp()
+void UITextBox::CaretUp(bool shift)
 {
-    if (!multiLine) return CaretLeft();
-    if (!RepeatStep()) return;
+    if (!multiLine) return CaretLeft(shift);
     const int line = CaretLine();
     if (line <= 0 || lines.empty()) {
-        if (!UIShiftDown()) ClearSelection();
+        if (!shift) ClearSelection();
         if (form) form->ResetCaretTime();
         return;
     }
     const TextBoxLine& from = lines[size_t(line)];
     const TextBoxLine& to = lines[size_t(line) - 1];
     const uint32_t column = caret - from.start;
-    MoveCaretTo(to.start + (column < to.count ? column : to.count), UIShiftDown());
+    MoveCaretTo(to.start + (column < to.count ? column : to.count), shift);
 }
 
-void UITextBox::CaretDown()
+void UITextBox::CaretDown(bool shift)
 {
-    if (!multiLine) return CaretRight();
-    if (!RepeatStep()) return;
+    if (!multiLine) return CaretRight(shift);
     const int line = CaretLine();
     if (lines.empty() || line + 1 >= int(lines.size())) {
-        if (!UIShiftDown()) ClearSelection();
+        if (!shift) ClearSelection();
         if (form) form->ResetCaretTime();
         return;
     }
     const TextBoxLine& from = lines[size_t(line)];
     const TextBoxLine& to = lines[size_t(line) + 1];
     const uint32_t column = caret - from.start;
-    MoveCaretTo(to.start + (column < to.count ? column : to.count), UIShiftDown());
+    MoveCaretTo(to.start + (column < to.count ? column : to.count), shift);
+}
+
+void UITextBox::EditingStep(int key, bool shift)
+{
+    switch (key) {
+    case KEY_BACKSPACE:
+        if (!readOnly) Backspace();
+        break;
+    case KEY_DELETE:
+        if (readOnly) return;
+        DeleteForward();
+        RaiseCallback(kUIValueChanged);
+        break;
+    case KEY_HOME: Home(shift); break;
+    case KEY_END: End(shift); break;
+    case KEY_UP: CaretUp(shift); break;
+    case KEY_DOWN: CaretDown(shift); break;
+    case KEY_LEFT: CaretLeft(shift); break;
+    case KEY_RIGHT: CaretRight(shift); break;
+    default: return;
+    }
+    Layout();
 }
 
 // --- Editing ---
@@ -389,13 +430,10 @@ std::string UITextBox::FilterPasted(const std::string& pasted) const
 
 void UITextBox::KeyChain()
 {
-    // Each press of BackSpace comes in its place among the characters typed,
-    // so one erases once however short it was, also when several fell
-    // between two updates; the key held on repeats from the press.
-    int typedKey = 0;
-    const char typed = UIGetChar(&typedKey);
-    const bool backspacePressed = typed != 0 && typedKey == KEY_BACKSPACE;
-    const char c = backspacePressed ? char(0) : Filter(typed);
+    KeyPress press;
+    const bool pressed = UIGetPress(press, kEditingKeys);
+    const bool editing = pressed && IsEditingKey(press.key);
+    const char c = pressed && !editing ? Filter(press.c) : char(0);
     const bool shift = UIShiftDown();
     if (c == '\n') {
         RaiseCallback(kUITextSubmitted);
@@ -407,23 +445,14 @@ void UITextBox::KeyChain()
             UIConsumeKey(KEY_ENTER);
             UIConsumeKey(KEY_KEYPAD_ENTER);
         }
-    } else if (backspacePressed && !readOnly) {
-        Backspace();
-        Layout();
+    } else if (editing) {
+        // Shift as it was at the press, which may have been let go since.
+        EditingStep(press.key, press.shift);
         repeatTimer = kFirstRepeat;
         firstRepeat = false;
-    } else if (c == 0 && UIKeyDown(KEY_BACKSPACE) && !readOnly) {
-        // Held with nothing typed waiting: its press was taken already.
-        if (RepeatStep()) {
-            Backspace();
-            Layout();
-        }
-    } else if (UIKeyDown(KEY_DELETE) && !readOnly) {
-        if (RepeatStep()) {
-            DeleteForward();
-            Layout();
-            RaiseCallback(kUIValueChanged);
-        }
+    } else if (const int erase = c == 0 && !readOnly ? FirstHeld(kEraseKeys) : 0) {
+        // Held with nothing waiting: its press was taken already.
+        if (RepeatStep()) EditingStep(erase, shift);
     } else if (UICtrlDown() && UIKeyDown(KEY_X, true) && hasSelection) {
         if (!readOnly) {
             Cut();
@@ -445,24 +474,8 @@ void UITextBox::KeyChain()
         repeatTimer = firstRepeat ? kFirstRepeat : kNextRepeat;
         firstRepeat = false;
         Layout();
-    } else if (UIKeyDown(KEY_HOME, true)) {
-        Home();
-        Layout();
-    } else if (UIKeyDown(KEY_END, true)) {
-        End();
-        Layout();
-    } else if (UIKeyDown(KEY_UP)) {
-        CaretUp();
-        Layout();
-    } else if (UIKeyDown(KEY_DOWN)) {
-        CaretDown();
-        Layout();
-    } else if (UIKeyDown(KEY_LEFT)) {
-        CaretLeft();
-        Layout();
-    } else if (UIKeyDown(KEY_RIGHT)) {
-        CaretRight();
-        Layout();
+    } else if (const int arrow = FirstHeld(kArrowKeys)) {
+        if (RepeatStep()) EditingStep(arrow, shift);
     } else if (!readOnly) {
         repeatTimer = 0.0f;
         firstRepeat = true;

@@ -97,12 +97,15 @@ private:
     bool Copy();
     void Cut();
     bool Paste();
-    void Home();
-    void End();
-    void CaretLeft();
-    void CaretRight();
-    void CaretUp();
-    void CaretDown();
+    // The caret's moves; shift extends the selection.
+    void Home(bool shift);
+    void End(bool shift);
+    void CaretLeft(bool shift);
+    void CaretRight(bool shift);
+    void CaretUp(bool shift);
+    void CaretDown(bool shift);
+    // One step of an editing key (BackSpace, Delete, Home, End, an arrow).
+    void EditingStep(int key, bool shift);
     int CaretLine() const;
     float CharWidth(char c) const;
 

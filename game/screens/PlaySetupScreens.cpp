@@ -14,6 +14,7 @@
 #include "game/world/LevelLaunch.h"
 #include "scene/SceneHost.h"
 #include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
 #include "ui/UIPicture.h"
 
@@ -60,6 +61,16 @@ void OfferSavedGame(const ScreenContext& screens, int mode)
     if (!profile || !profile->GetSnapshot() || profile->GetSavedMode() != mode) return;
     g_YesNoRequest = YesNoRequest{ContinueSavedGame, ResumeGame, 0, kQuestionContinue};
     if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) dialog->ShowDelayed(true, kOfferDelay, true, false);
+}
+
+// The screen hides (a launch, Back, the story): the offer still on its way
+// goes with it. Shown later it would stand over play or another screen, and
+// its "Yes" would load the saved game over a game just launched.
+void DropWaitingOffer(UIForm* form)
+{
+    UIForm* dialog = ShellForm(Screens(form), kFormDlgYesNo);
+    if (dialog && g_UIFormManager && g_YesNoRequest.onYes == ContinueSavedGame)
+        g_UIFormManager->CancelQueuedShows(dialog);
 }
 
 // Play begins: the display, the sounds at full volume, the game of the
@@ -133,6 +144,7 @@ void BindCampaignMenu(UIForm* form)
     // The highlight goes with its form.
     form->SetCallback([](UIForm*) { g_highlight = nullptr; }, kUIFormDestroyed);
     form->SetCallback(CampaignMenuShow, kUIFormShown);
+    form->SetCallback(DropWaitingOffer, kUIFormHidden);
     form->SetControlCallback("bnBack", CampaignBack, kUIAction);
     form->SetControlCallback("bnLaunch", CampaignLaunch, kUIAction);
     form->SetControlCallback("lbShowStory", CampaignShowStory, kUIAction);
@@ -152,6 +164,7 @@ void BindChallengeMenu(UIForm* form)
     BindTooltips(form);
     if (!form) return;
     form->SetCallback(ChallengeMenuShow, kUIFormShown);
+    form->SetCallback(DropWaitingOffer, kUIFormHidden);
     form->SetControlCallback("bnBack", ChallengeBack, kUIAction);
     form->SetControlCallback("bnLaunch", ChallengeLaunch, kUIAction);
     form->SetControlCallback("lbShowControls", ToggleShowControls, kUIAction);

@@ -4,7 +4,9 @@
 // loads the forms. Every launch, from either screen or from the controls
 // screen, goes through one setup per mode (LaunchSelectedGame). The launch
 // buttons ask first when the current profile holds a saved game of the other
-// mode, which the new game would replace; "No" leaves it untouched.
+// mode, which the new game would replace; "No" leaves it untouched. The offer
+// to continue a saved game of the screen's own mode comes half a second after
+// the screen opens, unless the screen was left (or play launched) before.
 #pragma once
 
 #include <cstdint>

@@ -167,6 +167,37 @@ TEST_F(KeyboardTest, EveryCharacterTypedBetweenSlowPollsComesInOrder)
     }
 }
 
+// Presses of keys that type nothing wait in the queue too, each with the
+// Shift held at it: a reader that asks for them (a text box's editing keys)
+// gets them in their place among the letters, however short they were;
+// presses of the keys it did not ask for are passed over.
+TEST_F(KeyboardTest, KeysThatTypeNothingComeInTheirPlaceToAReaderThatAsks)
+{
+    const int editing[] = {KEY_DELETE, KEY_LEFT};
+    for (const bool textMode : {false, true}) {
+        SCOPED_TRACE(textMode ? "text mode" : "fixed table");
+        PlatformResetInput();
+        Keyboard keyboard(false, textMode);
+        auto tap = [](SDL_Scancode key) {
+            Key(key, true);
+            Key(key, false);
+        };
+        // a, Shift+Delete, F1, Left, Delete, b: all between two polls.
+        tap(SDL_SCANCODE_A);
+        Key(SDL_SCANCODE_LSHIFT, true);
+        tap(SDL_SCANCODE_DELETE);
+        Key(SDL_SCANCODE_LSHIFT, false);
+        for (SDL_Scancode key : {SDL_SCANCODE_F1, SDL_SCANCODE_LEFT, SDL_SCANCODE_DELETE, SDL_SCANCODE_B}) tap(key);
+        keyboard.Poll();
+        std::vector<std::pair<int, bool>> pressed;
+        KeyPress press;
+        while (keyboard.GetPress(press, editing)) pressed.emplace_back(press.key, press.shift);
+        const std::vector<std::pair<int, bool>> expected = {
+            {KEY_A, false}, {KEY_DELETE, true}, {KEY_LEFT, false}, {KEY_DELETE, false}, {0x30, false}};
+        EXPECT_EQ(pressed, expected);
+    }
+}
+
 // Characters nobody asks for during a whole pass are not kept for a reader
 // that comes later; a consumed key types nothing.
 TEST_F(KeyboardTest, TypedTextWaitsOnlyForAReaderThatKeepsReading)

@@ -72,40 +72,56 @@ TEST_F(FeedInputTest, AButtonAListAndATextBoxAnswerRecordedFrames)
 }
 
 // Key presses that fall between two updates, listed in the frame of the next
-// poll: each BackSpace erases once, in its place among the letters. The
-// devices show a key tapped since the last poll as held in that frame; a
-// frame that shows it up (a feed's own) counts the press all the same.
-TEST_F(FeedInputTest, EveryBackSpacePressBetweenTwoUpdatesErasesOnceInItsPlace)
+// poll: each press of an editing key counts once, in its place among the
+// letters, with the Shift it was made with. The devices show a key tapped
+// since the last poll as held in that frame; a frame that shows it up (a
+// feed's own) counts the press all the same.
+TEST_F(FeedInputTest, EveryEditingKeyPressBetweenTwoUpdatesCountsOnceInItsPlace)
 {
     UIForm* form = Show(Block("$textbox", "tb", 120, 10, 100, 16, ""));
     auto* box = static_cast<UITextBox*>(form->FindControl("tb"));
-    constexpr int kD = 0x20;  // the key of "d"
+    constexpr int kD = 0x20, kE = 0x12;  // the keys of "d" and "e"
+    constexpr int kBack = KEY_BACKSPACE, kDel = KEY_DELETE;
     struct Case {
         const char* what;
+        uint32_t caret;  // in "abc"
         std::vector<int> presses;  // in the order they came, all in one poll's time
-        bool shownHeld;  // the frame shows BackSpace down
+        bool shownHeld;  // the frame shows the editing keys down
+        bool shift;  // Shift held at each editing key's press, up again by the poll
         const char* left;
     };
     const Case cases[] = {
-        {"one press", {KEY_BACKSPACE}, true, "ab"},
-        {"one press, the frame showing the key up", {KEY_BACKSPACE}, false, "ab"},
-        {"three presses", {KEY_BACKSPACE, KEY_BACKSPACE, KEY_BACKSPACE}, true, ""},
-        {"a letter, then BackSpace", {kD, KEY_BACKSPACE}, true, "abc"},
-        {"BackSpace, then a letter", {KEY_BACKSPACE, kD}, true, "abd"},
+        {"one BackSpace", 3, {kBack}, true, false, "ab"},
+        {"one BackSpace, the frame showing the key up", 3, {kBack}, false, false, "ab"},
+        {"three BackSpaces", 3, {kBack, kBack, kBack}, true, false, ""},
+        {"a letter, then BackSpace", 3, {kD, kBack}, true, false, "abc"},
+        {"BackSpace, then a letter", 3, {kBack, kD}, true, false, "abd"},
+        {"one Delete", 0, {kDel}, true, false, "bc"},
+        {"one Delete, the frame showing the key up", 0, {kDel}, false, false, "bc"},
+        {"three Deletes", 0, {kDel, kDel, kDel}, true, false, ""},
+        {"a letter, then Delete", 0, {kD, kDel}, true, false, "dbc"},
+        {"Delete, then a letter", 0, {kDel, kD}, true, false, "dbc"},
+        {"a letter, Left, a letter", 3, {kD, KEY_LEFT, kE}, true, false, "abced"},
+        {"three Lefts, then a letter", 3, {KEY_LEFT, KEY_LEFT, KEY_LEFT, kD}, false, false, "dabc"},
+        {"Home, Right, a letter, End, a letter", 3, {KEY_HOME, KEY_RIGHT, kD, KEY_END, kE}, true, false, "adbce"},
+        {"Up and Down move as Left and Right on one line", 3, {KEY_UP, KEY_UP, kD, KEY_DOWN, kE}, true, false, "adbec"},
+        {"two Lefts with Shift select, a letter replaces", 3, {KEY_LEFT, KEY_LEFT, kD}, true, true, "ad"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         box->SetText("abc", false);
-        box->SetCaret(3);
+        box->SetCaret(c.caret);
         form->SetFocus(box);
         InputRecording frames;
         InputFrame burst = At(0, 0, false);
         for (int key : c.presses) {
-            burst.typed[burst.typedCount++] = {uint8_t(key), 0, -1};
-            if (key != KEY_BACKSPACE || c.shownHeld) burst.keys[key] = 0x80;
+            const bool letter = key == kD || key == kE;
+            const uint8_t modifiers = c.shift && !letter ? kTypedShift : 0;
+            burst.typed[burst.typedCount++] = {uint8_t(key), modifiers, -1};
+            if (letter || c.shownHeld) burst.keys[key] = 0x80;
         }
         frames.Record(burst);
-        for (int i = 0; i < 6; ++i) frames.Record(At(0, 0, false));
+        for (int i = 0; i < 8; ++i) frames.Record(At(0, 0, false));
         SetInputFeed(&frames);
         for (size_t i = 0; i < frames.GetFrames().size(); ++i) {
             PollInputDevices(true);

@@ -87,34 +87,39 @@ TEST_F(TextBoxTest, TypingReplacesTheWholeTextAfterBeginEditAndStopsAtTheMaximum
     EXPECT_TRUE(g_events.empty());
 }
 
-TEST_F(TextBoxTest, HeldBackspaceErasesOnceThenAfterFourTenthsThenEveryTwentieth)
+TEST_F(TextBoxTest, HeldBackspaceOrDeleteErasesOnceThenAfterFourTenthsThenEveryTwentieth)
 {
     UITextBox* box = Box(400, 16);
-    box->SetText(std::string(40, 'a').c_str(), false);
-    box->SetCaret(40);
-    FakeInput::Press(kBackspace);
-    std::vector<size_t> lengths;
-    for (int i = 0; i < 17; ++i) {
-        Step();
-        lengths.push_back(box->GetText().size());
-    }
-    // Steps of 1/32 s: the first at once, the second when 0.4 s have run
-    // out (13 steps later), then every 0.05 s (every second step).
-    EXPECT_EQ(lengths[0], 39u);
-    EXPECT_EQ(lengths[12], 39u);
-    EXPECT_EQ(lengths[13], 38u);
-    EXPECT_EQ(lengths[14], 38u);
-    EXPECT_EQ(lengths[15], 37u);
-    EXPECT_EQ(lengths[16], 37u);
+    for (const int key : {kBackspace, kDelete}) {
+        SCOPED_TRACE(key);
+        box->SetText(std::string(40, 'a').c_str(), false);
+        box->SetCaret(key == kBackspace ? 40 : 0);
+        FakeInput::Press(key);
+        std::vector<size_t> lengths;
+        for (int i = 0; i < 17; ++i) {
+            Step();
+            lengths.push_back(box->GetText().size());
+        }
+        // Steps of 1/32 s: the first at once, the second when 0.4 s have run
+        // out (13 steps later), then every 0.05 s (every second step).
+        EXPECT_EQ(lengths[0], 39u);
+        EXPECT_EQ(lengths[12], 39u);
+        EXPECT_EQ(lengths[13], 38u);
+        EXPECT_EQ(lengths[14], 38u);
+        EXPECT_EQ(lengths[15], 37u);
+        EXPECT_EQ(lengths[16], 37u);
 
-    // Releasing every key restarts the long delay.
-    FakeInput::Release(kBackspace);
-    Step();
-    FakeInput::Press(kBackspace);
-    Step();
-    Step();
-    Step();
-    EXPECT_EQ(box->GetText().size(), 36u);
+        // Releasing every key restarts the long delay.
+        FakeInput::Release(key);
+        Step();
+        FakeInput::Press(key);
+        Step();
+        Step();
+        Step();
+        EXPECT_EQ(box->GetText().size(), 36u);
+        FakeInput::Release(key);
+        Step();
+    }
 }
 
 TEST_F(TextBoxTest, PasteIsCutAtTheMaximumLengthFiltersItsTextAndFiresSubmitThenChange)

@@ -1433,3 +1433,59 @@ TEST_F(ScreensTest, AnOfferBroughtBackFromUnderTheQuitQuestionIsAskedOnce)
         ASSERT_FALSE(dialog->IsVisible()) << "pass " << i;
     }
 }
+
+// A launch, or a way out of the screen, taken while the offer of the saved
+// game is still on its way takes the offer with it: nothing comes up over the
+// game just launched (whose "Yes" would load the saved game over it) or over
+// the menu, and the game in play is the one launched.
+TEST_F(ScreensTest, ALaunchOrAWayOutBeforeTheOfferShowsTakesTheOfferAlong)
+{
+    struct Case {
+        const char* what;
+        int mode;
+        int menu;
+        const char* button;
+        bool launches;
+    };
+    const Case cases[] = {
+        {"campaign launched", kGameCampaign, kFormCampaignMenu, "bnLaunch", true},
+        {"challenge launched", kGameChallenge, kFormChallengeMenu, "bnLaunch", true},
+        {"campaign screen left", kGameCampaign, kFormCampaignMenu, "bnBack", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(PlatformUserDataFolder());
+        StartPlay();
+        DFProfile& ann = Player();
+        ann.SetShowControls(false);
+        Shell().SetGameMode(c.mode);
+        World().score = 4321;
+        Form(kFormDlgPause)->Show(true, true, true);
+        std::vector<std::string> told;
+        ExitThroughThePause(told);
+        Form(kFormMainMenu)->Show(false, false, true);
+        const std::string saved = SavedGameOf(ann);
+        ASSERT_FALSE(saved.empty());
+
+        UIForm* dialog = Form(kFormDlgYesNo);
+        Form(c.menu)->Show(true, false, true);
+        Step();
+        ASSERT_TRUE(g_UIFormManager->IsShowQueued(dialog));
+        Click(Control(c.menu, c.button));
+        for (int i = 0; i < 60; ++i) {
+            Step();
+            ASSERT_FALSE(dialog->IsVisible()) << "pass " << i;
+        }
+        if (c.launches) {
+            EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+            EXPECT_EQ(Shell().GetGameMode(), c.mode);
+            EXPECT_TRUE(World().GetLevel()->IsRunning());
+            EXPECT_NE(World().score, 4321u);
+        } else {
+            EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+            EXPECT_FALSE(Shell().IsPlaying());
+        }
+        EXPECT_EQ(SavedGameOf(ann), saved);
+        StopGame();
+    }
+}
