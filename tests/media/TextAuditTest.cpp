@@ -2,10 +2,13 @@
 // the media kit, read from the packed archive in the formats the game shell
 // reads, hold the entries the game indexes; every tip's picture is a tip
 // picture of uiJITT with an effect its set has; every mission is reachable
-// from mission 1; and every text fits the label the game puts it in.
+// from mission 1; every text fits the label the game puts it in; and every
+// tooltip, typed out on its form's tooltip label, is drawn whole inside the
+// form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -13,12 +16,20 @@
 #include <vector>
 
 #include "MediaKitFixture.h"
+#include "core/FrameTimer.h"
+#include "core/ScopedSingleton.h"
+#include "game/screens/Tooltips.h"
 #include "render/Font.h"
+#include "render/Render2D.h"
+#include "render/RenderStateCache.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIEffectSet.h"
 #include "ui/UILabel.h"
 
 namespace {
+
+// The kit's forms are made for the 800 x 600 layout the fixture draws at.
+constexpr int kScreenWidth = 800, kScreenHeight = 600;
 
 std::string Token(MemoryFile& file)
 {
@@ -199,13 +210,106 @@ TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
     std::vector<std::string> status = Table("uiStatusStrings.txt");
     if (!status.empty()) status[0] += " 2147483647";
     ExpectFit("uiInGame", "lbStatus", status);
-    // The menus show their controls' tooltips on their tooltip label.
+}
+
+// The menus show a control's tooltip on their "lbTooltip" label while the
+// cursor is over it. Each one, on every form, measures inside the label and,
+// shown through the game's own hover handler and left to type out for its
+// time (0.03 s a character, and the label's fade-in), is drawn whole: the
+// same pixels as the label showing that text at once, ink in the cell of its
+// last character, and all of it inside the form's rim.
+TEST_F(TextAudit, EveryTooltipShowsWholeInsideItsForm)
+{
+    ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
+    const auto frame = [] {
+        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        g_UIFormManager->DrawAll();
+        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h));
+        EXPECT_TRUE(w == kScreenWidth && h == kScreenHeight) << w << " x " << h;
+        // A frame not read counts as black, never as a short buffer.
+        rgba.resize(size_t(kScreenWidth) * kScreenHeight * 4);
+        return rgba;
+    };
+    const auto differs = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x, int y) {
+        const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 4;
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 8) return true;
+        return false;
+    };
+    int forms = 0;
     for (const char* name : kGameFormNames) {
         UIForm* form = Load(name);
-        if (!form->FindControl("lbTooltip")) continue;
+        auto* label = static_cast<UILabel*>(form->FindControl("lbTooltip"));
+        if (!label) continue;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(label->GetType(), kUILabel);
+        ++forms;
+        std::vector<UIBaseControl*> controls;
         std::vector<std::string> tools;
         for (int i = 0; i < form->GetControlCount(); ++i)
-            if (!form->GetControl(i)->GetTooltip().empty()) tools.push_back(form->GetControl(i)->GetTooltip());
+            if (!form->GetControl(i)->GetTooltip().empty()) {
+                controls.push_back(form->GetControl(i));
+                tools.push_back(form->GetControl(i)->GetTooltip());
+            }
+        EXPECT_FALSE(tools.empty()) << "a tooltip label with no tooltip to show";
         ExpectFit(name, "lbTooltip", tools);
+
+        form->Show(true, false, true);
+        label->SetVisible(false, false, false);
+        const std::vector<uint8_t> empty = frame();
+        const int rimLeft = int(form->GetPosition().x) + form->GetTrim();
+        const int rimRight = int(form->GetPosition().x + form->GetArea().x) - form->GetTrim();
+        for (UIBaseControl* control : controls) {
+            const std::string text = control->GetTooltip().c_str();
+            SCOPED_TRACE(text);
+            // The label showing the text at once.
+            label->SetText(text.c_str(), false);
+            label->StartReveal(0.0f);
+            label->Update(0.0f, 0);
+            label->SetVisible(true, false, false);
+            const std::vector<uint8_t> whole = frame();
+            label->SetVisible(false, false, false);
+
+            // As a player sees it, resting the cursor on the control.
+            label->SetText("", false);
+            ShowTooltip(form, control);
+            const int typeOut = int(std::ceil(0.03f * float(text.size()) / kFrameStep));
+            for (int step = 0; step < 600 && (step < typeOut || label->IsEffectPlaying()); ++step)
+                g_UIFormManager->Update(kFrameStep);
+            const std::vector<uint8_t> hovered = frame();
+            HideTooltip(form, control);
+            label->SetVisible(false, false, false);
+
+            const IntRect rect = label->GetScreenRect(true);
+            const int top = std::max(rect.top, 0), bottom = std::min(rect.bottom, kScreenHeight);
+            int inkLeft = kScreenWidth, inkRight = -1, unlike = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < kScreenWidth; ++x) {
+                    if (differs(whole, empty, x, y)) {
+                        inkLeft = std::min(inkLeft, x);
+                        inkRight = std::max(inkRight, x);
+                    }
+                    if (differs(whole, hovered, x, y)) ++unlike;
+                }
+            EXPECT_EQ(unlike, 0) << "the tooltip as hovered is not the whole text";
+            if (inkLeft > inkRight) {
+                ADD_FAILURE() << "nothing drawn";
+                continue;
+            }
+            EXPECT_GE(inkLeft, rimLeft);
+            EXPECT_LT(inkRight, rimRight);
+            if (label->GetLines().empty()) {
+                // Where the last printed character's cell starts on the screen.
+                const size_t last = text.find_last_not_of(' ');
+                float cell = float(rect.left) + label->GetTextOffsetX();
+                for (size_t i = 0; i < last; ++i) cell += label->GetFont()->GetCharWidth(text[i]);
+                EXPECT_GE(float(inkRight), std::floor(cell)) << "the text ends before its last character";
+            }
+        }
+        form->Show(false, false, true);
     }
+    EXPECT_GT(forms, 0);
 }
