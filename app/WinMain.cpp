@@ -1,7 +1,5 @@
 #include "app/WinMain.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "audio/SoundDevice.h"
 #include "audio/SoundManager.h"
 #include "core/AsyncLoader.h"
+#include "core/FileNames.h"
 #include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -50,7 +49,6 @@ constexpr const char* kScenesFolder = "Testing\\Vantrel\\Media\\Scenes";
 constexpr const char* kStartScene = "DFScene30.KSF";
 constexpr const char* kEditorTitle = "Kestrav Editor";
 
-char g_workingFolder[260] = {};
 ProgramKind g_programKind = ProgramKind::kGame;
 int g_startupStage = 0;
 int g_windowsKeyLatch = 0;
@@ -215,8 +213,6 @@ void DrawFrame()
 }
 }  // namespace
 
-const char* GetWorkingFolder() { return g_workingFolder; }
-
 ProgramKind GetProgramKind() { return g_programKind; }
 
 bool g_ShowFrameRate = false;
@@ -288,9 +284,9 @@ bool RunFrame(bool tick, float)
     if (g_Keyboard && g_Keyboard->IsKeyDown(KEY_PRINT_SCREEN, true)) {
         if (FrameControl* render = g_FrameControl) {
             if (g_Keyboard->IsShiftDown())
-                render->SaveScreenshot(g_workingFolder, "ScreenShot.jpg", D3DXIFF_JPG);
+                render->SaveScreenshot(StartDirectory, "ScreenShot.jpg", D3DXIFF_JPG);
             else
-                render->SaveScreenshot(g_workingFolder, "ScreenShot.bmp", D3DXIFF_BMP);
+                render->SaveScreenshot(StartDirectory, "ScreenShot.bmp", D3DXIFF_BMP);
         }
     }
     g_CurrentCamera->ClearDirty();
@@ -365,10 +361,11 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     AllowShortcutKeys(false);
     app.SetInstance(instance);
 
-    if (!getcwd(g_workingFolder, sizeof g_workingFolder)) g_workingFolder[0] = '\0';
-    // "Data.kzf" lies with the program's media (the working folder when the
+    // The folder the program was started in, once: screenshots go there.
+    GetCurrentFolder(StartDirectory);
+    // "Data.kzf" lies with the program's media (the start folder when the
     // program set no media folder).
-    const std::string dataFolder = GetMediaRoot().empty() ? std::string(g_workingFolder) : GetMediaRoot();
+    const std::string dataFolder = GetMediaRoot().empty() ? std::string(StartDirectory) : GetMediaRoot();
     const std::string dataPath = dataFolder + "\\" + "Data.kzf";
     std::snprintf(DataArchivePath, sizeof DataArchivePath, "%s", dataPath.c_str());
 

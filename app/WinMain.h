@@ -30,8 +30,6 @@ void RequestShutdown();
 // g_FrameRateFont are set; the program itself sets neither, so it is a
 // developer's switch.
 extern bool g_ShowFrameRate;
-// The working folder at start; screenshots are written into it.
-const char* GetWorkingFolder();
 
 // The steps of start-up a caller may be told of as each ends: the window
 // opened, the engine started (device, singletons, input, archive), the start

@@ -8,7 +8,10 @@
 // (terminator included); longer results are cut.
 constexpr int kPathBufferSize = 260;
 
-// The current folder taken at start-up; the file dialogs return to it.
+// The current folder taken once by the program's entry at start-up (empty
+// until then, or when it cannot be read): screenshots are written into it
+// and the file dialogs return to it. Media are not found from here but from
+// the program's media folder (core/PathResolver.h).
 extern char StartDirectory[kPathBufferSize];
 
 // The path up to its last separator (removed); empty when there is none.

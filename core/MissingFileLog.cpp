@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/MemoryFile.h"
+#include "core/PathResolver.h"
 #include "platform/Paths.h"
 
 MissingFileLog* g_MissingFileLog = nullptr;
@@ -56,10 +57,15 @@ void ReportMediaNotFound(const char* archive, const char* mediaFolder)
             if (c == '\\') c = '/';
         return path;
     };
-    char working[4096] = {};
-    if (!::getcwd(working, sizeof working)) working[0] = '\0';
-    const std::string archivePath = onDisk(std::string(working) + "/" + (archive ? archive : ""));
-    const std::string folderPath = onDisk(std::string(working) + "/" + (mediaFolder ? mediaFolder : ""));
+    // Relative media names are looked up from the media folder, which is
+    // the current folder only while the program has set none.
+    std::string base = GetMediaRoot();
+    if (base.empty()) {
+        char working[4096] = {};
+        if (::getcwd(working, sizeof working)) base = working;
+    }
+    const std::string archivePath = onDisk(base + "/" + (archive ? archive : ""));
+    const std::string folderPath = onDisk(base + "/" + (mediaFolder ? mediaFolder : ""));
     std::fprintf(stderr,
                  "Vantrel: none of the media to start with were found. Looked for the archive %s, the folder %s and "
                  "the archive %s; what is missing is listed in %s.\n",

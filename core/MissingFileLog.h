@@ -59,7 +59,7 @@ std::string MissingFileLogPath();
 // replaced); an empty log writes nothing. False when the write failed.
 bool SaveMissingFileLog(const MissingFileLog& log);
 // For a program that found none of the media it starts with: says on stderr
-// where it looked (the archive and the media folder given, relative to the
-// working folder, and the data archive) and where the log of what was
-// missing goes.
+// where it looked (the archive and the media folder given, in the program's
+// media folder, and the data archive) and where the log of what was missing
+// goes.
 void ReportMediaNotFound(const char* archive, const char* mediaFolder);

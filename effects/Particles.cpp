@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "core/FileNames.h"
 #include "core/Math.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/PathResolver.h"
 #include "core/Utilities.h"
 #include "effects/KeyTrack.h"
 #include "effects/ParticlesManager.h"
+#include "platform/Paths.h"
 #include "render/RenderTexture.h"
 #include "render/ShaderManager.h"
 #include "scene/MeshKV.h"
@@ -110,10 +114,12 @@ Particles::Particles(Scene* scene_, RenderTexture* texture, const char* name) : 
     particles.assign(64, Particle());
     DefaultBounds();
     playing = 1;
+    // Its file lies where the lookup of a particle system finds it by name:
+    // in the particle folder of the program's media folder.
     char namePart[kPathBufferSize] = {};
     GetFileNamePart(namePart, name ? name : "");
     char path[kPathBufferSize * 2];
-    std::snprintf(path, sizeof path, "%s\\KVParticles\\%s", StartDirectory, namePart);
+    std::snprintf(path, sizeof path, "%s\\%s", MediaKindFolder(kMissingParticles), namePart);
     filePath.Set(path, nullptr);
     filePath.SetModified(1);
     CreateVertexBuffer();
@@ -225,7 +231,15 @@ void Particles::UpdateWorldMatrix(D3DXMATRIX* out)
     MarkClean();
 }
 
-bool Particles::Save() { return SaveTo(filePath.GetFullPath()); }
+bool Particles::Save()
+{
+    // A new system's file goes into a particle folder that a media folder
+    // does not have until its first particle system is saved.
+    const std::filesystem::path folder =
+        std::filesystem::path(ResolvePathForWriting(filePath.GetFullPath())).parent_path();
+    if (!folder.empty()) PlatformCreateFolders(folder.string());
+    return SaveTo(filePath.GetFullPath());
+}
 
 void Particles::SetModified(bool modified, bool force)
 {

@@ -33,7 +33,9 @@ public:
     Particles(const Particles& source);
     // The same, in another scene (scene copies).
     Particles(const Particles& source, Scene* scene);
-    // A new system with default settings and no file (editing tools, tests).
+    // A new system with default settings, not yet saved (editing tools,
+    // tests); its file is "KVParticles\<file name of name>" in the media
+    // folder, which Save creates when it is missing.
     Particles(Scene* scene, RenderTexture* texture, const char* name);
     Particles& operator=(const Particles&) = delete;
     ~Particles() override;

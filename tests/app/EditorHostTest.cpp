@@ -772,6 +772,85 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
     ExpectSameObjects(made, reopened);
 }
 
+// A particle system made new in the editor program, started from another
+// folder than its own, is saved by the file panel into the particle folder
+// of the program's media folder. A scene holding it, saved and opened again
+// in the next session, finds it there by its name, as it was saved.
+TEST(EditorProgram, ANewParticleSystemIsSavedWhereTheNextSessionFindsIt)
+{
+    namespace fs = std::filesystem;
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const fs::path startedIn = run.folder / "Elsewhere";
+    fs::create_directories(startedIn);
+    fs::create_directories(run.folder / "Level");
+    fs::current_path(startedIn);
+    const std::string scenePath = (run.folder / "Level" / "glow.ksf").string();
+    // The dialog leaves the current folder where it browsed; the program
+    // takes it back to the one it started in.
+    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        fs::current_path(run.folder / "Level");
+        std::snprintf(path, 260, "%s", scenePath.c_str());
+        return 1;
+    });
+    std::string systemSaved, sceneSaved;
+    fs::path afterDialog;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass != 3) return;
+        EditorTools* editor = host->GetEditor();
+        auto* system = new Particles(host->GetScene(), static_cast<RenderTexture*>(nullptr), "glow.kps");
+        system->GetSettings()->sysEnd = 7.5f;
+        editor->AddCreatedObject(system, true, "", "Create Particle System");
+        editor->PressFormButton(kFormFiles, "bnSaveSystem");
+        systemSaved = editor->GetStatusText();
+        editor->PressFormButton(kFormFiles, "bnSaveScene");
+        sceneSaved = editor->GetStatusText();
+        afterDialog = fs::current_path();
+        RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    EXPECT_EQ(systemSaved, "saved particle system: glow.kps");
+    EXPECT_EQ(sceneSaved, "saved scene: glow.ksf");
+    EXPECT_EQ(afterDialog, startedIn);
+    EXPECT_TRUE(fs::is_regular_file(run.folder / "KVParticles" / "glow.kps"));
+    EXPECT_FALSE(fs::exists(startedIn / "KVParticles"));
+
+    bool opening = false, found = false, loaded = false;
+    float sysEnd = 0;
+    int missing = -1;
+    const Scene* before = nullptr;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        if (!opening) {
+            opening = true;
+            before = host->GetScene();
+            editor->PressFormButton(kFormFiles, "bnOpenScene");
+            return;
+        }
+        if (host->GetScene() == before || editor->GetEditorForm(kFormLoadProgress)->IsVisible()) return;
+        RenderObject* object = host->GetScene()->FindRenderObject("glow.kps", -1);
+        if (object && object->GetType() == kTypeParticles) {
+            const auto* system = static_cast<Particles*>(object);
+            found = true;
+            loaded = system->GetAssetName().IsLoaded() != 0;
+            sysEnd = system->HasSettings() ? system->GetSettings()->sysEnd : 0;
+        }
+        missing = ReportMissingFiles();
+        RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetFileDialogHandler(nullptr);
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(sysEnd, 7.5f);
+    EXPECT_EQ(missing, 0);
+}
+
 // Every entry of the menu bar and the quad menu chosen in turn in the editor
 // program, then Escape: afterwards the editor still takes input, a click
 // picks an object under it and the view keys turn the view. Exit is left

@@ -239,32 +239,37 @@ TEST(ProgramProcess, APipeForTheSettingsFileDoesNotHoldTheStart)
 }
 
 // Without its archive and media folder the program still starts; it says
-// on stderr where it looked, and the missing-file log names what the start
-// asked for.
+// on stderr where it looked (next to itself, from whatever folder it was
+// started), and the missing-file log names what the start asked for.
 TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
-    ProcessFolder folder;
-    Child program =
-        Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), folder.path, folder.path / "stderr.txt");
-    ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
-    kill(program.pid, SIGTERM);
-    EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
-    // The load screen and the start scene first, then what the game's shell
-    // and world load, each once: 20 forms, 27 sounds, 32 scenes, 5 tracks,
-    // 50 meshes and 21 particle systems.
-    const std::string missing = ReadText(folder.MissingFiles());
-    EXPECT_EQ(missing.rfind("13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n13\tuiSplashScreen.kfr\r\n", 0), 0u)
-        << missing;
-    EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
-    const std::string said = ReadText(folder.path / "stderr.txt");
-    // How many did not load is said once, where start-up writes the list.
-    const std::string count = std::to_string(2 + 20 + 27 + 32 + 5 + 50 + 21) + " media files did not load";
-    EXPECT_NE(said.find(count), std::string::npos) << said;
-    EXPECT_EQ(said.find(count), said.rfind(count)) << said;
-    for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
-                                  folder.path / "Data.kzf", folder.MissingFiles()})
-        EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
+    for (const char* startedIn : {".", "elsewhere"}) {
+        SCOPED_TRACE(startedIn);
+        ProcessFolder folder;
+        const fs::path start = folder.path / startedIn;
+        fs::create_directories(start);
+        Child program =
+            Spawn({folder.LoneProgram(kProgram)}, folder.Env("offscreen"), start, folder.path / "stderr.txt");
+        ASSERT_TRUE(AppearsWithin(folder.MissingFiles(), std::chrono::seconds(60)));
+        kill(program.pid, SIGTERM);
+        EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
+        // The load screen and the start scene first, then what the game's
+        // shell and world load, each once: 20 forms, 27 sounds, 32 scenes,
+        // 5 tracks, 50 meshes and 21 particle systems.
+        const std::string missing = ReadText(folder.MissingFiles());
+        EXPECT_EQ(missing.rfind("13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n13\tuiSplashScreen.kfr\r\n", 0), 0u)
+            << missing;
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
+        const std::string said = ReadText(folder.path / "stderr.txt");
+        // How many did not load is said once, where start-up writes the list.
+        const std::string count = std::to_string(2 + 20 + 27 + 32 + 5 + 50 + 21) + " media files did not load";
+        EXPECT_NE(said.find(count), std::string::npos) << said;
+        EXPECT_EQ(said.find(count), said.rfind(count)) << said;
+        for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",
+                                      folder.path / "Data.kzf", folder.MissingFiles()})
+            EXPECT_NE(said.find(place.string()), std::string::npos) << place << " in: " << said;
+    }
 }
 
 // Without a display the program says so and ends at once; it does not run

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "core/PathResolver.h"
 #include "tests/core/ChildProcess.h"
 #include "tests/effects/ParticleTestSupport.h"
 
@@ -156,7 +157,6 @@ TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
 
 TEST_F(ParticleFileTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag)
 {
-    std::strcpy(StartDirectory, dir.c_str());
     auto* p = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), "made.kps");
     ASSERT_TRUE(p->IsModified());
     const std::string own = p->GetAssetName().GetFullPath();
@@ -172,7 +172,33 @@ TEST_F(ParticleFileTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag)
     EXPECT_FALSE(p->IsModified());
     EXPECT_EQ(ReadFile("KVParticles/made.kps"), ReadFile("copy.kps"));
     delete p;
-    StartDirectory[0] = 0;
+}
+
+// A new system's own file is in the particle folder of the program's media
+// folder (not of the current folder), which its first save makes; a system
+// asked for by the bare name then reads it from there.
+TEST_F(ParticleFileTest, ANewSystemSavesWhereALookupByItsNameReadsIt)
+{
+    const std::filesystem::path media = dir / "media";
+    std::filesystem::create_directories(media);
+    struct MediaRoot {
+        explicit MediaRoot(const std::string& folder) { SetMediaRoot(folder); }
+        ~MediaRoot() { SetMediaRoot(""); }
+    } root(media.string());
+
+    auto* made = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), "Work\\glow.kps");
+    made->GetSettings()->sysEnd = 7.5f;
+    EXPECT_TRUE(made->Save());
+    EXPECT_FALSE(made->IsModified());
+    delete made;
+    EXPECT_TRUE(std::filesystem::is_regular_file(media / "KVParticles" / "glow.kps"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "KVParticles"));
+
+    std::unique_ptr<Particles> found(new Particles(nullptr, "glow.kps", nullptr, nullptr, true));
+    EXPECT_TRUE(found->GetAssetName().IsLoaded());
+    ASSERT_TRUE(found->HasSettings());
+    EXPECT_EQ(found->GetSettings()->sysEnd, 7.5f);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
 }
 
 // A save into a folder that cannot be written to (the file itself is open
