@@ -27,7 +27,6 @@
 #include "game/TestDriftfold.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
-#include "game/shell/ProfileFiles.h"
 
 namespace {
 constexpr int kTicks = 90;
@@ -89,16 +88,8 @@ std::string ReadBytes(const std::string& path)
 // A "profiles.bin" holding one profile of this name that has won mission 1.
 GameRecordingFile ProfilesFile(const char* name)
 {
-    DFProfile profile;
-    profile.SetName(name);
-    profile.SetEmpty(false);
-    profile.Reset();
-    profile.SetMissionFlags(0, 1);
-    profile.SetMissionUnlocked(1, true);
-    MemoryFile payload(1024);
-    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
     const std::string path = (std::filesystem::temp_directory_path() / "vantrel-replay-profiles.bin").string();
-    EXPECT_TRUE(payload.SaveCompressed(path.c_str()));
+    EXPECT_TRUE(WriteOneWinnerProfile(path, name));
     GameRecordingFile file;
     file.name = "profiles.bin";
     const std::string bytes = ReadBytes(path);

@@ -23,7 +23,6 @@
 #include "app/GameReplay.h"
 #include "app/AppWindow.h"
 #include "core/MemoryFile.h"
-#include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
 #include "platform/Window.h"
 #include "tests/platform/VirtualDisplay.h"
@@ -48,20 +47,6 @@ bool StepNotedWithin(const fs::path& times, const std::string& step, std::chrono
     return false;
 }
 
-// A "profiles.bin" holding one profile of this name that has won mission 1.
-bool WriteProfile(const fs::path& path, const char* name)
-{
-    DFProfile profile;
-    profile.SetName(name);
-    profile.SetEmpty(false);
-    profile.Reset();
-    profile.SetMissionFlags(0, 1);
-    profile.SetMissionUnlocked(1, true);
-    MemoryFile payload(1024);
-    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
-    fs::create_directories(path.parent_path());
-    return payload.SaveCompressed(path.c_str());
-}
 }  // namespace
 
 TEST(ProgramProcess, SecondInstanceExitsAtOnceWhileTheFirstRuns)
@@ -195,7 +180,7 @@ TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsTheProfile
         for (const char* file : {"VTMedia.kzf", "arial.kft"})
             fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
         const fs::path profiles = folder.path / "data/Vantrel/profiles.bin";
-        ASSERT_TRUE(WriteProfile(profiles, "Pilot"));
+        ASSERT_TRUE(WriteOneWinnerProfile(profiles, "Pilot"));
         const fs::path times = folder.path / "startup.txt";
         std::vector<std::string> env = folder.Env("offscreen");
         env.push_back("ALSOFT_DRIVERS=null");

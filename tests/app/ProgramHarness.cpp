@@ -8,7 +8,10 @@
 #include "core/RegistrySettings.h"
 #include "game/TestDriftfold.h"
 #include "game/screens/SplashAndDialogs.h"
+#include "core/MemoryFile.h"
 #include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "platform/MessageBox.h"
@@ -141,4 +144,18 @@ bool ProgramRun::CopyEditorMedia() const
     std::error_code ec;
     std::filesystem::copy_file(GeneratedRun() / "Data.kzf", folder / "Data.kzf", ec);
     return !ec;
+}
+
+bool WriteOneWinnerProfile(const std::filesystem::path& path, const char* name)
+{
+    DFProfile profile;
+    profile.SetName(name);
+    profile.SetEmpty(false);
+    profile.Reset();
+    profile.SetMissionFlags(0, 1);
+    profile.SetMissionUnlocked(1, true);
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
+    std::filesystem::create_directories(path.parent_path());
+    return payload.SaveCompressed(path.c_str());
 }

@@ -53,3 +53,7 @@ struct ScopedMediaRoot {
     ScopedMediaRoot(const ScopedMediaRoot&) = delete;
     ScopedMediaRoot& operator=(const ScopedMediaRoot&) = delete;
 };
+
+// Writes a "profiles.bin" holding one profile of this name that has won
+// mission 1; false when it could not be written.
+bool WriteOneWinnerProfile(const std::filesystem::path& path, const char* name);

@@ -37,6 +37,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The bytes of the profile's saved game.
+std::string SavedGameOf(const DFProfile& profile)
+{
+    const MemoryFile* file = profile.GetSnapshot();
+    return file ? std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize())) : std::string();
+}
+
 class ScreensTest : public WorldTest {
 protected:
     void SetUp() override
@@ -115,6 +122,22 @@ protected:
         StepNoting(60, told);
         Click(Control(kFormDlgOK, "lbOK"));
         StepNoting(120, told);
+    }
+    // A fresh player whose game of the mode was saved through the pause
+    // screen and left for the main menu.
+    DFProfile& PlayerWithASavedGame(int mode)
+    {
+        fs::remove_all(PlatformUserDataFolder());
+        StartPlay();
+        DFProfile& player = Player();
+        player.SetShowControls(false);
+        Shell().SetGameMode(mode);
+        World().score = 4321;
+        Form(kFormDlgPause)->Show(true, true, true);
+        std::vector<std::string> told;
+        ExitThroughThePause(told);
+        Form(kFormMainMenu)->Show(false, false, true);
+        return player;
     }
 };
 
@@ -1307,12 +1330,6 @@ std::string Question(UIForm* dialog)
 {
     return static_cast<UILabel*>(dialog->FindControl("lbLabel"))->GetText().c_str();
 }
-// The bytes of the profile's saved game.
-std::string SavedGameOf(const DFProfile& profile)
-{
-    const MemoryFile* file = profile.GetSnapshot();
-    return file ? std::string(reinterpret_cast<const char*>(file->GetData()), size_t(file->GetSize())) : std::string();
-}
 }  // namespace
 
 // The profile holds one unfinished game. A launch of the other mode asks
@@ -1336,16 +1353,7 @@ TEST_F(ScreensTest, ALaunchOfTheOtherModeOverASavedGameAsksAndNoKeepsTheSavedGam
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.question);
-        fs::remove_all(PlatformUserDataFolder());
-        StartPlay();
-        DFProfile& ann = Player();
-        ann.SetShowControls(false);
-        Shell().SetGameMode(c.saved);
-        World().score = 4321;
-        Form(kFormDlgPause)->Show(true, true, true);
-        std::vector<std::string> told;
-        ExitThroughThePause(told);
-        Form(kFormMainMenu)->Show(false, false, true);
+        DFProfile& ann = PlayerWithASavedGame(c.saved);
         const std::string saved = SavedGameOf(ann);
         ASSERT_FALSE(saved.empty());
         const std::string file = ReadFile(DFGame::ProfilesPath());
@@ -1454,16 +1462,7 @@ TEST_F(ScreensTest, ALaunchOrAWayOutBeforeTheOfferShowsTakesTheOfferAlong)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(PlatformUserDataFolder());
-        StartPlay();
-        DFProfile& ann = Player();
-        ann.SetShowControls(false);
-        Shell().SetGameMode(c.mode);
-        World().score = 4321;
-        Form(kFormDlgPause)->Show(true, true, true);
-        std::vector<std::string> told;
-        ExitThroughThePause(told);
-        Form(kFormMainMenu)->Show(false, false, true);
+        DFProfile& ann = PlayerWithASavedGame(c.mode);
         const std::string saved = SavedGameOf(ann);
         ASSERT_FALSE(saved.empty());
 
