@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/VirtualDisplay.h"
+
 namespace proctest {
 
 namespace fs = std::filesystem;
@@ -45,12 +47,7 @@ inline Child Spawn(const std::vector<std::string>& argv, const std::vector<std::
             const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (fd < 0 || dup2(fd, 2) < 0) _exit(127);
         }
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        xtest::ExecWithEnvironment(argv, env);
     }
     return child;
 }

@@ -25,6 +25,18 @@
 
 namespace xtest {
 
+// In a forked child: takes the environment's entries and becomes the program
+// (searched on PATH); ends the child with 127 when it cannot.
+[[noreturn]] inline void ExecWithEnvironment(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 // Whether Xvfb can be started at all.
 inline bool HaveXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
@@ -127,12 +139,7 @@ inline int RunWithin(const std::vector<std::string>& argv, const std::vector<std
             dup2(out, 1);
             dup2(out, 2);
         }
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        ExecWithEnvironment(argv, env);
     }
     if (pid < 0) return -1;
     // Either side may run first: both put the child in its group.
