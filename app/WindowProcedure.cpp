@@ -89,8 +89,18 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
                 ShowQuitPrompt(game->GetScreens());
                 return 0;
             }
+            // Closed here rather than through WM_CLOSE below, which would ask again.
+            DestroyWindow(window);
+            return 0;
         }
         return DefWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE:
+        // The game's confirmed Quit. With the game running inside the editor
+        // it ends the program only once the editor's question about a scene
+        // with unsaved changes lets it, as the close button does.
+        if (g_SceneEditor && !g_SceneEditor->MayClose()) return 0;
+        RequestShutdown();
+        return 0;
     default: return DefWindowProc(window, message, wParam, lParam);
     }
 }

@@ -411,5 +411,6 @@ CutSceneOps CutSceneSetOps()
     ops.getLoop = [](CutSceneSet* set) { return set->GetLoop(); };
     ops.setLoop = [](CutSceneSet* set, bool on) { set->SetLoop(on); };
     ops.getFileName = [](CutSceneSet* set) { return set->GetFileName(); };
+    ops.isLoaded = [](CutSceneSet* set) { return set->GetFilePath().IsLoaded() != 0; };
     return ops;
 }

@@ -232,6 +232,7 @@ void Scene::Clear(bool deleteNodes)
     all.swap(opaqueObjects);
     all.insert(all.end(), transparentObjects.begin(), transparentObjects.end());
     transparentObjects.clear();
+    keptLines.Clear();
     if (deleteNodes)
         for (RenderObject* node : all) delete node;
 }
@@ -498,6 +499,8 @@ void Scene::SetCutScene(CutSceneSet* set, bool deleteOld)
     if (deleteOld && cutScenes && cutScenes != set && g_SceneImports.cutScenes.destroy)
         g_SceneImports.cutScenes.destroy(cutScenes);
     cutScenes = set;
+    keptLines.hasCutScene = false;
+    keptLines.cutSceneFile.clear();
 }
 
 void Scene::ApplyUndoAction(const UndoRecord* record, bool redo)

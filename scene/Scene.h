@@ -1,7 +1,8 @@
 // Scene: one drawable world: an opaque and a transparent list of render
 // objects (owned), stencil shadow volumes, a camera and the environment
 // (background and ambient colours, fog, sky textures, time scale, sound
-// volume), with an optional cut-scene set and the file it came from. Every
+// volume), with an optional cut-scene set and the file it came from, and the
+// scene-file lines the editor's load kept without building them. Every
 // scene registers with the SceneManager, which numbers them; index 0 is the
 // active scene, whose environment and lights reach the device.
 #pragma once
@@ -12,6 +13,7 @@
 #include "core/FilePath.h"
 #include "core/MathTypes.h"
 #include "platform/WinTypes.h"
+#include "scene/KeptSceneLines.h"
 
 class CameraKV;
 class CubeTexture;
@@ -86,6 +88,8 @@ public:
     // (MeshKV::MakeDeviceBuffers).
     void MakeMeshDeviceBuffers() const;
     void RemoveByType(int type);
+    // Takes every node off the lists (deleting them when asked); the kept
+    // lines go with them.
     void Clear(bool deleteNodes);
     bool ContainsOpaque(const RenderObject* node) const;
     bool ContainsTransparent(const RenderObject* node) const;
@@ -109,8 +113,14 @@ public:
     void UpdateEditorLabel();
     void SetSoundVolume(float v);
     float GetSoundVolume() const { return settings.soundVolume; }
+    // Also drops a kept "$cutscene" line: the new set, or none, replaces it.
     void SetCutScene(CutSceneSet* set, bool deleteOld);
     CutSceneSet* GetCutScene() const { return cutScenes; }
+    // The effect and cut-scene lines the editor's load kept as read because
+    // their files were missing (scene/KeptSceneLines.h); a save writes them
+    // back. Not carried by a copy of the scene.
+    KeptSceneLines& GetKeptLines() { return keptLines; }
+    const KeptSceneLines& GetKeptLines() const { return keptLines; }
     void ApplyUndoAction(const UndoRecord* record, bool redo);
 
     CameraKV* GetCamera() const { return camera; }
@@ -169,6 +179,7 @@ private:
     std::vector<RenderObject*> shadowVolumes;
     std::vector<uint8_t> shadowInView;  // last frustum answer of each volume
     CutSceneSet* cutScenes = nullptr;
+    KeptSceneLines keptLines;
     CameraKV* camera = nullptr;
     int32_t ownsCamera = 0;
     FilePath filePath;

@@ -359,8 +359,13 @@ void BuildNode(const SceneNodeLine& line, const LoadContext& ctx)
     if (ctx.progress) ctx.progress->AddObjectRead();
 }
 
+// A line whose effect does not attach (its file missing or unreadable, no
+// node of its name) leaves nothing on the nodes; when the load keeps what is
+// missing, the scene keeps the line as read. A later line that attaches an
+// effect to the node replaces a kept line, as it replaces an effect loaded.
 void BuildEffects(const SceneFileSection& section, const LoadContext& ctx)
 {
+    std::vector<KeptEffectLine>& kept = ctx.scene->GetKeptLines().effects;
     for (const SceneEffectLine& line : section.effects) {
         RenderObject* node = ctx.scene->FindRenderObject(line.object.c_str(), line.clone);
         EffectInstance* attached = nullptr;
@@ -370,6 +375,12 @@ void BuildEffects(const SceneFileSection& section, const LoadContext& ctx)
         }
         for (int play : line.plays)
             if (attached && g_SceneImports.effects.setLoopMode) g_SceneImports.effects.setLoopMode(attached, play);
+        if (attached)
+            std::erase_if(kept, [&](const KeptEffectLine& k) {
+                return k.hadNode && ctx.scene->FindRenderObject(k.object.c_str(), k.clone) == node;
+            });
+        else if (ctx.keepMissing)
+            kept.push_back({line.file, line.object, line.clone, line.plays, node != nullptr});
     }
 }
 
@@ -464,9 +475,21 @@ void BuildSelections(const SceneFileSection& section, Scene* scene)
 
 void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
 {
-    if (!g_SceneImports.cutScenes.load) return;  // no cut-scene library: the entry is dropped
-    CutSceneSet* set = g_SceneImports.cutScenes.load(section.file.c_str(), ctx.folder, ctx.archive);
-    if (!set) return;
+    const CutSceneOps& ops = g_SceneImports.cutScenes;
+    CutSceneSet* set = ops.load ? ops.load(section.file.c_str(), ctx.folder, ctx.archive) : nullptr;
+    const bool read = set && (!ops.isLoaded || ops.isLoaded(set));
+    if (!read && ctx.keepMissing && (!set || ops.destroy)) {
+        // The empty set of a missing file would be saved under the file's
+        // bare name: the line is kept as read instead, in the set's place.
+        if (set) ops.destroy(set);
+        ctx.scene->SetCutScene(nullptr, true);
+        KeptSceneLines& kept = ctx.scene->GetKeptLines();
+        kept.hasCutScene = true;
+        kept.cutSceneFile = section.file;
+        kept.cutSceneLoop = section.loop;
+        return;
+    }
+    if (!set) return;  // no cut-scene library: the entry is dropped
     if (section.loop && g_SceneImports.cutScenes.setLoop) g_SceneImports.cutScenes.setLoop(set, true);
     // A further load replaces the set; the one it replaces is deleted, not leaked.
     ctx.scene->SetCutScene(set, true);
@@ -475,16 +498,6 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
 // --- Writing ------------------------------------------------------------------
 
 void AppendQuoted(std::string& out, const char* s);
-
-void WriteCutScene(std::string& out, Scene* scene)
-{
-    CutSceneSet* set = scene->GetCutScene();
-    if (!set || !g_SceneImports.cutScenes.getFileName) return;
-    const bool loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
-    out += "$cutscene ";
-    AppendQuoted(out, g_SceneImports.cutScenes.getFileName(set));
-    out += loop ? " 1\r\n" : " 0\r\n";
-}
 
 // Compares pointers only: safe for nodes that no longer exist.
 bool InScene(const Scene* scene, const RenderObject* node)
@@ -597,7 +610,16 @@ public:
         return line.name;
     }
 
-    // The files a load of the scene would not find, in node order.
+    // A file that a kept line names (scene/KeptSceneLines.h), listed once
+    // while a load of the scene would not find it.
+    void ListIfMissing(const std::string& name, int kind)
+    {
+        if (active && !Exists(name, kind) && std::find(notFound.begin(), notFound.end(), name) == notFound.end())
+            notFound.push_back(name);
+    }
+
+    // The files a load of the scene would not find, in node order, then
+    // those of the kept lines.
     std::vector<std::string> notFound;
 
 private:
@@ -711,15 +733,22 @@ void WriteRenderObjects(std::string& out, Scene* scene, AssetNames& names)
     out += "}\r\n";
 }
 
-void WriteEffects(std::string& out, Scene* scene)
+// The effects on the nodes, then the kept lines (after them: a kept line
+// stands for a line that came after any effect its node holds).
+void WriteEffects(std::string& out, Scene* scene, AssetNames& names)
 {
-    if (!g_SceneImports.effects.getFileName || !g_SceneImports.effects.getLoopMode) return;
     std::vector<RenderObject*> nodes;
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i) nodes.push_back(scene->GetOpaqueObject(i));
-    for (int i = 0; i < scene->GetTransparentCount(); ++i) nodes.push_back(scene->GetTransparentObject(i));
-    std::erase_if(nodes, [](RenderObject* node) { return !node->GetEffect(); });
-    if (nodes.empty()) return;
-    out += "$effects " + std::to_string(nodes.size()) + " {\r\n";
+    if (g_SceneImports.effects.getFileName && g_SceneImports.effects.getLoopMode) {
+        for (int i = 0; i < scene->GetOpaqueCount(); ++i) nodes.push_back(scene->GetOpaqueObject(i));
+        for (int i = 0; i < scene->GetTransparentCount(); ++i) nodes.push_back(scene->GetTransparentObject(i));
+        std::erase_if(nodes, [](RenderObject* node) { return !node->GetEffect(); });
+    }
+    // A kept line goes with its node, as an effect loaded would.
+    std::vector<const KeptEffectLine*> kept;
+    for (const KeptEffectLine& line : scene->GetKeptLines().effects)
+        if (!line.hadNode || scene->FindRenderObject(line.object.c_str(), line.clone)) kept.push_back(&line);
+    if (nodes.empty() && kept.empty()) return;
+    out += "$effects " + std::to_string(nodes.size() + kept.size()) + " {\r\n";
     for (RenderObject* node : nodes) {
         out += '\t';
         AppendQuoted(out, g_SceneImports.effects.getFileName(node->GetEffect()));
@@ -728,6 +757,19 @@ void WriteEffects(std::string& out, Scene* scene)
         AppendInt(out, node->GetCloneIndex());
         out += " $play";
         AppendInt(out, g_SceneImports.effects.getLoopMode(node->GetEffect()));
+        out += "\r\n";
+    }
+    for (const KeptEffectLine* line : kept) {
+        names.ListIfMissing(line->file, kMissingEffect);
+        out += '\t';
+        AppendQuoted(out, line->file.c_str());
+        out += ' ';
+        AppendQuoted(out, line->object.c_str());
+        AppendInt(out, line->clone);
+        for (int play : line->plays) {
+            out += " $play";
+            AppendInt(out, play);
+        }
         out += "\r\n";
     }
     out += "}\r\n";
@@ -822,6 +864,27 @@ void WriteSelections(std::string& out, Scene* scene)
         out += "\r\n";
     }
     out += "}\r\n";
+}
+
+void WriteCutScene(std::string& out, Scene* scene, AssetNames& names)
+{
+    const KeptSceneLines& kept = scene->GetKeptLines();
+    std::string file;
+    bool loop = false;
+    if (CutSceneSet* set = scene->GetCutScene()) {
+        if (!g_SceneImports.cutScenes.getFileName) return;
+        file = g_SceneImports.cutScenes.getFileName(set);
+        loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
+    } else if (kept.hasCutScene) {
+        file = kept.cutSceneFile;
+        loop = kept.cutSceneLoop;
+        names.ListIfMissing(file, kMissingCutScene);
+    } else {
+        return;
+    }
+    out += "$cutscene ";
+    AppendQuoted(out, file.c_str());
+    out += loop ? " 1\r\n" : " 0\r\n";
 }
 
 }  // namespace
@@ -995,13 +1058,13 @@ std::string WriteSceneText(Scene* scene, const char* fileName, std::vector<std::
     std::string out;
     AssetNames names(fileName);
     WriteRenderObjects(out, scene, names);
-    if (notFound) *notFound = std::move(names.notFound);
-    WriteEffects(out, scene);
+    WriteEffects(out, scene, names);
     WriteView(out, scene);
     WriteSettings(out, scene);
     WriteSelections(out, scene);
-    WriteCutScene(out, scene);
+    WriteCutScene(out, scene, names);
     out += "end_file\r\n";
+    if (notFound) *notFound = std::move(names.notFound);
     return out;
 }
 

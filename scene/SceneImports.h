@@ -53,6 +53,9 @@ struct CutSceneOps {
     bool (*getLoop)(CutSceneSet* set) = nullptr;
     void (*setLoop)(CutSceneSet* set, bool on) = nullptr;
     const char* (*getFileName)(CutSceneSet* set) = nullptr;
+    // Whether the set's file was read (false for the empty set of a missing
+    // or damaged file). Unset: every set counts as read.
+    bool (*isLoaded)(CutSceneSet* set) = nullptr;
 };
 
 // Particle-system nodes, made by scene files from their particle lines and

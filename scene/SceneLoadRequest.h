@@ -6,8 +6,9 @@
 // counting each node as it is built. Textures and buffers made there wait
 // for the main thread (platform/DeviceThread.h), which makes them a few
 // milliseconds per frame before the scene is handed over. A node whose file
-// is missing stays in the scene as a MissingNode, so that the editor, which
-// opens scenes this way, writes it back when it saves. The result is a
+// is missing stays in the scene as a MissingNode, and an effect or cut-scene
+// line whose file is missing is kept on the scene as read, so that the
+// editor, which opens scenes this way, writes them back when it saves. The result is a
 // new Scene the callback's owner takes; it has no file name when the file
 // could not be read or held no section of a scene file.
 #pragma once

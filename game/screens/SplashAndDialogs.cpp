@@ -349,11 +349,13 @@ namespace {
 void SaveAndLeaveGame(const ScreenContext& screens);
 
 // A game the player was told will be saved is saved before the program
-// ends, also when the message was not answered yet.
+// ends, also when the message was not answered yet. The program is asked to
+// close, not ended: when the game runs inside the editor, the editor may
+// first ask about its scene's unsaved changes, and may stay.
 void QuitProgram(const ScreenContext& screens)
 {
     if (g_saveAndExitAsked) SaveAndLeaveGame(screens);
-    PostMessage(PlatformMainWindow(), WM_DESTROY, 0, 0);
+    PostMessage(PlatformMainWindow(), WM_CLOSE, 0, 0);
 }
 }  // namespace
 

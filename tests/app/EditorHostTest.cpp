@@ -40,6 +40,8 @@
 #include "editor/menus/QuadMenu.h"
 #include "editor/recorder/CinematicsCommands.h"
 #include "game/TestDriftfold.h"
+#include "game/screens/SplashAndDialogs.h"
+#include "game/shell/DFGame.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
 #include "physics/PhysicsWorld.h"
@@ -581,6 +583,70 @@ TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
     EXPECT_TRUE(gameEnded);
     EXPECT_TRUE(sceneBack);
     EXPECT_EQ(lastPass, 12) << "the close button did not end the program";
+}
+
+// The game's own Quit, answered "Yes" while the game runs inside the editor
+// over a change not saved, asks the editor's question first (the game ends,
+// so that the question is about the edited scene): Cancel keeps the editor
+// running on its scene, and "No" then lets the game's Quit end the program.
+TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    ProgramRun::answerQuit = false;
+    ProgramRun::promptAnswer = IDCANCEL;
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    // The game's quit question, shown and answered "Yes" by its button.
+    const auto quitGame = [] {
+        const TestDriftfold* game = GetRunningGame();
+        UIForm* dialog = game && game->GetGame() ? game->GetGame()->GetForm(kFormDlgYesNo) : nullptr;
+        if (!dialog) return false;
+        ShowQuitPrompt(game->GetScreens());
+        UIBaseControl* yes = dialog->FindControl("lbYes");
+        if (!yes) return false;
+        yes->RaiseCallback(kUIAction);
+        return true;
+    };
+    std::vector<int> prompts;  // questions asked after each quit
+    bool quits[2] = {};
+    bool gameEnded = false, sceneKept = false;
+    int lastPass = 0;
+    const Scene* edited = nullptr;
+    const RenderObject* light = nullptr;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        keys.frame = InputFrame();
+        lastPass = pass;
+        if (pass == 3) {
+            light = host->GetEditor()->CreateLight();
+            edited = host->GetScene();
+        }
+        if (pass == 3 || pass == 10) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6) quits[0] = quitGame();
+        if (pass == 8) {
+            prompts.push_back(ProgramRun::prompts);
+            gameEnded = !host->GetTest() && !GetRunningGame();
+            sceneKept = host->GetScene() == edited && edited->ContainsOpaque(light);
+        }
+        if (pass == 13) {
+            ProgramRun::promptAnswer = IDNO;
+            quits[1] = quitGame();
+        }
+        if (pass == 15) prompts.push_back(ProgramRun::prompts);
+        if (pass == 30) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_TRUE(quits[0] && quits[1]) << "the game did not run, or had no quit question";
+    EXPECT_EQ(prompts, (std::vector<int>{1})) << "ended at pass " << lastPass;
+    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(sceneKept);
+    EXPECT_EQ(ProgramRun::prompts, 2);
+    EXPECT_LT(lastPass, 15) << "the game's Quit answered \"No\" to the editor did not end the program";
 }
 
 // The tool and file panels stand inside the window, right of the 3-D view,

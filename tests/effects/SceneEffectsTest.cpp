@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "core/AsyncLoader.h"
+#include "effects/CutScene.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
 #include "effects/EffectsExports.h"
 #include "scene/LightKV.h"
+#include "scene/SceneLoadRequest.h"
 #include "tests/effects/EffectsTestSupport.h"
 #include "tests/effects/EffectSceneFixture.h"
 
@@ -37,6 +44,25 @@ const char* const kScene =
     "\t\"gone.eff\" \"Sun\" 0 $time 3 $play 1\n"
     "\t\"dim.eff\" \"Sun\" 0 $play 0\r\n"
     "}\r\n"
+    "end_file\r\n";
+
+// Effects whose file is missing, on a light, on a mesh whose own file is
+// missing and on a light the designer deletes, and a cut scene, in a folder
+// of its own, whose file is missing.
+const char* const kSceneMissingFiles =
+    "$render_objects 4 {\r\n"
+    "\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n"
+    "\t1 $mesh \"gone.kmf\" 0 1 5 0 0 0 0 0 1 0\r\n"
+    "\t2 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "\t3 $light\t\"Moon\"\t0 1 0 -10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "}\r\n"
+    "$effects 4 {\r\n"
+    "\t\"pulse.eff\" \"hull.kmf\" 0 $play 1\r\n"
+    "\t\"late.eff\" \"Sun\" 0 $play 1\r\n"
+    "\t\"late.eff\" \"gone.kmf\" 0 $play 0\r\n"
+    "\t\"late.eff\" \"Moon\" 0 $play 1\r\n"
+    "}\r\n"
+    "$cutscene \"Cuts\\fly.cut\" 1\r\n"
     "end_file\r\n";
 
 }  // namespace
@@ -97,4 +123,66 @@ TEST_F(SceneEffectsTest, ACopiedSceneAnimatesItsOwnNodes)
     EXPECT_NEAR(cloned->GetScale().x, 1.5f, 1e-5f);
     EXPECT_EQ(original->GetScale().x, before);
     scenes.DeleteAll();  // the template's scene first, then the copy, in one sweep
+}
+
+// The editor opens a scene whose effect and cut-scene files are missing and
+// saves it: the save writes their lines back as they were read (but the
+// effect of the light deleted meanwhile) and says the scene will not find
+// their files. With the files back, the saved scene plays the effects on
+// their nodes and has the cut scene, looping. The game's load keeps nothing
+// of such lines.
+TEST_F(SceneEffectsTest, TheEditorsLoadKeepsEffectAndCutSceneLinesWhoseFilesAreMissing)
+{
+    WriteText("fx.ksf", kSceneMissingFiles);
+    const std::string gameSaved = WriteSceneText(Load("fx.ksf"));
+    EXPECT_EQ(gameSaved.find("late.eff"), std::string::npos) << gameSaved;
+
+    std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("fx.ksf", dir.string().c_str());
+    while (!request->ReadStep()) {
+    }
+    std::unique_ptr<Scene> edited(static_cast<Scene*>(request->Complete()));
+    ASSERT_NE(edited, nullptr);
+    RenderObject* moon = edited->FindRenderObject("Moon", 0);
+    ASSERT_NE(moon, nullptr);
+    edited->RemoveRenderObject(moon);
+    delete moon;
+    std::vector<std::string> notFound;
+    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &notFound));
+    const std::string saved = Bytes(Path("saved.ksf"));
+    EXPECT_NE(saved.find("$effects 3 {\r\n\t\"pulse.eff\" \"hull.kmf\" 0 $play 1\r\n"
+                         "\t\"late.eff\" \"Sun\" 0 $play 1\r\n\t\"late.eff\" \"gone.kmf\" 0 $play 0\r\n}\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("$cutscene \"Cuts\\fly.cut\" 1\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(notFound, (std::vector<std::string>{"gone.kmf", "late.eff", "Cuts\\fly.cut"}));
+
+    // The files come back; the next session's effect library reads them.
+    edited.reset();
+    scenes.DeleteAll();
+    effectLibrary.reset();
+    effectLibrary.emplace(g_EffectLibrary);
+    WriteText("late.eff", fxtest::EffectText(0.5f, {fxtest::Ramp(10, 0, -0.5f, 0.5f)}));
+    SaveCube("gone.kmf");
+    std::filesystem::create_directories(dir / "Cuts");
+    auto* set = new CutSceneSet("fly");
+    set->AddCutScene(new CutScene(1.0f, "only"));
+    ASSERT_TRUE(set->SaveAs(Path("Cuts/fly.cut").c_str()));
+    delete set;
+
+    Scene* again = Load("saved.ksf");
+    for (const auto& [name, file, loop] : {std::tuple{"hull.kmf", "pulse.eff", 1}, std::tuple{"Sun", "late.eff", 1},
+                                           std::tuple{"gone.kmf", "late.eff", 0}}) {
+        SCOPED_TRACE(name);
+        const RenderObject* node = again->FindRenderObject(name, 0);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->GetEffect(), nullptr);
+        EXPECT_STREQ(node->GetEffect()->GetEffect()->GetFileName(), file);
+        EXPECT_EQ(node->GetEffect()->GetLoopMode(), loop);
+    }
+    EXPECT_EQ(again->FindRenderObject("gone.kmf", 0)->GetType(), kTypeMesh);
+    EXPECT_EQ(again->FindRenderObject("Moon", -1), nullptr);
+    const CutSceneSet* cut = again->GetCutScene();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->GetCutSceneCount(), 1);
+    EXPECT_TRUE(cut->GetLoop());
 }

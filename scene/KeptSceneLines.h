@@ -1,0 +1,33 @@
+// KeptSceneLines: what a scene file's "$effects" and "$cutscene" lines held
+// when the editor's load could not build them (the effect's or the cut
+// scene's file missing or unreadable, the effect's node not there), kept on
+// the scene as read so that a save writes them back and the scene opens whole
+// once the files are there again. The game's loads keep none. Plain records:
+// nothing here points at a node, so a node deleted meanwhile leaves nothing
+// dangling; the writer looks the node up by its name and clone index.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One "$effects" line whose effect did not attach to its node.
+struct KeptEffectLine {
+    std::string file;  // the effect file, as the line names it
+    std::string object;  // the node, as the line names it
+    int clone = 0;
+    std::vector<int> plays;  // the "$play" loop modes, in order
+    // Whether the scene held the node when the line was read: such a line
+    // goes with its node (a save writes it only while the node is there).
+    bool hadNode = false;
+};
+
+struct KeptSceneLines {
+    std::vector<KeptEffectLine> effects;
+    // The "$cutscene" line, when its set did not load.
+    bool hasCutScene = false;
+    std::string cutSceneFile;
+    bool cutSceneLoop = false;
+
+    void Clear() { *this = KeptSceneLines(); }
+    bool IsEmpty() const { return effects.empty() && !hasCutScene; }
+};
