@@ -10,6 +10,7 @@
 const char* __asan_default_options(void);
 const char* __lsan_default_suppressions(void);
 const char* __ubsan_default_options(void);
+const char* __tsan_default_suppressions(void);
 
 const char* __asan_default_options(void) { return "intercept_tls_get_addr=0"; }
 
@@ -30,4 +31,15 @@ const char* __lsan_default_suppressions(void)
            "leak:libX11.so\n"
            "leak:libdbus-1.so\n"
            "leak:libfontconfig.so\n";
+}
+
+/* The software GL driver's own threads lock and signal through primitives
+ * ThreadSanitizer does not see set up (the driver is not built with it): it
+ * reports races between them when a frame is presented. The project's own
+ * code is never listed. */
+const char* __tsan_default_suppressions(void)
+{
+    return "race:swrast_dri.so\n"
+           "race:libgallium\n"
+           "race:libLLVM\n";
 }
