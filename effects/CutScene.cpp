@@ -411,6 +411,7 @@ CutSceneOps CutSceneSetOps()
     ops.getLoop = [](CutSceneSet* set) { return set->GetLoop(); };
     ops.setLoop = [](CutSceneSet* set, bool on) { set->SetLoop(on); };
     ops.getFileName = [](CutSceneSet* set) { return set->GetFileName(); };
+    ops.getFile = [](CutSceneSet* set) { return &set->GetFilePath(); };
     ops.isLoaded = [](CutSceneSet* set) { return set->GetFilePath().IsLoaded() != 0; };
     return ops;
 }

@@ -32,5 +32,8 @@ EffectOps KeyframeEffectOps()
     ops.getLoopMode = [](const EffectInstance* in) { return int(in->GetLoopMode()); };
     ops.setLoopMode = [](EffectInstance* in, int mode) { in->SetLoopMode(mode); };
     ops.getFileName = [](const EffectInstance* in) { return in->GetEffect() ? in->GetEffect()->GetFileName() : ""; };
+    ops.getFile = [](const EffectInstance* in) -> const FilePath* {
+        return in->GetEffect() ? &in->GetEffect()->GetName() : nullptr;
+    };
     return ops;
 }

@@ -550,13 +550,14 @@ void AppendQuoted(std::string& out, const char* s)
     out += '"';
 }
 
-// The names node lines store for the nodes read from files, chosen so that a
-// load of the scene from its folder finds each file again. The loader looks
-// a name up as written (from the media folder), in the scene's folder, in
-// the kind's media folder, then in the data archive. A file that lookup
+// The names a scene file stores for the files it refers to (the nodes'
+// files, the effects, the cut-scene set, the settings' textures), chosen so
+// that a load of the scene from its folder finds each file again. The loader
+// looks a name up as written (from the media folder), in the scene's folder,
+// in the kind's media folder, then in the data archive. A file that lookup
 // finds by its bare name keeps the bare name; one elsewhere is named by its
-// path from the scene's folder ("..\Meshes\box.kmf"), as the sky textures
-// are. What neither finds is kept by its bare name and listed as not found.
+// path from the scene's folder ("..\Meshes\box.kmf"). What neither finds is
+// kept by its bare name and listed as not found.
 class AssetNames {
 public:
     // sceneFile: the file the text is for; a load of it looks in its folder.
@@ -572,16 +573,15 @@ public:
         active = true;
     }
 
-    std::string NameOf(const RenderObject* node)
+    // The name for a file of a kind (a MissingFileKind, which says the
+    // loader's media folder) read from file, whose file-name part is bare.
+    // Without a file (nothing records where it came from) the bare name.
+    std::string NameFor(const std::string& bare, int kind, const FilePath* file)
     {
-        if (node->GetType() == kTypeMissingNode) return NameOfMissing(static_cast<const MissingNode&>(*node));
-        const char* bare = node->GetName() ? node->GetName() : "";
-        const int kind = kFileKinds[std::clamp(node->GetType(), 0, 6)];
-        const FilePath* file = node->GetAssetFile();
         if (!active || !kind || !file) return bare;
         if (file->GetArchive() || !*file->GetFullPath()) {
             // From the scene's own archive: found there by its bare name.
-            if (!ReadsBack(bare)) notFound.emplace_back(bare);
+            if (!ReadsBack(bare)) List(bare);
             return bare;
         }
         namespace fs = std::filesystem;
@@ -590,15 +590,22 @@ public:
         if (!fs::is_regular_file(source, ec)) {
             // Read from the data archive (or gone since): only the lookup
             // by its bare name can find it.
-            if (!Exists(bare, kind)) notFound.emplace_back(bare);
+            if (!Exists(bare, kind)) List(bare);
             return bare;
         }
         if (Finds(bare, kind, source)) return bare;
         std::string relative = source.lexically_relative(folderOnDisk).generic_string();
         std::replace(relative.begin(), relative.end(), '/', '\\');
         if (!relative.empty() && Finds(relative, kind, source)) return relative;
-        notFound.emplace_back(bare);
+        List(bare);
         return bare;
+    }
+
+    std::string NameOf(const RenderObject* node)
+    {
+        if (node->GetType() == kTypeMissingNode) return NameOfMissing(static_cast<const MissingNode&>(*node));
+        return NameFor(node->GetName() ? node->GetName() : "", kFileKinds[std::clamp(node->GetType(), 0, 6)],
+                       node->GetAssetFile());
     }
 
     // A node whose file was missing when the scene was read keeps the name
@@ -606,23 +613,26 @@ public:
     std::string NameOfMissing(const MissingNode& node)
     {
         const SceneNodeLine& line = node.GetLine();
-        if (active && !Exists(line.name, kFileKinds[std::clamp(line.kind, 0, 6)])) notFound.push_back(line.name);
+        ListIfMissing(line.name, kFileKinds[std::clamp(line.kind, 0, 6)]);
         return line.name;
     }
 
-    // A file that a kept line names (scene/KeptSceneLines.h), listed once
-    // while a load of the scene would not find it.
+    // A file that a kept line names (scene/KeptSceneLines.h), listed while a
+    // load of the scene would not find it.
     void ListIfMissing(const std::string& name, int kind)
     {
-        if (active && !Exists(name, kind) && std::find(notFound.begin(), notFound.end(), name) == notFound.end())
-            notFound.push_back(name);
+        if (active && !Exists(name, kind)) List(name);
     }
 
-    // The files a load of the scene would not find, in node order, then
-    // those of the kept lines.
+    // The files a load of the scene would not find, each once, in the order
+    // of the file's lines.
     std::vector<std::string> notFound;
 
 private:
+    void List(const std::string& name)
+    {
+        if (std::find(notFound.begin(), notFound.end(), name) == notFound.end()) notFound.push_back(name);
+    }
     // Whether a load of the scene finds a file by the name as written.
     bool Exists(const std::string& name, int kind) const
     {
@@ -750,8 +760,10 @@ void WriteEffects(std::string& out, Scene* scene, AssetNames& names)
     if (nodes.empty() && kept.empty()) return;
     out += "$effects " + std::to_string(nodes.size() + kept.size()) + " {\r\n";
     for (RenderObject* node : nodes) {
+        const EffectInstance* effect = node->GetEffect();
+        const FilePath* file = g_SceneImports.effects.getFile ? g_SceneImports.effects.getFile(effect) : nullptr;
         out += '\t';
-        AppendQuoted(out, g_SceneImports.effects.getFileName(node->GetEffect()));
+        AppendQuoted(out, names.NameFor(g_SceneImports.effects.getFileName(effect), kMissingEffect, file).c_str());
         out += ' ';
         AppendQuoted(out, node->GetName());
         AppendInt(out, node->GetCloneIndex());
@@ -804,7 +816,7 @@ void WriteView(std::string& out, Scene* scene)
     out += "}\r\n";
 }
 
-void WriteSettings(std::string& out, Scene* scene)
+void WriteSettings(std::string& out, Scene* scene, AssetNames& names)
 {
     const SceneSettings& s = *scene->GetSettings();
     auto colour = [&out](const char* key, D3DCOLOR c) {
@@ -813,26 +825,19 @@ void WriteSettings(std::string& out, Scene* scene)
         AppendVector(out, VectorFromColor(c));
         out += "\r\n";
     };
+    auto texture = [&out, &names](const std::string& key, const FilePath& file, int kind) {
+        out += '\t' + key + ' ';
+        AppendQuoted(out, names.NameFor(file.GetFileName(), kind, &file).c_str());
+        out += "\r\n";
+    };
     out += "$scene {\r\n";
     colour("$backcolor", s.backgroundColor);
     colour("$globamb", s.ambientColor);
     for (int i = 0; i < 6; ++i)
-        if (s.skyTextures[i]) {
-            out += "\t$tex" + std::to_string(i + 1) + ' ';
-            AppendQuoted(out,
-                         ("..\\KVTextures\\" + std::string(s.skyTextures[i]->GetFilePath().GetFileName())).c_str());
-            out += "\r\n";
-        }
-    if (s.specularTexture) {
-        out += "\t$spec ";
-        AppendQuoted(out, s.specularTexture->GetFilePath().GetFileName());
-        out += "\r\n";
-    }
-    if (s.reflectionTexture) {
-        out += "\t$reflect ";
-        AppendQuoted(out, s.reflectionTexture->GetFilePath().GetFileName());
-        out += "\r\n";
-    }
+        if (s.skyTextures[i])
+            texture("$tex" + std::to_string(i + 1), s.skyTextures[i]->GetFilePath(), kMissingRenderTexture);
+    if (s.specularTexture) texture("$spec", s.specularTexture->GetFilePath(), kMissingRenderTexture);
+    if (s.reflectionTexture) texture("$reflect", s.reflectionTexture->GetFilePath(), kMissingCubeTexture);
     out += "\t$fog " + std::to_string(s.fog.enabled ? 1 : 0) + "\r\n";
     colour("$fogcolor", s.fog.colour);
     out += "\t$fognear";
@@ -872,8 +877,9 @@ void WriteCutScene(std::string& out, Scene* scene, AssetNames& names)
     std::string file;
     bool loop = false;
     if (CutSceneSet* set = scene->GetCutScene()) {
-        if (!g_SceneImports.cutScenes.getFileName) return;
-        file = g_SceneImports.cutScenes.getFileName(set);
+        const CutSceneOps& ops = g_SceneImports.cutScenes;
+        if (!ops.getFileName) return;
+        file = names.NameFor(ops.getFileName(set), kMissingCutScene, ops.getFile ? ops.getFile(set) : nullptr);
         loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
     } else if (kept.hasCutScene) {
         file = kept.cutSceneFile;
@@ -1060,7 +1066,7 @@ std::string WriteSceneText(Scene* scene, const char* fileName, std::vector<std::
     WriteRenderObjects(out, scene, names);
     WriteEffects(out, scene, names);
     WriteView(out, scene);
-    WriteSettings(out, scene);
+    WriteSettings(out, scene, names);
     WriteSelections(out, scene);
     WriteCutScene(out, scene, names);
     out += "end_file\r\n";

@@ -13,6 +13,7 @@
 class CameraKV;
 class CutSceneSet;
 class EffectInstance;
+class FilePath;
 class LoadProgress;
 class MediaArchive;
 class MemoryFile;
@@ -39,6 +40,9 @@ struct EffectOps {
     int (*getLoopMode)(const EffectInstance* instance) = nullptr;
     void (*setLoopMode)(EffectInstance* instance, int mode) = nullptr;
     const char* (*getFileName)(const EffectInstance* instance) = nullptr;
+    // Where the instance's effect was read from (the scene file names it so
+    // that its next load finds it); null when it has no effect.
+    const FilePath* (*getFile)(const EffectInstance* instance) = nullptr;
 };
 
 // What a scene does with its cut-scene set; effects/ provides them
@@ -53,6 +57,9 @@ struct CutSceneOps {
     bool (*getLoop)(CutSceneSet* set) = nullptr;
     void (*setLoop)(CutSceneSet* set, bool on) = nullptr;
     const char* (*getFileName)(CutSceneSet* set) = nullptr;
+    // Where the set was read from or last saved to (the scene file names it
+    // so that its next load finds it).
+    const FilePath* (*getFile)(CutSceneSet* set) = nullptr;
     // Whether the set's file was read (false for the empty set of a missing
     // or damaged file). Unset: every set counts as read.
     bool (*isLoaded)(CutSceneSet* set) = nullptr;

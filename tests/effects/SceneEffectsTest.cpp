@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/AsyncLoader.h"
+#include "core/PathResolver.h"
 #include "effects/CutScene.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
 #include "effects/EffectLibrary.h"
+#include "render/CubeTexture.h"
+#include "render/RenderTexture.h"
 #include "effects/EffectsExports.h"
 #include "scene/LightKV.h"
 #include "scene/SceneLoadRequest.h"
@@ -61,6 +64,25 @@ const char* const kSceneMissingFiles =
     "\t\"late.eff\" \"Sun\" 0 $play 1\r\n"
     "\t\"late.eff\" \"gone.kmf\" 0 $play 0\r\n"
     "\t\"late.eff\" \"Moon\" 0 $play 1\r\n"
+    "}\r\n"
+    "$cutscene \"Cuts\\fly.cut\" 1\r\n"
+    "end_file\r\n";
+
+// A scene whose effect, cut scene and textures sit in subfolders of the
+// scene's folder.
+const char* const kSceneWithSubfolders =
+    "$render_objects 2 {\r\n"
+    "\t0 $mesh \"hull.kmf\" 0 1 0 0 0 0 0 0 1 0\r\n"
+    "\t1 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "}\r\n"
+    "$effects 2 {\r\n"
+    "\t\"FX\\spin.eff\" \"hull.kmf\" 0 $play 1\r\n"
+    "\t\"FX\\spin.eff\" \"Sun\" 0 $play 0\r\n"
+    "}\r\n"
+    "$scene {\r\n"
+    "\t$tex1 \"Sky\\up.tga\"\r\n"
+    "\t$spec \"Sky\\shine.tga\"\r\n"
+    "\t$reflect \"Sky\\env.cube\"\r\n"
     "}\r\n"
     "$cutscene \"Cuts\\fly.cut\" 1\r\n"
     "end_file\r\n";
@@ -185,4 +207,93 @@ TEST_F(SceneEffectsTest, TheEditorsLoadKeepsEffectAndCutSceneLinesWhoseFilesAreM
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->GetCutSceneCount(), 1);
     EXPECT_TRUE(cut->GetLoop());
+}
+
+// The editor opens a scene whose effect, cut scene and textures sit in
+// subfolders of its folder and saves it, in its folder and in a folder of
+// its own: each save names every file by its path from the scene's folder,
+// and the next session's load of either scene finds them all. An effect
+// whose file is gone by the save is written by its bare name and listed
+// once, however many lines name it.
+TEST_F(SceneEffectsTest, ASavedSceneNamesEveryFileSoThatItsNextLoadFindsIt)
+{
+    namespace fs = std::filesystem;
+    for (const char* folder : {"FX", "Sky", "Cuts", "Other"}) fs::create_directories(dir / folder);
+    WriteText("FX/spin.eff", fxtest::EffectText(1.0f, {fxtest::Ramp(6, 0, 1, 1.0f)}));
+    // No device here: any bytes read as a texture; a cube file must be whole.
+    WriteText("Sky/up.tga", "sky");
+    WriteText("Sky/shine.tga", "shine");
+    const CubeFileHeader cube{1, 1, 21, 0, 0};
+    WriteText("Sky/env.cube", std::string(reinterpret_cast<const char*>(&cube), sizeof cube) + std::string(24, '\x7f'));
+    auto* set = new CutSceneSet("fly");
+    set->AddCutScene(new CutScene(1.0f, "only"));
+    ASSERT_TRUE(set->SaveAs(Path("Cuts/fly.cut").c_str()));
+    delete set;
+    WriteText("fx.ksf", kSceneWithSubfolders);
+
+    std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("fx.ksf", dir.string().c_str());
+    while (!request->ReadStep()) {
+    }
+    std::unique_ptr<Scene> edited(static_cast<Scene*>(request->Complete()));
+    ASSERT_NE(edited, nullptr);
+    ASSERT_EQ(g_MissingFileLog->GetCount(), 0);
+    const struct {
+        const char* file;
+        const char* prefix;  // the way from the saved scene's folder to the scene's
+    } saves[] = {{"saved.ksf", ""}, {"Other/moved.ksf", "..\\"}};
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        std::vector<std::string> notFound;
+        ASSERT_TRUE(SaveSceneAs(edited.get(), Path(save.file).c_str(), &notFound));
+        EXPECT_TRUE(notFound.empty()) << notFound.front();
+        const std::string text = Bytes(Path(save.file));
+        const std::string p = save.prefix;
+        for (const std::string& line :
+             {"\t\"" + p + "FX\\spin.eff\" \"hull.kmf\" 0 $play 1\r\n",
+              "\t\"" + p + "FX\\spin.eff\" \"Sun\" 0 $play 0\r\n", "\t$tex1 \"" + p + "Sky\\up.tga\"\r\n",
+              "\t$spec \"" + p + "Sky\\shine.tga\"\r\n", "\t$reflect \"" + p + "Sky\\env.cube\"\r\n",
+              "$cutscene \"" + p + "Cuts\\fly.cut\" 1\r\n"})
+            EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    }
+
+    // The effect's file goes: its lines keep the bare name, listed once.
+    fs::rename(dir / "FX" / "spin.eff", dir / "spin.bak");
+    std::vector<std::string> notFound;
+    const std::string text = WriteSceneText(edited.get(), Path("saved.ksf").c_str(), &notFound);
+    EXPECT_NE(text.find("\t\"spin.eff\" \"Sun\" 0 $play 0\r\n"), std::string::npos) << text;
+    EXPECT_EQ(notFound, std::vector<std::string>{"spin.eff"});
+    fs::rename(dir / "spin.bak", dir / "FX" / "spin.eff");
+    edited.reset();
+
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        // A new session: nothing of the first load is held to be shared.
+        scenes.DeleteAll();
+        effectLibrary.reset();
+        effectLibrary.emplace(g_EffectLibrary);
+        auto* again = new Scene(nullptr);
+        const fs::path file = dir / save.file;
+        ASSERT_TRUE(again->Load(file.filename().string().c_str(), file.parent_path().string().c_str(), nullptr, nullptr,
+                                nullptr));
+        EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->GetRecord(0).name;
+        for (const char* name : {"hull.kmf", "Sun"}) {
+            const RenderObject* node = again->FindRenderObject(name, 0);
+            ASSERT_NE(node, nullptr) << name;
+            ASSERT_NE(node->GetEffect(), nullptr) << name;
+            EXPECT_STREQ(node->GetEffect()->GetEffect()->GetFileName(), "spin.eff");
+        }
+        const SceneSettings& settings = *again->GetSettings();
+        ASSERT_TRUE(settings.skyTextures[0] && settings.specularTexture && settings.reflectionTexture);
+        for (const FilePath* texture :
+             {&settings.skyTextures[0]->GetFilePath(), &settings.specularTexture->GetFilePath(),
+              &settings.reflectionTexture->GetFilePath()})
+            EXPECT_TRUE(
+                fs::equivalent(ResolvePathForReading(texture->GetFullPath()), dir / "Sky" / texture->GetFileName()))
+                << texture->GetFullPath();
+        const CutSceneSet* cut = again->GetCutScene();
+        ASSERT_NE(cut, nullptr);
+        EXPECT_TRUE(cut->GetFilePath().IsLoaded());
+        EXPECT_EQ(cut->GetCutSceneCount(), 1);
+        EXPECT_TRUE(cut->GetLoop());
+    }
 }
