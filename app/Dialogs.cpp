@@ -14,6 +14,7 @@
 #include "core/Mouse.h"
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -74,7 +75,10 @@ bool RunDialog(const std::vector<std::string>& arguments, std::string& answer)
     const std::string program = DialogProgram();
     if (program.empty()) return false;
     int exitCode = -1;
+    // zenity's window takes the focus as the program's own message box does.
+    const ModalWindowScope modal = PlatformBeginModal();
     const bool ran = RunProgram(program, arguments, answer, exitCode, 4 * kPathSize);
+    PlatformEndModal(modal);
     if (!ran) std::fprintf(stderr, "editor: zenity could not be run\n");
     if (!ran || exitCode != 0) return false;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();

@@ -46,7 +46,11 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     const SDL_MessageBoxData data = {
         flags, PlatformMainWindow(), caption ? caption : "", text ? text : "", count, buttons, nullptr};
     int pressed = -1;
+    // The box takes the focus from the main window while it is up; closed, it
+    // hands the window back as it was.
+    const ModalWindowScope modal = PlatformBeginModal();
     const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    PlatformEndModal(modal);
     // A helper program that could not open its window (no display) comes
     // back "shown" with no button pressed. Either way nobody saw it: say so
     // where someone may read it, and answer nothing rather than a button the

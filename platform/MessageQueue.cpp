@@ -27,6 +27,7 @@ void PumpEvents()
             SDL_RaiseWindow(window);
         }
     }
+    FinishPendingModal();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         PlatformInputEvent(event);

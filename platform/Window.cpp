@@ -1,9 +1,13 @@
 #include "platform/Window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DrawableSize.h"
@@ -20,6 +24,12 @@ struct Binding {
 std::vector<Binding> g_windows;
 SDL_Window* g_mainWindow = nullptr;
 std::string g_videoError;
+// The thread that started the video: it pumps the events and owns the windows.
+std::thread::id g_windowThread;
+// A modal window's end left to that thread: its focus changes to drop, and
+// whether the main window is to be brought back.
+enum : int { kModalEnded = 1, kBringBackMainWindow = 2 };
+std::atomic<int> g_pendingModalEnd{0};
 
 // Activation as a system reports it: the application first, then the focus.
 void PostActivation(HWND window, bool active)
@@ -58,6 +68,48 @@ SDL_Scancode ScancodeOf(PlatformKey key)
     case PlatformKey::LeftWindows: return SDL_SCANCODE_LGUI;
     }
     return SDL_SCANCODE_UNKNOWN;
+}
+
+// Focus moves of our windows: a modal window of another client caused them.
+int DropFocusMove(void*, SDL_Event* event)
+{
+    if (event->type != SDL_WINDOWEVENT) return 1;
+    switch (event->window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_TAKE_FOCUS: return 0;
+    default: return 1;
+    }
+}
+
+// Waits until the display server has handled every request so far, so that
+// the events it sent meanwhile are in hand (X11; elsewhere nothing to wait for).
+void WaitForServer(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSync(info.info.x11.display, False);
+}
+
+void EndModal(bool bringBack)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Window* window = IsWindow(g_mainWindow) ? g_mainWindow : nullptr;
+    WaitForServer(window);
+    SDL_PumpEvents();
+    SDL_FilterEvents(DropFocusMove, nullptr);
+    if (!bringBack || !window) return;
+    // A window manager may have minimised it meanwhile, and a window that is
+    // neither active nor focused takes no input: it is shown, raised and
+    // given the focus, as a closed dialog hands its owner back.
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    if (flags & SDL_WINDOW_MINIMIZED)
+        ShowWindow(window, SW_RESTORE);
+    else if (!(flags & SDL_WINDOW_SHOWN))
+        SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    SDL_SetWindowInputFocus(window);
 }
 
 void PushWindowEvent(HWND window, Uint8 kind)
@@ -116,6 +168,11 @@ bool PlatformInitVideo()
     g_videoError.clear();
     // A window's close button is a request to the window procedure, not a quit.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The window procedure alone decides what a full-screen window does when
+    // the program loses its activation; SDL's own rule (a full-screen window
+    // minimised on any focus loss) would apply also while the program's own
+    // message box is up.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         g_videoError = SDL_GetError();
         return false;
@@ -133,6 +190,8 @@ bool PlatformInitVideo()
     }
     // A fresh event source: nothing is held yet.
     PlatformResetInput();
+    g_windowThread = std::this_thread::get_id();
+    g_pendingModalEnd = 0;
     return true;
 }
 
@@ -312,4 +371,28 @@ void PlatformPushCloseRequest(HWND window) { PushWindowEvent(window, SDL_WINDOWE
 void PlatformPushFocus(HWND window, bool gained)
 {
     PushWindowEvent(window, gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST);
+}
+
+ModalWindowScope PlatformBeginModal()
+{
+    ModalWindowScope scope;
+    if (IsWindow(g_mainWindow)) {
+        const Uint32 flags = SDL_GetWindowFlags(g_mainWindow);
+        scope.mainWindowOnScreen = (flags & SDL_WINDOW_SHOWN) && !(flags & SDL_WINDOW_MINIMIZED);
+    }
+    return scope;
+}
+
+void PlatformEndModal(const ModalWindowScope& scope)
+{
+    if (std::this_thread::get_id() == g_windowThread) {
+        EndModal(scope.mainWindowOnScreen);
+        return;
+    }
+    g_pendingModalEnd |= kModalEnded | (scope.mainWindowOnScreen ? kBringBackMainWindow : 0);
+}
+
+void FinishPendingModal()
+{
+    if (const int pending = g_pendingModalEnd.exchange(0)) EndModal((pending & kBringBackMainWindow) != 0);
 }

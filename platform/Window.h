@@ -61,3 +61,17 @@ void PlatformPushKey(PlatformKey key, bool down);
 void PlatformPushCloseRequest(HWND window);
 // Posts what the system would on focus loss or gain, minimise or restore.
 void PlatformPushFocus(HWND window, bool gained);
+
+// A window of another client that the program waits on (its message box, a
+// dialog program) has the focus while it is up. That is not the program
+// losing its activation, which would minimise a full-screen window, and when
+// the window closes the program's window is to be where it was. Begin before
+// the window shows; End once it has closed: the focus changes of that time
+// are dropped, and a main window that was on screen is shown, restored,
+// raised and focused again. Off the thread that runs the windows, End leaves
+// that to the thread's next pump.
+struct ModalWindowScope {
+    bool mainWindowOnScreen = false;
+};
+ModalWindowScope PlatformBeginModal();
+void PlatformEndModal(const ModalWindowScope& scope);

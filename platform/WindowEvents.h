@@ -13,3 +13,6 @@ void UnbindWindowProcedure(HWND window);
 HWND WindowFromId(unsigned id);
 // Queues the messages an SDL event stands for.
 void TranslateEvent(const SDL_Event& event);
+// On the thread that runs the windows, before it reads SDL's events: the end
+// of a modal window that closed on another thread.
+void FinishPendingModal();

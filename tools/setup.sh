@@ -8,6 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache libsdl2-dev libgl-dev 
       libfreetype-dev clang-format)
 # The editor's file and colour dialogs (without it they report a cancel).
 pkgs+=(zenity)
+# A window manager for the tests of the message box on a real X server.
+pkgs+=(openbox)
 if [ "${VANTREL_FUZZ:-1}" = 1 ]; then pkgs+=(clang-14 libclang-rt-14-dev); fi
 missing=()
 for p in "${pkgs[@]}"; do
