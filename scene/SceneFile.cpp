@@ -433,30 +433,44 @@ void Replace(T*& slot, T* fresh)
 void BuildSettings(const SceneFileSection& section, const LoadContext& ctx)
 {
     SceneSettings& s = *ctx.scene->GetSettings();
-    for (RenderTexture*& t : s.skyTextures) Replace(t, static_cast<RenderTexture*>(nullptr));
+    std::string* kept = ctx.scene->GetKeptLines().textures;
+    for (int i = 0; i < 6; ++i) {
+        Replace(s.skyTextures[i], static_cast<RenderTexture*>(nullptr));
+        kept[i].clear();
+    }
+    // The editor keeps the name of a texture whose file did not load (the
+    // texture then records none), so that a save writes it back.
+    auto keep = [&ctx, kept](int slot, const FilePath& loaded, const std::string& name) {
+        if (ctx.keepMissing) kept[slot] = *loaded.GetFileName() ? std::string() : name;
+    };
     for (const SceneValueEntry& entry : section.values) {
         const std::string& key = entry.key;
         const char* file = entry.text.c_str();
-        if (key == "$backcolor")
+        if (key == "$backcolor") {
             s.backgroundColor = entry.colour;
-        else if (key == "$globamb")
+        } else if (key == "$globamb") {
             s.ambientColor = entry.colour;
-        else if (key == "$fogcolor")
+        } else if (key == "$fogcolor") {
             s.fog.colour = entry.colour;
-        else if (key.starts_with("$tex"))
-            Replace(s.skyTextures[key[4] - '1'], new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
-        else if (key == "$spec")
+        } else if (key.starts_with("$tex")) {
+            const int slot = key[4] - '1';
+            Replace(s.skyTextures[slot], new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
+            keep(slot, s.skyTextures[slot]->GetFilePath(), entry.text);
+        } else if (key == "$spec") {
             Replace(s.specularTexture, new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
-        else if (key == "$reflect")
+            keep(kKeptSpecularTexture, s.specularTexture->GetFilePath(), entry.text);
+        } else if (key == "$reflect") {
             Replace(s.reflectionTexture, new CubeTexture(file, ctx.folder, ctx.archive, 0, 0));
-        else if (key == "$fog")
+            keep(kKeptReflectionTexture, s.reflectionTexture->GetFilePath(), entry.text);
+        } else if (key == "$fog") {
             s.fog.enabled = uint8_t(entry.number);
-        else if (key == "$fogrange")
+        } else if (key == "$fogrange") {
             s.fog.rangeFog = uint8_t(entry.number);
-        else if (key == "$fognear")
+        } else if (key == "$fognear") {
             s.fog.nearDistance = entry.value;
-        else if (key == "$fogfar")
+        } else if (key == "$fogfar") {
             s.fog.farDistance = entry.value;
+        }
     }
 }
 
@@ -825,19 +839,34 @@ void WriteSettings(std::string& out, Scene* scene, AssetNames& names)
         AppendVector(out, VectorFromColor(c));
         out += "\r\n";
     };
-    auto texture = [&out, &names](const std::string& key, const FilePath& file, int kind) {
+    // A texture whose file was missing at the editor's load records no name:
+    // the name the file held is written in its place, listed while it finds
+    // nothing. A loaded texture set in the slot since is written instead, and
+    // an emptied slot writes nothing.
+    const std::string* kept = scene->GetKeptLines().textures;
+    auto texture = [&out, &names, kept](const std::string& key, int slot, const FilePath* file, int kind) {
+        if (!file) return;
+        std::string name;
+        if (!*file->GetFileName() && !kept[slot].empty()) {
+            name = kept[slot];
+            names.ListIfMissing(name, kind);
+        } else {
+            name = names.NameFor(file->GetFileName(), kind, file);
+        }
         out += '\t' + key + ' ';
-        AppendQuoted(out, names.NameFor(file.GetFileName(), kind, &file).c_str());
+        AppendQuoted(out, name.c_str());
         out += "\r\n";
     };
     out += "$scene {\r\n";
     colour("$backcolor", s.backgroundColor);
     colour("$globamb", s.ambientColor);
     for (int i = 0; i < 6; ++i)
-        if (s.skyTextures[i])
-            texture("$tex" + std::to_string(i + 1), s.skyTextures[i]->GetFilePath(), kMissingRenderTexture);
-    if (s.specularTexture) texture("$spec", s.specularTexture->GetFilePath(), kMissingRenderTexture);
-    if (s.reflectionTexture) texture("$reflect", s.reflectionTexture->GetFilePath(), kMissingCubeTexture);
+        texture("$tex" + std::to_string(i + 1), i, s.skyTextures[i] ? &s.skyTextures[i]->GetFilePath() : nullptr,
+                kMissingRenderTexture);
+    texture("$spec", kKeptSpecularTexture, s.specularTexture ? &s.specularTexture->GetFilePath() : nullptr,
+            kMissingRenderTexture);
+    texture("$reflect", kKeptReflectionTexture, s.reflectionTexture ? &s.reflectionTexture->GetFilePath() : nullptr,
+            kMissingCubeTexture);
     out += "\t$fog " + std::to_string(s.fog.enabled ? 1 : 0) + "\r\n";
     colour("$fogcolor", s.fog.colour);
     out += "\t$fognear";

@@ -57,10 +57,11 @@ void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArch
 // (when given) receives the names of the files a load would still not find,
 // a name the reader would not read back as written among them (a quote or
 // control byte in it, a leading blank). A MissingNode is stored as the line
-// it was read from, and so are the effect and cut-scene lines the scene kept
-// (Scene::GetKeptLines; an effect line only while its node is in the scene),
-// their files listed in notFound while a load would not find them. Without a
-// file every node is stored by its bare name.
+// it was read from, and so are the effect, cut-scene and texture lines the
+// scene kept (Scene::GetKeptLines; an effect line only while its node is in
+// the scene, a texture line while its slot holds the texture that did not
+// load), their files listed in notFound while a load would not find them.
+// Without a file every node is stored by its bare name.
 std::string WriteSceneText(Scene* scene, const char* fileName = nullptr, std::vector<std::string>* notFound = nullptr);
 // Saves modified assets first, then writes the file; false when it could not
 // be written. The scene's file path becomes the file. notFound as for

@@ -110,8 +110,9 @@ void BuildSceneFromPlan(Scene* scene, const SceneFilePlan& plan, const char* fol
 // scene over its frames. The plan must outlive the builder. With keepMissing
 // a node whose file does not load stays in the scene as a MissingNode
 // holding its line (scene/MissingNode.h), and an effect line whose effect
-// does not attach, or a cut-scene line whose set does not load, stays on the
-// scene as read (Scene::GetKeptLines); without, such a line leaves nothing.
+// does not attach, a cut-scene line whose set does not load, or a "$scene"
+// texture line whose file does not load, stays on the scene as read
+// (Scene::GetKeptLines); without, such a line leaves nothing.
 class SceneBuilder {
 public:
     SceneBuilder(Scene* scene_, const SceneFilePlan& plan_, const char* folder_, MediaArchive* archive_,

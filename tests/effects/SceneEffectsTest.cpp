@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/AsyncLoader.h"
@@ -18,6 +19,7 @@
 #include "effects/EffectsExports.h"
 #include "scene/LightKV.h"
 #include "scene/SceneLoadRequest.h"
+#include "scene/UndoRecord.h"
 #include "tests/effects/EffectsTestSupport.h"
 #include "tests/effects/EffectSceneFixture.h"
 
@@ -85,6 +87,20 @@ const char* const kSceneWithSubfolders =
     "\t$reflect \"Sky\\env.cube\"\r\n"
     "}\r\n"
     "$cutscene \"Cuts\\fly.cut\" 1\r\n"
+    "end_file\r\n";
+
+// Sky textures (two slots naming one file), a specular texture and a
+// reflection cube whose files are missing.
+const char* const kSceneMissingTextures =
+    "$render_objects 1 {\r\n"
+    "\t0 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+    "}\r\n"
+    "$scene {\r\n"
+    "\t$tex1 \"Sky\\up.tga\"\r\n"
+    "\t$tex2 \"Sky\\up.tga\"\r\n"
+    "\t$spec \"Sky\\shine.tga\"\r\n"
+    "\t$reflect \"Sky\\env.cube\"\r\n"
+    "}\r\n"
     "end_file\r\n";
 
 }  // namespace
@@ -207,6 +223,69 @@ TEST_F(SceneEffectsTest, TheEditorsLoadKeepsEffectAndCutSceneLinesWhoseFilesAreM
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->GetCutSceneCount(), 1);
     EXPECT_TRUE(cut->GetLoop());
+}
+
+// The editor opens a scene whose sky, specular and reflection textures are
+// missing and saves it: each texture line keeps the name it was read with,
+// each file listed once as not found. A loaded texture the designer sets in a
+// slot is saved in the kept name's place until the step is undone. With the
+// files back, the saved scene loads every texture.
+TEST_F(SceneEffectsTest, TheEditorsLoadKeepsTheSceneTexturesWhoseFilesAreMissing)
+{
+    WriteText("sky.ksf", kSceneMissingTextures);
+    std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("sky.ksf", dir.string().c_str());
+    while (!request->ReadStep()) {
+    }
+    std::unique_ptr<Scene> edited(static_cast<Scene*>(request->Complete()));
+    ASSERT_NE(edited, nullptr);
+    const std::string keptLines =
+        "\t$tex1 \"Sky\\up.tga\"\r\n\t$tex2 \"Sky\\up.tga\"\r\n"
+        "\t$spec \"Sky\\shine.tga\"\r\n\t$reflect \"Sky\\env.cube\"\r\n";
+    std::vector<std::string> notFound;
+    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &notFound));
+    std::string saved = Bytes(Path("saved.ksf"));
+    EXPECT_NE(saved.find(keptLines), std::string::npos) << saved;
+    EXPECT_EQ(notFound, (std::vector<std::string>{"Sky\\up.tga", "Sky\\shine.tga", "Sky\\env.cube"}));
+
+    // The designer sets a specular texture, then undoes it.
+    WriteText("glow.tga", "glow");
+    auto glow = std::make_unique<RenderTexture>("glow.tga", dir.string().c_str(), nullptr, 0, 0, 0);
+    UndoRecord set;
+    set.target = edited.get();
+    set.handlerKind = kUndoSceneSettings;
+    set.code = 56;
+    set.beforeData = edited->GetSettings()->specularTexture;
+    set.afterData = glow.get();
+    edited->ApplyUndoAction(&set, true);
+    notFound.clear();
+    saved = WriteSceneText(edited.get(), Path("saved.ksf").c_str(), &notFound);
+    EXPECT_NE(saved.find("\t$tex2 \"Sky\\up.tga\"\r\n\t$spec \"glow.tga\"\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(notFound, (std::vector<std::string>{"Sky\\up.tga", "Sky\\env.cube"}));
+    edited->ApplyUndoAction(&set, false);
+    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str()));
+    saved = Bytes(Path("saved.ksf"));
+    EXPECT_NE(saved.find(keptLines), std::string::npos) << saved;
+    edited.reset();
+    glow.reset();
+
+    // The files come back; the next session's load of the saved scene reads them.
+    scenes.DeleteAll();
+    std::filesystem::create_directories(dir / "Sky");
+    WriteText("Sky/up.tga", "sky");
+    WriteText("Sky/shine.tga", "shine");
+    const CubeFileHeader cube{1, 1, 21, 0, 0};
+    WriteText("Sky/env.cube", std::string(reinterpret_cast<const char*>(&cube), sizeof cube) + std::string(24, '\x7f'));
+    const int missing = g_MissingFileLog->GetCount();
+    const SceneSettings& settings = *Load("saved.ksf")->GetSettings();
+    EXPECT_EQ(g_MissingFileLog->GetCount(), missing) << g_MissingFileLog->GetRecord(missing).name;
+    ASSERT_TRUE(settings.skyTextures[0] && settings.skyTextures[1] && settings.specularTexture &&
+                settings.reflectionTexture);
+    for (const auto& [texture, name] : {std::pair{&settings.skyTextures[0]->GetFilePath(), "up.tga"},
+                                        std::pair{&settings.skyTextures[1]->GetFilePath(), "up.tga"},
+                                        std::pair{&settings.specularTexture->GetFilePath(), "shine.tga"},
+                                        std::pair{&settings.reflectionTexture->GetFilePath(), "env.cube"}})
+        EXPECT_TRUE(std::filesystem::equivalent(ResolvePathForReading(texture->GetFullPath()), dir / "Sky" / name))
+            << name << ": " << texture->GetFullPath();
 }
 
 // The editor opens a scene whose effect, cut scene and textures sit in
