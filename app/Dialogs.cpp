@@ -12,6 +12,7 @@
 #include "core/PathResolver.h"
 #include "core/Keyboard.h"
 #include "core/Mouse.h"
+#include "game/shell/ShellMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
@@ -204,9 +205,12 @@ std::string FileDialogStartFolder(const char* askedFolder, const std::string& la
         if (!ec && fs::is_directory(folder, ec)) return folder.string();
     }
     const std::string media = GetMediaRoot().empty() ? fs::current_path(ec).string() : GetMediaRoot();
-    if (askedFolder && *askedFolder) {
-        // Relative names are the media folder's, as the media lookups take them.
-        const fs::path asked = ResolvePathForReading(askedFolder);
+    // The asked folder, else the game's media folder, where a designer's
+    // scenes and levels are. Relative names are the media folder's, as the
+    // media lookups take them.
+    for (const char* name : {askedFolder, kGameMediaFolder}) {
+        if (!name || !*name) continue;
+        const fs::path asked = ResolvePathForReading(name);
         const fs::path folder = asked.is_absolute() ? asked : fs::path(media) / asked;
         if (fs::is_directory(folder, ec)) return folder.lexically_normal().string();
     }

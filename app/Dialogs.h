@@ -40,8 +40,9 @@ void SetFileDialogNotice(std::function<void(const char*)> notice);
 
 // The folder a file dialog starts in: the folder of lastFile (the last file
 // chosen in a file dialog) while it exists; else the asked folder, a relative
-// one within the program's media folder, when it exists; else the media
-// folder itself (the current folder when none is set).
+// one within the program's media folder, when it exists; else the game's
+// media folder there, when it exists; else the media folder itself (the
+// current folder when none is set).
 std::string FileDialogStartFolder(const char* askedFolder, const std::string& lastFile);
 // zenity's arguments for a file request, starting in startFolder: a save asks
 // for a save dialog whose name field holds the suggested name in path, and

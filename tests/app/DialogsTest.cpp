@@ -215,7 +215,8 @@ TEST(FileDialogArguments, SaveRequestsAskForASaveDialogAndOpenRequestsDoNot)
 }
 
 // The dialogs start in the folder of the last file chosen while it exists,
-// else in the asked folder of the media folder, else in the media folder.
+// else in the asked folder of the media folder, else in the game's media
+// folder, else in the media folder.
 TEST(FileDialogStartFolder, TheLastFilesFolderThenTheAskedMediaFolderThenTheMediaFolder)
 {
     const fs::path root = fs::path(::testing::TempDir()) / ("dialog-start-" + std::to_string(getpid()));
@@ -239,6 +240,13 @@ TEST(FileDialogStartFolder, TheLastFilesFolderThenTheAskedMediaFolderThenTheMedi
     for (const auto& c : cases)
         EXPECT_EQ(fs::path(FileDialogStartFolder(c.asked, c.last)), c.expected)
             << (c.asked ? c.asked : "(none)") << " after " << c.last;
+    // Where the game's media folder is, a dialog with nothing better starts
+    // there, where the scenes and levels the designer works on are.
+    const fs::path game = media / "Testing/Vantrel/Media";
+    fs::create_directories(game);
+    EXPECT_EQ(fs::path(FileDialogStartFolder("KVMeshes", "")), game);
+    EXPECT_EQ(fs::path(FileDialogStartFolder(nullptr, "")), game);
+    EXPECT_EQ(fs::path(FileDialogStartFolder("KVScenes", "")), media / "KVScenes");
     SetMediaRoot(savedRoot);
     fs::remove_all(root);
 }
