@@ -51,6 +51,7 @@
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
+#include "tests/scene/SceneObjectRecords.h"
 #include "tests/scene/TestNode.h"
 #include "ui/UIFormManager.h"
 
@@ -692,46 +693,6 @@ TEST(EditorProgram, ThePanelsLieInsideTheWindowAtEveryLayoutItOffers)
         EXPECT_NE(std::find(sizes.begin(), sizes.end(), size), sizes.end()) << size << " was not offered";
 }
 
-// What a scene holds of one object, to compare a scene with itself read
-// back: kind, name, local pose and the parent's name.
-struct ObjectRecord {
-    int type = 0;
-    std::string name;
-    D3DXVECTOR3 position{0, 0, 0};
-    D3DXQUATERNION orientation{0, 0, 0, 1};
-    std::string parent;
-};
-
-std::vector<ObjectRecord> Describe(const Scene* scene)
-{
-    std::vector<ObjectRecord> out;
-    auto add = [&out](RenderObject* o) {
-        out.push_back({o->GetType(), o->GetName(), o->GetPositionValue(false), o->GetOrientationValue(false),
-                       o->GetParent() ? o->GetParent()->GetName() : ""});
-    };
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i) add(scene->GetOpaqueObject(i));
-    for (int i = 0; i < scene->GetTransparentCount(); ++i) add(scene->GetTransparentObject(i));
-    std::sort(out.begin(), out.end(), [](const ObjectRecord& a, const ObjectRecord& b) {
-        return std::tie(a.type, a.name) < std::tie(b.type, b.name);
-    });
-    return out;
-}
-
-void ExpectSameObjects(const std::vector<ObjectRecord>& expected, const std::vector<ObjectRecord>& actual)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(actual[i].type, expected[i].type);
-        EXPECT_EQ(actual[i].name, expected[i].name);
-        EXPECT_EQ(actual[i].parent, expected[i].parent);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[i].position[c], expected[i].position[c], 1e-3f);
-        const D3DXQUATERNION& a = actual[i].orientation;
-        const D3DXQUATERNION& e = expected[i].orientation;
-        EXPECT_NEAR(std::fabs(a.x * e.x + a.y * e.y + a.z * e.z + a.w * e.w), 1.0f, 1e-4f);
-    }
-}
-
 // A scene made in the editor program as a designer makes it (a mesh, a
 // particle system and a spline opened from files, a light, a camera and a
 // sound created, parents and children), saved through the file panel under
@@ -758,7 +719,7 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
     });
     HeldKeys keys;
     SetInputFeed(&keys);
-    std::vector<ObjectRecord> made, opened, reopened;
+    std::vector<SceneObjectRecord> made, opened, reopened;
     bool progressShown = false, savedFirst = false, savedAgain = false;
     int missing = -1, phase = 0;
     const Scene* before = nullptr;
@@ -795,7 +756,7 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
             AttachToParent(mesh, system);
             light->SetPosition({0, 1.5f, 0});
             camera->SetPosition({0, 0, -2});
-            made = Describe(scene);
+            made = DescribeSceneObjects(scene);
             editor->PressFormButton(kFormFiles, "bnSaveScene");
             savedFirst = std::filesystem::exists(path("made.ksf"));
             // Opened again over the scene it was made in.
@@ -805,7 +766,7 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
             progressShown = editor->GetEditorForm(kFormLoadProgress)->IsVisible();
             phase = 1;
         } else if (phase == 1 && loaded) {
-            opened = Describe(host->GetScene());
+            opened = DescribeSceneObjects(host->GetScene());
             missing = ReportMissingFiles();
             answers = {path("again.ksf")};
             editor->PressFormButton(kFormFiles, "bnSaveAsScene");
@@ -815,7 +776,7 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
             editor->PressFormButton(kFormFiles, "bnOpenScene");
             phase = 2;
         } else if (phase == 2 && loaded) {
-            reopened = Describe(host->GetScene());
+            reopened = DescribeSceneObjects(host->GetScene());
             RequestShutdown();
         }
         if (pass > 3000) RequestShutdown();
@@ -825,17 +786,18 @@ TEST(EditorProgram, ASceneMadeInTheEditorIsSavedAndOpenedAgainAsItWas)
     SetFileDialogHandler(nullptr);
     ASSERT_EQ(made.size(), 6u);
     for (int type = kTypeMesh; type <= kTypeSoundNode; ++type)
-        EXPECT_EQ(std::count_if(made.begin(), made.end(), [type](const ObjectRecord& r) { return r.type == type; }), 1)
+        EXPECT_EQ(
+            std::count_if(made.begin(), made.end(), [type](const SceneObjectRecord& r) { return r.type == type; }), 1)
             << "no object of type " << type;
     EXPECT_TRUE(savedFirst);
     // Four opens (the sound's too), the unsaved scene's Save asking for a
     // name, an open, the save-as and the last open.
     EXPECT_EQ(saveDialogs, (std::vector<bool>{false, false, false, false, true, false, true, false}));
     EXPECT_TRUE(progressShown);
-    ExpectSameObjects(made, opened);
+    ExpectSameSceneObjects(made, opened);
     EXPECT_EQ(missing, 0);
     EXPECT_TRUE(savedAgain);
-    ExpectSameObjects(made, reopened);
+    ExpectSameSceneObjects(made, reopened);
 }
 
 // A particle system made new in the editor program, started from another

@@ -22,6 +22,7 @@
 #include "scene/MeshManager.h"
 #include "scene/MissingNode.h"
 #include "scene/Spline.h"
+#include "tests/scene/SceneObjectRecords.h"
 #include "ui/UIListBox.h"
 #include "tests/editor/EditorFixture.h"
 
@@ -387,39 +388,6 @@ TEST_F(FilePanel, AFileThatIsNoSceneLeavesTheEditedSceneAndItsHistory)
     EXPECT_TRUE(edited->ContainsOpaque(light));
 }
 
-// What a scene holds of one object: kind, name, local position, parent.
-struct Held {
-    int type;
-    std::string name;
-    D3DXVECTOR3 position;
-    std::string parent;
-};
-
-std::vector<Held> Holdings(const Scene* scene)
-{
-    std::vector<Held> out;
-    auto add = [&out](const RenderObject* o) {
-        out.push_back(
-            {o->GetType(), o->GetName(), o->GetPositionValue(false), o->GetParent() ? o->GetParent()->GetName() : ""});
-    };
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i) add(scene->GetOpaqueObject(i));
-    for (int i = 0; i < scene->GetTransparentCount(); ++i) add(scene->GetTransparentObject(i));
-    std::sort(out.begin(), out.end(), [](const Held& a, const Held& b) { return a.name < b.name; });
-    return out;
-}
-
-void ExpectSameHoldings(const std::vector<Held>& expected, const std::vector<Held>& actual)
-{
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(actual[i].type, expected[i].type);
-        EXPECT_EQ(actual[i].name, expected[i].name);
-        EXPECT_EQ(actual[i].parent, expected[i].parent);
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(actual[i].position[c], expected[i].position[c], 1e-4f);
-    }
-}
-
 // A scene whose mesh (with a light under it), particle system and spline
 // are missing when it is opened keeps them: the object list names them with
 // their kind, a save writes them back and says the scene will not find
@@ -446,7 +414,7 @@ TEST_F(FilePanel, ObjectsWhoseFilesAreMissingAreSavedAndComeBackWithTheirFiles)
     light->SetPosition({0, 1.5f, 0});
     answer = fs::absolute("Levels/level.ksf").string();
     Press("bnSaveAsScene");
-    const std::vector<Held> made = Holdings(GetScene());
+    const std::vector<SceneObjectRecord> made = DescribeSceneObjects(GetScene());
     ASSERT_EQ(made.size(), 4u);
 
     fs::rename("Assets", "Stored");
@@ -472,7 +440,7 @@ TEST_F(FilePanel, ObjectsWhoseFilesAreMissingAreSavedAndComeBackWithTheirFiles)
     fs::rename("Stored", "Assets");
     DropEditorState();
     OpenScene("Levels/level.ksf");
-    ExpectSameHoldings(made, Holdings(GetScene()));
+    ExpectSameSceneObjects(made, DescribeSceneObjects(GetScene()));
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
 }
 
