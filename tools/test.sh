@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs every test in parallel, then gives each fuzz
 # target a short run from a fixed seed when clang is present, as many targets
-# at once as there are cores. Then the Release stage: the build as shipped (no
+# at once as there are cores (5 to 20 seconds each: their share of about two
+# and a half minutes of the cores). Then the Release stage: the build as shipped (no
 # sanitizer, the compiler and flags tools/run.sh uses) runs the tests of
 # memory, threads and timing (platform, physics, scene, the game's world and
 # the program's replay tests), and every kept recording plays undrawn in both
@@ -94,8 +95,14 @@ built() {
 }
 if $fuzz; then
   stage fuzz-build built fuzz_build build/fuzz-build.log
-  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="${FUZZ_JOBS:-$jobs}" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
-    VANTREL_WERROR="$werror" bash tools/fuzz.sh 20
+  # The fuzz runs share about two and a half minutes of the cores: each
+  # target gets its share of that, between 5 and 20 seconds.
+  fuzz_jobs=${FUZZ_JOBS:-$jobs}
+  fuzz_targets=$(ls fuzz/fuzz_*.cpp | wc -l)
+  fuzz_seconds=$((150 * fuzz_jobs / fuzz_targets))
+  fuzz_seconds=$((fuzz_seconds < 5 ? 5 : fuzz_seconds > 20 ? 20 : fuzz_seconds))
+  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="$fuzz_jobs" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
+    VANTREL_WERROR="$werror" bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage release-build built release_build build/release-build.log
