@@ -135,6 +135,8 @@ std::string g_lastChosenFile;
 int ShowFileDialog(const FileDialogRequest& request, char* path)
 {
     ConsumeOpeningInput(true);
+    char given[kPathSize];
+    std::memcpy(given, path, kPathSize);
     int chosen = 0;
     if (g_fileHandler) {
         char answer[kPathSize] = {};
@@ -169,6 +171,9 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
             if (!MayReplace(path)) chosen = 0;
         }
     }
+    // What the caller gave stays when nothing was chosen: a refused name is
+    // not left behind as if it were the file's.
+    if (!chosen) std::memcpy(path, given, kPathSize);
     RestoreStartDirectory();
     return chosen;
 }

@@ -51,8 +51,9 @@ std::vector<std::string> FileDialogArguments(const FileDialogRequest& request, c
                                              const std::string& startFolder);
 
 // path holds 260 characters. Returns the chosen filter index (1-based) on
-// confirmation, else 0 (the open dialog then empties path); the current
-// folder is back at StartDirectory afterwards. The dialog starts in the
+// confirmation, else 0 (the open dialog then empties path, the save dialog
+// leaves it as it was given); the current folder is back at StartDirectory
+// afterwards. The dialog starts in the
 // folder FileDialogStartFolder chooses for initialFolder.
 int ShowOpenFileDialog(void* owner, const char* filter, int filterIndex, char* path, const char* initialFolder);
 // As the open dialog, starting from the name in path; the default extension

@@ -538,9 +538,11 @@ void Unregister(AudioBuffer* b)
 // A reference to a buffer found in the registry (registry lock held), unless
 // its last holder has let it go: such a buffer is on its way out of the
 // registry and is deleted once out, whatever references come after.
-bool TakeRegistryReference(AudioBuffer::State* s)
+bool TakeRegistryReference(AudioBuffer* b)
 {
+    AudioBuffer::State* s = b->GetState();
     int refs = s->refs.load();
+    if (AudioBuffer::pumpReferenceProbe) AudioBuffer::pumpReferenceProbe(b, s->refs);
     while (refs > 0)
         if (s->refs.compare_exchange_weak(refs, refs + 1)) return true;
     return false;
@@ -557,7 +559,7 @@ void PumpRings(std::vector<std::shared_ptr<AudioNotifyEvent>>& events)
     {
         std::lock_guard<std::mutex> lock(G().mutex);
         for (AudioBuffer* b : G().buffers)
-            if (b->GetState()->IsRing() && TakeRegistryReference(b->GetState())) rings.push_back(b);
+            if (b->GetState()->IsRing() && TakeRegistryReference(b)) rings.push_back(b);
     }
     for (AudioBuffer* b : rings) {
         AudioBuffer::State* s = b->GetState();
@@ -917,6 +919,8 @@ void AudioLoopbackRender(float* out, int frames)
 
 // ---------------------------------------------------------------------------
 // Buffer
+
+void (*AudioBuffer::pumpReferenceProbe)(AudioBuffer*, const std::atomic<int>&) = nullptr;
 
 AudioBuffer::AudioBuffer(State* state_) : state(state_) {}
 

@@ -25,6 +25,7 @@
 // Thread safety: every call may come from any thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -131,6 +132,12 @@ public:
     struct State;
     explicit AudioBuffer(State* state_);
     State* GetState() { return state; }
+
+    // For tests: called in each pass over the rings between reading a
+    // ring's reference count and taking a reference to it, with the count
+    // (null in the program). The registry lock is held: a probe that lets
+    // the ring go has another thread release it and waits for the count.
+    static void (*pumpReferenceProbe)(AudioBuffer* ring, const std::atomic<int>& references);
 
 private:
     ~AudioBuffer();

@@ -1,5 +1,6 @@
 #include "platform/OggVorbisDecoder.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -49,36 +50,59 @@ long VorbisTell(void* source) { return long(static_cast<VorbisMemorySource*>(sou
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// Whether the page of length bytes at page holds the checksum of its bytes,
+// reckoned as the decoder's sync layer reckons it (over the page with its
+// checksum field zeroed).
+bool PageChecksumHolds(const uint8_t* page, uint64_t length)
+{
+    const long headerLength = 27 + page[26];
+    uint8_t header[27 + 255];
+    std::memcpy(header, page, size_t(headerLength));
+    // The body is only read.
+    ogg_page copy{header, headerLength, const_cast<uint8_t*>(page) + headerLength, long(length) - headerLength};
+    ogg_page_checksum_set(&copy);
+    return std::memcmp(header + 22, page + 22, 4) == 0;
+}
+}  // namespace
+
 bool OggStreamEndsWhole(const uint8_t* data, uint32_t size)
 {
-    // Page by page: "OggS", the header type at byte 5 (4: the stream's last
-    // page), the segment count at 26, the segment table, then the body.
-    // Where bytes were lost inside the stream the next page is looked for as
-    // the decoder does, by its capture pattern; bytes after the last page
+    // Page by page: "OggS", the segment count at 26, the segment table, then
+    // the body. A page that runs past the end or fails its checksum is
+    // passed over to the next capture pattern, as the decoder passes over
+    // it: within the stream that is a hole, played up to. What decides is
+    // the last page: the stream ends whole when it is whole and its checksum
+    // holds, whether or not it carries the end-of-stream flag (recorders and
+    // streamers that stop leave it off; a file cut exactly between two pages
+    // looks the same, and plays what it holds). Bytes after the last page
     // that start no page (a tag, padding) are left alone.
     const uint8_t* const stop = data + size;
+    static constexpr uint8_t kCapture[4] = {'O', 'g', 'g', 'S'};
     const auto nextPage = [&](const uint8_t* from) {
-        static constexpr uint8_t kCapture[4] = {'O', 'g', 'g', 'S'};
         return std::search(from, stop, std::begin(kCapture), std::end(kCapture));
     };
-    bool last = false;
+    bool whole = false;
+    const uint8_t* wholeEnd = data;
     for (const uint8_t* page = nextPage(data); page != stop;) {
         const uint64_t left = uint64_t(stop - page);
         uint64_t length = 27;
         if (left >= 27) length += page[26];
         if (left >= length)
             for (int i = 0; i < page[26]; ++i) length += page[27 + i];
-        if (length > left) {
-            // A page that runs past the end: the end was cut off, unless
-            // pages follow, which were reached by a hole in between.
-            page = nextPage(page + 4);
-            if (page == stop) return false;
-            continue;
+        whole = length <= left && PageChecksumHolds(page, length);
+        if (whole) {
+            wholeEnd = page + length;
+            page = nextPage(wholeEnd);
+        } else {
+            page = nextPage(page + 1);
         }
-        last = (page[5] & 4) != 0;
-        page = nextPage(page + length);
     }
-    return last;
+    // The data ending in the first bytes of a capture pattern: a page cut
+    // off before its header.
+    const size_t tail = size_t(stop - wholeEnd);
+    if (whole && tail > 0 && tail < sizeof kCapture && std::memcmp(wholeEnd, kCapture, tail) == 0) return false;
+    return whole;
 }
 
 struct OggVorbisDecoder::State {

@@ -20,8 +20,9 @@ int VorbisSeek(void* source, int64_t offset, int whence);
 int VorbisClose(void* source);
 long VorbisTell(void* source);
 
-// Whether the Ogg pages in data run whole to the stream's last page: a file
-// cut short ends inside a page, or after one that is not marked last.
+// Whether the Ogg stream in data ends whole: its last page is there in full
+// and its checksum holds, with or without the end-of-stream flag. A file cut
+// short inside a page, or whose last page is damaged, does not.
 bool OggStreamEndsWhole(const uint8_t* data, uint32_t size);
 
 class OggVorbisDecoder {
@@ -32,8 +33,8 @@ public:
     OggVorbisDecoder& operator=(const OggVorbisDecoder&) = delete;
 
     // The bytes stay the caller's and must outlive the open decoder. False
-    // when they hold no Ogg Vorbis stream, or one cut short (the decoder
-    // stays closed).
+    // when they hold no Ogg Vorbis stream, or one that does not end whole
+    // (the decoder stays closed).
     bool Open(const uint8_t* data, uint32_t size);
     void Close();
     bool IsOpen() const { return openStream != nullptr; }

@@ -1,15 +1,12 @@
-// No thread of the process runs below the main thread's priority.
-//
-// The main thread waits for helper threads that libraries start: the GL
-// driver's shader-cache writer (Mesa's, which lowers itself to nice 19) is
-// joined when the driver shuts down, whether or not it has anything left
-// to write. On a processor that other programs keep busy, a thread at nice
-// 19 gets a sliver of it, and the main thread waits seconds for it at every
-// exit. So this setpriority, which every program linking the platform layer
-// takes in and exports (platform/CMakeLists.txt) so that the libraries'
-// calls reach it too, lowers another thread of the process no further than
-// the main thread's level. Raising a priority, and anything aimed at other
-// processes, groups or users, goes to the system as asked.
+// The GL driver's shader-cache writer (Mesa's) lowers itself to nice 19 with
+// setpriority, and the driver joins it when it shuts down, whether or not it
+// has anything left to write. On a processor that other programs keep busy,
+// a thread at nice 19 gets a sliver of it, and the main thread waited
+// seconds for it at every exit. Hence this setpriority, linked into every
+// program of the platform layer and exported (platform/CMakeLists.txt) so
+// that the libraries' calls reach it too. See the header for what it covers.
+#include "platform/ThreadPriority.h"
+
 #include <errno.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -23,14 +20,21 @@ namespace {
 bool IsHelperThread(pid_t tid) { return tid != getpid() && syscall(SYS_tgkill, getpid(), tid, 0) == 0; }
 }  // namespace
 
-extern "C" int setpriority(__priority_which_t which, id_t who, int prio) noexcept
+int PriorityPassedOn(int which, id_t who, int asked)
 {
+    // Called inside setpriority: the caller's errno is its own.
+    const int saved = errno;
+    int passed = asked;
     if (which == PRIO_PROCESS && IsHelperThread(who == 0 ? gettid() : pid_t(who))) {
-        const int saved = errno;
         errno = 0;
         const int main = getpriority(PRIO_PROCESS, id_t(getpid()));
-        if (errno == 0) prio = std::min(prio, main);
-        errno = saved;
+        if (errno == 0) passed = std::min(asked, main);
     }
-    return int(syscall(SYS_setpriority, which, who, prio));
+    errno = saved;
+    return passed;
+}
+
+extern "C" int setpriority(__priority_which_t which, id_t who, int prio) noexcept
+{
+    return int(syscall(SYS_setpriority, which, who, PriorityPassedOn(which, who, prio)));
 }

@@ -157,11 +157,12 @@ TEST_F(FakeZenity, ASaveUnderANameWithoutExtensionAsksBeforeReplacingTheFileItNa
         const char* typed;
         int reply;
         int result;
-        const char* written;
+        const char* path;  // in the folder when a name was taken
         const char* question;
     } cases[] = {
-        {"noext", IDNO, 0, nullptr, asked.c_str()},
-        {"noext", 0, 0, nullptr, asked.c_str()},  // a question nobody saw
+        // Refused: the name given stays.
+        {"noext", IDNO, 0, "Untitled.ksf", asked.c_str()},
+        {"noext", 0, 0, "Untitled.ksf", asked.c_str()},  // a question nobody saw
         {"noext", IDYES, 1, "noext.ksf", asked.c_str()},
         {"named.ksf", IDNO, 1, "named.ksf", nullptr},
         {"fresh", IDNO, 1, "fresh.ksf", nullptr},
@@ -173,9 +174,7 @@ TEST_F(FakeZenity, ASaveUnderANameWithoutExtensionAsksBeforeReplacingTheFileItNa
         Answer((folder / c.typed).string() + "\n", 0);
         char path[260] = "Untitled.ksf";
         EXPECT_EQ(ShowSaveFileDialog(nullptr, "Scene File (*.ksf)\0*.ksf\0", 1, path, "KVScenes", "ksf"), c.result);
-        if (c.written) {
-            EXPECT_EQ(path, (folder / c.written).string());
-        }
+        EXPECT_EQ(path, c.result ? (folder / c.path).string() : std::string(c.path));
         EXPECT_EQ(questions, c.question ? std::vector<std::string>{c.question} : std::vector<std::string>{});
     }
     SetMessageBoxHandler(nullptr);

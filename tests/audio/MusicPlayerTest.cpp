@@ -32,7 +32,51 @@ protected:
     }
 };
 
+// The stream with the end-of-stream flag taken off its last page, whose
+// checksum is made again: as a recorder that stops without the flag writes.
+std::vector<uint8_t> WithoutEndFlag(std::vector<uint8_t> ogg)
+{
+    size_t last = 0, length = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); at += length) {
+        last = at;
+        length = 27 + ogg[at + 26];
+        for (int i = 0; i < ogg[at + 26]; ++i) length += ogg[at + 27 + size_t(i)];
+    }
+    ogg[last + 5] &= uint8_t(~4);
+    const long header = 27 + ogg[last + 26];
+    ogg_page page{&ogg[last], header, &ogg[last] + header, long(ogg.size() - last) - header};
+    ogg_page_checksum_set(&page);
+    return ogg;
+}
+
 }  // namespace
+
+// A track whose last page lacks the end-of-stream flag, every page whole,
+// plays from its first sample to its last as the library decodes it, and is
+// not listed as missing.
+TEST_F(MusicPlayerTest, ATrackWithoutTheEndFlagOnItsLastPagePlaysAllOfIt)
+{
+    const double seconds = 1.5;
+    WriteFile(folder + "/open.ogg", WithoutEndFlag(OggTone(seconds, 22050, 350)));
+    const std::vector<int16_t> reference = DecodeOgg(folder + "/open.ogg");
+    const size_t samples = size_t(seconds * 22050) * 2;
+    ASSERT_GE(reference.size(), samples);
+    MusicPlayer p;
+    ASSERT_TRUE(p.AddTrack("open.ogg", folder.c_str(), nullptr, 0));
+    EXPECT_EQ(p.PlayIndex(0), S_OK);
+    ASSERT_NE(p.GetStream()->GetBuffer(), nullptr);
+    std::vector<float> out;
+    for (int tick = 0; tick < 60 * 3; ++tick) {
+        p.Update(kTick);
+        std::vector<float> chunk = Render(368);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    ASSERT_GE(out.size(), samples);
+    size_t mismatches = 0;
+    for (size_t i = 0; i < samples; ++i) mismatches += std::lrint(out[i] * 32768.0f) != reference[i];
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
+}
 
 TEST_F(MusicPlayerTest, NextAndPreviousFollowTheGroupWithOrWithoutWrap)
 {

@@ -109,41 +109,97 @@ TEST(OggVorbisDecoder, RefusesBytesThatAreNoOggVorbisStream)
     EXPECT_LT(decoder.Read(block, sizeof block), 0);
 }
 
-// A stream cut short would play as a shorter track without a word: it is
-// refused whether it ends inside a page or after a whole page that is not
-// the last. Bytes after the last page that start no page are left alone, and
-// so is a stream that lost bytes inside (it plays up to the hole).
-TEST(OggVorbisDecoder, RefusesAStreamCutShort)
+// Where each page of a whole stream begins.
+std::vector<size_t> PageStarts(const std::vector<uint8_t>& ogg)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 0; at + 27 <= ogg.size();) {
+        starts.push_back(at);
+        size_t length = 27 + ogg[at + 26];
+        for (int i = 0; i < ogg[at + 26]; ++i) length += ogg[at + 27 + size_t(i)];
+        at += length;
+    }
+    return starts;
+}
+
+// Writes the checksum of the page at `at`, as an Ogg writer reckons it.
+void SetPageChecksum(std::vector<uint8_t>& ogg, size_t at, size_t length)
+{
+    std::memset(&ogg[at + 22], 0, 4);
+    uint32_t crc = 0;
+    for (size_t i = at; i < at + length; ++i) {
+        crc ^= uint32_t(ogg[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) ogg[at + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
+}
+
+// A stream cut short or damaged at its end would play as a shorter track
+// without a word: it is refused when it ends inside a page (even in the
+// page's first bytes) or its last page fails its checksum. A stream whose
+// pages are all whole plays, the end-of-stream flag on its last page or not
+// (recorders that stop leave it off), all of it. Bytes after the
+// last page that start no page are left alone, and so is a stream that lost
+// bytes inside (it plays up to the hole).
+TEST(OggVorbisDecoder, PlaysAStreamThatEndsWithAWholePageAndRefusesOneCutOrDamagedAtItsEnd)
 {
     std::vector<float> tone(22050 * 4);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(float(i) * float(i) * 1e-6f);
     const std::vector<uint8_t> ogg = EncodeOggVorbis(tone, 1, 22050, 0.4f);
     ASSERT_FALSE(ogg.empty());
-    size_t lastPage = 0;
-    for (size_t i = 0; i + 4 <= ogg.size(); ++i)
-        if (std::memcmp(ogg.data() + i, "OggS", 4) == 0) lastPage = i;
-    ASSERT_GT(lastPage, 0u);
+    const std::vector<size_t> pages = PageStarts(ogg);
+    ASSERT_GE(pages.size(), 4u) << "two header pages and audio pages";
+    const size_t lastPage = pages.back(), middlePage = pages[pages.size() - 2];
+    ASSERT_TRUE(ogg[lastPage + 5] & 4) << "the encoder flags its last page";
+
+    std::vector<uint8_t> unflagged = ogg;
+    unflagged[lastPage + 5] &= uint8_t(~4);
+    std::vector<uint8_t> unflaggedBadSum = unflagged;
+    SetPageChecksum(unflagged, lastPage, ogg.size() - lastPage);
+    std::vector<uint8_t> badLastSum = ogg;
+    badLastSum.back() ^= 0x55;
     std::vector<uint8_t> tagged = ogg;
     for (char c : std::string("TAG after the stream")) tagged.push_back(uint8_t(c));
     std::vector<uint8_t> holed = ogg;
     holed.erase(holed.begin() + long(ogg.size() / 2), holed.begin() + long(ogg.size() / 2 + 500));
+    const auto upTo = [&](size_t end) { return std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(end)); };
+    constexpr size_t kAll = 22050 * 4;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         bool opens;
+        size_t frames;  // its length, decoded to the end, when not 0
     };
     const Case cases[] = {
-        {"whole", ogg, true},
-        {"with bytes after the last page", tagged, true},
-        {"with a hole inside", holed, true},
-        {"cut in half", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(ogg.size() / 2)), false},
-        {"without its last page", std::vector<uint8_t>(ogg.begin(), ogg.begin() + long(lastPage)), false},
-        {"cut inside its last page", std::vector<uint8_t>(ogg.begin(), ogg.end() - 1), false},
+        {"whole", ogg, true, kAll},
+        {"without the end flag on its last page", unflagged, true, kAll},
+        {"with bytes after the last page", tagged, true, 0},
+        {"with a hole inside", holed, true, 0},
+        {"cut exactly between two pages", upTo(lastPage), true, 0},
+        {"cut inside a page in the middle", upTo(middlePage + 40), false, 0},
+        {"cut inside its last page", upTo(ogg.size() - 1), false, 0},
+        {"cut two bytes into its last page", upTo(lastPage + 2), false, 0},
+        {"with its last page's checksum failing", badLastSum, false, 0},
+        {"without the end flag and the checksum failing", unflaggedBadSum, false, 0},
     };
+    std::vector<int16_t> wholePcm;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         OggVorbisDecoder decoder;
-        EXPECT_EQ(decoder.Open(c.bytes.data(), uint32_t(c.bytes.size())), c.opens) << c.name;
-        EXPECT_EQ(decoder.IsOpen(), c.opens) << c.name;
+        EXPECT_EQ(decoder.Open(c.bytes.data(), uint32_t(c.bytes.size())), c.opens);
+        EXPECT_EQ(decoder.IsOpen(), c.opens);
+        if (!c.opens || !c.frames) continue;
+        EXPECT_EQ(decoder.GetPcmLength(), int64_t(c.frames));
+        // Without the flag the decoder does not cut the last block to the
+        // stream's length: its few padding frames follow.
+        std::vector<int16_t> pcm = ReadAll(decoder);
+        EXPECT_GE(pcm.size(), c.frames);
+        EXPECT_LT(pcm.size(), c.frames + 1024);
+        pcm.resize(c.frames);
+        if (wholePcm.empty())
+            wholePcm = pcm;
+        else
+            EXPECT_TRUE(pcm == wholePcm) << "the same samples as the whole stream's";
     }
 }
 
