@@ -44,6 +44,7 @@
 #include "game/shell/DFGame.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
+#include "ui/UIListBox.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -313,6 +314,60 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(goneAfter);
     EXPECT_EQ(missing, 0);
+}
+
+// The level editor's recorded script, in the editor program as a designer
+// records it (F5, "Script", "Rec", two clicks in the field, "Rec"), is there
+// on its panel again when the game runs anew after Escape.
+TEST(EditorProgram, TheLevelEditorsRecordedScriptOutlivesTheGamesEnd)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<std::string> recorded, shownAgain;
+    bool gameEnded = false;
+    const auto rows = [](UIForm* form) {
+        std::vector<std::string> r;
+        auto* list = form ? static_cast<UIListBox*>(form->FindControl("lsKeys")) : nullptr;
+        for (int i = 0; list && i < list->GetItemCount(); ++i) {
+            EngineString text;
+            list->GetItemText(i, text);
+            r.push_back(text.CStr());
+        }
+        return r;
+    };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        keys.frame.cursorX = 600;  // in the play field, right of the form
+        keys.frame.cursorY = 300;
+        UIForm* form = host->GetLevelEditorForm();
+        const auto press = [form](const char* name) {
+            if (UIBaseControl* button = form ? form->FindControl(name) : nullptr)
+                static_cast<UIButton*>(button)->Press();
+        };
+        if (pass == 3 || pass == 24) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6 || pass == 28) press("bnScript");
+        if (pass == 7) press("bnEnemy1");
+        if (pass == 8 || pass == 16) press("bnRecord");
+        if (pass == 10 || pass == 13) keys.frame.mouse.buttons[0] = 0x80;
+        if (pass == 17) recorded = rows(form);
+        if (pass == 19) keys.frame.keys[KEY_ESCAPE] = 0x80;
+        if (pass == 21) gameEnded = !host->GetTest() && !form;
+        if (pass == 30) {
+            shownAgain = rows(form);
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_EQ(recorded.size(), 2u);
+    EXPECT_TRUE(gameEnded);
+    EXPECT_EQ(shownAgain, recorded);
 }
 
 // The level editor's first file dialog of a session starts in the game's
