@@ -267,7 +267,11 @@ void SceneEditor::EnterTest(bool enter)
 
 bool SceneEditor::MayClose()
 {
-    if (!editor || !editor->HasUnsavedChanges()) return true;
+    if (!editor) return true;
+    // While the game runs the scene shown may be its own: the edited one
+    // waits aside with its modified objects.
+    const bool aside = test && savedScene && savedScene != currentScene;
+    if (!editor->HasUnsavedChanges() && !(aside && EditorTools::HasModifiedObjects(savedScene))) return true;
     if (test) EnterTest(false);
     return editor->MayCloseEditor();
 }

@@ -279,12 +279,17 @@ public:
     // status line reports what was saved and names what could not be.
     void SaveAll();
     // The modified objects and the scene, whatever is selected. A scene that
-    // was never saved asks for a name first; false when it was not saved.
+    // was never saved asks for a name first; false when the scene or any of
+    // the objects was not saved.
     bool SaveSceneAndModified() override;
     void MarkSceneSaved() override;
     // Whether the scene has changed since it was last saved or opened, as
-    // the history tells.
+    // the history tells, or one of its objects is modified: Save writes both.
     bool HasUnsavedChanges() const;
+    // Whether an object of the scene is modified. Edits of an object's own
+    // file (a particle system's settings and curves) mark it so without a
+    // step in the history.
+    static bool HasModifiedObjects(const Scene* scene);
     bool MayLeaveScene(const char* leaving) override;
     // The same before the editor closes (File -> Exit, the close button, Alt+F4).
     bool MayCloseEditor() { return MayLeaveScene("closing the editor"); }

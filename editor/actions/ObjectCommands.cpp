@@ -425,12 +425,26 @@ bool EditorTools::SaveSceneAndModified()
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     ShowStatus(message.c_str());
     MessageBeep();
-    return sceneSaved;
+    // An object that could not be written is work that only the editor holds.
+    return sceneSaved && save.failed.empty();
 }
 
 void EditorTools::MarkSceneSaved() { undoStack->MarkSaved(); }
 
-bool EditorTools::HasUnsavedChanges() const { return undoStack->IsChangedSinceSaved(); }
+bool EditorTools::HasUnsavedChanges() const
+{
+    return undoStack->IsChangedSinceSaved() || HasModifiedObjects(CurrentScene());
+}
+
+bool EditorTools::HasModifiedObjects(const Scene* scene)
+{
+    if (!scene) return false;
+    for (int i = 0; i < scene->GetOpaqueCount(); ++i)
+        if (scene->GetOpaqueObject(i)->IsModified()) return true;
+    for (int i = 0; i < scene->GetTransparentCount(); ++i)
+        if (scene->GetTransparentObject(i)->IsModified()) return true;
+    return false;
+}
 
 bool EditorTools::MayLeaveScene(const char* leaving)
 {

@@ -51,7 +51,8 @@ public:
     virtual void MessageBeep() = 0;
     // Loads the scene in the background while the load-progress form shows.
     virtual void OpenSceneInBackground(const char* path, const char* folder, void* owner) = 0;
-    // The modified objects and the scene; false when the scene was not saved.
+    // The modified objects and the scene; false when the scene or any of the
+    // objects was not saved.
     virtual bool SaveSceneAndModified() = 0;
     // The scene as it is now is the one in its file: it was just saved.
     virtual void MarkSceneSaved() = 0;

@@ -499,7 +499,8 @@ void LevelEditorShow(UIForm* form)
     LevelEditorState* state = EditorOf(form);
     if (!state) return;
     LevelEditorState& editor = *state;
-    NewScript(editor);
+    // The script recorded before the form was last hidden comes back with it.
+    if (!editor.script) NewScript(editor);
     if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
     editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
     editor.scripts = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
@@ -526,7 +527,12 @@ void LevelEditorHide(UIForm* form)
     LevelEditorState* state = EditorOf(form);
     if (!state) return;
     LevelEditorState& editor = *state;
-    editor.script.reset();
+    // The script stays for the next showing, which finds "bnRecord" up (the
+    // game's end unloads the form): a recording ends here as its button
+    // would end it.
+    if (editor.recording && editor.script) editor.script->duration = editor.recordTime;
+    editor.recording = false;
+    if (UIButton* record = ButtonOf(form, "bnRecord")) record->SetState(kUIButtonNormal);
     editor.playing = false;
     if (DFWorld* world = World()) world->timeScaleRamp = true;
 }

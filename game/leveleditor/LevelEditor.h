@@ -34,9 +34,10 @@ struct LevelEditorHost {
 // The panel shown: 0 none yet, 1 the level, 2 the script.
 enum LevelEditorPanel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
 
-// One editor's state: the panel, the script panel's script (null while the
-// form is hidden), recording and playback, the controls it updates, and the
-// program it asks for files and the status line.
+// One editor's state: the panel, the script panel's script (null until the
+// form is first shown, then kept while it is hidden), recording and
+// playback, the controls it updates, and the program it asks for files and
+// the status line.
 struct LevelEditorState {
     int mode = kPanelNone;  // a LevelEditorPanel
     bool recording = false;
@@ -59,9 +60,11 @@ struct LevelEditorState {
 // handlers, and the script panel moved up onto the level panel's place. The
 // state outlives the form's use.
 void BindLevelEditor(UIForm* form, LevelEditorState& editor);
-// Shown: a fresh script, the level panel, a new ship with the full
-// autopilot loadout, and the world's speed ramp off so a slowed game stays
-// slow. Hidden: the script goes, the ramp is on again.
+// Shown: the script kept from the last showing (a new one the first time),
+// the level panel, a new ship with the full autopilot loadout, and the
+// world's speed ramp off so a slowed game stays slow. Hidden: a recording
+// ends as "bnRecord" ends it, playback stops, the ramp is on again; the
+// script stays.
 void LevelEditorShow(UIForm* form);
 void LevelEditorHide(UIForm* form);
 // Per frame: progress, recording and playback, the arrow keys on "slTime",

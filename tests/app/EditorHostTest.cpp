@@ -44,6 +44,7 @@
 #include "game/shell/DFGame.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
+#include "ui/UIListBox.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -313,6 +314,60 @@ TEST(EditorProgram, TheGameRunsWithTheLevelEditorWhichF2ShowsAgain)
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(goneAfter);
     EXPECT_EQ(missing, 0);
+}
+
+// The level editor's recorded script, in the editor program as a designer
+// records it (F5, "Script", "Rec", two clicks in the field, "Rec"), is there
+// on its panel again when the game runs anew after Escape.
+TEST(EditorProgram, TheLevelEditorsRecordedScriptOutlivesTheGamesEnd)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<std::string> recorded, shownAgain;
+    bool gameEnded = false;
+    const auto rows = [](UIForm* form) {
+        std::vector<std::string> r;
+        auto* list = form ? static_cast<UIListBox*>(form->FindControl("lsKeys")) : nullptr;
+        for (int i = 0; list && i < list->GetItemCount(); ++i) {
+            EngineString text;
+            list->GetItemText(i, text);
+            r.push_back(text.CStr());
+        }
+        return r;
+    };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        keys.frame.cursorX = 600;  // in the play field, right of the form
+        keys.frame.cursorY = 300;
+        UIForm* form = host->GetLevelEditorForm();
+        const auto press = [form](const char* name) {
+            if (UIBaseControl* button = form ? form->FindControl(name) : nullptr)
+                static_cast<UIButton*>(button)->Press();
+        };
+        if (pass == 3 || pass == 24) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6 || pass == 28) press("bnScript");
+        if (pass == 7) press("bnEnemy1");
+        if (pass == 8 || pass == 16) press("bnRecord");
+        if (pass == 10 || pass == 13) keys.frame.mouse.buttons[0] = 0x80;
+        if (pass == 17) recorded = rows(form);
+        if (pass == 19) keys.frame.keys[KEY_ESCAPE] = 0x80;
+        if (pass == 21) gameEnded = !host->GetTest() && !form;
+        if (pass == 30) {
+            shownAgain = rows(form);
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    EXPECT_EQ(recorded.size(), 2u);
+    EXPECT_TRUE(gameEnded);
+    EXPECT_EQ(shownAgain, recorded);
 }
 
 // The level editor's first file dialog of a session starts in the game's
@@ -648,6 +703,179 @@ TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
     EXPECT_TRUE(sceneKept);
     EXPECT_EQ(ProgramRun::prompts, 2);
     EXPECT_LT(lastPass, 15) << "the game's Quit answered \"No\" to the editor did not end the program";
+}
+
+// A particle system written where a test's dialogs find it, then opened in
+// the editor program through the file panel: the scene's object of that name.
+void WriteParticleSystem(const std::filesystem::path& path)
+{
+    Particles written(nullptr, static_cast<RenderTexture*>(nullptr), "glow.kps");
+    ASSERT_TRUE(written.SaveTo(path.string().c_str()));
+}
+Particles* OpenParticleSystem(EditorTools& editor, Scene& scene)
+{
+    editor.PressFormButton(kFormFiles, "bnOpenSystem");
+    RenderObject* object = scene.FindRenderObject("glow.kps", -1);
+    return object && object->GetType() == kTypeParticles ? static_cast<Particles*>(object) : nullptr;
+}
+// The "$max" line of a particle file: its record count.
+std::string MaxLine(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("$max ", 0) == 0) return line;
+    return "";
+}
+
+// An edit of a particle system's own file (its record count, as a particle
+// editor sets it) makes no step in the history, yet Save would write it:
+// closing the editor program over it asks, by the close button and while the
+// game runs inside it (the game ends first); Cancel keeps it running on its
+// scene, "No" lets it close.
+TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const std::filesystem::path level = run.folder / "Level";
+    std::filesystem::create_directories(level);
+    WriteParticleSystem(level / "glow.kps");
+    std::vector<std::string> answers = {(level / "glow.kps").string(), (level / "glow.ksf").string()};
+    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        if (answers.empty()) return 0;
+        std::snprintf(path, 260, "%s", answers.front().c_str());
+        answers.erase(answers.begin());
+        return 1;
+    });
+    ProgramRun::promptAnswer = IDCANCEL;
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<int> prompts;  // questions asked by each close
+    bool savedClean = false, gameOwnScene = false, gameEnded = false, sceneKept = false;
+    int lastPass = 0;
+    const Scene* edited = nullptr;
+    const Particles* system = nullptr;
+    const auto close = [] { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        keys.frame = InputFrame();
+        lastPass = pass;
+        if (pass == 3) {
+            Particles* opened = OpenParticleSystem(*editor, *host->GetScene());
+            editor->PressFormButton(kFormFiles, "bnSaveScene");
+            savedClean = opened && !editor->HasUnsavedChanges();
+            if (opened) opened->SetMax(32);
+            system = opened;
+            edited = host->GetScene();
+            close();
+        } else if (pass == 5) {
+            prompts.push_back(ProgramRun::prompts);
+            keys.frame.keys[KEY_F5] = 0x80;
+        } else if (pass == 8) {
+            // The game plays over a scene of its own, as it does once a
+            // mission starts: the edited one waits aside.
+            const TestDriftfold* game = GetRunningGame();
+            Scene* own = game ? game->GetGame()->GetScene(0) : nullptr;
+            gameOwnScene = own && own != edited;
+            if (gameOwnScene) host->SetScene(own, false);
+            close();
+        } else if (pass == 10) {
+            prompts.push_back(ProgramRun::prompts);
+            gameEnded = !host->GetTest() && !GetRunningGame();
+            sceneKept = host->GetScene() == edited && edited->ContainsTransparent(system) && system->IsModified();
+            ProgramRun::promptAnswer = IDNO;
+            close();
+        } else if (pass == 20) {
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_TRUE(savedClean);
+    EXPECT_EQ(prompts, (std::vector<int>{1, 2})) << "ended at pass " << lastPass;
+    EXPECT_TRUE(gameOwnScene);
+    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(sceneKept);
+    EXPECT_EQ(ProgramRun::prompts, 3);
+    EXPECT_EQ(lastPass, 10) << "\"No\" did not end the program";
+    EXPECT_EQ(MaxLine(level / "glow.kps"), "$max 64") << "\"No\" wrote the system";
+}
+
+// "Yes" to the question before closing saves the scene and every modified
+// object; when an object's file cannot be written (its folder is a plain
+// file, which stops root too), the editor program stays on its scene with
+// the failure on the status line and the object still modified. With the
+// folder back, the next close asks again and "Yes" saves it and closes.
+TEST(EditorProgram, YesOverASaveThatFailsKeepsTheEditorOnItsSceneWithTheFailureSaid)
+{
+    namespace fs = std::filesystem;
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const fs::path systems = run.folder / "Systems", aside = run.folder / "Systems.aside";
+    const fs::path level = run.folder / "Level";
+    fs::create_directories(systems);
+    fs::create_directories(level);
+    WriteParticleSystem(systems / "glow.kps");
+    std::vector<std::string> answers = {(systems / "glow.kps").string(), (level / "made.ksf").string()};
+    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        if (answers.empty()) return 0;
+        std::snprintf(path, 260, "%s", answers.front().c_str());
+        answers.erase(answers.begin());
+        return 1;
+    });
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<int> prompts;  // questions asked by each close
+    std::string status;
+    bool stayed = false;
+    int lastPass = 0;
+    const Scene* edited = nullptr;
+    const Particles* system = nullptr;
+    const auto close = [] { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        keys.frame = InputFrame();
+        lastPass = pass;
+        if (pass == 3) {
+            Particles* opened = OpenParticleSystem(*editor, *host->GetScene());
+            if (opened) opened->SetMax(32);
+            editor->CreateLight();
+            system = opened;
+            edited = host->GetScene();
+            fs::rename(systems, aside);
+            std::ofstream(systems) << "not a folder";
+            close();
+        } else if (pass == 5) {
+            prompts.push_back(ProgramRun::prompts);
+            status = editor->GetStatusText();
+            stayed =
+                host->GetScene() == edited && system && edited->ContainsTransparent(system) && system->IsModified();
+            fs::remove(systems);
+            fs::rename(aside, systems);
+            close();
+        } else if (pass == 20) {
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(prompts, (std::vector<int>{1})) << "ended at pass " << lastPass;
+    // (The scene's reference to the system is said too: its folder is gone.)
+    EXPECT_EQ(status.rfind("saved scene: made.ksf; could not save: glow.kps", 0), 0u) << status;
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ProgramRun::prompts, 2);
+    EXPECT_EQ(lastPass, 5) << "the save with the folder back did not end the program";
+    EXPECT_EQ(MaxLine(systems / "glow.kps"), "$max 32");
+    EXPECT_TRUE(fs::exists(level / "made.ksf"));
 }
 
 // The tool and file panels stand inside the window, right of the 3-D view,

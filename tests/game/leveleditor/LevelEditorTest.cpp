@@ -157,9 +157,50 @@ TEST_F(LevelEditorTest, ShowingArmsANewShipStopsTheSpeedRampAndHidingStartsItAga
 
     form->Show(false, false, true);
     EXPECT_TRUE(world.timeScaleRamp);
-    EXPECT_EQ(editor.script.get(), nullptr);
+}
+
+// The script recorded on the panel outlives the form's hiding: shown again,
+// its panel lists the same keys. Hidden while recording, the recording ends
+// as "bnRecord" ends it (the duration is the record time) and the button is
+// up again, so that clicks in the field record nothing until it is pressed.
+TEST_F(LevelEditorTest, ARecordedScriptIsThereWhenTheFormShowsAgain)
+{
+    const auto rows = [this] {
+        std::vector<std::string> r;
+        for (int i = 0; i < Keys()->GetItemCount(); ++i) r.push_back(Row(Keys(), i));
+        return r;
+    };
+    Press("bnScript");
+    Press("bnEnemy3");
+    Press("bnRecord");
+    RunUntilRecordTime(0.5f);
+    ClickField();
+    RunUntilRecordTime(1.0f);
+    ClickField();
+    Press("bnRecord");
+    const std::vector<std::string> recorded = rows();
+    ASSERT_EQ(recorded.size(), 2u);
+
+    form->Show(false, false, true);
     form->Show(true, false, true);
-    EXPECT_NE(editor.script.get(), nullptr);
+    EXPECT_EQ(editor.mode, kPanelLevel);
+    Press("bnScript");
+    EXPECT_EQ(rows(), recorded);
+    EXPECT_EQ(LabelText("lbEnemies"), "2");
+
+    Press("bnRecord");
+    RunUntilRecordTime(1.5f);
+    ClickField();
+    const float recordTime = editor.recordTime;
+    form->Show(false, false, true);
+    EXPECT_EQ(editor.script->duration, recordTime);
+    form->Show(true, false, true);
+    Press("bnScript");
+    EXPECT_EQ(Control<UIButton>("bnRecord")->GetState(), kUIButtonNormal);
+    ASSERT_EQ(rows().size(), 3u);
+    ClickField();
+    Pass(600, 300, false);
+    EXPECT_EQ(rows().size(), 3u);
 }
 
 TEST_F(LevelEditorTest, ThePanelButtonsSwitchWhichControlsShowAndTheScriptPanelSitsOnTheLevelPanel)
