@@ -3,7 +3,8 @@
 // screens look up, of the kind, in the group and with the effects and
 // tooltips they rely on; everything the forms name loads, every effect number
 // a control carries exists in its form's set, and the controls lie on their
-// forms where the screens' code places and moves them.
+// forms where the screens' code places and moves them, every text clear of
+// the controls beside it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -232,6 +233,7 @@ TEST_F(FormAudit, EveryFormLoadsWithEverythingItNames)
             EXPECT_LE(p.x + s.x, form->GetArea().x);
             EXPECT_LE(p.y + s.y, form->GetArea().y);
         }
+        ExpectTextsClearOfTheirNeighbours(*form, 4.0f);
     }
 }
 
