@@ -8,6 +8,7 @@
 #include "editor/base/EditorMedia.h"
 #include "editor/base/EditorPanelHost.h"
 #include "editor/base/EditorShellHooks.h"
+#include "render/Font.h"
 #include "scene/MissingNode.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
@@ -27,11 +28,12 @@ namespace {
 constexpr int kClosingForms[] = {kFormTestSettings, kFormObjectList,   kFormMissingFiles, kFormHotkeys,   kFormAbout,
                                  kFormWindowSize,   kFormFontComposer, kFormMunger,       kFormUIComposer};
 
-// The list columns: a kind or an action starts this far into the row.
+// The list columns: a kind or an action starts this far into the row (the
+// list box adds its own x to the number).
 constexpr int kObjectKindColumn = 186;
 constexpr int kHotkeyActionColumn = 150;
-// Names longer than this are cut in the object list.
-constexpr size_t kListedNameLength = 26;
+// The clear space between an object's name and its kind.
+constexpr float kColumnGap = 6.0f;
 // Each level of the hierarchy indents a row by this many spaces.
 constexpr int kIndentPerLevel = 3;
 
@@ -51,6 +53,21 @@ std::string ListText(std::string text)
     std::replace(text.begin(), text.end(), ';', ',');
     std::replace(text.begin(), text.end(), '$', 'S');
     return text;
+}
+
+float TextWidth(const Font& font, const std::string& text)
+{
+    float w = 0.0f;
+    for (char c : text) w += font.GetCharWidth(c);
+    return w;
+}
+
+// The text as it fits in room pixels of the font: whole, or cut with "...".
+std::string FitText(std::string text, const Font& font, float room)
+{
+    if (TextWidth(font, text) <= room) return text;
+    while (!text.empty() && TextWidth(font, text + "...") > room) text.pop_back();
+    return text + "...";
 }
 
 void FillList(UIListBox* list, const std::vector<std::string>& rows)
@@ -195,6 +212,8 @@ void EditorForms::FillObjectList()
     const auto inScene = [&](const RenderObject* object) {
         return std::find(all.begin(), all.end(), object) != all.end();
     };
+    UIListBox* list = ListOf(editor.GetEditorForm(kFormObjectList), "lsObjects");
+    const Font* font = list ? list->GetFont() : nullptr;
     // Each top-level object (or one whose parent is not in the scene), then
     // its descendants under it.
     std::vector<std::string> rows;
@@ -206,14 +225,21 @@ void EditorForms::FillObjectList()
             if (!inScene(object)) continue;
             int depth = 0;
             for (const RenderObject* p = object->GetParent(); p && p != root->GetParent(); p = p->GetParent()) ++depth;
-            std::string name = object->GetName() && *object->GetName() ? object->GetName() : "(unnamed)";
-            if (name.size() > kListedNameLength) name = name.substr(0, kListedNameLength - 3) + "...";
-            rows.push_back(std::string(size_t(depth * kIndentPerLevel), ' ') + ListText(name) + "$lo" +
-                           std::to_string(kObjectKindColumn) + "$" + KindName(object));
+            const std::string name = object->GetName() && *object->GetName() ? object->GetName() : "(unnamed)";
+            std::string shown = std::string(size_t(depth * kIndentPerLevel), ' ') + ListText(name);
+            const std::string kind = "$lo" + std::to_string(kObjectKindColumn) + "$" + KindName(object);
+            if (font) {
+                // However long or deep, the indented name ends before its
+                // kind's column, and the row stays within what the list
+                // draws of it (it counts the marker's characters too).
+                const float room = std::min(float(kObjectKindColumn) + list->GetPosition().x - kColumnGap,
+                                            list->GetSize().x - 7.0f - TextWidth(*font, kind));
+                shown = FitText(shown, *font, room);
+            }
+            rows.push_back(shown + kind);
             listed.push_back(object);
         }
     }
-    UIListBox* list = ListOf(editor.GetEditorForm(kFormObjectList), "lsObjects");
     FillList(list, rows);
     if (list && editor.Selection().GetFirstSelected()) {
         const auto at = std::find(listed.begin(), listed.end(), editor.Selection().GetFirstSelected());

@@ -10,6 +10,7 @@ set(_ui_media ${PROJECT_BINARY_DIR}/run/Testing/Vantrel/Media)
 # Written by mediagen (uiskins.cpp, uipictures.cpp, uieffects.cpp).
 set(_ui_generated
     uiFrame.tga uiPanel.tga uiDialog.tga uiButton.tga uiButtonDown.tga uiButtonHover.tga uiTooltip.tga uiControls.tga
+    uiField.tga uiListSkin.tga
     uiSliderBar.tga uiSliderKnob.tga uiFocus.tga uiCheckBox.tga uiCheckMark.tga uiRule.tga
     uiLogo.tga uiPublisher.tga uiDemo.tga uiHighlight.tga uiLife.tga uiBomb.tga uiUpgradePip.tga
     uiMultiplier.tga uiMusicNext.tga uiProgress.tga

@@ -147,7 +147,8 @@ bool WriteUiSkins(const std::filesystem::path& folder)
     // button column (also the combo box's drop button), the combo box's drop
     // arrow, the scroll bar, and the group-box frame of labels.
     UiImage controls(256, 64);
-    controls.Blit(Panel(41, 30, {4, kRim, {0.15f, 0.25f, 0.45f, 1}, kFace, 2}), 1, 1);
+    const PanelStyle field{4, kRim, {0.15f, 0.25f, 0.45f, 1}, kFace, 2};
+    controls.Blit(Panel(41, 30, field), 1, 1);
     controls.Blit(Panel(41, 30, {4, kRim, {0.12f, 0.2f, 0.38f, 1}, {0.04f, 0.07f, 0.15f, 0.98f}, 2}), 1, 33);
     controls.Blit(Cell(true, false), 43, 3);
     controls.Blit(Cell(true, true), 43, 25);
@@ -161,6 +162,13 @@ bool WriteUiSkins(const std::filesystem::path& folder)
     ScrollBarPieces(controls);
     controls.Blit(Panel(41, 30, {4, kRim, kClear, kClear, 1}), 130, 1);
     save(controls, "uiControls.tga");
+    // A list box draws its rows 3 pixels into its box, on the box's rim and
+    // glow: the game's lists stand instead in a field frame of their own, a
+    // few pixels larger (a picture, 64 x 32 for a border of 8), on a skin
+    // whose box frame is clear.
+    save(Panel(64, 32, field), "uiField.tga");
+    controls.Blit(UiImage(41, 30), 1, 1);
+    save(controls, "uiListSkin.tga");
 
     // Slider: a slim rounded track and a knob taller than it, centred on it.
     UiImage bar(128, 16);

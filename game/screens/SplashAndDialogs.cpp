@@ -1,5 +1,7 @@
 #include "game/screens/SplashAndDialogs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
+#include "render/Font.h"
 #include "scene/SceneHost.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
@@ -307,10 +310,27 @@ void AnswerYesNo(UIForm* dialog, DialogResult result)
 }
 }  // namespace
 
+void ShowQuestion(UIForm* dialog, const char* text)
+{
+    UILabel* label = FindLabel(dialog, "lbLabel");
+    if (!label) return;
+    label->SetText(text);
+    // The buttons keep their places (clicks land where they always did);
+    // the text moves.
+    float buttons = -1.0f;
+    for (const char* name : {"pcYesFrame", "pcNoFrame"})
+        if (const UIBaseControl* frame = dialog->FindControl(name))
+            buttons = buttons < 0.0f ? frame->GetPosition().y : std::min(buttons, frame->GetPosition().y);
+    const Font* font = label->GetFont();
+    if (buttons < 0.0f || !font) return;
+    const float height = float(std::max<size_t>(label->GetLines().size(), 1)) * float(font->GetHeight());
+    label->SetPosition(label->GetPosition().x, std::max(0.0f, std::floor((buttons - height) * 0.5f)));
+}
+
 void YesNoDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = Screens(dialog).shell)
-        ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message));
+        ShowQuestion(dialog, game->GetYesNoString(g_YesNoRequest.message).c_str());
 }
 
 void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onYes); }

@@ -1,11 +1,12 @@
 // The editor's forms besides its panels: each closes with its button and with
 // Escape (the topmost first), so none can leave the editor without input;
-// the object list shows the scene's hierarchy and its rows select; the
-// hotkeys, about, window-size and test-settings forms show and do what they
+// the object list shows the scene's hierarchy, every row whole, and its rows
+// select; the hotkeys, about, window-size and test-settings forms show and do what they
 // say.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "core/MissingFileLog.h"
 #include "editor/EditorForms.h"
 #include "render/Font.h"
+#include "scene/MissingNode.h"
+#include "scene/Scene.h"
 #include "tests/editor/DrawFixture.h"
 #include "tests/editor/MenuFixture.h"
 #include "ui/UIButton.h"
@@ -141,6 +144,64 @@ TEST_F(Forms, TheObjectListShowsTheHierarchyAndItsRowsSelectAsTheSelectToolDoes)
     // A double click frames the choice and closes the list.
     list->RaiseCallback(kUIDoubleClick);
     EXPECT_FALSE(Form(kFormObjectList)->IsVisible());
+}
+
+// Every row of the object list reads whole in its box as the list draws it:
+// the list keeps all of its characters, the name (however long, however deep
+// in the hierarchy) ends before the kind column, and the kind (the widest is
+// "Missing Particles") ends before the scroll bar that a long list shows.
+TEST_F(Forms, EveryObjectListRowReadsWholeWithItsKindClearOfItsName)
+{
+    std::vector<RenderObject*> chain = {Add("Carrier_with_a_rather_long_hangar_name")};
+    for (int depth = 1; depth < 6; ++depth) {
+        chain.push_back(Add(("Deck" + std::to_string(depth) + "_of_the_carrier_hull").c_str()));
+        AttachToParent(chain[chain.size() - 2], chain.back());
+    }
+    for (const auto& [kind, file] :
+         {std::pair{kTypeParticles, "shipWarpExhaustFlame.kps"}, std::pair{kTypeMesh, "hangarDoorLeftPanel.kmf"},
+          std::pair{kTypeSpline, "approachPath.kph"}, std::pair{kTypeSoundNode, "hum.wav"}}) {
+        SceneNodeLine line;
+        line.kind = kind;
+        line.name = file;
+        auto* node = new MissingNode(GetScene(), line);
+        GetScene()->AddRenderObject(node);
+        AttachToParent(chain[1], node);
+    }
+    for (int i = 0; i < 30; ++i) Add(("Rock" + std::to_string(i)).c_str());
+
+    editor->ShowEditorForm(kFormObjectList);
+    const UIListBox* list = List(kFormObjectList, "lsObjects");
+    ASSERT_NE(list, nullptr);
+    const Font* font = list->GetFont();
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(list->GetScrollBar().shown) << "the list is long enough to scroll";
+    const auto width = [&](const std::string& text) {
+        float w = 0.0f;
+        for (char c : text) w += font->GetCharWidth(c);
+        return w;
+    };
+    // Rows draw from 3 pixels into the box; a column marker moves the pen
+    // to its number plus the list's own x past that; the scroll bar takes
+    // the 16 pixels before the right edge's 3.
+    const float rowsRight = list->GetSize().x - 3.0f - 16.0f;
+    const std::vector<std::string> rows = Rows(kFormObjectList, "lsObjects");
+    ASSERT_EQ(rows.size(), list->GetItems().size());
+    bool particles = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string& row = rows[i];
+        SCOPED_TRACE(row);
+        EXPECT_EQ(list->GetItems()[i].visibleLength, list->GetItems()[i].length) << "the row is cut";
+        const size_t marker = row.find("$lo");
+        ASSERT_NE(marker, std::string::npos);
+        const size_t close = row.find('$', marker + 1);
+        ASSERT_NE(close, std::string::npos);
+        const std::string name = row.substr(0, marker), kind = row.substr(close + 1);
+        const float column = 3.0f + float(std::atoi(row.c_str() + marker + 3)) + list->GetPosition().x;
+        EXPECT_LE(3.0f + width(name) + 6.0f, column) << "the name runs into the kind";
+        EXPECT_LE(column + width(kind), rowsRight) << "the kind runs past the rows";
+        particles = particles || kind == "Missing Particles";
+    }
+    EXPECT_TRUE(particles);
 }
 
 TEST_F(Forms, HotkeysAboutWindowSizeAndTestSettingsShowWhatTheySay)

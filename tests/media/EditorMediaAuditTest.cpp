@@ -1,7 +1,8 @@
 // The editor's media as its program finds them: the packed "Data.kzf" alone.
 // Every editor form loads with everything it names and holds the controls the
-// editor binds, of their kinds; the rubber band's tile, the beep, the label
-// font and the camera recorder's mark are there.
+// editor binds, of their kinds, every text clear of the controls beside it;
+// the rubber band's tile, the beep, the label font and the camera recorder's
+// mark are there.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +15,7 @@
 #include "game/leveleditor/LevelEditor.h"
 #include "platform/ImageFile.h"
 #include "ui/UIBaseControl.h"
+#include "ui/UIButton.h"
 
 namespace {
 
@@ -134,6 +136,28 @@ TEST_F(EditorMediaAudit, EveryEditorFormLoadsWithTheControlsTheEditorBinds)
         }
     }
     EXPECT_EQ(Missing(), 0) << MissingText();
+}
+
+// As the editor shows them: the level editor with its level panel, then
+// with its script panel in the same place.
+TEST_F(EditorMediaAudit, EveryTextKeepsClearOfTheControlsBesideIt)
+{
+    for (const EditorForm& f : kEditorForms) {
+        UIForm* form = g_UIFormManager->LoadForm((std::string(f.file) + ".kfr").c_str(), nullptr, editorArchive, f.bind,
+                                                 false, false, false, true);
+        ASSERT_NE(form, nullptr) << f.file;
+        if (std::string(f.file) != "uiLevelEditor") {
+            ExpectTextsClearOfTheirNeighbours(*form, 4.0f);
+            continue;
+        }
+        for (const char* panel : {"bnLevel", "bnScript"}) {
+            SCOPED_TRACE(panel);
+            auto* button = static_cast<UIButton*>(form->FindControl(panel));
+            ASSERT_TRUE(button && button->GetType() == kUIButton);
+            button->Press();
+            ExpectTextsClearOfTheirNeighbours(*form, 4.0f);
+        }
+    }
 }
 
 TEST_F(EditorMediaAudit, TheBandTileTheBeepTheFontAndTheRecordingMarkAreThere)

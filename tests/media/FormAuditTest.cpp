@@ -3,9 +3,11 @@
 // screens look up, of the kind, in the group and with the effects and
 // tooltips they rely on; everything the forms name loads, every effect number
 // a control carries exists in its form's set, and the controls lie on their
-// forms where the screens' code places and moves them.
+// forms where the screens' code places and moves them, every text clear of
+// the controls beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -232,6 +234,7 @@ TEST_F(FormAudit, EveryFormLoadsWithEverythingItNames)
             EXPECT_LE(p.x + s.x, form->GetArea().x);
             EXPECT_LE(p.y + s.y, form->GetArea().y);
         }
+        ExpectTextsClearOfTheirNeighbours(*form, 4.0f);
     }
 }
 
@@ -307,6 +310,65 @@ TEST_F(FormAudit, ControlsLieWhereTheScreensPlaceThem)
         ASSERT_NE(button, nullptr);
         EXPECT_LE(button->GetPosition().x + 10 * (button->GetSize().x + 1) - 1, form.GetArea().x) << name;
     }
+}
+
+// A list's rows stand clear of the border drawn around it: on the 800 x 600
+// layout, at least four pixels lie between the first row's text and the
+// nearest rim left of it and above it.
+TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
+{
+    ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
+    const auto draw = [] {
+        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+        g_UIFormManager->DrawAll();
+        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h) && w == 800 && h == 600);
+        rgba.resize(size_t(800) * 600 * 4);
+        return rgba;
+    };
+    const auto at = [](const std::vector<uint8_t>& frame, int x, int y) {
+        return &frame[(size_t(std::clamp(y, 0, 599)) * 800 + size_t(std::clamp(x, 0, 799))) * 4];
+    };
+    // The skins' rims are pale blue; their faces and glows dark.
+    const auto rim = [&](const std::vector<uint8_t>& frame, int x, int y) {
+        return at(frame, x, y)[1] > 140 && at(frame, x, y)[2] > 200;
+    };
+    int lists = 0;
+    for (const auto& [name, form] : forms)
+        for (int i = 0; i < form->GetControlCount(); ++i) {
+            if (form->GetControl(i)->GetType() != kUIListBox) continue;
+            auto* list = static_cast<UIListBox*>(form->GetControl(i));
+            SCOPED_TRACE(name + " " + list->GetName().CStr());
+            ++lists;
+            ASSERT_NE(list->GetFont(), nullptr);
+            form->Show(true, false, true);
+            list->Clear();
+            const std::vector<uint8_t> empty = draw();
+            list->AddItems({"WWWWWW"});
+            const std::vector<uint8_t> shown = draw();
+            const int x0 = int(form->GetPosition().x + list->GetPosition().x);
+            const int y0 = int(form->GetPosition().y + list->GetPosition().y);
+            int inkLeft = 800, inkTop = 600, inkBottom = -1;
+            for (int y = y0; y < y0 + 3 + list->GetFont()->GetHeight(); ++y)
+                for (int x = x0; x < x0 + int(list->GetSize().x); ++x) {
+                    const uint8_t *a = at(shown, x, y), *b = at(empty, x, y);
+                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 48) continue;
+                    inkLeft = std::min(inkLeft, x);
+                    inkTop = std::min(inkTop, y);
+                    inkBottom = std::max(inkBottom, y);
+                }
+            ASSERT_LE(inkTop, inkBottom) << "no row drawn";
+            int left = inkLeft - 1, top = inkTop - 1;
+            while (left > x0 - 16 && !rim(empty, left, (inkTop + inkBottom) / 2)) --left;
+            while (top > y0 - 16 && !rim(empty, inkLeft + 2, top)) --top;
+            EXPECT_GE(inkLeft - left - 1, 4) << "text from x " << inkLeft << ", rim at " << left;
+            EXPECT_GE(inkTop - top - 1, 4) << "text from y " << inkTop << ", rim at " << top;
+            list->Clear();
+            form->Show(false, false, true);
+        }
+    EXPECT_GT(lists, 0);
 }
 
 TEST_F(FormAudit, TheNameBoxTakesTwelveCharacters)

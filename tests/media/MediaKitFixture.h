@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,8 +19,41 @@
 #include "core/MissingFileLog.h"
 #include "game/shell/ShellMediaFiles.h"
 #include "platform/OffscreenDevice.h"
+#include "render/Font.h"
+#include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
+#include "ui/UILabel.h"
+
+// Every one-line label's text, as its font measures it, keeps at least gap
+// pixels from each other shown control on its row (one that covers half of
+// the text's height or more), unless it lies on it (a caption on its
+// frame): a label grows to its text, over whatever follows. Controls of two
+// different groups other than 0 are shown by turns, never together.
+inline void ExpectTextsClearOfTheirNeighbours(const UIForm& form, float gap)
+{
+    for (int i = 0; i < form.GetControlCount(); ++i) {
+        const UIBaseControl* c = form.GetControl(i);
+        if (c->GetType() != kUILabel || !c->IsVisible()) continue;
+        const auto* label = static_cast<const UILabel*>(c);
+        if (label->GetText().empty() || !label->GetLines().empty() || !label->GetFont()) continue;
+        const float left = c->GetPosition().x + label->GetTextOffsetX(), right = left + label->GetTextWidth();
+        const float top = c->GetPosition().y, bottom = top + float(label->GetFont()->GetHeight());
+        for (int j = 0; j < form.GetControlCount(); ++j) {
+            const UIBaseControl* other = form.GetControl(j);
+            if (j == i || !other->IsVisible()) continue;
+            const int groups[2] = {c->GetControlGroup(), other->GetControlGroup()};
+            if (groups[0] != groups[1] && groups[0] != 0 && groups[1] != 0) continue;
+            const D3DXVECTOR2 p = other->GetPosition(), q = p + other->GetSize();
+            if (std::min(bottom, q.y) - std::max(top, p.y) < (bottom - top) * 0.5f) continue;  // another row
+            if (p.x <= left && right <= q.x && p.y <= top && bottom <= q.y) continue;  // on it
+            EXPECT_TRUE(right + gap <= p.x || q.x + gap <= left)
+                << form.GetName().CStr() << ": \"" << label->GetText().CStr() << "\" (" << c->GetName().CStr() << ", "
+                << left << " to " << right << ") and " << other->GetName().CStr() << " (" << p.x << " to " << q.x
+                << ")";
+        }
+    }
+}
 
 class MediaKitTest : public ::testing::Test {
 protected:
