@@ -228,14 +228,9 @@ void EditorForms::FillObjectList()
             const std::string name = object->GetName() && *object->GetName() ? object->GetName() : "(unnamed)";
             std::string shown = std::string(size_t(depth * kIndentPerLevel), ' ') + ListText(name);
             const std::string kind = "$lo" + std::to_string(kObjectKindColumn) + "$" + KindName(object);
-            if (font) {
-                // However long or deep, the indented name ends before its
-                // kind's column, and the row stays within what the list
-                // draws of it (it counts the marker's characters too).
-                const float room = std::min(float(kObjectKindColumn) + list->GetPosition().x - kColumnGap,
-                                            list->GetSize().x - 7.0f - TextWidth(*font, kind));
-                shown = FitText(shown, *font, room);
-            }
+            // However long or deep, the indented name ends before its kind's
+            // column.
+            if (font) shown = FitText(shown, *font, float(kObjectKindColumn) + list->GetPosition().x - kColumnGap);
             rows.push_back(shown + kind);
             listed.push_back(object);
         }

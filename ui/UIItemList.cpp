@@ -1,26 +1,68 @@
 #include "ui/UIItemList.h"
 
+#include <algorithm>
+
 #include "render/Font.h"
 
-void UIItemList::Parse(const Font* font, float boxWidth)
+int UIColumnMarkerEnd(const char* text, int i, int available, int& column)
+{
+    column = 0;
+    for (int j = i + 3; j < available && j < i + 3 + 9 && text[j] >= '0' && text[j] <= '9'; ++j)
+        column = column * 10 + (text[j] - '0');
+    for (int j = i + 4; j <= i + 6; ++j)
+        if (j < available && text[j] == '$') return j;
+    return i + 3;
+}
+
+void UIItemList::Parse(const Font* font, float boxWidth, bool columns, float columnOrigin)
 {
     if (!font) return;
     count = 0;
     items.clear();
     UIListItemInfo record;
+    // Where the drawn text has reached in the current item, and whether
+    // every character so far fits.
+    float pen = 0.0f;
+    bool fitting = true;
     const int length = text.Length();
+    const char* chars = text.CStr();
     for (int i = 0; i <= length; ++i) {
         const bool end = i == length;
-        if ((!end && text[size_t(i)] == ';') || (end && i > 0)) {
+        if ((!end && chars[i] == ';') || (end && i > 0)) {
             ++count;
             items.push_back(record);
             record = {};
             record.start = i + 1;
+            pen = 0.0f;
+            fitting = true;
             continue;
         }
         if (end) break;
-        record.width += font->GetCharWidth(text[size_t(i)]);
-        if (boxWidth - 6.0f > record.width) ++record.visibleLength;
+        if (columns && chars[i] == '$') {
+            // The marker ends at the item's end at the latest.
+            int itemEnd = i;
+            while (itemEnd < length && chars[itemEnd] != ';') ++itemEnd;
+            int column = 0;
+            const int last = std::min(UIColumnMarkerEnd(chars, i, itemEnd, column), itemEnd - 1);
+            pen = float(column) + columnOrigin;
+            fitting = fitting && boxWidth - 6.0f > pen;
+            for (; i <= last; ++i) {
+                record.width += font->GetCharWidth(chars[i]);
+                if (fitting) ++record.visibleLength;
+                ++record.length;
+            }
+            --i;
+            continue;
+        }
+        const float advance = font->GetCharWidth(chars[i]);
+        record.width += advance;
+        pen += advance;
+        if (columns) {
+            fitting = fitting && boxWidth - 6.0f > pen;
+            if (fitting) ++record.visibleLength;
+        } else if (boxWidth - 6.0f > record.width) {
+            ++record.visibleLength;
+        }
         ++record.length;
     }
     enabled.resize(items.size(), true);

@@ -23,9 +23,14 @@ class UIItemList {
 public:
     // Parses the text into records: an empty text gives no items, a text
     // ending in ";" an empty last item. Characters fit while their running
-    // advance stays below boxWidth - 6. The enabled flags follow the count,
-    // new positions enabled. Without a font nothing changes.
-    void Parse(const Font* font, float boxWidth);
+    // advance stays below boxWidth - 6. With columns (a list box, which
+    // draws its column markers as tab stops at columnOrigin plus the
+    // marker's number), a marker moves the running advance to its column
+    // as drawing does, so a row whose columns fit is not cut by the
+    // marker's own characters; without, the markers' characters count by
+    // their widths like any other. The enabled flags follow the count, new
+    // positions enabled. Without a font nothing changes.
+    void Parse(const Font* font, float boxWidth, bool columns = false, float columnOrigin = 0.0f);
 
     // An empty text adds nothing; otherwise the text becomes the last item,
     // also after an empty last item.
@@ -50,6 +55,12 @@ public:
     std::vector<bool> enabled;
     int16_t count = 0;
 };
+
+// A column marker "$lo<n>$" starting at text[i] (a "$"), in a text of
+// available characters: column is n (the digits from i + 3 on), and the
+// result is the position of the marker's last character: the first of i + 4,
+// i + 5, i + 6 that holds a "$", else i + 3.
+int UIColumnMarkerEnd(const char* text, int i, int available, int& column);
 
 // Brings index k into a view of rows rows starting at topRow: k below the
 // last row becomes the last row, k above the first the first.

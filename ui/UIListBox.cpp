@@ -228,23 +228,14 @@ float UIListBox::ScrollBarSpan() const { return float(rows) * LineHeight(); }
 void UIListBox::DrawItemText(float x, float y, const char* text, int count) const
 {
     const int available = int(std::strlen(text));
-    const auto isMarkerEnd = [&](int i) { return i < available && text[i] == '$'; };
     float pen = x;
     for (int i = 0; i < count && i < available; ++i) {
         const char c = text[i];
         if (c == '$') {
             // "$lo<n>$": the pen moves to column n past the row's start.
-            int n = 0;
-            for (int j = i + 3; j < available && j < i + 3 + 9 && text[j] >= '0' && text[j] <= '9'; ++j)
-                n = n * 10 + (text[j] - '0');
-            pen = x + float(n) + position.x;
-            int end = i + 3;  // resume at i + 4 when no "$" closes the marker
-            for (int j = i + 4; j <= i + 6; ++j)
-                if (isMarkerEnd(j)) {
-                    end = j;
-                    break;
-                }
-            i = end;
+            int column = 0;
+            i = UIColumnMarkerEnd(text, i, available, column);
+            pen = x + float(column) + position.x;
             continue;
         }
         const unsigned char u = static_cast<unsigned char>(c);

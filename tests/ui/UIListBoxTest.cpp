@@ -240,6 +240,19 @@ TEST_F(ListBoxTest, ColumnMarkersPlaceTheTextAndAreNotDrawn)
     EXPECT_RGB_NEAR(Pixel(60, 48), 0, 0, 128);
 }
 
+TEST_F(ListBoxTest, ARowIsCutWhereItsDrawnTextLeavesTheBoxNotByItsMarkersCharacters)
+{
+    // 200 wide: text may reach x 194. The first row's characters with its
+    // markers' would run to 280, but drawn it ends at 3 + 170 + 8; the
+    // second row's last column begins past the box.
+    Show(Block("$listbox", "ls", 0, 40, 200, 26, "abcdefghijklm$lo130$b$lo170$c;a$lo190$c"));
+    Draw();
+    EXPECT_RGB_NEAR(Pixel(133 + 4, 48), 255, 255, 255);
+    EXPECT_RGB_NEAR(Pixel(173 + 4, 48), 255, 255, 255);
+    EXPECT_RGB_NEAR(Pixel(3 + 4, 58), 255, 255, 255);
+    EXPECT_RGB_NEAR(Pixel(193 + 4, 58), 0, 0, 128);
+}
+
 TEST_F(ListBoxTest, DrawsFaintDisabledItemsTheSelectionMarkAndTheScrollBar)
 {
     // 100 x 66: six rows of "a"..."h", a scroll bar at x 91..107.
