@@ -774,14 +774,14 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         std::string bytes;
         int profiles;
         int dropped;  // of the three the file lists, as far as its count could be read
-        bool savedGame;
+        bool savedGameLost;  // the file says it holds one
     };
     const Case cases[] = {
         {"a payload cut inside its third record", Fixture("truncated.bin"), 2, 1, false},
         {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, 0, false},
         {"a file one byte short", full.substr(0, full.size() - 1), 3, 0, true},
         {"a file cut inside its stream", full.substr(0, 70), 2, 1, false},
-        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, false},
+        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, true},
         {"a file of no bytes", "", 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -794,17 +794,20 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
-        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped)),
+        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped) +
+                            (c.savedGameLost ? "; its saved game could not be kept)" : ")")),
                   std::string::npos)
             << said;
         EXPECT_EQ(Shell().GetProfilesNotice(),
                   c.profiles ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead);
-        // The records read cleanly stand; a saved game cut short is dropped.
+        EXPECT_EQ(Shell().IsDamagedSavedGameLost(), c.savedGameLost);
+        // The records read cleanly stand; the saved game, which the stream's
+        // check cannot vouch for, is dropped.
         ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
         if (c.profiles) {
             EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+            EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
         }
-        EXPECT_EQ(Shell().GetCurrentProfile() && Shell().GetCurrentProfile()->GetSnapshot(), c.savedGame);
         StopGame();
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(int(Written().profiles.size()), c.profiles);
@@ -813,9 +816,11 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
 
 // One byte flipped in a file the game wrote (three players and a game in
 // play): late in the compressed stream, the stream inflates up to the damage
-// and every profile before it stands; in the wrapper's tag or the stream's
-// header, in front of the deflate data, the data still inflate whole. The
-// original is kept aside and the player told, as for any damaged file.
+// and every profile before it stands, but not the saved game; in the
+// wrapper's tag or the stream's header, in front of the deflate data, the
+// data still inflate whole and the stream's check holds: the saved game
+// stays. The original is kept aside and the player told, as for any damaged
+// file.
 TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
 {
     StartGame();
@@ -850,11 +855,58 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
         EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
         EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), 12000);
         EXPECT_STREQ(Shell().GetProfile(2)->GetName(), "Cyd");
+        // The saved game stays only where the stream's check holds.
+        EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot() != nullptr, at < kCompressHeaderLength + 2);
         StopGame();
         // The live file holds them again, whole.
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(Written().profiles.size(), 3u);
     }
+}
+
+// A saved game cannot be checked value by value, so only the stream's check
+// vouches for its bytes. One byte of a campaign game saved in play changed,
+// the stream made anew around it and its old check kept: the pilots stand,
+// no saved game is offered nor written back, the file is kept aside and the
+// player is told that the saved game could not be kept.
+TEST_F(ProfileFileTest, ASavedGameTheStreamsCheckDoesNotVouchForIsDropped)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(1);
+    Shell().SetGameMode(kGameCampaign);
+    Shell().SetSelectedMission(DFGame::kMissionSceneCount - 1);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const std::string good = Slurp(ProfilesFile());
+    const ProfilesPayload whole = Written();
+    ASSERT_TRUE(whole.hasSnapshot);
+    ASSERT_GT(whole.snapshot.size(), 100u);
+    std::string payload = Unwrap(good);
+    payload[payload.size() - whole.snapshot.size() / 2] ^= 0x04;
+    PutPayload(payload);
+    std::string bytes = Slurp(ProfilesFile());
+    ASSERT_NE(bytes.substr(bytes.size() - 4), good.substr(good.size() - 4));
+    bytes.replace(bytes.size() - 4, 4, good.substr(good.size() - 4));
+    Put(ProfilesFile(), bytes);
+
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(profiles: kept 3, dropped 0; its saved game could not be kept)"), std::string::npos) << said;
+    EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), bytes);
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
+    EXPECT_TRUE(Shell().IsDamagedSavedGameLost());
+    ASSERT_EQ(Shell().GetProfileCount(), 3);
+    ASSERT_STREQ(Shell().GetCurrentProfile()->GetName(), "Bo");
+    EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    StopGame();
+    EXPECT_EQ(Written().profiles.size(), 3u);
+    EXPECT_FALSE(Written().hasSnapshot);
+    EXPECT_FALSE(Written().damaged);
 }
 
 // A folder for the player's files that cannot be made (here a file stands
