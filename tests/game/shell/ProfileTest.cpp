@@ -182,7 +182,8 @@ std::vector<std::string> Names(const ProfilesPayload& read)
 // Ann, Bo and Cyd as the game writes them, Cyd current with a saved game.
 // One value in Bo's record that the game never writes drops Bo alone; the
 // current player and the saved game stay with Cyd. A record whose length
-// cannot be trusted ends the reading: what follows it is dropped as well.
+// cannot be trusted, or that does not begin with a name the game writes,
+// ends the reading: what follows it is dropped as well.
 TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
 {
     const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
@@ -207,14 +208,10 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
     };
     const std::vector<std::string> annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
     const Case cases[] = {
-        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAndCyd},
-        {"an empty name", {{1, std::string(1, '\0')}}, annAndCyd},
-        {"a control character in the name", {{2, "\x07"}}, annAndCyd},
         {"show-controls 2", {{14, "\x02"}}, annAndCyd},
         {"tips-enabled 255", {{15, "\xff"}}, annAndCyd},
         {"story-pending 3", {{20, "\x03"}}, annAndCyd},
         {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, annAndCyd},
-        {"the unused value set", {{25, BytesOf<int32_t>(7)}}, annAndCyd},
         {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, annAndCyd},
         {"every mission done, with none done", {{29, BytesOf<int32_t>(1 << 4)}}, annAndCyd},
         {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, annAndCyd},
@@ -222,8 +219,9 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
         {"mission 1 completed but locked", {{41, std::string(1, '\0')}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
         {"an unlocked byte of 2", {{41, "\x02"}}, annAndCyd},
         {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, annAndCyd},
-        {"a node's first further value", {{49, BytesOf<int32_t>(4)}}, annAndCyd},
-        {"a node's second further value", {{53, BytesOf<int32_t>(9)}}, annAndCyd},
+        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAlone},
+        {"an empty name", {{1, std::string(1, '\0')}}, annAlone},
+        {"a control character in the name", {{2, "\x07"}}, annAlone},
         {"an empty flag neither 0 nor 1", {{0, "\x02"}}, annAlone},
         {"more nodes than the campaign's thirty", {{37, BytesOf<uint32_t>(31)}}, annAlone},
     };
@@ -654,7 +652,19 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
     StopGame();
+    // Cyd's node and unused int32 hold values of another writer, which the
+    // game keeps.
+    std::string further = Unwrap(Slurp(ProfilesFile()));
+    const ProfilesPayload made = ReadPayload(further);
+    const size_t cyd = 4 + RecordOf(*made.profiles[0]).size() + RecordOf(*made.profiles[1]).size();
+    ASSERT_EQ(RecordOf(*made.profiles[2]).size(), 41u + 16);
+    further.replace(cyd + 25, 4, BytesOf<int32_t>(5));
+    further.replace(cyd + 41 + 8, 8, BytesOf<int32_t>(7) + BytesOf<int32_t>(9));
+    PutPayload(further);
+    StartGame();
+    StopGame();
     const std::string progress = Slurp(ProfilesFile());
+    ASSERT_EQ(Unwrap(progress), further);
 
     std::set<std::string> records;  // every record the game wrote
     for (const std::string& file : {pilots, progress})
@@ -983,6 +993,44 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(Written().profiles.size(), 3u);
     }
+}
+
+// Each mission node's two further values and the record's unused int32 are
+// the game's to keep, not to judge: a file holding others than the game
+// makes (another writer's) keeps every pilot, is not damaged, and is written
+// back with them as they were.
+TEST_F(ProfileFileTest, ValuesTheGameOnlyStoresAreKeptAsRead)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(0);
+    for (int mission = 0; mission < 2; ++mission) {
+        Shell().SetSelectedMission(mission);
+        AwardMissionComplete(Context());
+    }
+    StopGame();
+    std::string payload = Unwrap(Slurp(ProfilesFile()));
+    ASSERT_EQ(ReadPayload(payload).profiles[0]->GetMissionCount(), 2);
+    // Ann's: the unused int32 5, her two nodes 7 and 9.
+    payload.replace(4 + 25, 4, BytesOf<int32_t>(5));
+    for (size_t node = 0; node < 2; ++node)
+        payload.replace(4 + 41 + 16 * node + 8, 8, BytesOf<int32_t>(7) + BytesOf<int32_t>(9));
+    PutPayload(payload);
+
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+    ASSERT_EQ(Shell().GetProfileCount(), 3);
+    const DFProfile& ann = *Shell().GetProfile(0);
+    EXPECT_STREQ(ann.GetName(), "Ann");
+    EXPECT_TRUE(ann.IsMissionCompleted(1));
+    EXPECT_EQ(ann.GetMission(1).extra1, 7);
+    EXPECT_EQ(ann.GetMission(1).extra2, 9);
+    StopGame();
+    EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), payload);
 }
 
 // A saved game cannot be checked value by value, so only the stream's check
