@@ -143,31 +143,40 @@ InflatedPrefix InflatePrefix(const uint8_t* src, size_t srcLength, uint64_t limi
 
 }  // namespace
 
-std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole)
+std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole, bool* checked)
 {
     if (whole) *whole = false;
+    if (checked) *checked = false;
     if (!HasCompressTag(data, size) && !HasDamagedCompressTag(data, size)) return {};
     const uint8_t* src = data + kCompressHeaderLength;
     const size_t srcLength = size - kCompressHeaderLength;
     const uint32_t stored = ReadLE32(data + kCompressTagLength);
     // A stored size the stream could not hold is cut to what it could.
     const uint64_t limit = std::min<uint64_t>({stored, kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u});
-    std::vector<uint8_t> out = InflatePrefix(src, srcLength, limit, MAX_WBITS).out;
+    // A byte of room beyond the limit lets the stream's end, and the check
+    // after it, be read; zlib reports the end only when the check holds.
+    InflatedPrefix got = InflatePrefix(src, srcLength, limit + 1, MAX_WBITS);
+    bool ended = got.ended && got.out.size() <= limit;
+    if (got.out.size() > limit) got.out.resize(size_t(limit));
+    std::vector<uint8_t> out = std::move(got.out);
     // Nothing at all: the two bytes in front of the deflate data may be all
     // that is damaged. The data behind them count when they inflate to their
     // end and the check after it holds.
     if (out.empty() && srcLength > 2) {
-        // A byte of room beyond the limit lets the stream's end be read.
         InflatedPrefix raw = InflatePrefix(src + 2, srcLength - 2, limit + 1, -MAX_WBITS);
         const size_t checkAt = 2 + raw.used;
         if (raw.ended && raw.out.size() <= limit && checkAt + 4 <= srcLength) {
             const uLong adler = adler32(adler32(0, nullptr, 0), raw.out.data(), uInt(raw.out.size()));
             const uint8_t* check = src + checkAt;
             const uLong stated = uLong(check[0]) << 24 | uLong(check[1]) << 16 | uLong(check[2]) << 8 | check[3];
-            if (adler == stated) out = std::move(raw.out);
+            if (adler == stated) {
+                out = std::move(raw.out);
+                ended = true;
+            }
         }
     }
     if (whole) *whole = out.size() == stored;
+    if (checked) *checked = ended && out.size() == stored;
     return out;
 }
 

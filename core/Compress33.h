@@ -47,10 +47,12 @@ uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
 // What can be had of a wrapper UnwrapCompress33 refuses: the bytes the stream
 // gives before it breaks off or ends, never more than the stored size (nor
 // than the stream could hold). *whole tells whether that is the stored size
-// exactly, so that only the check at the stream's end was missing or wrong.
-// A damaged tag or a damaged two-byte zlib header in front of the stream does
-// not stop it. Empty without the tag, whole or damaged.
-std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole);
+// exactly; *checked whether, beyond that, the stream ended there and the
+// check at its end holds, so that only bytes in front of the stream (a
+// damaged tag or two-byte zlib header, which do not stop it) were wrong.
+// Whole but not checked, the bytes may be the damaged ones. Empty without the
+// tag, whole or damaged.
+std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole, bool* checked = nullptr);
 
 // Writes data wrapped as "compress33" to an open file (zlib's one-call
 // compression); when compression fails the data go out as WriteRawUnambiguous

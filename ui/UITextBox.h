@@ -73,15 +73,17 @@ public:
 
     void Write(std::ostream& out) const;
 
+    // What the box takes of a pasted text: the text through the input
+    // filter; control characters other than a line feed of a multi-line box
+    // go.
+    std::string FilterPasted(const std::string& pasted) const;
+
 private:
     void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
     void LayoutSingleLine();
     void LayoutLines();
     // The character after the input mode's filter; 0 when it is dropped.
     char Filter(char c) const;
-    // Pasted text through the input filter; control characters other than a
-    // line feed of a multi-line box go.
-    std::string FilterPasted(const std::string& pasted) const;
     bool RepeatStep();
     void KeyChain();
     void MouseAndScrollBar(float dt);

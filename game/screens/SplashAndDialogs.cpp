@@ -53,6 +53,9 @@ constexpr int kSaveFailedMessage = 9;
 constexpr int kSettingsUnreadableMessage = 10;
 constexpr int kNoProfileReadMessage = 12;
 constexpr int kProfileDamagedLeftAloneMessage = 13;
+// Messages 6 and 13 with the saved game the file held lost.
+constexpr int kProfileDamagedGameLostMessage = 14;
+constexpr int kProfileDamagedLeftAloneGameLostMessage = 15;
 // The pause screen's exit when the session's progress does not reach the
 // disk: the game is kept until the program ends, and no longer.
 constexpr int kKeptUntilQuitMessage = 11;
@@ -104,9 +107,14 @@ void LeaveSplash(UIForm* form, bool resetWorld)
     if (game && notice) {
         switch (game->GetProfilesNotice()) {
         case ProfilesNotice::kNone: break;
-        case ProfilesNotice::kDamagedKeptAside: message = kProfileDamagedMessage; break;
+        case ProfilesNotice::kDamagedKeptAside:
+            message = game->IsDamagedSavedGameLost() ? kProfileDamagedGameLostMessage : kProfileDamagedMessage;
+            break;
         case ProfilesNotice::kDamagedNoneRead: message = kNoProfileReadMessage; break;
-        case ProfilesNotice::kDamagedLeftAlone: message = kProfileDamagedLeftAloneMessage; break;
+        case ProfilesNotice::kDamagedLeftAlone:
+            message = game->IsDamagedSavedGameLost() ? kProfileDamagedLeftAloneGameLostMessage
+                                                     : kProfileDamagedLeftAloneMessage;
+            break;
         case ProfilesNotice::kUnreadable: message = kProfilesUnreadableMessage; break;
         }
         // A file left alone says that nothing will be kept: one message is

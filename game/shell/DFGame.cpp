@@ -256,8 +256,8 @@ void DFGame::ReadProfiles()
                      path.c_str());
         return;
     }
-    // Only records holding values the game writes are taken: damage never
-    // comes back as a player.
+    // Only records that pass the record check are taken, and a saved game
+    // only from bytes the file's check vouches for.
     ProfilesPayload read = ReadProfilesFile(bytes, MissionCapacity());
     profiles = std::move(read.profiles);
     SetCurrentProfileIndex(read.current);
@@ -269,6 +269,8 @@ void DFGame::ReadProfiles()
     if (!read.damaged) return;
     damagedKept = GetProfileCount();
     damagedDropped = read.dropped;
+    damagedSavedGameLost = read.savedGameLost || (read.hasSnapshot && !GetCurrentProfile());
+    const char* savedGame = damagedSavedGameLost ? "; its saved game could not be kept" : "";
     // The original goes aside before anything can replace it; when it
     // cannot, the file is not written over at all.
     const std::string kept = KeepDamagedCopy(path, bytes);
@@ -277,13 +279,13 @@ void DFGame::ReadProfiles()
         LeaveProfilesAlone(damagedKept > 0 ? ProfilesNotice::kDamagedLeftAlone : ProfilesNotice::kUnreadable);
         std::fprintf(stderr,
                      "vantrel: %s is damaged and no copy could be kept; it will not be written over "
-                     "(profiles: kept %d, dropped %d)\n",
-                     path.c_str(), damagedKept, damagedDropped);
+                     "(profiles: kept %d, dropped %d%s)\n",
+                     path.c_str(), damagedKept, damagedDropped, savedGame);
         return;
     }
     profilesNotice = damagedKept > 0 ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead;
-    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d)\n",
-                 path.c_str(), kept.c_str(), damagedKept, damagedDropped);
+    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d%s)\n",
+                 path.c_str(), kept.c_str(), damagedKept, damagedDropped, savedGame);
 }
 
 void DFGame::ReadSettings()

@@ -162,14 +162,16 @@ public:
     static std::string ProfilesPath();
     static std::string SettingsPath();
     // What the start-up found of "profiles.bin", until the splash tells the
-    // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order) and
-    // clears it.
+    // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order; 14 and
+    // 15 for 6 and 13 when its saved game was lost) and clears it.
     ProfilesNotice GetProfilesNotice() const { return profilesNotice; }
     void ClearProfilesNotice() { profilesNotice = ProfilesNotice::kNone; }
-    // Of a damaged "profiles.bin": the profiles kept, and the records it
-    // lists that were dropped.
+    // Of a damaged "profiles.bin": the profiles kept, the records it lists
+    // that were dropped, and whether the saved game it says it holds is not
+    // offered (its player dropped, or its bytes not to be trusted).
     int GetDamagedProfilesKept() const { return damagedKept; }
     int GetDamagedProfilesDropped() const { return damagedDropped; }
+    bool IsDamagedSavedGameLost() const { return damagedSavedGameLost; }
     // True once, after the start-up could not make the folder of the
     // player's files: the splash tells the player (OK string 7) that
     // progress cannot be saved, and clears it.
@@ -249,6 +251,7 @@ private:
     ProfilesNotice profilesNotice = ProfilesNotice::kNone;
     int damagedKept = 0;
     int damagedDropped = 0;
+    bool damagedSavedGameLost = false;
     bool cannotSaveNotice = false;
     bool saveFailedNotice = false;
     bool settingsNotice = false;

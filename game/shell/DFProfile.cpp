@@ -34,12 +34,11 @@ bool IsTypedName(const char* name)
 
 bool IsFlag(uint8_t value) { return value <= 1; }
 
-// Locked, open or completed (completing a mission opens it first), with the
-// two further values every node is made with.
+// Locked, open or completed (completing a mission opens it first); the two
+// further values are the node's own, stored as they are.
 bool IsMadeNode(const MissionNode& node)
 {
-    return IsFlag(node.unlocked) && (node.flags == 0 || (node.flags == 1 && node.unlocked)) && node.extra1 == 0 &&
-        node.extra2 == -1;
+    return IsFlag(node.unlocked) && (node.flags == 0 || (node.flags == 1 && node.unlocked));
 }
 }  // namespace
 
@@ -52,13 +51,17 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
     name[kNameSize - 1] = '\0';
     if (!named) return RecordCheck::kUnreadable;
     Reset();
-    if (!IsFlag(empty)) return RecordCheck::kUnreadable;
-    bool written = terminated && IsTypedName(name);
-    if (empty) return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
+    // Every record begins with a flag and a name as the game writes them;
+    // bytes that do not are taken for no record's beginning, so that the
+    // reading has lost its place (a length misread before them) and what
+    // follows is not read as records.
+    if (!IsFlag(empty) || !terminated || !IsTypedName(name)) return RecordCheck::kUnreadable;
+    if (empty) return RecordCheck::kAsWritten;
     if (!(file.ReadExact(&showControls, 1) && file.ReadExact(&tipsEnabled, 1) && file.ReadExact(&nextTip, 4) &&
           file.ReadExact(&storyPending, 1) && file.ReadExact(&challengeBest, 4) && file.ReadExact(&spare, 4) &&
           file.ReadExact(&achievements, 4) && file.ReadExact(&savedMode, 4)))
         return RecordCheck::kUnreadable;
+    bool written = true;
     uint32_t count = 0;
     if (!file.ReadExact(&count, 4) || count > uint32_t(std::max(missions, 0))) return RecordCheck::kUnreadable;
     for (uint32_t i = 0; i < count; ++i) {
@@ -79,9 +82,8 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
     bool allMissions = true;
     for (int i = 0; i < kCampaignMissions; ++i) allMissions = allMissions && IsMissionCompleted(i);
     written = written && IsFlag(showControls) && IsFlag(tipsEnabled) && IsFlag(storyPending) && nextTip >= 0 &&
-        spare == 0 && (uint32_t(achievements) & ~achievementBits) == 0 &&
-        (allMissions || !HasAchievement(kAllMissionsAchievement)) && (savedMode == 0 || savedMode == 1) &&
-        nodes[0].unlocked == 1;
+        (uint32_t(achievements) & ~achievementBits) == 0 && (allMissions || !HasAchievement(kAllMissionsAchievement)) &&
+        (savedMode == 0 || savedMode == 1) && nodes[0].unlocked == 1;
     return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
 }
 

@@ -14,7 +14,7 @@ class MemoryFile;
 struct MissionNode {
     uint8_t unlocked = 0;
     int32_t flags = 0;  // bit 0: completed
-    // Kept and stored unchanged.
+    // Kept and stored unchanged, whatever they hold; a new node has 0, -1.
     int32_t extra1 = 0;
     int32_t extra2 = -1;
 };
@@ -34,19 +34,21 @@ public:
 
     // How a record read from a file stands.
     enum class RecordCheck {
-        kAsWritten,  // every value one the game writes
-        // Whole, but holding a value the game never writes: a name that does
-        // not end within its field, is empty or holds a control character; a
-        // flag other than 0 or 1; a negative next tip; the unused value set;
-        // an achievement bit beyond the ten, or the all-missions one without
-        // them; a saved mode other than campaign or challenge; a node that
-        // is not one the game makes (locked, open or completed, its two
-        // further values as made), mission 1 locked, or one completed but
-        // locked. The next record follows it.
+        // Every value one the game writes; the values it only stores (the
+        // unused int32, each node's two further values) may hold anything.
+        kAsWritten,
+        // Whole, but holding a value the game never writes: a flag other
+        // than 0 or 1; a negative next tip; an achievement bit beyond the
+        // ten, or the all-missions one without them; a saved mode other than
+        // campaign or challenge; a node neither locked, open nor completed
+        // (an unlocked byte or flags other than the game's), mission 1
+        // locked, or one completed but locked. The next record follows it.
         kRejected,
-        // The data end inside it, or its length cannot be trusted (an empty
-        // flag neither 0 nor 1, more nodes than the campaign holds): nothing
-        // after it can be found.
+        // The data end inside it, its length cannot be trusted (an empty flag
+        // neither 0 nor 1, more nodes than the campaign holds), or it does
+        // not begin as a record (a name that does not end within its field,
+        // is empty or holds a control character), so that the reading has
+        // lost its place: nothing after it can be found.
         kUnreadable,
     };
 
@@ -114,7 +116,7 @@ private:
     int32_t nextTip = 0;
     uint8_t storyPending = 1;
     int32_t challengeBest = 0;
-    int32_t spare = 0;  // stored, never used
+    int32_t spare = 0;  // stored unchanged, never used
     int32_t achievements = 0;
     std::vector<MissionNode> nodes;
     std::unique_ptr<MemoryFile> snapshot;

@@ -81,12 +81,15 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
         if (file.GetRemaining() > 0) out.damaged = true;
         return out;
     }
+    // From here on the payload says a saved game follows.
+    out.savedGameLost = true;
     // A saved game of no bytes cannot be a game: it is dropped as broken.
     if (file.GetRemaining() == 0) {
         out.damaged = true;
         return out;
     }
     if (!currentKept) return out;
+    out.savedGameLost = false;
     out.hasSnapshot = true;
     out.snapshot.assign(file.GetCursor(), file.GetCursor() + file.GetRemaining());
     return out;
@@ -96,9 +99,11 @@ ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions
 {
     // An empty file is not the first run: something cut it.
     bool whole = !bytes.empty();
-    bool cutShort = false;
     size_t wholeSize = 0;
     std::vector<uint8_t> payload;
+    // The stream's check vouches for every byte (a payload written raw has
+    // none to fail).
+    bool checked = true;
     // A tag with one byte damaged still marks the wrapper; a payload written
     // raw begins with its profile count, never with most of the tag.
     if (MemoryFile::IsCompressed(bytes.data(), unsigned(bytes.size())) ||
@@ -111,20 +116,22 @@ ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions
             // What the broken stream still gives: the profiles in it are
             // read as from a payload that ends there.
             bool complete = false;
-            payload = SalvageCompress33(bytes.data(), bytes.size(), &complete);
+            payload = SalvageCompress33(bytes.data(), bytes.size(), &complete, &checked);
             whole = false;
-            cutShort = !complete;
-            if (cutShort) wholeSize = Compress33StoredSize(bytes.data(), bytes.size());
+            if (!complete) wholeSize = Compress33StoredSize(bytes.data(), bytes.size());
         }
     } else {
         payload = bytes;  // written raw when compression failed
     }
     ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size(), missions, wholeSize);
     read.damaged = read.damaged || !whole;
-    // A saved game cut short by the damage cannot be played.
-    if (cutShort) {
+    // The records are checked value by value; a saved game cannot be, and
+    // without the stream's check its bytes may be the damaged ones (or cut
+    // short): it is not played.
+    if (!checked && read.hasSnapshot) {
         read.hasSnapshot = false;
         read.snapshot.clear();
+        read.savedGameLost = true;
     }
     return read;
 }

@@ -1,9 +1,9 @@
 // ProfileFiles: the player's two files and the mission map. The payload of
 // "profiles.bin" (a count, the profile records, the current index, then a
-// saved game to the end), its reading that keeps only the records holding
-// values the game writes, the mission adjacency text, and the careful file access around them: a
-// file that cannot be read is never written over, and a damaged one is
-// copied aside before anything replaces it.
+// saved game to the end), its reading that keeps only the records that pass
+// the record check, the mission adjacency text, and the careful file access
+// around them: a file that cannot be read is never written over, and a
+// damaged one is copied aside before anything replaces it.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ class MemoryFile;
 
 // What reading a payload found.
 struct ProfilesPayload {
-    // The records that hold only values the game writes, in file order.
+    // The records that pass the record check (DFProfile::RecordCheck), in
+    // file order.
     std::vector<std::unique_ptr<DFProfile>> profiles;
     // Records the payload lists and were not kept: every one read whole but
     // refused, and from the first that could not be read to the count's end
@@ -28,10 +29,14 @@ struct ProfilesPayload {
     // every record is kept; moved with them when some are dropped, and 0
     // when the current one is.
     int32_t current = 0;
-    // The saved game's bytes when the payload holds one (has-snapshot 1) and
-    // the player it belongs to (the current one) is kept.
+    // The saved game's bytes when the payload holds one (has-snapshot 1),
+    // the player it belongs to (the current one) is kept and, read from a
+    // file, the stream's check vouches for its bytes.
     std::vector<uint8_t> snapshot;
     bool hasSnapshot = false;
+    // The payload says a saved game follows (has-snapshot 1) and none is
+    // kept: its player dropped, no bytes of it, or its bytes not vouched for.
+    bool savedGameLost = false;
     // Anything but a payload the game writes: a record dropped, the data
     // ending inside a record or before the saved-game flag, a flag neither 0
     // nor 1, bytes after has-snapshot 0, or a saved game of no bytes.
@@ -46,8 +51,9 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
 // it was written so (compression failed); a wrapper that does not unwrap
 // gives what its stream still inflates to, and its records are read as from
 // a payload that ends there. damaged is set for anything but a file the game
-// writes (an empty one too); a saved game is dropped when the stream broke
-// off before its end.
+// writes (an empty one too). A saved game is kept from such a wrapper only
+// when the damage lay in front of the stream and the stream's check holds:
+// one cut short, or whose check fails, is dropped.
 ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions);
 // The payload: every profile's record, the current index, and the saved
 // game's bytes after has-snapshot 1 when there are any, else 0.

@@ -35,10 +35,10 @@ std::string Mixed(size_t n)
     return s;
 }
 
-std::string Salvage(const std::string& bytes, bool* whole)
+std::string Salvage(const std::string& bytes, bool* whole, bool* checked = nullptr)
 {
     const std::vector<uint8_t> out =
-        SalvageCompress33(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), whole);
+        SalvageCompress33(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), whole, checked);
     return std::string(out.begin(), out.end());
 }
 
@@ -156,9 +156,10 @@ TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
         const std::string file = ReadFile("fallback.dat");
         EXPECT_FALSE(HasDamagedCompressTag(file.data(), file.size()));
         if (HasCompressTag(file.data(), file.size())) {
-            bool whole = false;
-            EXPECT_EQ(Salvage(file, &whole), data);
+            bool whole = false, checked = false;
+            EXPECT_EQ(Salvage(file, &whole, &checked), data);
             EXPECT_TRUE(whole);
+            EXPECT_TRUE(checked);
         } else {
             EXPECT_EQ(file, data);
         }
@@ -167,31 +168,49 @@ TEST_F(Compress33Test, RawFallbackOfTaggedDataIsUnambiguous)
 
 // A wrapper cut anywhere, or with a broken check at its end, gives what its
 // stream still holds: always a beginning of the data, never more than the
-// stored size; the data whole when only the check went missing. A stored
-// size the stream cannot hold does not make a buffer of that size.
+// stored size; the data whole when only the check went missing, but then
+// not vouched for by it. A stored size the stream cannot hold does not make
+// a buffer of that size.
 TEST_F(Compress33Test, ADamagedWrapperGivesTheDataBeforeTheDamage)
 {
     const std::string body = Mixed(3000);
     const std::string file = Wrapped(uint32_t(body.size()), Zlib(body));
-    bool whole = false;
+    bool whole = false, checked = true;
     size_t previous = 0;
-    for (size_t cut = 14; cut <= file.size(); ++cut) {
-        const std::string got = Salvage(file.substr(0, cut), &whole);
+    for (size_t cut = 14; cut < file.size(); ++cut) {
+        const std::string got = Salvage(file.substr(0, cut), &whole, &checked);
         ASSERT_EQ(got, body.substr(0, got.size())) << cut;
         EXPECT_GE(got.size(), previous) << cut;
         previous = got.size();
         EXPECT_EQ(whole, got.size() == body.size()) << cut;
+        EXPECT_FALSE(checked) << cut;
     }
-    // The four bytes of the check cut off, or wrong: everything is there.
-    EXPECT_EQ(Salvage(file.substr(0, file.size() - 4), &whole), body);
+    EXPECT_EQ(Salvage(file, &whole, &checked), body);
     EXPECT_TRUE(whole);
+    EXPECT_TRUE(checked);
+    // The four bytes of the check cut off, or wrong: everything is there.
+    EXPECT_EQ(Salvage(file.substr(0, file.size() - 4), &whole, &checked), body);
+    EXPECT_TRUE(whole);
+    EXPECT_FALSE(checked);
     std::string wrongCheck = file;
     wrongCheck.back() ^= 0x01;
-    EXPECT_EQ(Salvage(wrongCheck, &whole), body);
+    EXPECT_EQ(Salvage(wrongCheck, &whole, &checked), body);
     EXPECT_TRUE(whole);
-    // A stored size smaller than the data: no more than it.
-    EXPECT_EQ(Salvage(Wrapped(100, Zlib(body)), &whole), body.substr(0, 100));
+    EXPECT_FALSE(checked);
+    // One byte of the data changed and the stream made anew around it, with
+    // the old check: all of it comes, none of it vouched for.
+    std::string changed = body;
+    changed[1500] ^= 0x04;
+    std::string oldCheck = Wrapped(uint32_t(body.size()), Zlib(changed));
+    oldCheck.replace(oldCheck.size() - 4, 4, file.substr(file.size() - 4));
+    EXPECT_EQ(Salvage(oldCheck, &whole, &checked), changed);
     EXPECT_TRUE(whole);
+    EXPECT_FALSE(checked);
+    // A stored size smaller than the data: no more than it, and the stream
+    // does not end there.
+    EXPECT_EQ(Salvage(Wrapped(100, Zlib(body)), &whole, &checked), body.substr(0, 100));
+    EXPECT_TRUE(whole);
+    EXPECT_FALSE(checked);
     // A stored size beyond the data: what there is, not whole.
     EXPECT_EQ(Salvage(Wrapped(0xFFFFFFF0u, Zlib(body)), &whole), body);
     EXPECT_FALSE(whole);
@@ -200,8 +219,8 @@ TEST_F(Compress33Test, ADamagedWrapperGivesTheDataBeforeTheDamage)
 }
 
 // One byte changed in front of the stream, in the tag or in the zlib header,
-// leaves the deflate data whole: all of it is had. Data that merely begin
-// like a tag, two bytes or more off, are no wrapper.
+// leaves the deflate data whole: all of it is had, and its check holds. Data
+// that merely begin like a tag, two bytes or more off, are no wrapper.
 TEST_F(Compress33Test, ADamagedTagOrStreamHeaderStillGivesTheData)
 {
     const std::string body = Mixed(3000);
@@ -213,9 +232,10 @@ TEST_F(Compress33Test, ADamagedTagOrStreamHeaderStillGivesTheData)
             damaged[at] = char(damaged[at] ^ flip);
             EXPECT_EQ(UnwrapCompress33(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), nullptr),
                       nullptr);
-            bool whole = false;
-            EXPECT_EQ(Salvage(damaged, &whole), body);
+            bool whole = false, checked = false;
+            EXPECT_EQ(Salvage(damaged, &whole, &checked), body);
             EXPECT_TRUE(whole);
+            EXPECT_TRUE(checked);
             EXPECT_EQ(HasDamagedCompressTag(damaged.data(), damaged.size()), at < 10);
         }
     }

@@ -1113,11 +1113,12 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
 }
 
 // A damaged profile file is told as it stands when the splash hands over.
-// Copied aside, the players whose records hold only what the game writes
-// are played and saved, and the message counts those kept and dropped; with
-// not one kept, the player starts without profiles. When no copy can be
-// kept, the file is left as it is: the players read from it can be played,
-// and the message says that nothing will be kept.
+// Copied aside, the players whose records pass the record check are played
+// and saved, and the message counts those kept and dropped; with not one
+// kept, the player starts without profiles. When no copy can be kept, the
+// file is left as it is: the players read from it can be played, and the
+// message says that nothing will be kept. A saved game the stream's check
+// does not vouch for is not offered, and the message says so.
 TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
 {
     const std::string path = DFGame::ProfilesPath();
@@ -1136,6 +1137,28 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
     std::string junk(57, '\0');
     std::mt19937 random(57);
     for (char& b : junk) b = char(random());
+    // Ann and Bo, Bo's challenge left in play; one byte of the saved game
+    // changed, the stream made anew around it and its old check kept.
+    fs::remove(path);
+    StartWorld();
+    Player("Ann");
+    Player("Bo").SetShowControls(false);
+    ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const std::string withGame = ReadFile(path);
+    std::unique_ptr<uint8_t[]> gamePayload(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(withGame.data()), withGame.size(), &length));
+    ASSERT_NE(gamePayload, nullptr);
+    const ProfilesPayload game = ReadProfilesPayload(gamePayload.get(), size_t(length));
+    ASSERT_TRUE(game.hasSnapshot);
+    ASSERT_GT(game.snapshot.size(), 40u);
+    gamePayload[size_t(length) - 40] ^= 0x04;
+    MemoryFile changed(64);
+    changed.Write(gamePayload.get(), length);
+    ASSERT_TRUE(changed.SaveCompressed(path.c_str()));
+    std::string gameDamaged = ReadFile(path);
+    gameDamaged.replace(gameDamaged.size() - 4, 4, withGame.substr(withGame.size() - 4));
 
     struct Case {
         const char* what;
@@ -1164,6 +1187,18 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          true,
          "Your profile file cannot be read, so it was left as it is. You can play, but nothing will be kept.",
          {}},
+        {"the saved game damaged, the copy kept",
+         gameDamaged,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 2, dropped: 0. The "
+         "saved game in it could not be kept.",
+         {"Ann", "Bo"}},
+        {"the saved game damaged, no copy",
+         gameDamaged,
+         true,
+         "Your profile file was damaged and no copy of it could be kept, so it was left as it is. Profiles read: 2, "
+         "dropped: 0; its saved game could not be kept. You can play, but nothing will be kept.",
+         {"Ann", "Bo"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1194,6 +1229,16 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         EXPECT_EQ(players, c.players);
         // The next screen is the one for the players there are.
         EXPECT_TRUE(Form(c.players.empty() ? kFormProfileCreate : kFormMainMenu)->IsVisible());
+        // No saved game is offered.
+        if (Shell().GetCurrentProfile()) {
+            EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+            g_YesNoRequest = YesNoRequest();
+            Form(kFormChallengeMenu)->Show(true, false, true);
+            for (int i = 0; i < 40; ++i) g_UIFormManager->Update(kTick);
+            EXPECT_FALSE(Form(kFormDlgYesNo)->IsVisible() && g_YesNoRequest.onYes == ContinueSavedGame);
+            Form(kFormDlgYesNo)->Show(false, false, true);
+            Form(kFormChallengeMenu)->Show(false, false, true);
+        }
 
         // A new player, saved at once: into the live file when the damaged
         // one is kept aside, nowhere when it is left as it is.

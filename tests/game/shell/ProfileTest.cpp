@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/MainMenuScreens.h"
 #include "game/screens/PostGameScreens.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
@@ -27,6 +29,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "ui/UIForm.h"
+#include "ui/UITextBox.h"
 
 namespace {
 
@@ -179,7 +182,8 @@ std::vector<std::string> Names(const ProfilesPayload& read)
 // Ann, Bo and Cyd as the game writes them, Cyd current with a saved game.
 // One value in Bo's record that the game never writes drops Bo alone; the
 // current player and the saved game stay with Cyd. A record whose length
-// cannot be trusted ends the reading: what follows it is dropped as well.
+// cannot be trusted, or that does not begin with a name the game writes,
+// ends the reading: what follows it is dropped as well.
 TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
 {
     const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
@@ -204,14 +208,10 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
     };
     const std::vector<std::string> annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
     const Case cases[] = {
-        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAndCyd},
-        {"an empty name", {{1, std::string(1, '\0')}}, annAndCyd},
-        {"a control character in the name", {{2, "\x07"}}, annAndCyd},
         {"show-controls 2", {{14, "\x02"}}, annAndCyd},
         {"tips-enabled 255", {{15, "\xff"}}, annAndCyd},
         {"story-pending 3", {{20, "\x03"}}, annAndCyd},
         {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, annAndCyd},
-        {"the unused value set", {{25, BytesOf<int32_t>(7)}}, annAndCyd},
         {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, annAndCyd},
         {"every mission done, with none done", {{29, BytesOf<int32_t>(1 << 4)}}, annAndCyd},
         {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, annAndCyd},
@@ -219,8 +219,9 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
         {"mission 1 completed but locked", {{41, std::string(1, '\0')}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
         {"an unlocked byte of 2", {{41, "\x02"}}, annAndCyd},
         {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, annAndCyd},
-        {"a node's first further value", {{49, BytesOf<int32_t>(4)}}, annAndCyd},
-        {"a node's second further value", {{53, BytesOf<int32_t>(9)}}, annAndCyd},
+        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAlone},
+        {"an empty name", {{1, std::string(1, '\0')}}, annAlone},
+        {"a control character in the name", {{2, "\x07"}}, annAlone},
         {"an empty flag neither 0 nor 1", {{0, "\x02"}}, annAlone},
         {"more nodes than the campaign's thirty", {{37, BytesOf<uint32_t>(31)}}, annAlone},
     };
@@ -433,51 +434,119 @@ protected:
 }  // namespace
 
 namespace {
-// What in the record the game would write back for the profile it could
-// never have written itself; empty when nothing. The game's records: a name
-// of 1 to 12 characters as the name box takes them (no control
-// characters), flags that are 0 or 1, tips counted from 0, the unused value
-// 0, the ten achievements (every mission done only with the thirty
-// completed), campaign or challenge as saved mode, and 1 to 30 missions as
-// the campaign opens them: mission 1 open, each locked, open, or completed
-// and open, with the further values every node starts with.
-std::string NeverWritten(const DFProfile& profile)
+// A record as DFProfile::Write gives it, the name's bytes after its
+// terminator (not significant) cleared.
+std::string RecordOf(const DFProfile& profile)
 {
     MemoryFile out(64);
     profile.Write(out);
-    const uint8_t* r = out.GetData();
-    const size_t size = size_t(out.GetCursor() - r);
-    const char* name = reinterpret_cast<const char*>(r + 1);
-    const size_t length = strnlen(name, DFProfile::kNameSize);
-    if (r[0] > 1) return "empty flag";
-    if (length == 0 || length > 12) return "name length";
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) < 32) return "a control character in the name";
-    if (r[0]) return "";
-    for (size_t flag : {14, 15, 20})
-        if (r[flag] > 1) return "flag at " + std::to_string(flag);
-    if (ValueAt<int32_t>(r, 16) < 0) return "next tip";
-    if (ValueAt<int32_t>(r, 25) != 0) return "unused value";
-    const uint32_t achievements = ValueAt<uint32_t>(r, 29);
-    if (achievements >= 1u << 10) return "achievement bits";
-    if (ValueAt<uint32_t>(r, 33) > 1) return "saved mode";
-    const uint32_t nodes = ValueAt<uint32_t>(r, 37);
-    if (nodes < 1 || nodes > 30 || size != 41 + 16 * nodes) return "node count";
-    if (r[41] != 1) return "mission 1 locked";
-    uint32_t completed = 0;
-    for (uint32_t i = 0; i < nodes; ++i) {
-        const uint8_t* node = r + 41 + 16 * i;
-        const int32_t flags = ValueAt<int32_t>(node, 4);
-        if (node[0] > 1 || (flags != 0 && flags != 1) || (flags == 1 && node[0] == 0) ||
-            ValueAt<int32_t>(node, 8) != 0 || ValueAt<int32_t>(node, 12) != -1)
-            return "mission node " + std::to_string(i);
-        completed += uint32_t(flags);
-    }
-    if ((achievements & 0x10) && completed < 30) return "every mission done without them";
-    return "";
+    std::string bytes(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
+    for (size_t i = bytes.find('\0', 1); i <= size_t(DFProfile::kNameSize); ++i) bytes[i] = '\0';
+    return bytes;
+}
+
+// The record the reader makes of the bytes at offset in the payload.
+std::string RecordReadAt(const std::string& payload, size_t offset)
+{
+    auto* copy = new uint8_t[payload.size()];
+    std::memcpy(copy, payload.data(), payload.size());
+    MemoryFile file(copy, int(payload.size()));
+    file.Skip(int(offset));
+    DFProfile profile;
+    profile.Read(file, DFProfile::kCampaignMissions);
+    return RecordOf(profile);
 }
 
 std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+// Profiles remade through the game's own ways, its creation screen (the
+// kit's form) naming them.
+class ProfileRemakeTest : public ProfileFileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileFileTest::SetUp();
+        WriteMedia("uiProfileCreate.kfr",
+                   ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/uiProfileCreate.kfr"));
+    }
+
+    // The record of a pilot showing what the profile shows, each part made
+    // the way the game makes it: a new pilot named through the creation
+    // screen (what its name box takes of the name, as much as the screen
+    // keeps, and no pilot at all when it refuses); the choices the player
+    // flips through their setters; the tips seen counted up from none; the
+    // best score as the challenge records it; each completed mission as a
+    // won one is (opened, then flagged), each other open one as the map
+    // opens it, locked nodes as the list grows; the achievements the game
+    // awards, the all-missions one only through its award; the saved game's
+    // mode, the game's own. What the game only stores is copied. Empty when
+    // the game makes no such pilot. The shell must hold no profile of the
+    // same name.
+    std::string RemadeByTheGame(const DFProfile& profile)
+    {
+        UIForm* create = Shell().GetForm(kFormProfileCreate);
+        auto* box = static_cast<UITextBox*>(create->FindControl("tbName"));
+        box->SetText(box->FilterPasted(profile.GetName()).c_str(), false);
+        const int at = Shell().GetProfileCount();
+        ProfileCreateOK(create, nullptr);
+        if (Shell().GetProfileCount() == at) return "";
+        DFProfile& made = *Shell().GetProfile(at);
+        std::string record;
+        if (profile.IsEmpty()) {
+            // A slot holding only the name, as every profile starts.
+            DFProfile slot;
+            slot.SetName(made.GetName());
+            record = RecordOf(slot);
+        } else {
+            made.SetTipsEnabled(profile.AreTipsEnabled());
+            made.SetShowControls(profile.GetShowControls());
+            if (!profile.IsStoryPending()) made.SetStoryPending(false);
+            if (profile.GetNextTip() > 0) made.SetNextTip(profile.GetNextTip());
+            World().score = uint32_t(profile.GetChallengeBest());
+            RecordChallengeBest(Context());
+            for (int i = 0; i < profile.GetMissionCount(); ++i) {
+                if (profile.IsMissionCompleted(i)) {
+                    if (!made.IsMissionUnlocked(i)) made.SetMissionUnlocked(i, true);
+                    made.SetMissionFlags(i, made.GetMissionFlags(i) | 1);
+                } else if (profile.IsMissionUnlocked(i)) {
+                    made.SetMissionUnlocked(i, true);
+                }
+            }
+            if (made.GetMissionCount() < profile.GetMissionCount())
+                made.SetMissionUnlocked(profile.GetMissionCount() - 1, false);
+            uint32_t bits = made.GetAchievements();
+            for (int i = 0; i < DFProfile::kAchievementCount; ++i)
+                if (profile.HasAchievement(i) && i != DFProfile::kAllMissionsAchievement) bits |= 1u << i;
+            if (profile.HasAchievement(DFProfile::kAllMissionsAchievement)) {
+                Shell().SetGameMode(kGameCampaign);
+                std::vector<int> earned;
+                World().EvaluateAchievements(&made, earned);
+                for (int i : earned)
+                    if (i == DFProfile::kAllMissionsAchievement) bits |= 1u << i;
+            }
+            made.SetAchievements(bits);
+            Shell().SetGameMode(profile.GetSavedMode() == kGameChallenge ? kGameChallenge : kGameCampaign);
+            made.SetSavedMode(Shell().GetGameMode());
+            record = RecordOf(made);
+            // The unused int32 and each node's two further values, as read.
+            const std::string read = RecordOf(profile);
+            if (read.size() == record.size()) {
+                record.replace(25, 4, read, 25, 4);
+                for (size_t node = 41; node < record.size(); node += 16) record.replace(node + 8, 8, read, node + 8, 8);
+            }
+        }
+        Shell().DeleteProfile(at);
+        return record;
+    }
+    // Remakes each profile in a shell that holds none.
+    std::vector<std::string> RemakeEach(const ProfilesPayload& read)
+    {
+        while (Shell().GetProfileCount()) Shell().DeleteProfile(0);
+        std::vector<std::string> out;
+        for (const auto& profile : read.profiles) out.push_back(RemadeByTheGame(*profile));
+        return out;
+    }
+};
 }  // namespace
 
 // Every kind of profile the game writes reads back whole from the file it
@@ -485,8 +554,8 @@ std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8
 // campaign completed with every achievement, the highest challenge score,
 // every flag off, every tip shown, and a challenge game saved in play.
 // Nothing is dropped, no copy is made, and the file is written back as it
-// was read.
-TEST_F(ProfileFileTest, EveryProfileTheGameWritesReadsBackWhole)
+// was read. Each of them the game's own ways remake byte for byte.
+TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
 {
     WriteMedia("MissionAdjacency.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
     StartGame();
@@ -533,70 +602,132 @@ TEST_F(ProfileFileTest, EveryProfileTheGameWritesReadsBackWhole)
     EXPECT_EQ(Shell().GetCurrentProfile(), Shell().GetProfile(0));
     EXPECT_EQ(uint32_t(Shell().GetProfile(0)->GetChallengeBest()), 4000000000u);
     EXPECT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
-    for (int i = 0; i < Shell().GetProfileCount(); ++i) EXPECT_EQ(NeverWritten(*Shell().GetProfile(i)), "") << i;
     StopGame();
     EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
     EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Unwrap(written));
+
+    const ProfilesPayload back = Written();
+    StartGame();
+    const std::vector<std::string> remade = RemakeEach(back);
+    for (size_t i = 0; i < back.profiles.size(); ++i) EXPECT_EQ(remade[i], RecordOf(*back.profiles[i])) << i;
 }
 
 // Damaged profile files of every kind the disk can leave: each byte of a
 // file the game wrote flipped (one bit, or all eight), the file cut at every
 // length, both as written compressed and as written raw (compression
 // failed), and random bytes, bare or wrapped as the game wraps its payload.
-// Not one of them gives a player whose record the game could not have
-// written.
-TEST_F(ProfileFileTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten)
+// Every player they give is one the game wrote into the file, or one the
+// game's own ways make (RemadeByTheGame); a raw payload, whose bytes move
+// nowhere, gives besides the game's records only the one its damaged byte
+// lies in, as the reader makes it.
+TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten)
 {
     StartGame();
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
     StopGame();
     const std::string pilots = Slurp(ProfilesFile());
+    // Ann has won three missions, the map opened a fourth, she holds a
+    // challenge score and the achievements of a game over 25000 whose first
+    // shot came after two minutes, and leaves a campaign game in play. Bo
+    // turned the controls screen off, has seen the story and a tip; Cyd
+    // unticked the tips.
     StartGame();
     DFProfile& ann = *Shell().GetProfile(0);
+    Shell().SetCurrentProfileIndex(0);
     for (int mission = 0; mission < 3; ++mission) {
-        ann.SetMissionUnlocked(mission + 1, true);
-        ann.SetMissionFlags(mission, 1);
+        Shell().SetSelectedMission(mission);
+        AwardMissionComplete(Context());
     }
-    ann.SetAchievements(0x25);
-    ann.SetChallengeBest(12000);
+    ann.SetMissionUnlocked(3, true);
+    World().score = 12000;
+    RecordChallengeBest(Context());
+    ann.SetAchievements(ann.GetAchievements() | 0x47);
+    DFProfile& bo = *Shell().GetProfile(1);
+    bo.SetShowControls(false);
+    bo.SetStoryPending(false);
+    bo.SetNextTip(1);
+    Shell().GetProfile(2)->SetTipsEnabled(false);
+    Shell().SetGameMode(kGameCampaign);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
     StopGame();
+    // Cyd's node and unused int32 hold values of another writer, which the
+    // game keeps.
+    std::string further = Unwrap(Slurp(ProfilesFile()));
+    const ProfilesPayload made = ReadPayload(further);
+    const size_t cyd = 4 + RecordOf(*made.profiles[0]).size() + RecordOf(*made.profiles[1]).size();
+    ASSERT_EQ(RecordOf(*made.profiles[2]).size(), 41u + 16);
+    further.replace(cyd + 25, 4, BytesOf<int32_t>(5));
+    further.replace(cyd + 41 + 8, 8, BytesOf<int32_t>(7) + BytesOf<int32_t>(9));
+    PutPayload(further);
+    StartGame();
+    StopGame();
     const std::string progress = Slurp(ProfilesFile());
+    ASSERT_EQ(Unwrap(progress), further);
 
+    std::set<std::string> records;  // every record the game wrote
+    for (const std::string& file : {pilots, progress})
+        for (const auto& profile : ReadPayload(Unwrap(file)).profiles) records.insert(RecordOf(*profile));
+    ASSERT_EQ(records.size(), 6u);
+
+    StartGame();
+    while (Shell().GetProfileCount()) Shell().DeleteProfile(0);
     std::vector<std::string> junk;
     size_t files = 0;  // for the failure message
-    auto check = [&](const std::string& what, const std::string& bytes) {
+    // damagedRecord, where the file's bytes stand where the game wrote them:
+    // the record the damage lies in, as read ("" for none).
+    auto check = [&](const std::string& what, const std::string& bytes, const std::string* damagedRecord) {
         ++files;
         const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes), DFProfile::kCampaignMissions);
-        for (const auto& profile : read.profiles)
-            if (const std::string wrong = NeverWritten(*profile); !wrong.empty())
-                junk.push_back(what + ": " + wrong + " in \"" + profile->GetName() + "\"");
+        for (const auto& profile : read.profiles) {
+            const std::string record = RecordOf(*profile);
+            if (records.count(record)) continue;
+            const char* wrong = nullptr;
+            if (damagedRecord && record != *damagedRecord)
+                wrong = "not the record written there";
+            else if (RemadeByTheGame(*profile) != record)
+                wrong = "made by none of the game's ways";
+            if (wrong) junk.push_back(what + ": " + wrong + ": \"" + profile->GetName() + "\"");
+        }
     };
+    const std::string none;
     for (const std::string& file : {pilots, progress}) {
         const std::string raw = Unwrap(file);
         ASSERT_FALSE(raw.empty());
-        const std::pair<const char*, std::string> forms[] = {{"compressed", file}, {"raw", raw}};
-        for (const auto& [form, bytes] : forms) {
-            for (size_t at = 0; at < bytes.size(); ++at) {
-                for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
-                    std::string flipped = bytes;
-                    flipped[at] = char(flipped[at] ^ mask);
-                    check(std::string(form) + " flip " + std::to_string(mask) + " at " + std::to_string(at), flipped);
-                }
-                check(std::string(form) + " cut at " + std::to_string(at), bytes.substr(0, at));
+        // Where each record begins in the raw payload, and where they end.
+        std::vector<size_t> starts = {4};
+        for (const auto& profile : ReadPayload(raw).profiles)
+            starts.push_back(starts.back() + RecordOf(*profile).size());
+        for (size_t at = 0; at < file.size(); ++at) {
+            for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
+                std::string flipped = file;
+                flipped[at] = char(flipped[at] ^ mask);
+                check("compressed flip " + std::to_string(mask) + " at " + std::to_string(at), flipped, nullptr);
             }
+            check("compressed cut at " + std::to_string(at), file.substr(0, at), nullptr);
+        }
+        for (size_t at = 0; at < raw.size(); ++at) {
+            size_t record = 0;
+            while (record + 1 < starts.size() && starts[record + 1] <= at) ++record;
+            const bool inRecord = at >= starts.front() && at < starts.back();
+            for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
+                std::string flipped = raw;
+                flipped[at] = char(flipped[at] ^ mask);
+                const std::string damaged = inRecord ? RecordReadAt(flipped, starts[record]) : none;
+                check("raw flip " + std::to_string(mask) + " at " + std::to_string(at), flipped, &damaged);
+            }
+            check("raw cut at " + std::to_string(at), raw.substr(0, at), &none);
         }
     }
     std::mt19937 random(2024);
     for (int i = 0; i < 600; ++i) {
         std::string bytes(i < 200 ? 57 : 14 + random() % 400, '\0');
         for (char& b : bytes) b = char(random());
-        check("random " + std::to_string(i), bytes);
+        check("random " + std::to_string(i), bytes, nullptr);
         if (i % 3) continue;
         PutPayload(bytes);
-        check("random wrapped " + std::to_string(i), Slurp(ProfilesFile()));
+        check("random wrapped " + std::to_string(i), Slurp(ProfilesFile()), nullptr);
     }
     EXPECT_TRUE(junk.empty()) << junk.size() << " of " << files << ", first: " << junk.front();
 }
@@ -774,14 +905,14 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         std::string bytes;
         int profiles;
         int dropped;  // of the three the file lists, as far as its count could be read
-        bool savedGame;
+        bool savedGameLost;  // the file says it holds one
     };
     const Case cases[] = {
         {"a payload cut inside its third record", Fixture("truncated.bin"), 2, 1, false},
         {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, 0, false},
         {"a file one byte short", full.substr(0, full.size() - 1), 3, 0, true},
         {"a file cut inside its stream", full.substr(0, 70), 2, 1, false},
-        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, false},
+        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, true},
         {"a file of no bytes", "", 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -794,17 +925,20 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
-        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped)),
+        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped) +
+                            (c.savedGameLost ? "; its saved game could not be kept)" : ")")),
                   std::string::npos)
             << said;
         EXPECT_EQ(Shell().GetProfilesNotice(),
                   c.profiles ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead);
-        // The records read cleanly stand; a saved game cut short is dropped.
+        EXPECT_EQ(Shell().IsDamagedSavedGameLost(), c.savedGameLost);
+        // The records read cleanly stand; the saved game, which the stream's
+        // check cannot vouch for, is dropped.
         ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
         if (c.profiles) {
             EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
+            EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
         }
-        EXPECT_EQ(Shell().GetCurrentProfile() && Shell().GetCurrentProfile()->GetSnapshot(), c.savedGame);
         StopGame();
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(int(Written().profiles.size()), c.profiles);
@@ -813,9 +947,11 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
 
 // One byte flipped in a file the game wrote (three players and a game in
 // play): late in the compressed stream, the stream inflates up to the damage
-// and every profile before it stands; in the wrapper's tag or the stream's
-// header, in front of the deflate data, the data still inflate whole. The
-// original is kept aside and the player told, as for any damaged file.
+// and every profile before it stands, but not the saved game; in the
+// wrapper's tag or the stream's header, in front of the deflate data, the
+// data still inflate whole and the stream's check holds: the saved game
+// stays. The original is kept aside and the player told, as for any damaged
+// file.
 TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
 {
     StartGame();
@@ -850,11 +986,96 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
         EXPECT_STREQ(Shell().GetProfile(0)->GetName(), "Ann");
         EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), 12000);
         EXPECT_STREQ(Shell().GetProfile(2)->GetName(), "Cyd");
+        // The saved game stays only where the stream's check holds.
+        EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot() != nullptr, at < kCompressHeaderLength + 2);
         StopGame();
         // The live file holds them again, whole.
         EXPECT_FALSE(Written().damaged);
         EXPECT_EQ(Written().profiles.size(), 3u);
     }
+}
+
+// Each mission node's two further values and the record's unused int32 are
+// the game's to keep, not to judge: a file holding others than the game
+// makes (another writer's) keeps every pilot, is not damaged, and is written
+// back with them as they were.
+TEST_F(ProfileFileTest, ValuesTheGameOnlyStoresAreKeptAsRead)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(0);
+    for (int mission = 0; mission < 2; ++mission) {
+        Shell().SetSelectedMission(mission);
+        AwardMissionComplete(Context());
+    }
+    StopGame();
+    std::string payload = Unwrap(Slurp(ProfilesFile()));
+    ASSERT_EQ(ReadPayload(payload).profiles[0]->GetMissionCount(), 2);
+    // Ann's: the unused int32 5, her two nodes 7 and 9.
+    payload.replace(4 + 25, 4, BytesOf<int32_t>(5));
+    for (size_t node = 0; node < 2; ++node)
+        payload.replace(4 + 41 + 16 * node + 8, 8, BytesOf<int32_t>(7) + BytesOf<int32_t>(9));
+    PutPayload(payload);
+
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+    ASSERT_EQ(Shell().GetProfileCount(), 3);
+    const DFProfile& ann = *Shell().GetProfile(0);
+    EXPECT_STREQ(ann.GetName(), "Ann");
+    EXPECT_TRUE(ann.IsMissionCompleted(1));
+    EXPECT_EQ(ann.GetMission(1).extra1, 7);
+    EXPECT_EQ(ann.GetMission(1).extra2, 9);
+    StopGame();
+    EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), payload);
+}
+
+// A saved game cannot be checked value by value, so only the stream's check
+// vouches for its bytes. One byte of a campaign game saved in play changed,
+// the stream made anew around it and its old check kept: the pilots stand,
+// no saved game is offered nor written back, the file is kept aside and the
+// player is told that the saved game could not be kept.
+TEST_F(ProfileFileTest, ASavedGameTheStreamsCheckDoesNotVouchForIsDropped)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(1);
+    Shell().SetGameMode(kGameCampaign);
+    Shell().SetSelectedMission(DFGame::kMissionSceneCount - 1);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const std::string good = Slurp(ProfilesFile());
+    const ProfilesPayload whole = Written();
+    ASSERT_TRUE(whole.hasSnapshot);
+    ASSERT_GT(whole.snapshot.size(), 100u);
+    std::string payload = Unwrap(good);
+    payload[payload.size() - whole.snapshot.size() / 2] ^= 0x04;
+    PutPayload(payload);
+    std::string bytes = Slurp(ProfilesFile());
+    ASSERT_NE(bytes.substr(bytes.size() - 4), good.substr(good.size() - 4));
+    bytes.replace(bytes.size() - 4, 4, good.substr(good.size() - 4));
+    Put(ProfilesFile(), bytes);
+
+    testing::internal::CaptureStderr();
+    StartGame();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("(profiles: kept 3, dropped 0; its saved game could not be kept)"), std::string::npos) << said;
+    EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), bytes);
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
+    EXPECT_TRUE(Shell().IsDamagedSavedGameLost());
+    ASSERT_EQ(Shell().GetProfileCount(), 3);
+    ASSERT_STREQ(Shell().GetCurrentProfile()->GetName(), "Bo");
+    EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+    StopGame();
+    EXPECT_EQ(Written().profiles.size(), 3u);
+    EXPECT_FALSE(Written().hasSnapshot);
+    EXPECT_FALSE(Written().damaged);
 }
 
 // A folder for the player's files that cannot be made (here a file stands
