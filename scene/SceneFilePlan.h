@@ -1,9 +1,10 @@
-// SceneFilePlan: a scene file read but not yet built: its sections in file
-// order, each node line with its values, the effect lines, the view and
-// environment entries, the named selections and the cut scene. The
-// background loader's worker reads a scene file into a plan and fetches the
-// media it names; the main thread builds the scene from it, where the device
-// is. A plain load does both at once.
+// SceneFilePlan: a scene file as records: its sections in file order, each
+// node line with its values, the effect lines, the view and environment
+// entries, the named selections and the cut scene. The background loader's
+// worker reads a scene file into a plan and fetches the media it names; the
+// main thread builds the scene from it, where the device is. A plain load
+// does both at once. The writer puts a scene into the same records before
+// it writes them (scene/SceneFileWriter.cpp).
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "core/MissingFileLog.h"
 #include "platform/WinTypes.h"
 
 class LoadProgress;
@@ -19,6 +21,13 @@ class MediaArchive;
 class MediaPrefetch;
 class MemoryFile;
 class Scene;
+
+// The key of each node kind (1 to 6) in "$render_objects".
+inline constexpr const char* kSceneNodeKeys[7] = {nullptr,  "$mesh",   "$particles", "$spline",
+                                                  "$light", "$camera", "$sound"};
+// The missing-file kind each node kind's loader reads its file under (and
+// whose media folder it looks in); 0 for the kinds read from no file.
+inline constexpr int kSceneNodeFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
 
 // One line of "$render_objects": a node of kind 1 to 6.
 struct SceneNodeLine {

@@ -17,6 +17,7 @@
 #include "scene/LightList.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneLoadRequest.h"
 #include "scene/SceneManager.h"
@@ -245,9 +246,9 @@ TEST_F(SceneFileTest, ANameTheReaderWouldNotReadBackIsListedAsNotFound)
     }
     scene->AddRenderObject(new LightKV(scene, "After", 0, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}, true));
 
-    std::vector<std::string> notFound;
-    const std::string text = WriteSceneText(scene, Path("level.ksf").c_str(), &notFound);
-    EXPECT_EQ(notFound, (std::vector<std::string>{"odd.kmf", "lead.kmf"})) << text;
+    SceneAssetNames names(Path("level.ksf").c_str());
+    const std::string text = WriteSceneText(scene, &names);
+    EXPECT_EQ(names.NotFound(), (std::vector<std::string>{"odd.kmf", "lead.kmf"})) << text;
     Scene* again = Load(WriteText("level.ksf", text));
     const RenderObject* after = again->FindRenderObject("After", 0);
     ASSERT_NE(after, nullptr) << text;
