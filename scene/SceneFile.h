@@ -41,7 +41,10 @@ struct SceneViewState {
 extern SceneViewState g_SceneViewState;
 
 // Reads a scene file into the scene; false when the file could not be read
-// (the scene keeps what it had).
+// (the scene keeps what it had). The scene's file path counts as loaded
+// (FilePath::IsLoaded) when the file was whole, up to its end marker; a file
+// cut short gives what came before the cut and is logged as damaged
+// (kMissingScene).
 bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV* camera, MediaArchive* archive,
                    LoadProgress* progress);
 // The two halves of LoadSceneFile. Opening finds and reads the file into
@@ -51,7 +54,8 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive, FilePath& where);
 bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress);
-// The same reading from data already in memory (tests, tools).
+// The same reading from data already in memory (tests, tools); nothing is
+// logged.
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress);
 
 // The scene file's text, lines ending with CR LF. The name stored for each

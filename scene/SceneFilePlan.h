@@ -16,6 +16,7 @@
 #include "core/MissingFileLog.h"
 #include "platform/WinTypes.h"
 
+class FilePath;
 class LoadProgress;
 class MediaArchive;
 class MediaPrefetch;
@@ -85,11 +86,17 @@ struct SceneFileSection {
 
 struct SceneFilePlan {
     std::vector<SceneFileSection> sections;
+    // The text went on to its end marker ("end_file"). A file without it was
+    // cut short: the plan holds what came before the cut, without the line
+    // or entry the cut went through.
+    bool whole = false;
 };
 
 // Reads the file's text into a plan; the progress learns how many nodes the
-// file declares.
-std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress);
+// file declares. With the file the data was read from, a scene file cut
+// short (sections read, no end marker) is logged in the missing-file log
+// (kMissingScene) under its name.
+std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file = nullptr);
 // Fetches what the plan names (files, and the images and meshes a mesh file
 // names) as the scene's loaders will look for it from the folder, a part at a
 // time: the background loader's worker reads in short parts.

@@ -21,6 +21,7 @@
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
+#include "core/PathResolver.h"
 #include "platform/ByteOrderMark.h"
 #include "render/CubeTexture.h"
 #include "render/RenderTexture.h"
@@ -50,6 +51,11 @@ public:
     explicit SceneReader(MemoryFile& f) : file(f) {}
 
     bool HasData() const { return file.HasData(); }
+    // In a file cut short, the data ends inside what was read last: its last
+    // value may be cut (a digit or a letter short) or missing (read as 0), so
+    // nothing of that line or entry is kept. A whole file goes on past every
+    // line to its end marker.
+    bool EndsHere() const { return !file.HasData(); }
     const uint8_t* Cursor() const { return file.GetCursor(); }
     const char* Token()
     {
@@ -177,6 +183,7 @@ void ParseRenderObjects(SceneReader& in, SceneFileSection& section, LoadProgress
         line.kind = k;
         ParseCommon(in, line);
         ParseNodeRest(in, line);
+        if (in.EndsHere()) break;
         section.nodes.push_back(std::move(line));
     }
     in.SkipPast('}');
@@ -196,6 +203,7 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
             if (std::strcmp(in.Token(), "$play") != 0) continue;
             line.plays.push_back(in.Int());
         }
+        if (in.EndsHere()) break;
         section.effects.push_back(std::move(line));
     }
     in.SkipPast('}');
@@ -223,6 +231,7 @@ void ParseView(SceneReader& in, SceneFileSection& section)
         } else {
             continue;
         }
+        if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
 }
@@ -245,6 +254,7 @@ void ParseSettings(SceneReader& in, SceneFileSection& section)
             entry.value = in.Float();
         else
             continue;
+        if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
 }
@@ -265,6 +275,7 @@ void ParseSelections(SceneReader& in, SceneFileSection& section)
             if (in.Cursor() == at) break;
             set.names.emplace_back(name);
         }
+        if (in.EndsHere()) break;
         section.selections.push_back(std::move(set));
     }
     in.SkipPast('}');
@@ -508,9 +519,20 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
     ctx.scene->SetCutScene(set, true);
 }
 
+// What came before the cut is built; the file is logged as damaged media
+// are, under its name as it is on disk or in the archive: a file asked for
+// under two spellings of its name (the start scene's and mission 30's) is
+// one file of the log.
+void LogCutShort(const FilePath& file)
+{
+    if (!g_MissingFileLog) return;
+    const std::string path = file.GetArchive() ? file.GetFullPath() : ResolvePathForReading(file.GetFullPath());
+    g_MissingFileLog->Add(kMissingScene, FilePath(path.c_str()).GetFileName());
+}
+
 }  // namespace
 
-std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress)
+std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file)
 {
     auto plan = std::make_unique<SceneFilePlan>();
     // A mark some editors put in front would otherwise join the first key.
@@ -519,7 +541,10 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
-        if (key.starts_with("end_file")) break;
+        if (key.starts_with("end_file")) {
+            plan->whole = true;
+            break;
+        }
         SceneFileSection section;
         if (key == "$render_objects") {
             section.kind = SceneFileSection::kObjects;
@@ -540,11 +565,15 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
             section.kind = SceneFileSection::kCutScene;
             section.file = in.Quoted();
             section.loop = in.Int() != 0;
+            if (in.EndsHere()) break;
         } else {
             continue;
         }
         plan->sections.push_back(std::move(section));
     }
+    // Text with no section of a scene file is no scene file (the editor says
+    // it could not read it); a scene file without its end marker was cut.
+    if (!plan->whole && !plan->sections.empty() && file) LogCutShort(*file);
     return plan;
 }
 
@@ -649,9 +678,11 @@ bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, 
                          MediaArchive* archive, LoadProgress* progress)
 {
     if (!scene || !data) return false;
+    const std::unique_ptr<SceneFilePlan> plan = ParseSceneFile(*data, progress, &where);
     scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
+    scene->GetFilePath().SetLoaded(plan->whole);
     scene->SetModified(false, false);
-    ReadSceneData(scene, *data, folder, archive, progress);
+    BuildSceneFromPlan(scene, *plan, folder, archive, progress);
     return true;
 }
 
