@@ -19,8 +19,9 @@ enum MissingFileKind : int {
     kMissingSound = 8,
     kMissingEffect = 9,
     kMissingCutScene = 10,
-    // A scene file that is missing, or the program's start scene holding
-    // nothing to show (the program shell logs that).
+    // A scene file that is missing or cut short (no end marker), or the
+    // program's start scene holding nothing to show (the program shell logs
+    // that).
     kMissingScene = 11,
     kMissingCollisionData = 12,  // a mesh whose collision section was damaged
     kMissingForm = 13,

@@ -12,6 +12,7 @@
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
+#include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
 #include "scene/Spline.h"
@@ -182,14 +183,14 @@ bool EditorFiles::SaveSceneAs()
     Scene* scene = editor.GetHost().GetScene();
     std::string path;
     if (!scene || !AskSceneName(path)) return false;
-    std::vector<std::string> notFound;
-    const bool saved = ::SaveSceneAs(scene, path.c_str(), &notFound);
+    SceneAssetNames names(path.c_str());
+    const bool saved = ::SaveSceneAs(scene, path.c_str(), &names);
     if (saved) editor.MarkSceneSaved();
     char text[260];
     std::snprintf(text, sizeof text, "%s as: %.200s", saved ? "saved scene" : "could not save scene", path.c_str());
     std::string message = text;
-    if (saved && !notFound.empty())
-        message += NameList("; the scene will not find: ", notFound, sizeof text - 1 - message.size());
+    if (saved && !names.NotFound().empty())
+        message += NameList("; the scene will not find: ", names.NotFound(), sizeof text - 1 - message.size());
     editor.ShowStatus(message.c_str());
     editor.MessageBeep();
     return saved;

@@ -1,7 +1,9 @@
 // SceneFile: reads and writes the text scene file (.ksf) that fills a Scene:
 // its nodes with their hierarchy, attached effects, the camera and view, the
 // environment, named selection sets and the cut-scene set. Loading appends to
-// what the scene already holds. The program shell plugs LoadSceneFile into
+// what the scene already holds. The reader and the builder are in
+// SceneFileReader.cpp (their parts in SceneFilePlan.h), the writer in
+// SceneFileWriter.cpp. The program shell plugs LoadSceneFile into
 // Scene::Load (SceneImports) and MakeSceneLoadRequest into the background
 // loader (CoreImports).
 #pragma once
@@ -20,6 +22,7 @@ class MediaArchive;
 class MemoryFile;
 class RenderObject;
 class Scene;
+class SceneAssetNames;
 
 struct SelectionSet {
     EngineString name;
@@ -38,7 +41,10 @@ struct SceneViewState {
 extern SceneViewState g_SceneViewState;
 
 // Reads a scene file into the scene; false when the file could not be read
-// (the scene keeps what it had).
+// (the scene keeps what it had). The scene's file path counts as loaded
+// (FilePath::IsLoaded) when the file was whole, up to its end marker; a file
+// cut short gives what came before the cut and is logged as damaged
+// (kMissingScene).
 bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV* camera, MediaArchive* archive,
                    LoadProgress* progress);
 // The two halves of LoadSceneFile. Opening finds and reads the file into
@@ -48,27 +54,26 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
 std::unique_ptr<MemoryFile> OpenSceneFile(const char* file, const char* folder, MediaArchive* archive, FilePath& where);
 bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, const char* folder,
                          MediaArchive* archive, LoadProgress* progress);
-// The same reading from data already in memory (tests, tools).
+// The same reading from data already in memory (tests, tools); nothing is
+// logged.
 void ReadSceneData(Scene* scene, MemoryFile& data, const char* folder, MediaArchive* archive, LoadProgress* progress);
 
-// The scene file's text, lines ending with CR LF. With the file it is for,
-// a node read from a file that a load of the scene would not find by its
-// bare name is stored by the file's path from the scene's folder; notFound
-// (when given) receives the names of the files a load would still not find,
-// a name the reader would not read back as written among them (a quote or
-// control byte in it, a leading blank). A MissingNode is stored as the line
-// it was read from, and so are the effect, cut-scene and texture lines the
-// scene kept (Scene::GetKeptLines; an effect line only while its node is in
-// the scene, a texture line while its slot holds the texture that did not
-// load), their files listed in notFound while a load would not find them.
-// Without a file every node is stored by its bare name.
-std::string WriteSceneText(Scene* scene, const char* fileName = nullptr, std::vector<std::string>* notFound = nullptr);
+// The scene file's text, lines ending with CR LF. The name stored for each
+// file the scene refers to comes from names, the caller's SceneAssetNames
+// made for the file the text is for (scene/SceneAssetNames.h), which lists
+// the files a load would not find; without it every file is stored by its
+// bare name. A MissingNode is stored as the line it was read from, and so
+// are the effect, cut-scene and texture lines the scene kept
+// (Scene::GetKeptLines; an effect line only while its node is in the scene,
+// a texture line while its slot holds the texture that did not load), their
+// files listed while a load would not find them.
+std::string WriteSceneText(Scene* scene, SceneAssetNames* names = nullptr);
 // Saves modified assets first, then writes the file; false when it could not
-// be written. The scene's file path becomes the file. notFound as for
-// WriteSceneText.
-bool SaveSceneAs(Scene* scene, const char* fileName, std::vector<std::string>* notFound = nullptr);
+// be written. The scene's file path becomes the file. names as for
+// WriteSceneText, made for fileName.
+bool SaveSceneAs(Scene* scene, const char* fileName, SceneAssetNames* names = nullptr);
 // To the scene's own file when it has one.
-bool SaveScene(Scene* scene, std::vector<std::string>* notFound = nullptr);
+bool SaveScene(Scene* scene, SceneAssetNames* names = nullptr);
 
 // Six significant digits, the shorter of fixed and exponent notation, "C" locale.
 std::string FormatSceneFloat(float v);

@@ -1,9 +1,10 @@
-// SceneFilePlan: a scene file read but not yet built: its sections in file
-// order, each node line with its values, the effect lines, the view and
-// environment entries, the named selections and the cut scene. The
-// background loader's worker reads a scene file into a plan and fetches the
-// media it names; the main thread builds the scene from it, where the device
-// is. A plain load does both at once.
+// SceneFilePlan: a scene file as records: its sections in file order, each
+// node line with its values, the effect lines, the view and environment
+// entries, the named selections and the cut scene. The background loader's
+// worker reads a scene file into a plan and fetches the media it names; the
+// main thread builds the scene from it, where the device is. A plain load
+// does both at once. The writer puts a scene into the same records before
+// it writes them (scene/SceneFileWriter.cpp).
 #pragma once
 
 #include <chrono>
@@ -12,13 +13,22 @@
 #include <vector>
 
 #include "core/MathTypes.h"
+#include "core/MissingFileLog.h"
 #include "platform/WinTypes.h"
 
+class FilePath;
 class LoadProgress;
 class MediaArchive;
 class MediaPrefetch;
 class MemoryFile;
 class Scene;
+
+// The key of each node kind (1 to 6) in "$render_objects".
+inline constexpr const char* kSceneNodeKeys[7] = {nullptr,  "$mesh",   "$particles", "$spline",
+                                                  "$light", "$camera", "$sound"};
+// The missing-file kind each node kind's loader reads its file under (and
+// whose media folder it looks in); 0 for the kinds read from no file.
+inline constexpr int kSceneNodeFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
 
 // One line of "$render_objects": a node of kind 1 to 6.
 struct SceneNodeLine {
@@ -76,11 +86,17 @@ struct SceneFileSection {
 
 struct SceneFilePlan {
     std::vector<SceneFileSection> sections;
+    // The text went on to its end marker ("end_file"). A file without it was
+    // cut short: the plan holds what came before the cut, without the line
+    // or entry the cut went through.
+    bool whole = false;
 };
 
 // Reads the file's text into a plan; the progress learns how many nodes the
-// file declares.
-std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress);
+// file declares. With the file the data was read from, a scene file cut
+// short (sections read, no end marker) is logged in the missing-file log
+// (kMissingScene) under its name.
+std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file = nullptr);
 // Fetches what the plan names (files, and the images and meshes a mesh file
 // names) as the scene's loaders will look for it from the folder, a part at a
 // time: the background loader's worker reads in short parts.

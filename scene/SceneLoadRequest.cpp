@@ -21,7 +21,7 @@ bool SceneLoadRequest::ReadStep()
         opened = true;
         std::unique_ptr<MemoryFile> data = OpenSceneFile(fileName.c_str(), folder.c_str(), nullptr, where);
         if (!data) return true;
-        plan = ParseSceneFile(*data, this);
+        plan = ParseSceneFile(*data, this, &where);
         media = std::make_unique<MediaPrefetch>();
         fetch = std::make_unique<SceneMediaFetch>(*plan, folder.c_str());
         return false;
@@ -40,6 +40,7 @@ bool SceneLoadRequest::BuildStep(std::chrono::steady_clock::duration budget)
         scene = std::make_unique<Scene>(nullptr);
         if (!plan || plan->sections.empty()) return true;
         scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
+        scene->GetFilePath().SetLoaded(plan->whole);
         scene->SetModified(false, false);
         // The editor opens scenes this way and saves them again: a node
         // whose file is missing keeps its place, so a save does not drop it.

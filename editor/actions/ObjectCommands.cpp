@@ -18,6 +18,7 @@
 #include "scene/MeshKV.h"
 #include "scene/MeshManager.h"
 #include "scene/Scene.h"
+#include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
 #include "platform/MessageBox.h"
@@ -404,9 +405,8 @@ bool EditorTools::SaveSceneAndModified()
     GetAllObjects(all);
     for (RenderObject* object : all)
         if (object->IsModified()) save(object);
-    std::vector<std::string> notFound;
-    const bool sceneSaved =
-        scene && (named ? SaveScene(scene, &notFound) : SaveSceneAs(scene, newName.c_str(), &notFound));
+    SceneAssetNames names(named ? scene->GetFilePath().GetFullPath() : newName.c_str());
+    const bool sceneSaved = scene && (named ? SaveScene(scene, &names) : SaveSceneAs(scene, newName.c_str(), &names));
     if (sceneSaved) MarkSceneSaved();
     std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
     if (!named && !sceneSaved) file = newName;
@@ -420,8 +420,8 @@ bool EditorTools::SaveSceneAndModified()
         std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", save.saved, file.c_str());
     std::string message = text;
     if (!save.failed.empty()) message += "; " + FailedList(save.failed, kMaxMessage - message.size() - 2);
-    if (sceneSaved && !notFound.empty() && message.size() < kMaxMessage)
-        message += EditorFiles::NameList("; the scene will not find: ", notFound, kMaxMessage - message.size());
+    if (sceneSaved && !names.NotFound().empty() && message.size() < kMaxMessage)
+        message += EditorFiles::NameList("; the scene will not find: ", names.NotFound(), kMaxMessage - message.size());
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     ShowStatus(message.c_str());
     MessageBeep();

@@ -194,17 +194,33 @@ TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n11\tDFScene30.ksf\r\n");
 }
 
-// A start scene that is there but holds nothing to show is logged too, once.
-TEST(StartScene, AnEmptyStartSceneIsReportedOnce)
+// A start scene that is there but holds nothing to show, or is cut short
+// (its view and settings lost with the cut), is logged too, once, though
+// the game's shell loads it again as mission 30's scene; stderr gives the
+// count.
+TEST(StartScene, AnEmptyOrCutShortStartSceneIsReportedOnce)
 {
-    ProgramRun run(1, 0);
-    std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
-    std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
-    std::ofstream(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF", std::ios::trunc) << "nothing to show\r\n";
-    ProgramRun::onPass = [&](int pass) {
-        if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
-    };
-    EXPECT_EQ(run.Run(), 0);
-    std::ifstream in(MissingFileLogPath(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
+    const std::filesystem::path generated = GeneratedMedia() / "Vantrel/Media/Scenes/DFScene30.KSF";
+    std::ifstream whole(generated, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(whole), {});
+    ASSERT_NE(text.find("$view"), std::string::npos);
+    for (const std::string& damaged : {std::string("nothing to show\r\n"), text.substr(0, text.size() / 2)}) {
+        SCOPED_TRACE(damaged);
+        ProgramRun run(1, 0);
+        std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(ProgramRun::GeneratedRun() / "arial.kft", run.folder / "arial.kft");
+        std::ofstream(run.folder / "Testing/Vantrel/Media/Scenes/DFScene30.KSF", std::ios::trunc) << damaged;
+        ProgramRun::onPass = [&](int pass) {
+            if (pass == 4) PlatformPushCloseRequest(g_AppWindow.GetHwnd());
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run.Run(), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        std::ifstream in(MissingFileLogPath(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
+        EXPECT_NE(
+            said.find("1 media file did not load (missing or damaged); they are listed in " + MissingFileLogPath()),
+            std::string::npos)
+            << said;
+    }
 }

@@ -18,6 +18,7 @@
 #include "render/RenderTexture.h"
 #include "effects/EffectsExports.h"
 #include "scene/LightKV.h"
+#include "scene/SceneAssetNames.h"
 #include "scene/SceneLoadRequest.h"
 #include "scene/UndoRecord.h"
 #include "tests/effects/EffectsTestSupport.h"
@@ -184,15 +185,15 @@ TEST_F(SceneEffectsTest, TheEditorsLoadKeepsEffectAndCutSceneLinesWhoseFilesAreM
     ASSERT_NE(moon, nullptr);
     edited->RemoveRenderObject(moon);
     delete moon;
-    std::vector<std::string> notFound;
-    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &notFound));
+    SceneAssetNames names(Path("saved.ksf").c_str());
+    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &names));
     const std::string saved = Bytes(Path("saved.ksf"));
     EXPECT_NE(saved.find("$effects 3 {\r\n\t\"pulse.eff\" \"hull.kmf\" 0 $play 1\r\n"
                          "\t\"late.eff\" \"Sun\" 0 $play 1\r\n\t\"late.eff\" \"gone.kmf\" 0 $play 0\r\n}\r\n"),
               std::string::npos)
         << saved;
     EXPECT_NE(saved.find("$cutscene \"Cuts\\fly.cut\" 1\r\n"), std::string::npos) << saved;
-    EXPECT_EQ(notFound, (std::vector<std::string>{"gone.kmf", "late.eff", "Cuts\\fly.cut"}));
+    EXPECT_EQ(names.NotFound(), (std::vector<std::string>{"gone.kmf", "late.eff", "Cuts\\fly.cut"}));
 
     // The files come back; the next session's effect library reads them.
     edited.reset();
@@ -241,11 +242,11 @@ TEST_F(SceneEffectsTest, TheEditorsLoadKeepsTheSceneTexturesWhoseFilesAreMissing
     const std::string keptLines =
         "\t$tex1 \"Sky\\up.tga\"\r\n\t$tex2 \"Sky\\up.tga\"\r\n"
         "\t$spec \"Sky\\shine.tga\"\r\n\t$reflect \"Sky\\env.cube\"\r\n";
-    std::vector<std::string> notFound;
-    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &notFound));
+    SceneAssetNames names(Path("saved.ksf").c_str());
+    ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str(), &names));
     std::string saved = Bytes(Path("saved.ksf"));
     EXPECT_NE(saved.find(keptLines), std::string::npos) << saved;
-    EXPECT_EQ(notFound, (std::vector<std::string>{"Sky\\up.tga", "Sky\\shine.tga", "Sky\\env.cube"}));
+    EXPECT_EQ(names.NotFound(), (std::vector<std::string>{"Sky\\up.tga", "Sky\\shine.tga", "Sky\\env.cube"}));
 
     // The designer sets a specular texture, then undoes it.
     WriteText("glow.tga", "glow");
@@ -257,10 +258,10 @@ TEST_F(SceneEffectsTest, TheEditorsLoadKeepsTheSceneTexturesWhoseFilesAreMissing
     set.beforeData = edited->GetSettings()->specularTexture;
     set.afterData = glow.get();
     edited->ApplyUndoAction(&set, true);
-    notFound.clear();
-    saved = WriteSceneText(edited.get(), Path("saved.ksf").c_str(), &notFound);
+    SceneAssetNames again(Path("saved.ksf").c_str());
+    saved = WriteSceneText(edited.get(), &again);
     EXPECT_NE(saved.find("\t$tex2 \"Sky\\up.tga\"\r\n\t$spec \"glow.tga\"\r\n"), std::string::npos) << saved;
-    EXPECT_EQ(notFound, (std::vector<std::string>{"Sky\\up.tga", "Sky\\env.cube"}));
+    EXPECT_EQ(again.NotFound(), (std::vector<std::string>{"Sky\\up.tga", "Sky\\env.cube"}));
     edited->ApplyUndoAction(&set, false);
     ASSERT_TRUE(SaveSceneAs(edited.get(), Path("saved.ksf").c_str()));
     saved = Bytes(Path("saved.ksf"));
@@ -322,9 +323,9 @@ TEST_F(SceneEffectsTest, ASavedSceneNamesEveryFileSoThatItsNextLoadFindsIt)
     } saves[] = {{"saved.ksf", ""}, {"Other/moved.ksf", "..\\"}};
     for (const auto& save : saves) {
         SCOPED_TRACE(save.file);
-        std::vector<std::string> notFound;
-        ASSERT_TRUE(SaveSceneAs(edited.get(), Path(save.file).c_str(), &notFound));
-        EXPECT_TRUE(notFound.empty()) << notFound.front();
+        SceneAssetNames names(Path(save.file).c_str());
+        ASSERT_TRUE(SaveSceneAs(edited.get(), Path(save.file).c_str(), &names));
+        EXPECT_TRUE(names.NotFound().empty()) << names.NotFound().front();
         const std::string text = Bytes(Path(save.file));
         const std::string p = save.prefix;
         for (const std::string& line :
@@ -337,10 +338,10 @@ TEST_F(SceneEffectsTest, ASavedSceneNamesEveryFileSoThatItsNextLoadFindsIt)
 
     // The effect's file goes: its lines keep the bare name, listed once.
     fs::rename(dir / "FX" / "spin.eff", dir / "spin.bak");
-    std::vector<std::string> notFound;
-    const std::string text = WriteSceneText(edited.get(), Path("saved.ksf").c_str(), &notFound);
+    SceneAssetNames names(Path("saved.ksf").c_str());
+    const std::string text = WriteSceneText(edited.get(), &names);
     EXPECT_NE(text.find("\t\"spin.eff\" \"Sun\" 0 $play 0\r\n"), std::string::npos) << text;
-    EXPECT_EQ(notFound, std::vector<std::string>{"spin.eff"});
+    EXPECT_EQ(names.NotFound(), std::vector<std::string>{"spin.eff"});
     fs::rename(dir / "spin.bak", dir / "FX" / "spin.eff");
     edited.reset();
 

@@ -1,8 +1,9 @@
 // Damaged media are told as missing ones are: a file of the kit cut short in
 // a media folder with no packed archive behind it (the kit's files, linked,
-// beside it) gives its loader's empty object and one record in the
-// missing-file log, which goes to "MissingFiles.txt" as the program writes
-// it, each file once; the same file whole gives neither.
+// beside it) gives its loader's empty object (a scene: what came before the
+// cut) and one record in the missing-file log, which goes to
+// "MissingFiles.txt" as the program writes it, each file once; the same file
+// whole gives neither.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "render/RenderTexture.h"
 #include "render/Texture.h"
 #include "scene/MeshKV.h"
+#include "scene/Scene.h"
 #include "ui/UIEffectSet.h"
 #include "ui/UIForm.h"
 
@@ -93,6 +95,13 @@ bool LoadsMesh(const char* name, const char* folder)
     const std::unique_ptr<MeshKV> mesh(new MeshKV(nullptr, name, folder, nullptr, true));
     return mesh->GetAssetName().IsLoaded();
 }
+// A scene keeps the nodes it read before a cut, but is not taken as read
+// whole.
+bool LoadsScene(const char* name, const char* folder)
+{
+    const Scene scene(name, folder, nullptr, nullptr, nullptr);
+    return scene.GetFilePath().IsLoaded() && scene.GetOpaqueCount() + scene.GetTransparentCount() > 0;
+}
 
 // The bytes of a file of n bytes that a cut keeps.
 template <size_t P>
@@ -119,8 +128,8 @@ struct DamagedFile {
 };
 
 // Each kind cut as the damaged files were found (a form to 40 %, a TGA and a
-// JPEG in half, a WAVE to 30 bytes); the effect and the cut scenes lose only
-// their closing "}" and "end_file".
+// JPEG in half, a WAVE to 30 bytes, a scene in half); the effect and the cut
+// scenes lose only their closing "}" and "end_file".
 const DamagedFile kDamaged[] = {
     {"uiDlgOK.kfr", kMissingForm, Percent<40>, LoadsForm},
     {"uiLogo.tga", kMissingTexture, Percent<50>, LoadsTexture},
@@ -134,6 +143,7 @@ const DamagedFile kDamaged[] = {
     {"uiFades.kfx", kMissingParticles, Percent<40>, LoadsEffectSet},
     {"ship_warp.cut", kMissingCutScene, AllBut<11>, LoadsCutScene},
     {"KVMeshes/colPrimBox.kmf", kMissingMesh, Percent<40>, LoadsMesh},
+    {"ship_warp.ksf", kMissingScene, Percent<50>, LoadsScene},
 };
 
 std::string ReadWhole(const std::filesystem::path& path)

@@ -17,6 +17,7 @@
 #include "scene/LightList.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "scene/SceneLoadRequest.h"
 #include "scene/SceneManager.h"
@@ -245,9 +246,9 @@ TEST_F(SceneFileTest, ANameTheReaderWouldNotReadBackIsListedAsNotFound)
     }
     scene->AddRenderObject(new LightKV(scene, "After", 0, {1, 2, 3}, {0, 0, 0, 1}, {1, 1, 1}, true));
 
-    std::vector<std::string> notFound;
-    const std::string text = WriteSceneText(scene, Path("level.ksf").c_str(), &notFound);
-    EXPECT_EQ(notFound, (std::vector<std::string>{"odd.kmf", "lead.kmf"})) << text;
+    SceneAssetNames names(Path("level.ksf").c_str());
+    const std::string text = WriteSceneText(scene, &names);
+    EXPECT_EQ(names.NotFound(), (std::vector<std::string>{"odd.kmf", "lead.kmf"})) << text;
     Scene* again = Load(WriteText("level.ksf", text));
     const RenderObject* after = again->FindRenderObject("After", 0);
     ASSERT_NE(after, nullptr) << text;
@@ -417,6 +418,77 @@ TEST_F(SceneFileTest, GarbledLinesTakeTheFailurePath)
         Scene* scene = Load(WriteText("bad.ksf", text));
         for (int i = 0; i < scene->GetOpaqueCount(); ++i) EXPECT_NE(scene->GetOpaqueObject(i), nullptr) << text;
         EXPECT_LE(CountNodes(scene), 1) << text;
+    }
+}
+
+// A scene file cut short (its end marker gone, as a copy broken off leaves
+// it) gives what came before the cut, nothing of the line or value the cut
+// went through, and is logged as damaged media are, once per load, under the
+// file's name; its scene does not count as read whole. The same file whole
+// is not logged. The plain load and the background loader's (the editor's)
+// alike.
+TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
+{
+    const std::string whole =
+        "$render_objects 2 {\r\n"
+        "\t0 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+        "\t1 $light\t\"Lamp\"\t0 1 1 2 3 0 0 0 1 1 1 0.5 0.25 1 20 0\r\n"
+        "}\r\n"
+        "$view {\r\n\t$pos 0 40 -1\r\n\t$proj perspective 0.75\r\n\t$zfar 500\r\n}\r\n"
+        "$scene {\r\n\t$fognear 10\r\n}\r\n"
+        "end_file\r\n";
+    // What a scene holds before any file is read.
+    const std::unique_ptr<Scene> fresh = std::make_unique<Scene>(nullptr);
+    const D3DXVECTOR3 startPos = fresh->GetCamera()->GetPosition();
+    const float startFov = fresh->GetCamera()->GetFOV();
+    const float startFogNear = fresh->GetSettings()->fog.nearDistance;
+    ASSERT_NE(startPos, D3DXVECTOR3(0, 40, -1));
+    ASSERT_NE(startFov, 0.75f);
+    ASSERT_NE(startFogNear, 10.0f);
+    const struct {
+        const char* cutBefore;  // the file ends where this text began; null: whole
+        bool lamp;  // the second node is built, with its position
+        bool pos, fov, fogNear;  // the values the file names are set
+    } cases[] = {
+        {nullptr, true, true, true, true},
+        {"file\r\n", true, true, true, true},  // inside the end marker
+        {"2 3 0 0 0 1 1 1 0.5", false, false, false, false},  // inside a node's position
+        {" 0\r\n}\r\n$view", false, false, false, false},  // before the node's last value
+        {"5\r\n\t$zfar", true, true, false, false},  // "0.75" cut to "0.7"
+        {"\t$proj", true, true, false, false},  // after a whole line
+    };
+    for (const auto& c : cases) {
+        const size_t cut = c.cutBefore ? whole.find(c.cutBefore) : whole.size();
+        ASSERT_NE(cut, std::string::npos) << c.cutBefore;
+        const std::string text = whole.substr(0, cut);
+        WriteText("cut.ksf", text);
+        std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("cut.ksf", dir.string().c_str());
+        while (!request->ReadStep()) {
+        }
+        std::unique_ptr<Scene> opened(static_cast<Scene*>(request->Complete()));
+        ASSERT_NE(opened, nullptr);
+        for (Scene* scene : {Load("cut.ksf"), opened.get()}) {
+            SCOPED_TRACE(text);
+            EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
+            RenderObject* lamp = scene->FindRenderObject("Lamp", 0);
+            EXPECT_EQ(lamp != nullptr, c.lamp);
+            if (lamp) {
+                EXPECT_EQ(lamp->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
+            }
+            EXPECT_EQ(CountNodes(scene), c.lamp ? 2 : 1);
+            EXPECT_EQ(scene->GetCamera()->GetPosition(), c.pos ? D3DXVECTOR3(0, 40, -1) : startPos);
+            EXPECT_FLOAT_EQ(scene->GetCamera()->GetFOV(), c.fov ? 0.75f : startFov);
+            EXPECT_FLOAT_EQ(scene->GetSettings()->fog.nearDistance, c.fogNear ? 10.0f : startFogNear);
+            EXPECT_EQ(scene->GetFilePath().IsLoaded() != 0, !c.cutBefore);
+        }
+        // Once by each load.
+        std::vector<std::string> logged;
+        for (int i = 0; i < g_MissingFileLog->GetCount(); ++i) {
+            EXPECT_EQ(g_MissingFileLog->GetRecord(i).kind, kMissingScene);
+            logged.push_back(g_MissingFileLog->GetRecord(i).name);
+        }
+        EXPECT_EQ(logged, std::vector<std::string>(c.cutBefore ? 2 : 0, "cut.ksf"));
+        *g_MissingFileLog = MissingFileLog();
     }
 }
 

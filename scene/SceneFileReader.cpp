@@ -1,15 +1,20 @@
+// The scene file's reader and builder:
+//   1. SceneReader: tokens and values in the scene file's notation.
+//   2. Parsing: the text into its plan (ParseSceneFile), nothing built.
+//   3. Building: the plan into the scene (SceneBuilder), a node at a time;
+//      an editor's load keeps what it could not build (MissingNode,
+//      Scene::GetKeptLines) for the writer to write back.
+//   4. The background loader's fetch of the media a plan names, and the
+//      loads from a file.
 #include "scene/SceneFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "core/AsyncLoader.h"
-#include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "core/Math.h"
 #include "core/MediaArchive.h"
@@ -39,11 +44,6 @@ SceneViewState g_SceneViewState;
 
 namespace {
 
-constexpr const char* kKindKeys[7] = {nullptr, "$mesh", "$particles", "$spline", "$light", "$camera", "$sound"};
-// The missing-file kind each node kind's loader reads its file under (and
-// whose media folder it looks in); 0 for the kinds read from no file.
-constexpr int kFileKinds[7] = {0, kMissingMesh, kMissingParticles, kMissingSpline, 0, 0, kMissingSound};
-
 // Token and value reading over the memory file, with the notation of scene
 // files: integers from their leading digits, floats as decimal text.
 class SceneReader {
@@ -51,6 +51,11 @@ public:
     explicit SceneReader(MemoryFile& f) : file(f) {}
 
     bool HasData() const { return file.HasData(); }
+    // In a file cut short, the data ends inside what was read last: its last
+    // value may be cut (a digit or a letter short) or missing (read as 0), so
+    // nothing of that line or entry is kept. A whole file goes on past every
+    // line to its end marker.
+    bool EndsHere() const { return !file.HasData(); }
     const uint8_t* Cursor() const { return file.GetCursor(); }
     const char* Token()
     {
@@ -172,12 +177,13 @@ void ParseRenderObjects(SceneReader& in, SceneFileSection& section, LoadProgress
         in.Token();  // index
         const char* kind = in.Token();
         int k = 1;
-        while (k < 7 && std::strcmp(kind, kKindKeys[k]) != 0) ++k;
+        while (k < 7 && std::strcmp(kind, kSceneNodeKeys[k]) != 0) ++k;
         if (k == 7) continue;
         SceneNodeLine line;
         line.kind = k;
         ParseCommon(in, line);
         ParseNodeRest(in, line);
+        if (in.EndsHere()) break;
         section.nodes.push_back(std::move(line));
     }
     in.SkipPast('}');
@@ -197,6 +203,7 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
             if (std::strcmp(in.Token(), "$play") != 0) continue;
             line.plays.push_back(in.Int());
         }
+        if (in.EndsHere()) break;
         section.effects.push_back(std::move(line));
     }
     in.SkipPast('}');
@@ -224,6 +231,7 @@ void ParseView(SceneReader& in, SceneFileSection& section)
         } else {
             continue;
         }
+        if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
 }
@@ -246,6 +254,7 @@ void ParseSettings(SceneReader& in, SceneFileSection& section)
             entry.value = in.Float();
         else
             continue;
+        if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
 }
@@ -266,6 +275,7 @@ void ParseSelections(SceneReader& in, SceneFileSection& section)
             if (in.Cursor() == at) break;
             set.names.emplace_back(name);
         }
+        if (in.EndsHere()) break;
         section.selections.push_back(std::move(set));
     }
     in.SkipPast('}');
@@ -509,432 +519,20 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
     ctx.scene->SetCutScene(set, true);
 }
 
-// --- Writing ------------------------------------------------------------------
-
-void AppendQuoted(std::string& out, const char* s);
-
-// Compares pointers only: safe for nodes that no longer exist.
-bool InScene(const Scene* scene, const RenderObject* node)
+// What came before the cut is built; the file is logged as damaged media
+// are, under its name as it is on disk or in the archive: a file asked for
+// under two spellings of its name (the start scene's and mission 30's) is
+// one file of the log.
+void LogCutShort(const FilePath& file)
 {
-    return scene->ContainsOpaque(node) || scene->ContainsTransparent(node);
-}
-
-void AppendFloat(std::string& out, float v)
-{
-    out += ' ';
-    out += FormatSceneFloat(v);
-}
-
-void AppendVector(std::string& out, const D3DXVECTOR3& v)
-{
-    AppendFloat(out, v.x);
-    AppendFloat(out, v.y);
-    AppendFloat(out, v.z);
-}
-
-void AppendInt(std::string& out, int v)
-{
-    out += ' ';
-    out += std::to_string(v);
-}
-
-// Whether a name written between quotes (AppendQuoted) reads back as the
-// same name: the reader ends it at a quote or a control byte, drops blanks
-// in front of it and keeps 259 bytes.
-bool ReadsBack(const std::string& name)
-{
-    for (const char c : name)
-        if (c == '"' || uint8_t(c) < 0x20) return false;
-    const std::string quoted = '"' + name + '"';
-    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
-    int remaining = int(quoted.size());
-    char read[260];
-    TextReadQuoted(read, cursor, remaining, sizeof read);
-    return remaining == 0 && name == read;
-}
-
-// A quote or a control byte in a name would end it early and shift every
-// value after it on the line; such bytes are written as '_'. A name that
-// does not read back is never the one a node's file is found by
-// (AssetNames lists those): this keeps the line readable.
-void AppendQuoted(std::string& out, const char* s)
-{
-    out += '"';
-    for (const char* c = s ? s : ""; *c; ++c) out += *c == '"' || uint8_t(*c) < 0x20 ? '_' : *c;
-    out += '"';
-}
-
-// The names a scene file stores for the files it refers to (the nodes'
-// files, the effects, the cut-scene set, the settings' textures), chosen so
-// that a load of the scene from its folder finds each file again. The loader
-// looks a name up as written (from the media folder), in the scene's folder,
-// in the kind's media folder, then in the data archive. A file that lookup
-// finds by its bare name keeps the bare name; one elsewhere is named by its
-// path from the scene's folder ("..\Meshes\box.kmf"). What neither finds is
-// kept by its bare name and listed as not found.
-class AssetNames {
-public:
-    // sceneFile: the file the text is for; a load of it looks in its folder.
-    explicit AssetNames(const char* sceneFile)
-    {
-        if (!sceneFile || !*sceneFile) return;
-        char directory[260] = {};
-        GetDirectoryPart(directory, sceneFile);
-        folder = directory;
-        std::error_code ec;
-        const std::filesystem::path file = ResolvePathForWriting(sceneFile);
-        folderOnDisk = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec).parent_path(), ec);
-        active = true;
-    }
-
-    // The name for a file of a kind (a MissingFileKind, which says the
-    // loader's media folder) read from file, whose file-name part is bare.
-    // Without a file (nothing records where it came from) the bare name.
-    std::string NameFor(const std::string& bare, int kind, const FilePath* file)
-    {
-        if (!active || !kind || !file) return bare;
-        if (file->GetArchive() || !*file->GetFullPath()) {
-            // From the scene's own archive: found there by its bare name.
-            if (!ReadsBack(bare)) List(bare);
-            return bare;
-        }
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        const fs::path source = fs::weakly_canonical(fs::absolute(ResolvePathForReading(file->GetFullPath()), ec), ec);
-        if (!fs::is_regular_file(source, ec)) {
-            // Read from the data archive (or gone since): only the lookup
-            // by its bare name can find it.
-            if (!Exists(bare, kind)) List(bare);
-            return bare;
-        }
-        if (Finds(bare, kind, source)) return bare;
-        std::string relative = source.lexically_relative(folderOnDisk).generic_string();
-        std::replace(relative.begin(), relative.end(), '/', '\\');
-        if (!relative.empty() && Finds(relative, kind, source)) return relative;
-        List(bare);
-        return bare;
-    }
-
-    std::string NameOf(const RenderObject* node)
-    {
-        if (node->GetType() == kTypeMissingNode) return NameOfMissing(static_cast<const MissingNode&>(*node));
-        return NameFor(node->GetName() ? node->GetName() : "", kFileKinds[std::clamp(node->GetType(), 0, 6)],
-                       node->GetAssetFile());
-    }
-
-    // A node whose file was missing when the scene was read keeps the name
-    // it was read with; it is listed while that name finds nothing.
-    std::string NameOfMissing(const MissingNode& node)
-    {
-        const SceneNodeLine& line = node.GetLine();
-        ListIfMissing(line.name, kFileKinds[std::clamp(line.kind, 0, 6)]);
-        return line.name;
-    }
-
-    // A file that a kept line names (scene/KeptSceneLines.h), listed while a
-    // load of the scene would not find it.
-    void ListIfMissing(const std::string& name, int kind)
-    {
-        if (active && !Exists(name, kind)) List(name);
-    }
-
-    // The files a load of the scene would not find, each once, in the order
-    // of the file's lines.
-    std::vector<std::string> notFound;
-
-private:
-    void List(const std::string& name)
-    {
-        if (std::find(notFound.begin(), notFound.end(), name) == notFound.end()) notFound.push_back(name);
-    }
-    // Whether a load of the scene finds a file by the name as written.
-    bool Exists(const std::string& name, int kind) const
-    {
-        return ReadsBack(name) &&
-            MediaFileExists(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind),
-                            DataArchivePath[0] ? DataArchivePath : nullptr);
-    }
-    // Whether a load of the scene reads that file for the name as written:
-    // the loader's first hit on disk.
-    bool Finds(const std::string& name, int kind, const std::filesystem::path& source) const
-    {
-        if (!ReadsBack(name)) return false;
-        char found[260];
-        if (!FindMediaPathOnDisk(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind), found))
-            return false;
-        std::error_code ec;
-        return std::filesystem::equivalent(ResolvePathForReading(found), source, ec);
-    }
-
-    bool active = false;
-    std::string folder;
-    std::filesystem::path folderOnDisk;
-};
-
-void WriteNodeLine(std::string& out, RenderObject* node, int index, const Scene* scene, AssetNames& names)
-{
-    // A node whose file was missing is written as the kind it stands for,
-    // with the values it was read with.
-    const MissingNode* missing = node->GetType() == kTypeMissingNode ? static_cast<const MissingNode*>(node) : nullptr;
-    const int kind = missing ? missing->GetLine().kind : node->GetType();
-    out += '\t';
-    out += std::to_string(index);
-    out += ' ';
-    out += kKindKeys[kind];
-    out += ' ';
-    AppendQuoted(out, names.NameOf(node).c_str());
-    out += kind == kTypeMesh ? ' ' : '\t';
-    out += std::to_string(node->GetCloneIndex());
-    AppendInt(out, node->IsVisible() ? 1 : 0);
-    AppendVector(out, node->GetPositionValue(false));
-    const D3DXQUATERNION q = node->GetOrientationValue(false);
-    AppendFloat(out, q.x);
-    AppendFloat(out, q.y);
-    AppendFloat(out, q.z);
-    AppendFloat(out, q.w);
-    if (missing) {
-        if (kind == kTypeSoundNode) {
-            const SceneNodeLine& line = missing->GetLine();
-            AppendInt(out, line.soundType);
-            AppendInt(out, line.autoplay ? 1 : 0);
-            AppendFloat(out, line.volume);
-            AppendFloat(out, line.range);
-        }
-    } else if (kind == kTypeCameraNode) {
-        AppendFloat(out, static_cast<CameraNode*>(node)->GetFOV());
-    } else if (kind == kTypeSoundNode) {
-        auto* sound = static_cast<SoundNode*>(node);
-        AppendInt(out, sound->GetSoundType());
-        // Autoplay is written as whether the sound plays at save time.
-        AppendInt(out, sound->IsPlaying() ? 1 : 0);
-        AppendFloat(out, sound->GetVolume());
-        AppendFloat(out, sound->GetRange());
-    } else if (kind == kTypeLight) {
-        auto* light = static_cast<LightKV*>(node);
-        AppendInt(out, light->IsOn() ? 1 : 0);
-        AppendVector(out, light->GetDiffuseColor());
-        if (light->GetLightType() == D3DLIGHT_POINT) {
-            AppendInt(out, 1);
-            AppendFloat(out, light->GetRange());
-        } else {
-            AppendInt(out, 0);
-        }
-    }
-    out += ' ';
-    RenderObject* parent = node->GetParent();
-    if (parent && InScene(scene, parent)) {
-        out += "1 ";
-        AppendQuoted(out, parent->GetName());
-        AppendInt(out, parent->GetCloneIndex());
-    } else {
-        out += '0';
-    }
-    out += "\r\n";
-}
-
-bool Written(int kind)
-{
-    return kind == kTypeMesh || kind == kTypeParticles || kind == kTypeSpline || kind == kTypeLight ||
-        kind == kTypeCameraNode || kind == kTypeSoundNode || kind == kTypeMissingNode;
-}
-
-void WriteRenderObjects(std::string& out, Scene* scene, AssetNames& names)
-{
-    // Top-level nodes, and nodes whose parent is not in this scene, each
-    // followed by its descendants: parents always come before children.
-    std::vector<RenderObject*> roots;
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i) roots.push_back(scene->GetOpaqueObject(i));
-    for (int i = 0; i < scene->GetTransparentCount(); ++i) roots.push_back(scene->GetTransparentObject(i));
-    std::vector<RenderObject*> all;
-    for (RenderObject* node : roots)
-        if (!node->GetParent() || !InScene(scene, node->GetParent())) node->GetHierarchy(all, true);
-    std::vector<RenderObject*> lines;
-    for (RenderObject* node : all)
-        if (Written(node->GetType()) && InScene(scene, node)) lines.push_back(node);
-    if (lines.empty()) return;
-    out += "$render_objects " + std::to_string(lines.size()) + " {\r\n";
-    for (size_t i = 0; i < lines.size(); ++i) WriteNodeLine(out, lines[i], int(i), scene, names);
-    out += "}\r\n";
-}
-
-// The effects on the nodes, then the kept lines (after them: a kept line
-// stands for a line that came after any effect its node holds).
-void WriteEffects(std::string& out, Scene* scene, AssetNames& names)
-{
-    std::vector<RenderObject*> nodes;
-    if (g_SceneImports.effects.getFileName && g_SceneImports.effects.getLoopMode) {
-        for (int i = 0; i < scene->GetOpaqueCount(); ++i) nodes.push_back(scene->GetOpaqueObject(i));
-        for (int i = 0; i < scene->GetTransparentCount(); ++i) nodes.push_back(scene->GetTransparentObject(i));
-        std::erase_if(nodes, [](RenderObject* node) { return !node->GetEffect(); });
-    }
-    // A kept line goes with its node, as an effect loaded would.
-    std::vector<const KeptEffectLine*> kept;
-    for (const KeptEffectLine& line : scene->GetKeptLines().effects)
-        if (!line.hadNode || scene->FindRenderObject(line.object.c_str(), line.clone)) kept.push_back(&line);
-    if (nodes.empty() && kept.empty()) return;
-    out += "$effects " + std::to_string(nodes.size() + kept.size()) + " {\r\n";
-    for (RenderObject* node : nodes) {
-        const EffectInstance* effect = node->GetEffect();
-        const FilePath* file = g_SceneImports.effects.getFile ? g_SceneImports.effects.getFile(effect) : nullptr;
-        out += '\t';
-        AppendQuoted(out, names.NameFor(g_SceneImports.effects.getFileName(effect), kMissingEffect, file).c_str());
-        out += ' ';
-        AppendQuoted(out, node->GetName());
-        AppendInt(out, node->GetCloneIndex());
-        out += " $play";
-        AppendInt(out, g_SceneImports.effects.getLoopMode(node->GetEffect()));
-        out += "\r\n";
-    }
-    for (const KeptEffectLine* line : kept) {
-        names.ListIfMissing(line->file, kMissingEffect);
-        out += '\t';
-        AppendQuoted(out, line->file.c_str());
-        out += ' ';
-        AppendQuoted(out, line->object.c_str());
-        AppendInt(out, line->clone);
-        for (int play : line->plays) {
-            out += " $play";
-            AppendInt(out, play);
-        }
-        out += "\r\n";
-    }
-    out += "}\r\n";
-}
-
-void WriteView(std::string& out, Scene* scene)
-{
-    out += "$view {\r\n";
-    if (CameraKV* camera = scene->GetCamera()) {
-        out += "\t$pos";
-        AppendVector(out, camera->GetPosition());
-        out += "\r\n\t$dir";
-        AppendVector(out, camera->GetLook());
-        out += "\r\n\t$at";
-        AppendVector(out, g_SceneViewState.orbitTarget);
-        out += "\r\n\t$proj ";
-        if (camera->IsOrthographic()) {
-            out += "orthogonal";
-            AppendInt(out, camera->GetOrthoType());
-            AppendFloat(out, camera->GetOrthoSize().x);
-            AppendFloat(out, camera->GetOrthoSize().y);
-        } else {
-            out += "perspective";
-            AppendFloat(out, camera->GetFOV());
-        }
-        out += "\r\n\t$znear";
-        AppendFloat(out, camera->GetNear());
-        out += "\r\n\t$zfar";
-        AppendFloat(out, camera->GetFar());
-        out += "\r\n";
-    }
-    out += "}\r\n";
-}
-
-void WriteSettings(std::string& out, Scene* scene, AssetNames& names)
-{
-    const SceneSettings& s = *scene->GetSettings();
-    auto colour = [&out](const char* key, D3DCOLOR c) {
-        out += '\t';
-        out += key;
-        AppendVector(out, VectorFromColor(c));
-        out += "\r\n";
-    };
-    // A texture whose file was missing at the editor's load records no name:
-    // the name the file held is written in its place, listed while it finds
-    // nothing. A loaded texture set in the slot since is written instead, and
-    // an emptied slot writes nothing.
-    const std::string* kept = scene->GetKeptLines().textures;
-    auto texture = [&out, &names, kept](const std::string& key, int slot, const FilePath* file, int kind) {
-        if (!file) return;
-        std::string name;
-        if (!*file->GetFileName() && !kept[slot].empty()) {
-            name = kept[slot];
-            names.ListIfMissing(name, kind);
-        } else {
-            name = names.NameFor(file->GetFileName(), kind, file);
-        }
-        out += '\t' + key + ' ';
-        AppendQuoted(out, name.c_str());
-        out += "\r\n";
-    };
-    out += "$scene {\r\n";
-    colour("$backcolor", s.backgroundColor);
-    colour("$globamb", s.ambientColor);
-    for (int i = 0; i < 6; ++i)
-        texture("$tex" + std::to_string(i + 1), i, s.skyTextures[i] ? &s.skyTextures[i]->GetFilePath() : nullptr,
-                kMissingRenderTexture);
-    texture("$spec", kKeptSpecularTexture, s.specularTexture ? &s.specularTexture->GetFilePath() : nullptr,
-            kMissingRenderTexture);
-    texture("$reflect", kKeptReflectionTexture, s.reflectionTexture ? &s.reflectionTexture->GetFilePath() : nullptr,
-            kMissingCubeTexture);
-    out += "\t$fog " + std::to_string(s.fog.enabled ? 1 : 0) + "\r\n";
-    colour("$fogcolor", s.fog.colour);
-    out += "\t$fognear";
-    AppendFloat(out, s.fog.nearDistance);
-    out += "\r\n\t$fogfar";
-    AppendFloat(out, s.fog.farDistance);
-    out += "\r\n\t$fogrange " + std::to_string(s.fog.rangeFog ? 1 : 0) + "\r\n";
-    out += "}\r\n";
-}
-
-void WriteSelections(std::string& out, Scene* scene)
-{
-    // The sets may outlive nodes (or a whole earlier scene): only pointers
-    // that are live nodes of this scene are looked at.
-    const auto& sets = g_SceneViewState.selectionSets;
-    if (sets.empty()) return;
-    out += "$selections " + std::to_string(sets.size()) + " {\r\n";
-    for (const SelectionSet& set : sets) {
-        std::vector<RenderObject*> live;
-        for (RenderObject* node : set.nodes)
-            if (InScene(scene, node)) live.push_back(node);
-        out += '\t';
-        AppendQuoted(out, set.name.c_str());
-        AppendInt(out, int(live.size()));
-        for (RenderObject* node : live) {
-            out += ' ';
-            AppendQuoted(out, node->GetName());
-        }
-        out += "\r\n";
-    }
-    out += "}\r\n";
-}
-
-void WriteCutScene(std::string& out, Scene* scene, AssetNames& names)
-{
-    const KeptSceneLines& kept = scene->GetKeptLines();
-    std::string file;
-    bool loop = false;
-    if (CutSceneSet* set = scene->GetCutScene()) {
-        const CutSceneOps& ops = g_SceneImports.cutScenes;
-        if (!ops.getFileName) return;
-        file = names.NameFor(ops.getFileName(set), kMissingCutScene, ops.getFile ? ops.getFile(set) : nullptr);
-        loop = g_SceneImports.cutScenes.getLoop && g_SceneImports.cutScenes.getLoop(set);
-    } else if (kept.hasCutScene) {
-        file = kept.cutSceneFile;
-        loop = kept.cutSceneLoop;
-        names.ListIfMissing(file, kMissingCutScene);
-    } else {
-        return;
-    }
-    out += "$cutscene ";
-    AppendQuoted(out, file.c_str());
-    out += loop ? " 1\r\n" : " 0\r\n";
+    if (!g_MissingFileLog) return;
+    const std::string path = file.GetArchive() ? file.GetFullPath() : ResolvePathForReading(file.GetFullPath());
+    g_MissingFileLog->Add(kMissingScene, FilePath(path.c_str()).GetFileName());
 }
 
 }  // namespace
 
-std::string FormatSceneFloat(float v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", double(v));
-    // A decimal comma would break every reader: scene files use the "C" notation.
-    for (char* p = buf; *p; ++p)
-        if (*p == ',') *p = '.';
-    return buf;
-}
-
-std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress)
+std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file)
 {
     auto plan = std::make_unique<SceneFilePlan>();
     // A mark some editors put in front would otherwise join the first key.
@@ -943,7 +541,10 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
-        if (key.starts_with("end_file")) break;
+        if (key.starts_with("end_file")) {
+            plan->whole = true;
+            break;
+        }
         SceneFileSection section;
         if (key == "$render_objects") {
             section.kind = SceneFileSection::kObjects;
@@ -964,11 +565,15 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
             section.kind = SceneFileSection::kCutScene;
             section.file = in.Quoted();
             section.loop = in.Int() != 0;
+            if (in.EndsHere()) break;
         } else {
             continue;
         }
         plan->sections.push_back(std::move(section));
     }
+    // Text with no section of a scene file is no scene file (the editor says
+    // it could not read it); a scene file without its end marker was cut.
+    if (!plan->whole && !plan->sections.empty() && file) LogCutShort(*file);
     return plan;
 }
 
@@ -1024,8 +629,8 @@ SceneMediaFetch::SceneMediaFetch(const SceneFilePlan& plan, const char* folder_)
         for (const SceneNodeLine& line : section.nodes) {
             if (line.kind == kTypeMesh)
                 items.push_back({line.name, 0, false});
-            else if (line.kind > 0 && line.kind < 7 && kFileKinds[line.kind])
-                items.push_back({line.name, kFileKinds[line.kind], false});
+            else if (line.kind > 0 && line.kind < 7 && kSceneNodeFileKinds[line.kind])
+                items.push_back({line.name, kSceneNodeFileKinds[line.kind], false});
         }
         for (const SceneEffectLine& line : section.effects) items.push_back({line.file, kMissingEffect, false});
         for (const SceneValueEntry& entry : section.values) {
@@ -1073,9 +678,11 @@ bool ReadOpenedSceneFile(Scene* scene, MemoryFile* data, const FilePath& where, 
                          MediaArchive* archive, LoadProgress* progress)
 {
     if (!scene || !data) return false;
+    const std::unique_ptr<SceneFilePlan> plan = ParseSceneFile(*data, progress, &where);
     scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
+    scene->GetFilePath().SetLoaded(plan->whole);
     scene->SetModified(false, false);
-    ReadSceneData(scene, *data, folder, archive, progress);
+    BuildSceneFromPlan(scene, *plan, folder, archive, progress);
     return true;
 }
 
@@ -1086,41 +693,4 @@ bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV*
     FilePath where;
     std::unique_ptr<MemoryFile> data = OpenSceneFile(file, folder, archive, where);
     return ReadOpenedSceneFile(scene, data.get(), where, folder, archive, progress);
-}
-
-std::string WriteSceneText(Scene* scene, const char* fileName, std::vector<std::string>* notFound)
-{
-    std::string out;
-    AssetNames names(fileName);
-    WriteRenderObjects(out, scene, names);
-    WriteEffects(out, scene, names);
-    WriteView(out, scene);
-    WriteSettings(out, scene, names);
-    WriteSelections(out, scene);
-    WriteCutScene(out, scene, names);
-    out += "end_file\r\n";
-    if (notFound) *notFound = std::move(names.notFound);
-    return out;
-}
-
-bool SaveSceneAs(Scene* scene, const char* fileName, std::vector<std::string>* notFound)
-{
-    if (!scene || !fileName) return false;
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i)
-        if (scene->GetOpaqueObject(i)->IsModified()) scene->GetOpaqueObject(i)->Save();
-    for (int i = 0; i < scene->GetTransparentCount(); ++i)
-        if (scene->GetTransparentObject(i)->IsModified()) scene->GetTransparentObject(i)->Save();
-    const std::string text = WriteSceneText(scene, fileName, notFound);
-    // A failed write leaves the scene as it was: still modified, under its old name.
-    if (!WriteWholeFile(fileName, text.data(), text.size())) return false;
-    scene->GetFilePath().Set(fileName, nullptr);
-    scene->SetModified(false, true);
-    return true;
-}
-
-bool SaveScene(Scene* scene, std::vector<std::string>* notFound)
-{
-    if (!scene || !scene->GetFilePath().GetFullPath()[0]) return false;
-    const std::string path = scene->GetFilePath().GetFullPath();
-    return SaveSceneAs(scene, path.c_str(), notFound);
 }
