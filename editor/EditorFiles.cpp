@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "editor/EditorSelection.h"
 #include "editor/base/EditorPanelHost.h"
@@ -144,14 +145,18 @@ bool EditorFiles::OpenObject(const Kind& kind)
     bool loaded = false;
     bool transparent = false;
     // Loaded as a scene file loads them: a file that is loaded already
-    // makes a clone sharing its data.
+    // makes a clone sharing its data, and the files it names (textures, a
+    // shadow volume, the particles' mesh) are found beside it too, as a
+    // scene's are beside the scene.
+    char folder[kPathBufferSize] = {};
+    GetDirectoryPart(folder, path.c_str());
     if (kind.type == kTypeMesh) {
-        auto* mesh = new MeshKV(scene, path.c_str(), nullptr, nullptr, false);
+        auto* mesh = new MeshKV(scene, path.c_str(), folder, nullptr, false);
         loaded = mesh->GetAssetName().IsLoaded() != 0;
         transparent = mesh->GetRenderPass() != 0;
         object = mesh;
     } else if (kind.type == kTypeParticles) {
-        auto* particles = new Particles(scene, path.c_str(), nullptr, nullptr, true);
+        auto* particles = new Particles(scene, path.c_str(), folder, nullptr, true);
         loaded = particles->GetAssetName().IsLoaded() != 0;
         transparent = true;
         object = particles;

@@ -2,8 +2,8 @@
 // buttons do. Open asks for a file with the program's file dialog: a scene
 // is opened in the background while the load-progress form shows; a mesh, a
 // particle system or a spline is loaded through the engine's own loaders
-// (a file already loaded becomes a clone) and placed ahead of the camera as
-// one undoable step. Save writes the scene with its modified objects, or the
+// (a file already loaded becomes a clone; the files it names are found
+// beside it too) and placed ahead of the camera as one undoable step. Save writes the scene with its modified objects, or the
 // one selected mesh, particle system or spline, through the engine's
 // writers; save-as asks for a name first (for an object the file written is
 // a copy: the node keeps its own file), and so does saving a scene that was

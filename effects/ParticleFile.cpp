@@ -236,10 +236,14 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             file.ReadQuoted(name, sizeof name);
             s.kind = 0;
             s.texture.reset();
+            s.missingTexture.clear();
             // A system saved without a texture names none: nothing to look up.
             if (name[0]) {
                 s.texture = std::make_unique<RenderTexture>(name, folder, archive, 0, 0, 0);
-                if (!s.texture->GetFilePath().IsLoaded()) s.texture.reset();
+                if (!s.texture->GetFilePath().IsLoaded()) {
+                    s.texture.reset();
+                    s.missingTexture = name;
+                }
             }
         } else if (key == "$texgrid") {
             s.texGrid = in.Int();
@@ -248,13 +252,17 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             file.ReadQuoted(name, sizeof name);
             s.kind = 1;
             s.mesh.reset();
+            s.missingMesh.clear();
             if (name[0]) {
                 s.mesh = std::make_unique<MeshKV>(scene, name, folder, archive, false);
-                if (!s.mesh->GetAssetName().IsLoaded()) s.mesh.reset();
-                // Drawing sets the mesh's world matrix per particle: a pending
-                // update of its own must not replace the first one.
-                else
+                if (!s.mesh->GetAssetName().IsLoaded()) {
+                    s.mesh.reset();
+                    s.missingMesh = name;
+                } else {
+                    // Drawing sets the mesh's world matrix per particle: a
+                    // pending update of its own must not replace the first one.
                     s.mesh->UpdateWorldMatrix(nullptr);
+                }
             }
         } else if (key == "$play") {
             s.play = in.Int();
@@ -340,11 +348,12 @@ void Particles::Write(std::ostream& out) const
         << Fixed(orientation.w) << '\n';
     out << "$alpha " << Fixed(s.alpha) << '\n';
     out << "$pass " << int(renderPass) << '\n';
+    // A texture or mesh whose file did not load is named as the file named it.
     if (s.kind == 0) {
-        out << "$tex \"" << (s.texture ? s.texture->GetFilePath().GetFileName() : "") << "\"\n";
+        out << "$tex \"" << (s.texture ? s.texture->GetFilePath().GetFileName() : s.missingTexture.c_str()) << "\"\n";
         if (s.texGrid != 0) out << "$texgrid " << s.texGrid << '\n';
     } else if (s.kind == 1) {
-        out << "$mesh \"" << (s.mesh ? s.mesh->GetAssetName().GetFileName() : "") << "\"\n";
+        out << "$mesh \"" << (s.mesh ? s.mesh->GetAssetName().GetFileName() : s.missingMesh.c_str()) << "\"\n";
     }
     if (s.play != 1) out << "$play " << s.play << '\n';
     if (!playing) out << "$enbld 0\n";

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -41,6 +42,12 @@ struct ParticleSettings {
     int32_t max = 1;
     float partEnd = 3.0f;
     float sysEnd = 3.0f;
+    // The name a "$tex" or "$mesh" line gave, as read, when its file did not
+    // load: the system draws without it, and a save writes the name back in
+    // its line while no texture or mesh is set in its place, so the file
+    // names it again once it is there.
+    std::string missingTexture;
+    std::string missingMesh;
 
     ParticleSettings();
     ~ParticleSettings();

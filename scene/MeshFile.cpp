@@ -382,6 +382,7 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
         const uint32_t channel = line.channel;
         const char* name = line.name;
         RenderTexture* texture = nullptr;
+        bool missing = false;
         if (line.IsTarget()) {
             texture = new RenderTexture(line.sizeIndex, 0, line.depth ? kTextureTargetWithDepth : kTextureTarget,
                                         line.viewMode, true);
@@ -392,6 +393,7 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
             if (!texture->GetFilePath().IsLoaded()) {
                 delete texture;
                 texture = nullptr;
+                missing = true;
             }
         }
         if (stage >= 1 && stage <= 3) {
@@ -399,12 +401,16 @@ bool MeshKV::ReadTextureSection(MemoryFile& file, const char* folder, MediaArchi
             if (stages[stage].texture != texture) delete stages[stage].texture;
             stages[stage].texture = texture;
             stages[stage].record.source = channel;
+            shared->missingTextures[stage].assign(missing ? 1 : 0, name);
         } else if (stage == 0) {
             if (stages[0].texture) {
                 extraTextures.push_back(texture);
+                missingExtraTextures.resize(extraTextures.size());
+                if (missing) missingExtraTextures.back() = name;
             } else {
                 stages[0].texture = texture;
                 stages[0].record.source = channel;
+                if (missing) shared->missingTextures[0].emplace_back(name);
             }
         } else {
             delete texture;
@@ -433,12 +439,16 @@ void MeshKV::ReadShadowVolume(MemoryFile& file, const char* folder, MediaArchive
     char name[256];
     file.ReadQuoted(name, sizeof name);
     file.SkipPast('}', true);
-    if (!name[0] || IsMeshBeingLoaded(name)) return;
+    if (!name[0]) return;
+    // A mesh that does not load is named back by a save, as the file named it.
+    missingShadowVolume = name;
+    if (IsMeshBeingLoaded(name)) return;
     auto* mesh = new MeshKV(scene, name, folder, archive, unique);
     if (!mesh->GetAssetName().IsLoaded()) {
         delete mesh;
         return;
     }
+    missingShadowVolume.clear();
     mesh->SetKind(1);
     mesh->SetParent(this);
     delete shadowVolume;
@@ -470,20 +480,31 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
 
     std::string lines;
     int entries = 0;
-    auto line = [&](int stage, uint32_t channel, const RenderTexture* t) {
+    auto named = [&](int stage, uint32_t channel, const char* name) {
         char text[400];
-        if (t->GetViewMode() != kViewNone)
-            std::snprintf(text, sizeof text, "\t%d %u \"sys\" %d %d %d\r\n", stage, channel, t->GetViewMode(),
-                          t->GetSizeIndex(), t->HasDepth() ? 1 : 0);
-        else
-            std::snprintf(text, sizeof text, "\t%d %u \"%s\"\r\n", stage, channel, t->GetFilePath().GetFileName());
+        std::snprintf(text, sizeof text, "\t%d %u \"%s\"\r\n", stage, channel, name);
         lines += text;
         ++entries;
     };
-    for (int i = 0; i < 4; ++i)
+    auto line = [&](int stage, uint32_t channel, const RenderTexture* t) {
+        if (t->GetViewMode() == kViewNone) return named(stage, channel, t->GetFilePath().GetFileName());
+        char text[400];
+        std::snprintf(text, sizeof text, "\t%d %u \"sys\" %d %d %d\r\n", stage, channel, t->GetViewMode(),
+                      t->GetSizeIndex(), t->HasDepth() ? 1 : 0);
+        lines += text;
+        ++entries;
+    };
+    // Textures whose files did not load are written back by the names read.
+    for (int i = 0; i < 4; ++i) {
+        for (const std::string& name : shared->missingTextures[i]) named(i, stages[i].record.source, name.c_str());
         if (stages[i].texture) line(i, stages[i].record.source, stages[i].texture);
-    for (const RenderTexture* t : extraTextures)
-        if (t) line(0, stages[0].record.source, t);
+    }
+    for (size_t k = 0; k < extraTextures.size(); ++k) {
+        if (extraTextures[k])
+            line(0, stages[0].record.source, extraTextures[k]);
+        else if (k < missingExtraTextures.size() && !missingExtraTextures[k].empty())
+            named(0, stages[0].record.source, missingExtraTextures[k].c_str());
+    }
     if (entries) {
         char header[64];
         std::snprintf(header, sizeof header, "texture_data %d {\r\n", entries);
@@ -500,9 +521,9 @@ void MeshKV::Write(std::vector<uint8_t>& out) const
         AppendRaw(out, geometry.indices.data(), geometry.indices.size());
         AppendText(out, "\r\n}\r\n");
     }
-    if (shadowVolume) {
+    if (shadowVolume || !missingShadowVolume.empty()) {
         AppendText(out, "shadow_vol_data {\r\n\t\"");
-        AppendText(out, shadowVolume->GetAssetName().GetFileName());
+        AppendText(out, shadowVolume ? shadowVolume->GetAssetName().GetFileName() : missingShadowVolume.c_str());
         AppendText(out, "\"\r\n}\r\n");
     }
     WriteMeshPhysics(physics, out);

@@ -76,6 +76,8 @@ void MeshKV::ReleaseParts()
     skin = nullptr;
     for (RenderTexture* t : extraTextures) delete t;
     extraTextures.clear();
+    missingExtraTextures.clear();
+    missingShadowVolume.clear();
     materials.clear();
     raw = MeshRawSections();
     // The last node of the load frees the geometry, render state and stages.
@@ -166,7 +168,9 @@ void MeshKV::CloneFrom(const MeshKV& source)
         shadowVolume = new MeshKV(*source.shadowVolume);
         shadowVolume->SetParent(this);
     }
+    missingShadowVolume = source.missingShadowVolume;
     for (RenderTexture* t : source.extraTextures) extraTextures.push_back(t ? new RenderTexture(*t) : nullptr);
+    missingExtraTextures = source.missingExtraTextures;
     BuildMeshPhysics(this);
 }
 
@@ -312,13 +316,15 @@ void MeshKV::SetStageTexture(int i, RenderTexture* texture, bool deleteOld)
     if (i < 0 || i > 3) return;
     if (deleteOld && shared->stages[i].texture != texture) delete shared->stages[i].texture;
     shared->stages[i].texture = texture;
+    shared->missingTextures[i].clear();
 }
 
 void MeshKV::AddStageTexture(RenderTexture* texture)
 {
-    for (MeshTextureStage& s : shared->stages)
-        if (!s.texture) {
-            s.texture = texture;
+    for (int i = 0; i < 4; ++i)
+        if (!shared->stages[i].texture) {
+            shared->stages[i].texture = texture;
+            shared->missingTextures[i].clear();
             return;
         }
 }
@@ -342,6 +348,7 @@ void MeshKV::SetExtraTexture(int i, RenderTexture* texture)
     if (texture && extraTextures.size() < size_t(i)) extraTextures.resize(size_t(i), nullptr);
     if (size_t(i) > extraTextures.size()) return;
     extraTextures[size_t(i - 1)] = texture;
+    if (size_t(i) <= missingExtraTextures.size()) missingExtraTextures[size_t(i - 1)].clear();
 }
 
 float MeshKV::GetScreenSize(const D3DXVECTOR3& eye, float fov, float layoutWidth) const
@@ -371,6 +378,7 @@ void MeshKV::SetShadowVolume(MeshKV* mesh)
     if (shadowVolume && g_SceneHost && g_SceneHost->GetScene())
         g_SceneHost->GetScene()->RemoveShadowVolume(shadowVolume);
     shadowVolume = mesh;
+    missingShadowVolume.clear();
 }
 
 void MeshKV::MakeDeviceBuffers()

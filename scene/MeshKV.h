@@ -187,10 +187,17 @@ private:
     // Each clone's own, as its bounds are: both from the node pool.
     NodeList<MeshMaterial> materials;
     std::vector<RenderTexture*> extraTextures;
+    // By index into extraTextures: the name of a line whose file did not
+    // load (its entry null), kept for a save as MeshSharedParts keeps the
+    // stages'.
+    std::vector<std::string> missingExtraTextures;
     MeshTagPoints* tagPoints = nullptr;
     MeshSkin* skin = nullptr;
     BoundingVolume* bounds = nullptr;
     MeshKV* shadowVolume = nullptr;
+    // The shadow volume's mesh as the file named it when it did not load
+    // (missing, or a mesh being read), for a save to name it again.
+    std::string missingShadowVolume;
     MeshRawSections raw;
     PhysicsObject* physics = nullptr;
     std::vector<MeshProjector*> projectors;

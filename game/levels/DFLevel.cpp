@@ -74,7 +74,7 @@ void DFLevel::Write(std::FILE* out) const
                  double(duration));
     if (scripts.empty()) return;
     std::fprintf(out, "$scripts %d {\r\n", int(scripts.size()));
-    for (const auto& script : scripts) std::fprintf(out, "\t\"%s\"\r\n", script->GetFile().GetFileName());
+    for (const auto& script : scripts) std::fprintf(out, "\t\"%s\"\r\n", script->GetLevelName());
     std::fprintf(out, "}\r\n");
 }
 

@@ -36,7 +36,10 @@ D3DXVECTOR3 Inward(const D3DXVECTOR3& p, float speed, float turn)
 
 DFScript::DFScript(const char* name, const char* folder, MediaArchive* archive)
 {
-    if (std::unique_ptr<MemoryFile> text = OpenLevelText(name, folder, archive, file)) Load(*text);
+    if (std::unique_ptr<MemoryFile> text = OpenLevelText(name, folder, archive, file))
+        Load(*text);
+    else if (name)
+        missingName = name;
 }
 
 void DFScript::Clear()

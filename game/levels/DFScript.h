@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/FilePath.h"
@@ -39,7 +40,8 @@ public:
     DFScript() = default;
     // An empty script, then the file: the archive's entry of that name when
     // the archive has one, else the media lookup's file in the folder. A file
-    // found nowhere leaves the script empty; nothing is reported.
+    // found nowhere leaves the script empty, keeping the name as given for
+    // the level's writer; nothing is reported.
     DFScript(const char* name, const char* folder, MediaArchive* archive);
     DFScript(const DFScript&) = delete;
     DFScript& operator=(const DFScript&) = delete;
@@ -79,6 +81,10 @@ public:
     bool LoadState(MemoryFile& file);
 
     const FilePath& GetFile() const { return file; }
+    // The name a level names the script by: its file's, else the name it was
+    // asked for when no file was found (a level saved meanwhile names the
+    // file again, to be found once it is back).
+    const char* GetLevelName() const { return *file.GetFileName() ? file.GetFileName() : missingName.c_str(); }
 
     int32_t difficulty = 0;
     float duration = 0.0f;
@@ -92,4 +98,5 @@ public:
 
 private:
     FilePath file;
+    std::string missingName;
 };

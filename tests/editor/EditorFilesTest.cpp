@@ -15,6 +15,7 @@
 #include "platform/MessageBox.h"
 #include "editor/EditorFiles.h"
 #include "effects/Particles.h"
+#include "render/RenderTexture.h"
 #include "scene/LightKV.h"
 #include "scene/MeshBuilder.h"
 #include "core/MissingFileLog.h"
@@ -442,6 +443,55 @@ TEST_F(FilePanel, ObjectsWhoseFilesAreMissingAreSavedAndComeBackWithTheirFiles)
     OpenScene("Levels/level.ksf");
     ExpectSameSceneObjects(made, DescribeSceneObjects(GetScene()));
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+}
+
+// The designer's round: a particle system and a mesh whose texture is
+// missing are opened from the file panel (drawn without it) and saved from
+// it; the file still names the texture as it did. With the texture put
+// beside the file, the next opening draws with it.
+TEST_F(FilePanel, AnObjectSavedWhileItsTextureIsMissingOpensWithItOnceItIsBesideIt)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Work");
+    WriteFile("Work/glow.kps", "$tex \"glowAtlas.tga\"\n$texgrid 1\n$max 4\nend_file\n");
+    WriteMesh("Work/hull.kmf");
+    std::string mesh = ReadFile("Work/hull.kmf");
+    mesh.insert(mesh.find("vertex_data"), "texture_data 1 {\r\n\t0 0 \"hullSkin.tga\"\r\n}\r\n");
+    WriteFile("Work/hull.kmf", mesh);
+    const struct {
+        const char* open;
+        const char* save;
+        const char* file;
+        const char* line;  // naming the texture, in the file
+        const char* texture;  // put beside the file after the save
+    } cases[] = {
+        {"bnOpenSystem", "bnSaveSystem", "Work/glow.kps", "\n$tex \"glowAtlas.tga\"\n", "Work/glowAtlas.tga"},
+        {"bnOpenMesh", "bnSaveMesh", "Work/hull.kmf", "\r\n\t0 0 \"hullSkin.tga\"\r\n", "Work/hullSkin.tga"},
+    };
+    auto textureOf = [](const RenderObject* object) -> const RenderTexture* {
+        if (object->GetType() == kTypeParticles)
+            return static_cast<const Particles*>(object)->GetSettings()->texture.get();
+        return static_cast<const MeshKV*>(object)->GetTextureStage(0)->texture;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        answer = fs::absolute(c.file).string();
+        Press(c.open);
+        ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+        EXPECT_EQ(textureOf(editor->Selection().GetFirstSelected()), nullptr);
+        Press(c.save);
+        EXPECT_EQ(editor->GetStatusText().rfind("saved ", 0), 0u) << editor->GetStatusText();
+        EXPECT_NE(ReadFile(c.file).find(c.line), std::string::npos) << ReadFile(c.file);
+
+        WriteFile(c.texture, "the texture");
+        DropEditorState();
+        Press(c.open);
+        ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+        const RenderTexture* texture = textureOf(editor->Selection().GetFirstSelected());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->GetFilePath().IsLoaded());
+        EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+    }
 }
 
 // The missing-files form lists what the latest open missed, nothing an

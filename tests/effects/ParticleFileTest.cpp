@@ -1,9 +1,14 @@
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "core/PathResolver.h"
+#include "render/RenderTexture.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
 #include "tests/core/ChildProcess.h"
 #include "tests/effects/ParticleTestSupport.h"
 
@@ -217,6 +222,62 @@ TEST_F(ParticleFileTest, ASaveIntoAReadOnlyFolderKeepsTheOldFile)
     ::chmod(dir.c_str(), 0700);
     EXPECT_EQ(ReadFile("old.kps"), "the old system\n");
     EXPECT_EQ(ReadFile("old.bin"), "the old keys\n");
+}
+
+// A system whose texture or mesh file is missing when it is opened is saved
+// (here by a clone made after the load, which shares its settings) with the
+// name as its file held it; once the file is there, the saved system loads
+// it, and saves it by its file's name as it always did.
+TEST_F(ParticleFileTest, ATextureOrMeshWhoseFileIsMissingKeepsItsNameThroughASave)
+{
+    auto putMesh = [](const std::string& path) {
+        MeshBuilder b;
+        const D3DXVECTOR3 n{0, 0, -1};
+        b.AddTriangle(b.AddVertex({0, 0, 0}, n), b.AddVertex({0, 1, 0}, n), b.AddVertex({1, 0, 0}, n));
+        b.EndMaterial(MeshMaterial());
+        ASSERT_TRUE(b.Save(path.c_str()));
+    };
+    auto putTexture = [](const std::string& path) { WriteFile(path, "the atlas"); };
+    const struct {
+        const char* line;  // as the system's file holds it
+        const char* file;  // where the named file is put back
+        std::function<void(const std::string&)> put;
+        const char* loadedLine;  // as a save writes it once it loads
+    } cases[] = {
+        {"$tex \"glowAtlas.tga\"", "glowAtlas.tga", putTexture, "$tex \"glowAtlas.tga\""},
+        {"$tex \"Atlas\\glowAtlas.tga\"", "Atlas/glowAtlas.tga", putTexture, "$tex \"glowAtlas.tga\""},
+        {"$mesh \"rock.kmf\"", "rock.kmf", putMesh, "$mesh \"rock.kmf\""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string name = "glow" + std::to_string(n) + ".kps", saved = "saved" + std::to_string(n++) + ".kps";
+        WriteFile(name, std::string(c.line) + "\n$texgrid 1\n$max 2\nend_file\n");
+        auto* opened = new Particles(nullptr, name.c_str(), nullptr, nullptr, true);
+        ASSERT_TRUE(opened->GetAssetName().IsLoaded());
+        EXPECT_EQ(opened->GetSettings()->texture, nullptr);
+        EXPECT_EQ(opened->GetSettings()->mesh, nullptr);
+        std::unique_ptr<Particles> clone(new Particles(*opened));
+        delete opened;
+        ASSERT_TRUE(clone->SaveTo(saved.c_str()));
+        const std::string text = ReadFile(saved);
+        const size_t at = text.find("\n" + std::string(c.line) + "\n");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(clone->GetSettings()->texture, nullptr);
+        clone.reset();
+
+        c.put(c.file);
+        const int missing = g_MissingFileLog->GetCount();
+        std::unique_ptr<Particles> back(new Particles(nullptr, saved.c_str(), nullptr, nullptr, true));
+        ASSERT_TRUE(back->HasSettings());
+        const ParticleSettings& s = *back->GetSettings();
+        EXPECT_TRUE(s.kind == 0 ? s.texture && s.texture->GetFilePath().IsLoaded()
+                                : s.mesh && s.mesh->GetAssetName().IsLoaded());
+        EXPECT_EQ(g_MissingFileLog->GetCount(), missing);
+        std::string loaded = text;
+        loaded.replace(at + 1, std::strlen(c.line), c.loadedLine);
+        EXPECT_EQ(Written(*back), loaded);
+    }
 }
 
 TEST_F(ParticleFileTest, TheCurveExportHoldsTheTenCurvesAlone)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "MeshTestSupport.h"
@@ -362,6 +363,97 @@ TEST_F(MeshFileTest, LiveViewEntriesRegisterTheMeshUntilItGoes)
     EXPECT_EQ(g_TextureEffectsManager->GetLiveViewCount(), 1);
     mesh.reset();
     EXPECT_EQ(g_TextureEffectsManager->GetLiveViewCount(), 0);
+}
+
+// The textures and shadow volume a mesh loaded, as "stage:name" ("x1" for
+// material 1's stage-0 texture, "s" for the shadow volume), in file order.
+std::string LoadedMedia(const MeshKV& mesh)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        if (const RenderTexture* t = mesh.GetTextureStage(i)->texture)
+            out += std::to_string(i) + ":" + t->GetFilePath().GetFileName() + " ";
+    for (int i = 1; i <= 3; ++i)
+        if (const RenderTexture* t = mesh.GetExtraTexture(i))
+            out += "x" + std::to_string(i) + ":" + t->GetFilePath().GetFileName() + " ";
+    if (const MeshKV* shadow = mesh.GetShadowVolume()) out += std::string("s:") + shadow->GetAssetName().GetFileName();
+    return out;
+}
+
+// A mesh whose textures or shadow volume are missing when it is opened is
+// written (here by a clone, which shares the stages) with every name as the
+// file held it, in its place: the file comes back byte for byte. Once the
+// files are there, the saved mesh loads them all.
+TEST_F(MeshFileTest, TexturesAndShadowVolumesWhoseFilesAreMissingKeepTheirNamesThroughASave)
+{
+    const struct {
+        const char* textures;  // the texture section, ahead of the vertices
+        const char* shadow;  // the shadow-volume section, after the indices
+        std::vector<std::string> there;  // files there from the start
+        std::vector<std::string> missing;  // files put back after the save
+        const char* loaded;  // LoadedMedia of the saved mesh then
+    } cases[] = {
+        // Every stage texture missing; the second stage-0 line is material 1's.
+        {"texture_data 3 {\r\n\t0 0 \"Maps\\hull.tga\"\r\n\t0 0 \"decal.tga\"\r\n\t1 0 \"glow.tga\"\r\n}\r\n",
+         "",
+         {},
+         {"Maps/hull.tga", "decal.tga", "glow.tga"},
+         "0:hull.tga 1:glow.tga x1:decal.tga "},
+        // Material 1's texture missing between two that load.
+        {"texture_data 3 {\r\n\t0 0 \"hull.tga\"\r\n\t0 0 \"decal.tga\"\r\n\t0 0 \"paint.tga\"\r\n}\r\n",
+         "",
+         {"hull.tga", "paint.tga"},
+         {"decal.tga"},
+         "0:hull.tga x1:decal.tga x2:paint.tga "},
+        // Material 0's missing, material 1's loading (and drawn on material 0 meanwhile).
+        {"texture_data 2 {\r\n\t0 0 \"hull.tga\"\r\n\t0 0 \"paint.tga\"\r\n}\r\n",
+         "",
+         {"paint.tga"},
+         {"hull.tga"},
+         "0:hull.tga x1:paint.tga "},
+        // A stage texture and the shadow volume's mesh missing.
+        {"texture_data 1 {\r\n\t3 0 \"Maps\\env.tga\"\r\n}\r\n",
+         "shadow_vol_data {\r\n\t\"shadow.kmf\"\r\n}\r\n",
+         {},
+         {"Maps/env.tga", "shadow.kmf"},
+         "3:env.tga s:shadow.kmf"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textures);
+        const std::string name = "m" + std::to_string(n++) + ".kmf";
+        std::filesystem::remove_all(dir / "Maps");
+        for (const char* file : {"hull.tga", "decal.tga", "glow.tga", "paint.tga", "shadow.kmf"})
+            std::filesystem::remove(dir / file);
+        for (const std::string& file : c.there) WriteBytes(Path(file), {'t', 'g', 'a'});
+        std::vector<uint8_t> file = WithoutEnd(ReadBytes(SaveCube(name, 2)));
+        InsertBefore(file, "vertex_data", Text(c.textures));
+        Append(file, c.shadow);
+        Append(file, "end_file\r\n");
+        WriteBytes(Path(name), file);
+
+        auto opened = std::make_unique<MeshKV>(nullptr, Path(name).c_str(), dir.c_str(), nullptr, true);
+        ASSERT_TRUE(opened->GetAssetName().IsLoaded());
+        auto clone = std::make_unique<MeshKV>(nullptr, Path(name).c_str(), dir.c_str(), nullptr, false);
+        ASSERT_EQ(clone->GetCloneCounter(), opened->GetCloneCounter());
+        opened.reset();
+        ASSERT_TRUE(clone->SaveAs(Path("saved.kmf").c_str()));
+        const std::vector<uint8_t> written = ReadBytes(Path("saved.kmf"));
+        EXPECT_EQ(std::string(written.begin(), written.end()), std::string(file.begin(), file.end()));
+        clone.reset();
+
+        for (const std::string& missing : c.missing) {
+            std::filesystem::create_directories((dir / missing).parent_path());
+            if (missing.ends_with(".kmf"))
+                SaveCube(missing);
+            else
+                WriteBytes(Path(missing), {'t', 'g', 'a'});
+        }
+        const int records = g_MissingFileLog->GetCount();
+        auto saved = std::make_unique<MeshKV>(nullptr, Path("saved.kmf").c_str(), dir.c_str(), nullptr, true);
+        EXPECT_EQ(g_MissingFileLog->GetCount(), records);
+        EXPECT_EQ(LoadedMedia(*saved), c.loaded);
+    }
 }
 
 int g_boxes = 0;

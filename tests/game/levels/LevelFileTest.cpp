@@ -207,6 +207,27 @@ TEST_F(LevelFileTest, LevelReadersTakeTheirKeysInAnyOrderAndStopAtTheEndOfABlock
     EXPECT_STREQ(level.name.c_str(), "OneOfEach");  // kept: the file does not set it
 }
 
+// A level naming a script whose file is missing when it is opened (it plays
+// as an empty script) is saved with the name as it held it, in its place;
+// once the file is there, the saved level plays it.
+TEST_F(LevelFileTest, AScriptWhoseFileIsMissingKeepsItsNameThroughALevelSave)
+{
+    const std::string text =
+        "$bg 2\r\n$sn \"Far Reach\"\r\n$hi 500\r\n$dur 40.000000\r\n$scripts 3 {\r\n\t\"Difficulty3.txt\"\r\n"
+        "\t\"Waves\\Storm.txt\"\r\n\t\"Difficulty5.txt\"\r\n}\r\n";
+    WriteFile("Levels/Far.lvl", text);
+    DFLevel level("Far.lvl", kFolder, nullptr);
+    ASSERT_EQ(level.GetScriptCount(), 3);
+    EXPECT_EQ(level.GetScript(1)->duration, 0.0f);
+    ASSERT_TRUE(level.Save("Levels/saved.lvl"));
+    EXPECT_EQ(Fixture("saved.lvl"), text);
+
+    WriteFile("Levels/Waves/Storm.txt", "$df 6\r\n$dur 20.000000\r\n");
+    DFLevel saved("saved.lvl", kFolder, nullptr);
+    EXPECT_EQ(Difficulties(saved), (std::vector<int>{3, 6, 5}));
+    EXPECT_EQ(saved.GetScript(1)->duration, 20.0f);
+}
+
 TEST_F(LevelFileTest, ScriptReadersKeepOnlyTheirOwnKeysAndWhatTheBlockHolds)
 {
     struct Case {
