@@ -556,8 +556,10 @@ void LevelEditorRefreshLevel(UIForm* form)
         const DFScript* script = level->GetScript(level->GetOrderEntry(p));
         if (!script) continue;
         const int s = int(script->duration);
-        std::snprintf(text, sizeof text, "%s   $lo130$%dm %ds $lo190$%d", script->GetFile().GetFileName(), s / 60,
-                      s % 60, script->difficulty);
+        // A script whose file is missing is listed by the name the level
+        // gives it, which a save keeps.
+        std::snprintf(text, sizeof text, "%s   $lo130$%dm %ds $lo190$%d", script->GetLevelName(), s / 60, s % 60,
+                      script->difficulty);
         list->AddItem(text);
     }
 }

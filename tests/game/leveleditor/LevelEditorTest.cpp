@@ -401,6 +401,17 @@ TEST_F(LevelEditorTest, PlaybackSpawnsEachKeyOnTheFirstPassAfterItsTimeAndPauseA
     EXPECT_FLOAT_EQ(progress->GetValue(), 0.3f);
 }
 
+TEST_F(LevelEditorTest, AScriptWhoseFileIsMissingIsListedByTheNameTheLevelGivesIt)
+{
+    WriteMedia("Far.lvl",
+               "$bg 2\r\n$sn \"Far Reach\"\r\n$dur 40.000000\r\n$scripts 2 {\r\n\t\"Difficulty3.txt\"\r\n"
+               "\t\"Waves\\Storm.txt\"\r\n}\r\n");
+    g_answer = "Far.lvl";
+    Press("bnOpen");
+    ASSERT_EQ(Scripts()->GetItemCount(), 2);
+    EXPECT_EQ(Row(Scripts(), 1), "Waves\\Storm.txt   $lo130$0m 0s $lo190$0");
+}
+
 TEST_F(LevelEditorTest, OpeningALevelFillsThePanelAndTheListButtonsStayInBounds)
 {
     g_answer = "Level05.lvl";
