@@ -264,10 +264,6 @@ void BindDlgOK(UIForm* form)
 }
 
 namespace {
-void ShowDialogText(UIForm* dialog, const EngineString& text)
-{
-    if (UILabel* label = FindLabel(dialog, "lbLabel")) label->SetText(text.c_str());
-}
 
 // The message with each "%d" in it replaced by the next of the numbers (0
 // once they run out); nothing else in the text is read as a format.
@@ -318,7 +314,7 @@ void AnswerYesNo(UIForm* dialog, DialogResult result)
 }
 }  // namespace
 
-void ShowQuestion(UIForm* dialog, const char* text)
+void ShowDialogText(UIForm* dialog, const char* text)
 {
     UILabel* label = FindLabel(dialog, "lbLabel");
     if (!label) return;
@@ -326,7 +322,7 @@ void ShowQuestion(UIForm* dialog, const char* text)
     // The buttons keep their places (clicks land where they always did);
     // the text moves.
     float buttons = -1.0f;
-    for (const char* name : {"pcYesFrame", "pcNoFrame"})
+    for (const char* name : {"pcYesFrame", "pcNoFrame", "pcOKFrame"})
         if (const UIBaseControl* frame = dialog->FindControl(name))
             buttons = buttons < 0.0f ? frame->GetPosition().y : std::min(buttons, frame->GetPosition().y);
     const Font* font = label->GetFont();
@@ -338,7 +334,7 @@ void ShowQuestion(UIForm* dialog, const char* text)
 void YesNoDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = Screens(dialog).shell)
-        ShowQuestion(dialog, game->GetYesNoString(g_YesNoRequest.message).c_str());
+        ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message).c_str());
 }
 
 void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onYes); }
@@ -361,7 +357,8 @@ void YesNoDialogUpdate(UIForm* dialog, float)
 void OkDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = Screens(dialog).shell)
-        ShowDialogText(dialog, WithNumbers(game->GetOkString(g_OkRequest.message).c_str(), g_OkRequest.numbers));
+        ShowDialogText(dialog,
+                       WithNumbers(game->GetOkString(g_OkRequest.message).c_str(), g_OkRequest.numbers).c_str());
     KeepInputForQuestion(Screens(dialog));
 }
 

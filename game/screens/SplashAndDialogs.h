@@ -32,9 +32,10 @@ void SplashScreenUpdate(UIForm* form, float dt);
 
 void BindDlgOK(UIForm* form);
 void BindDlgYesNo(UIForm* form);
-// The question on uiDlgYesNo's "lbLabel", its lines (however many) centred
-// in the space between the dialog's top edge and its answer buttons.
-void ShowQuestion(UIForm* dialog, const char* text);
+// The text of a dialog (uiDlgYesNo's question, uiDlgOK's message) on its
+// "lbLabel", its lines (however many) centred in the space between the
+// dialog's top edge and its buttons.
+void ShowDialogText(UIForm* dialog, const char* text);
 // The dialogs' handlers. A yes/no answer hides the dialog before its result
 // runs; the OK result runs before the dialog hides.
 void YesNoDialogShow(UIForm* dialog);

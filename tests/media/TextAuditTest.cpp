@@ -174,59 +174,70 @@ TEST_F(TextAudit, EveryMissionIsReachableFromTheFirstOnTheMissionMap)
     for (int m = 1; m <= 30; ++m) EXPECT_TRUE(reached[size_t(m)]) << "mission " << m;
 }
 
-// A question, one line or two, stands centred in the space between the
-// dialog's top edge and its buttons, as the game sets it: its lines' cells
-// to the pixel, and its ink as drawn within a few pixels (the font's cells
-// hold more room above the capitals than below the baseline).
-TEST_F(TextAudit, AQuestionStandsCentredAboveItsButtons)
+// A dialog's text (a question, one line or two; a message, of up to five)
+// stands centred in the space between the dialog's top edge and its
+// buttons, as the game sets it: its lines' cells to the pixel, and its ink as
+// drawn within a few pixels (the font's cells hold more room above the
+// capitals than below the baseline).
+TEST_F(TextAudit, ADialogsTextStandsCentredAboveItsButtons)
 {
     ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
-    UIForm* dialog = Load("uiDlgYesNo");
-    auto* label = static_cast<UILabel*>(dialog->FindControl("lbLabel"));
-    const UIBaseControl* yes = dialog->FindControl("pcYesFrame");
-    ASSERT_TRUE(label && label->GetFont() && yes);
-    dialog->Show(true, false, true);
-    const auto draw = [&] {
-        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-        g_UIFormManager->DrawAll();
-        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h) && w == kScreenWidth && h == kScreenHeight);
-        rgba.resize(size_t(kScreenWidth) * kScreenHeight * 4);
-        return rgba;
+    struct Case {
+        const char* form;
+        const char* table;
+        const char* button;
+        std::set<size_t> lineCountsNeeded;
     };
-    ShowQuestion(dialog, "");
-    const std::vector<uint8_t> empty = draw();
-    const float lineHeight = float(label->GetFont()->GetHeight());
-    const int left = int(dialog->GetPosition().x), top = int(dialog->GetPosition().y);
-    const int buttons = top + int(yes->GetPosition().y);
-    std::set<size_t> lineCounts;
-    for (const std::string& text : Table("uiYesNoStrings.txt")) {
-        SCOPED_TRACE(text);
-        ShowQuestion(dialog, text.c_str());
-        const size_t lines = std::max<size_t>(label->GetLines().size(), 1);
-        lineCounts.insert(lines);
-        const float cellTop = label->GetPosition().y, cellBottom = cellTop + float(lines) * lineHeight;
-        EXPECT_NEAR(cellTop, yes->GetPosition().y - cellBottom, 1.0f);
+    for (const Case& c : {Case{"uiDlgYesNo", "uiYesNoStrings.txt", "pcYesFrame", {1, 2}},
+                          Case{"uiDlgOK", "uiOkStrings.txt", "pcOKFrame", {2, 3}}}) {
+        SCOPED_TRACE(c.form);
+        UIForm* dialog = Load(c.form);
+        auto* label = static_cast<UILabel*>(dialog->FindControl("lbLabel"));
+        const UIBaseControl* button = dialog->FindControl(c.button);
+        ASSERT_TRUE(label && label->GetFont() && button);
+        dialog->Show(true, false, true);
+        const auto draw = [&] {
+            g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+            g_UIFormManager->DrawAll();
+            if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+            std::vector<uint8_t> rgba;
+            int w = 0, h = 0;
+            EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h) && w == kScreenWidth && h == kScreenHeight);
+            rgba.resize(size_t(kScreenWidth) * kScreenHeight * 4);
+            return rgba;
+        };
+        ShowDialogText(dialog, "");
+        const std::vector<uint8_t> empty = draw();
+        const float lineHeight = float(label->GetFont()->GetHeight());
+        const int left = int(dialog->GetPosition().x), top = int(dialog->GetPosition().y);
+        const int buttons = top + int(button->GetPosition().y);
+        std::set<size_t> lineCounts;
+        for (const std::string& text : Table(c.table)) {
+            SCOPED_TRACE(text);
+            ShowDialogText(dialog, text.c_str());
+            const size_t lines = std::max<size_t>(label->GetLines().size(), 1);
+            lineCounts.insert(lines);
+            const float cellTop = label->GetPosition().y, cellBottom = cellTop + float(lines) * lineHeight;
+            EXPECT_NEAR(cellTop, button->GetPosition().y - cellBottom, 1.0f);
 
-        const std::vector<uint8_t> shown = draw();
-        int inkTop = kScreenHeight, inkBottom = -1;
-        for (int y = top; y < buttons; ++y)
-            for (int x = left; x < left + int(dialog->GetArea().x); ++x) {
-                const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 4;
-                if (std::abs(int(shown[i]) - int(empty[i])) + std::abs(int(shown[i + 1]) - int(empty[i + 1])) +
-                        std::abs(int(shown[i + 2]) - int(empty[i + 2])) >
-                    24) {
-                    inkTop = std::min(inkTop, y);
-                    inkBottom = std::max(inkBottom, y);
+            const std::vector<uint8_t> shown = draw();
+            int inkTop = kScreenHeight, inkBottom = -1;
+            for (int y = top; y < buttons; ++y)
+                for (int x = left; x < left + int(dialog->GetArea().x); ++x) {
+                    const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 4;
+                    if (std::abs(int(shown[i]) - int(empty[i])) + std::abs(int(shown[i + 1]) - int(empty[i + 1])) +
+                            std::abs(int(shown[i + 2]) - int(empty[i + 2])) >
+                        24) {
+                        inkTop = std::min(inkTop, y);
+                        inkBottom = std::max(inkBottom, y);
+                    }
                 }
-            }
-        ASSERT_LE(inkTop, inkBottom) << "nothing drawn above the buttons";
-        EXPECT_NEAR(inkTop - top, buttons - 1 - inkBottom, 3) << "ink from " << inkTop << " to " << inkBottom;
+            ASSERT_LE(inkTop, inkBottom) << "nothing drawn above the buttons";
+            EXPECT_NEAR(inkTop - top, buttons - 1 - inkBottom, 3) << "ink from " << inkTop << " to " << inkBottom;
+        }
+        for (size_t n : c.lineCountsNeeded) EXPECT_TRUE(lineCounts.count(n)) << "texts of " << n << " lines";
+        dialog->Show(false, false, true);
     }
-    EXPECT_TRUE(lineCounts.count(1) && lineCounts.count(2)) << "questions of one line and of two";
-    dialog->Show(false, false, true);
 }
 
 TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
