@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioOutputChoice.h"
 #include "audio/SoundManager.h"
 #include "audio/WaveFile.h"
 #include "core/MissingFileLog.h"
@@ -141,12 +142,16 @@ class AudioFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
+        ChooseAudioOutput(AudioOpenMode::Loopback);
         soundManager.emplace(g_SoundManager);
         missingFileLog.emplace(g_MissingFileLog);
         folder = MakeTempFolder();
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder);
+        ResetAudioOutput();
+    }
     std::string folder;
     std::optional<ScopedSingleton<SoundManager>> soundManager;
     std::optional<ScopedSingleton<MissingFileLog>> missingFileLog;

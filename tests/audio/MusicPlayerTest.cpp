@@ -293,7 +293,7 @@ TEST_F(MusicPlayerTest, AGroupOfUnplayableTracksIsPassedOverOnceThenKept)
 // took, through fades and group changes, and moves only when asked.
 TEST(MusicPlayerWithoutDevice, StaysOnItsTrackUntilAskedToMove)
 {
-    AudioSetOpenMode(AudioOpenMode::Fail);
+    ChooseAudioOutput(AudioOpenMode::Fail);
     ScopedSingleton<SoundManager> soundManager(g_SoundManager);
     ScopedSingleton<MissingFileLog> missingFileLog(g_MissingFileLog);
     const std::string folder = MakeTempFolder();

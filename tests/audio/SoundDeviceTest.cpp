@@ -8,7 +8,7 @@ using namespace audiotest;
 
 TEST(SoundDevice, CreateSoundRejectsBadRequestsAndEmptyData)
 {
-    AudioSetOpenMode(AudioOpenMode::Loopback);
+    ChooseAudioOutput(AudioOpenMode::Loopback);
     EnsureSoundDevice();
     ASSERT_NE(g_AudioDevice, nullptr);
     std::vector<uint8_t> image = WaveImage(Tone(1000, 0.1), PcmFormat(1, 22050, 16));
@@ -87,7 +87,7 @@ std::vector<float> Played(const std::vector<uint8_t>& image)
 // same samples; other sample kinds in that form are still refused.
 TEST(SoundDevice, AnExtensibleFileOfPlainPcmPlaysAsThePlainFile)
 {
-    AudioSetOpenMode(AudioOpenMode::Loopback);
+    ChooseAudioOutput(AudioOpenMode::Loopback);
     EnsureSoundDevice();
     ASSERT_NE(g_AudioDevice, nullptr);
     std::vector<uint8_t> eight;
@@ -119,7 +119,7 @@ TEST(SoundDevice, AnExtensibleFileOfPlainPcmPlaysAsThePlainFile)
 // still held it plays on, and a sound made after the close opens it again.
 TEST(SoundDevice, TheOutputClosesAfterItsLastSoundAndOpensAgainForANewOne)
 {
-    AudioSetOpenMode(AudioOpenMode::Loopback);
+    ChooseAudioOutput(AudioOpenMode::Loopback);
     EnsureSoundDevice();
     const std::vector<uint8_t> image = WaveImage(Tone(1000, 0.5), PcmFormat(1, 22050, 16));
     CSound* sound = nullptr;

@@ -183,7 +183,7 @@ TEST_F(SoundEffectTest, PitchIsRelativeToTheSoundsOwnRate)
 
 TEST(SoundWithoutDevice, EverySoundExistsSilently)
 {
-    AudioSetOpenMode(AudioOpenMode::Fail);
+    ChooseAudioOutput(AudioOpenMode::Fail);
     ScopedSingleton<SoundManager> soundManager(g_SoundManager);
     std::string folder = MakeTempFolder();
     WriteFile(folder + "/tone.wav", WaveImage(Tone(1000, 0.1), PcmFormat(1, 22050, 16)));

@@ -127,7 +127,7 @@ protected:
         FillPhysicsTestImports();
         FillEffectsTestImports();
         FillUITestImports({[] { return g_testLayout; }, [] { return TestLayoutSize(g_testLayout); }, TestLayoutSize});
-        AudioSetOpenMode(AudioOpenMode::Loopback);
+        audiotest::ChooseAudioOutput(AudioOpenMode::Loopback);
         camera.emplace(g_CameraKV, static_cast<Scene*>(nullptr), 4.0f / 3.0f);
         g_CurrentCamera = g_CameraKV;
         // Straight down on the play plane from 60 units up.
@@ -184,6 +184,7 @@ protected:
         camera.reset();
         g_ProjectorHooks = ProjectorHooks();
         FillUITestImports();
+        audiotest::ResetAudioOutput();
         MediaFolderTest::TearDown();
     }
 

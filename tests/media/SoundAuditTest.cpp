@@ -24,6 +24,7 @@
 #include "platform/AudioDevice.h"
 #include "game/shell/ShellMediaFiles.h"
 #include "platform/OggVorbisDecoder.h"
+#include "tests/audio/AudioOutputChoice.h"
 #include "MediaKitFixture.h"
 #include "tools/audiogen/loudness.h"
 
@@ -174,13 +175,13 @@ class SoundAudit : public MediaKitTest {
 protected:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
+        audiotest::ChooseAudioOutput(AudioOpenMode::Loopback);
         MediaKitTest::SetUp();
     }
     void TearDown() override
     {
         MediaKitTest::TearDown();
-        AudioSetOpenMode(AudioOpenMode::Default);
+        audiotest::ResetAudioOutput();
     }
 
     Wave Sound(int index) { return ReadWave(EntryBytes(*archive, kGameSoundFiles[index].file)); }

@@ -17,6 +17,7 @@
 #include "scene/MeshKV.h"
 #include "scene/SoundNode.h"
 #include "platform/AudioDevice.h"
+#include "tests/audio/AudioOutputChoice.h"
 #include "tests/editor/MenuFixture.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
@@ -268,13 +269,19 @@ TEST_F(QuadMenuTest, TheSoundDialogCancelledOrAFileThatDoesNotLoadMakesNothing)
     EXPECT_EQ(History().GetStepCount(), 0u);
 }
 
-// The output opened offline before the editor's first sound opens it.
+// The output chosen offline before the editor's first sound (its beep) opens
+// it; an earlier case's editor may have opened it on the default device.
 class QuadMenuSound : public QuadMenuTest {
 public:
     void SetUp() override
     {
-        AudioSetOpenMode(AudioOpenMode::Loopback);
+        audiotest::ChooseAudioOutput(AudioOpenMode::Loopback);
         QuadMenuTest::SetUp();
+    }
+    void TearDown() override
+    {
+        QuadMenuTest::TearDown();
+        audiotest::ResetAudioOutput();
     }
 };
 

@@ -946,7 +946,7 @@ TEST_F(ScreensTest, TheTrackTitleGoesWithTheDisplay)
 // it took, and the display announces it once and then shows the same title.
 TEST_F(ScreensTest, WithoutASoundDeviceTheTrackStaysAndItsTitleWithIt)
 {
-    AudioSetOpenMode(AudioOpenMode::Fail);
+    audiotest::ChooseAudioOutput(AudioOpenMode::Fail);
     WriteMusic();
     StartPlay();
     auto* title = Control<UILabel>(kFormInGame, "lbMusicLabel");
