@@ -318,16 +318,6 @@ TEST_F(FormAudit, ControlsLieWhereTheScreensPlaceThem)
 TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
 {
     ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
-    const auto draw = [] {
-        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-        g_UIFormManager->DrawAll();
-        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h) && w == 800 && h == 600);
-        rgba.resize(size_t(800) * 600 * 4);
-        return rgba;
-    };
     const auto at = [](const std::vector<uint8_t>& frame, int x, int y) {
         return &frame[(size_t(std::clamp(y, 0, 599)) * 800 + size_t(std::clamp(x, 0, 799))) * 4];
     };
@@ -345,9 +335,9 @@ TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
             ASSERT_NE(list->GetFont(), nullptr);
             form->Show(true, false, true);
             list->Clear();
-            const std::vector<uint8_t> empty = draw();
+            const std::vector<uint8_t> empty = DrawShownForms();
             list->AddItems({"WWWWWW"});
-            const std::vector<uint8_t> shown = draw();
+            const std::vector<uint8_t> shown = DrawShownForms();
             const int x0 = int(form->GetPosition().x + list->GetPosition().x);
             const int y0 = int(form->GetPosition().y + list->GetPosition().y);
             int inkLeft = 800, inkTop = 600, inkBottom = -1;
@@ -393,14 +383,7 @@ TEST_F(FormAudit, AFormOverATipHidesTheTipsText)
     const auto draw = [&](bool text) {
         message->SetText(text ? "WWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWW WWWWWWWWWWWWWWWWWWWWWWWWW" : "",
                          false);
-        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-        g_UIFormManager->DrawAll();
-        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h));
-        EXPECT_EQ(w, 800);
-        return rgba;
+        return DrawShownForms();
     };
     for (const char* name : {"uiDlgPause", "uiDlgYesNo"}) {
         SCOPED_TRACE(name);

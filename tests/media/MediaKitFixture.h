@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AppWindow.h"
 #include "app/EngineServices.h"
@@ -20,10 +21,27 @@
 #include "game/shell/ShellMediaFiles.h"
 #include "platform/OffscreenDevice.h"
 #include "render/Font.h"
+#include "render/RenderStateCache.h"
 #include "ui/UIBaseControl.h"
 #include "ui/UIForm.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
+
+// The forms shown now, drawn over a cleared black frame of the forms'
+// 800 x 600 layout and read back as RGBA rows; a frame that could not be
+// read counts as black, never as a short buffer.
+inline std::vector<uint8_t> DrawShownForms()
+{
+    g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
+    g_UIFormManager->DrawAll();
+    if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
+    std::vector<uint8_t> rgba;
+    int w = 0, h = 0;
+    EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h));
+    EXPECT_TRUE(w == 800 && h == 600) << w << " x " << h;
+    rgba.resize(size_t(800) * 600 * 4);
+    return rgba;
+}
 
 // Every one-line label's text, as its font measures it, keeps at least gap
 // pixels from each other shown control on its row (one that covers half of

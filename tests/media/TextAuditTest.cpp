@@ -196,18 +196,8 @@ TEST_F(TextAudit, ADialogsTextStandsCentredAboveItsButtons)
         const UIBaseControl* button = dialog->FindControl(c.button);
         ASSERT_TRUE(label && label->GetFont() && button);
         dialog->Show(true, false, true);
-        const auto draw = [&] {
-            g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-            g_UIFormManager->DrawAll();
-            if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
-            std::vector<uint8_t> rgba;
-            int w = 0, h = 0;
-            EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h) && w == kScreenWidth && h == kScreenHeight);
-            rgba.resize(size_t(kScreenWidth) * kScreenHeight * 4);
-            return rgba;
-        };
         ShowDialogText(dialog, "");
-        const std::vector<uint8_t> empty = draw();
+        const std::vector<uint8_t> empty = DrawShownForms();
         const float lineHeight = float(label->GetFont()->GetHeight());
         const int left = int(dialog->GetPosition().x), top = int(dialog->GetPosition().y);
         const int buttons = top + int(button->GetPosition().y);
@@ -220,7 +210,7 @@ TEST_F(TextAudit, ADialogsTextStandsCentredAboveItsButtons)
             const float cellTop = label->GetPosition().y, cellBottom = cellTop + float(lines) * lineHeight;
             EXPECT_NEAR(cellTop, button->GetPosition().y - cellBottom, 1.0f);
 
-            const std::vector<uint8_t> shown = draw();
+            const std::vector<uint8_t> shown = DrawShownForms();
             int inkTop = kScreenHeight, inkBottom = -1;
             for (int y = top; y < buttons; ++y)
                 for (int x = left; x < left + int(dialog->GetArea().x); ++x) {
@@ -271,18 +261,6 @@ TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
 TEST_F(TextAudit, EveryTooltipShowsWholeInsideItsForm)
 {
     ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
-    const auto frame = [] {
-        g_GraphicsDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000u, 1.0f, 0);
-        g_UIFormManager->DrawAll();
-        if (g_RenderStateCache) g_RenderStateCache->DrawHeldQuads();
-        std::vector<uint8_t> rgba;
-        int w = 0, h = 0;
-        EXPECT_TRUE(g_GraphicsDevice->ReadBackBuffer(rgba, w, h));
-        EXPECT_TRUE(w == kScreenWidth && h == kScreenHeight) << w << " x " << h;
-        // A frame not read counts as black, never as a short buffer.
-        rgba.resize(size_t(kScreenWidth) * kScreenHeight * 4);
-        return rgba;
-    };
     const auto differs = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int x, int y) {
         const size_t i = (size_t(y) * kScreenWidth + size_t(x)) * 4;
         for (size_t c = 0; c < 3; ++c)
@@ -309,7 +287,7 @@ TEST_F(TextAudit, EveryTooltipShowsWholeInsideItsForm)
 
         form->Show(true, false, true);
         label->SetVisible(false, false, false);
-        const std::vector<uint8_t> empty = frame();
+        const std::vector<uint8_t> empty = DrawShownForms();
         const int rimLeft = int(form->GetPosition().x) + form->GetTrim();
         const int rimRight = int(form->GetPosition().x + form->GetArea().x) - form->GetTrim();
         for (UIBaseControl* control : controls) {
@@ -320,7 +298,7 @@ TEST_F(TextAudit, EveryTooltipShowsWholeInsideItsForm)
             label->StartReveal(0.0f);
             label->Update(0.0f, 0);
             label->SetVisible(true, false, false);
-            const std::vector<uint8_t> whole = frame();
+            const std::vector<uint8_t> whole = DrawShownForms();
             label->SetVisible(false, false, false);
 
             // As a player sees it, resting the cursor on the control.
@@ -329,7 +307,7 @@ TEST_F(TextAudit, EveryTooltipShowsWholeInsideItsForm)
             const int typeOut = int(std::ceil(0.03f * float(text.size()) / kFrameStep));
             for (int step = 0; step < 600 && (step < typeOut || label->IsEffectPlaying()); ++step)
                 g_UIFormManager->Update(kFrameStep);
-            const std::vector<uint8_t> hovered = frame();
+            const std::vector<uint8_t> hovered = DrawShownForms();
             HideTooltip(form, control);
             label->SetVisible(false, false, false);
 
