@@ -58,6 +58,18 @@
 
 namespace {
 
+// File dialogs answered with answers in turn; once none is left they are
+// cancelled.
+FileDialogHandler AnswerInTurn(std::vector<std::string>& answers)
+{
+    return [&answers](const FileDialogRequest&, char* path) {
+        if (answers.empty()) return 0;
+        std::snprintf(path, 260, "%s", answers.front().c_str());
+        answers.erase(answers.begin());
+        return 1;
+    };
+}
+
 // A plain node with nothing to update.
 class Node : public TestNode {
 public:
@@ -742,12 +754,7 @@ TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
     std::filesystem::create_directories(level);
     WriteParticleSystem(level / "glow.kps");
     std::vector<std::string> answers = {(level / "glow.kps").string(), (level / "glow.ksf").string()};
-    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
-        if (answers.empty()) return 0;
-        std::snprintf(path, 260, "%s", answers.front().c_str());
-        answers.erase(answers.begin());
-        return 1;
-    });
+    SetFileDialogHandler(AnswerInTurn(answers));
     ProgramRun::promptAnswer = IDCANCEL;
     HeldKeys keys;
     SetInputFeed(&keys);
@@ -823,12 +830,7 @@ TEST(EditorProgram, YesOverASaveThatFailsKeepsTheEditorOnItsSceneWithTheFailureS
     fs::create_directories(level);
     WriteParticleSystem(systems / "glow.kps");
     std::vector<std::string> answers = {(systems / "glow.kps").string(), (level / "made.ksf").string()};
-    SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
-        if (answers.empty()) return 0;
-        std::snprintf(path, 260, "%s", answers.front().c_str());
-        answers.erase(answers.begin());
-        return 1;
-    });
+    SetFileDialogHandler(AnswerInTurn(answers));
     HeldKeys keys;
     SetInputFeed(&keys);
     std::vector<int> prompts;  // questions asked by each close
