@@ -27,17 +27,36 @@ int NiceOf(pid_t id)
 
 // Reached as a library reaches it: through the dynamic symbol table.
 SetPriority ExportedSetPriority() { return reinterpret_cast<SetPriority>(dlsym(RTLD_DEFAULT, "setpriority")); }
+
+// At nice 19 a helper asking for 19 ends at the main thread's value whether
+// or not its request was held, so the main thread moves one step up for the
+// test's span where the system lets it (root may), and back after.
+struct RoomBelowTheMainThread {
+    RoomBelowTheMainThread()
+    {
+        if (NiceOf(getpid()) >= 19 && setpriority(PRIO_PROCESS, id_t(getpid()), 18) == 0) moved = true;
+    }
+    ~RoomBelowTheMainThread()
+    {
+        if (moved) setpriority(PRIO_PROCESS, id_t(getpid()), 19);
+    }
+    bool moved = false;
+};
 }  // namespace
 
-// One step below the main thread, whatever nice the test starts at (at 19
-// that is 20, which the system takes as 19): the request is held to the
-// main thread's value; and a helper asking for nice 19 ends at the main
-// thread's value.
+// One step below the main thread: the request is held to the main thread's
+// value; and a helper asking for nice 19 ends at the main thread's value,
+// which the test makes lower than 19 so that the system's own limit cannot
+// pass for the hold.
 TEST(ThreadPriority, AHelperThreadLoweringItselfStaysAtTheMainThreadsPriority)
 {
     const SetPriority setPriority = ExportedSetPriority();
     ASSERT_NE(setPriority, nullptr);
+    const RoomBelowTheMainThread room;
     const int main = NiceOf(getpid());
+    if (main >= 19)
+        GTEST_SKIP() << "the test runs at nice 19 and may not raise its main thread: a helper's request for 19 "
+                        "ends there whether or not it is held";
     // By its thread id, as the driver asks, and as the calling thread (0).
     for (const bool byId : {true, false}) {
         SCOPED_TRACE(byId ? "by its id" : "as the calling thread");
