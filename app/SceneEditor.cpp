@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/Math.h"
 #include "core/FileNames.h"
@@ -18,6 +20,7 @@
 #include "game/leveleditor/LevelEditor.h"
 #include "app/Dialogs.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
@@ -48,6 +51,10 @@ int SaveLevelEditorFile(const char* filter, char* path, const char* folder, cons
 {
     return ShowSaveFileDialog(nullptr, filter, 1, path, folder, extension);
 }
+int AskLevelEditorQuestion(const char* question)
+{
+    return PlatformMessageBox(question, kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+}
 
 }  // namespace
 
@@ -76,7 +83,7 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
         for (const std::string& label : CinematicsCommands::Labels())
             recorderCommands.push_back({label, [this, label] { cinematics->Run(label); }});
         editor->SetCinematicsCommands(std::move(recorderCommands));
-        levelEditor.host = {OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus};
+        levelEditor.host = {OpenLevelEditorFile, SaveLevelEditorFile, ShowEditorStatus, AskLevelEditorQuestion};
         // A chosen file the dialogs refuse is said where failed saves are.
         SetFileDialogNotice([this](const char* text) {
             if (editor) editor->ShowStatus(text);
@@ -87,6 +94,10 @@ SceneEditor::SceneEditor(bool gameMode_) : gameMode(gameMode_)
 SceneEditor::~SceneEditor()
 {
     if (editor) SetFileDialogNotice(nullptr);
+    // Ended without the questions that would have let it go (a termination
+    // signal ends the program at once): what was lost is said, at least.
+    if (const std::string lost = closeLetGo ? "" : WorkNotSaved(); !lost.empty())
+        std::fprintf(stderr, "editor: ended without asking; not saved: %s\n", lost.c_str());
     delete test;
     test = nullptr;
     // The editor's history before the scene: what it owns may hang under
@@ -271,9 +282,36 @@ bool SceneEditor::MayClose()
     // While the game runs the scene shown may be its own: the edited one
     // waits aside with its modified objects.
     const bool aside = test && savedScene && savedScene != currentScene;
-    if (!editor->HasUnsavedChanges() && !(aside && EditorTools::HasModifiedObjects(savedScene))) return true;
+    const bool sceneWork = editor->HasUnsavedChanges() || (aside && EditorTools::HasModifiedObjects(savedScene));
+    const bool besideScene = LevelEditorHasUnsavedWork(levelEditor) || (cinematics && cinematics->HoldsFlight());
+    if (!sceneWork && !besideScene) return closeLetGo = true;
+    // The game ends first: the questions and their saves are then about the
+    // edited scene, and the level editor keeps its level and script.
     if (test) EnterTest(false);
-    return editor->MayCloseEditor();
+    return closeLetGo = editor->MayCloseEditor();
+}
+
+std::string SceneEditor::WorkNotSaved() const
+{
+    if (!editor) return "";
+    std::vector<std::string> lost;
+    const bool aside = test && savedScene && savedScene != currentScene;
+    if (editor->HasUnsavedChanges() || (aside && EditorTools::HasModifiedObjects(savedScene))) {
+        const Scene* scene = aside ? savedScene : currentScene;
+        const char* file = scene ? scene->GetFilePath().GetFileName() : "";
+        lost.push_back(file && *file ? "the scene \"" + std::string(file) + "\"" : "the new scene");
+    }
+    if (levelEditor.levelChanged && levelEditor.level) lost.emplace_back("the level editor's level");
+    if (levelEditor.scriptChanged && levelEditor.script) lost.emplace_back("the level editor's script");
+    if (cinematics && cinematics->HoldsFlight()) lost.emplace_back("the camera recorder's flight");
+    std::string list;
+    for (const std::string& item : lost) list += (list.empty() ? "" : ", ") + item;
+    return list;
+}
+
+bool SceneEditor::MayDropWorkBesideScene(const char* leaving)
+{
+    return LevelEditorMayLeave(levelEditor, leaving) && (!cinematics || cinematics->MayDropFlight(leaving));
 }
 
 void SceneEditor::SetScene(Scene* scene, bool deleteOld)

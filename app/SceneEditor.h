@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/MathTypes.h"
@@ -42,10 +43,18 @@ public:
     // Nothing happens when the test index is not below the number of kinds.
     void EnterTest(bool enter) override;
     // Whether the program may close: always in game mode; in editor mode
-    // once the editor's question about a scene with unsaved changes lets it
-    // (EditorTools::MayCloseEditor). A test running over such a scene ends
-    // first, so that the question and its save are about the edited scene.
+    // once the editor's questions about work not saved let it
+    // (EditorTools::MayCloseEditor): the scene with its objects, then the
+    // level editor's level and script and the camera recorder's flight. A
+    // running test ends first, so that the questions and their saves are
+    // about the edited scene.
     bool MayClose();
+    bool MayDropWorkBesideScene(const char* leaving) override;
+    // What the editor holds that no file has, as a list for a line ("the
+    // scene "demo.ksf", the level editor's level"); empty when nothing. A
+    // program that ends without its questions (a termination signal) says
+    // it on stderr as the host goes.
+    std::string WorkNotSaved() const;
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
     std::vector<int> GetTestKinds() const override { return testKinds; }
@@ -135,6 +144,7 @@ private:
     std::unique_ptr<CinematicsCommands> cinematics;
     UIForm* levelEditorForm = nullptr;  // owned by the form manager
     LevelEditorState levelEditor;
+    bool closeLetGo = false;  // MayClose let the program close
     int16_t wireframe = 0;
     int view = kViewPerspective;
     D3DXVECTOR3 viewPositions[kEditorViewCount];

@@ -13,8 +13,6 @@
 #include "scene/MeshKV.h"
 #include "scene/RenderObject.h"
 #include "scene/Scene.h"
-#include "scene/SceneAssetNames.h"
-#include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
 #include "scene/Spline.h"
 #include "ui/UIBaseControl.h"
@@ -185,20 +183,10 @@ bool EditorFiles::OpenObject(const Kind& kind)
 
 bool EditorFiles::SaveSceneAs()
 {
-    Scene* scene = editor.GetHost().GetScene();
     std::string path;
-    if (!scene || !AskSceneName(path)) return false;
-    SceneAssetNames names(path.c_str());
-    const bool saved = ::SaveSceneAs(scene, path.c_str(), &names);
-    if (saved) editor.MarkSceneSaved();
-    char text[260];
-    std::snprintf(text, sizeof text, "%s as: %.200s", saved ? "saved scene" : "could not save scene", path.c_str());
-    std::string message = text;
-    if (saved && !names.NotFound().empty())
-        message += NameList("; the scene will not find: ", names.NotFound(), sizeof text - 1 - message.size());
-    editor.ShowStatus(message.c_str());
-    editor.MessageBeep();
-    return saved;
+    if (!editor.GetHost().GetScene() || !AskSceneName(path)) return false;
+    // Saved as Save saves it, the modified objects with it, every failure said.
+    return editor.SaveSceneAndModified(path.c_str());
 }
 
 std::string EditorFiles::NameList(const char* lead, const std::vector<std::string>& names, size_t room)

@@ -278,21 +278,25 @@ public:
     // Saves the selected objects, or the modified ones and the scene; the
     // status line reports what was saved and names what could not be.
     void SaveAll();
-    // The modified objects and the scene, whatever is selected. A scene that
-    // was never saved asks for a name first; false when the scene or any of
-    // the objects was not saved.
-    bool SaveSceneAndModified() override;
+    // The modified objects and the scene, whatever is selected, under
+    // saveAs when given. A scene that was never saved asks for a name first;
+    // false when the scene or any of the objects was not saved. The status
+    // line names every object that could not be written, which stays
+    // modified.
+    bool SaveSceneAndModified(const char* saveAs = nullptr) override;
     void MarkSceneSaved() override;
     // Whether the scene has changed since it was last saved or opened, as
     // the history tells, or one of its objects is modified: Save writes both.
     bool HasUnsavedChanges() const;
-    // Whether an object of the scene is modified. Edits of an object's own
-    // file (a particle system's settings and curves) mark it so without a
-    // step in the history.
+    // Whether an object of the scene is modified: its own file holds less
+    // than the editor does. A new particle system not yet saved is, and so is
+    // one whose record count, texture grid or name was set, none of which
+    // makes a step in the history (its curve edits do not mark it).
     static bool HasModifiedObjects(const Scene* scene);
     bool MayLeaveScene(const char* leaving) override;
-    // The same before the editor closes (File -> Exit, the close button, Alt+F4).
-    bool MayCloseEditor() { return MayLeaveScene("closing the editor"); }
+    // The same before the editor closes (File -> Exit, the close button,
+    // Alt+F4), then the host's question about what it keeps beside the scene.
+    bool MayCloseEditor();
     // Shown on the status line at the bottom of the view for 3 s.
     void ShowStatus(const char* text) override;
     const std::string& GetStatusText() const { return statusText; }

@@ -35,6 +35,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // The longest message the status line takes, and the longest name in it.
 constexpr size_t kMaxMessage = 259;
 constexpr size_t kMaxNameInMessage = 60;
+constexpr size_t kMaxPathInMessage = 160;
 
 // A name as a message shows it: cut short with "..." when long.
 std::string MessageName(const RenderObject* object)
@@ -388,36 +389,49 @@ void EditorTools::SaveAll()
     MessageBeep();
 }
 
-bool EditorTools::SaveSceneAndModified()
+bool EditorTools::SaveSceneAndModified(const char* saveAs)
 {
     Scene* scene = CurrentScene();
     // A scene that was never saved has no file to go to: its name first.
-    std::string newName;
+    std::string newName = saveAs ? saveAs : "";
     const bool named = scene && scene->GetFilePath().GetFullPath()[0];
+    const bool renamed = !newName.empty();
     const int shownBefore = statusShown;
-    if (scene && !named && !(files && files->AskSceneName(newName))) {
+    if (scene && !named && !renamed && !(files && files->AskSceneName(newName))) {
         // A dialog that refused the name chosen has said why.
         if (statusShown == shownBefore) ShowStatus("scene not saved: it has no file name yet");
         return false;
     }
+    const bool toNewFile = !named || renamed;
+    // The objects first, each saved and its failure named here: the scene's
+    // own writer would try them again and keep quiet about what failed.
     ObjectSaver save;
     std::vector<RenderObject*> all;
     GetAllObjects(all);
     for (RenderObject* object : all)
         if (object->IsModified()) save(object);
-    SceneAssetNames names(named ? scene->GetFilePath().GetFullPath() : newName.c_str());
-    const bool sceneSaved = scene && (named ? SaveScene(scene, &names) : SaveSceneAs(scene, newName.c_str(), &names));
+    SceneAssetNames names(toNewFile ? newName.c_str() : scene->GetFilePath().GetFullPath());
+    const bool sceneSaved =
+        scene && (toNewFile ? SaveSceneAs(scene, newName.c_str(), &names) : SaveScene(scene, &names));
     if (sceneSaved) MarkSceneSaved();
-    std::string file = scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName() : "";
+    // Save As names the file as chosen; Save the scene's file by its name.
+    std::string file = renamed                         ? newName
+        : scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName()
+                                                       : "";
     if (!named && !sceneSaved) file = newName;
-    if (file.size() > kMaxNameInMessage) file = file.substr(0, kMaxNameInMessage - 3) + "...";
+    // A chosen path keeps its end, where the file's name is.
+    if (renamed && file.size() > kMaxPathInMessage)
+        file = "..." + file.substr(file.size() - (kMaxPathInMessage - 3));
+    else if (file.size() > kMaxNameInMessage)
+        file = file.substr(0, kMaxNameInMessage - 3) + "...";
+    const char* as = renamed ? " as" : "";
     char text[kMaxMessage + 1];
     if (!sceneSaved)
-        std::snprintf(text, sizeof text, "could not save scene: %s", file.empty() ? "(no file)" : file.c_str());
+        std::snprintf(text, sizeof text, "could not save scene%s: %s", as, file.empty() ? "(no file)" : file.c_str());
     else if (save.saved == 0)
-        std::snprintf(text, sizeof text, "saved scene: %s", file.c_str());
+        std::snprintf(text, sizeof text, "saved scene%s: %s", as, file.c_str());
     else
-        std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene: %s", save.saved, file.c_str());
+        std::snprintf(text, sizeof text, "saved %d dirty object(s) and scene%s: %s", save.saved, as, file.c_str());
     std::string message = text;
     if (!save.failed.empty()) message += "; " + FailedList(save.failed, kMaxMessage - message.size() - 2);
     if (sceneSaved && !names.NotFound().empty() && message.size() < kMaxMessage)
@@ -459,4 +473,9 @@ bool EditorTools::MayLeaveScene(const char* leaving)
     // Cancel, or a question nobody saw: the scene stays.
     default: return false;
     }
+}
+
+bool EditorTools::MayCloseEditor()
+{
+    return MayLeaveScene("closing the editor") && host.MayDropWorkBesideScene("closing the editor");
 }

@@ -46,6 +46,11 @@ public:
     // 0 off; else the physics world's debug shapes are drawn.
     virtual int GetPhysicsDisplay() const = 0;
     virtual void SetPhysicsDisplay(int mode) = 0;
+    // Before the editor closes, after its question about the edited scene:
+    // the work the host keeps beside the scene, asked about where it holds
+    // changes not saved (leaving says why, as in "closing the editor"). True
+    // when it may go; a host that keeps none lets it.
+    virtual bool MayDropWorkBesideScene(const char* /*leaving*/) { return true; }
 };
 
 // The host while it exists, else null (the camera recorder flies the

@@ -51,9 +51,10 @@ public:
     virtual void MessageBeep() = 0;
     // Loads the scene in the background while the load-progress form shows.
     virtual void OpenSceneInBackground(const char* path, const char* folder, void* owner) = 0;
-    // The modified objects and the scene; false when the scene or any of the
+    // The modified objects and the scene, under saveAs when given (Save As),
+    // else under the scene's own file; false when the scene or any of the
     // objects was not saved.
-    virtual bool SaveSceneAndModified() = 0;
+    virtual bool SaveSceneAndModified(const char* saveAs = nullptr) = 0;
     // The scene as it is now is the one in its file: it was just saved.
     virtual void MarkSceneSaved() = 0;
     // Before the scene goes (the editor closes, another scene opens; leaving

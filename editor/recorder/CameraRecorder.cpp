@@ -229,6 +229,7 @@ void CameraRecorder::ToggleRecording()
         blink = false;
         return;
     }
+    flown = flown || !positions.empty() || !orientations.empty() || !fovs.empty();
     if (mode == kModePose) {
         ConvertSamples();
         Deactivate();
@@ -236,6 +237,12 @@ void CameraRecorder::ToggleRecording()
         Deactivate();
         state = kFlying;
     }
+}
+
+bool CameraRecorder::HoldsFlight() const
+{
+    const bool samples = !positions.empty() || !orientations.empty() || !fovs.empty();
+    return samples && (flown || state == kRecording);
 }
 
 void CameraRecorder::TakeSample()
@@ -330,6 +337,7 @@ void CameraRecorder::ClearMode()
         DeleteTracks(kSlotFov, kSlotFov);
         if (CameraKV* camera = Camera()) camera->SetFOV(kClearedFov);
     }
+    if (positions.empty() && orientations.empty() && fovs.empty()) flown = false;
 }
 
 void CameraRecorder::SetSmoothing(int level)

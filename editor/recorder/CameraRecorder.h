@@ -72,6 +72,9 @@ public:
     int GetState() const { return state; }
     // Flying or recording: the walk-through's keys, the mouse and Space are its.
     bool FliesCamera() const;
+    // Samples of a flight flown by hand (recorded, or being recorded) that
+    // Clear Mode has not discarded: nothing keeps them but the recorder.
+    bool HoldsFlight() const;
     int GetMode() const { return mode; }
     void SetMode(int m) { mode = m; }
     int GetSmoothing() const { return smoothing; }
@@ -132,4 +135,5 @@ private:
     bool blink = false;
     float blinkTimer = 0.0f;
     bool recordKeyTaken = false;
+    bool flown = false;  // a recording made samples of a flight by hand
 };

@@ -1,7 +1,11 @@
 #include "editor/recorder/CinematicsCommands.h"
 
+#include <string>
+
+#include "editor/base/EditorMedia.h"
 #include "editor/recorder/CameraRecorder.h"
 #include "effects/CutScene.h"
+#include "platform/MessageBox.h"
 #include "render/Render2D.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
@@ -67,6 +71,7 @@ void CinematicsCommands::FromCutScene()
         if (status) status("The scene has no cut scene to record from");
         return;
     }
+    if (!MayDropFlight("taking the cut scene's in its place")) return;
     std::string why;
     auto built = CameraRecorder::FromCutScene(*cut, &why);
     if (!built) {
@@ -78,6 +83,17 @@ void CinematicsCommands::FromCutScene()
 }
 
 bool CinematicsCommands::FliesCamera() const { return recorder && recorder->FliesCamera(); }
+
+bool CinematicsCommands::HoldsFlight() const { return recorder && recorder->HoldsFlight(); }
+
+bool CinematicsCommands::MayDropFlight(const char* leaving) const
+{
+    if (!HoldsFlight()) return true;
+    const std::string question = std::string("The camera recorder's flight is kept nowhere. Lose it by ") +
+        (leaving ? leaving : "going on") + "?";
+    // No, or a question nobody saw: the flight stays.
+    return PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
 
 void CinematicsCommands::TakeKeys()
 {

@@ -39,6 +39,12 @@ public:
     // The recorder flies the camera (flying or recording): the walk-through's
     // keys and mouse are its.
     bool FliesCamera() const;
+    // Whether the recorder holds a flight flown by hand. No command writes
+    // one anywhere, so before it goes (leaving says how, as in "closing the
+    // editor") the designer is asked; true when it may go: there is none, or
+    // the answer is Yes.
+    bool HoldsFlight() const;
+    bool MayDropFlight(const char* leaving) const;
 
 private:
     CameraRecorder& Recorder();

@@ -20,6 +20,7 @@
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/MessageBox.h"
 #include "render/Texture.h"
 #include "scene/CameraKV.h"
 #include "ui/UIButton.h"
@@ -147,7 +148,93 @@ std::string AskSave(LevelEditorState& editor, const FileKind& kind)
     return chosen ? std::string(path) : std::string();
 }
 
-void NewScript(LevelEditorState& editor) { editor.script = std::make_unique<DFScript>(); }
+void NewScript(LevelEditorState& editor)
+{
+    editor.script = std::make_unique<DFScript>();
+    editor.scriptChanged = false;
+}
+
+// The world's level, made the panel's own for an edit. A level of the
+// panel's own with changes not saved is never let go for another: when the
+// world plays another (given it while the form showed), the panel's goes
+// back to the world and this edit, made on what the panel showed of the
+// other, is not applied (null).
+DFLevel* LevelToEdit(UIForm* form, LevelEditorState& editor)
+{
+    DFWorld* world = World();
+    if (!world || !world->GetLevel()) return nullptr;
+    if (editor.level.get() == world->GetLevel()) return editor.level.get();
+    if (editor.level && editor.levelChanged) {
+        world->SetLevel(editor.level);
+        LevelEditorRefreshLevel(form);
+        return nullptr;
+    }
+    editor.level = world->ShareLevel();
+    editor.levelChanged = false;
+    return editor.level.get();
+}
+
+// A level of the panel's own, new or from a file, for the world to play.
+void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
+{
+    editor.level = std::move(level);
+    editor.levelChanged = false;
+    if (DFWorld* world = World()) world->SetLevel(editor.level);
+}
+
+// "Saved <path>" or "Could not save <path>"; a failed save keeps the old
+// file whole. False when cancelled or not written.
+bool SaveLevelAs(LevelEditorState& editor, DFLevel& level)
+{
+    const std::string path = AskSave(editor, kLevelFiles);
+    if (path.empty()) return false;
+    const bool saved = level.Save(path.c_str());
+    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
+    if (saved && &level == editor.level.get()) editor.levelChanged = false;
+    return saved;
+}
+bool SaveScriptAs(LevelEditorState& editor)
+{
+    const std::string path = AskSave(editor, kScriptFiles);
+    if (path.empty() || !editor.script) return false;
+    const bool saved = editor.script->Save(path.c_str());
+    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
+    if (saved) editor.scriptChanged = false;
+    return saved;
+}
+
+// Asks whether to save what, before leaving; Yes saves it with save. True
+// when it may go (saved or dropped), false when it stays.
+template <class Save>
+bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving, Save save)
+{
+    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
+    switch (editor.host.ask ? editor.host.ask(question.c_str()) : IDCANCEL) {
+    case IDYES: return save();
+    case IDNO: return true;
+    // Cancel, or a question nobody saw: it stays.
+    default: return false;
+    }
+}
+// "the level "Level01.lvl"", or what the thing is when it has no file yet.
+std::string Named(const char* noun, const FilePath& file, const char* unnamed)
+{
+    const char* name = file.GetFileName();
+    return name && *name ? std::string("the ") + noun + " \"" + name + "\"" : std::string(unnamed);
+}
+bool MayReplaceLevel(LevelEditorState& editor, const char* leaving)
+{
+    if (!editor.levelChanged || !editor.level) return true;
+    DFLevel& level = *editor.level;
+    return AskToSave(editor, Named("level", level.GetFile(), "the new level"), leaving,
+                     [&] { return SaveLevelAs(editor, level); });
+}
+bool MayReplaceScript(LevelEditorState& editor, const char* leaving)
+{
+    if (!editor.scriptChanged || !editor.script) return true;
+    return AskToSave(editor, Named("script", editor.script->GetFile(), "the script panel's script"), leaving,
+                     [&] { return SaveScriptAs(editor); });
+}
 
 void ShowControls(UIForm* form, const char* const* names, size_t count, bool show)
 {
@@ -188,12 +275,17 @@ void OnScriptPanel(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     LevelEditorRefreshScript(form, editor.script.get());
 }
 
-void OnBackground(UIForm* form, UIBaseControl*)
+void OnBackground(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     DFLevel* level = Level();
     auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox);
     if (!level || !combo) return;
-    level->SetBackground(combo->GetSelectedIndex());
+    if (combo->GetSelectedIndex() != level->GetBackground()) {
+        level = LevelToEdit(form, editor);
+        if (!level) return;
+        level->SetBackground(combo->GetSelectedIndex());
+        editor.levelChanged = true;
+    }
     auto* picture = ControlOf<UIPicture>(form, "pcBack", kUIPicture);
     if (!picture) return;
     char name[32];
@@ -203,19 +295,26 @@ void OnBackground(UIForm* form, UIBaseControl*)
     picture->SetImage(image, false, true);
 }
 
-void OnSectorName(UIForm* form, UIBaseControl*)
+void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     DFLevel* level = Level();
     auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
-    if (level && box) level->SetName(box->GetText().CStr());
+    if (!level || !box || std::strcmp(level->name.CStr(), box->GetText().CStr()) == 0) return;
+    if (!(level = LevelToEdit(form, editor))) return;
+    level->SetName(box->GetText().CStr());
+    editor.levelChanged = true;
 }
 
-void OnHiScore(UIForm* form, UIBaseControl*)
+void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     DFLevel* level = Level();
     auto* box = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox);
     if (!level || !box) return;
-    level->SetHiScore(box->GetInt());
+    if (box->GetInt() != level->GetHiScore()) {
+        if (!(level = LevelToEdit(form, editor))) return;
+        level->SetHiScore(box->GetInt());
+        editor.levelChanged = true;
+    }
     box->SetInt(level->GetHiScore());
 }
 
@@ -231,50 +330,61 @@ void SelectScript(UIForm* form, int row)
 
 void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
-    if (!level) return;
+    if (!Level()) return;
     const std::string path = AskOpen(editor, kScriptFiles);
-    if (path.empty()) return;
+    DFLevel* level = path.empty() ? nullptr : LevelToEdit(form, editor);
+    if (!level) return;
     level->AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr));
+    editor.levelChanged = true;
     LevelEditorRefreshLevel(form);
 }
 
-void OnRemoveScript(UIForm* form, UIBaseControl*)
+void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
     const int row = SelectedScript(form);
-    if (!level || row < 0 || row >= level->GetScriptCount()) return;
+    if (!Level() || row < 0 || row >= Level()->GetScriptCount()) return;
+    DFLevel* level = LevelToEdit(form, editor);
+    if (!level) return;
     // The rows list the play order: a shuffled or trimmed level (the
     // challenge) shows its scripts in another order than the file's, or
     // fewer of them, and the row's own script is the one to go.
     const int script = level->GetOrderEntry(row);
     if (script < 0) return;
     level->RemoveScript(unsigned(script), true);
+    editor.levelChanged = true;
     LevelEditorRefreshLevel(form);
 }
 
-void OnClearScripts(UIForm* form, UIBaseControl*)
+void OnClearScripts(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    if (DFLevel* level = Level()) level->ClearScripts(true);
+    if (Level() && Level()->GetScriptCount() > 0)
+        if (DFLevel* level = LevelToEdit(form, editor)) {
+            level->ClearScripts(true);
+            editor.levelChanged = true;
+        }
     LevelEditorRefreshLevel(form);
 }
 
-void OnScriptUp(UIForm* form, UIBaseControl*)
+void OnScriptUp(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
     const int row = SelectedScript(form);
-    if (!level || row <= 0 || row >= level->GetScriptCount()) return;
+    if (!Level() || row <= 0 || row >= Level()->GetScriptCount()) return;
+    DFLevel* level = LevelToEdit(form, editor);
+    if (!level) return;
     level->MoveScriptUp(unsigned(row));
+    editor.levelChanged = true;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row - 1);
 }
 
-void OnScriptDown(UIForm* form, UIBaseControl*)
+void OnScriptDown(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
     const int row = SelectedScript(form);
-    if (!level || row < 0 || row + 1 >= level->GetScriptCount()) return;
+    if (!Level() || row < 0 || row + 1 >= Level()->GetScriptCount()) return;
+    DFLevel* level = LevelToEdit(form, editor);
+    if (!level) return;
     level->MoveScriptDown(unsigned(row));
+    editor.levelChanged = true;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row + 1);
 }
@@ -286,9 +396,11 @@ void OnClose(UIForm* form, UIBaseControl*) { form->Show(false, false, false); }
 void OnNew(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFWorld* world = World()) world->SetLevel(new DFLevel());
+        if (!World() || !MayReplaceLevel(editor, "making a new level")) return;
+        TakeLevel(editor, std::make_shared<DFLevel>());
         LevelEditorRefreshLevel(form);
     } else if (editor.mode == kPanelScript) {
+        if (!MayReplaceScript(editor, "making a new script")) return;
         NewScript(editor);
         LevelEditorRefreshScript(form, editor.script.get());
     }
@@ -297,13 +409,14 @@ void OnNew(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
+        if (!World() || !MayReplaceLevel(editor, "opening another level")) return;
         const std::string path = AskOpen(editor, kLevelFiles);
-        DFWorld* world = World();
-        if (path.empty() || !world) return;
-        world->SetLevel(new DFLevel(path.c_str(), kGameMediaFolder, GameArchive()));
+        if (path.empty() || !World()) return;
+        TakeLevel(editor, std::make_shared<DFLevel>(path.c_str(), kGameMediaFolder, GameArchive()));
         LevelEditorRefreshLevel(form);
-        OnBackground(form, nullptr);
+        OnBackground(form, nullptr, editor);
     } else if (editor.mode == kPanelScript && editor.script) {
+        if (!MayReplaceScript(editor, "opening another script")) return;
         const std::string path = AskOpen(editor, kScriptFiles);
         if (path.empty()) return;
         MemoryFile file(path.c_str());
@@ -312,19 +425,17 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
             return;
         }
         editor.script->Load(file);
+        editor.scriptChanged = false;
         LevelEditorRefreshScript(form, editor.script.get());
     }
 }
 
-void OnSaveAs(UIForm* form, UIBaseControl*, LevelEditorState& editor)
+void OnSaveAs(UIForm*, UIBaseControl*, LevelEditorState& editor)
 {
-    const bool level = editor.mode == kPanelLevel;
-    if ((level && !Level()) || (!level && (editor.mode != kPanelScript || !editor.script))) return;
-    const std::string path = AskSave(editor, level ? kLevelFiles : kScriptFiles);
-    if (path.empty()) return;
-    const bool saved = level ? Level()->Save(path.c_str()) : editor.script->Save(path.c_str());
-    // A failed save keeps the old file whole; the status line says so.
-    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
+    if (editor.mode == kPanelLevel && Level())
+        SaveLevelAs(editor, *Level());
+    else if (editor.mode == kPanelScript && editor.script)
+        SaveScriptAs(editor);
 }
 
 void OnTest(UIForm* form, UIBaseControl*)
@@ -397,13 +508,25 @@ void OnStop(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnDifficulty(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     auto* combo = ControlOf<UIComboBox>(form, "cbDiff", kUIComboBox);
-    if (combo && editor.script) editor.script->difficulty = combo->GetSelectedIndex();
+    if (!combo || !editor.script || editor.script->difficulty == combo->GetSelectedIndex()) return;
+    editor.script->difficulty = combo->GetSelectedIndex();
+    editor.scriptChanged = true;
+}
+
+// A recording ends: the script lasts as long as it ran.
+void EndRecording(LevelEditorState& editor)
+{
+    editor.recording = false;
+    if (!editor.script || editor.script->duration == editor.recordTime) return;
+    editor.script->duration = editor.recordTime;
+    editor.scriptChanged = true;
 }
 
 void OnReset(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     DFScript* script = editor.script.get();
     if (!script) return;
+    if (!script->keys.empty()) editor.scriptChanged = true;
     editor.recordTime = 0.0f;
     script->keys.clear();
     script->asteroidKeys = script->enemyKeys = script->bossKeys = 0;
@@ -414,8 +537,8 @@ void OnReset(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnRecord(UIForm* form, UIBaseControl* control, LevelEditorState& editor)
 {
     editor.recording = static_cast<UIButton*>(control)->GetState() != kUIButtonNormal;
-    if (editor.recording || !editor.script) return;
-    editor.script->duration = editor.recordTime;
+    if (editor.recording) return;
+    EndRecording(editor);
     LevelEditorRefreshStats(editor, editor.script.get());
 }
 
@@ -447,14 +570,14 @@ const Handler kHandlers[] = {
     {"slAlpha", kUIValueChanged, OnAlpha},
     {"bnLevel", kUIAction, WithEditor<OnLevelPanel>},
     {"bnScript", kUIAction, WithEditor<OnScriptPanel>},
-    {"cbBack", kUIValueChanged, OnBackground},
-    {"tbSectorName", kUIFocusLost, OnSectorName},
-    {"tbHiScore", kUIFocusLost, OnHiScore},
+    {"cbBack", kUIValueChanged, WithEditor<OnBackground>},
+    {"tbSectorName", kUIFocusLost, WithEditor<OnSectorName>},
+    {"tbHiScore", kUIFocusLost, WithEditor<OnHiScore>},
     {"bnAdd", kUIAction, WithEditor<OnAddScript>},
-    {"bnRemove", kUIAction, OnRemoveScript},
-    {"bnClear", kUIAction, OnClearScripts},
-    {"bnUp", kUIAction, OnScriptUp},
-    {"bnDown", kUIAction, OnScriptDown},
+    {"bnRemove", kUIAction, WithEditor<OnRemoveScript>},
+    {"bnClear", kUIAction, WithEditor<OnClearScripts>},
+    {"bnUp", kUIAction, WithEditor<OnScriptUp>},
+    {"bnDown", kUIAction, WithEditor<OnScriptDown>},
     {"cbDiff", kUIValueChanged, WithEditor<OnDifficulty>},
     {"bnPlay", kUIAction, WithEditor<OnPlay>},
     {"bnPause", kUIAction, WithEditor<OnPause>},
@@ -499,8 +622,14 @@ void LevelEditorShow(UIForm* form)
     LevelEditorState* state = EditorOf(form);
     if (!state) return;
     LevelEditorState& editor = *state;
-    // The script recorded before the form was last hidden comes back with it.
+    // The script recorded before the form was last hidden comes back with it,
+    // and so does the level the panel made its own, to the world whatever it
+    // played meanwhile (a new game's empty level, a launched mission's).
     if (!editor.script) NewScript(editor);
+    if (DFWorld* world = World(); world && editor.level && world->GetLevel() != editor.level.get()) {
+        editor.level->SetRunning(false);
+        world->SetLevel(editor.level);
+    }
     if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
     editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
     editor.scripts = ControlOf<UIListBox>(form, "lsScripts", kUIListBox);
@@ -530,11 +659,20 @@ void LevelEditorHide(UIForm* form)
     // The script stays for the next showing, which finds "bnRecord" up (the
     // game's end unloads the form): a recording ends here as its button
     // would end it.
-    if (editor.recording && editor.script) editor.script->duration = editor.recordTime;
-    editor.recording = false;
+    if (editor.recording) EndRecording(editor);
     if (UIButton* record = ButtonOf(form, "bnRecord")) record->SetState(kUIButtonNormal);
     editor.playing = false;
     if (DFWorld* world = World()) world->timeScaleRamp = true;
+}
+
+bool LevelEditorHasUnsavedWork(const LevelEditorState& editor)
+{
+    return (editor.levelChanged && editor.level) || (editor.scriptChanged && editor.script);
+}
+
+bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving)
+{
+    return MayReplaceLevel(editor, leaving) && MayReplaceScript(editor, leaving);
 }
 
 void LevelEditorRefreshLevel(UIForm* form)
@@ -619,7 +757,10 @@ void LevelEditorPlaceKey(LevelEditorState& editor, DFWorld* world, DFScript* scr
     D3DXVECTOR3 hit;
     if (!pick || !g_Mouse->PickOnPlane(*pick, plane, hit)) return;
     const ScriptKey key{editor.keyKind, editor.recordTime, {hit.x, hit.z}};
-    if (record) script->InsertKey(key);
+    if (record) {
+        script->InsertKey(key);
+        if (script == editor.script.get()) editor.scriptChanged = true;
+    }
     script->ExecuteKey(world, key);
 }
 

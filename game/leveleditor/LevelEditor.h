@@ -13,6 +13,7 @@
 
 #include "game/levels/DFScript.h"
 
+class DFLevel;
 class DFWorld;
 class UIBaseControl;
 class UIForm;
@@ -22,21 +23,24 @@ class UISlider;
 
 // What the editor asks of the program that shows it: the file dialogs
 // (filter: pairs of description and pattern; path: 260 characters preset
-// to the default name; the chosen filter index on confirmation, else 0) and
-// the status line. Unset members make the dialogs cancel and the status
-// silent. Tests answer the dialogs through their own.
+// to the default name; the chosen filter index on confirmation, else 0),
+// the status line, and a question answered Yes, No or Cancel (IDYES, IDNO,
+// anything else cancels). Unset members make the dialogs and the question
+// cancel and the status silent. Tests answer them through their own.
 struct LevelEditorHost {
     int (*openFile)(const char* filter, char* path, const char* initialFolder) = nullptr;
     int (*saveFile)(const char* filter, char* path, const char* initialFolder, const char* defaultExtension) = nullptr;
     void (*showStatus)(const char* text) = nullptr;
+    int (*ask)(const char* question) = nullptr;
 };
 
 // The panel shown: 0 none yet, 1 the level, 2 the script.
 enum LevelEditorPanel : int { kPanelNone = 0, kPanelLevel = 1, kPanelScript = 2 };
 
 // One editor's state: the panel, the script panel's script (null until the
-// form is first shown, then kept while it is hidden), recording and
-// playback, the controls it updates, and the program it asks for files and
+// form is first shown, then kept while it is hidden), the level panel's own
+// level, whether either holds changes not saved, recording and playback,
+// the controls it updates, and the program it asks for files, questions and
 // the status line.
 struct LevelEditorState {
     int mode = kPanelNone;  // a LevelEditorPanel
@@ -53,6 +57,17 @@ struct LevelEditorState {
     UILabel* enemies = nullptr;
     UILabel* bosses = nullptr;
     std::unique_ptr<DFScript> script;
+    // The level the level panel made its own by opening, making or editing
+    // it, shared with the world that plays it. It stays with the editor when
+    // the game ends or the world is given another level, and the next
+    // showing gives it back to the world. Null while the panel has only
+    // shown the world's level.
+    std::shared_ptr<DFLevel> level;
+    // Changes not saved: the level's since it was opened, made or saved; the
+    // script's (keys recorded or reset, its difficulty or duration) since
+    // then too.
+    bool levelChanged = false;
+    bool scriptChanged = false;
     LevelEditorHost host;
 };
 
@@ -70,6 +85,17 @@ void LevelEditorHide(UIForm* form);
 // Per frame: progress, recording and playback, the arrow keys on "slTime",
 // and a field that never runs out of ships or lives.
 void LevelEditorUpdate(UIForm* form, float dt);
+
+// Whether the level panel's level or the script panel's script holds
+// changes not saved.
+bool LevelEditorHasUnsavedWork(const LevelEditorState& editor);
+// Before the level and the script go (leaving says why, as in "before
+// closing the editor"): for each that holds changes not saved, asks whether
+// to save them; Yes saves through the save dialog. True when they may go:
+// nothing changed, it was saved, or the changes are to be dropped; false
+// when they stay: a question was cancelled or could not be asked, or a save
+// failed or was cancelled.
+bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving);
 
 void LevelEditorRefreshLevel(UIForm* form);
 void LevelEditorRefreshScript(UIForm* form, const DFScript* script);

@@ -39,7 +39,7 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
     // allocates nothing for them.
     retiring.reserve(256);
     events.reserve(64);
-    level = std::make_unique<DFLevel>();
+    level = std::make_shared<DFLevel>();
     Reset(true);
 }
 

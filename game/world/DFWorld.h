@@ -94,9 +94,14 @@ public:
     void SpawnEnemy(int type, const D3DXVECTOR3& position, const D3DXVECTOR3& velocity) override;
     bool IsCampaignPlay() const override;
     void AnnounceLastWave(float seconds) override;
-    // Deletes the level held, keeps the one given.
+    // Lets the level held go (deleted unless the level editor keeps it too),
+    // keeps the one given.
     void SetLevel(DFLevel* newLevel);
+    void SetLevel(std::shared_ptr<DFLevel> newLevel) { level = std::move(newLevel); }
     DFLevel* GetLevel() const { return level.get(); }
+    // The level held, for a holder that keeps it beyond the world's use of
+    // it (the level editor's edited level outlives a launch and the game).
+    std::shared_ptr<DFLevel> ShareLevel() const { return level; }
     bool IsGameInProgress() const;
 
     // One tick (the unscaled step) on the player's command of this tick
@@ -292,7 +297,7 @@ public:
     int32_t hiScore = 1000;
     bool hiScoreBeaten = false;
     int32_t lives = 3;
-    std::unique_ptr<DFLevel> level;
+    std::shared_ptr<DFLevel> level;
     bool gameOver = false;
     float fadeAlpha = 0.5f;
     int32_t inputMode = kInputMouse;  // an InputMode

@@ -83,7 +83,11 @@ bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* arch
             whole = ReadEntities(*file);
         } else if (std::strcmp(token, "$level") == 0) {
             EnterSection(*file);
-            if (level) level->LoadState(*file, folder, archive);
+            // Into a level of its own: the one held may be the level editor's,
+            // which a saved game must not overwrite.
+            auto loaded = std::make_shared<DFLevel>();
+            loaded->LoadState(*file, folder, archive);
+            level = std::move(loaded);
             whole = !file->HasFailed();
         } else if (std::strcmp(token, "$gamestate") == 0) {
             EnterSection(*file);

@@ -45,6 +45,7 @@
 #include "game/leveleditor/LevelEditor.h"
 #include "ui/UIButton.h"
 #include "ui/UIListBox.h"
+#include "ui/UITextBox.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -132,6 +133,26 @@ TEST_F(EditorHost, OpeningASceneClearsTheHistoryAndUndoTouchesNothingOfTheOldSce
     EXPECT_EQ(history.GetPosition(), 0u);
     history.Redo();
     EXPECT_EQ(opened->GetOpaqueObject(0), fresh);
+}
+
+// A host that goes without its questions having let it (a termination
+// signal ends the program at once) says on stderr what was not saved; one
+// whose close the questions let go says nothing.
+TEST_F(EditorHost, EndingWithoutTheQuestionsSaysWhatWasNotSaved)
+{
+    editor->CreateLight();
+    testing::internal::CaptureStderr();
+    host.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "editor: ended without asking; not saved: the new scene\n");
+
+    host = std::make_unique<SceneEditor>(false);
+    host->GetEditor()->CreateLight();
+    SetMessageBoxHandler([](const char*, const char*, unsigned) { return int(IDNO); });
+    EXPECT_TRUE(host->MayClose());
+    SetMessageBoxHandler(nullptr);
+    testing::internal::CaptureStderr();
+    host.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
@@ -380,6 +401,148 @@ TEST(EditorProgram, TheLevelEditorsRecordedScriptOutlivesTheGamesEnd)
     EXPECT_EQ(recorded.size(), 2u);
     EXPECT_TRUE(gameEnded);
     EXPECT_EQ(shownAgain, recorded);
+}
+
+// A file's whole text; empty when it cannot be read.
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+// A level-editor control's text, or empty when the form lacks it.
+std::string ControlText(UIForm* form, const char* name)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    return control && control->GetType() == kUITextBox ? static_cast<UITextBox*>(control)->GetText().CStr() : "";
+}
+// Types text into a level-editor box and moves the focus off it, as a
+// designer's click elsewhere does.
+void TypeInto(UIForm* form, const char* name, const char* text)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    if (!control || control->GetType() != kUITextBox) return;
+    static_cast<UITextBox*>(control)->SetText(text, false);
+    control->RaiseCallback(kUIFocusLost);
+}
+void PressIn(UIForm* form, const char* name)
+{
+    if (UIBaseControl* button = form ? form->FindControl(name) : nullptr) static_cast<UIButton*>(button)->Press();
+}
+
+// The level editor's level, opened and edited in the editor program as a
+// designer edits it (F5, Open "Level01.lvl", a new hi-score and name), is on
+// its panel again, unsaved, when the game runs anew after Escape.
+TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const std::filesystem::path level = run.folder / "Level01.lvl";
+    std::filesystem::copy_file(std::filesystem::path(VANTREL_SOURCE_DIR) / "media/levels/Level01.lvl", level);
+    std::vector<std::string> answers = {level.string()};
+    SetFileDialogHandler(AnswerInTurn(answers));
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::string openedName, shownName, shownHiScore;
+    bool gameEnded = false;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3 || pass == 14) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6) {
+            PressIn(form, "bnOpen");
+            openedName = ControlText(form, "tbSectorName");
+            TypeInto(form, "tbHiScore", "4321");
+            TypeInto(form, "tbSectorName", "Inner Drift");
+        }
+        if (pass == 9) keys.frame.keys[KEY_ESCAPE] = 0x80;
+        if (pass == 11) gameEnded = !host->GetTest() && !form;
+        if (pass == 18) {
+            shownName = ControlText(form, "tbSectorName");
+            shownHiScore = ControlText(form, "tbHiScore");
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(openedName, "Outer Drift");
+    EXPECT_TRUE(gameEnded);
+    EXPECT_EQ(shownName, "Inner Drift");
+    EXPECT_EQ(shownHiScore, "4321");
+}
+
+// Closing the editor program over the level editor's level and recorded
+// script, neither saved, asks about each after the scene (Alt+F4 while the
+// game runs: the game ends first). "Yes" saves each through its save
+// dialog; when the level's file cannot be written the editor stays, the
+// failure said; with a folder that can be written, the close button's "Yes"
+// saves both and the program ends.
+TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveKeepsItOpen)
+{
+    namespace fs = std::filesystem;
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const fs::path saved = run.folder / "Saved";
+    fs::create_directories(saved);
+    std::vector<std::string> answers = {(run.folder / "no such folder" / "Edited.lvl").string(),
+                                        (saved / "Edited.lvl").string(), (saved / "Edited.txt").string()};
+    SetFileDialogHandler(AnswerInTurn(answers));
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<std::string> firstQuestions;
+    std::string status;
+    bool stayed = false;
+    int lastPass = 0;
+    const auto close = [] { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        lastPass = pass;
+        keys.frame = InputFrame();
+        keys.frame.cursorX = 600;  // in the play field, right of the form
+        keys.frame.cursorY = 300;
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6) {
+            TypeInto(form, "tbHiScore", "4321");
+            PressIn(form, "bnScript");
+            PressIn(form, "bnEnemy1");
+            PressIn(form, "bnRecord");
+        }
+        if (pass == 9) keys.frame.mouse.buttons[0] = 0x80;
+        if (pass == 12) PressIn(form, "bnRecord");
+        if (pass == 14) {
+            keys.frame.keys[KEY_LEFT_ALT] = 0x80;
+            keys.frame.keys[KEY_F4] = 0x80;
+        }
+        if (pass == 17) {
+            firstQuestions = ProgramRun::asked;
+            status = host->GetEditor()->GetStatusText();
+            stayed = !host->GetTest();
+            close();
+        }
+        if (pass == 30) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(firstQuestions,
+              (std::vector<std::string>{"Save the changes to the new level before closing the editor?"}));
+    EXPECT_EQ(status, "Could not save " + (run.folder / "no such folder" / "Edited.lvl").string());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(ProgramRun::asked,
+              (std::vector<std::string>{"Save the changes to the new level before closing the editor?",
+                                        "Save the changes to the new level before closing the editor?",
+                                        "Save the changes to the script panel's script before closing the editor?"}));
+    EXPECT_LT(lastPass, 30) << "the close after both saves did not end the program";
+    EXPECT_NE(ReadText(saved / "Edited.lvl").find("$hi 4321"), std::string::npos);
+    EXPECT_NE(ReadText(saved / "Edited.txt").find("$keys 1 {\r\n\t20 "), std::string::npos) << "the enemy key";
 }
 
 // The level editor's first file dialog of a session starts in the game's

@@ -62,8 +62,9 @@ void Sleep(int ms)
     }
 }
 
-int AnswerBox(const char*, const char*, unsigned)
+int AnswerBox(const char* text, const char*, unsigned)
 {
+    ProgramRun::asked.emplace_back(text ? text : "");
     ++ProgramRun::prompts;
     return ProgramRun::promptAnswer;
 }
@@ -103,6 +104,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
     onStart = nullptr;
     onStartupStep = nullptr;
     prompts = 0;
+    asked.clear();
     promptAnswer = IDYES;
     answerQuit = true;
     SetMessageBoxHandler(AnswerBox);

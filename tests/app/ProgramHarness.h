@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/WinMain.h"
 #include "core/PathResolver.h"
@@ -24,6 +25,7 @@ struct ProgramRun {
     // (IDYES or IDNO). The quit question is answered after the pass that
     // shows it, through its "lbYes" or "lbNo", unless answerQuit is off.
     static inline int prompts = 0;
+    static inline std::vector<std::string> asked;  // the message boxes' texts, in turn
     static inline int promptAnswer = 6;  // IDYES
     static inline bool answerQuit = true;
 

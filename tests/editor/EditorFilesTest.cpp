@@ -276,6 +276,44 @@ TEST_F(FilePanel, AnUnsavedSceneAsksForItsNameBeforeAnythingIsWritten)
     EXPECT_EQ(editor->GetStatusText(), "saved scene: first.ksf");
 }
 
+// Save As writes the modified objects with the scene as Save does: an
+// object whose file cannot be written (its folder is a plain file now) is
+// named on the status line and stays modified, so that the question before
+// closing still asks about it; with its folder back, that question's "Yes"
+// writes it.
+TEST_F(FilePanel, SaveAsNamesAnObjectThatCouldNotBeWrittenAndKeepsItModified)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Systems");
+    {
+        Particles written(nullptr, static_cast<RenderTexture*>(nullptr), "glow.kps");
+        ASSERT_TRUE(written.SaveTo("Systems/glow.kps"));
+    }
+    answer = fs::absolute("Systems/glow.kps").string();
+    Press("bnOpenSystem");
+    RenderObject* opened = GetScene()->FindRenderObject("glow.kps", -1);
+    ASSERT_NE(opened, nullptr);
+    auto* system = static_cast<Particles*>(opened);
+    system->SetMax(32);
+    fs::rename("Systems", "Systems.aside");
+    std::ofstream("Systems") << "not a folder";
+
+    answer = fs::absolute("renamed.ksf").string();
+    Press("bnSaveAsScene");
+    EXPECT_TRUE(fs::exists("renamed.ksf"));
+    const std::string status = editor->GetStatusText();
+    EXPECT_EQ(status.rfind("saved scene as: " + answer + "; could not save: glow.kps", 0), 0u) << status;
+    EXPECT_TRUE(system->IsModified());
+    EXPECT_TRUE(editor->HasUnsavedChanges());
+
+    fs::remove("Systems");
+    fs::rename("Systems.aside", "Systems");
+    Questions::answers = {IDYES};
+    EXPECT_TRUE(editor->MayCloseEditor());
+    EXPECT_EQ(Questions::asked.back(), "Save the changes to \"renamed.ksf\" before closing the editor?");
+    EXPECT_FALSE(system->IsModified());
+}
+
 // Without a background loader the scene opens at once, as one step.
 TEST_F(FilePanel, OpenSceneReplacesTheSceneWithTheFileChosen)
 {

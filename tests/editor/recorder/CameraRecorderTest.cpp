@@ -14,6 +14,7 @@
 #include "editor/recorder/CinematicsCommands.h"
 #include "effects/CutScene.h"
 #include "effects/KeyTrack.h"
+#include "platform/MessageBox.h"
 
 namespace editortest {
 namespace {
@@ -323,6 +324,55 @@ TEST_F(CameraRecorderTest, TheCinematicsCommandsDriveTheRecorderAndRefuseABadCut
     EXPECT_STREQ(commands.GetRecorder()->GetName(), "two keys");
     EXPECT_FLOAT_EQ(commands.GetRecorder()->GetInterval(), 2.0f);
     EXPECT_EQ(commands.GetRecorder()->GetSmoothing(), 4);
+}
+
+// A flight flown by hand is kept nowhere but in the recorder: before it
+// goes (the editor closes, or "From Cut Scene" replaces the recorder) the
+// designer is asked, and "No" keeps it. A recorder rebuilt from a cut scene,
+// or whose flight Clear Mode dropped, holds none and asks nothing.
+TEST_F(CameraRecorderTest, AFlightFlownByHandIsAskedAboutBeforeItGoes)
+{
+    static std::vector<std::string> asked;
+    static int reply = IDNO;
+    asked.clear();
+    SetMessageBoxHandler([](const char* text, const char*, unsigned) {
+        asked.emplace_back(text);
+        return reply;
+    });
+    CinematicsCommands commands(host, nullptr);
+    ASSERT_TRUE(commands.Run("Activate"));
+    EXPECT_FALSE(commands.HoldsFlight());
+    EXPECT_TRUE(commands.MayDropFlight("closing the editor"));
+    Record(*commands.GetRecorder(), 9, [&](int f) { Pose({float(f), 0, 0}, 0.1f * f); });
+    ASSERT_TRUE(commands.HoldsFlight());
+    EXPECT_TRUE(asked.empty());
+
+    reply = IDNO;
+    EXPECT_FALSE(commands.MayDropFlight("closing the editor"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "The camera recorder's flight is kept nowhere. Lose it by closing the editor?");
+    auto* set = new CutSceneSet("scene");
+    auto* cut = new CutScene(2.0f, "two keys");
+    cut->SetTrack(0, new KeyTrack(0, Keys({0, 3}, 2.0f), 20, 2.0f));
+    set->AddCutScene(cut);
+    GetScene()->SetCutScene(set, true);
+    const CameraRecorder* flown = commands.GetRecorder();
+    EXPECT_TRUE(commands.Run("From Cut Scene"));
+    EXPECT_EQ(commands.GetRecorder(), flown);
+    EXPECT_EQ(asked.size(), 2u);
+    reply = IDYES;
+    EXPECT_TRUE(commands.Run("From Cut Scene"));
+    EXPECT_STREQ(commands.GetRecorder()->GetName(), "two keys");
+    EXPECT_FALSE(commands.HoldsFlight());
+    EXPECT_TRUE(commands.MayDropFlight("closing the editor"));
+    EXPECT_EQ(asked.size(), 3u);
+
+    Record(*commands.GetRecorder(), 9, [&](int f) { Pose({float(f), 0, 0}, 0.1f * f); });
+    ASSERT_TRUE(commands.HoldsFlight());
+    commands.Run("Mode 0");
+    commands.Run("Clear Mode");
+    EXPECT_FALSE(commands.HoldsFlight());
+    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace

@@ -10,11 +10,14 @@
 
 #include "tests/game/WorldTestSupport.h"
 #include "core/FileNames.h"
+#include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "game/levels/DFScript.h"
 #include "game/world/LevelLaunch.h"
+#include "game/levels/DFLevel.h"
 #include "platform/ImageFile.h"
+#include "platform/MessageBox.h"
 #include "render/Texture.h"
 #include "ui/UIButton.h"
 #include "ui/UIComboBox.h"
@@ -50,6 +53,17 @@ int AnswerSaveDialog(const char* filter, char* path, const char* folder, const c
     return chosen;
 }
 void KeepStatus(const char* text) { g_lastStatus = text; }
+// The editor's questions, and the answers they get in turn (none left: Cancel).
+std::vector<std::string> g_questions;
+std::vector<int> g_replies;
+int AnswerQuestion(const char* question)
+{
+    g_questions.emplace_back(question);
+    if (g_replies.empty()) return IDCANCEL;
+    const int reply = g_replies.front();
+    g_replies.erase(g_replies.begin());
+    return reply;
+}
 
 class LevelEditorTest : public WorldTest {
 protected:
@@ -65,7 +79,9 @@ protected:
         WriteBodies();
         g_answer.clear();
         g_lastStatus.clear();
-        editor.host = {AnswerDialog, AnswerSaveDialog, KeepStatus};
+        g_questions.clear();
+        g_replies.clear();
+        editor.host = {AnswerDialog, AnswerSaveDialog, KeepStatus, AnswerQuestion};
         StartWorld();
         World().SetLevel(new DFLevel());
         form =
@@ -106,6 +122,23 @@ protected:
     }
     std::string LabelText(const char* name) { return Control<UILabel>(name)->GetText().CStr(); }
     void SetTimeScale(float scale) { Control<UISlider>("slTime")->SetValue(scale, true); }
+    // The hi-score typed into its box, taken as the box loses the focus.
+    void TypeHiScore(int value)
+    {
+        auto* box = Control<UITextBox>("tbHiScore");
+        box->SetInt(value);
+        box->RaiseCallback(kUIFocusLost);
+    }
+    // One key of enemy 1 recorded at half a second, on the script panel.
+    void RecordOneKey()
+    {
+        Press("bnScript");
+        Press("bnEnemy1");
+        Press("bnRecord");
+        RunUntilRecordTime(0.5f);
+        ClickField();
+        Press("bnRecord");
+    }
 
     // One program pass with the cursor at (x, y), the left button as given.
     void Pass(int x, int y, bool down)
@@ -554,4 +587,96 @@ TEST(LevelEditorKeyRows, EveryKindButtonsTypeShowsItsNameAndTimeOthersUnknown)
         FormatScriptKeyRow(r.type, 0.5f, text, sizeof text);
         EXPECT_STREQ(text, r.text) << r.type;
     }
+}
+
+// New and Open over a level or a script holding changes not saved ask
+// first, and only then: Cancel (or Yes with the save dialog cancelled)
+// keeps it, Yes saves it under the name chosen, No drops it.
+TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
+{
+    Press("bnNew");
+    g_answer = "Level01.lvl";
+    Press("bnOpen");
+    EXPECT_TRUE(g_questions.empty()) << "nothing had changed";
+    TypeHiScore(2000);  // the file's own: no change either
+    Press("bnNew");
+    EXPECT_TRUE(g_questions.empty());
+    g_answer = "Level01.lvl";
+    Press("bnOpen");
+
+    TypeHiScore(4321);
+    Press("bnNew");
+    ASSERT_EQ(g_questions.size(), 1u);
+    EXPECT_EQ(g_questions[0], "Save the changes to the level \"Level01.lvl\" before making a new level?");
+    EXPECT_EQ(World().GetLevel()->GetHiScore(), 4321);
+    g_replies = {IDYES};
+    g_answer.clear();
+    Press("bnOpen");
+    ASSERT_EQ(g_questions.size(), 2u);
+    EXPECT_EQ(g_questions[1], "Save the changes to the level \"Level01.lvl\" before opening another level?");
+    EXPECT_EQ(World().GetLevel()->GetHiScore(), 4321) << "the save was cancelled";
+    g_replies = {IDYES};
+    g_answer = "Kept.lvl";
+    Press("bnNew");
+    EXPECT_EQ(g_lastStatus, "Saved Kept.lvl");
+    EXPECT_NE(ReadFile("Kept.lvl").find("$hi 4321"), std::string::npos);
+    EXPECT_EQ(World().GetLevel()->GetHiScore(), 1000);
+    TypeHiScore(5);
+    g_replies = {IDNO};
+    Press("bnNew");
+    EXPECT_EQ(g_questions.back(), "Save the changes to the new level before making a new level?");
+    EXPECT_EQ(World().GetLevel()->GetHiScore(), 1000);
+
+    // The script: a recorded key is a change, and so is a reset of it.
+    const size_t asked = g_questions.size();
+    RecordOneKey();
+    Press("bnNew");
+    ASSERT_EQ(g_questions.size(), asked + 1);
+    EXPECT_EQ(g_questions.back(), "Save the changes to the script panel's script before making a new script?");
+    EXPECT_EQ(editor.script->keys.size(), 1u);
+    g_replies = {IDYES};
+    g_answer = "Kept.txt";
+    Press("bnOpen");
+    EXPECT_EQ(g_lastStatus, "Saved Kept.txt");
+    EXPECT_EQ(editor.script->keys.size(), 1u) << "the script opened is the one saved";
+    Press("bnNew");
+    EXPECT_EQ(g_questions.size(), asked + 2) << "nothing had changed since the save";
+    RecordOneKey();
+    Press("bnReset");
+    g_replies = {IDNO};
+    Press("bnNew");
+    EXPECT_EQ(g_questions.size(), asked + 3);
+    EXPECT_TRUE(editor.script->keys.empty());
+}
+
+// The level the panel edited stays with the editor: neither a launch that
+// gives the world another level nor a saved game loaded over it takes it,
+// and the next showing gives it back to the world, stopped.
+TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWhenShown)
+{
+    g_answer = "Level02.lvl";
+    Press("bnOpen");
+    TypeHiScore(7777);
+    const DFLevel* edited = World().GetLevel();
+    Press("bnTest");
+    ASSERT_TRUE(edited->IsRunning());
+
+    // A saved game of another level, loaded over the edited one.
+    World().SetLevel(MakeCampaignLevel(2));
+    MemoryFile saved(512);
+    World().SaveState(&saved);
+    const size_t size = size_t(saved.GetCursor() - saved.GetData());
+    auto* bytes = new uint8_t[size];
+    std::memcpy(bytes, saved.GetData(), size);
+    World().SetLevel(editor.level);
+    MemoryFile reading(bytes, int(size));
+    World().LoadState(&reading, "Testing\\Vantrel\\Media", nullptr);
+    EXPECT_NE(World().GetLevel(), edited);
+    EXPECT_EQ(edited->GetHiScore(), 7777);
+
+    form->Show(true, false, true);
+    EXPECT_EQ(World().GetLevel(), edited);
+    EXPECT_FALSE(edited->IsRunning());
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 7777);
+    EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
 }
