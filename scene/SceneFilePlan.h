@@ -84,18 +84,23 @@ struct SceneFileSection {
     bool loop = false;
 };
 
+// The key that opens each kind of section, by SceneFileSection::Kind.
+inline constexpr const char* kSceneSectionKeys[] = {"$render_objects", "$effects",    "$view",
+                                                    "$scene",          "$selections", "$cutscene"};
+
 struct SceneFilePlan {
     std::vector<SceneFileSection> sections;
-    // The text went on to its end marker ("end_file"). A file without it was
-    // cut short: the plan holds what came before the cut, without the line
-    // or entry the cut went through.
+    // The text went on to its end marker ("end_file").
     bool whole = false;
+    // A scene file without its end marker: the plan holds what came before
+    // the cut, without the line or entry the cut went through; nothing when
+    // the file ended inside its first key.
+    bool cut = false;
 };
 
 // Reads the file's text into a plan; the progress learns how many nodes the
 // file declares. With the file the data was read from, a scene file cut
-// short (sections read, no end marker) is logged in the missing-file log
-// (kMissingScene) under its name.
+// short is logged in the missing-file log (kMissingScene) under its name.
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file = nullptr);
 // Fetches what the plan names (files, and the images and meshes a mesh file
 // names) as the scene's loaders will look for it from the folder, a part at a

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "core/AsyncLoader.h"
 #include "core/FilePath.h"
@@ -519,6 +520,20 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
     ctx.scene->SetCutScene(set, true);
 }
 
+// A file that ended inside its first key (a copy broken off within its
+// first bytes), inside the mark some editors put in front or right after it,
+// holds no section; it began as a scene file all the same, and was cut.
+// Text that begins otherwise is no scene file.
+bool EndsInsideFirstKey(std::string_view text)
+{
+    if (!text.empty() && std::string_view(kUtf8ByteOrderMark).starts_with(text)) return true;
+    text.remove_prefix(ByteOrderMarkLength(text.data(), text.size()));
+    // Blanks and line ends before it, as the reader passes them.
+    while (!text.empty() && uint8_t(text.front()) <= 0x20) text.remove_prefix(1);
+    return !text.empty() &&
+        std::ranges::any_of(kSceneSectionKeys, [text](std::string_view key) { return key.starts_with(text); });
+}
+
 // What came before the cut is built; the file is logged as damaged media
 // are, under its name as it is on disk or in the archive: a file asked for
 // under two spellings of its name (the start scene's and mission 30's) is
@@ -535,6 +550,7 @@ void LogCutShort(const FilePath& file)
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file)
 {
     auto plan = std::make_unique<SceneFilePlan>();
+    const std::string_view text(reinterpret_cast<const char*>(data.GetCursor()), size_t(data.GetRemaining()));
     // A mark some editors put in front would otherwise join the first key.
     if (data.GetCursor() == data.GetData()) data.Skip(int(ByteOrderMarkLength(data.GetData(), size_t(data.GetSize()))));
     SceneReader in(data);
@@ -545,35 +561,28 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
             plan->whole = true;
             break;
         }
+        const auto* found = std::ranges::find(kSceneSectionKeys, key);
+        if (found == std::ranges::end(kSceneSectionKeys)) continue;
         SceneFileSection section;
-        if (key == "$render_objects") {
-            section.kind = SceneFileSection::kObjects;
-            ParseRenderObjects(in, section, progress);
-        } else if (key == "$effects") {
-            section.kind = SceneFileSection::kEffects;
-            ParseEffects(in, section);
-        } else if (key == "$view") {
-            section.kind = SceneFileSection::kView;
-            ParseView(in, section);
-        } else if (key == "$scene") {
-            section.kind = SceneFileSection::kSettings;
-            ParseSettings(in, section);
-        } else if (key == "$selections") {
-            section.kind = SceneFileSection::kSelections;
-            ParseSelections(in, section);
-        } else if (key == "$cutscene") {
-            section.kind = SceneFileSection::kCutScene;
+        section.kind = SceneFileSection::Kind(found - std::ranges::begin(kSceneSectionKeys));
+        switch (section.kind) {
+        case SceneFileSection::kObjects: ParseRenderObjects(in, section, progress); break;
+        case SceneFileSection::kEffects: ParseEffects(in, section); break;
+        case SceneFileSection::kView: ParseView(in, section); break;
+        case SceneFileSection::kSettings: ParseSettings(in, section); break;
+        case SceneFileSection::kSelections: ParseSelections(in, section); break;
+        case SceneFileSection::kCutScene:
             section.file = in.Quoted();
             section.loop = in.Int() != 0;
-            if (in.EndsHere()) break;
-        } else {
-            continue;
+            break;
         }
+        if (section.kind == SceneFileSection::kCutScene && in.EndsHere()) break;
         plan->sections.push_back(std::move(section));
     }
     // Text with no section of a scene file is no scene file (the editor says
     // it could not read it); a scene file without its end marker was cut.
-    if (!plan->whole && !plan->sections.empty() && file) LogCutShort(*file);
+    plan->cut = !plan->whole && (!plan->sections.empty() || EndsInsideFirstKey(text));
+    if (plan->cut && file) LogCutShort(*file);
     return plan;
 }
 
