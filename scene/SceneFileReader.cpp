@@ -399,6 +399,8 @@ void BuildView(const SceneFileSection& section, Scene* scene)
 {
     CameraKV* camera = scene->GetCamera();
     if (!camera) return;
+    // Whether "$dir" set the orientation since the last projection did.
+    bool directed = false;
     for (const SceneValueEntry& entry : section.values) {
         const std::string& key = entry.key;
         if (key == "$pos") {
@@ -409,6 +411,7 @@ void BuildView(const SceneFileSection& section, Scene* scene)
             camera->Update(0);
             const D3DXVECTOR3 target = camera->GetPosition() + dir * 100.0f;
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = target;
+            directed = true;
         } else if (key == "$at") {
             camera->SetLookAtTarget(entry.vector);
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = entry.vector;
@@ -418,10 +421,18 @@ void BuildView(const SceneFileSection& section, Scene* scene)
             const float width = std::max(entry.vector.x, camera->GetAspect() * h);
             if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
             camera->SetOrthographic(camera->GetPosition(), type, width, h);
+            directed = false;
         } else if (key == "$proj" && entry.text == "perspective") {
             camera->SetFOV(entry.value);
-            const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
-            const D3DXQUATERNION q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+            // The camera looks where it looked, without roll. An orientation
+            // "$dir" set has none and stays: made again from its own look,
+            // one straight down would tilt (the pitch's arcsine is coarse
+            // there) and a save and a load would tilt it again.
+            D3DXQUATERNION q = camera->GetOrientation();
+            if (!directed) {
+                const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
+                q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+            }
             camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
             g_SceneViewState.view = 0;
         } else if (key == "$znear") {

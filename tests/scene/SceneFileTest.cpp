@@ -326,6 +326,26 @@ TEST_F(SceneFileTest, AFailedSaveKeepsTheSceneModifiedUnderItsOldName)
     EXPECT_FALSE(scene->GetFilePath().IsModified());
 }
 
+// A view's direction reads back as written, whichever of the view's lines
+// comes first, and a save writes it so that it reads back the same again: a
+// camera straight down (the mission scenes') stays straight down.
+TEST_F(SceneFileTest, AViewsDirectionReadsBackAsWrittenWhicheverLineComesFirst)
+{
+    for (const char* lines :
+         {"\t$dir 0 -1 0\r\n\t$proj perspective 0.9\r\n", "\t$proj perspective 0.9\r\n\t$dir 0 -1 0\r\n"}) {
+        SCOPED_TRACE(lines);
+        Scene* scene =
+            Load(WriteText("view.ksf", "$view {\r\n\t$pos 0 60 0\r\n" + std::string(lines) + "}\r\nend_file"));
+        const D3DXVECTOR3 look = scene->GetCamera()->GetLook();
+        EXPECT_NEAR(look.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(look.y, -1.0f, 1e-6f);
+        EXPECT_NEAR(look.z, 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(scene->GetCamera()->GetFOV(), 0.9f);
+        const std::string saved = WriteSceneText(scene);
+        EXPECT_EQ(WriteSceneText(Load(WriteText("again.ksf", saved))), saved);
+    }
+}
+
 TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)
 {
     for (const auto& [aspect, width] : {std::pair{1.6f, 10.0f}, std::pair{2.5f, 12.5f}}) {
