@@ -201,7 +201,7 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
         line.clone = in.Int();
         while (!in.AtLineEnd()) {
             // "$play" n is the instance's loop mode (1 loops, else it plays once).
-            if (std::strcmp(in.Token(), "$play") != 0) continue;
+            if (std::strcmp(in.Token(), kScenePlayKey) != 0) continue;
             line.plays.push_back(in.Int());
         }
         if (in.EndsHere()) break;
@@ -210,51 +210,35 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
     in.SkipPast('}');
 }
 
-void ParseView(SceneReader& in, SceneFileSection& section)
+// The entries of "$view" or "$scene", up to its closing brace; a key the
+// section does not hold is passed over.
+void ParseValues(SceneReader& in, SceneFileSection& section)
 {
     while (in.HasData()) {
+        const std::string key = in.Token();
+        if (key[0] == '}') break;
+        const auto* known = std::ranges::find_if(
+            kSceneValueKeys, [&](const SceneValueKey& k) { return k.section == section.kind && key == k.key; });
+        if (known == std::ranges::end(kSceneValueKeys)) continue;
         SceneValueEntry entry;
-        entry.key = in.Token();
-        if (entry.key[0] == '}') break;
-        if (entry.key == "$pos" || entry.key == "$dir" || entry.key == "$at") {
-            entry.vector = in.Vector();
-        } else if (entry.key == "$proj") {
+        entry.key = known->value;
+        switch (known->form) {
+        case SceneValueForm::kVector: entry.vector = in.Vector(); break;
+        case SceneValueForm::kProjection:
             entry.text = in.Token();
-            if (entry.text == "orthogonal") {
+            if (entry.text == kSceneOrthogonal) {
                 entry.number = in.Int();
                 entry.vector.x = in.Float();
                 entry.vector.y = in.Float();
-            } else if (entry.text == "perspective") {
+            } else if (entry.text == kScenePerspective) {
                 entry.value = in.Float();
             }
-        } else if (entry.key == "$znear" || entry.key == "$zfar") {
-            entry.value = in.Float();
-        } else {
-            continue;
+            break;
+        case SceneValueForm::kFloat: entry.value = in.Float(); break;
+        case SceneValueForm::kColour: entry.colour = in.Colour(); break;
+        case SceneValueForm::kFile: entry.text = in.Quoted(); break;
+        case SceneValueForm::kFlag: entry.number = in.Flag() ? 1 : 0; break;
         }
-        if (in.EndsHere()) break;
-        section.values.push_back(std::move(entry));
-    }
-}
-
-void ParseSettings(SceneReader& in, SceneFileSection& section)
-{
-    while (in.HasData()) {
-        SceneValueEntry entry;
-        entry.key = in.Token();
-        if (entry.key[0] == '}') break;
-        const std::string& key = entry.key;
-        if (key == "$backcolor" || key == "$globamb" || key == "$fogcolor")
-            entry.colour = in.Colour();
-        else if ((key.size() == 5 && key.starts_with("$tex") && key[4] >= '1' && key[4] <= '6') || key == "$spec" ||
-                 key == "$reflect")
-            entry.text = in.Quoted();
-        else if (key == "$fog" || key == "$fogrange")
-            entry.number = in.Flag() ? 1 : 0;
-        else if (key == "$fognear" || key == "$fogfar")
-            entry.value = in.Float();
-        else
-            continue;
         if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
@@ -402,43 +386,48 @@ void BuildView(const SceneFileSection& section, Scene* scene)
     // Whether "$dir" set the orientation since the last projection did.
     bool directed = false;
     for (const SceneValueEntry& entry : section.values) {
-        const std::string& key = entry.key;
-        if (key == "$pos") {
-            camera->SetPosition(entry.vector);
-        } else if (key == "$dir") {
+        switch (entry.key) {
+        case SceneValue::kPosition: camera->SetPosition(entry.vector); break;
+        case SceneValue::kDirection: {
             const D3DXVECTOR3 dir = entry.vector;
             camera->SetOrientation(QuaternionFromDirection(dir));
             camera->Update(0);
             const D3DXVECTOR3 target = camera->GetPosition() + dir * 100.0f;
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = target;
             directed = true;
-        } else if (key == "$at") {
+            break;
+        }
+        case SceneValue::kLookAt:
             camera->SetLookAtTarget(entry.vector);
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = entry.vector;
-        } else if (key == "$proj" && entry.text == "orthogonal") {
-            const int type = entry.number;
-            const float h = entry.vector.y;
-            const float width = std::max(entry.vector.x, camera->GetAspect() * h);
-            if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
-            camera->SetOrthographic(camera->GetPosition(), type, width, h);
-            directed = false;
-        } else if (key == "$proj" && entry.text == "perspective") {
-            camera->SetFOV(entry.value);
-            // The camera looks where it looked, without roll. An orientation
-            // "$dir" set has none and stays: made again from its own look,
-            // one straight down would tilt (the pitch's arcsine is coarse
-            // there) and a save and a load would tilt it again.
-            D3DXQUATERNION q = camera->GetOrientation();
-            if (!directed) {
-                const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
-                q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+            break;
+        case SceneValue::kProjection:
+            if (entry.text == kSceneOrthogonal) {
+                const int type = entry.number;
+                const float h = entry.vector.y;
+                const float width = std::max(entry.vector.x, camera->GetAspect() * h);
+                if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
+                camera->SetOrthographic(camera->GetPosition(), type, width, h);
+                directed = false;
+            } else if (entry.text == kScenePerspective) {
+                camera->SetFOV(entry.value);
+                // The camera looks where it looked, without roll. An
+                // orientation "$dir" set has none and stays: made again from
+                // its own look, one straight down would tilt (the pitch's
+                // arcsine is coarse there) and a save and a load would tilt
+                // it again.
+                D3DXQUATERNION q = camera->GetOrientation();
+                if (!directed) {
+                    const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
+                    q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+                }
+                camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
+                g_SceneViewState.view = 0;
             }
-            camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
-            g_SceneViewState.view = 0;
-        } else if (key == "$znear") {
-            camera->SetNear(entry.value);
-        } else if (key == "$zfar") {
-            camera->SetFar(entry.value);
+            break;
+        case SceneValue::kNear: camera->SetNear(entry.value); break;
+        case SceneValue::kFar: camera->SetFar(entry.value); break;
+        default: break;  // not a value of the view
         }
     }
 }
@@ -466,32 +455,35 @@ void BuildSettings(const SceneFileSection& section, const LoadContext& ctx)
         if (ctx.keepMissing) kept[slot] = *loaded.GetFileName() ? std::string() : name;
     };
     for (const SceneValueEntry& entry : section.values) {
-        const std::string& key = entry.key;
         const char* file = entry.text.c_str();
-        if (key == "$backcolor") {
-            s.backgroundColor = entry.colour;
-        } else if (key == "$globamb") {
-            s.ambientColor = entry.colour;
-        } else if (key == "$fogcolor") {
-            s.fog.colour = entry.colour;
-        } else if (key.starts_with("$tex")) {
-            const int slot = key[4] - '1';
+        switch (entry.key) {
+        case SceneValue::kBackground: s.backgroundColor = entry.colour; break;
+        case SceneValue::kAmbient: s.ambientColor = entry.colour; break;
+        case SceneValue::kFogColour: s.fog.colour = entry.colour; break;
+        case SceneValue::kSky1:
+        case SceneValue::kSky2:
+        case SceneValue::kSky3:
+        case SceneValue::kSky4:
+        case SceneValue::kSky5:
+        case SceneValue::kSky6: {
+            const int slot = int(entry.key) - int(SceneValue::kSky1);
             Replace(s.skyTextures[slot], new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
             keep(slot, s.skyTextures[slot]->GetFilePath(), entry.text);
-        } else if (key == "$spec") {
+            break;
+        }
+        case SceneValue::kSpecular:
             Replace(s.specularTexture, new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
             keep(kKeptSpecularTexture, s.specularTexture->GetFilePath(), entry.text);
-        } else if (key == "$reflect") {
+            break;
+        case SceneValue::kReflection:
             Replace(s.reflectionTexture, new CubeTexture(file, ctx.folder, ctx.archive, 0, 0));
             keep(kKeptReflectionTexture, s.reflectionTexture->GetFilePath(), entry.text);
-        } else if (key == "$fog") {
-            s.fog.enabled = uint8_t(entry.number);
-        } else if (key == "$fogrange") {
-            s.fog.rangeFog = uint8_t(entry.number);
-        } else if (key == "$fognear") {
-            s.fog.nearDistance = entry.value;
-        } else if (key == "$fogfar") {
-            s.fog.farDistance = entry.value;
+            break;
+        case SceneValue::kFog: s.fog.enabled = uint8_t(entry.number); break;
+        case SceneValue::kFogRange: s.fog.rangeFog = uint8_t(entry.number); break;
+        case SceneValue::kFogNear: s.fog.nearDistance = entry.value; break;
+        case SceneValue::kFogFar: s.fog.farDistance = entry.value; break;
+        default: break;  // not a value of the settings
         }
     }
 }
@@ -568,7 +560,7 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
-        if (key.starts_with("end_file")) {
+        if (key.starts_with(kSceneEndMarker)) {
             plan->whole = true;
             break;
         }
@@ -579,8 +571,8 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
         switch (section.kind) {
         case SceneFileSection::kObjects: ParseRenderObjects(in, section, progress); break;
         case SceneFileSection::kEffects: ParseEffects(in, section); break;
-        case SceneFileSection::kView: ParseView(in, section); break;
-        case SceneFileSection::kSettings: ParseSettings(in, section); break;
+        case SceneFileSection::kView:
+        case SceneFileSection::kSettings: ParseValues(in, section); break;
         case SceneFileSection::kSelections: ParseSelections(in, section); break;
         case SceneFileSection::kCutScene:
             section.file = in.Quoted();
@@ -655,7 +647,7 @@ SceneMediaFetch::SceneMediaFetch(const SceneFilePlan& plan, const char* folder_)
         for (const SceneEffectLine& line : section.effects) items.push_back({line.file, kMissingEffect, false});
         for (const SceneValueEntry& entry : section.values) {
             if (section.kind != SceneFileSection::kSettings || entry.text.empty()) continue;
-            const bool cube = entry.key == "$reflect";
+            const bool cube = entry.key == SceneValue::kReflection;
             items.push_back({entry.text, cube ? kMissingCubeTexture : kMissingRenderTexture, !cube});
         }
         if (section.kind == SceneFileSection::kCutScene) items.push_back({section.file, kMissingCutScene, false});
