@@ -4,10 +4,12 @@
 // worker reads a scene file into a plan and fetches the media it names; the
 // main thread builds the scene from it, where the device is. A plain load
 // does both at once. The writer puts a scene into the same records before
-// it writes them (scene/SceneFileWriter.cpp).
+// it writes them (scene/SceneFileWriter.cpp). The file's keys are here too,
+// in the tables the reader and the writer both go by.
 #pragma once
 
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,9 +60,35 @@ struct SceneEffectLine {
     std::vector<int> plays;
 };
 
+// The values "$view" and "$scene" hold, each under its key
+// (kSceneValueKeys).
+enum class SceneValue {
+    kPosition,
+    kDirection,
+    kLookAt,
+    kProjection,
+    kNear,
+    kFar,
+    kBackground,
+    kAmbient,
+    kSky1,  // to kSky6, the six sky textures in turn
+    kSky2,
+    kSky3,
+    kSky4,
+    kSky5,
+    kSky6,
+    kSpecular,
+    kReflection,
+    kFog,
+    kFogColour,
+    kFogNear,
+    kFogFar,
+    kFogRange,
+};
+
 // One key of "$view" or "$scene" with what follows it.
 struct SceneValueEntry {
-    std::string key;
+    SceneValue key = SceneValue::kPosition;
     std::string text;  // a file name, or the projection's kind
     D3DXVECTOR3 vector{0, 0, 0};
     D3DCOLOR colour = 0;
@@ -84,18 +112,85 @@ struct SceneFileSection {
     bool loop = false;
 };
 
+// The scene file's keys, each written once here: the reader finds what a key
+// says by them, and the writer writes them, so that the two cannot part.
+
+// The key that opens each kind of section, by SceneFileSection::Kind.
+inline constexpr const char* kSceneSectionKeys[] = {"$render_objects", "$effects",    "$view",
+                                                    "$scene",          "$selections", "$cutscene"};
+static_assert(std::size(kSceneSectionKeys) == SceneFileSection::kCutScene + 1);
+
+// How a value of "$view" or "$scene" follows its key, and the entry's field
+// that holds it.
+enum class SceneValueForm {
+    kVector,  // three floats: vector
+    kProjection,  // text, then for kSceneOrthogonal the number and two floats (vector.x, .y), else one float (value)
+    kFloat,  // value
+    kColour,  // three floats from 0 to 1: colour
+    kFile,  // a quoted name: text
+    kFlag,  // 0 or 1: number
+};
+
+struct SceneValueKey {
+    SceneValue value;
+    const char* key;
+    SceneFileSection::Kind section;
+    SceneValueForm form;
+};
+
+// In SceneValue's order (checked when compiled).
+inline constexpr SceneValueKey kSceneValueKeys[] = {
+    {SceneValue::kPosition, "$pos", SceneFileSection::kView, SceneValueForm::kVector},
+    {SceneValue::kDirection, "$dir", SceneFileSection::kView, SceneValueForm::kVector},
+    {SceneValue::kLookAt, "$at", SceneFileSection::kView, SceneValueForm::kVector},
+    {SceneValue::kProjection, "$proj", SceneFileSection::kView, SceneValueForm::kProjection},
+    {SceneValue::kNear, "$znear", SceneFileSection::kView, SceneValueForm::kFloat},
+    {SceneValue::kFar, "$zfar", SceneFileSection::kView, SceneValueForm::kFloat},
+    {SceneValue::kBackground, "$backcolor", SceneFileSection::kSettings, SceneValueForm::kColour},
+    {SceneValue::kAmbient, "$globamb", SceneFileSection::kSettings, SceneValueForm::kColour},
+    {SceneValue::kSky1, "$tex1", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSky2, "$tex2", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSky3, "$tex3", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSky4, "$tex4", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSky5, "$tex5", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSky6, "$tex6", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kSpecular, "$spec", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kReflection, "$reflect", SceneFileSection::kSettings, SceneValueForm::kFile},
+    {SceneValue::kFog, "$fog", SceneFileSection::kSettings, SceneValueForm::kFlag},
+    {SceneValue::kFogColour, "$fogcolor", SceneFileSection::kSettings, SceneValueForm::kColour},
+    {SceneValue::kFogNear, "$fognear", SceneFileSection::kSettings, SceneValueForm::kFloat},
+    {SceneValue::kFogFar, "$fogfar", SceneFileSection::kSettings, SceneValueForm::kFloat},
+    {SceneValue::kFogRange, "$fogrange", SceneFileSection::kSettings, SceneValueForm::kFlag},
+};
+constexpr bool SceneValueKeysInOrder()
+{
+    for (size_t i = 0; i < std::size(kSceneValueKeys); ++i)
+        if (size_t(kSceneValueKeys[i].value) != i) return false;
+    return size_t(SceneValue::kFogRange) + 1 == std::size(kSceneValueKeys);
+}
+static_assert(SceneValueKeysInOrder());
+
+// The projection kinds of "$proj".
+inline constexpr char kSceneOrthogonal[] = "orthogonal";
+inline constexpr char kScenePerspective[] = "perspective";
+// An effect line's loop mode follows this key, once per instance.
+inline constexpr char kScenePlayKey[] = "$play";
+// The file's end marker: a file without it was cut short.
+inline constexpr char kSceneEndMarker[] = "end_file";
+
 struct SceneFilePlan {
     std::vector<SceneFileSection> sections;
-    // The text went on to its end marker ("end_file"). A file without it was
-    // cut short: the plan holds what came before the cut, without the line
-    // or entry the cut went through.
+    // The text went on to its end marker ("end_file").
     bool whole = false;
+    // A scene file without its end marker: the plan holds what came before
+    // the cut, without the line or entry the cut went through; nothing when
+    // the file ended inside its first key.
+    bool cut = false;
 };
 
 // Reads the file's text into a plan; the progress learns how many nodes the
 // file declares. With the file the data was read from, a scene file cut
-// short (sections read, no end marker) is logged in the missing-file log
-// (kMissingScene) under its name.
+// short is logged in the missing-file log (kMissingScene) under its name.
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file = nullptr);
 // Fetches what the plan names (files, and the images and meshes a mesh file
 // names) as the scene's loaders will look for it from the folder, a part at a

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "core/AsyncLoader.h"
 #include "core/FilePath.h"
@@ -200,7 +201,7 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
         line.clone = in.Int();
         while (!in.AtLineEnd()) {
             // "$play" n is the instance's loop mode (1 loops, else it plays once).
-            if (std::strcmp(in.Token(), "$play") != 0) continue;
+            if (std::strcmp(in.Token(), kScenePlayKey) != 0) continue;
             line.plays.push_back(in.Int());
         }
         if (in.EndsHere()) break;
@@ -209,51 +210,35 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
     in.SkipPast('}');
 }
 
-void ParseView(SceneReader& in, SceneFileSection& section)
+// The entries of "$view" or "$scene", up to its closing brace; a key the
+// section does not hold is passed over.
+void ParseValues(SceneReader& in, SceneFileSection& section)
 {
     while (in.HasData()) {
+        const std::string key = in.Token();
+        if (key[0] == '}') break;
+        const auto* known = std::ranges::find_if(
+            kSceneValueKeys, [&](const SceneValueKey& k) { return k.section == section.kind && key == k.key; });
+        if (known == std::ranges::end(kSceneValueKeys)) continue;
         SceneValueEntry entry;
-        entry.key = in.Token();
-        if (entry.key[0] == '}') break;
-        if (entry.key == "$pos" || entry.key == "$dir" || entry.key == "$at") {
-            entry.vector = in.Vector();
-        } else if (entry.key == "$proj") {
+        entry.key = known->value;
+        switch (known->form) {
+        case SceneValueForm::kVector: entry.vector = in.Vector(); break;
+        case SceneValueForm::kProjection:
             entry.text = in.Token();
-            if (entry.text == "orthogonal") {
+            if (entry.text == kSceneOrthogonal) {
                 entry.number = in.Int();
                 entry.vector.x = in.Float();
                 entry.vector.y = in.Float();
-            } else if (entry.text == "perspective") {
+            } else if (entry.text == kScenePerspective) {
                 entry.value = in.Float();
             }
-        } else if (entry.key == "$znear" || entry.key == "$zfar") {
-            entry.value = in.Float();
-        } else {
-            continue;
+            break;
+        case SceneValueForm::kFloat: entry.value = in.Float(); break;
+        case SceneValueForm::kColour: entry.colour = in.Colour(); break;
+        case SceneValueForm::kFile: entry.text = in.Quoted(); break;
+        case SceneValueForm::kFlag: entry.number = in.Flag() ? 1 : 0; break;
         }
-        if (in.EndsHere()) break;
-        section.values.push_back(std::move(entry));
-    }
-}
-
-void ParseSettings(SceneReader& in, SceneFileSection& section)
-{
-    while (in.HasData()) {
-        SceneValueEntry entry;
-        entry.key = in.Token();
-        if (entry.key[0] == '}') break;
-        const std::string& key = entry.key;
-        if (key == "$backcolor" || key == "$globamb" || key == "$fogcolor")
-            entry.colour = in.Colour();
-        else if ((key.size() == 5 && key.starts_with("$tex") && key[4] >= '1' && key[4] <= '6') || key == "$spec" ||
-                 key == "$reflect")
-            entry.text = in.Quoted();
-        else if (key == "$fog" || key == "$fogrange")
-            entry.number = in.Flag() ? 1 : 0;
-        else if (key == "$fognear" || key == "$fogfar")
-            entry.value = in.Float();
-        else
-            continue;
         if (in.EndsHere()) break;
         section.values.push_back(std::move(entry));
     }
@@ -398,35 +383,51 @@ void BuildView(const SceneFileSection& section, Scene* scene)
 {
     CameraKV* camera = scene->GetCamera();
     if (!camera) return;
+    // Whether "$dir" set the orientation since the last projection did.
+    bool directed = false;
     for (const SceneValueEntry& entry : section.values) {
-        const std::string& key = entry.key;
-        if (key == "$pos") {
-            camera->SetPosition(entry.vector);
-        } else if (key == "$dir") {
+        switch (entry.key) {
+        case SceneValue::kPosition: camera->SetPosition(entry.vector); break;
+        case SceneValue::kDirection: {
             const D3DXVECTOR3 dir = entry.vector;
             camera->SetOrientation(QuaternionFromDirection(dir));
             camera->Update(0);
             const D3DXVECTOR3 target = camera->GetPosition() + dir * 100.0f;
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = target;
-        } else if (key == "$at") {
+            directed = true;
+            break;
+        }
+        case SceneValue::kLookAt:
             camera->SetLookAtTarget(entry.vector);
             g_SceneViewState.orbitTarget = g_SceneViewState.gizmoPivot = entry.vector;
-        } else if (key == "$proj" && entry.text == "orthogonal") {
-            const int type = entry.number;
-            const float h = entry.vector.y;
-            const float width = std::max(entry.vector.x, camera->GetAspect() * h);
-            if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
-            camera->SetOrthographic(camera->GetPosition(), type, width, h);
-        } else if (key == "$proj" && entry.text == "perspective") {
-            camera->SetFOV(entry.value);
-            const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
-            const D3DXQUATERNION q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
-            camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
-            g_SceneViewState.view = 0;
-        } else if (key == "$znear") {
-            camera->SetNear(entry.value);
-        } else if (key == "$zfar") {
-            camera->SetFar(entry.value);
+            break;
+        case SceneValue::kProjection:
+            if (entry.text == kSceneOrthogonal) {
+                const int type = entry.number;
+                const float h = entry.vector.y;
+                const float width = std::max(entry.vector.x, camera->GetAspect() * h);
+                if (type >= 0 && type <= 2) g_SceneViewState.view = type + 1;
+                camera->SetOrthographic(camera->GetPosition(), type, width, h);
+                directed = false;
+            } else if (entry.text == kScenePerspective) {
+                camera->SetFOV(entry.value);
+                // The camera looks where it looked, without roll. An
+                // orientation "$dir" set has none and stays: made again from
+                // its own look, one straight down would tilt (the pitch's
+                // arcsine is coarse there) and a save and a load would tilt
+                // it again.
+                D3DXQUATERNION q = camera->GetOrientation();
+                if (!directed) {
+                    const D3DXVECTOR3 angles = OrientationFromDirection(camera->GetLook());
+                    q = QuaternionFromYawPitchRoll(angles.y, angles.x, angles.z);
+                }
+                camera->SetPerspective(camera->GetPosition(), q, 0, 0, 0);
+                g_SceneViewState.view = 0;
+            }
+            break;
+        case SceneValue::kNear: camera->SetNear(entry.value); break;
+        case SceneValue::kFar: camera->SetFar(entry.value); break;
+        default: break;  // not a value of the view
         }
     }
 }
@@ -454,32 +455,35 @@ void BuildSettings(const SceneFileSection& section, const LoadContext& ctx)
         if (ctx.keepMissing) kept[slot] = *loaded.GetFileName() ? std::string() : name;
     };
     for (const SceneValueEntry& entry : section.values) {
-        const std::string& key = entry.key;
         const char* file = entry.text.c_str();
-        if (key == "$backcolor") {
-            s.backgroundColor = entry.colour;
-        } else if (key == "$globamb") {
-            s.ambientColor = entry.colour;
-        } else if (key == "$fogcolor") {
-            s.fog.colour = entry.colour;
-        } else if (key.starts_with("$tex")) {
-            const int slot = key[4] - '1';
+        switch (entry.key) {
+        case SceneValue::kBackground: s.backgroundColor = entry.colour; break;
+        case SceneValue::kAmbient: s.ambientColor = entry.colour; break;
+        case SceneValue::kFogColour: s.fog.colour = entry.colour; break;
+        case SceneValue::kSky1:
+        case SceneValue::kSky2:
+        case SceneValue::kSky3:
+        case SceneValue::kSky4:
+        case SceneValue::kSky5:
+        case SceneValue::kSky6: {
+            const int slot = int(entry.key) - int(SceneValue::kSky1);
             Replace(s.skyTextures[slot], new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
             keep(slot, s.skyTextures[slot]->GetFilePath(), entry.text);
-        } else if (key == "$spec") {
+            break;
+        }
+        case SceneValue::kSpecular:
             Replace(s.specularTexture, new RenderTexture(file, ctx.folder, ctx.archive, 0, 0, 0));
             keep(kKeptSpecularTexture, s.specularTexture->GetFilePath(), entry.text);
-        } else if (key == "$reflect") {
+            break;
+        case SceneValue::kReflection:
             Replace(s.reflectionTexture, new CubeTexture(file, ctx.folder, ctx.archive, 0, 0));
             keep(kKeptReflectionTexture, s.reflectionTexture->GetFilePath(), entry.text);
-        } else if (key == "$fog") {
-            s.fog.enabled = uint8_t(entry.number);
-        } else if (key == "$fogrange") {
-            s.fog.rangeFog = uint8_t(entry.number);
-        } else if (key == "$fognear") {
-            s.fog.nearDistance = entry.value;
-        } else if (key == "$fogfar") {
-            s.fog.farDistance = entry.value;
+            break;
+        case SceneValue::kFog: s.fog.enabled = uint8_t(entry.number); break;
+        case SceneValue::kFogRange: s.fog.rangeFog = uint8_t(entry.number); break;
+        case SceneValue::kFogNear: s.fog.nearDistance = entry.value; break;
+        case SceneValue::kFogFar: s.fog.farDistance = entry.value; break;
+        default: break;  // not a value of the settings
         }
     }
 }
@@ -519,6 +523,20 @@ void BuildCutScene(const SceneFileSection& section, const LoadContext& ctx)
     ctx.scene->SetCutScene(set, true);
 }
 
+// A file that ended inside its first key (a copy broken off within its
+// first bytes), inside the mark some editors put in front or right after it,
+// holds no section; it began as a scene file all the same, and was cut.
+// Text that begins otherwise is no scene file.
+bool EndsInsideFirstKey(std::string_view text)
+{
+    if (!text.empty() && std::string_view(kUtf8ByteOrderMark).starts_with(text)) return true;
+    text.remove_prefix(ByteOrderMarkLength(text.data(), text.size()));
+    // Blanks and line ends before it, as the reader passes them.
+    while (!text.empty() && uint8_t(text.front()) <= 0x20) text.remove_prefix(1);
+    return !text.empty() &&
+        std::ranges::any_of(kSceneSectionKeys, [text](std::string_view key) { return key.starts_with(text); });
+}
+
 // What came before the cut is built; the file is logged as damaged media
 // are, under its name as it is on disk or in the archive: a file asked for
 // under two spellings of its name (the start scene's and mission 30's) is
@@ -535,45 +553,39 @@ void LogCutShort(const FilePath& file)
 std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* progress, const FilePath* file)
 {
     auto plan = std::make_unique<SceneFilePlan>();
+    const std::string_view text(reinterpret_cast<const char*>(data.GetCursor()), size_t(data.GetRemaining()));
     // A mark some editors put in front would otherwise join the first key.
     if (data.GetCursor() == data.GetData()) data.Skip(int(ByteOrderMarkLength(data.GetData(), size_t(data.GetSize()))));
     SceneReader in(data);
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
-        if (key.starts_with("end_file")) {
+        if (key.starts_with(kSceneEndMarker)) {
             plan->whole = true;
             break;
         }
+        const auto* found = std::ranges::find(kSceneSectionKeys, key);
+        if (found == std::ranges::end(kSceneSectionKeys)) continue;
         SceneFileSection section;
-        if (key == "$render_objects") {
-            section.kind = SceneFileSection::kObjects;
-            ParseRenderObjects(in, section, progress);
-        } else if (key == "$effects") {
-            section.kind = SceneFileSection::kEffects;
-            ParseEffects(in, section);
-        } else if (key == "$view") {
-            section.kind = SceneFileSection::kView;
-            ParseView(in, section);
-        } else if (key == "$scene") {
-            section.kind = SceneFileSection::kSettings;
-            ParseSettings(in, section);
-        } else if (key == "$selections") {
-            section.kind = SceneFileSection::kSelections;
-            ParseSelections(in, section);
-        } else if (key == "$cutscene") {
-            section.kind = SceneFileSection::kCutScene;
+        section.kind = SceneFileSection::Kind(found - std::ranges::begin(kSceneSectionKeys));
+        switch (section.kind) {
+        case SceneFileSection::kObjects: ParseRenderObjects(in, section, progress); break;
+        case SceneFileSection::kEffects: ParseEffects(in, section); break;
+        case SceneFileSection::kView:
+        case SceneFileSection::kSettings: ParseValues(in, section); break;
+        case SceneFileSection::kSelections: ParseSelections(in, section); break;
+        case SceneFileSection::kCutScene:
             section.file = in.Quoted();
             section.loop = in.Int() != 0;
-            if (in.EndsHere()) break;
-        } else {
-            continue;
+            break;
         }
+        if (section.kind == SceneFileSection::kCutScene && in.EndsHere()) break;
         plan->sections.push_back(std::move(section));
     }
     // Text with no section of a scene file is no scene file (the editor says
     // it could not read it); a scene file without its end marker was cut.
-    if (!plan->whole && !plan->sections.empty() && file) LogCutShort(*file);
+    plan->cut = !plan->whole && (!plan->sections.empty() || EndsInsideFirstKey(text));
+    if (plan->cut && file) LogCutShort(*file);
     return plan;
 }
 
@@ -635,7 +647,7 @@ SceneMediaFetch::SceneMediaFetch(const SceneFilePlan& plan, const char* folder_)
         for (const SceneEffectLine& line : section.effects) items.push_back({line.file, kMissingEffect, false});
         for (const SceneValueEntry& entry : section.values) {
             if (section.kind != SceneFileSection::kSettings || entry.text.empty()) continue;
-            const bool cube = entry.key == "$reflect";
+            const bool cube = entry.key == SceneValue::kReflection;
             items.push_back({entry.text, cube ? kMissingCubeTexture : kMissingRenderTexture, !cube});
         }
         if (section.kind == SceneFileSection::kCutScene) items.push_back({section.file, kMissingCutScene, false});

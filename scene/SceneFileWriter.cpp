@@ -194,7 +194,7 @@ void AddEffects(SceneFilePlan& plan, Scene& scene, SceneAssetNames& names, KeptL
     if (!section.effects.empty()) plan.sections.push_back(std::move(section));
 }
 
-SceneValueEntry Vector(const char* key, const D3DXVECTOR3& v)
+SceneValueEntry Vector(SceneValue key, const D3DXVECTOR3& v)
 {
     SceneValueEntry entry;
     entry.key = key;
@@ -202,7 +202,7 @@ SceneValueEntry Vector(const char* key, const D3DXVECTOR3& v)
     return entry;
 }
 
-SceneValueEntry Value(const char* key, float v)
+SceneValueEntry Value(SceneValue key, float v)
 {
     SceneValueEntry entry;
     entry.key = key;
@@ -210,7 +210,7 @@ SceneValueEntry Value(const char* key, float v)
     return entry;
 }
 
-SceneValueEntry Colour(const char* key, D3DCOLOR c)
+SceneValueEntry Colour(SceneValue key, D3DCOLOR c)
 {
     SceneValueEntry entry;
     entry.key = key;
@@ -218,7 +218,7 @@ SceneValueEntry Colour(const char* key, D3DCOLOR c)
     return entry;
 }
 
-SceneValueEntry Number(const char* key, int n)
+SceneValueEntry Number(SceneValue key, int n)
 {
     SceneValueEntry entry;
     entry.key = key;
@@ -232,22 +232,22 @@ void AddView(SceneFilePlan& plan, Scene& scene)
     section.kind = SceneFileSection::kView;
     if (CameraKV* camera = scene.GetCamera()) {
         std::vector<SceneValueEntry>& values = section.values;
-        values.push_back(Vector("$pos", camera->GetPosition()));
-        values.push_back(Vector("$dir", camera->GetLook()));
-        values.push_back(Vector("$at", g_SceneViewState.orbitTarget));
+        values.push_back(Vector(SceneValue::kPosition, camera->GetPosition()));
+        values.push_back(Vector(SceneValue::kDirection, camera->GetLook()));
+        values.push_back(Vector(SceneValue::kLookAt, g_SceneViewState.orbitTarget));
         SceneValueEntry projection;
-        projection.key = "$proj";
+        projection.key = SceneValue::kProjection;
         if (camera->IsOrthographic()) {
-            projection.text = "orthogonal";
+            projection.text = kSceneOrthogonal;
             projection.number = camera->GetOrthoType();
             projection.vector = {camera->GetOrthoSize().x, camera->GetOrthoSize().y, 0};
         } else {
-            projection.text = "perspective";
+            projection.text = kScenePerspective;
             projection.value = camera->GetFOV();
         }
         values.push_back(projection);
-        values.push_back(Value("$znear", camera->GetNear()));
-        values.push_back(Value("$zfar", camera->GetFar()));
+        values.push_back(Value(SceneValue::kNear, camera->GetNear()));
+        values.push_back(Value(SceneValue::kFar, camera->GetFar()));
     }
     plan.sections.push_back(std::move(section));
 }
@@ -259,7 +259,7 @@ void AddSettings(SceneFilePlan& plan, Scene& scene, SceneAssetNames& names, Kept
     section.kind = SceneFileSection::kSettings;
     std::vector<SceneValueEntry>& values = section.values;
     // An emptied slot writes nothing.
-    auto texture = [&](const std::string& key, int slot, const FilePath* file, int kind) {
+    auto texture = [&](SceneValue key, int slot, const FilePath* file, int kind) {
         if (!file) return;
         SceneValueEntry entry;
         entry.key = key;
@@ -267,20 +267,20 @@ void AddSettings(SceneFilePlan& plan, Scene& scene, SceneAssetNames& names, Kept
             entry.text = names.NameFor(file->GetFileName(), kind, file);
         values.push_back(std::move(entry));
     };
-    values.push_back(Colour("$backcolor", s.backgroundColor));
-    values.push_back(Colour("$globamb", s.ambientColor));
+    values.push_back(Colour(SceneValue::kBackground, s.backgroundColor));
+    values.push_back(Colour(SceneValue::kAmbient, s.ambientColor));
     for (int i = 0; i < 6; ++i)
-        texture("$tex" + std::to_string(i + 1), i, s.skyTextures[i] ? &s.skyTextures[i]->GetFilePath() : nullptr,
-                kMissingRenderTexture);
-    texture("$spec", kKeptSpecularTexture, s.specularTexture ? &s.specularTexture->GetFilePath() : nullptr,
-            kMissingRenderTexture);
-    texture("$reflect", kKeptReflectionTexture, s.reflectionTexture ? &s.reflectionTexture->GetFilePath() : nullptr,
-            kMissingCubeTexture);
-    values.push_back(Number("$fog", s.fog.enabled ? 1 : 0));
-    values.push_back(Colour("$fogcolor", s.fog.colour));
-    values.push_back(Value("$fognear", s.fog.nearDistance));
-    values.push_back(Value("$fogfar", s.fog.farDistance));
-    values.push_back(Number("$fogrange", s.fog.rangeFog ? 1 : 0));
+        texture(SceneValue(int(SceneValue::kSky1) + i), i,
+                s.skyTextures[i] ? &s.skyTextures[i]->GetFilePath() : nullptr, kMissingRenderTexture);
+    texture(SceneValue::kSpecular, kKeptSpecularTexture,
+            s.specularTexture ? &s.specularTexture->GetFilePath() : nullptr, kMissingRenderTexture);
+    texture(SceneValue::kReflection, kKeptReflectionTexture,
+            s.reflectionTexture ? &s.reflectionTexture->GetFilePath() : nullptr, kMissingCubeTexture);
+    values.push_back(Number(SceneValue::kFog, s.fog.enabled ? 1 : 0));
+    values.push_back(Colour(SceneValue::kFogColour, s.fog.colour));
+    values.push_back(Value(SceneValue::kFogNear, s.fog.nearDistance));
+    values.push_back(Value(SceneValue::kFogFar, s.fog.farDistance));
+    values.push_back(Number(SceneValue::kFogRange, s.fog.rangeFog ? 1 : 0));
     plan.sections.push_back(std::move(section));
 }
 
@@ -412,7 +412,8 @@ void AppendEffectLine(std::string& out, const SceneEffectLine& line)
     AppendQuoted(out, line.object);
     AppendInt(out, line.clone);
     for (int play : line.plays) {
-        out += " $play";
+        out += ' ';
+        out += kScenePlayKey;
         AppendInt(out, play);
     }
     out += "\r\n";
@@ -421,30 +422,29 @@ void AppendEffectLine(std::string& out, const SceneEffectLine& line)
 // One key of "$view" or "$scene" with what follows it.
 void AppendValue(std::string& out, const SceneValueEntry& entry)
 {
-    const std::string& key = entry.key;
+    const SceneValueKey& key = kSceneValueKeys[size_t(entry.key)];
     out += '\t';
-    out += key;
-    if (key == "$pos" || key == "$dir" || key == "$at") {
-        AppendVector(out, entry.vector);
-    } else if (key == "$proj") {
+    out += key.key;
+    switch (key.form) {
+    case SceneValueForm::kVector: AppendVector(out, entry.vector); break;
+    case SceneValueForm::kProjection:
         out += ' ';
         out += entry.text;
-        if (entry.text == "orthogonal") {
+        if (entry.text == kSceneOrthogonal) {
             AppendInt(out, entry.number);
             AppendFloat(out, entry.vector.x);
             AppendFloat(out, entry.vector.y);
         } else {
             AppendFloat(out, entry.value);
         }
-    } else if (key == "$backcolor" || key == "$globamb" || key == "$fogcolor") {
-        AppendVector(out, VectorFromColor(entry.colour));
-    } else if (key == "$fog" || key == "$fogrange") {
-        AppendInt(out, entry.number);
-    } else if (key.starts_with("$tex") || key == "$spec" || key == "$reflect") {
+        break;
+    case SceneValueForm::kFloat: AppendFloat(out, entry.value); break;
+    case SceneValueForm::kColour: AppendVector(out, VectorFromColor(entry.colour)); break;
+    case SceneValueForm::kFile:
         out += ' ';
         AppendQuoted(out, entry.text);
-    } else {
-        AppendFloat(out, entry.value);  // "$znear", "$zfar", "$fognear", "$fogfar"
+        break;
+    case SceneValueForm::kFlag: AppendInt(out, entry.number); break;
     }
     out += "\r\n";
 }
@@ -463,30 +463,31 @@ void AppendSelectionLine(std::string& out, const SceneSelectionLine& line)
 
 void AppendSection(std::string& out, const SceneFileSection& section)
 {
+    out += kSceneSectionKeys[section.kind];
     switch (section.kind) {
     case SceneFileSection::kObjects:
-        out += "$render_objects " + std::to_string(section.nodes.size()) + " {\r\n";
+        out += " " + std::to_string(section.nodes.size()) + " {\r\n";
         for (size_t i = 0; i < section.nodes.size(); ++i) AppendNodeLine(out, int(i), section.nodes[i]);
         out += "}\r\n";
         break;
     case SceneFileSection::kEffects:
-        out += "$effects " + std::to_string(section.effects.size()) + " {\r\n";
+        out += " " + std::to_string(section.effects.size()) + " {\r\n";
         for (const SceneEffectLine& line : section.effects) AppendEffectLine(out, line);
         out += "}\r\n";
         break;
     case SceneFileSection::kView:
     case SceneFileSection::kSettings:
-        out += section.kind == SceneFileSection::kView ? "$view {\r\n" : "$scene {\r\n";
+        out += " {\r\n";
         for (const SceneValueEntry& entry : section.values) AppendValue(out, entry);
         out += "}\r\n";
         break;
     case SceneFileSection::kSelections:
-        out += "$selections " + std::to_string(section.selections.size()) + " {\r\n";
+        out += " " + std::to_string(section.selections.size()) + " {\r\n";
         for (const SceneSelectionLine& line : section.selections) AppendSelectionLine(out, line);
         out += "}\r\n";
         break;
     case SceneFileSection::kCutScene:
-        out += "$cutscene ";
+        out += ' ';
         AppendQuoted(out, section.file);
         out += section.loop ? " 1\r\n" : " 0\r\n";
         break;
@@ -511,7 +512,8 @@ std::string WriteSceneText(Scene* scene, SceneAssetNames* names)
     const SceneFilePlan plan = PlanOf(*scene, names ? *names : bare);
     std::string out;
     for (const SceneFileSection& section : plan.sections) AppendSection(out, section);
-    out += "end_file\r\n";
+    out += kSceneEndMarker;
+    out += "\r\n";
     return out;
 }
 

@@ -35,10 +35,10 @@ bool SceneLoadRequest::BuildStep(std::chrono::steady_clock::duration budget)
     if (!scene) {
         // As the scene's loading constructor does: a scene even when its
         // file could not be read. A file in which the reader found no section
-        // it knows was not a scene file: the scene stays nameless, as one
-        // whose file could not be read.
+        // it knows, and that was no scene file cut short, was not a scene
+        // file: the scene stays nameless, as one whose file could not be read.
         scene = std::make_unique<Scene>(nullptr);
-        if (!plan || plan->sections.empty()) return true;
+        if (!plan || (plan->sections.empty() && !plan->cut)) return true;
         scene->GetFilePath().Set(where.GetFullPath(), where.GetArchive());
         scene->GetFilePath().SetLoaded(plan->whole);
         scene->SetModified(false, false);

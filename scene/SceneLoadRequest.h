@@ -10,9 +10,9 @@
 // line whose file is missing is kept on the scene as read, so that the
 // editor, which opens scenes this way, writes them back when it saves. The result is a
 // new Scene the callback's owner takes; it has no file name when the file
-// could not be read or held no section of a scene file. A file cut short is
-// logged as damaged and built up to the cut; its scene's file path does not
-// count as loaded.
+// could not be read or was no scene file (no section of one, and not cut
+// inside its first key). A file cut short is logged as damaged and built up
+// to the cut; its scene's file path does not count as loaded.
 #pragma once
 
 #include <memory>

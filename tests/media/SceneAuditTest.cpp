@@ -3,7 +3,9 @@
 // fail scene all leave the shared camera at one pose, straight down on the
 // play plane, from which the world takes an 80 x 60 play area; each shows
 // the backdrop node the world puts the level's picture into; everything the
-// shell and the world load comes from the packed archive alone.
+// shell and the world load comes from the packed archive alone. Every
+// shipped scene opens and saves in the editor to the text it was shipped
+// with.
 #include <gtest/gtest.h>
 
 #define STB_IMAGE_STATIC
@@ -12,14 +14,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/EngineServices.h"
+#include "core/AsyncLoader.h"
 #include "core/Math.h"
 #include "core/MediaArchive.h"
 #include "core/MissingFileLog.h"
@@ -30,6 +38,8 @@
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
 #include "scene/Scene.h"
+#include "scene/SceneAssetNames.h"
+#include "scene/SceneFile.h"
 
 namespace {
 
@@ -185,3 +195,136 @@ TEST_F(SceneAudit, EverythingTheWorldLoadsComesFromThePackedArchiveAlone)
     }
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0);
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The scene files the game ships: every ".ksf" of the media sources' scene
+// folder, which the build copies into the media kit as they are.
+std::vector<fs::path> ShippedScenes()
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(fs::path(VANTREL_SOURCE_DIR) / "media/scenes", ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (e.is_regular_file() && ext == ".ksf") files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Where the build put the file in the media kit; empty when it is not there.
+fs::path InTheKit(const fs::path& source)
+{
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kMedia, ec))
+        if (e.path().filename() == source.filename()) return e.path();
+    return {};
+}
+
+// The text's lines, each without its CR LF (text after the last one is a
+// line of its own), the "$view" section's in the order of their keys: a save
+// writes the camera's view, every entry, in an order of its own.
+std::vector<std::string> SceneLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    const auto view = std::find(lines.begin(), lines.end(), "$view {");
+    if (view != lines.end()) std::sort(view + 1, std::find(view, lines.end(), "}"));
+    return lines;
+}
+
+// A hand-written line as a save writes it again: the same text, but for a
+// colour, which the scene keeps as bytes (written byte / 255), and the view's
+// direction, written as the camera's look (to within float rounding).
+bool SavedAs(const std::string& saved, const std::string& written)
+{
+    if (saved == written) return true;
+    std::istringstream a(saved), b(written);
+    std::string key, writtenKey;
+    a >> key;
+    b >> writtenKey;
+    const float within = key == "$backcolor" || key == "$globamb" || key == "$fogcolor" ? 1.0f / 255.0f
+        : key == "$dir"                                                                 ? 1e-6f
+                                                                                        : 0.0f;
+    if (key != writtenKey || within == 0.0f) return false;
+    for (;;) {
+        float x = 0, y = 0;
+        const bool more = bool(a >> x), writtenMore = bool(b >> y);
+        if (more != writtenMore) return false;
+        if (!more) return a.eof() && b.eof();
+        if (!(std::fabs(x - y) < within)) return false;
+    }
+}
+
+// The scene file opened as the editor opens it: in the background loader,
+// by its name in the folder chosen.
+std::unique_ptr<Scene> OpenAsTheEditorDoes(const std::string& name, const fs::path& folder)
+{
+    LoadNode node;
+    std::snprintf(node.name, sizeof node.name, "%s", name.c_str());
+    std::snprintf(node.folder, sizeof node.folder, "%s", folder.string().c_str());
+    AsyncLoader::LoadNow(node);
+    return std::unique_ptr<Scene>(static_cast<Scene*>(node.result));
+}
+
+class ShippedScene : public SceneAudit, public ::testing::WithParamInterface<fs::path> {};
+
+}  // namespace
+
+TEST(ShippedScenes, TheScenesFolderHoldsScenes) { EXPECT_FALSE(ShippedScenes().empty()); }
+
+// Each shipped scene opened in the editor and saved where it lies gives the
+// text it was shipped with, line for line, but for what a save writes anew
+// (the view's order, colours as bytes, the direction's rounding), every file
+// it names found under its name; opened and saved again, the saved text
+// stays as it is, byte for byte. Nothing the reader reads is lost, and
+// nothing is written back otherwise than it reads.
+TEST_P(ShippedScene, OpensAndSavesInTheEditorToTheTextItWasShippedWith)
+{
+    const fs::path file = InTheKit(GetParam());
+    ASSERT_FALSE(file.empty()) << "the build copies " << GetParam() << " into " << kMedia;
+    const std::string shipped = ReadWhole(file);
+    ASSERT_EQ(shipped, ReadWhole(GetParam()));
+    const std::string name = file.filename().string();
+    const std::unique_ptr<Scene> scene = OpenAsTheEditorDoes(name, file.parent_path());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->GetFilePath().IsLoaded());
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+    SceneAssetNames names(file.string().c_str());
+    const std::string saved = WriteSceneText(scene.get(), &names);
+    EXPECT_TRUE(names.NotFound().empty());
+    const std::vector<std::string> savedLines = SceneLines(saved), shippedLines = SceneLines(shipped);
+    ASSERT_EQ(savedLines.size(), shippedLines.size()) << saved;
+    for (size_t i = 0; i < savedLines.size(); ++i)
+        EXPECT_TRUE(SavedAs(savedLines[i], shippedLines[i])) << savedLines[i] << "\nsaved for\n" << shippedLines[i];
+
+    // The saved file beside the test, its media still in the kit's folder.
+    std::ofstream(name, std::ios::binary) << saved;
+    const std::unique_ptr<Scene> again = OpenAsTheEditorDoes(fs::absolute(name).string(), file.parent_path());
+    ASSERT_NE(again, nullptr);
+    SceneAssetNames againNames(file.string().c_str());
+    EXPECT_EQ(WriteSceneText(again.get(), &againNames), saved);
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedScene, ::testing::ValuesIn(ShippedScenes()),
+                         [](const ::testing::TestParamInfo<fs::path>& info) {
+                             std::string name = info.param.filename().string();
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });

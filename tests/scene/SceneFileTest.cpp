@@ -326,6 +326,26 @@ TEST_F(SceneFileTest, AFailedSaveKeepsTheSceneModifiedUnderItsOldName)
     EXPECT_FALSE(scene->GetFilePath().IsModified());
 }
 
+// A view's direction reads back as written, whichever of the view's lines
+// comes first, and a save writes it so that it reads back the same again: a
+// camera straight down (the mission scenes') stays straight down.
+TEST_F(SceneFileTest, AViewsDirectionReadsBackAsWrittenWhicheverLineComesFirst)
+{
+    for (const char* lines :
+         {"\t$dir 0 -1 0\r\n\t$proj perspective 0.9\r\n", "\t$proj perspective 0.9\r\n\t$dir 0 -1 0\r\n"}) {
+        SCOPED_TRACE(lines);
+        Scene* scene =
+            Load(WriteText("view.ksf", "$view {\r\n\t$pos 0 60 0\r\n" + std::string(lines) + "}\r\nend_file"));
+        const D3DXVECTOR3 look = scene->GetCamera()->GetLook();
+        EXPECT_NEAR(look.x, 0.0f, 1e-6f);
+        EXPECT_NEAR(look.y, -1.0f, 1e-6f);
+        EXPECT_NEAR(look.z, 0.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(scene->GetCamera()->GetFOV(), 0.9f);
+        const std::string saved = WriteSceneText(scene);
+        EXPECT_EQ(WriteSceneText(Load(WriteText("again.ksf", saved))), saved);
+    }
+}
+
 TEST_F(SceneFileTest, AnOrthogonalViewIsAtLeastAsWideAsTheAspectAsks)
 {
     for (const auto& [aspect, width] : {std::pair{1.6f, 10.0f}, std::pair{2.5f, 12.5f}}) {
@@ -424,9 +444,10 @@ TEST_F(SceneFileTest, GarbledLinesTakeTheFailurePath)
 // A scene file cut short (its end marker gone, as a copy broken off leaves
 // it) gives what came before the cut, nothing of the line or value the cut
 // went through, and is logged as damaged media are, once per load, under the
-// file's name; its scene does not count as read whole. The same file whole
-// is not logged. The plain load and the background loader's (the editor's)
-// alike.
+// file's name; its scene does not count as read whole. So is one cut inside
+// its first key or inside the byte-order mark before it, and an empty one
+// (it gives nothing). The same file whole is not logged. The plain load and
+// the background loader's (the editor's) alike.
 TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
 {
     const std::string whole =
@@ -445,41 +466,56 @@ TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
     ASSERT_NE(startPos, D3DXVECTOR3(0, 40, -1));
     ASSERT_NE(startFov, 0.75f);
     ASSERT_NE(startFogNear, 10.0f);
-    const struct {
-        const char* cutBefore;  // the file ends where this text began; null: whole
-        bool lamp;  // the second node is built, with its position
+    struct Case {
+        std::string text;  // the file
+        bool sun, lamp;  // the nodes are built, the second with its position
         bool pos, fov, fogNear;  // the values the file names are set
-    } cases[] = {
-        {nullptr, true, true, true, true},
-        {"file\r\n", true, true, true, true},  // inside the end marker
-        {"2 3 0 0 0 1 1 1 0.5", false, false, false, false},  // inside a node's position
-        {" 0\r\n}\r\n$view", false, false, false, false},  // before the node's last value
-        {"5\r\n\t$zfar", true, true, false, false},  // "0.75" cut to "0.7"
-        {"\t$proj", true, true, false, false},  // after a whole line
     };
-    for (const auto& c : cases) {
-        const size_t cut = c.cutBefore ? whole.find(c.cutBefore) : whole.size();
-        ASSERT_NE(cut, std::string::npos) << c.cutBefore;
-        const std::string text = whole.substr(0, cut);
-        WriteText("cut.ksf", text);
+    // The file ending where this text began.
+    const auto cutBefore = [&whole](const char* at) {
+        const size_t cut = whole.find(at);
+        EXPECT_NE(cut, std::string::npos) << at;
+        return whole.substr(0, cut);
+    };
+    std::vector<Case> cases = {
+        {whole, true, true, true, true, true},
+        {cutBefore("file\r\n"), true, true, true, true, true},  // inside the end marker
+        {cutBefore("2 3 0 0 0 1 1 1 0.5"), true, false, false, false, false},  // inside a node's position
+        {cutBefore(" 0\r\n}\r\n$view"), true, false, false, false, false},  // before the node's last value
+        {cutBefore("5\r\n\t$zfar"), true, true, true, false, false},  // "0.75" cut to "0.7"
+        {cutBefore("\t$proj"), true, true, true, false, false},  // after a whole line
+        {"", false, false, false, false, false},
+    };
+    // Inside the first key, after the mark some editors put in front or a
+    // blank line, inside the mark; the first key of a scene without nodes.
+    const std::string key = "$render_objects";
+    for (size_t n = 1; n <= key.size(); ++n) cases.push_back({whole.substr(0, n), false, false, false, false, false});
+    for (const std::string text : {"\xEF\xBB\xBF$rend", "\r\n$rend", "\xEF", "\xEF\xBB", "\xEF\xBB\xBF", "$vie"})
+        cases.push_back({text, false, false, false, false, false});
+    for (const Case& c : cases) {
+        const bool cut = c.text != whole;
+        WriteText("cut.ksf", c.text);
         std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("cut.ksf", dir.string().c_str());
         while (!request->ReadStep()) {
         }
         std::unique_ptr<Scene> opened(static_cast<Scene*>(request->Complete()));
         ASSERT_NE(opened, nullptr);
+        // The editor opens what came before the cut, as it opens any scene;
+        // an empty file is one it could not read.
+        EXPECT_EQ(opened->GetFilePath().GetFullPath()[0] != '\0', !c.text.empty()) << c.text;
         for (Scene* scene : {Load("cut.ksf"), opened.get()}) {
-            SCOPED_TRACE(text);
-            EXPECT_NE(scene->FindRenderObject("Sun", 0), nullptr);
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(scene->FindRenderObject("Sun", 0) != nullptr, c.sun);
             RenderObject* lamp = scene->FindRenderObject("Lamp", 0);
             EXPECT_EQ(lamp != nullptr, c.lamp);
             if (lamp) {
                 EXPECT_EQ(lamp->GetPositionValue(false), D3DXVECTOR3(1, 2, 3));
             }
-            EXPECT_EQ(CountNodes(scene), c.lamp ? 2 : 1);
+            EXPECT_EQ(CountNodes(scene), int(c.sun) + int(c.lamp));
             EXPECT_EQ(scene->GetCamera()->GetPosition(), c.pos ? D3DXVECTOR3(0, 40, -1) : startPos);
             EXPECT_FLOAT_EQ(scene->GetCamera()->GetFOV(), c.fov ? 0.75f : startFov);
             EXPECT_FLOAT_EQ(scene->GetSettings()->fog.nearDistance, c.fogNear ? 10.0f : startFogNear);
-            EXPECT_EQ(scene->GetFilePath().IsLoaded() != 0, !c.cutBefore);
+            EXPECT_EQ(scene->GetFilePath().IsLoaded() != 0, !cut);
         }
         // Once by each load.
         std::vector<std::string> logged;
@@ -487,7 +523,7 @@ TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
             EXPECT_EQ(g_MissingFileLog->GetRecord(i).kind, kMissingScene);
             logged.push_back(g_MissingFileLog->GetRecord(i).name);
         }
-        EXPECT_EQ(logged, std::vector<std::string>(c.cutBefore ? 2 : 0, "cut.ksf"));
+        EXPECT_EQ(logged, std::vector<std::string>(cut ? 2 : 0, "cut.ksf")) << c.text;
         *g_MissingFileLog = MissingFileLog();
     }
 }
