@@ -537,11 +537,11 @@ bool EndsInsideFirstKey(std::string_view text)
         std::ranges::any_of(kSceneSectionKeys, [text](std::string_view key) { return key.starts_with(text); });
 }
 
-// What came before the cut is built; the file is logged as damaged media
-// are, under its name as it is on disk or in the archive: a file asked for
-// under two spellings of its name (the start scene's and mission 30's) is
-// one file of the log.
-void LogCutShort(const FilePath& file)
+// A file cut short (what came before the cut is built) or no scene file at
+// all is logged as damaged media are, under its name as it is on disk or in
+// the archive: a file asked for under two spellings of its name (the start
+// scene's and mission 30's) is one file of the log.
+void LogNotWhole(const FilePath& file)
 {
     if (!g_MissingFileLog) return;
     const std::string path = file.GetArchive() ? file.GetFullPath() : ResolvePathForReading(file.GetFullPath());
@@ -584,8 +584,9 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     }
     // Text with no section of a scene file is no scene file (the editor says
     // it could not read it); a scene file without its end marker was cut.
+    // Either is logged as damaged media are.
     plan->cut = !plan->whole && (!plan->sections.empty() || EndsInsideFirstKey(text));
-    if (plan->cut && file) LogCutShort(*file);
+    if (!plan->whole && file) LogNotWhole(*file);
     return plan;
 }
 

@@ -533,9 +533,9 @@ TEST_F(FilePanel, AnObjectSavedWhileItsTextureIsMissingOpensWithItOnceItIsBeside
 }
 
 // The missing-files form lists what the latest open missed, nothing an
-// earlier one did: after a scene whose mesh is missing, neither a damaged
-// file, a text file nor the same scene with its mesh back shows it; a scene
-// missing another mesh lists that one alone.
+// earlier one did: after a scene whose mesh is missing, a damaged file lists
+// itself alone, and neither a text file nor the same scene with its mesh
+// back shows the form; a scene missing another mesh lists that one alone.
 TEST_F(FilePanel, TheMissingFilesFormListsOnlyWhatTheLatestOpenMissed)
 {
     const auto sceneOf = [](const char* mesh) {
@@ -554,7 +554,12 @@ TEST_F(FilePanel, TheMissingFilesFormListsOnlyWhatTheLatestOpenMissed)
     EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), std::vector<std::string>{"first.kmf"});
     form->Show(false, false, false);
     WriteMesh("first.kmf");
-    for (const char* name : {"noise.ksf", "letter.ksf", "one.ksf"}) {
+    // A file that is no scene at all is itself what could not be loaded.
+    OpenScene("noise.ksf");
+    EXPECT_TRUE(form->IsVisible());
+    EXPECT_EQ(Rows(kFormMissingFiles, "lsFiles"), std::vector<std::string>{"noise.ksf"});
+    form->Show(false, false, false);
+    for (const char* name : {"letter.ksf", "one.ksf"}) {
         OpenScene(name);
         EXPECT_FALSE(form->IsVisible()) << name;
     }
