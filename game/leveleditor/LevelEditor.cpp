@@ -656,6 +656,8 @@ void LevelEditorHide(UIForm* form)
     LevelEditorState* state = EditorOf(form);
     if (!state) return;
     LevelEditorState& editor = *state;
+    // A box still being typed in gives the level its text first.
+    form->SetFocus(nullptr);
     // The script stays for the next showing, which finds "bnRecord" up (the
     // game's end unloads the form): a recording ends here as its button
     // would end it.

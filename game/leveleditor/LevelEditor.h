@@ -76,10 +76,12 @@ struct LevelEditorState {
 // state outlives the form's use.
 void BindLevelEditor(UIForm* form, LevelEditorState& editor);
 // Shown: the script kept from the last showing (a new one the first time),
-// the level panel, a new ship with the full autopilot loadout, and the
-// world's speed ramp off so a slowed game stays slow. Hidden: a recording
+// the level the panel made its own back in the world (stopped) when the
+// world plays another, the level panel, a new ship with the full autopilot
+// loadout, and the world's speed ramp off so a slowed game stays slow.
+// Hidden: a box still being typed in gives the level its text, a recording
 // ends as "bnRecord" ends it, playback stops, the ramp is on again; the
-// script stays.
+// script and the level stay.
 void LevelEditorShow(UIForm* form);
 void LevelEditorHide(UIForm* form);
 // Per frame: progress, recording and playback, the arrow keys on "slTime",

@@ -430,8 +430,9 @@ void PressIn(UIForm* form, const char* name)
 }
 
 // The level editor's level, opened and edited in the editor program as a
-// designer edits it (F5, Open "Level01.lvl", a new hi-score and name), is on
-// its panel again, unsaved, when the game runs anew after Escape.
+// designer edits it (F5, Open "Level01.lvl", a new hi-score, a new name
+// still being typed), is on its panel again, unsaved, when the game runs
+// anew after Escape.
 TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
 {
     ProgramRun run;
@@ -456,7 +457,11 @@ TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
             PressIn(form, "bnOpen");
             openedName = ControlText(form, "tbSectorName");
             TypeInto(form, "tbHiScore", "4321");
-            TypeInto(form, "tbSectorName", "Inner Drift");
+            // The name still in its box, the focus on it, when Escape comes.
+            if (UIBaseControl* box = form ? form->FindControl("tbSectorName") : nullptr) {
+                form->SetFocus(box);
+                static_cast<UITextBox*>(box)->SetText("Inner Drift", false);
+            }
         }
         if (pass == 9) keys.frame.keys[KEY_ESCAPE] = 0x80;
         if (pass == 11) gameEnded = !host->GetTest() && !form;

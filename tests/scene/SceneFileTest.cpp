@@ -528,21 +528,17 @@ TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
     }
 }
 
-// A file that is no scene file at all (noise, or text with no section and
+// A file that is no scene file at all (bytes of no text, or text with no section and
 // no end marker) gives an empty scene and is logged as damaged media are;
 // text ending in the end marker reads as the empty scene the format allows.
 TEST_F(SceneFileTest, AFileThatIsNoSceneAtAllIsLogged)
 {
-    std::string noise(512, '\0');
-    uint32_t state = 977;
-    for (char& c : noise) {
-        state = state * 1664525u + 1013904223u;
-        c = char(state >> 24);
-    }
     const struct {
         std::string text;
         bool logged;
-    } cases[] = {{noise, true}, {"Dear designer,\r\n{ 1 2 3 }\r\n", true}, {"Dear designer,\r\nend_file\r\n", false}};
+    } cases[] = {{std::string(512, '\x9c'), true},
+                 {"Dear designer,\r\n{ 1 2 3 }\r\n", true},
+                 {"Dear designer,\r\nend_file\r\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         WriteText("odd.ksf", c.text);
