@@ -1118,7 +1118,8 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
 // kept, the player starts without profiles. When no copy can be kept, the
 // file is left as it is: the players read from it can be played, and the
 // message says that nothing will be kept. A saved game the stream's check
-// does not vouch for is not offered, and the message says so.
+// does not vouch for, or whose saved-game flag is damaged, is not offered,
+// and the message and stderr say so.
 TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
 {
     const std::string path = DFGame::ProfilesPath();
@@ -1153,6 +1154,19 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
     const ProfilesPayload game = ReadProfilesPayload(gamePayload.get(), size_t(length));
     ASSERT_TRUE(game.hasSnapshot);
     ASSERT_GT(game.snapshot.size(), 40u);
+    // The same payload with its saved-game flag damaged, wrapped whole: a
+    // value neither 0 nor 1, or a 0 with the saved game's bytes after it.
+    const std::string payload(reinterpret_cast<const char*>(gamePayload.get()), size_t(length));
+    const size_t flag = payload.size() - game.snapshot.size() - 4;
+    auto withFlag = [&](int32_t value) {
+        std::string bytes = payload;
+        bytes.replace(flag, 4, reinterpret_cast<const char*>(&value), 4);
+        MemoryFile wrapped(64);
+        wrapped.Write(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(wrapped.SaveCompressed(path.c_str()));
+        return ReadFile(path);
+    };
+    const std::string flag2 = withFlag(2), flag255 = withFlag(255), flag0 = withFlag(0);
     gamePayload[size_t(length) - 40] ^= 0x04;
     MemoryFile changed(64);
     changed.Write(gamePayload.get(), length);
@@ -1200,7 +1214,19 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          "dropped: 0; its saved game could not be kept. You can play, but nothing will be kept.",
          {"Ann", "Bo"}},
     };
-    for (const Case& c : cases) {
+    const std::string gameLost =
+        "Your profile file was damaged. A copy of it was kept aside next to it. Profiles "
+        "kept: 2, dropped: 0. The saved game in it could not be kept.";
+    const Case flagCases[] = {
+        {"the saved-game flag 2", flag2, false, gameLost, {"Ann", "Bo"}},
+        {"the saved-game flag 255", flag255, false, gameLost, {"Ann", "Bo"}},
+        {"the saved-game flag 0 before the saved game", flag0, false, gameLost, {"Ann", "Bo"}},
+    };
+    std::vector<const Case*> all;
+    for (const Case& c : cases) all.push_back(&c);
+    for (const Case& c : flagCases) all.push_back(&c);
+    for (const Case* row : all) {
+        const Case& c = *row;
         SCOPED_TRACE(c.what);
         fs::remove_all(PlatformUserDataFolder());
         ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
@@ -1214,6 +1240,10 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         SetAtomicWriteCheckpoint(nullptr);
         const std::string counts = "kept " + std::to_string(c.players.size()) + ", dropped ";
         EXPECT_NE(said.find(counts), std::string::npos) << said;
+        // stderr says of the saved game what the player is told.
+        EXPECT_EQ(said.find("its saved game could not be kept") != std::string::npos,
+                  c.told.find("saved game") != std::string::npos)
+            << said;
         EXPECT_EQ(fs::exists(path + ".damaged"), !c.copyFails);
 
         Form(kFormSplashScreen)->Show(true, false, true);

@@ -252,11 +252,30 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
     EXPECT_FALSE(read.hasSnapshot);
     EXPECT_TRUE(read.damaged);
 
-    // Bytes after has-snapshot 0 are nothing the game writes.
-    const ProfilesPayload trailing = ReadPayload(PayloadOf({ann.get()}, 0, "") + "x");
-    EXPECT_EQ(Names(trailing), annAlone);
-    EXPECT_TRUE(trailing.damaged);
-    EXPECT_EQ(trailing.dropped, 0);
+    // The saved-game flag: 0 with nothing after it and 1 with a saved game
+    // are what the game writes. Any other value, or bytes after a 0, are
+    // damage; bytes after such a flag may be a saved game, which is dropped
+    // and told as lost. The players are kept either way.
+    struct Flag {
+        int32_t value;
+        std::string after;
+        bool damaged;
+        bool kept;
+        bool lost;
+    };
+    const std::string annRecord = PayloadOf({ann.get()}, 0, "").substr(0, 4 + 41 + 16 + 4);
+    for (const Flag& f : {Flag{0, "", false, false, false}, Flag{1, "saved game", false, true, false},
+                          Flag{0, "saved game", true, false, true}, Flag{2, "saved game", true, false, true},
+                          Flag{255, "saved game", true, false, true}, Flag{2, "", true, false, false}}) {
+        SCOPED_TRACE(std::to_string(f.value) + " then \"" + f.after + "\"");
+        const ProfilesPayload flagged = ReadPayload(annRecord + BytesOf(f.value) + f.after);
+        EXPECT_EQ(Names(flagged), annAlone);
+        EXPECT_EQ(flagged.dropped, 0);
+        EXPECT_EQ(flagged.damaged, f.damaged);
+        EXPECT_EQ(flagged.hasSnapshot, f.kept);
+        EXPECT_EQ(std::string(flagged.snapshot.begin(), flagged.snapshot.end()), f.kept ? f.after : "");
+        EXPECT_EQ(flagged.savedGameLost, f.lost);
+    }
 
     // Nodes beyond the thirty missions are read where the mission map opens
     // their missions.
