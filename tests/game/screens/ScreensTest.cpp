@@ -31,7 +31,9 @@
 #include "ui/UILabel.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIPicture.h"
+#include "ui/UIListBox.h"
 #include "ui/UISlider.h"
+#include "ui/UITextBox.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ protected:
     {
         WorldTest::SetUp();
         UseKitMedia({"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
-                     "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"},
+                     "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen", "uiProfileSelect",
+                     "uiProfileCreate"},
                     {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt", "uiYesNoStrings.txt"});
         WriteMedia("MissionAdjacency.txt",
                    ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
@@ -1483,6 +1486,106 @@ TEST_F(ScreensTest, ALaunchOfTheOtherModeOverASavedGameAsksAndNoKeepsTheSavedGam
         EXPECT_TRUE(World().GetLevel()->IsRunning());
         StopGame();
     }
+}
+
+namespace {
+// The current player's name and the saved game a profiles file holds.
+std::pair<std::string, std::string> CurrentAndSavedGameIn(const std::string& file)
+{
+    int length = 0;
+    std::unique_ptr<uint8_t[]> data(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &length));
+    if (!data) return {};
+    const ProfilesPayload payload = ReadProfilesPayload(data.get(), size_t(length));
+    if (payload.current < 0 || size_t(payload.current) >= payload.profiles.size()) return {};
+    return {payload.profiles[size_t(payload.current)]->GetName(),
+            std::string(payload.snapshot.begin(), payload.snapshot.end())};
+}
+}  // namespace
+
+// The profile file keeps one saved game, the current pilot's. A switch to
+// another pilot, chosen in Choose Pilot (its button or a double click on the
+// name) or made in New Pilot, asks first, naming the pilot whose game it is.
+// "No" keeps that pilot current with the saved game, in the profile and in
+// the file written at shutdown, and the screen stays (Choose Pilot
+// highlights the current pilot again, New Pilot makes no pilot); "Yes"
+// switches, and the saved game goes. Choosing the current pilot asks nothing.
+TEST_F(ScreensTest, ASwitchOfPilotOverASavedGameAsksAndNoKeepsTheSavedGame)
+{
+    struct Case {
+        const char* what;
+        int screen;
+        bool doubleClick;
+    };
+    const Case cases[] = {{"Choose Pilot's button", kFormProfileSelect, false},
+                          {"a double click in Choose Pilot", kFormProfileSelect, true},
+                          {"a new pilot", kFormProfileCreate, false}};
+    for (const Case& c : cases)
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (yes ? ", Yes" : ", No"));
+            DFProfile& ann = PlayerWithASavedGame(kGameCampaign);
+            const std::string saved = SavedGameOf(ann);
+            const std::string savedInFile = CurrentAndSavedGameIn(ReadFile(DFGame::ProfilesPath())).second;
+            ASSERT_FALSE(savedInFile.empty());
+            const bool choose = c.screen == kFormProfileSelect;
+            if (choose) Shell().AddProfile("Lyra");
+            const int pilots = Shell().GetProfileCount();
+            UIForm* screen = Form(c.screen);
+            UIForm* dialog = Form(kFormDlgYesNo);
+            screen->Show(true, false, true);
+            for (int i = 0; i < 60; ++i) Step();
+            auto* list = Control<UIListBox>(kFormProfileSelect, "lsNames");
+            if (choose) {
+                ASSERT_EQ(list->GetSelectedIndex(), 0);
+                if (c.doubleClick) {
+                    // Two clicks on Lyra's row.
+                    const IntRect r = list->GetScreenRect(true);
+                    InputFrame at;
+                    at.cursorX = (r.left + r.right) / 2;
+                    at.cursorY = r.top + 3 + int(1.5f * float(list->GetFont()->GetHeight()));
+                    InputFrame down = at;
+                    down.mouse.buttons[0] = 0x80;
+                    for (const InputFrame& f : {at, down, at, down, at}) Step(f);
+                } else {
+                    list->SetSelected(1);
+                    Click(Control(kFormProfileSelect, "bnBack"));
+                }
+            } else {
+                Control<UITextBox>(kFormProfileCreate, "tbName")->SetText("Lyra", false);
+                Click(Control(kFormProfileCreate, "lbOK"));
+            }
+            ASSERT_TRUE(dialog->IsVisible());
+            EXPECT_EQ(Question(dialog),
+                      "Ann's saved game is kept only for the current pilot. Switch pilots and lose it?");
+            for (int i = 0; i < 60 && dialog->GetState() != kUIShown; ++i) Step();
+            Click(Control(kFormDlgYesNo, yes ? "lbYes" : "lbNo"));
+            for (int i = 0; i < 60; ++i) Step();
+            EXPECT_FALSE(dialog->IsVisible());
+            if (yes) {
+                EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), "Lyra");
+                EXPECT_EQ(Shell().GetProfileCount(), 2);
+                EXPECT_EQ(ann.GetSnapshot(), nullptr);
+                EXPECT_TRUE(Leaving(c.screen));
+                EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+            } else {
+                EXPECT_EQ(Shell().GetCurrentProfile(), &ann);
+                EXPECT_EQ(Shell().GetProfileCount(), pilots);
+                EXPECT_EQ(SavedGameOf(ann), saved);
+                EXPECT_EQ(screen->GetState(), kUIShown);
+                if (choose) {
+                    EXPECT_EQ(list->GetSelectedIndex(), 0);
+                    // Choosing the current pilot asks nothing.
+                    Click(Control(kFormProfileSelect, "bnBack"));
+                    EXPECT_FALSE(dialog->IsVisible());
+                    EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+                    EXPECT_EQ(Shell().GetCurrentProfile(), &ann);
+                }
+            }
+            StopGame();
+            const auto [current, inFile] = CurrentAndSavedGameIn(ReadFile(DFGame::ProfilesPath()));
+            EXPECT_EQ(current, yes ? "Lyra" : "Ann");
+            EXPECT_EQ(inFile, yes ? "" : savedInFile);
+        }
 }
 
 // The offer of a saved game, still on its way when the quit question takes
