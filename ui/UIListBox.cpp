@@ -298,11 +298,16 @@ void UIListBox::DrawFocus()
     if (!font || !form || selected - topRow < 0 || selected - topRow >= rows) return;
     const D3DXVECTOR2 origin = ScreenOrigin();
     const float fh = LineHeight();
+    // Outside the row (right and bottom exclusive), never on its own pixels:
+    // one pixel out at the left, top and right, where a line's glyphs keep
+    // clear of its edge; two under it, whose last row the descenders reach,
+    // so that a clear row stays between them and the dots (the next row's
+    // first rows are blank above its capitals).
     IntRect rect;
     rect.left = int(origin.x + 3.0f - 1.0f);
-    rect.right = int(float(rect.left) + size.x - 3.0f - 3.0f + 1.0f) - (scrollBar.shown ? kUIScrollBarWidth : 0);
+    rect.right = int(float(rect.left) + size.x - 3.0f - 3.0f + 2.0f) - (scrollBar.shown ? kUIScrollBarWidth : 0);
     rect.top = int(origin.y + 3.0f - 1.0f + fh * float(selected - topRow));
-    rect.bottom = int(float(rect.top) + fh + 1.0f);
+    rect.bottom = int(float(rect.top) + fh + 3.0f);
     rect = ToLayout(rect);
     form->DrawFocusImage(rect.left, rect.top, rect.right, rect.bottom);
 }

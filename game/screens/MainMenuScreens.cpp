@@ -19,6 +19,7 @@ constexpr size_t kNameLength = 12;  // a profile name's characters
 constexpr int kMessageNameTaken = 2;
 constexpr int kMessageNameEmpty = 3;
 constexpr int kQuestionDeleteProfile = 0;
+constexpr int kQuestionSwitchPilot = 6;
 constexpr float kDialogDelay = 0.5f;
 
 bool g_tipsBox = true;
@@ -82,6 +83,86 @@ void RejectName(UIForm* form, int message)
 }
 
 void ListChanged(UIForm* form, UIBaseControl*) { PlayScreenSound(Screens(form)); }
+
+// The profile file keeps one saved game, the current pilot's: making another
+// pilot current would lose it at the next save.
+bool SwitchLosesSavedGame(const DFGame& game, int pilot)
+{
+    const DFProfile* current = game.GetCurrentProfile();
+    return current && current->GetSnapshot() && pilot != game.GetCurrentProfileIndex();
+}
+
+// The pilot becomes current. The saved game of the one who was goes now, as
+// the next save would take it, so that it is not offered again later.
+void SwitchPilot(DFGame& game, int pilot)
+{
+    if (pilot == game.GetCurrentProfileIndex()) return;
+    if (DFProfile* current = game.GetCurrentProfile()) current->AttachSnapshot(nullptr, true);
+    game.SetCurrentProfileIndex(pilot);
+}
+
+// Asks before a switch that would lose the saved game, over the screen that
+// stays as it is until the answer. False, and nothing asked, when the switch
+// loses nothing (or the question has no dialog).
+bool AskBeforeSwitch(UIForm* form, int pilot, DialogResult onYes, DialogResult onNo)
+{
+    const ScreenContext& screens = Screens(form);
+    UIForm* dialog = ShellForm(screens, kFormDlgYesNo);
+    if (!screens.shell || !dialog || !SwitchLosesSavedGame(*screens.shell, pilot)) return false;
+    g_YesNoRequest = YesNoRequest{onYes, onNo, pilot, kQuestionSwitchPilot};
+    dialog->Show(true, true, false);
+    PlayScreenSound(screens);
+    return true;
+}
+
+// The name box's text as the name a profile keeps: at most twelve characters.
+std::string TypedName(const UIForm* form)
+{
+    const UITextBox* box = FindTextBox(form, "tbName");
+    return box ? std::string(box->GetText().c_str()).substr(0, kNameLength) : std::string();
+}
+
+// The new pilot, current with the tips box's choice; the main menu follows.
+void CreatePilot(UIForm* form, const std::string& name)
+{
+    DFGame* game = Screens(form).shell;
+    DFProfile* profile = game->AddProfile(name.c_str());
+    SwitchPilot(*game, game->GetProfileCount() - 1);
+    profile->SetTipsEnabled(g_tipsBox);
+    GoTo(form, kFormMainMenu);
+}
+
+// "Yes" to losing the saved game for a new pilot: the name box still holds
+// the name that was checked.
+void CreatePilotOverSavedGame(UIForm* dialog)
+{
+    if (UIForm* create = ShellForm(Screens(dialog), kFormProfileCreate); create && Screens(dialog).shell)
+        CreatePilot(create, TypedName(create));
+}
+
+// Choose Pilot gives way to the main menu with the pilot (-1: none chosen).
+void LeaveProfileSelect(UIForm* form, int pilot)
+{
+    const ScreenContext& screens = Screens(form);
+    form->Show(false, false, false);
+    if (DFGame* game = screens.shell; game && pilot >= 0) SwitchPilot(*game, pilot);
+    if (UIForm* menu = ShellForm(screens, kFormMainMenu)) menu->Show(true, false, false);
+    PlayScreenSound(screens);
+}
+
+void ChoosePilotOverSavedGame(UIForm* dialog)
+{
+    if (UIForm* select = ShellForm(Screens(dialog), kFormProfileSelect))
+        LeaveProfileSelect(select, g_YesNoRequest.argument);
+}
+
+// "No": the list shows the current pilot again, who keeps the saved game.
+void KeepCurrentPilot(UIForm* dialog)
+{
+    const ScreenContext& screens = Screens(dialog);
+    UIListBox* list = FindListBox(ShellForm(screens, kFormProfileSelect), "lsNames");
+    if (list && screens.shell) list->SetSelected(screens.shell->GetCurrentProfileIndex());
+}
 }  // namespace
 
 void BindMainMenu(UIForm* form)
@@ -167,12 +248,10 @@ bool IsTipsBoxTicked() { return g_tipsBox; }
 
 void ProfileCreateOK(UIForm* form, UIBaseControl*)
 {
-    const UITextBox* box = FindTextBox(form, "tbName");
     DFGame* game = Screens(form).shell;
-    if (!box || !game) return;
-    // The name a profile keeps is at most twelve characters: a longer text
-    // is compared as the name it would become.
-    const std::string name = std::string(box->GetText().c_str()).substr(0, kNameLength);
+    if (!FindTextBox(form, "tbName") || !game) return;
+    // A longer text is compared as the name it would become.
+    const std::string name = TypedName(form);
     for (int i = 0; i < game->GetProfileCount(); ++i)
         if (EqualsNoCase(game->GetProfile(i)->GetName(), name.c_str())) {
             RejectName(form, kMessageNameTaken);
@@ -182,10 +261,9 @@ void ProfileCreateOK(UIForm* form, UIBaseControl*)
         RejectName(form, kMessageNameEmpty);
         return;
     }
-    DFProfile* profile = game->AddProfile(name.c_str());
-    game->SetCurrentProfileIndex(game->GetProfileCount() - 1);
-    profile->SetTipsEnabled(g_tipsBox);
-    GoTo(form, kFormMainMenu);
+    // The new pilot becomes current: "No" leaves the screen as it is.
+    if (AskBeforeSwitch(form, game->GetProfileCount(), CreatePilotOverSavedGame, nullptr)) return;
+    CreatePilot(form, name);
 }
 
 void FillProfileList(const DFGame& game, UIListBox* list)
@@ -204,13 +282,10 @@ void ProfileSelectShow(UIForm* form)
 
 void ProfileSelectChoose(UIForm* form, UIBaseControl*)
 {
-    const ScreenContext& screens = Screens(form);
-    form->Show(false, false, false);
-    DFGame* game = screens.shell;
-    if (const UIListBox* list = FindListBox(form, "lsNames"); list && game && list->GetSelectedIndex() >= 0)
-        game->SetCurrentProfileIndex(list->GetSelectedIndex());
-    if (UIForm* menu = ShellForm(screens, kFormMainMenu)) menu->Show(true, false, false);
-    PlayScreenSound(screens);
+    const UIListBox* list = FindListBox(form, "lsNames");
+    const int pilot = list ? list->GetSelectedIndex() : -1;
+    if (pilot >= 0 && AskBeforeSwitch(form, pilot, ChoosePilotOverSavedGame, KeepCurrentPilot)) return;
+    LeaveProfileSelect(form, pilot);
 }
 
 void ProfileSelectDelete(UIForm* form, UIBaseControl*)

@@ -20,7 +20,9 @@ void MainMenuHide(UIForm* form);
 
 // uiProfileCreate. A name taken already (in any case) or an empty name is
 // answered by a message; any other becomes the new current profile with the
-// tips box's choice.
+// tips box's choice. When the current pilot has a saved game, which the
+// profile file keeps only for the current pilot, the player is asked first;
+// "No" leaves the screen as it is.
 void ProfileCreateShow(UIForm* form);
 void ToggleTipsCheckBox(UIForm* form, UIBaseControl* control);
 void ProfileCreateOK(UIForm* form, UIBaseControl* control);
@@ -28,7 +30,8 @@ void ProfileCreateOK(UIForm* form, UIBaseControl* control);
 bool IsTipsBoxTicked();
 
 // uiProfileSelect: the list, choosing the highlighted profile, and the
-// delete question.
+// delete question. Choosing another pilot than the current one, who has a
+// saved game, asks first; "No" keeps the current pilot, highlighted again.
 void ProfileSelectShow(UIForm* form);
 void ProfileSelectChoose(UIForm* form, UIBaseControl* control);
 void ProfileSelectDelete(UIForm* form, UIBaseControl* control);

@@ -265,16 +265,21 @@ void BindDlgOK(UIForm* form)
 
 namespace {
 
-// The message with each "%d" in it replaced by the next of the numbers (0
-// once they run out); nothing else in the text is read as a format.
-std::string WithNumbers(const char* text, const int (&numbers)[2])
+// A dialog's text with each "%d" in it replaced by the next of the numbers
+// (0 once they run out) and each "%s" by the current pilot's name; nothing
+// else in the text is read as a format.
+std::string FilledIn(const ScreenContext& screens, const char* text, const int (&numbers)[2])
 {
+    const DFProfile* pilot = screens.shell ? screens.shell->GetCurrentProfile() : nullptr;
     std::string out;
     size_t next = 0;
     for (const char* c = text; *c; ++c) {
         if (c[0] == '%' && c[1] == 'd') {
             out += std::to_string(next < std::size(numbers) ? numbers[next] : 0);
             ++next;
+            ++c;
+        } else if (c[0] == '%' && c[1] == 's') {
+            out += pilot ? pilot->GetName() : "";
             ++c;
         } else {
             out += *c;
@@ -334,7 +339,8 @@ void ShowDialogText(UIForm* dialog, const char* text)
 void YesNoDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = Screens(dialog).shell)
-        ShowDialogText(dialog, game->GetYesNoString(g_YesNoRequest.message).c_str());
+        ShowDialogText(dialog,
+                       FilledIn(Screens(dialog), game->GetYesNoString(g_YesNoRequest.message).c_str(), {}).c_str());
 }
 
 void YesNoDialogYes(UIForm* dialog, UIBaseControl*) { AnswerYesNo(dialog, g_YesNoRequest.onYes); }
@@ -357,8 +363,9 @@ void YesNoDialogUpdate(UIForm* dialog, float)
 void OkDialogShow(UIForm* dialog)
 {
     if (const DFGame* game = Screens(dialog).shell)
-        ShowDialogText(dialog,
-                       WithNumbers(game->GetOkString(g_OkRequest.message).c_str(), g_OkRequest.numbers).c_str());
+        ShowDialogText(
+            dialog,
+            FilledIn(Screens(dialog), game->GetOkString(g_OkRequest.message).c_str(), g_OkRequest.numbers).c_str());
     KeepInputForQuestion(Screens(dialog));
 }
 

@@ -37,7 +37,8 @@ void BindDlgYesNo(UIForm* form);
 // dialog's top edge and its buttons.
 void ShowDialogText(UIForm* dialog, const char* text);
 // The dialogs' handlers. A yes/no answer hides the dialog before its result
-// runs; the OK result runs before the dialog hides.
+// runs; the OK result runs before the dialog hides. A text's "%s" shows the
+// current pilot's name, an OK message's "%d"s the request's numbers.
 void YesNoDialogShow(UIForm* dialog);
 void YesNoDialogYes(UIForm* dialog, UIBaseControl* control);
 void YesNoDialogNo(UIForm* dialog, UIBaseControl* control);

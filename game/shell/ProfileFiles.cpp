@@ -72,13 +72,16 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
     } else {
         currentKept = false;
     }
-    if (!trailer || !file.ReadExact(&hasSnapshot, 4) || (hasSnapshot != 0 && hasSnapshot != 1)) {
+    if (!trailer || !file.ReadExact(&hasSnapshot, 4)) {
         out.damaged = true;
         return out;
     }
-    if (hasSnapshot == 0) {
-        // The game writes nothing after it.
-        if (file.GetRemaining() > 0) out.damaged = true;
+    if (hasSnapshot != 1) {
+        // The game writes nothing after 0. Bytes after a flag that is
+        // damaged, or after a 0, may be a saved game: it is not played, and
+        // the player hears that it was lost.
+        if (hasSnapshot != 0 || file.GetRemaining() > 0) out.damaged = true;
+        out.savedGameLost = out.damaged && file.GetRemaining() > 0;
         return out;
     }
     // From here on the payload says a saved game follows.

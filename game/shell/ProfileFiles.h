@@ -36,6 +36,8 @@ struct ProfilesPayload {
     bool hasSnapshot = false;
     // The payload says a saved game follows (has-snapshot 1) and none is
     // kept: its player dropped, no bytes of it, or its bytes not vouched for.
+    // Also set when bytes follow a flag that is damaged (neither 0 nor 1) or
+    // a 0: they may be a saved game, and none is kept.
     bool savedGameLost = false;
     // Anything but a payload the game writes: a record dropped, the data
     // ending inside a record or before the saved-game flag, a flag neither 0

@@ -361,6 +361,69 @@ TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
     EXPECT_GT(lists, 0);
 }
 
+// A list's focus frame, drawn around the highlighted row of the list that
+// has the focus, leaves clear space around the row's text: on the 800 x 600
+// layout no dotted pixel of the frame lies on a glyph's pixel or next to it.
+TEST_F(FormAudit, AListsFocusFrameStandsClearOfTheHighlightedText)
+{
+    ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
+    const auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t i) {
+        return std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
+    };
+    int lists = 0;
+    for (const auto& [name, form] : forms)
+        for (int i = 0; i < form->GetControlCount(); ++i) {
+            if (form->GetControl(i)->GetType() != kUIListBox) continue;
+            auto* list = static_cast<UIListBox*>(form->GetControl(i));
+            SCOPED_TRACE(name + " " + list->GetName().CStr());
+            ++lists;
+            form->Show(true, false, true);
+            g_UIFormManager->SetActiveForm(form);
+            // A name with capitals, ascenders and descenders, highlighted in
+            // the first row and in one between two others.
+            UIForm* shown = form;
+            for (const int row : {0, 1}) {
+                SCOPED_TRACE(row);
+                const auto draw = [&](std::vector<const char*> items, bool focus) {
+                    list->Clear();
+                    list->AddItems(items);
+                    list->SetSelected(row);
+                    shown->SetFocus(focus ? list : nullptr);
+                    return DrawShownForms();
+                };
+                std::vector<const char*> names = {"Lyra", "Quill", "Oswy"};
+                names[size_t(row)] = "Nova Jygq";
+                std::vector<const char*> others = names;
+                others[size_t(row)] = " ";
+                const std::vector<uint8_t> empty = draw(others, false);
+                const std::vector<uint8_t> text = draw(names, false);
+                const std::vector<uint8_t> focused = draw(names, true);
+                std::vector<std::pair<int, int>> ink, frame;
+                for (int y = 0; y < 600; ++y)
+                    for (int x = 0; x < 800; ++x) {
+                        const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
+                        if (differ(text, empty, at)) ink.emplace_back(x, y);
+                        if (differ(focused, text, at)) frame.emplace_back(x, y);
+                    }
+                ASSERT_FALSE(ink.empty()) << "no text drawn";
+                ASSERT_FALSE(frame.empty()) << "no focus frame drawn";
+                int nearest = 800;
+                std::pair<int, int> where;
+                for (const auto& [fx, fy] : frame)
+                    for (const auto& [ix, iy] : ink)
+                        if (const int d = std::max(std::abs(fx - ix), std::abs(fy - iy)); d < nearest) {
+                            nearest = d;
+                            where = {fx, fy};
+                        }
+                EXPECT_GE(nearest, 2) << "a frame pixel at " << where.first << ", " << where.second;
+            }
+            list->Clear();
+            form->SetFocus(nullptr);
+            form->Show(false, false, true);
+        }
+    EXPECT_GT(lists, 0);
+}
+
 TEST_F(FormAudit, TheNameBoxTakesTwelveCharacters)
 {
     auto* box = static_cast<UITextBox*>(forms["uiProfileCreate"]->FindControl("tbName"));

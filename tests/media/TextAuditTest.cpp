@@ -2,9 +2,10 @@
 // the media kit, read from the packed archive in the formats the game shell
 // reads, hold the entries the game indexes; every tip's picture is a tip
 // picture of uiJITT with an effect its set has; every mission is reachable
-// from mission 1; every text fits the label the game puts it in; a question
-// stands centred above its buttons; and every tooltip, typed out on its
-// form's tooltip label, is drawn whole inside the form.
+// from mission 1; every text fits the label the game puts it in, and no
+// wrapped one ends on a lone word; a question stands centred above its
+// buttons; and every tooltip, typed out on its form's tooltip label, is drawn
+// whole inside the form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,25 @@ protected:
         }
         EXPECT_EQ(Token(*file), "") << "igJITT.txt holds more than its count";
         return tips;
+    }
+
+    // A table as a dialog shows it, a message's "%d" showing the count given
+    // and a question's "%s" the pilot's name given.
+    std::vector<std::string> DialogTable(const char* name, const std::string& count, const std::string& pilot)
+    {
+        std::vector<std::string> texts = Table(name);
+        for (std::string& text : texts)
+            for (const auto& [format, shown] :
+                 {std::pair{std::string("%d"), count}, std::pair{std::string("%s"), pilot}})
+                for (size_t at = text.find(format); at != std::string::npos; at = text.find(format, at))
+                    text.replace(at, 2, shown);
+        return texts;
+    }
+    // At its widest: eight digits at most in a profile file the game reads,
+    // a name of twelve characters.
+    std::vector<std::string> WidestDialogTable(const char* name)
+    {
+        return DialogTable(name, "99999999", std::string(12, 'W'));
     }
 
     // Sets each text on the label as the game does: a multi-line label keeps
@@ -202,7 +222,7 @@ TEST_F(TextAudit, ADialogsTextStandsCentredAboveItsButtons)
         const int left = int(dialog->GetPosition().x), top = int(dialog->GetPosition().y);
         const int buttons = top + int(button->GetPosition().y);
         std::set<size_t> lineCounts;
-        for (const std::string& text : Table(c.table)) {
+        for (const std::string& text : WidestDialogTable(c.table)) {
             SCOPED_TRACE(text);
             ShowDialogText(dialog, text.c_str());
             const size_t lines = std::max<size_t>(label->GetLines().size(), 1);
@@ -232,14 +252,8 @@ TEST_F(TextAudit, ADialogsTextStandsCentredAboveItsButtons)
 
 TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
 {
-    // A message's "%d" shows a count of profiles: eight digits at most in a
-    // profile file the game reads.
-    std::vector<std::string> ok = Table("uiOkStrings.txt");
-    for (std::string& text : ok)
-        for (size_t at = text.find("%d"); at != std::string::npos; at = text.find("%d", at))
-            text.replace(at, 2, "99999999");
-    ExpectFit("uiDlgOK", "lbLabel", ok);
-    ExpectFit("uiDlgYesNo", "lbLabel", Table("uiYesNoStrings.txt"));
+    ExpectFit("uiDlgOK", "lbLabel", WidestDialogTable("uiOkStrings.txt"));
+    ExpectFit("uiDlgYesNo", "lbLabel", WidestDialogTable("uiYesNoStrings.txt"));
     ExpectFit("uiAchievements", "lbName", Table("uiAchieveStrings.txt"));
     ExpectFit("uiAchievements", "lbDescription", Table("uiAchieveSubStrings.txt"));
     ExpectFit("uiChallengeMenu", "lbName01", Table("uiComScoresStrings.txt"));
@@ -250,6 +264,39 @@ TEST_F(TextAudit, EveryTextFitsTheLabelTheGameSetsItOn)
     std::vector<std::string> status = Table("uiStatusStrings.txt");
     if (!status.empty()) status[0] += " 2147483647";
     ExpectFit("uiInGame", "lbStatus", status);
+}
+
+// A wrapped message, question or tip never leaves one word alone on its last
+// line: laid out on its label as the game shows it (a count of profiles, a
+// short name and a long one), the last line holds two words at least.
+TEST_F(TextAudit, AWrappedTextsLastLineHoldsMoreThanOneWord)
+{
+    struct Case {
+        const char* form;
+        const char* label;
+        std::vector<std::string> texts;
+    };
+    std::vector<Case> cases;
+    for (const std::string& pilot : {std::string("Nova"), std::string(12, 'W')}) {
+        cases.push_back({"uiDlgOK", "lbLabel", DialogTable("uiOkStrings.txt", "2", pilot)});
+        cases.push_back({"uiDlgYesNo", "lbLabel", DialogTable("uiYesNoStrings.txt", "2", pilot)});
+    }
+    std::vector<std::string> tips;
+    for (const Tip& tip : Tips()) tips.push_back(tip.text);
+    cases.push_back({"uiJITT", "lbMessage", tips});
+    for (const Case& c : cases) {
+        auto* label = static_cast<UILabel*>(Load(c.form)->FindControl(c.label));
+        ASSERT_TRUE(label && label->GetType() == kUILabel && label->GetFont()) << c.form << " " << c.label;
+        for (const std::string& text : c.texts) {
+            label->SetText(text.c_str(), false);
+            const std::vector<LabelLine>& lines = label->GetLines();
+            if (lines.size() < 2) continue;
+            std::string last = text.substr(size_t(lines.back().start), size_t(lines.back().count));
+            last.erase(last.find_last_not_of(' ') + 1);
+            last.erase(0, last.find_first_not_of(' '));
+            EXPECT_NE(last.find(' '), std::string::npos) << c.form << ": \"" << last << "\" alone ends: " << text;
+        }
+    }
 }
 
 // The menus show a control's tooltip on their "lbTooltip" label while the

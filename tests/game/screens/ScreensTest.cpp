@@ -31,7 +31,9 @@
 #include "ui/UILabel.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIPicture.h"
+#include "ui/UIListBox.h"
 #include "ui/UISlider.h"
+#include "ui/UITextBox.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ protected:
     {
         WorldTest::SetUp();
         UseKitMedia({"uiInGame", "uiDlgPause", "uiCampaignMenu", "uiChallengeMenu", "uiControls", "uiPostCampaign",
-                     "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen"},
+                     "uiPostChallenge", "uiJITT", "uiDlgOK", "uiDlgYesNo", "uiSplashScreen", "uiProfileSelect",
+                     "uiProfileCreate"},
                     {"uiStatusStrings.txt", "uiComScoresStrings.txt", "uiOkStrings.txt", "uiYesNoStrings.txt"});
         WriteMedia("MissionAdjacency.txt",
                    ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
@@ -1118,7 +1121,8 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
 // kept, the player starts without profiles. When no copy can be kept, the
 // file is left as it is: the players read from it can be played, and the
 // message says that nothing will be kept. A saved game the stream's check
-// does not vouch for is not offered, and the message says so.
+// does not vouch for, or whose saved-game flag is damaged, is not offered,
+// and the message and stderr say so.
 TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
 {
     const std::string path = DFGame::ProfilesPath();
@@ -1153,6 +1157,19 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
     const ProfilesPayload game = ReadProfilesPayload(gamePayload.get(), size_t(length));
     ASSERT_TRUE(game.hasSnapshot);
     ASSERT_GT(game.snapshot.size(), 40u);
+    // The same payload with its saved-game flag damaged, wrapped whole: a
+    // value neither 0 nor 1, or a 0 with the saved game's bytes after it.
+    const std::string payload(reinterpret_cast<const char*>(gamePayload.get()), size_t(length));
+    const size_t flag = payload.size() - game.snapshot.size() - 4;
+    auto withFlag = [&](int32_t value) {
+        std::string bytes = payload;
+        bytes.replace(flag, 4, reinterpret_cast<const char*>(&value), 4);
+        MemoryFile wrapped(64);
+        wrapped.Write(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(wrapped.SaveCompressed(path.c_str()));
+        return ReadFile(path);
+    };
+    const std::string flag2 = withFlag(2), flag255 = withFlag(255), flag0 = withFlag(0);
     gamePayload[size_t(length) - 40] ^= 0x04;
     MemoryFile changed(64);
     changed.Write(gamePayload.get(), length);
@@ -1200,7 +1217,19 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          "dropped: 0; its saved game could not be kept. You can play, but nothing will be kept.",
          {"Ann", "Bo"}},
     };
-    for (const Case& c : cases) {
+    const std::string gameLost =
+        "Your profile file was damaged. A copy of it was kept aside next to it. Profiles "
+        "kept: 2, dropped: 0. The saved game in it could not be kept.";
+    const Case flagCases[] = {
+        {"the saved-game flag 2", flag2, false, gameLost, {"Ann", "Bo"}},
+        {"the saved-game flag 255", flag255, false, gameLost, {"Ann", "Bo"}},
+        {"the saved-game flag 0 before the saved game", flag0, false, gameLost, {"Ann", "Bo"}},
+    };
+    std::vector<const Case*> all;
+    for (const Case& c : cases) all.push_back(&c);
+    for (const Case& c : flagCases) all.push_back(&c);
+    for (const Case* row : all) {
+        const Case& c = *row;
         SCOPED_TRACE(c.what);
         fs::remove_all(PlatformUserDataFolder());
         ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
@@ -1214,6 +1243,10 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         SetAtomicWriteCheckpoint(nullptr);
         const std::string counts = "kept " + std::to_string(c.players.size()) + ", dropped ";
         EXPECT_NE(said.find(counts), std::string::npos) << said;
+        // stderr says of the saved game what the player is told.
+        EXPECT_EQ(said.find("its saved game could not be kept") != std::string::npos,
+                  c.told.find("saved game") != std::string::npos)
+            << said;
         EXPECT_EQ(fs::exists(path + ".damaged"), !c.copyFails);
 
         Form(kFormSplashScreen)->Show(true, false, true);
@@ -1453,6 +1486,106 @@ TEST_F(ScreensTest, ALaunchOfTheOtherModeOverASavedGameAsksAndNoKeepsTheSavedGam
         EXPECT_TRUE(World().GetLevel()->IsRunning());
         StopGame();
     }
+}
+
+namespace {
+// The current player's name and the saved game a profiles file holds.
+std::pair<std::string, std::string> CurrentAndSavedGameIn(const std::string& file)
+{
+    int length = 0;
+    std::unique_ptr<uint8_t[]> data(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &length));
+    if (!data) return {};
+    const ProfilesPayload payload = ReadProfilesPayload(data.get(), size_t(length));
+    if (payload.current < 0 || size_t(payload.current) >= payload.profiles.size()) return {};
+    return {payload.profiles[size_t(payload.current)]->GetName(),
+            std::string(payload.snapshot.begin(), payload.snapshot.end())};
+}
+}  // namespace
+
+// The profile file keeps one saved game, the current pilot's. A switch to
+// another pilot, chosen in Choose Pilot (its button or a double click on the
+// name) or made in New Pilot, asks first, naming the pilot whose game it is.
+// "No" keeps that pilot current with the saved game, in the profile and in
+// the file written at shutdown, and the screen stays (Choose Pilot
+// highlights the current pilot again, New Pilot makes no pilot); "Yes"
+// switches, and the saved game goes. Choosing the current pilot asks nothing.
+TEST_F(ScreensTest, ASwitchOfPilotOverASavedGameAsksAndNoKeepsTheSavedGame)
+{
+    struct Case {
+        const char* what;
+        int screen;
+        bool doubleClick;
+    };
+    const Case cases[] = {{"Choose Pilot's button", kFormProfileSelect, false},
+                          {"a double click in Choose Pilot", kFormProfileSelect, true},
+                          {"a new pilot", kFormProfileCreate, false}};
+    for (const Case& c : cases)
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (yes ? ", Yes" : ", No"));
+            DFProfile& ann = PlayerWithASavedGame(kGameCampaign);
+            const std::string saved = SavedGameOf(ann);
+            const std::string savedInFile = CurrentAndSavedGameIn(ReadFile(DFGame::ProfilesPath())).second;
+            ASSERT_FALSE(savedInFile.empty());
+            const bool choose = c.screen == kFormProfileSelect;
+            if (choose) Shell().AddProfile("Lyra");
+            const int pilots = Shell().GetProfileCount();
+            UIForm* screen = Form(c.screen);
+            UIForm* dialog = Form(kFormDlgYesNo);
+            screen->Show(true, false, true);
+            for (int i = 0; i < 60; ++i) Step();
+            auto* list = Control<UIListBox>(kFormProfileSelect, "lsNames");
+            if (choose) {
+                ASSERT_EQ(list->GetSelectedIndex(), 0);
+                if (c.doubleClick) {
+                    // Two clicks on Lyra's row.
+                    const IntRect r = list->GetScreenRect(true);
+                    InputFrame at;
+                    at.cursorX = (r.left + r.right) / 2;
+                    at.cursorY = r.top + 3 + int(1.5f * float(list->GetFont()->GetHeight()));
+                    InputFrame down = at;
+                    down.mouse.buttons[0] = 0x80;
+                    for (const InputFrame& f : {at, down, at, down, at}) Step(f);
+                } else {
+                    list->SetSelected(1);
+                    Click(Control(kFormProfileSelect, "bnBack"));
+                }
+            } else {
+                Control<UITextBox>(kFormProfileCreate, "tbName")->SetText("Lyra", false);
+                Click(Control(kFormProfileCreate, "lbOK"));
+            }
+            ASSERT_TRUE(dialog->IsVisible());
+            EXPECT_EQ(Question(dialog),
+                      "Ann's saved game is kept only for the current pilot. Switch pilots and lose it?");
+            for (int i = 0; i < 60 && dialog->GetState() != kUIShown; ++i) Step();
+            Click(Control(kFormDlgYesNo, yes ? "lbYes" : "lbNo"));
+            for (int i = 0; i < 60; ++i) Step();
+            EXPECT_FALSE(dialog->IsVisible());
+            if (yes) {
+                EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), "Lyra");
+                EXPECT_EQ(Shell().GetProfileCount(), 2);
+                EXPECT_EQ(ann.GetSnapshot(), nullptr);
+                EXPECT_TRUE(Leaving(c.screen));
+                EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+            } else {
+                EXPECT_EQ(Shell().GetCurrentProfile(), &ann);
+                EXPECT_EQ(Shell().GetProfileCount(), pilots);
+                EXPECT_EQ(SavedGameOf(ann), saved);
+                EXPECT_EQ(screen->GetState(), kUIShown);
+                if (choose) {
+                    EXPECT_EQ(list->GetSelectedIndex(), 0);
+                    // Choosing the current pilot asks nothing.
+                    Click(Control(kFormProfileSelect, "bnBack"));
+                    EXPECT_FALSE(dialog->IsVisible());
+                    EXPECT_TRUE(Form(kFormMainMenu)->IsVisible());
+                    EXPECT_EQ(Shell().GetCurrentProfile(), &ann);
+                }
+            }
+            StopGame();
+            const auto [current, inFile] = CurrentAndSavedGameIn(ReadFile(DFGame::ProfilesPath()));
+            EXPECT_EQ(current, yes ? "Lyra" : "Ann");
+            EXPECT_EQ(inFile, yes ? "" : savedInFile);
+        }
 }
 
 // The offer of a saved game, still on its way when the quit question takes

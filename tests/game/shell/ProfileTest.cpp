@@ -20,8 +20,11 @@
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
+#include "game/entities/ShipLoadout.h"
 #include "game/screens/MainMenuScreens.h"
+#include "game/screens/PlaySetupScreens.h"
 #include "game/screens/PostGameScreens.h"
+#include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
@@ -252,11 +255,30 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
     EXPECT_FALSE(read.hasSnapshot);
     EXPECT_TRUE(read.damaged);
 
-    // Bytes after has-snapshot 0 are nothing the game writes.
-    const ProfilesPayload trailing = ReadPayload(PayloadOf({ann.get()}, 0, "") + "x");
-    EXPECT_EQ(Names(trailing), annAlone);
-    EXPECT_TRUE(trailing.damaged);
-    EXPECT_EQ(trailing.dropped, 0);
+    // The saved-game flag: 0 with nothing after it and 1 with a saved game
+    // are what the game writes. Any other value, or bytes after a 0, are
+    // damage; bytes after such a flag may be a saved game, which is dropped
+    // and told as lost. The players are kept either way.
+    struct Flag {
+        int32_t value;
+        std::string after;
+        bool damaged;
+        bool kept;
+        bool lost;
+    };
+    const std::string annRecord = PayloadOf({ann.get()}, 0, "").substr(0, 4 + 41 + 16 + 4);
+    for (const Flag& f : {Flag{0, "", false, false, false}, Flag{1, "saved game", false, true, false},
+                          Flag{0, "saved game", true, false, true}, Flag{2, "saved game", true, false, true},
+                          Flag{255, "saved game", true, false, true}, Flag{2, "", true, false, false}}) {
+        SCOPED_TRACE(std::to_string(f.value) + " then \"" + f.after + "\"");
+        const ProfilesPayload flagged = ReadPayload(annRecord + BytesOf(f.value) + f.after);
+        EXPECT_EQ(Names(flagged), annAlone);
+        EXPECT_EQ(flagged.dropped, 0);
+        EXPECT_EQ(flagged.damaged, f.damaged);
+        EXPECT_EQ(flagged.hasSnapshot, f.kept);
+        EXPECT_EQ(std::string(flagged.snapshot.begin(), flagged.snapshot.end()), f.kept ? f.after : "");
+        EXPECT_EQ(flagged.savedGameLost, f.lost);
+    }
 
     // Nodes beyond the thirty missions are read where the mission map opens
     // their missions.
@@ -459,36 +481,73 @@ std::string RecordReadAt(const std::string& payload, size_t offset)
 
 std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// Profiles remade through the game's own ways, its creation screen (the
-// kit's form) naming them.
+// Profiles remade through the game's own ways, on the kit's forms (the
+// creation screen, the main menu, the campaign screen) and its mission map.
 class ProfileRemakeTest : public ProfileFileTest {
 protected:
     void SetUp() override
     {
         ProfileFileTest::SetUp();
-        WriteMedia("uiProfileCreate.kfr",
-                   ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/uiProfileCreate.kfr"));
+        for (const char* form : {"uiProfileCreate", "uiMainMenu", "uiCampaignMenu"})
+            WriteMedia(std::string(form) + ".kfr",
+                       ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + form + ".kfr"));
+        WriteMedia("MissionAdjacency.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
+        WriteMedia("igJITT.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/igJITT.txt"));
     }
 
-    // The record of a pilot showing what the profile shows, each part made
-    // the way the game makes it: a new pilot named through the creation
-    // screen (what its name box takes of the name, as much as the screen
-    // keeps, and no pilot at all when it refuses); the choices the player
-    // flips through their setters; the tips seen counted up from none; the
-    // best score as the challenge records it; each completed mission as a
-    // won one is (opened, then flagged), each other open one as the map
-    // opens it, locked nodes as the list grows; the achievements the game
-    // awards, the all-missions one only through its award; the saved game's
-    // mode, the game's own. What the game only stores is copied. Empty when
-    // the game makes no such pilot. The shell must hold no profile of the
-    // same name.
+    // The world earns achievement i as a game ends, through its own check:
+    // the values of a game that meets the achievement's condition and no
+    // other (a score earns the lower score achievements with it).
+    void EarnAchievement(DFProfile& pilot, int i)
+    {
+        DFWorld& world = World();
+        world.score = 0;
+        world.secondsPlayed = 0;
+        world.achievementProgress = AchievementProgress();
+        world.loadout = ShipLoadout::Init(false);
+        Shell().SetGameMode(kGameChallenge);
+        int32_t* progress = world.achievementProgress.values;
+        switch (i) {
+        case 0: world.score = 25000; break;
+        case 1: world.score = 10000; break;
+        case 2: world.score = 5000; break;
+        case 3: progress[kProgressBosses] = 5; break;
+        case 4: Shell().SetGameMode(kGameCampaign); break;
+        case 5: progress[kProgressSpare] = 7; break;
+        case 6: progress[kProgressFirstShot] = 3 * 60; break;
+        case 7: progress[kProgressFirstLoss] = 10 * 60; break;
+        case 8:
+            world.loadout.weapons[3] = kWeaponRepulse;
+            world.loadout.cooldownFactors[3] = 1.0f;
+            break;
+        case 9: progress[kProgressFirstBoost] = 5 * 60; break;
+        }
+        std::vector<int> earned;
+        world.EvaluateAchievements(&pilot, earned);
+    }
+
+    // The record of a pilot showing what the profile shows, made by what the
+    // game does: a new pilot named through the creation screen (what its
+    // name box takes of the name, as much as the screen keeps, and no pilot
+    // at all when it refuses), its tips box unticked there when the tips are
+    // off; the campaign opened from the main menu once the story was seen;
+    // the controls screen turned off by the setup screens' tick; the best
+    // score as the challenge records it; the saved game's mode as
+    // save-and-exit keeps it; the all-missions achievement through the
+    // world's check. The missions, the tips seen and the other achievements
+    // are copied (see below), as is what the game only stores (the unused
+    // int32, each node's two further values). Empty when the game makes no
+    // such pilot. The shell must hold no profile of the same name.
     std::string RemadeByTheGame(const DFProfile& profile)
     {
         UIForm* create = Shell().GetForm(kFormProfileCreate);
+        ProfileCreateShow(create);
         auto* box = static_cast<UITextBox*>(create->FindControl("tbName"));
         box->SetText(box->FilterPasted(profile.GetName()).c_str(), false);
+        if (!profile.IsEmpty() && !profile.AreTipsEnabled()) ToggleTipsCheckBox(create, nullptr);
         const int at = Shell().GetProfileCount();
         ProfileCreateOK(create, nullptr);
+        create->Show(false, false, true);
         if (Shell().GetProfileCount() == at) return "";
         DFProfile& made = *Shell().GetProfile(at);
         std::string record;
@@ -498,12 +557,20 @@ protected:
             slot.SetName(made.GetName());
             record = RecordOf(slot);
         } else {
-            made.SetTipsEnabled(profile.AreTipsEnabled());
-            made.SetShowControls(profile.GetShowControls());
-            if (!profile.IsStoryPending()) made.SetStoryPending(false);
-            if (profile.GetNextTip() > 0) made.SetNextTip(profile.GetNextTip());
+            if (!profile.IsStoryPending())
+                Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction);
+            if (!profile.GetShowControls()) ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr);
             World().score = uint32_t(profile.GetChallengeBest());
             RecordChallengeBest(Context());
+            if (profile.GetSavedMode() == kGameChallenge) {
+                Shell().SetGameMode(kGameChallenge);
+                SaveGameAndExit(Shell().GetForm(kFormDlgOK));
+            }
+            for (int form = 0; form < Shell().GetFormCount(); ++form) Shell().GetForm(form)->Show(false, false, true);
+            // Still copied: the game reaches less than the record check
+            // keeps here (tips seen only up to the tips there are; the score
+            // achievements only with the lower ones; missions open only next
+            // to won ones on the map), and damaged files give such pilots.
             for (int i = 0; i < profile.GetMissionCount(); ++i) {
                 if (profile.IsMissionCompleted(i)) {
                     if (!made.IsMissionUnlocked(i)) made.SetMissionUnlocked(i, true);
@@ -514,19 +581,14 @@ protected:
             }
             if (made.GetMissionCount() < profile.GetMissionCount())
                 made.SetMissionUnlocked(profile.GetMissionCount() - 1, false);
-            uint32_t bits = made.GetAchievements();
+            if (profile.GetNextTip() > 0) made.SetNextTip(profile.GetNextTip());
+            uint32_t bits = 0;
             for (int i = 0; i < DFProfile::kAchievementCount; ++i)
                 if (profile.HasAchievement(i) && i != DFProfile::kAllMissionsAchievement) bits |= 1u << i;
-            if (profile.HasAchievement(DFProfile::kAllMissionsAchievement)) {
-                Shell().SetGameMode(kGameCampaign);
-                std::vector<int> earned;
-                World().EvaluateAchievements(&made, earned);
-                for (int i : earned)
-                    if (i == DFProfile::kAllMissionsAchievement) bits |= 1u << i;
-            }
             made.SetAchievements(bits);
-            Shell().SetGameMode(profile.GetSavedMode() == kGameChallenge ? kGameChallenge : kGameCampaign);
-            made.SetSavedMode(Shell().GetGameMode());
+            // The all-missions achievement only through the world's check.
+            if (profile.HasAchievement(DFProfile::kAllMissionsAchievement))
+                EarnAchievement(made, DFProfile::kAllMissionsAchievement);
             record = RecordOf(made);
             // The unused int32 and each node's two further values, as read.
             const std::string read = RecordOf(profile);
@@ -557,7 +619,6 @@ protected:
 // was read. Each of them the game's own ways remake byte for byte.
 TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
 {
-    WriteMedia("MissionAdjacency.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
     StartGame();
     for (const char* name : {"Ann", "Abcdefghijklmnop", "Zo\xc3\xab \x7f~", "   ", "Bo"}) Shell().AddProfile(name);
     DFProfile& ann = *Shell().GetProfile(0);
@@ -626,9 +687,10 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
     StopGame();
     const std::string pilots = Slurp(ProfilesFile());
-    // Ann has won three missions, the map opened a fourth, she holds a
-    // challenge score and the achievements of a game over 25000 whose first
-    // shot came after two minutes, and leaves a campaign game in play. Bo
+    // Ann has won three missions, which opened their neighbours on the map,
+    // she holds a challenge score and the achievements of a game over 25000
+    // whose first shot came after two minutes, and leaves a campaign game in
+    // play. Bo
     // turned the controls screen off, has seen the story and a tip; Cyd
     // unticked the tips.
     StartGame();
@@ -638,10 +700,10 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
         Shell().SetSelectedMission(mission);
         AwardMissionComplete(Context());
     }
-    ann.SetMissionUnlocked(3, true);
     World().score = 12000;
     RecordChallengeBest(Context());
-    ann.SetAchievements(ann.GetAchievements() | 0x47);
+    for (int achievement : {0, 6}) EarnAchievement(ann, achievement);
+    ASSERT_EQ(ann.GetAchievements(), 0x47u);
     DFProfile& bo = *Shell().GetProfile(1);
     bo.SetShowControls(false);
     bo.SetStoryPending(false);
