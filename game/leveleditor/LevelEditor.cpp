@@ -134,10 +134,10 @@ std::string AskOpen(LevelEditorState& editor, const FileKind& kind)
     }
     return chosen ? std::string(path) : std::string();
 }
-std::string AskSave(LevelEditorState& editor, const FileKind& kind)
+std::string AskSave(LevelEditorState& editor, const FileKind& kind, const char* preset = nullptr)
 {
     char path[kPathSize];
-    std::snprintf(path, sizeof path, "%s", kind.defaultName);
+    std::snprintf(path, sizeof path, "%s", preset && *preset ? preset : kind.defaultName);
     const std::string folder = InitialFolder();
     const int chosen =
         editor.host.saveFile ? editor.host.saveFile(kind.filter, path, folder.c_str(), kind.extension) : 0;
@@ -151,6 +151,7 @@ std::string AskSave(LevelEditorState& editor, const FileKind& kind)
 void NewScript(LevelEditorState& editor)
 {
     editor.script = std::make_unique<DFScript>();
+    editor.scriptFile.clear();
     editor.scriptChanged = false;
 }
 
@@ -183,23 +184,28 @@ void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
 }
 
 // "Saved <path>" or "Could not save <path>"; a failed save keeps the old
-// file whole. False when cancelled or not written.
-bool SaveLevelAs(LevelEditorState& editor, DFLevel& level)
+// file whole. The dialog offers the file's own name when asked to (the
+// question before it goes saves it where it came from), else the default.
+// False when cancelled or not written.
+bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
 {
-    const std::string path = AskSave(editor, kLevelFiles);
+    const std::string path = AskSave(editor, kLevelFiles, ownName ? level.GetFile().GetFullPath() : nullptr);
     if (path.empty()) return false;
     const bool saved = level.Save(path.c_str());
     ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
     if (saved && &level == editor.level.get()) editor.levelChanged = false;
     return saved;
 }
-bool SaveScriptAs(LevelEditorState& editor)
+bool SaveScriptAs(LevelEditorState& editor, bool ownName)
 {
-    const std::string path = AskSave(editor, kScriptFiles);
+    const std::string path = AskSave(editor, kScriptFiles, ownName ? editor.scriptFile.c_str() : nullptr);
     if (path.empty() || !editor.script) return false;
     const bool saved = editor.script->Save(path.c_str());
     ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
-    if (saved) editor.scriptChanged = false;
+    if (saved) {
+        editor.scriptFile = path;
+        editor.scriptChanged = false;
+    }
     return saved;
 }
 
@@ -216,24 +222,24 @@ bool AskToSave(LevelEditorState& editor, const std::string& what, const char* le
     default: return false;
     }
 }
-// "the level "Level01.lvl"", or what the thing is when it has no file yet.
-std::string Named(const char* noun, const FilePath& file, const char* unnamed)
+// "the level "Level01.lvl"", or "the new level" when it has no file yet.
+std::string Named(const char* noun, const std::string& path)
 {
+    const FilePath file(path.c_str());
     const char* name = file.GetFileName();
-    return name && *name ? std::string("the ") + noun + " \"" + name + "\"" : std::string(unnamed);
+    return name && *name ? std::string("the ") + noun + " \"" + name + "\"" : std::string("the new ") + noun;
 }
 bool MayReplaceLevel(LevelEditorState& editor, const char* leaving)
 {
     if (!editor.levelChanged || !editor.level) return true;
     DFLevel& level = *editor.level;
-    return AskToSave(editor, Named("level", level.GetFile(), "the new level"), leaving,
-                     [&] { return SaveLevelAs(editor, level); });
+    return AskToSave(editor, Named("level", level.GetFile().GetFullPath()), leaving,
+                     [&] { return SaveLevelAs(editor, level, true); });
 }
 bool MayReplaceScript(LevelEditorState& editor, const char* leaving)
 {
     if (!editor.scriptChanged || !editor.script) return true;
-    return AskToSave(editor, Named("script", editor.script->GetFile(), "the script panel's script"), leaving,
-                     [&] { return SaveScriptAs(editor); });
+    return AskToSave(editor, Named("script", editor.scriptFile), leaving, [&] { return SaveScriptAs(editor, true); });
 }
 
 void ShowControls(UIForm* form, const char* const* names, size_t count, bool show)
@@ -425,6 +431,7 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
             return;
         }
         editor.script->Load(file);
+        editor.scriptFile = path;
         editor.scriptChanged = false;
         LevelEditorRefreshScript(form, editor.script.get());
     }
@@ -433,9 +440,9 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnSaveAs(UIForm*, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel && Level())
-        SaveLevelAs(editor, *Level());
+        SaveLevelAs(editor, *Level(), false);
     else if (editor.mode == kPanelScript && editor.script)
-        SaveScriptAs(editor);
+        SaveScriptAs(editor, false);
 }
 
 void OnTest(UIForm* form, UIBaseControl*)
@@ -626,9 +633,11 @@ void LevelEditorShow(UIForm* form)
     // and so does the level the panel made its own, to the world whatever it
     // played meanwhile (a new game's empty level, a launched mission's).
     if (!editor.script) NewScript(editor);
+    bool levelBack = false;
     if (DFWorld* world = World(); world && editor.level && world->GetLevel() != editor.level.get()) {
         editor.level->SetRunning(false);
         world->SetLevel(editor.level);
+        levelBack = true;
     }
     if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
     editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
@@ -649,6 +658,8 @@ void LevelEditorShow(UIForm* form)
         LevelEditorRefreshLevel(form);
     else if (editor.mode == kPanelScript)
         LevelEditorRefreshScript(form, editor.script.get());
+    // A level back from an earlier showing shows its picture, as one opened does.
+    if (levelBack) OnBackground(form, nullptr, editor);
 }
 
 void LevelEditorHide(UIForm* form)

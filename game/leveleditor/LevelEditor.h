@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "game/levels/DFScript.h"
 
@@ -63,6 +64,8 @@ struct LevelEditorState {
     // showing gives it back to the world. Null while the panel has only
     // shown the world's level.
     std::shared_ptr<DFLevel> level;
+    // The file the script was opened from or last saved to; empty for a new one.
+    std::string scriptFile;
     // Changes not saved: the level's since it was opened, made or saved; the
     // script's (keys recorded or reset, its difficulty or duration) since
     // then too.

@@ -544,7 +544,7 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
     EXPECT_EQ(ProgramRun::asked,
               (std::vector<std::string>{"Save the changes to the new level before closing the editor?",
                                         "Save the changes to the new level before closing the editor?",
-                                        "Save the changes to the script panel's script before closing the editor?"}));
+                                        "Save the changes to the new script before closing the editor?"}));
     EXPECT_LT(lastPass, 30) << "the close after both saves did not end the program";
     EXPECT_NE(ReadText(saved / "Edited.lvl").find("$hi 4321"), std::string::npos);
     EXPECT_NE(ReadText(saved / "Edited.txt").find("$keys 1 {\r\n\t20 "), std::string::npos) << "the enemy key";

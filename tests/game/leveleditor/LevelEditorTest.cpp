@@ -10,6 +10,7 @@
 
 #include "tests/game/WorldTestSupport.h"
 #include "core/FileNames.h"
+#include "core/FilePath.h"
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"
@@ -618,6 +619,7 @@ TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
     g_replies = {IDYES};
     g_answer = "Kept.lvl";
     Press("bnNew");
+    EXPECT_EQ(FilePath(g_asked.preset.c_str()).GetFileName(), std::string("Level01.lvl")) << "its own name offered";
     EXPECT_EQ(g_lastStatus, "Saved Kept.lvl");
     EXPECT_NE(ReadFile("Kept.lvl").find("$hi 4321"), std::string::npos);
     EXPECT_EQ(World().GetLevel()->GetHiScore(), 1000);
@@ -632,7 +634,7 @@ TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
     RecordOneKey();
     Press("bnNew");
     ASSERT_EQ(g_questions.size(), asked + 1);
-    EXPECT_EQ(g_questions.back(), "Save the changes to the script panel's script before making a new script?");
+    EXPECT_EQ(g_questions.back(), "Save the changes to the new script before making a new script?");
     EXPECT_EQ(editor.script->keys.size(), 1u);
     g_replies = {IDYES};
     g_answer = "Kept.txt";
@@ -641,11 +643,14 @@ TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
     EXPECT_EQ(editor.script->keys.size(), 1u) << "the script opened is the one saved";
     Press("bnNew");
     EXPECT_EQ(g_questions.size(), asked + 2) << "nothing had changed since the save";
+    g_answer = "Kept.txt";
+    Press("bnOpen");
     RecordOneKey();
     Press("bnReset");
     g_replies = {IDNO};
     Press("bnNew");
     EXPECT_EQ(g_questions.size(), asked + 3);
+    EXPECT_EQ(g_questions.back(), "Save the changes to the script \"Kept.txt\" before making a new script?");
     EXPECT_TRUE(editor.script->keys.empty());
 }
 
