@@ -182,6 +182,27 @@ protected:
         MediaKitTest::SetUp();
         for (const char* name : kGameFormNames) forms[name] = Load(name);
     }
+    // Runs check on every list box of the game's forms, its form shown (and
+    // hidden again after); the number of lists checked. check may fail with
+    // ASSERT: the form is hidden all the same.
+    template <class Check>
+    int ForEachListShown(Check check)
+    {
+        int lists = 0;
+        for (const auto& [name, form] : forms)
+            for (int i = 0; i < form->GetControlCount(); ++i) {
+                if (form->GetControl(i)->GetType() != kUIListBox) continue;
+                auto* list = static_cast<UIListBox*>(form->GetControl(i));
+                SCOPED_TRACE(name + " " + list->GetName().CStr());
+                ++lists;
+                form->Show(true, false, true);
+                check(form, list);
+                list->Clear();
+                form->SetFocus(nullptr);
+                form->Show(false, false, true);
+            }
+        return lists;
+    }
     std::map<std::string, UIForm*> forms;
 };
 
@@ -325,39 +346,30 @@ TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
     const auto rim = [&](const std::vector<uint8_t>& frame, int x, int y) {
         return at(frame, x, y)[1] > 140 && at(frame, x, y)[2] > 200;
     };
-    int lists = 0;
-    for (const auto& [name, form] : forms)
-        for (int i = 0; i < form->GetControlCount(); ++i) {
-            if (form->GetControl(i)->GetType() != kUIListBox) continue;
-            auto* list = static_cast<UIListBox*>(form->GetControl(i));
-            SCOPED_TRACE(name + " " + list->GetName().CStr());
-            ++lists;
-            ASSERT_NE(list->GetFont(), nullptr);
-            form->Show(true, false, true);
-            list->Clear();
-            const std::vector<uint8_t> empty = DrawShownForms();
-            list->AddItems({"WWWWWW"});
-            const std::vector<uint8_t> shown = DrawShownForms();
-            const int x0 = int(form->GetPosition().x + list->GetPosition().x);
-            const int y0 = int(form->GetPosition().y + list->GetPosition().y);
-            int inkLeft = 800, inkTop = 600, inkBottom = -1;
-            for (int y = y0; y < y0 + 3 + list->GetFont()->GetHeight(); ++y)
-                for (int x = x0; x < x0 + int(list->GetSize().x); ++x) {
-                    const uint8_t *a = at(shown, x, y), *b = at(empty, x, y);
-                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 48) continue;
-                    inkLeft = std::min(inkLeft, x);
-                    inkTop = std::min(inkTop, y);
-                    inkBottom = std::max(inkBottom, y);
-                }
-            ASSERT_LE(inkTop, inkBottom) << "no row drawn";
-            int left = inkLeft - 1, top = inkTop - 1;
-            while (left > x0 - 16 && !rim(empty, left, (inkTop + inkBottom) / 2)) --left;
-            while (top > y0 - 16 && !rim(empty, inkLeft + 2, top)) --top;
-            EXPECT_GE(inkLeft - left - 1, 4) << "text from x " << inkLeft << ", rim at " << left;
-            EXPECT_GE(inkTop - top - 1, 4) << "text from y " << inkTop << ", rim at " << top;
-            list->Clear();
-            form->Show(false, false, true);
-        }
+    const int lists = ForEachListShown([&](UIForm* form, UIListBox* list) {
+        ASSERT_NE(list->GetFont(), nullptr);
+        list->Clear();
+        const std::vector<uint8_t> empty = DrawShownForms();
+        list->AddItems({"WWWWWW"});
+        const std::vector<uint8_t> shown = DrawShownForms();
+        const int x0 = int(form->GetPosition().x + list->GetPosition().x);
+        const int y0 = int(form->GetPosition().y + list->GetPosition().y);
+        int inkLeft = 800, inkTop = 600, inkBottom = -1;
+        for (int y = y0; y < y0 + 3 + list->GetFont()->GetHeight(); ++y)
+            for (int x = x0; x < x0 + int(list->GetSize().x); ++x) {
+                const uint8_t *a = at(shown, x, y), *b = at(empty, x, y);
+                if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 48) continue;
+                inkLeft = std::min(inkLeft, x);
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+        ASSERT_LE(inkTop, inkBottom) << "no row drawn";
+        int left = inkLeft - 1, top = inkTop - 1;
+        while (left > x0 - 16 && !rim(empty, left, (inkTop + inkBottom) / 2)) --left;
+        while (top > y0 - 16 && !rim(empty, inkLeft + 2, top)) --top;
+        EXPECT_GE(inkLeft - left - 1, 4) << "text from x " << inkLeft << ", rim at " << left;
+        EXPECT_GE(inkTop - top - 1, 4) << "text from y " << inkTop << ", rim at " << top;
+    });
     EXPECT_GT(lists, 0);
 }
 
@@ -370,57 +382,47 @@ TEST_F(FormAudit, AListsFocusFrameStandsClearOfTheHighlightedText)
     const auto differ = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t i) {
         return std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24;
     };
-    int lists = 0;
-    for (const auto& [name, form] : forms)
-        for (int i = 0; i < form->GetControlCount(); ++i) {
-            if (form->GetControl(i)->GetType() != kUIListBox) continue;
-            auto* list = static_cast<UIListBox*>(form->GetControl(i));
-            SCOPED_TRACE(name + " " + list->GetName().CStr());
-            ++lists;
-            form->Show(true, false, true);
-            g_UIFormManager->SetActiveForm(form);
-            // A name with capitals, ascenders and descenders, highlighted in
-            // the first row and in one between two others.
-            UIForm* shown = form;
-            for (const int row : {0, 1}) {
-                SCOPED_TRACE(row);
-                const auto draw = [&](std::vector<const char*> items, bool focus) {
-                    list->Clear();
-                    list->AddItems(items);
-                    list->SetSelected(row);
-                    shown->SetFocus(focus ? list : nullptr);
-                    return DrawShownForms();
-                };
-                std::vector<const char*> names = {"Lyra", "Quill", "Oswy"};
-                names[size_t(row)] = "Nova Jygq";
-                std::vector<const char*> others = names;
-                others[size_t(row)] = " ";
-                const std::vector<uint8_t> empty = draw(others, false);
-                const std::vector<uint8_t> text = draw(names, false);
-                const std::vector<uint8_t> focused = draw(names, true);
-                std::vector<std::pair<int, int>> ink, frame;
-                for (int y = 0; y < 600; ++y)
-                    for (int x = 0; x < 800; ++x) {
-                        const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
-                        if (differ(text, empty, at)) ink.emplace_back(x, y);
-                        if (differ(focused, text, at)) frame.emplace_back(x, y);
+    const int lists = ForEachListShown([&](UIForm* form, UIListBox* list) {
+        g_UIFormManager->SetActiveForm(form);
+        // A name with capitals, ascenders and descenders, highlighted in
+        // the first row and in one between two others.
+        UIForm* shown = form;
+        for (const int row : {0, 1}) {
+            SCOPED_TRACE(row);
+            const auto draw = [&](std::vector<const char*> items, bool focus) {
+                list->Clear();
+                list->AddItems(items);
+                list->SetSelected(row);
+                shown->SetFocus(focus ? list : nullptr);
+                return DrawShownForms();
+            };
+            std::vector<const char*> names = {"Lyra", "Quill", "Oswy"};
+            names[size_t(row)] = "Nova Jygq";
+            std::vector<const char*> others = names;
+            others[size_t(row)] = " ";
+            const std::vector<uint8_t> empty = draw(others, false);
+            const std::vector<uint8_t> text = draw(names, false);
+            const std::vector<uint8_t> focused = draw(names, true);
+            std::vector<std::pair<int, int>> ink, frame;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
+                    if (differ(text, empty, at)) ink.emplace_back(x, y);
+                    if (differ(focused, text, at)) frame.emplace_back(x, y);
+                }
+            ASSERT_FALSE(ink.empty()) << "no text drawn";
+            ASSERT_FALSE(frame.empty()) << "no focus frame drawn";
+            int nearest = 800;
+            std::pair<int, int> where;
+            for (const auto& [fx, fy] : frame)
+                for (const auto& [ix, iy] : ink)
+                    if (const int d = std::max(std::abs(fx - ix), std::abs(fy - iy)); d < nearest) {
+                        nearest = d;
+                        where = {fx, fy};
                     }
-                ASSERT_FALSE(ink.empty()) << "no text drawn";
-                ASSERT_FALSE(frame.empty()) << "no focus frame drawn";
-                int nearest = 800;
-                std::pair<int, int> where;
-                for (const auto& [fx, fy] : frame)
-                    for (const auto& [ix, iy] : ink)
-                        if (const int d = std::max(std::abs(fx - ix), std::abs(fy - iy)); d < nearest) {
-                            nearest = d;
-                            where = {fx, fy};
-                        }
-                EXPECT_GE(nearest, 2) << "a frame pixel at " << where.first << ", " << where.second;
-            }
-            list->Clear();
-            form->SetFocus(nullptr);
-            form->Show(false, false, true);
+            EXPECT_GE(nearest, 2) << "a frame pixel at " << where.first << ", " << where.second;
         }
+    });
     EXPECT_GT(lists, 0);
 }
 
