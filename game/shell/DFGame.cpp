@@ -71,12 +71,12 @@ DFGame::DFGame(const FormBinder& bindForm)
     soundMasterVolume = 1.0f;
     gameMode = kGameCampaign;
     selectedMission = 0;
-    // The mission map first: it says how many missions a profile can hold.
+    // The mission map and the tips first: the profiles are judged by them.
     ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
+    ReadTips("igJITT.txt", kGameMediaFolder, archive);
     ReadProfiles();
     ReadSettings();
     CheckDataFolder();
-    ReadTips("igJITT.txt", kGameMediaFolder, archive);
     for (int table = 0; table < kTextTableCount; ++table)
         ReadStringTable(table, kTextTableFiles[table], kGameMediaFolder, archive);
     if (g_MusicPlayer)
@@ -235,12 +235,14 @@ std::string DFGame::ProfilesPath() { return PlatformUserDataFolder() + "/profile
 
 std::string DFGame::SettingsPath() { return PlatformUserDataFolder() + "/settings.bin"; }
 
-int DFGame::MissionCapacity() const
+ProfileReach DFGame::GetProfileReach() const
 {
+    // The most nodes a profile can have: the campaign's missions, or more
+    // where the map opens more.
     int missions = kMissionSceneCount;
     for (const std::vector<uint8_t>& record : adjacency)
         for (uint8_t m : record) missions = std::max(missions, int(m) + 1);
-    return missions;
+    return ProfileReach(missions, adjacency, GetTipCount());
 }
 
 void DFGame::ReadProfiles()
@@ -258,7 +260,7 @@ void DFGame::ReadProfiles()
     }
     // Only records that pass the record check are taken, and a saved game
     // only from bytes the file's check vouches for.
-    ProfilesPayload read = ReadProfilesFile(bytes, MissionCapacity());
+    ProfilesPayload read = ReadProfilesFile(bytes, GetProfileReach());
     profiles = std::move(read.profiles);
     SetCurrentProfileIndex(read.current);
     if (read.hasSnapshot && GetCurrentProfile()) {

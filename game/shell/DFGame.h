@@ -200,6 +200,9 @@ public:
     // opened yet, and lists them as newly unlocked.
     void UnlockAdjacentMissions(int mission, DFProfile* profile);
     const std::vector<int>& GetNewlyUnlocked() const { return newlyUnlocked; }
+    // What a profile can reach with this game's map and tips: the record
+    // check "profiles.bin" is read by.
+    ProfileReach GetProfileReach() const;
 
     // How many times the profiles and settings were saved in this process.
     static int GetSaveCount();
@@ -221,9 +224,6 @@ private:
     // "profiles.bin" cannot be read or kept aside: it is never written, and
     // the player is to be told so.
     void LeaveProfilesAlone(ProfilesNotice notice);
-    // The most nodes a profile can have: the campaign's missions, or more
-    // where the mission map opens more.
-    int MissionCapacity() const;
     // The outcome of a save of the profiles.
     void NoteProfilesSaved(bool ok);
 

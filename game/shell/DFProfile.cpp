@@ -40,9 +40,41 @@ bool IsMadeNode(const MissionNode& node)
 {
     return IsFlag(node.unlocked) && (node.flags == 0 || (node.flags == 1 && node.unlocked));
 }
+
+// The score achievements (bits 0 to 2: over 25000, 10000 and 5000 points)
+// are earned by one check of one score (DFWorld::EvaluateAchievements): a
+// higher one never comes without the lower ones.
+bool EarnedTogether(uint32_t bits)
+{
+    const bool over25000 = bits & 1u, over10000 = bits & 2u, over5000 = bits & 4u;
+    return (!over25000 || over10000) && (!over10000 || over5000);
+}
+
+// The missions open as the game opens them: mission 1 from the start, and
+// a win (of any mission, even one never opened: a continued game, a level
+// tried out from the editor) opens the mission and every one next to it on
+// the map (AwardMissionComplete). Nodes are added only up to a mission
+// opened, so the last one is open.
+bool OpenedByTheMap(const std::vector<MissionNode>& nodes, std::span<const std::vector<uint8_t>> map)
+{
+    std::vector<bool> open(nodes.size(), false);
+    open[0] = true;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (!(nodes[i].flags & 1)) continue;
+        open[i] = true;
+        if (i >= map.size()) continue;
+        for (uint8_t next : map[i]) {
+            if (next >= nodes.size()) return false;
+            open[next] = true;
+        }
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (bool(nodes[i].unlocked) != open[i]) return false;
+    return nodes.back().unlocked != 0;
+}
 }  // namespace
 
-DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
+DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, const ProfileReach& reach)
 {
     const bool named = file.ReadExact(&empty, 1) && file.ReadExact(name, kNameSize);
     // The game's names end within the field; whatever the file holds, this
@@ -63,7 +95,7 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
         return RecordCheck::kUnreadable;
     bool written = true;
     uint32_t count = 0;
-    if (!file.ReadExact(&count, 4) || count > uint32_t(std::max(missions, 0))) return RecordCheck::kUnreadable;
+    if (!file.ReadExact(&count, 4) || count > uint32_t(std::max(reach.missions, 0))) return RecordCheck::kUnreadable;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t bytes[kNodeSize];
         if (!file.ReadExact(bytes, kNodeSize)) return RecordCheck::kUnreadable;
@@ -81,9 +113,16 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, int missions)
     const uint32_t achievementBits = (1u << kAchievementCount) - 1;
     bool allMissions = true;
     for (int i = 0; i < kCampaignMissions; ++i) allMissions = allMissions && IsMissionCompleted(i);
+    // Only missions with a scene are won.
+    for (int i = kCampaignMissions; i < GetMissionCount(); ++i) written = written && !IsMissionCompleted(i);
+    // The tips box is ticked or not as the pilot is made, before any tip
+    // shows; the world shows tip n only while n is below the tip count.
     written = written && IsFlag(showControls) && IsFlag(tipsEnabled) && IsFlag(storyPending) && nextTip >= 0 &&
+        (tipsEnabled || nextTip == 0) && (reach.tips == 0 || nextTip <= reach.tips) &&
         (uint32_t(achievements) & ~achievementBits) == 0 && (allMissions || !HasAchievement(kAllMissionsAchievement)) &&
-        (savedMode == 0 || savedMode == 1) && nodes[0].unlocked == 1;
+        EarnedTogether(uint32_t(achievements)) && (savedMode == 0 || savedMode == 1) && nodes[0].unlocked == 1;
+    // Without a map (it did not load) the missions keep the checks above.
+    if (written && !reach.map.empty()) written = OpenedByTheMap(nodes, reach.map);
     return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
 }
 

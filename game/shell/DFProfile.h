@@ -1,15 +1,19 @@
 // DFProfile: one player's profile: the name, the front-end flags, the next
 // in-game tip, the achievements earned, the best challenge score, the state
 // of every campaign mission and, for the current player, an unfinished game.
-// MissionNode is one mission of one profile; DFSettings the player's audio
-// and display choices. Each knows its record in the player's files.
+// MissionNode is one mission of one profile; ProfileReach what the game's
+// media let a profile reach, which its record is judged by; DFSettings the
+// player's audio and display choices. Each knows its record in the player's
+// files.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class MemoryFile;
+struct ProfileReach;
 
 struct MissionNode {
     uint8_t unlocked = 0;
@@ -38,11 +42,15 @@ public:
         // unused int32, each node's two further values) may hold anything.
         kAsWritten,
         // Whole, but holding a value the game never writes: a flag other
-        // than 0 or 1; a negative next tip; an achievement bit beyond the
-        // ten, or the all-missions one without them; a saved mode other than
-        // campaign or challenge; a node neither locked, open nor completed
-        // (an unlocked byte or flags other than the game's), mission 1
-        // locked, or one completed but locked. The next record follows it.
+        // than 0 or 1; a negative next tip, or one past the tips there are,
+        // or a tip seen with the tips unticked; an achievement bit beyond
+        // the ten, the all-missions one without them, or a score one without
+        // the lower ones; a saved mode other than campaign or challenge; a
+        // node neither locked, open nor completed (an unlocked byte or flags
+        // other than the game's), mission 1 locked, one completed but locked
+        // or beyond the missions that have a scene; missions open other than
+        // as the map opens them from the won ones, or nodes past the highest
+        // open one. The next record follows it.
         kRejected,
         // The data end inside it, its length cannot be trusted (an empty flag
         // neither 0 nor 1, more nodes than the campaign holds), or it does
@@ -62,10 +70,11 @@ public:
     // achievements cleared. Name, empty flag, story flag and the saved game
     // stay.
     void Reset();
-    // The record at the file's cursor, with at most missions nodes. A record
-    // that is not kAsWritten leaves the profile holding what was read; the
-    // name is always terminated, whatever the file holds.
-    RecordCheck Read(MemoryFile& file, int missions);
+    // The record at the file's cursor, judged by what the game reaches with
+    // the media given. A record that is not kAsWritten leaves the profile
+    // holding what was read; the name is always terminated, whatever the
+    // file holds.
+    RecordCheck Read(MemoryFile& file, const ProfileReach& reach);
     void Write(MemoryFile& file) const;
 
     bool IsEmpty() const { return empty != 0; }
@@ -121,6 +130,23 @@ private:
     std::vector<MissionNode> nodes;
     std::unique_ptr<MemoryFile> snapshot;
     int32_t savedMode = 0;
+};
+
+// What the game's media let a profile reach, for the record check: the nodes
+// a record may hold (the missions the map opens, the campaign's at least),
+// the mission map and the number of tips. Without a map (no records) or
+// without tips the rules that need them are not applied: a mission map or a
+// tip list that did not load must not drop every player.
+struct ProfileReach {
+    ProfileReach(int missions_ = DFProfile::kCampaignMissions, std::span<const std::vector<uint8_t>> map_ = {},
+                 int tips_ = 0)
+        : missions(missions_), map(map_), tips(tips_)
+    {}
+
+    int missions;
+    // Per mission, the 0-based missions a win opens (ReadMissionAdjacency).
+    std::span<const std::vector<uint8_t>> map;
+    int tips;
 };
 
 // The player's settings; "settings.bin" holds exactly these 16 bytes.

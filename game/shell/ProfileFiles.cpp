@@ -24,7 +24,7 @@ bool AtToken(MemoryFile& file)
 constexpr int kMaxDamagedCopies = 100;
 }  // namespace
 
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missions, size_t wholeSize)
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const ProfileReach& reach, size_t wholeSize)
 {
     ProfilesPayload out;
     if (!data || size > size_t(INT32_MAX)) {
@@ -45,7 +45,7 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
     // Records are made as their bytes arrive, never from the count alone.
     for (uint32_t i = 0; i < count && readable; ++i) {
         auto profile = std::make_unique<DFProfile>();
-        switch (profile->Read(file, missions)) {
+        switch (profile->Read(file, reach)) {
         case DFProfile::RecordCheck::kAsWritten:
             keptAt.push_back(int(out.profiles.size()));
             out.profiles.push_back(std::move(profile));
@@ -98,7 +98,7 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
     return out;
 }
 
-ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions)
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, const ProfileReach& reach)
 {
     // An empty file is not the first run: something cut it.
     bool whole = !bytes.empty();
@@ -126,7 +126,7 @@ ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions
     } else {
         payload = bytes;  // written raw when compression failed
     }
-    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size(), missions, wholeSize);
+    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size(), reach, wholeSize);
     read.damaged = read.damaged || !whole;
     // The records are checked value by value; a saved game cannot be, and
     // without the stream's check its bytes may be the damaged ones (or cut

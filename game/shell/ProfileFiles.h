@@ -44,10 +44,11 @@ struct ProfilesPayload {
     // nor 1, bytes after has-snapshot 0, or a saved game of no bytes.
     bool damaged = false;
 };
-// Reads the payload; each profile may hold nodes for missions missions.
-// wholeSize is the payload's size when the data hold only its start (a
-// stream cut short), 0 when the data are the whole payload.
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missions = DFProfile::kCampaignMissions,
+// Reads the payload, each record judged by what the game reaches with the
+// media given (DFProfile::Read). wholeSize is the payload's size when the
+// data hold only its start (a stream cut short), 0 when the data are the
+// whole payload.
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const ProfileReach& reach = ProfileReach(),
                                     size_t wholeSize = 0);
 // "profiles.bin" as read from disk: the payload unwrapped, or taken raw when
 // it was written so (compression failed); a wrapper that does not unwrap
@@ -56,7 +57,7 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, int missio
 // writes (an empty one too). A saved game is kept from such a wrapper only
 // when the damage lay in front of the stream and the stream's check holds:
 // one cut short, or whose check fails, is dropped.
-ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, int missions);
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, const ProfileReach& reach);
 // The payload: every profile's record, the current index, and the saved
 // game's bytes after has-snapshot 1 when there are any, else 0.
 void WriteProfilesPayload(MemoryFile& file, const std::vector<DFProfile*>& profiles, int32_t current,

@@ -62,7 +62,8 @@ std::string SectorName(int mission)
 }
 
 // A profile that has completed the missions before `first`, as a run from
-// mission 1 would leave it (the tips all seen, the story read).
+// mission 1 would leave it (the tips all seen, the story read, the missions
+// next to the won ones open, `first` among them).
 void WriteProfileBefore(int first)
 {
     DFProfile profile;
@@ -71,11 +72,8 @@ void WriteProfileBefore(int first)
     profile.Reset();
     profile.SetStoryPending(false);
     profile.SetNextTip(10);
-    for (int m = 0; m < first; ++m) {
-        profile.SetMissionUnlocked(m, true);
-        profile.SetMissionFlags(m, 1);
-    }
-    profile.SetMissionUnlocked(first, true);
+    for (int m = 0; m < first; ++m) ASSERT_TRUE(MarkMissionWon(profile, m));
+    ASSERT_TRUE(profile.IsMissionUnlocked(first));
     MemoryFile payload(1024);
     WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
     PlatformCreateFolders(PlatformUserDataFolder());

@@ -148,14 +148,24 @@ bool ProgramRun::CopyEditorMedia() const
     return !ec;
 }
 
+bool MarkMissionWon(DFProfile& profile, int mission)
+{
+    MemoryFile text((std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt").c_str());
+    const std::vector<std::vector<uint8_t>> map = ReadMissionAdjacency(text);
+    if (mission < 0 || size_t(mission) >= map.size()) return false;
+    profile.SetMissionUnlocked(mission, true);
+    profile.SetMissionFlags(mission, 1);
+    for (uint8_t next : map[size_t(mission)]) profile.SetMissionUnlocked(next, true);
+    return true;
+}
+
 bool WriteOneWinnerProfile(const std::filesystem::path& path, const char* name)
 {
     DFProfile profile;
     profile.SetName(name);
     profile.SetEmpty(false);
     profile.Reset();
-    profile.SetMissionFlags(0, 1);
-    profile.SetMissionUnlocked(1, true);
+    if (!MarkMissionWon(profile, 0)) return false;
     MemoryFile payload(1024);
     WriteProfilesPayload(payload, {&profile}, 0, nullptr, 0);
     std::filesystem::create_directories(path.parent_path());

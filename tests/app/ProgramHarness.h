@@ -56,6 +56,14 @@ struct ScopedMediaRoot {
     ScopedMediaRoot& operator=(const ScopedMediaRoot&) = delete;
 };
 
+class DFProfile;
+
+// Marks the 0-based mission won in the profile as a win leaves it: completed,
+// and every mission next to it on the kit's mission map open (the game drops
+// a pilot whose missions the map does not open so). False without the map.
+bool MarkMissionWon(DFProfile& profile, int mission);
+
 // Writes a "profiles.bin" holding one profile of this name that has won
-// mission 1; false when it could not be written.
+// mission 1, which opened missions 2 and 7; false when it could not be
+// written.
 bool WriteOneWinnerProfile(const std::filesystem::path& path, const char* name);

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
+#include "game/entities/PlayerCommand.h"
 #include "game/entities/ShipLoadout.h"
 #include "game/screens/MainMenuScreens.h"
 #include "game/screens/PlaySetupScreens.h"
@@ -51,9 +53,9 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ProfilesPayload ReadPayload(const std::string& bytes)
+ProfilesPayload ReadPayload(const std::string& bytes, const ProfileReach& reach = ProfileReach())
 {
-    return ReadProfilesPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return ReadProfilesPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reach);
 }
 
 std::string WritePayload(const ProfilesPayload& read)
@@ -93,7 +95,7 @@ TEST(ProfileRecords, PayloadFixturesReadAndWriteBackIdentically)
     EXPECT_EQ(ann.GetChallengeBest(), 12000);
     EXPECT_EQ(ann.GetNextTip(), 3);
     EXPECT_FALSE(ann.IsStoryPending());
-    EXPECT_EQ(ann.GetAchievements(), 0x25u);
+    EXPECT_EQ(ann.GetAchievements(), 0x27u);
     EXPECT_EQ(ann.GetSavedMode(), 1);
     ASSERT_EQ(ann.GetMissionCount(), 4);
     EXPECT_TRUE(ann.IsMissionCompleted(1));
@@ -182,23 +184,34 @@ std::vector<std::string> Names(const ProfilesPayload& read)
 }
 }  // namespace
 
-// Ann, Bo and Cyd as the game writes them, Cyd current with a saved game.
-// One value in Bo's record that the game never writes drops Bo alone; the
-// current player and the saved game stay with Cyd. A record whose length
-// cannot be trusted, or that does not begin with a name the game writes,
-// ends the reading: what follows it is dropped as well.
+// Ann, Bo and Cyd as the game writes them, Cyd current with a saved game;
+// Bo has won missions 1 and 3, and mission 2, next to mission 1 on the map
+// the game reads them with, is open. One value in Bo's record that the game
+// never writes drops Bo alone; the current player and the saved game stay
+// with Cyd. A record whose length cannot be trusted, or that does not begin
+// with a name the game writes, ends the reading: what follows it is dropped
+// as well. Values at the edge of what the game writes keep Bo, and a value
+// judged by the map or the tips keeps Bo when the game has none of them.
 TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
 {
     const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
+    // Mission 3, next to none, won in a game continued or tried out from
+    // the editor.
+    bo->SetMissionFlags(0, 1);
+    bo->SetMissionUnlocked(1, true);
+    bo->SetMissionUnlocked(2, true);
+    bo->SetMissionFlags(2, 1);
+    const std::vector<std::vector<uint8_t>> map = {{1}, {}, {}};
+    const ProfileReach media(DFProfile::kCampaignMissions, map, 10);
     const std::string good = PayloadOf({ann.get(), bo.get(), cyd.get()}, 2, "saved game");
     const size_t at = 4 + 41 + 16;  // Bo's record: after the count and Ann's one-node record
     {
-        const ProfilesPayload read = ReadPayload(good);
-        ASSERT_EQ(Names(read), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
-        EXPECT_FALSE(read.damaged);
-        EXPECT_EQ(read.dropped, 0);
-        ASSERT_EQ(read.current, 2);
-        ASSERT_TRUE(read.hasSnapshot);
+        const ProfilesPayload whole = ReadPayload(good, media);
+        ASSERT_EQ(Names(whole), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
+        EXPECT_FALSE(whole.damaged);
+        EXPECT_EQ(whole.dropped, 0);
+        ASSERT_EQ(whole.current, 2);
+        ASSERT_TRUE(whole.hasSnapshot);
     }
     struct Patch {
         size_t offset;  // in Bo's record
@@ -208,20 +221,37 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
         const char* what;
         std::vector<Patch> patches;
         std::vector<std::string> kept;
+        bool byMedia = false;  // dropped by the map or the tips: kept without them
     };
-    const std::vector<std::string> annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
+    const std::vector<std::string> all = {"Ann", "Bo", "Cyd"}, annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
+    const std::string locked(1, '\0');
+    const size_t node2 = 41 + 16, node3 = 41 + 32;
     const Case cases[] = {
         {"show-controls 2", {{14, "\x02"}}, annAndCyd},
         {"tips-enabled 255", {{15, "\xff"}}, annAndCyd},
         {"story-pending 3", {{20, "\x03"}}, annAndCyd},
         {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, annAndCyd},
+        {"a next tip past the ten tips", {{16, BytesOf<int32_t>(11)}}, annAndCyd, true},
+        {"every tip seen: the next is the tip count", {{16, BytesOf<int32_t>(10)}}, all},
+        {"a tip seen with the tips unticked", {{15, locked}, {16, BytesOf<int32_t>(1)}}, annAndCyd},
+        {"the tips unticked, none seen", {{15, locked}}, all},
         {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, annAndCyd},
         {"every mission done, with none done", {{29, BytesOf<int32_t>(1 << 4)}}, annAndCyd},
+        {"over 25000 without 10000 and 5000", {{29, BytesOf<int32_t>(1 << 0)}}, annAndCyd},
+        {"over 25000 and 10000 without 5000", {{29, BytesOf<int32_t>(1 << 0 | 1 << 1)}}, annAndCyd},
+        {"over 10000 without 5000", {{29, BytesOf<int32_t>(1 << 1)}}, annAndCyd},
+        {"over 25000 with 10000 and 5000", {{29, BytesOf<int32_t>(7)}}, all},
+        {"over 5000 alone", {{29, BytesOf<int32_t>(1 << 2)}}, all},
         {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, annAndCyd},
-        {"mission 1 locked", {{41, std::string(1, '\0')}}, annAndCyd},
-        {"mission 1 completed but locked", {{41, std::string(1, '\0')}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
+        {"mission 1 locked", {{41, locked}}, annAndCyd},
+        {"mission 1 completed but locked", {{41, locked}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
         {"an unlocked byte of 2", {{41, "\x02"}}, annAndCyd},
         {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, annAndCyd},
+        {"mission 3 open, not won and next to no won one", {{node3 + 4, BytesOf<int32_t>(0)}}, annAndCyd, true},
+        {"mission 2 locked, next to won mission 1", {{node2, locked}}, annAndCyd, true},
+        {"a node past the highest open mission", {{node3, locked}, {node3 + 4, BytesOf<int32_t>(0)}}, annAndCyd, true},
+        {"mission 1 not won: only mission 3 won, with mission 2 open", {{45, BytesOf<int32_t>(0)}}, annAndCyd, true},
+        {"mission 2 won as well", {{node2 + 4, BytesOf<int32_t>(1)}}, all},
         {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAlone},
         {"an empty name", {{1, std::string(1, '\0')}}, annAlone},
         {"a control character in the name", {{2, "\x07"}}, annAlone},
@@ -232,18 +262,23 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         for (const Patch& patch : c.patches) bytes.replace(at + patch.offset, patch.bytes.size(), patch.bytes);
-        const ProfilesPayload read = ReadPayload(bytes);
-        EXPECT_EQ(Names(read), c.kept);
-        EXPECT_TRUE(read.damaged);
-        EXPECT_EQ(read.dropped, 3 - int(c.kept.size()));
+        const ProfilesPayload payload = ReadPayload(bytes, media);
+        EXPECT_EQ(Names(payload), c.kept);
+        EXPECT_EQ(payload.damaged, c.kept != all);
+        EXPECT_EQ(payload.dropped, 3 - int(c.kept.size()));
         // Cyd stays current with the saved game while Cyd is kept.
         const bool cydKept = c.kept.back() == "Cyd";
-        EXPECT_EQ(read.current, cydKept ? 1 : 0);
-        EXPECT_EQ(read.hasSnapshot, cydKept);
+        EXPECT_EQ(payload.current, cydKept ? int(c.kept.size()) - 1 : 0);
+        EXPECT_EQ(payload.hasSnapshot, cydKept);
         // What is kept writes back as a payload read whole.
-        const ProfilesPayload again = ReadPayload(WritePayload(read));
+        const ProfilesPayload again = ReadPayload(WritePayload(payload), media);
         EXPECT_FALSE(again.damaged);
         EXPECT_EQ(Names(again), c.kept);
+        // A game whose map and tips did not load keeps every pilot those
+        // would drop.
+        if (c.byMedia) {
+            EXPECT_EQ(Names(ReadPayload(bytes)), all);
+        }
     }
 
     // The saved game belongs to the current player: dropped with them.
@@ -281,16 +316,20 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
     }
 
     // Nodes beyond the thirty missions are read where the mission map opens
-    // their missions.
+    // their missions: here mission 35, next to mission 1. Such a mission has
+    // no scene, and is never won.
+    const std::vector<std::vector<uint8_t>> farMap = {{34}};
     const auto far = Pilot("Far");
+    far->SetMissionFlags(0, 1);
     far->SetMissionUnlocked(34, true);
     const std::string farPayload = PayloadOf({far.get()}, 0, "");
     EXPECT_TRUE(ReadPayload(farPayload).profiles.empty());
-    const ProfilesPayload opened =
-        ReadProfilesPayload(reinterpret_cast<const uint8_t*>(farPayload.data()), farPayload.size(), 35);
+    const ProfilesPayload opened = ReadPayload(farPayload, ProfileReach(35, farMap, 10));
     ASSERT_EQ(opened.profiles.size(), 1u);
     EXPECT_TRUE(opened.profiles[0]->IsMissionUnlocked(34));
     EXPECT_FALSE(opened.damaged);
+    far->SetMissionFlags(34, 1);
+    EXPECT_TRUE(ReadPayload(PayloadOf({far.get()}, 0, ""), ProfileReach(35, farMap, 10)).profiles.empty());
 }
 
 TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
@@ -468,31 +507,63 @@ std::string RecordOf(const DFProfile& profile)
 }
 
 // The record the reader makes of the bytes at offset in the payload.
-std::string RecordReadAt(const std::string& payload, size_t offset)
+std::string RecordReadAt(const std::string& payload, size_t offset, const ProfileReach& reach)
 {
     auto* copy = new uint8_t[payload.size()];
     std::memcpy(copy, payload.data(), payload.size());
     MemoryFile file(copy, int(payload.size()));
     file.Skip(int(offset));
     DFProfile profile;
-    profile.Read(file, DFProfile::kCampaignMissions);
+    profile.Read(file, reach);
     return RecordOf(profile);
 }
 
 std::vector<uint8_t> BytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Profiles remade through the game's own ways, on the kit's forms (the
-// creation screen, the main menu, the campaign screen) and its mission map.
+// creation screen, the main menu, the campaign screen, the tips box), its
+// mission map and its tips, with a ship to play them.
 class ProfileRemakeTest : public ProfileFileTest {
 protected:
     void SetUp() override
     {
         ProfileFileTest::SetUp();
-        for (const char* form : {"uiProfileCreate", "uiMainMenu", "uiCampaignMenu"})
+        for (const char* form : {"uiProfileCreate", "uiMainMenu", "uiCampaignMenu", "uiJITT"})
             WriteMedia(std::string(form) + ".kfr",
                        ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/" + form + ".kfr"));
-        WriteMedia("MissionAdjacency.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/MissionAdjacency.txt"));
-        WriteMedia("igJITT.txt", Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/igJITT.txt"));
+        for (const char* text : {"MissionAdjacency.txt", "igJITT.txt"})
+            WriteMedia(text, Slurp(std::string(VANTREL_SOURCE_DIR) + "/media/text/" + text));
+        WriteMesh("ship1.kmf", 1, 1.0f);
+    }
+
+    // The current pilot wins the mission as a mission report awards it.
+    void WinMission(int mission)
+    {
+        Shell().SetSelectedMission(mission);
+        AwardMissionComplete(Context());
+    }
+
+    // Plays tens of seconds of a game, as many as given: the world shows the
+    // current pilot's next tip as each ends, and the player closes it.
+    void PlayTipsTime(int tens)
+    {
+        DFWorld& world = World();
+        const bool attract = world.attractMode, playing = Shell().IsPlaying();
+        world.attractMode = false;
+        world.Reset(false);
+        world.SpawnShip(false, false);
+        Shell().SetPlaying(true);
+        UIForm* tips = Shell().GetForm(kFormJITT);
+        for (int i = 0; i < tens; ++i) {
+            world.tipCounter = 9;
+            world.tipClock = 0.99f;
+            world.Update(kTick, PlayerCommand());
+            tips->Show(false, false, true);
+            world.SetPaused(false);
+        }
+        Shell().SetPlaying(playing);
+        world.Reset(false);
+        world.attractMode = attract;
     }
 
     // The world earns achievement i as a game ends, through its own check:
@@ -530,14 +601,15 @@ protected:
     // game does: a new pilot named through the creation screen (what its
     // name box takes of the name, as much as the screen keeps, and no pilot
     // at all when it refuses), its tips box unticked there when the tips are
-    // off; the campaign opened from the main menu once the story was seen;
+    // off; each mission won as a mission report awards it; as many tips seen
+    // as the world shows in play; each achievement through the world's
+    // check; the campaign opened from the main menu once the story was seen;
     // the controls screen turned off by the setup screens' tick; the best
     // score as the challenge records it; the saved game's mode as
-    // save-and-exit keeps it; the all-missions achievement through the
-    // world's check. The missions, the tips seen and the other achievements
-    // are copied (see below), as is what the game only stores (the unused
-    // int32, each node's two further values). Empty when the game makes no
-    // such pilot. The shell must hold no profile of the same name.
+    // save-and-exit keeps it. Only what the game stores and never makes is
+    // copied: the unused int32 and each node's two further values. Empty
+    // when the game makes no such pilot. The shell must hold no profile of
+    // the same name.
     std::string RemadeByTheGame(const DFProfile& profile)
     {
         UIForm* create = Shell().GetForm(kFormProfileCreate);
@@ -557,6 +629,14 @@ protected:
             slot.SetName(made.GetName());
             record = RecordOf(slot);
         } else {
+            // The new pilot is the current one.
+            for (int i = 0; i < profile.GetMissionCount(); ++i)
+                if (profile.IsMissionCompleted(i)) WinMission(i);
+            // Past the last tip the world shows no more: playing longer
+            // changes nothing.
+            PlayTipsTime(std::min(profile.GetNextTip(), Shell().GetTipCount() + 1));
+            for (int i = 0; i < DFProfile::kAchievementCount; ++i)
+                if (profile.HasAchievement(i)) EarnAchievement(made, i);
             if (!profile.IsStoryPending())
                 Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction);
             if (!profile.GetShowControls()) ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr);
@@ -567,28 +647,6 @@ protected:
                 SaveGameAndExit(Shell().GetForm(kFormDlgOK));
             }
             for (int form = 0; form < Shell().GetFormCount(); ++form) Shell().GetForm(form)->Show(false, false, true);
-            // Still copied: the game reaches less than the record check
-            // keeps here (tips seen only up to the tips there are; the score
-            // achievements only with the lower ones; missions open only next
-            // to won ones on the map), and damaged files give such pilots.
-            for (int i = 0; i < profile.GetMissionCount(); ++i) {
-                if (profile.IsMissionCompleted(i)) {
-                    if (!made.IsMissionUnlocked(i)) made.SetMissionUnlocked(i, true);
-                    made.SetMissionFlags(i, made.GetMissionFlags(i) | 1);
-                } else if (profile.IsMissionUnlocked(i)) {
-                    made.SetMissionUnlocked(i, true);
-                }
-            }
-            if (made.GetMissionCount() < profile.GetMissionCount())
-                made.SetMissionUnlocked(profile.GetMissionCount() - 1, false);
-            if (profile.GetNextTip() > 0) made.SetNextTip(profile.GetNextTip());
-            uint32_t bits = 0;
-            for (int i = 0; i < DFProfile::kAchievementCount; ++i)
-                if (profile.HasAchievement(i) && i != DFProfile::kAllMissionsAchievement) bits |= 1u << i;
-            made.SetAchievements(bits);
-            // The all-missions achievement only through the world's check.
-            if (profile.HasAchievement(DFProfile::kAllMissionsAchievement))
-                EarnAchievement(made, DFProfile::kAllMissionsAchievement);
             record = RecordOf(made);
             // The unused int32 and each node's two further values, as read.
             const std::string read = RecordOf(profile);
@@ -614,7 +672,9 @@ protected:
 // Every kind of profile the game writes reads back whole from the file it
 // wrote: the longest names, names pasted with bytes beyond ASCII, the whole
 // campaign completed with every achievement, the highest challenge score,
-// every flag off, every tip shown, and a challenge game saved in play.
+// every flag off (the tips unticked on a pilot of their own: one who has
+// seen a tip had them on), every tip shown, and a challenge game saved in
+// play.
 // Nothing is dropped, no copy is made, and the file is written back as it
 // was read. Each of them the game's own ways remake byte for byte.
 TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
@@ -623,23 +683,21 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     for (const char* name : {"Ann", "Abcdefghijklmnop", "Zo\xc3\xab \x7f~", "   ", "Bo"}) Shell().AddProfile(name);
     DFProfile& ann = *Shell().GetProfile(0);
     Shell().SetCurrentProfileIndex(0);
-    for (int mission = 0; mission < DFGame::kMissionSceneCount; ++mission) {
-        Shell().SetSelectedMission(mission);
-        AwardMissionComplete(Context());
-    }
+    for (int mission = 0; mission < DFGame::kMissionSceneCount; ++mission) WinMission(mission);
     ASSERT_EQ(ann.GetMissionCount(), 30);
-    ann.SetAchievements((1u << DFProfile::kAchievementCount) - 1);
+    for (int i = 0; i < DFProfile::kAchievementCount; ++i) EarnAchievement(ann, i);
+    ASSERT_EQ(ann.GetAchievements(), (1u << DFProfile::kAchievementCount) - 1);
     World().score = 4000000000u;
     RecordChallengeBest(Context());
     ann.SetShowControls(false);
-    ann.SetTipsEnabled(false);
     ann.SetStoryPending(false);
-    ann.SetNextTip(10);
+    PlayTipsTime(Shell().GetTipCount());
+    ASSERT_EQ(ann.GetNextTip(), 10);
+    Shell().GetProfile(3)->SetTipsEnabled(false);
     // Bo has played mission 1 once, without a save.
     DFProfile& bo = *Shell().GetProfile(4);
     Shell().SetCurrentProfileIndex(4);
-    Shell().SetSelectedMission(0);
-    AwardMissionComplete(Context());
+    WinMission(0);
     ASSERT_GT(bo.GetMissionCount(), 1);
     // Ann leaves a challenge game in play.
     Shell().SetCurrentProfileIndex(0);
@@ -673,6 +731,47 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     for (size_t i = 0; i < back.profiles.size(); ++i) EXPECT_EQ(remade[i], RecordOf(*back.profiles[i])) << i;
 }
 
+// The game judges the pilots in "profiles.bin" by its own mission map and
+// tips, read before the file: a pilot with more tips seen than the game has,
+// or a mission open that no win opened, is dropped and the file kept aside;
+// the pilot whose wins opened the map's missions and who saw every tip
+// stays. A game whose map and tips did not load keeps them all, and the
+// file as it was.
+TEST_F(ProfileRemakeTest, TheGameJudgesThePilotsByItsOwnMapAndTips)
+{
+    StartGame();
+    for (const char* name : {"Ann", "Far", "Odd"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(0);
+    WinMission(0);
+    PlayTipsTime(Shell().GetTipCount());
+    ASSERT_EQ(Shell().GetProfile(0)->GetNextTip(), 10);
+    Shell().GetProfile(1)->SetNextTip(11);
+    Shell().GetProfile(2)->SetMissionUnlocked(1, true);
+    StopGame();
+    const std::string file = Slurp(ProfilesFile());
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int i = 0; i < Shell().GetProfileCount(); ++i) out.push_back(Shell().GetProfile(i)->GetName());
+        return out;
+    };
+
+    StartGame();
+    EXPECT_EQ(names(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
+    StopGame();
+    EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), file);
+
+    fs::remove(ProfilesFile() + ".damaged");
+    Put(ProfilesFile(), file);
+    for (const char* text : {"MissionAdjacency.txt", "igJITT.txt"}) ASSERT_TRUE(fs::remove(kMedia + std::string(text)));
+    StartGame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Far", "Odd"}));
+    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+    StopGame();
+    EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Unwrap(file));
+}
+
 // Damaged profile files of every kind the disk can leave: each byte of a
 // file the game wrote flipped (one bit, or all eight), the file cut at every
 // length, both as written compressed and as written raw (compression
@@ -690,16 +789,12 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
     // Ann has won three missions, which opened their neighbours on the map,
     // she holds a challenge score and the achievements of a game over 25000
     // whose first shot came after two minutes, and leaves a campaign game in
-    // play. Bo
-    // turned the controls screen off, has seen the story and a tip; Cyd
-    // unticked the tips.
+    // play. Bo turned the controls screen off, has seen the story and a tip;
+    // Cyd unticked the tips.
     StartGame();
     DFProfile& ann = *Shell().GetProfile(0);
     Shell().SetCurrentProfileIndex(0);
-    for (int mission = 0; mission < 3; ++mission) {
-        Shell().SetSelectedMission(mission);
-        AwardMissionComplete(Context());
-    }
+    for (int mission = 0; mission < 3; ++mission) WinMission(mission);
     World().score = 12000;
     RecordChallengeBest(Context());
     for (int achievement : {0, 6}) EarnAchievement(ann, achievement);
@@ -707,7 +802,10 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
     DFProfile& bo = *Shell().GetProfile(1);
     bo.SetShowControls(false);
     bo.SetStoryPending(false);
-    bo.SetNextTip(1);
+    Shell().SetCurrentProfileIndex(1);
+    PlayTipsTime(1);
+    ASSERT_EQ(bo.GetNextTip(), 1);
+    Shell().SetCurrentProfileIndex(0);
     Shell().GetProfile(2)->SetTipsEnabled(false);
     Shell().SetGameMode(kGameCampaign);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
@@ -735,13 +833,15 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
 
     StartGame();
     while (Shell().GetProfileCount()) Shell().DeleteProfile(0);
+    // The reader judges by the game's own map and tips, as at start-up.
+    const ProfileReach reach = Shell().GetProfileReach();
     std::vector<std::string> junk;
     size_t files = 0;  // for the failure message
     // damagedRecord, where the file's bytes stand where the game wrote them:
     // the record the damage lies in, as read ("" for none).
     auto check = [&](const std::string& what, const std::string& bytes, const std::string* damagedRecord) {
         ++files;
-        const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes), DFProfile::kCampaignMissions);
+        const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes), reach);
         for (const auto& profile : read.profiles) {
             const std::string record = RecordOf(*profile);
             if (records.count(record)) continue;
@@ -776,7 +876,7 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
             for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
                 std::string flipped = raw;
                 flipped[at] = char(flipped[at] ^ mask);
-                const std::string damaged = inRecord ? RecordReadAt(flipped, starts[record]) : none;
+                const std::string damaged = inRecord ? RecordReadAt(flipped, starts[record], reach) : none;
                 check("raw flip " + std::to_string(mask) + " at " + std::to_string(at), flipped, &damaged);
             }
             check("raw cut at " + std::to_string(at), raw.substr(0, at), &none);
