@@ -545,7 +545,9 @@ TEST_F(SceneFileTest, AFileThatIsNoSceneAtAllIsLogged)
         const Scene* scene = Load("odd.ksf");
         EXPECT_EQ(CountNodes(scene), 0);
         ASSERT_EQ(g_MissingFileLog->GetCount(), c.logged ? 1 : 0);
-        if (c.logged) EXPECT_EQ(g_MissingFileLog->GetRecord(0).name, std::string("odd.ksf"));
+        if (c.logged) {
+            EXPECT_EQ(g_MissingFileLog->GetRecord(0).name, std::string("odd.ksf"));
+        }
         *g_MissingFileLog = MissingFileLog();
     }
 }
