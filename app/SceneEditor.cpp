@@ -278,13 +278,7 @@ void SceneEditor::EnterTest(bool enter)
 
 bool SceneEditor::MayClose()
 {
-    if (!editor) return true;
-    // While the game runs the scene shown may be its own: the edited one
-    // waits aside with its modified objects.
-    const bool aside = test && savedScene && savedScene != currentScene;
-    const bool sceneWork = editor->HasUnsavedChanges() || (aside && EditorTools::HasModifiedObjects(savedScene));
-    const bool besideScene = LevelEditorHasUnsavedWork(levelEditor) || (cinematics && cinematics->HoldsFlight());
-    if (!sceneWork && !besideScene) return closeLetGo = true;
+    if (WorkNotSaved().empty()) return closeLetGo = true;
     // The game ends first: the questions and their saves are then about the
     // edited scene, and the level editor keeps its level and script.
     if (test) EnterTest(false);
@@ -295,6 +289,8 @@ std::string SceneEditor::WorkNotSaved() const
 {
     if (!editor) return "";
     std::vector<std::string> lost;
+    // While the game runs the scene shown may be its own: the edited one
+    // waits aside with its modified objects.
     const bool aside = test && savedScene && savedScene != currentScene;
     if (editor->HasUnsavedChanges() || (aside && EditorTools::HasModifiedObjects(savedScene))) {
         const Scene* scene = aside ? savedScene : currentScene;

@@ -175,6 +175,18 @@ DFLevel* LevelToEdit(UIForm* form, LevelEditorState& editor)
     return editor.level.get();
 }
 
+// An edit of the level LevelToEdit gives (the world's, whose Level() the
+// caller read), which marks it changed; false when it is not applied.
+template <class Edit>
+bool EditLevel(UIForm* form, LevelEditorState& editor, Edit edit)
+{
+    DFLevel* level = LevelToEdit(form, editor);
+    if (!level) return false;
+    edit(*level);
+    editor.levelChanged = true;
+    return true;
+}
+
 // A level of the panel's own, new or from a file, for the world to play.
 void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
 {
@@ -183,30 +195,40 @@ void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
     if (DFWorld* world = World()) world->SetLevel(editor.level);
 }
 
-// "Saved <path>" or "Could not save <path>"; a failed save keeps the old
-// file whole. The dialog offers the file's own name when asked to (the
-// question before it goes saves it where it came from), else the default.
-// False when cancelled or not written.
+// The save dialog (preset to the name given, else the kind's default), then
+// write to the path chosen, and "Saved <path>" or "Could not save <path>" on
+// the status line; a failed save keeps the old file whole. The path written,
+// or empty when cancelled or not written.
+template <class Write>
+std::string SaveThroughDialog(LevelEditorState& editor, const FileKind& kind, const char* preset, Write write)
+{
+    const std::string path = AskSave(editor, kind, preset);
+    if (path.empty()) return path;
+    const bool saved = write(path.c_str());
+    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
+    return saved ? path : std::string();
+}
+// The dialog offers the file's own name when asked to (the question before
+// it goes saves it where it came from), else the default. False when
+// cancelled or not written.
 bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
 {
-    const std::string path = AskSave(editor, kLevelFiles, ownName ? level.GetFile().GetFullPath() : nullptr);
-    if (path.empty()) return false;
-    const bool saved = level.Save(path.c_str());
-    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
-    if (saved && &level == editor.level.get()) editor.levelChanged = false;
-    return saved;
+    const char* preset = ownName ? level.GetFile().GetFullPath() : nullptr;
+    if (SaveThroughDialog(editor, kLevelFiles, preset, [&](const char* path) { return level.Save(path); }).empty())
+        return false;
+    if (&level == editor.level.get()) editor.levelChanged = false;
+    return true;
 }
 bool SaveScriptAs(LevelEditorState& editor, bool ownName)
 {
-    const std::string path = AskSave(editor, kScriptFiles, ownName ? editor.scriptFile.c_str() : nullptr);
-    if (path.empty() || !editor.script) return false;
-    const bool saved = editor.script->Save(path.c_str());
-    ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
-    if (saved) {
-        editor.scriptFile = path;
-        editor.scriptChanged = false;
-    }
-    return saved;
+    if (!editor.script) return false;
+    const char* preset = ownName ? editor.scriptFile.c_str() : nullptr;
+    const std::string path =
+        SaveThroughDialog(editor, kScriptFiles, preset, [&](const char* to) { return editor.script->Save(to); });
+    if (path.empty()) return false;
+    editor.scriptFile = path;
+    editor.scriptChanged = false;
+    return true;
 }
 
 // Asks whether to save what, before leaving; Yes saves it with save. True
@@ -286,12 +308,9 @@ void OnBackground(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = Level();
     auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox);
     if (!level || !combo) return;
-    if (combo->GetSelectedIndex() != level->GetBackground()) {
-        level = LevelToEdit(form, editor);
-        if (!level) return;
-        level->SetBackground(combo->GetSelectedIndex());
-        editor.levelChanged = true;
-    }
+    const int chosen = combo->GetSelectedIndex();
+    if (chosen != level->GetBackground() && !EditLevel(form, editor, [&](DFLevel& l) { l.SetBackground(chosen); }))
+        return;
     auto* picture = ControlOf<UIPicture>(form, "pcBack", kUIPicture);
     if (!picture) return;
     char name[32];
@@ -306,9 +325,7 @@ void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = Level();
     auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
     if (!level || !box || std::strcmp(level->name.CStr(), box->GetText().CStr()) == 0) return;
-    if (!(level = LevelToEdit(form, editor))) return;
-    level->SetName(box->GetText().CStr());
-    editor.levelChanged = true;
+    EditLevel(form, editor, [&](DFLevel& l) { l.SetName(box->GetText().CStr()); });
 }
 
 void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
@@ -316,11 +333,8 @@ void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = Level();
     auto* box = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox);
     if (!level || !box) return;
-    if (box->GetInt() != level->GetHiScore()) {
-        if (!(level = LevelToEdit(form, editor))) return;
-        level->SetHiScore(box->GetInt());
-        editor.levelChanged = true;
-    }
+    const int typed = box->GetInt();
+    if (typed != level->GetHiScore() && !EditLevel(form, editor, [&](DFLevel& l) { l.SetHiScore(typed); })) return;
     box->SetInt(level->GetHiScore());
 }
 
@@ -338,36 +352,28 @@ void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (!Level()) return;
     const std::string path = AskOpen(editor, kScriptFiles);
-    DFLevel* level = path.empty() ? nullptr : LevelToEdit(form, editor);
-    if (!level) return;
-    level->AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr));
-    editor.levelChanged = true;
-    LevelEditorRefreshLevel(form);
+    if (path.empty()) return;
+    if (EditLevel(form, editor,
+                  [&](DFLevel& l) { l.AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr)); }))
+        LevelEditorRefreshLevel(form);
 }
 
 void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     const int row = SelectedScript(form);
     if (!Level() || row < 0 || row >= Level()->GetScriptCount()) return;
-    DFLevel* level = LevelToEdit(form, editor);
-    if (!level) return;
     // The rows list the play order: a shuffled or trimmed level (the
     // challenge) shows its scripts in another order than the file's, or
     // fewer of them, and the row's own script is the one to go.
-    const int script = level->GetOrderEntry(row);
+    const int script = Level()->GetOrderEntry(row);
     if (script < 0) return;
-    level->RemoveScript(unsigned(script), true);
-    editor.levelChanged = true;
-    LevelEditorRefreshLevel(form);
+    if (EditLevel(form, editor, [&](DFLevel& l) { l.RemoveScript(unsigned(script), true); }))
+        LevelEditorRefreshLevel(form);
 }
 
 void OnClearScripts(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    if (Level() && Level()->GetScriptCount() > 0)
-        if (DFLevel* level = LevelToEdit(form, editor)) {
-            level->ClearScripts(true);
-            editor.levelChanged = true;
-        }
+    if (Level() && Level()->GetScriptCount() > 0) EditLevel(form, editor, [](DFLevel& l) { l.ClearScripts(true); });
     LevelEditorRefreshLevel(form);
 }
 
@@ -375,10 +381,7 @@ void OnScriptUp(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     const int row = SelectedScript(form);
     if (!Level() || row <= 0 || row >= Level()->GetScriptCount()) return;
-    DFLevel* level = LevelToEdit(form, editor);
-    if (!level) return;
-    level->MoveScriptUp(unsigned(row));
-    editor.levelChanged = true;
+    if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptUp(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row - 1);
 }
@@ -387,10 +390,7 @@ void OnScriptDown(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     const int row = SelectedScript(form);
     if (!Level() || row < 0 || row + 1 >= Level()->GetScriptCount()) return;
-    DFLevel* level = LevelToEdit(form, editor);
-    if (!level) return;
-    level->MoveScriptDown(unsigned(row));
-    editor.levelChanged = true;
+    if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptDown(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row + 1);
 }
