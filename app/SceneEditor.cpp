@@ -95,8 +95,12 @@ SceneEditor::~SceneEditor()
 {
     if (editor) SetFileDialogNotice(nullptr);
     // Ended without the questions that would have let it go (a termination
-    // signal ends the program at once): what was lost is said, at least.
-    if (const std::string lost = closeLetGo ? "" : WorkNotSaved(); !lost.empty())
+    // signal ends the program at once): what was lost is said, at least,
+    // a box's text still being typed among it. A close whose questions let
+    // the work go (File -> Exit's too) lost nothing unasked.
+    TakeTypedText();
+    const bool letGo = closeLetGo || (editor && editor->IsQuitRequested());
+    if (const std::string lost = letGo ? "" : WorkNotSaved(); !lost.empty())
         std::fprintf(stderr, "editor: ended without asking; not saved: %s\n", lost.c_str());
     delete test;
     test = nullptr;
@@ -261,6 +265,16 @@ void SceneEditor::EnterTest(bool enter)
         }
         delete test;
         test = nullptr;
+        // The game's forms outlive it: one it left up (a menu, a question)
+        // or on its way would stay over the editor and take its clicks.
+        if (g_UIFormManager) {
+            for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
+                UIForm* form = g_UIFormManager->GetForm(i);
+                if (!form) continue;
+                g_UIFormManager->CancelQueuedShows(form);
+                if (form->IsVisible()) form->Show(false, false, true);
+            }
+        }
         if (editor) editor->SetTool(savedTool);
         SetView(savedView);
         if (g_CurrentCamera) {
@@ -276,14 +290,27 @@ void SceneEditor::EnterTest(bool enter)
     }
 }
 
+void SceneEditor::TakeTypedText()
+{
+    if (levelEditorForm) LevelEditorTakeTypedText(levelEditorForm);
+}
+
+bool SceneEditor::HoldsWorkNotSaved()
+{
+    TakeTypedText();
+    return !WorkNotSaved().empty();
+}
+
 bool SceneEditor::MayClose()
 {
-    if (WorkNotSaved().empty()) return closeLetGo = true;
-    // The game ends first: the questions and their saves are then about the
-    // edited scene, and the level editor keeps its level and script.
-    if (test) EnterTest(false);
-    return closeLetGo = editor->MayCloseEditor();
+    // A running game goes on while the questions stand, so that Cancel
+    // leaves everything as it was; a "Yes" to the scene's ends it first
+    // (EditorTools::MayLeaveScene), the scene being saved as edited.
+    closeLetGo = !HoldsWorkNotSaved() || editor->MayCloseEditor();
+    return closeLetGo;
 }
+
+Scene* SceneEditor::GetEditedScene() const { return test && savedScene ? savedScene : currentScene; }
 
 std::string SceneEditor::WorkNotSaved() const
 {

@@ -45,15 +45,20 @@ public:
     // Whether the program may close: always in game mode; in editor mode
     // once the editor's questions about work not saved let it
     // (EditorTools::MayCloseEditor): the scene with its objects, then the
-    // level editor's level and script and the camera recorder's flight. A
-    // running test ends first, so that the questions and their saves are
-    // about the edited scene.
+    // level editor's level and script and the camera recorder's flight, a
+    // level-editor box's text still being typed taken into its level first.
+    // A running test goes on while they stand and is left as it was when
+    // they keep the program; a "Yes" to the scene's ends it before the save.
     bool MayClose();
+    // Whether any of that work is held (the box's text taken first).
+    bool HoldsWorkNotSaved();
+    // While a test runs, the editor's own scene, which may wait aside.
+    Scene* GetEditedScene() const override;
     bool MayDropWorkBesideScene(const char* leaving) override;
     // What the editor holds that no file has, as a list for a line ("the
     // scene "demo.ksf", the level editor's level"); empty when nothing. A
-    // program that ends without its questions (a termination signal) says
-    // it on stderr as the host goes.
+    // program that ends without its questions having let the work go (a
+    // termination signal) says it on stderr as the host goes.
     std::string WorkNotSaved() const;
     void UpdateTest(float dt);
     int FindTestKind(int kind) const;
@@ -138,13 +143,16 @@ public:
     const LevelEditorState& GetLevelEditor() const { return levelEditor; }
 
 private:
+    // A level-editor box's text still being typed goes to its level.
+    void TakeTypedText();
+
     bool gameMode;
     // Editor mode only.
     std::unique_ptr<EditorTools> editor;
     std::unique_ptr<CinematicsCommands> cinematics;
     UIForm* levelEditorForm = nullptr;  // owned by the form manager
     LevelEditorState levelEditor;
-    bool closeLetGo = false;  // MayClose let the program close
+    bool closeLetGo = false;  // the last MayClose let the program close
     int16_t wireframe = 0;
     int view = kViewPerspective;
     D3DXVECTOR3 viewPositions[kEditorViewCount];

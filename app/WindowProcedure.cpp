@@ -83,12 +83,16 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE) {
-            // The editor asks about a scene's unsaved changes first.
-            if (g_SceneEditor && !g_SceneEditor->MayClose()) return 0;
-            if (const TestDriftfold* game = GetRunningGame()) {
+            // A running game asks its own question, whose "Yes" comes back
+            // as WM_CLOSE below; inside the editor only while the editor
+            // holds no work to ask about, else the editor's questions come
+            // at once, the game going on while they stand.
+            if (const TestDriftfold* game = GetRunningGame();
+                game && !(g_SceneEditor && g_SceneEditor->HoldsWorkNotSaved())) {
                 ShowQuitPrompt(game->GetScreens());
                 return 0;
             }
+            if (g_SceneEditor && !g_SceneEditor->MayClose()) return 0;
             // Closed here rather than through WM_CLOSE below, which would ask again.
             DestroyWindow(window);
             return 0;
@@ -96,9 +100,13 @@ LRESULT MainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(window, message, wParam, lParam);
     case WM_CLOSE:
         // The game's confirmed Quit. With the game running inside the editor
-        // it ends the program only once the editor's question about a scene
-        // with unsaved changes lets it, as the close button does.
-        if (g_SceneEditor && !g_SceneEditor->MayClose()) return 0;
+        // it ends the program only once the editor's questions about work
+        // not saved let it, as the close button does; called off there, the
+        // game goes on as after its question's "No".
+        if (g_SceneEditor && !g_SceneEditor->MayClose()) {
+            if (const TestDriftfold* game = GetRunningGame()) QuitCalledOff(game->GetScreens());
+            return 0;
+        }
         RequestShutdown();
         return 0;
     default: return DefWindowProc(window, message, wParam, lParam);

@@ -462,13 +462,19 @@ bool EditorTools::HasModifiedObjects(const Scene* scene)
 
 bool EditorTools::MayLeaveScene(const char* leaving)
 {
-    if (!HasUnsavedChanges()) return true;
-    const Scene* scene = CurrentScene();
+    // While a test mode runs the scene shown may be its own: the question is
+    // about the edited one, which the history belongs to.
+    const Scene* scene = host.GetEditedScene();
+    if (!undoStack->IsChangedSinceSaved() && !HasModifiedObjects(scene)) return true;
     const char* file = scene ? scene->GetFilePath().GetFileName() : "";
     const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
     const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
     switch (PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return SaveSceneAndModified();
+    case IDYES:
+        // Saved as edited: the test mode ends first, which puts back what
+        // its play moved and makes the edited scene current again.
+        if (host.GetTest()) host.EnterTest(false);
+        return SaveSceneAndModified();
     case IDNO: return true;
     // Cancel, or a question nobody saw: the scene stays.
     default: return false;

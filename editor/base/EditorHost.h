@@ -46,6 +46,9 @@ public:
     // 0 off; else the physics world's debug shapes are drawn.
     virtual int GetPhysicsDisplay() const = 0;
     virtual void SetPhysicsDisplay(int mode) = 0;
+    // The scene the editor edits: the current one, except while a test
+    // mode that shows scenes of its own runs.
+    virtual Scene* GetEditedScene() const { return GetScene(); }
     // Before the editor closes, after its question about the edited scene:
     // the work the host keeps beside the scene, asked about where it holds
     // changes not saved (leaving says why, as in "closing the editor"). True

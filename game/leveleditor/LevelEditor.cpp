@@ -678,6 +678,12 @@ void LevelEditorHide(UIForm* form)
     if (DFWorld* world = World()) world->timeScaleRamp = true;
 }
 
+void LevelEditorTakeTypedText(UIForm* form)
+{
+    UIBaseControl* focus = EditorOf(form) ? form->GetFocusControl() : nullptr;
+    if (focus && focus->GetType() == kUITextBox) focus->RaiseCallback(kUIFocusLost);
+}
+
 bool LevelEditorHasUnsavedWork(const LevelEditorState& editor)
 {
     return (editor.levelChanged && editor.level) || (editor.scriptChanged && editor.script);

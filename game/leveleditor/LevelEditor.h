@@ -87,6 +87,10 @@ void BindLevelEditor(UIForm* form, LevelEditorState& editor);
 // script and the level stay.
 void LevelEditorShow(UIForm* form);
 void LevelEditorHide(UIForm* form);
+// A box still being typed in (the focus on it) gives the level its text as
+// its focus loss would; the focus stays on it. Before the work not saved is
+// weighed, a close of the program among it.
+void LevelEditorTakeTypedText(UIForm* form);
 // Per frame: progress, recording and playback, the arrow keys on "slTime",
 // and a field that never runs out of ships or lives.
 void LevelEditorUpdate(UIForm* form, float dt);

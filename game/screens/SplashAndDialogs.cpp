@@ -438,6 +438,11 @@ void ShowQuitPrompt(const ScreenContext& screens)
 
 void QuitYes(UIForm* dialog) { QuitProgram(Screens(dialog)); }
 
+void QuitCalledOff(const ScreenContext& screens)
+{
+    if (UIForm* dialog = ShellForm(screens, kFormDlgYesNo)) QuitNo(dialog);
+}
+
 void AskSaveAndExit(const ScreenContext& screens)
 {
     // The player is never told that a game is saved when it will not be.

@@ -53,6 +53,10 @@ void PlayHoverSound(UIForm* form, UIBaseControl* control);
 // Asks whether to quit (uiDlgYesNo): a game being played pauses while the
 // question stands; "Yes" ends the program through its normal shutdown.
 void ShowQuitPrompt(const ScreenContext& screens);
+// The close that the quit question's "Yes" asked for was called off (the
+// editor the game runs in kept the program for its work): the game goes on
+// as after "No", a question the quit took the dialog from asked again.
+void QuitCalledOff(const ScreenContext& screens);
 
 // The pending question of uiDlgYesNo and the pending message of uiDlgOK: a
 // screen fills the whole record, then shows the dialog modal.

@@ -482,10 +482,10 @@ TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
 
 // Closing the editor program over the level editor's level and recorded
 // script, neither saved, asks about each after the scene (Alt+F4 while the
-// game runs: the game ends first). "Yes" saves each through its save
-// dialog; when the level's file cannot be written the editor stays, the
-// failure said; with a folder that can be written, the close button's "Yes"
-// saves both and the program ends.
+// game runs, which goes on meanwhile). "Yes" saves each through its save
+// dialog; when the level's file cannot be written the editor stays, its game
+// still running, the failure said; with a folder that can be written, the
+// close button's "Yes" saves both and the program ends.
 TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveKeepsItOpen)
 {
     namespace fs = std::filesystem;
@@ -529,7 +529,7 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
         if (pass == 17) {
             firstQuestions = ProgramRun::asked;
             status = host->GetEditor()->GetStatusText();
-            stayed = !host->GetTest();
+            stayed = host->GetTest() != nullptr;
             close();
         }
         if (pass == 30) RequestShutdown();
@@ -762,9 +762,9 @@ TEST(EditorProgram, WhileTheRecorderFliesSpaceRecordsAndPressesNoButton)
 }
 
 // The editor program closed over a change not saved asks first, by the
-// close button, by Alt+F4, and while the game runs in it (the game ends
-// first, so that the question is about the edited scene): Cancel keeps it
-// running on its scene. With the change undone, the close button ends it
+// close button, by Alt+F4, and while the game runs in it (the question is
+// about the edited scene): Cancel keeps it running on its scene, the game
+// too. With the game ended and the change undone, the close button ends it
 // without a question.
 TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
 {
@@ -776,7 +776,7 @@ TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
     HeldKeys keys;
     SetInputFeed(&keys);
     std::vector<int> prompts;  // questions asked by each close
-    bool gameRan = false, gameEnded = false, sceneBack = false;
+    bool gameRan = false, gameKept = false, sceneBack = false;
     int lastPass = 0;
     const Scene* edited = nullptr;
     const RenderObject* light = nullptr;
@@ -803,8 +803,10 @@ TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
             close();
         } else if (pass == 12) {
             prompts.push_back(ProgramRun::prompts);
-            gameEnded = !host->GetTest() && !GetRunningGame();
-            sceneBack = host->GetScene() == edited && edited->ContainsOpaque(light);
+            gameKept = host->GetTest() && GetRunningGame();
+            sceneBack = host->GetEditedScene() == edited && edited->ContainsOpaque(light);
+            keys.frame.keys[KEY_ESCAPE] = 0x80;
+        } else if (pass == 14) {
             editor->GetUndoStack()->Undo();
             close();
         } else if (pass == 20) {
@@ -816,15 +818,15 @@ TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
     EXPECT_EQ(prompts, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(ProgramRun::prompts, 3);
     EXPECT_TRUE(gameRan);
-    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(gameKept);
     EXPECT_TRUE(sceneBack);
-    EXPECT_EQ(lastPass, 12) << "the close button did not end the program";
+    EXPECT_EQ(lastPass, 14) << "the close button did not end the program";
 }
 
 // The game's own Quit, answered "Yes" while the game runs inside the editor
-// over a change not saved, asks the editor's question first (the game ends,
-// so that the question is about the edited scene): Cancel keeps the editor
-// running on its scene, and "No" then lets the game's Quit end the program.
+// over a change not saved, asks the editor's question about the edited scene
+// first: Cancel keeps the editor running on its scene with its game, and
+// "No" then lets the game's Quit end the program.
 TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
 {
     ProgramRun run;
@@ -848,7 +850,7 @@ TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
     };
     std::vector<int> prompts;  // questions asked after each quit
     bool quits[2] = {};
-    bool gameEnded = false, sceneKept = false;
+    bool gameKept = false, sceneKept = false;
     int lastPass = 0;
     const Scene* edited = nullptr;
     const RenderObject* light = nullptr;
@@ -861,12 +863,12 @@ TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
             light = host->GetEditor()->CreateLight();
             edited = host->GetScene();
         }
-        if (pass == 3 || pass == 10) keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 3) keys.frame.keys[KEY_F5] = 0x80;
         if (pass == 6) quits[0] = quitGame();
         if (pass == 8) {
             prompts.push_back(ProgramRun::prompts);
-            gameEnded = !host->GetTest() && !GetRunningGame();
-            sceneKept = host->GetScene() == edited && edited->ContainsOpaque(light);
+            gameKept = host->GetTest() && GetRunningGame();
+            sceneKept = host->GetEditedScene() == edited && edited->ContainsOpaque(light);
         }
         if (pass == 13) {
             ProgramRun::promptAnswer = IDNO;
@@ -879,7 +881,7 @@ TEST(EditorProgram, TheGamesOwnQuitInsideItAsksAboutAChangeNotSavedFirst)
     SetInputFeed(nullptr);
     EXPECT_TRUE(quits[0] && quits[1]) << "the game did not run, or had no quit question";
     EXPECT_EQ(prompts, (std::vector<int>{1})) << "ended at pass " << lastPass;
-    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(gameKept);
     EXPECT_TRUE(sceneKept);
     EXPECT_EQ(ProgramRun::prompts, 2);
     EXPECT_LT(lastPass, 15) << "the game's Quit answered \"No\" to the editor did not end the program";
@@ -910,8 +912,8 @@ std::string MaxLine(const std::filesystem::path& path)
 // An edit of a particle system's own file (its record count, as a particle
 // editor sets it) makes no step in the history, yet Save would write it:
 // closing the editor program over it asks, by the close button and while the
-// game runs inside it (the game ends first); Cancel keeps it running on its
-// scene, "No" lets it close.
+// game runs inside it (about the edited scene, waiting aside); Cancel keeps
+// it running on its scene with its game, "No" lets it close.
 TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
 {
     ProgramRun run;
@@ -927,7 +929,7 @@ TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
     HeldKeys keys;
     SetInputFeed(&keys);
     std::vector<int> prompts;  // questions asked by each close
-    bool savedClean = false, gameOwnScene = false, gameEnded = false, sceneKept = false;
+    bool savedClean = false, gameOwnScene = false, gameKept = false, sceneKept = false;
     int lastPass = 0;
     const Scene* edited = nullptr;
     const Particles* system = nullptr;
@@ -959,8 +961,8 @@ TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
             close();
         } else if (pass == 10) {
             prompts.push_back(ProgramRun::prompts);
-            gameEnded = !host->GetTest() && !GetRunningGame();
-            sceneKept = host->GetScene() == edited && edited->ContainsTransparent(system) && system->IsModified();
+            gameKept = host->GetTest() && GetRunningGame();
+            sceneKept = host->GetEditedScene() == edited && edited->ContainsTransparent(system) && system->IsModified();
             ProgramRun::promptAnswer = IDNO;
             close();
         } else if (pass == 20) {
@@ -973,7 +975,7 @@ TEST(EditorProgram, AnEditOfAnObjectsOwnFileOutsideTheHistoryAsksBeforeClosing)
     EXPECT_TRUE(savedClean);
     EXPECT_EQ(prompts, (std::vector<int>{1, 2})) << "ended at pass " << lastPass;
     EXPECT_TRUE(gameOwnScene);
-    EXPECT_TRUE(gameEnded);
+    EXPECT_TRUE(gameKept);
     EXPECT_TRUE(sceneKept);
     EXPECT_EQ(ProgramRun::prompts, 3);
     EXPECT_EQ(lastPass, 10) << "\"No\" did not end the program";
