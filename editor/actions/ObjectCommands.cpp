@@ -21,12 +21,13 @@
 #include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
-#include "platform/MessageBox.h"
+#include "editor/base/EditorQuestion.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"
 #include "ui/UIForm.h"
 #include "ui/UITextBox.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 
@@ -466,13 +467,7 @@ bool EditorTools::MayLeaveScene(const char* leaving)
     const Scene* scene = CurrentScene();
     const char* file = scene ? scene->GetFilePath().GetFileName() : "";
     const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
-    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
-    switch (PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES: return SaveSceneAndModified();
-    case IDNO: return true;
-    // Cancel, or a question nobody saw: the scene stays.
-    default: return false;
-    }
+    return MayLetWorkGo(what, leaving, AskInEditorBox, [this] { return SaveSceneAndModified(); });
 }
 
 bool EditorTools::MayCloseEditor()

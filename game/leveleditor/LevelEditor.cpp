@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "ui/UIPicture.h"
 #include "ui/UISlider.h"
 #include "ui/UITextBox.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 
@@ -231,18 +233,16 @@ bool SaveScriptAs(LevelEditorState& editor, bool ownName)
     return true;
 }
 
-// Asks whether to save what, before leaving; Yes saves it with save. True
-// when it may go (saved or dropped), false when it stays.
-template <class Save>
-bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving, Save save)
+// Asks whether to save what, before leaving, through the host's question;
+// Yes saves it with save. True when it may go (saved or dropped), false
+// when it stays.
+bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving,
+               const std::function<bool()>& save)
 {
-    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
-    switch (editor.host.ask ? editor.host.ask(question.c_str()) : IDCANCEL) {
-    case IDYES: return save();
-    case IDNO: return true;
-    // Cancel, or a question nobody saw: it stays.
-    default: return false;
-    }
+    const auto ask = [&editor](const char* question, unsigned) {
+        return editor.host.ask ? editor.host.ask(question) : IDCANCEL;
+    };
+    return MayLetWorkGo(what, leaving, ask, save);
 }
 // "the level "Level01.lvl"", or "the new level" when it has no file yet.
 std::string Named(const char* noun, const std::string& path)
@@ -430,7 +430,12 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
             ShowStatus(editor, ("Cannot read " + path).c_str());
             return;
         }
-        editor.script->Load(file);
+        // A script of its own: nothing of the one before (its counts, or a
+        // difficulty or length the file does not give) stays with it.
+        auto opened = std::make_unique<DFScript>();
+        opened->Load(file);
+        opened->CountKeys();
+        editor.script = std::move(opened);
         editor.scriptFile = path;
         editor.scriptChanged = false;
         LevelEditorRefreshScript(form, editor.script.get());
