@@ -685,8 +685,10 @@ TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
 }
 
 // The level the panel edited stays with the editor: neither a launch that
-// gives the world another level nor a saved game loaded over it takes it,
-// and the next showing gives it back to the world, stopped.
+// gives the world another level nor a saved game loaded over it takes it.
+// Shown while that game is in play, the panel edits its own level beside
+// it and says so; the game keeps its level. Shown once that game is over,
+// the panel's level goes back to the world, stopped.
 TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWhenShown)
 {
     g_answer = "Level02.lvl";
@@ -709,9 +711,22 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
     EXPECT_NE(World().GetLevel(), edited);
     EXPECT_EQ(edited->GetHiScore(), 7777);
 
+    const DFLevel* loaded = World().GetLevel();
+    ASSERT_TRUE(World().IsGameInProgress());
+    form->Show(true, false, true);
+    EXPECT_EQ(World().GetLevel(), loaded);
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 7777);
+    EXPECT_EQ(LabelText("lbLevel"), "Level (the game plays another)");
+    TypeHiScore(6666);
+    EXPECT_EQ(edited->GetHiScore(), 6666);
+    EXPECT_EQ(World().GetLevel(), loaded);
+
+    form->Show(false, false, true);
+    Form(kFormInGame)->Show(false, false, true);  // the game is over
     form->Show(true, false, true);
     EXPECT_EQ(World().GetLevel(), edited);
     EXPECT_FALSE(edited->IsRunning());
-    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 7777);
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 6666);
+    EXPECT_EQ(LabelText("lbLevel"), "Level");
     EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
 }
