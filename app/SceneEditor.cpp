@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Math.h"
+#include "editor/base/EditorQuestion.h"
 #include "core/FileNames.h"
 #include "app/AppWindow.h"
 #include "app/EngineWiring.h"
@@ -51,10 +52,7 @@ int SaveLevelEditorFile(const char* filter, char* path, const char* folder, cons
 {
     return ShowSaveFileDialog(nullptr, filter, 1, path, folder, extension);
 }
-int AskLevelEditorQuestion(const char* question)
-{
-    return PlatformMessageBox(question, kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
-}
+int AskLevelEditorQuestion(const char* question) { return AskInEditorBox(question, MB_YESNOCANCEL | MB_ICONQUESTION); }
 
 }  // namespace
 

@@ -15,12 +15,14 @@ namespace {
 TestDriftfold* g_gameUnderConstruction = nullptr;
 void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
 
-// The running game's world, when a game is in progress in it.
+// The running game's world, when a pilot's game is in progress in it: the
+// level editor's test is none, and the pilot's saved game stays.
 bool WriteGameInProgress(MemoryFile& file)
 {
     const TestDriftfold* running = GetRunningGame();
     DFWorld* world = running ? running->GetWorld() : nullptr;
-    if (!world || !world->IsGameInProgress()) return false;
+    const DFGame* shell = running ? running->GetGame() : nullptr;
+    if (!world || !world->IsGameInProgress() || (shell && shell->IsLevelTest())) return false;
     world->SaveState(&file);
     return true;
 }

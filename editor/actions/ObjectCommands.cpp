@@ -21,12 +21,13 @@
 #include "scene/SceneAssetNames.h"
 #include "scene/SceneFile.h"
 #include "editor/base/EditorHost.h"
-#include "platform/MessageBox.h"
+#include "editor/base/EditorQuestion.h"
 #include "scene/SoundNode.h"
 #include "scene/Spline.h"
 #include "scene/SplineList.h"
 #include "ui/UIForm.h"
 #include "ui/UITextBox.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 
@@ -468,17 +469,12 @@ bool EditorTools::MayLeaveScene(const char* leaving)
     if (!undoStack->IsChangedSinceSaved() && !HasModifiedObjects(scene)) return true;
     const char* file = scene ? scene->GetFilePath().GetFileName() : "";
     const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
-    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
-    switch (PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case IDYES:
+    return MayLetWorkGo(what, leaving, AskInEditorBox, [this] {
         // Saved as edited: the test mode ends first, which puts back what
         // its play moved and makes the edited scene current again.
         if (host.GetTest()) host.EnterTest(false);
         return SaveSceneAndModified();
-    case IDNO: return true;
-    // Cancel, or a question nobody saw: the scene stays.
-    default: return false;
-    }
+    });
 }
 
 bool EditorTools::MayCloseEditor()

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "editor/base/EditorMedia.h"
+#include "editor/base/EditorQuestion.h"
 #include "editor/recorder/CameraRecorder.h"
 #include "effects/CutScene.h"
-#include "platform/MessageBox.h"
 #include "render/Render2D.h"
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 constexpr const char* kRecorderName = "Recording";
@@ -89,10 +89,7 @@ bool CinematicsCommands::HoldsFlight() const { return recorder && recorder->Hold
 bool CinematicsCommands::MayDropFlight(const char* leaving) const
 {
     if (!HoldsFlight()) return true;
-    const std::string question = std::string("The camera recorder's flight is kept nowhere. Lose it by ") +
-        (leaving ? leaving : "going on") + "?";
-    // No, or a question nobody saw: the flight stays.
-    return PlatformMessageBox(question.c_str(), kEditorWindowTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MayLetWorkGo("the camera recorder's flight", leaving, AskInEditorBox, nullptr);
 }
 
 void CinematicsCommands::TakeKeys()

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@
 #include "ui/UIPicture.h"
 #include "ui/UISlider.h"
 #include "ui/UITextBox.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 
@@ -54,6 +56,8 @@ constexpr float kShipRespawnDelay = 1.0f;
 constexpr int kMinLives = 2;
 constexpr float kTimeStep = 0.25f;  // an arrow key's move of "slTime"
 constexpr int kPathSize = 260;
+constexpr char kLevelHeading[] = "Level";
+constexpr char kLevelAsideHeading[] = "Level (the game plays another)";
 
 const char* const kLevelPanel[] = {"lbLevel",      "pcLevelDiv1", "pcLevelDiv2", "lbBackground:", "cbBack",
                                    "tbSectorName", "lbHiScore:",  "tbHiScore",   "pcBack",        "lbLDuration:",
@@ -102,6 +106,9 @@ DFLevel* Level()
     DFWorld* world = World();
     return world ? world->GetLevel() : nullptr;
 }
+// The level the level panel shows and edits: the one it made its own, in the
+// world or kept beside a game in play on another level, else the world's.
+DFLevel* PanelLevel(const LevelEditorState& editor) { return editor.level ? editor.level.get() : Level(); }
 
 void ShowStatus(LevelEditorState& editor, const char* text)
 {
@@ -155,32 +162,26 @@ void NewScript(LevelEditorState& editor)
     editor.scriptChanged = false;
 }
 
-// The world's level, made the panel's own for an edit. A level of the
-// panel's own with changes not saved is never let go for another: when the
-// world plays another (given it while the form showed), the panel's goes
-// back to the world and this edit, made on what the panel showed of the
-// other, is not applied (null).
-DFLevel* LevelToEdit(UIForm* form, LevelEditorState& editor)
+// The level the panel shows, made its own for an edit when it is the
+// world's. The world keeps whatever it plays: an edit never takes a level
+// from it. Null without a level.
+DFLevel* LevelToEdit(LevelEditorState& editor)
 {
-    DFWorld* world = World();
-    if (!world || !world->GetLevel()) return nullptr;
-    if (editor.level.get() == world->GetLevel()) return editor.level.get();
-    if (editor.level && editor.levelChanged) {
-        world->SetLevel(editor.level);
-        LevelEditorRefreshLevel(form);
-        return nullptr;
+    if (!editor.level) {
+        DFWorld* world = World();
+        if (!world || !world->GetLevel()) return nullptr;
+        editor.level = world->ShareLevel();
+        editor.levelChanged = false;
     }
-    editor.level = world->ShareLevel();
-    editor.levelChanged = false;
     return editor.level.get();
 }
 
-// An edit of the level LevelToEdit gives (the world's, whose Level() the
-// caller read), which marks it changed; false when it is not applied.
+// An edit of the level LevelToEdit gives (the panel's, which the caller
+// read), which marks it changed; false when it is not applied.
 template <class Edit>
-bool EditLevel(UIForm* form, LevelEditorState& editor, Edit edit)
+bool EditLevel(UIForm*, LevelEditorState& editor, Edit edit)
 {
-    DFLevel* level = LevelToEdit(form, editor);
+    DFLevel* level = LevelToEdit(editor);
     if (!level) return false;
     edit(*level);
     editor.levelChanged = true;
@@ -231,18 +232,16 @@ bool SaveScriptAs(LevelEditorState& editor, bool ownName)
     return true;
 }
 
-// Asks whether to save what, before leaving; Yes saves it with save. True
-// when it may go (saved or dropped), false when it stays.
-template <class Save>
-bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving, Save save)
+// Asks whether to save what, before leaving, through the host's question;
+// Yes saves it with save. True when it may go (saved or dropped), false
+// when it stays.
+bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving,
+               const std::function<bool()>& save)
 {
-    const std::string question = "Save the changes to " + what + " before " + (leaving ? leaving : "going on") + "?";
-    switch (editor.host.ask ? editor.host.ask(question.c_str()) : IDCANCEL) {
-    case IDYES: return save();
-    case IDNO: return true;
-    // Cancel, or a question nobody saw: it stays.
-    default: return false;
-    }
+    const auto ask = [&editor](const char* question, unsigned) {
+        return editor.host.ask ? editor.host.ask(question) : IDCANCEL;
+    };
+    return MayLetWorkGo(what, leaving, ask, save);
 }
 // "the level "Level01.lvl"", or "the new level" when it has no file yet.
 std::string Named(const char* noun, const std::string& path)
@@ -305,7 +304,7 @@ void OnScriptPanel(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnBackground(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
+    DFLevel* level = PanelLevel(editor);
     auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox);
     if (!level || !combo) return;
     const int chosen = combo->GetSelectedIndex();
@@ -322,7 +321,7 @@ void OnBackground(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
+    DFLevel* level = PanelLevel(editor);
     auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
     if (!level || !box || std::strcmp(level->name.CStr(), box->GetText().CStr()) == 0) return;
     EditLevel(form, editor, [&](DFLevel& l) { l.SetName(box->GetText().CStr()); });
@@ -330,7 +329,7 @@ void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    DFLevel* level = Level();
+    DFLevel* level = PanelLevel(editor);
     auto* box = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox);
     if (!level || !box) return;
     const int typed = box->GetInt();
@@ -350,7 +349,7 @@ void SelectScript(UIForm* form, int row)
 
 void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    if (!Level()) return;
+    if (!PanelLevel(editor)) return;
     const std::string path = AskOpen(editor, kScriptFiles);
     if (path.empty()) return;
     if (EditLevel(form, editor,
@@ -360,12 +359,13 @@ void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
+    const DFLevel* level = PanelLevel(editor);
     const int row = SelectedScript(form);
-    if (!Level() || row < 0 || row >= Level()->GetScriptCount()) return;
+    if (!level || row < 0 || row >= level->GetScriptCount()) return;
     // The rows list the play order: a shuffled or trimmed level (the
     // challenge) shows its scripts in another order than the file's, or
     // fewer of them, and the row's own script is the one to go.
-    const int script = Level()->GetOrderEntry(row);
+    const int script = level->GetOrderEntry(row);
     if (script < 0) return;
     if (EditLevel(form, editor, [&](DFLevel& l) { l.RemoveScript(unsigned(script), true); }))
         LevelEditorRefreshLevel(form);
@@ -373,14 +373,16 @@ void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnClearScripts(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    if (Level() && Level()->GetScriptCount() > 0) EditLevel(form, editor, [](DFLevel& l) { l.ClearScripts(true); });
+    const DFLevel* level = PanelLevel(editor);
+    if (level && level->GetScriptCount() > 0) EditLevel(form, editor, [](DFLevel& l) { l.ClearScripts(true); });
     LevelEditorRefreshLevel(form);
 }
 
 void OnScriptUp(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
+    const DFLevel* level = PanelLevel(editor);
     const int row = SelectedScript(form);
-    if (!Level() || row <= 0 || row >= Level()->GetScriptCount()) return;
+    if (!level || row <= 0 || row >= level->GetScriptCount()) return;
     if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptUp(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row - 1);
@@ -388,8 +390,9 @@ void OnScriptUp(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnScriptDown(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
+    const DFLevel* level = PanelLevel(editor);
     const int row = SelectedScript(form);
-    if (!Level() || row < 0 || row + 1 >= Level()->GetScriptCount()) return;
+    if (!level || row < 0 || row + 1 >= level->GetScriptCount()) return;
     if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptDown(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row + 1);
@@ -430,7 +433,12 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
             ShowStatus(editor, ("Cannot read " + path).c_str());
             return;
         }
-        editor.script->Load(file);
+        // A script of its own: nothing of the one before (its counts, or a
+        // difficulty or length the file does not give) stays with it.
+        auto opened = std::make_unique<DFScript>();
+        opened->Load(file);
+        opened->CountKeys();
+        editor.script = std::move(opened);
         editor.scriptFile = path;
         editor.scriptChanged = false;
         LevelEditorRefreshScript(form, editor.script.get());
@@ -439,18 +447,45 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 
 void OnSaveAs(UIForm*, UIBaseControl*, LevelEditorState& editor)
 {
-    if (editor.mode == kPanelLevel && Level())
-        SaveLevelAs(editor, *Level(), false);
+    if (editor.mode == kPanelLevel && PanelLevel(editor))
+        SaveLevelAs(editor, *PanelLevel(editor), false);
     else if (editor.mode == kPanelScript && editor.script)
         SaveScriptAs(editor, false);
 }
 
-void OnTest(UIForm* form, UIBaseControl*)
+// The level panel's heading says when the field plays another level than
+// the panel's.
+void ShowLevelHeading(UIForm* form, bool inField)
+{
+    if (LevelEditorState* editor = EditorOf(form)) editor->shownInField = inField;
+    if (auto* heading = ControlOf<UILabel>(form, "lbLevel", kUILabel))
+        heading->SetText(inField ? kLevelHeading : kLevelAsideHeading);
+}
+
+// The panel's level in the field: one kept beside a game in play on another
+// level goes in when the designer asks it to play, and the game that plays
+// it is the level editor's, no pilot's (DFGame::IsLevelTest). Null without
+// a world.
+DFLevel* PanelLevelInField(LevelEditorState& editor)
+{
+    DFWorld* world = World();
+    if (!world) return nullptr;
+    if (editor.level && world->GetLevel() != editor.level.get()) {
+        world->SetLevel(editor.level);
+        if (DFGame* shell = GetRunningGame() ? GetRunningGame()->GetGame() : nullptr) shell->SetLevelTest(true);
+    }
+    return world->GetLevel();
+}
+
+// The test is no pilot's game either: the game keeps it out of the pilot's
+// saved game.
+void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     TestDriftfold* game = GetRunningGame();
     DFWorld* world = World();
-    DFLevel* level = Level();
+    DFLevel* level = PanelLevelInField(editor);
     if (!game || !world || !level) return;
+    if (DFGame* shell = game->GetGame()) shell->SetLevelTest(true);
     world->SetBackground(level->GetBackground(), GameArchive());
     world->Reset(true);
     level->Restart();
@@ -476,10 +511,12 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
     }
 }
 
+// The level panel's transport plays the panel's level; Pause and Stop touch
+// no level the panel does not show.
 void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = Level()) level->Restart();
+        if (DFLevel* level = PanelLevelInField(editor)) level->Restart();
     } else if (editor.mode == kPanelScript && editor.script) {
         editor.script->nextKey = 0;
         editor.script->elapsed = 0.0f;
@@ -490,7 +527,7 @@ void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnPause(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = Level()) level->SetRunning(!level->IsRunning());
+        if (DFLevel* level = Level(); level && level == PanelLevel(editor)) level->SetRunning(!level->IsRunning());
     } else if (editor.mode == kPanelScript) {
         editor.playing = false;
     }
@@ -499,7 +536,7 @@ void OnPause(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnStop(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = Level()) level->SetRunning(false);
+        if (DFLevel* level = Level(); level && level == PanelLevel(editor)) level->SetRunning(false);
     } else if (editor.mode == kPanelScript) {
         if (editor.script) {
             editor.script->nextKey = 0;
@@ -573,7 +610,7 @@ const Handler kHandlers[] = {
     {"bnNew", kUIAction, WithEditor<OnNew>},
     {"bnOpen", kUIAction, WithEditor<OnOpen>},
     {"bnSaveAs", kUIAction, WithEditor<OnSaveAs>},
-    {"bnTest", kUIAction, OnTest},
+    {"bnTest", kUIAction, WithEditor<OnTest>},
     {"slAlpha", kUIValueChanged, OnAlpha},
     {"bnLevel", kUIAction, WithEditor<OnLevelPanel>},
     {"bnScript", kUIAction, WithEditor<OnScriptPanel>},
@@ -630,14 +667,15 @@ void LevelEditorShow(UIForm* form)
     if (!state) return;
     LevelEditorState& editor = *state;
     // The script recorded before the form was last hidden comes back with it,
-    // and so does the level the panel made its own, to the world whatever it
-    // played meanwhile (a new game's empty level, a launched mission's).
+    // and so does the level the panel made its own: to the world, stopped,
+    // when it holds none in a game in play (a new game's empty level, a
+    // mission's that ended); beside the level of a game in play, which the
+    // game keeps, and the panel says so.
     if (!editor.script) NewScript(editor);
-    bool levelBack = false;
-    if (DFWorld* world = World(); world && editor.level && world->GetLevel() != editor.level.get()) {
+    if (DFWorld* world = World();
+        world && editor.level && world->GetLevel() != editor.level.get() && !world->IsGameInProgress()) {
         editor.level->SetRunning(false);
         world->SetLevel(editor.level);
-        levelBack = true;
     }
     if (UIButton* level = ButtonOf(form, "bnLevel")) level->Press();
     editor.progress = ControlOf<UISlider>(form, "slProgress", kUISlider);
@@ -658,8 +696,9 @@ void LevelEditorShow(UIForm* form)
         LevelEditorRefreshLevel(form);
     else if (editor.mode == kPanelScript)
         LevelEditorRefreshScript(form, editor.script.get());
-    // A level back from an earlier showing shows its picture, as one opened does.
-    if (levelBack) OnBackground(form, nullptr, editor);
+    // A level of the panel's own from an earlier showing shows its picture,
+    // as one opened does.
+    if (editor.level) OnBackground(form, nullptr, editor);
 }
 
 void LevelEditorHide(UIForm* form)
@@ -696,7 +735,10 @@ bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving)
 
 void LevelEditorRefreshLevel(UIForm* form)
 {
-    const DFLevel* level = Level();
+    LevelEditorState* editor = EditorOf(form);
+    const DFLevel* level = editor ? PanelLevel(*editor) : Level();
+    if (editor) editor->shownLevel = level;
+    ShowLevelHeading(form, level == Level());
     if (!form || !level) return;
     if (auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox)) combo->SetSelected(level->GetBackground());
     if (auto* name = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox)) name->SetText(level->name.CStr(), false);
@@ -791,7 +833,14 @@ void LevelEditorUpdate(UIForm* form, float dt)
     DFWorld* world = World();
     if (!form || !world) return;
     DFLevel* level = world->GetLevel();
-    if (editor.mode == kPanelLevel && level && level->IsRunning()) {
+    // The panel follows the level it edits when the world's is given another
+    // (a launch while the form shows); its own put beside the world's keeps
+    // what its boxes hold, and the heading says so.
+    if (editor.mode == kPanelLevel && PanelLevel(editor) != editor.shownLevel)
+        LevelEditorRefreshLevel(form);
+    else if (editor.mode == kPanelLevel && (level == PanelLevel(editor)) != editor.shownInField)
+        ShowLevelHeading(form, level == PanelLevel(editor));
+    if (editor.mode == kPanelLevel && level && level == PanelLevel(editor) && level->IsRunning()) {
         if (editor.progress && level->GetDuration() != 0.0f)
             editor.progress->SetValue(level->GetElapsed() / level->GetDuration(), false);
         if (editor.scripts) editor.scripts->SetSelected(level->GetPosition());

@@ -1,7 +1,8 @@
 // LevelEditor: the handlers of the level and script editor's form
 // ("uiLevelEditor"), which edits the running game's levels and spawn scripts
 // in the live play field. The level panel edits the world's current level
-// (name, hi-score, background, the list of its scripts); the script panel
+// (name, hi-score, background, the list of its scripts), or the level it
+// made its own, kept beside a game in play on another; the script panel
 // edits one script of its own, recording keys with mouse clicks in the field
 // at a running record time and playing them back. The editor program loads
 // the form while the game runs; the game itself never does. The editor's
@@ -60,10 +61,15 @@ struct LevelEditorState {
     std::unique_ptr<DFScript> script;
     // The level the level panel made its own by opening, making or editing
     // it, shared with the world that plays it. It stays with the editor when
-    // the game ends or the world is given another level, and the next
-    // showing gives it back to the world. Null while the panel has only
-    // shown the world's level.
+    // the game ends or the world is given another level; the panel goes on
+    // showing and editing it, and the next showing gives it back to the
+    // world unless the world's is in a game in play. Null while the panel
+    // has only shown the world's level.
     std::shared_ptr<DFLevel> level;
+    // The level the panel last showed (compared, never read) and whether the
+    // field played it then: the panel follows a change of either.
+    const DFLevel* shownLevel = nullptr;
+    bool shownInField = true;
     // The file the script was opened from or last saved to; empty for a new one.
     std::string scriptFile;
     // Changes not saved: the level's since it was opened, made or saved; the
@@ -80,8 +86,10 @@ struct LevelEditorState {
 void BindLevelEditor(UIForm* form, LevelEditorState& editor);
 // Shown: the script kept from the last showing (a new one the first time),
 // the level the panel made its own back in the world (stopped) when the
-// world plays another, the level panel, a new ship with the full autopilot
-// loadout, and the world's speed ramp off so a slowed game stays slow.
+// world plays another in no game in progress (a game in play keeps its
+// level, and the panel shows its own beside it), the level panel, a new ship
+// with the full autopilot loadout, and the world's speed ramp off so a
+// slowed game stays slow.
 // Hidden: a box still being typed in gives the level its text, a recording
 // ends as "bnRecord" ends it, playback stops, the ramp is on again; the
 // script and the level stay.
@@ -106,6 +114,8 @@ bool LevelEditorHasUnsavedWork(const LevelEditorState& editor);
 // failed or was cancelled.
 bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving);
 
+// The level panel from the level it edits; its heading says when the field
+// plays another.
 void LevelEditorRefreshLevel(UIForm* form);
 void LevelEditorRefreshScript(UIForm* form, const DFScript* script);
 void LevelEditorRefreshStats(LevelEditorState& editor, const DFScript* script);

@@ -116,12 +116,7 @@ void DFScript::Update(LevelHost* world, float dt)
 
 void DFScript::InsertKey(const ScriptKey& key)
 {
-    if (key.type >= 30)
-        ++bossKeys;
-    else if (key.type >= 20)
-        ++enemyKeys;
-    else if (key.type >= 10)
-        ++asteroidKeys;
+    Count(key);
     if (!keys.empty() && key.time < keys.back().time) {
         const auto later =
             std::find_if(keys.begin(), keys.end(), [&](const ScriptKey& k) { return k.time > key.time; });
@@ -129,6 +124,22 @@ void DFScript::InsertKey(const ScriptKey& key)
     } else {
         keys.push_back(key);
     }
+}
+
+void DFScript::CountKeys()
+{
+    asteroidKeys = enemyKeys = bossKeys = 0;
+    for (const ScriptKey& key : keys) Count(key);
+}
+
+void DFScript::Count(const ScriptKey& key)
+{
+    if (key.type >= 30)
+        ++bossKeys;
+    else if (key.type >= 20)
+        ++enemyKeys;
+    else if (key.type >= 10)
+        ++asteroidKeys;
 }
 
 void DFScript::ExecuteKey(LevelHost* world, const ScriptKey& key)

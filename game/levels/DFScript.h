@@ -68,6 +68,9 @@ public:
     // The editor's insert: counted by kind, placed after every key of the
     // same or an earlier time.
     void InsertKey(const ScriptKey& key);
+    // The three counts made those of the keys held, by the kinds InsertKey
+    // counts: the editor's, for a script it read (reading counts none).
+    void CountKeys();
     // Spawns what the key says (nothing for a type outside the table). Rock
     // and wreck speeds scale with the difficulty: (d + 1) / 4 of a speed
     // drawn in [5, 10).
@@ -97,6 +100,9 @@ public:
     bool stopped = false;  // the clock stands still while set
 
 private:
+    // The key added to the count of its kind (none below type 10).
+    void Count(const ScriptKey& key);
+
     FilePath file;
     std::string missingName;
 };

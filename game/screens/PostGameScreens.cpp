@@ -31,9 +31,11 @@ DFProfile* CurrentProfile(const ScreenContext& screens)
     return game ? game->GetCurrentProfile() : nullptr;
 }
 
-// A finished game cannot be continued.
+// A finished game cannot be continued. The level editor's test was never
+// the pilot's saved game: the one the pilot saved stays.
 void DiscardSavedGame(const ScreenContext& screens)
 {
+    if (screens.shell && screens.shell->IsLevelTest()) return;
     if (DFProfile* profile = CurrentProfile(screens)) profile->AttachSnapshot(nullptr, true);
 }
 

@@ -59,6 +59,8 @@ constexpr int kProfileDamagedLeftAloneGameLostMessage = 15;
 // The pause screen's exit when the session's progress does not reach the
 // disk: the game is kept until the program ends, and no longer.
 constexpr int kKeptUntilQuitMessage = 11;
+// The pause screen's exit from the level editor's test, which is not saved.
+constexpr int kLevelTestNotSavedMessage = 16;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
 
@@ -448,7 +450,10 @@ void AskSaveAndExit(const ScreenContext& screens)
     // The player is never told that a game is saved when it will not be.
     const DFGame* game = screens.shell;
     const bool kept = !game || game->IsProgressSaved();
-    g_OkRequest = OkRequest{SaveGameAndExit, 0, kept ? kSaveAndExitMessage : kKeptUntilQuitMessage};
+    const int message = game && game->IsLevelTest() ? kLevelTestNotSavedMessage
+        : kept                                      ? kSaveAndExitMessage
+                                                    : kKeptUntilQuitMessage;
+    g_OkRequest = OkRequest{SaveGameAndExit, 0, message};
     g_saveAndExitAsked = true;
     if (UIForm* message = ShellForm(screens, kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
 }
@@ -484,13 +489,13 @@ void SaveAndLeaveGame(const ScreenContext& screens)
     DFWorld* world = screens.world;
     if (!game || !world) return;
     world->SetPaused(false);
-    auto* snapshot = new MemoryFile(128);
-    world->SaveState(snapshot);
-    if (DFProfile* profile = game->GetCurrentProfile()) {
+    // The level editor's test ends unsaved: the pilot's saved game stays.
+    DFProfile* profile = game->IsLevelTest() ? nullptr : game->GetCurrentProfile();
+    if (profile) {
+        auto* snapshot = new MemoryFile(128);
+        world->SaveState(snapshot);
         profile->AttachSnapshot(snapshot, true);
         profile->SetSavedMode(game->GetGameMode());
-    } else {
-        delete snapshot;
     }
     if (DFLevel* level = world->GetLevel()) level->SetRunning(false);
     world->Reset(true);
@@ -513,6 +518,7 @@ void ContinueSavedGame(UIForm* form)
     for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
         if (UIForm* form = game->GetForm(menu); form && form->IsVisible()) form->Show(false, false, false);
     game->SetSoundMasterVolume(1.0f);
+    game->SetLevelTest(false);
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
     world->RampUpFromStandstill();

@@ -104,6 +104,12 @@ public:
     void SetGameMode(int mode) { gameMode = mode; }
     int GetSelectedMission() const { return selectedMission; }
     void SetSelectedMission(int mission) { selectedMission = mission; }
+    // The game in play is the level editor's test of a level, no pilot's
+    // game: it is never saved as the current pilot's game, and its end
+    // leaves the pilot's saved game as it was. Set by the test; every
+    // launch and every saved game continued is the pilot's again.
+    bool IsLevelTest() const { return levelTest; }
+    void SetLevelTest(bool on) { levelTest = on; }
     // Missions 0..29, then the fail scene; null out of range.
     Scene* GetScene(int i) const;
     Scene* GetShipWarpScene() const { return shipWarpScene.get(); }
@@ -234,6 +240,7 @@ private:
     float soundMasterVolume = 1.0f;
     int gameMode = kGameCampaign;
     int selectedMission = 0;
+    bool levelTest = false;
     std::vector<std::unique_ptr<Scene>> scenes;
     Scene* startScene = nullptr;
     std::unique_ptr<Scene> shipWarpScene;

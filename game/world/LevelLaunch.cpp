@@ -41,6 +41,8 @@ DFLevel* MakeChallengeLevel(bool limit)
 
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
 {
+    // A launch is the pilot's game, whatever the level editor tested before.
+    if (game) game->SetLevelTest(false);
     world->SetLevel(level);
     world->Reset(true);
     Scene* scene = game ? game->GetScene(mission) : nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorProgramHands.h"
 #include "HostFixture.h"
 #include "ProgramHarness.h"
 #include "ZenityStandIn.h"
@@ -58,18 +59,6 @@
 #include "ui/UIFormManager.h"
 
 namespace {
-
-// File dialogs answered with answers in turn; once none is left they are
-// cancelled.
-FileDialogHandler AnswerInTurn(std::vector<std::string>& answers)
-{
-    return [&answers](const FileDialogRequest&, char* path) {
-        if (answers.empty()) return 0;
-        std::snprintf(path, 260, "%s", answers.front().c_str());
-        answers.erase(answers.begin());
-        return 1;
-    };
-}
 
 // A plain node with nothing to update.
 class Node : public TestNode {
@@ -186,16 +175,6 @@ TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)
     EXPECT_EQ(host->GetUndoStack()->GetStepCount(), 1u);
     delete backdrop;
 }
-
-// A feed that hands the program the same frame until the test changes it.
-struct HeldKeys : InputFeed {
-    InputFrame frame;
-    bool Read(InputFrame& out) override
-    {
-        out = frame;
-        return true;
-    }
-};
 
 TEST_F(EditorHost, TheCinematicsPopUpListsTheRecordersCommandsAndRunsThem)
 {
@@ -408,25 +387,6 @@ std::string ReadText(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
-}
-// A level-editor control's text, or empty when the form lacks it.
-std::string ControlText(UIForm* form, const char* name)
-{
-    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
-    return control && control->GetType() == kUITextBox ? static_cast<UITextBox*>(control)->GetText().CStr() : "";
-}
-// Types text into a level-editor box and moves the focus off it, as a
-// designer's click elsewhere does.
-void TypeInto(UIForm* form, const char* name, const char* text)
-{
-    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
-    if (!control || control->GetType() != kUITextBox) return;
-    static_cast<UITextBox*>(control)->SetText(text, false);
-    control->RaiseCallback(kUIFocusLost);
-}
-void PressIn(UIForm* form, const char* name)
-{
-    if (UIBaseControl* button = form ? form->FindControl(name) : nullptr) static_cast<UIButton*>(button)->Press();
 }
 
 // The level editor's level, opened and edited in the editor program as a

@@ -392,6 +392,36 @@ TEST_F(LevelEditorTest, ASavedScriptOpensAgainEqualAndIsWhatTheScriptWriterWrite
     EXPECT_EQ(editor.script.get()->keys.size(), 3u);
 }
 
+// A script opened over another shows its own counts of rocks, enemies and
+// bosses, and nothing of the one before: a file that gives no difficulty
+// reads as difficulty 0.
+TEST_F(LevelEditorTest, AnOpenedScriptShowsItsOwnCountsAndNothingOfTheScriptBefore)
+{
+    RecordOneKey();
+    Control<UIComboBox>("cbDiff")->SetSelected(4);
+    Control<UIComboBox>("cbDiff")->RaiseCallback(kUIValueChanged);
+    ASSERT_EQ(LabelText("lbEnemies"), "1");
+    WriteMedia("Rocks.txt",
+               "$dur 75.000000\r\n$keys 4 {\r\n\t10 1 0 1\r\n\t12 2 1 0\r\n\t31 3 0 1\r\n\t7 4 0 0\r\n}\r\n");
+    g_replies = {IDNO};  // the recorded key goes
+    g_answer = std::string(kMedia) + "Rocks.txt";
+    Press("bnOpen");
+    ASSERT_EQ(editor.script->keys.size(), 4u);
+    EXPECT_EQ(LabelText("lbAmbients"), "2");
+    EXPECT_EQ(LabelText("lbEnemies"), "0");
+    EXPECT_EQ(LabelText("lbBosses"), "1");
+    EXPECT_EQ(LabelText("lbDuration"), "1m 15s");
+    EXPECT_EQ(Control<UIComboBox>("cbDiff")->GetSelectedIndex(), 0);
+    // Recording goes on counting from there.
+    Press("bnBoss2");
+    Press("bnRecord");
+    RunUntilRecordTime(editor.recordTime + 0.5f);
+    ClickField();
+    Press("bnRecord");
+    EXPECT_EQ(editor.script->keys.size(), 5u);
+    EXPECT_EQ(LabelText("lbBosses"), "2");
+}
+
 TEST_F(LevelEditorTest, PlaybackSpawnsEachKeyOnTheFirstPassAfterItsTimeAndPauseAndStopHoldAndRewind)
 {
     Press("bnScript");
@@ -655,8 +685,10 @@ TEST_F(LevelEditorTest, NewOrOpenOverALevelOrScriptNotSavedAsksFirstAndOnlyThen)
 }
 
 // The level the panel edited stays with the editor: neither a launch that
-// gives the world another level nor a saved game loaded over it takes it,
-// and the next showing gives it back to the world, stopped.
+// gives the world another level nor a saved game loaded over it takes it.
+// Shown while that game is in play, the panel edits its own level beside
+// it and says so; the game keeps its level. Shown once that game is over,
+// the panel's level goes back to the world, stopped.
 TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWhenShown)
 {
     g_answer = "Level02.lvl";
@@ -679,9 +711,22 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
     EXPECT_NE(World().GetLevel(), edited);
     EXPECT_EQ(edited->GetHiScore(), 7777);
 
+    const DFLevel* loaded = World().GetLevel();
+    ASSERT_TRUE(World().IsGameInProgress());
+    form->Show(true, false, true);
+    EXPECT_EQ(World().GetLevel(), loaded);
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 7777);
+    EXPECT_EQ(LabelText("lbLevel"), "Level (the game plays another)");
+    TypeHiScore(6666);
+    EXPECT_EQ(edited->GetHiScore(), 6666);
+    EXPECT_EQ(World().GetLevel(), loaded);
+
+    form->Show(false, false, true);
+    Form(kFormInGame)->Show(false, false, true);  // the game is over
     form->Show(true, false, true);
     EXPECT_EQ(World().GetLevel(), edited);
     EXPECT_FALSE(edited->IsRunning());
-    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 7777);
+    EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 6666);
+    EXPECT_EQ(LabelText("lbLevel"), "Level");
     EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
 }

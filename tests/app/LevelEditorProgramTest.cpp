@@ -1,0 +1,272 @@
+// The level editor in the editor program beside the game that runs inside
+// it: a mission launched from the game's menus keeps its level when the
+// panel is shown over it, and the level editor's test never becomes the
+// pilot's saved game, whichever way it ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EditorProgramHands.h"
+#include "ProcessSupport.h"
+#include "ProgramHarness.h"
+#include "app/AppWindow.h"
+#include "app/SceneEditor.h"
+#include "core/Keyboard.h"
+#include "core/MemoryFile.h"
+#include "game/TestDriftfold.h"
+#include "game/levels/DFLevel.h"
+#include "game/shell/DFGame.h"
+#include "game/shell/DFProfile.h"
+#include "game/shell/ProfileFiles.h"
+#include "game/shell/ShellMedia.h"
+#include "game/world/DFWorld.h"
+#include "platform/MessageQueue.h"
+#include "ui/UIFormManager.h"
+#include "ui/UILabel.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+DFWorld* RunningWorld()
+{
+    const TestDriftfold* game = GetRunningGame();
+    return game ? game->GetWorld() : nullptr;
+}
+UIForm* GameForm(int index)
+{
+    const TestDriftfold* game = GetRunningGame();
+    return game && game->GetGame() ? game->GetGame()->GetForm(index) : nullptr;
+}
+std::string LabelText(UIForm* form, const char* name)
+{
+    UIBaseControl* label = form ? form->FindControl(name) : nullptr;
+    return label && label->GetType() == kUILabel ? static_cast<UILabel*>(label)->GetText().CStr() : "";
+}
+
+// The campaign's mission map, shown as the game's menus show it, and its
+// launch button: the pilot's first mission starts.
+bool LaunchCampaignMission()
+{
+    UIForm* map = GameForm(kFormCampaignMenu);
+    UIBaseControl* launch = map ? map->FindControl("bnLaunch") : nullptr;
+    if (!launch) return false;
+    map->Show(true, false, true);
+    launch->RaiseCallback(kUIAction);
+    return true;
+}
+
+// The editor program with the game's media and a level of the game's own
+// beside them, "Level05.lvl", for the level editor to open.
+struct LevelEditorRun {
+    LevelEditorRun()
+    {
+        ok = run.CopyPackedMedia() && run.CopyEditorMedia();
+        fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "media/levels/Level05.lvl", level);
+        SetFileDialogHandler(AnswerInTurn(answers));
+        SetInputFeed(&keys);
+    }
+    ~LevelEditorRun()
+    {
+        SetInputFeed(nullptr);
+        SetFileDialogHandler(nullptr);
+    }
+    ProgramRun run;
+    bool ok = false;
+    ScopedMediaRoot root{run.folder.string()};
+    const fs::path level = run.folder / "Level05.lvl";
+    std::vector<std::string> answers = {level.string()};
+    HeldKeys keys;
+};
+
+// What the level editor and the world showed once the game had launched a
+// mission from its menus: the mission's level is the world's then.
+struct AfterLaunch {
+    bool launched = false;
+    bool missionKept = false;  // the world still plays the mission's level, running
+    std::string panelName, panelHiScore, heading;
+    int editorsHiScore = -1;  // the level editor's own level
+};
+
+// F5; the level editor opens "Level05.lvl" (typing a hi-score into it when
+// asked to); it is closed, or stays shown; a campaign mission is launched
+// from the game's menus; then F2 when the panel was closed, and a hi-score
+// typed on the panel when asked to.
+AfterLaunch LaunchBesideTheLevelEditor(bool closePanel, const char* typedBefore, const char* typedAfter)
+{
+    LevelEditorRun r;
+    EXPECT_TRUE(r.ok);
+    AfterLaunch seen;
+    const DFLevel* mission = nullptr;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        r.keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6) {
+            PressIn(form, "bnOpen");
+            if (typedBefore) TypeInto(form, "tbHiScore", typedBefore);
+            if (closePanel) PressIn(form, "bnClose");
+        }
+        if (pass == 8) {
+            seen.launched = LaunchCampaignMission();
+            mission = RunningWorld() ? RunningWorld()->GetLevel() : nullptr;
+            seen.launched = seen.launched && mission && mission != host->GetLevelEditor().level.get() &&
+                RunningWorld()->IsGameInProgress();
+        }
+        if (pass == 10 && closePanel) r.keys.frame.keys[KEY_F2] = 0x80;
+        if (pass == 12 && typedAfter) TypeInto(form, "tbHiScore", typedAfter);
+        if (pass == 14) {
+            const DFWorld* world = RunningWorld();
+            seen.missionKept = world && world->GetLevel() == mission && mission->IsRunning();
+            seen.panelName = ControlText(form, "tbSectorName");
+            seen.panelHiScore = ControlText(form, "tbHiScore");
+            seen.heading = LabelText(form, "lbLevel");
+            if (const DFLevel* own = host->GetLevelEditor().level.get()) seen.editorsHiScore = own->GetHiScore();
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(r.run.RunEditor(), 0);
+    return seen;
+}
+
+// A mission launched from the game's menus inside the editor, then F2: the
+// mission keeps its level and plays on; the panel shows the level it opened
+// before, only opened, and says that the game plays another.
+TEST(LevelEditorProgram, F2OverAMissionInPlayLeavesTheMissionItsLevel)
+{
+    const AfterLaunch seen = LaunchBesideTheLevelEditor(true, nullptr, nullptr);
+    ASSERT_TRUE(seen.launched);
+    EXPECT_TRUE(seen.missionKept);
+    EXPECT_EQ(seen.panelName, "Warden's Gate");
+    EXPECT_EQ(seen.heading, "Level (the game plays another)");
+}
+
+// The level editor's level, changed and shown while a mission is launched
+// from the game's menus: a hi-score typed on the panel then goes to the
+// level the panel shows, and the mission keeps its own.
+TEST(LevelEditorProgram, AnEditOnThePanelAfterALaunchGoesToItsLevelAndTheMissionKeepsItsOwn)
+{
+    const AfterLaunch seen = LaunchBesideTheLevelEditor(false, "4321", "5555");
+    ASSERT_TRUE(seen.launched);
+    EXPECT_TRUE(seen.missionKept);
+    EXPECT_EQ(seen.editorsHiScore, 5555);
+    EXPECT_EQ(seen.panelHiScore, "5555");
+    EXPECT_EQ(seen.panelName, "Warden's Gate");
+}
+
+// The pilot's saved game as the profiles file holds it: its bytes and its mode.
+struct SavedGame {
+    bool held = false;
+    std::vector<uint8_t> bytes;
+    int mode = -1;
+    bool operator==(const SavedGame& o) const { return held == o.held && bytes == o.bytes && mode == o.mode; }
+};
+SavedGame ReadSavedGame()
+{
+    SavedGame saved;
+    std::vector<uint8_t> bytes;
+    if (ReadPlayerFile(DFGame::ProfilesPath(), 1 << 24, bytes) != PlayerFileState::kRead) return saved;
+    const ProfilesPayload read = ReadProfilesFile(bytes, ProfileReach());
+    saved.held = read.hasSnapshot;
+    saved.bytes = read.snapshot;
+    if (!read.profiles.empty()) saved.mode = read.profiles[0]->GetSavedMode();
+    return saved;
+}
+// "Pilot", who won the first mission and saved a campaign game.
+bool WritePilotWithSavedGame()
+{
+    DFProfile pilot;
+    pilot.SetName("Pilot");
+    pilot.SetEmpty(false);
+    pilot.Reset();
+    if (!MarkMissionWon(pilot, 0)) return false;
+    pilot.SetSavedMode(kGameCampaign);
+    const std::string game = "$level {\n}\n$gamestate {\n}\n";
+    MemoryFile payload(1024);
+    WriteProfilesPayload(payload, {&pilot}, 0, reinterpret_cast<const uint8_t*>(game.data()), game.size());
+    fs::create_directories(fs::path(DFGame::ProfilesPath()).parent_path());
+    return payload.SaveCompressed(DFGame::ProfilesPath().c_str());
+}
+
+// The level editor's test of a level over a pilot's saved campaign game,
+// ended each way a game inside the editor ends: the pilot's saved game is
+// the one the profiles file held before, every time, and the pause screen's
+// exit says that the test is not saved.
+TEST(LevelEditorProgram, TheLevelEditorsTestLeavesThePilotsSavedGameAsItWasHoweverItEnds)
+{
+    struct Way {
+        const char* name;
+        bool paused;  // Space first: the pause screen is up
+        std::function<void(HeldKeys&)> end;
+        int lastPass;  // the run ends here unless the way ended it
+    };
+    const Way ways[] = {
+        {"the pause screen's \"Save and exit\"", true,
+         [](HeldKeys&) {
+             UIForm* pause = GameForm(kFormDlgPause);
+             if (UIBaseControl* exit = pause ? pause->FindControl("lbExit") : nullptr) exit->RaiseCallback(kUIAction);
+         },
+         80},
+        {"Escape, which ends the game", false, [](HeldKeys& keys) { keys.frame.keys[KEY_ESCAPE] = 0x80; }, 30},
+        {"the editor's close button", false,
+         [](HeldKeys&) { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }, 30},
+        {"a termination signal", false, [](HeldKeys&) { std::raise(SIGTERM); }, 30},
+        {"the last ship lost", false,
+         [](HeldKeys&) {
+             if (DFWorld* world = RunningWorld()) {
+                 world->lives = 0;
+                 world->GameOver();
+             }
+         },
+         // The mission report comes five seconds later.
+         360},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        LevelEditorRun r;
+        ASSERT_TRUE(r.ok);
+        ASSERT_TRUE(WritePilotWithSavedGame());
+        const SavedGame before = ReadSavedGame();
+        ASSERT_TRUE(before.held);
+        bool testRan = false;
+        std::string exitMessage;
+        constexpr int kEnd = 16;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = g_SceneEditor;
+            if (!host) return;
+            r.keys.frame = InputFrame();
+            UIForm* form = host->GetLevelEditorForm();
+            if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+            if (pass == 6) {
+                PressIn(form, "bnOpen");
+                PressIn(form, "bnTest");
+            }
+            if (pass == 11) {
+                testRan = RunningWorld() && RunningWorld()->IsGameInProgress() &&
+                    RunningWorld()->GetLevel() == host->GetLevelEditor().level.get();
+                if (way.paused) r.keys.frame.keys[KEY_SPACE] = 0x80;
+            }
+            if (pass == kEnd) way.end(r.keys);
+            // The pause screen's exit shows its message after half a second.
+            if (way.paused && pass == kEnd + 45) {
+                UIForm* message = GameForm(kFormDlgOK);
+                exitMessage = LabelText(message, "lbLabel");
+                if (UIBaseControl* ok = message ? message->FindControl("lbOK") : nullptr) ok->RaiseCallback(kUIAction);
+            }
+            if (pass == way.lastPass) RequestShutdown();
+        };
+        EXPECT_EQ(r.run.RunEditor(), 0);
+        EXPECT_TRUE(testRan);
+        EXPECT_TRUE(ReadSavedGame() == before);
+        if (way.paused)
+            EXPECT_EQ(exitMessage, "The level editor's test is not saved. Any game you saved stays as it was.");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// UnsavedWorkQuestion: the one question the editors ask before work that no
+// file holds goes (a scene, the level editor's level or script, the camera
+// recorder's flight), and what its answer lets happen. The editors above
+// this layer ask it through their own message boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Shows a question with the message-box type flags given (platform/
+// MessageBox.h) and returns the button pressed: IDYES, IDNO, anything else
+// cancels.
+using AskQuestion = std::function<int(const char* question, unsigned type)>;
+
+// Work that can be saved asks "Save the changes to <what> before <leaving>?"
+// (Yes, No, Cancel): Yes saves it with save. Work that cannot (no save)
+// asks "<What> is kept nowhere. Lose it by <leaving>?" (Yes, No). leaving
+// says why it would go ("closing the editor"), "going on" when null. True
+// when it may go: saved, or dropped by the answer; false when it stays: a
+// question cancelled or that nobody saw, or a save that failed or was
+// cancelled.
+bool MayLetWorkGo(const std::string& what, const char* leaving, const AskQuestion& ask,
+                  const std::function<bool()>& save);
