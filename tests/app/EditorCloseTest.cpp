@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorProgramHands.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
 #include "app/Dialogs.h"
@@ -30,16 +31,6 @@
 
 namespace {
 
-// A feed that hands the program the same frame until the test changes it.
-struct HeldKeys : InputFeed {
-    InputFrame frame;
-    bool Read(InputFrame& out) override
-    {
-        out = frame;
-        return true;
-    }
-};
-
 // The editor program on the generated media, its input held by the test.
 struct EditorRun {
     ProgramRun run;
@@ -58,7 +49,7 @@ struct EditorRun {
 
 // Message boxes answered in turn (Cancel once none is left), their texts kept.
 std::vector<int> g_answers;
-int AnswerInTurn(const char* text, const char*, unsigned)
+int AnswerBoxesInTurn(const char* text, const char*, unsigned)
 {
     ProgramRun::asked.emplace_back(text ? text : "");
     if (g_answers.empty()) return IDCANCEL;
@@ -113,7 +104,7 @@ TEST(EditorClose, TextStillBeingTypedInALevelEditorBoxIsWorkEveryWayOfClosingWei
         ASSERT_TRUE(editor.ready);
         ProgramRun::answerQuit = false;
         g_answers = {IDCANCEL};
-        SetMessageBoxHandler(AnswerInTurn);
+        SetMessageBoxHandler(AnswerBoxesInTurn);
         HeldKeys& keys = editor.keys;
         int lastPass = 0;
         bool typed = false, gameRunning = false, focusKept = false;
@@ -177,7 +168,7 @@ TEST(EditorClose, TheNoteOnStderrNamesOnlyWorkNoQuestionLetGo)
         EditorRun editor;
         ASSERT_TRUE(editor.ready);
         g_answers = {IDNO};
-        SetMessageBoxHandler(AnswerInTurn);
+        SetMessageBoxHandler(AnswerBoxesInTurn);
         int lastPass = 0;
         ProgramRun::onPass = [&](int pass) {
             SceneEditor* host = g_SceneEditor;
@@ -264,7 +255,7 @@ TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
         });
         ProgramRun::answerQuit = false;
         g_answers = c.answers;
-        SetMessageBoxHandler(AnswerInTurn);
+        SetMessageBoxHandler(AnswerBoxesInTurn);
         HeldKeys& keys = editor.keys;
         bool quit = false, gameRunning = false, menuShown = true, paused = true;
         int lastPass = 0, gameFormsShown = -1;
