@@ -54,6 +54,13 @@ EngineString FilePath::GetDirectory() const
     return start ? EngineString(fullPath.substr(0, start - 1)) : EngineString();
 }
 
+const char* NamedFilesFolder(const char* fileName, const char* folder, const FilePath& found, EngineString& own)
+{
+    if (!fileName || !std::strpbrk(fileName, "\\/") || found.GetArchive() || !*found.GetFullPath()) return folder;
+    own = found.GetDirectory();
+    return own.c_str();
+}
+
 const char* MediaKindFolder(int kind)
 {
     switch (kind) {

@@ -57,6 +57,14 @@ bool FindMediaPathOnDisk(const char* name, const char* firstFolder, const char* 
 // Whether FindMediaFile would find data, without reading it.
 bool MediaFileExists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 
+// The folder in which the files a media file names are looked up (a mesh's
+// textures and shadow volume, a particle system's texture and mesh): the
+// file's own folder when its name has a folder part and it was read from
+// disk, so that a file named by its path from a scene's folder finds the
+// files beside it; else folder, the one its own lookup had (null too). own
+// holds the text of the folder given back while that is used.
+const char* NamedFilesFolder(const char* fileName, const char* folder, const FilePath& found, EngineString& own);
+
 // Per-kind media folder of a MissingFileLog kind ("KVMeshes", "KVTextures",
 // ...); null for music, which has none.
 const char* MediaKindFolder(int kind);

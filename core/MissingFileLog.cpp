@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "core/EngineString.h"
 #include "core/MemoryFile.h"
 #include "core/PathResolver.h"
 #include "platform/Paths.h"
@@ -25,9 +25,9 @@ std::vector<MissingFileRecord> MissingFileLog::GetFiles() const
 {
     std::vector<MissingFileRecord> files;
     for (const MissingFileRecord& r : records) {
-        const auto same = [&](const MissingFileRecord& f) {
-            return f.kind == r.kind && std::strcmp(f.name, r.name) == 0;
-        };
+        // Named as the media lookup takes names: any letter case finds the
+        // same file, on disk and in an archive.
+        const auto same = [&](const MissingFileRecord& f) { return f.kind == r.kind && EqualsNoCase(f.name, r.name); };
         if (std::none_of(files.begin(), files.end(), same)) files.push_back(r);
     }
     return files;

@@ -40,7 +40,8 @@ public:
     int GetCount() const { return int(records.size()); }
     const MissingFileRecord& GetRecord(int i) const { return records[size_t(i)]; }
     // Each file once, in the order of its first record: a file that several
-    // objects asked for (a picture of three forms) failed once for the reader.
+    // objects asked for (a picture of three forms), by any letter case of its
+    // name as the lookup takes it, failed once for the reader.
     std::vector<MissingFileRecord> GetFiles() const;
     // One "<kind>\t<name>" line per file of GetFiles, CR LF line ends.
     std::string ToText() const;

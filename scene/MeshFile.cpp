@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/FilePath.h"
 #include "core/MediaPrefetch.h"
 #include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
@@ -330,9 +331,14 @@ void FetchMeshFile(const char* file, const char* folder, MediaPrefetch& into, si
     const std::vector<uint8_t>* bytes = into.Fetch(file, folder, nullptr, kMissingMesh, false, &fresh);
     if (!fresh || !bytes || depth >= kMaxLoadingDepth) return;
     const MeshFileMedia media = ListMeshFileMedia(bytes->data(), bytes->size());
+    // The files it names, where its loader looks them up.
+    FilePath where;
+    if (std::strpbrk(file, "\\/")) into.Open(file, KindLookup(folder, nullptr, kMissingMesh), &where);
+    EngineString own;
+    const char* named = NamedFilesFolder(file, folder, where, own);
     for (const std::string& texture : media.textures)
-        into.Fetch(texture.c_str(), folder, nullptr, kMissingRenderTexture, true);
-    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), folder, into, depth + 1);
+        into.Fetch(texture.c_str(), named, nullptr, kMissingRenderTexture, true);
+    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), named, into, depth + 1);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 // The loader looks a name up as written (from the media folder), in the
 // scene's folder, in the kind's media folder, then in the data archive. A
 // file that lookup finds by its bare name keeps the bare name; one elsewhere
-// is named by its path from the scene's folder ("..\Meshes\box.kmf"). What
-// neither finds is kept by its bare name and listed as not found.
+// is named by its path from the scene's folder ("..\Meshes\box.kmf"), and
+// a mesh or particle system so named finds the files it names beside it
+// (core/FilePath.h, NamedFilesFolder). What neither finds is kept by its bare
+// name and listed as not found.
 #pragma once
 
 #include <filesystem>

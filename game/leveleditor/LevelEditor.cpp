@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Keyboard.h"
 #include "core/Math.h"
@@ -211,13 +212,23 @@ std::string SaveThroughDialog(LevelEditorState& editor, const FileKind& kind, co
 }
 // The dialog offers the file's own name when asked to (the question before
 // it goes saves it where it came from), else the default. False when
-// cancelled or not written.
+// cancelled or not written. The level names each script as the game's read
+// of it finds it again (in its archive and media folder, as Open reads
+// levels); the status line names those it would not find.
 bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
 {
     const char* preset = ownName ? level.GetFile().GetFullPath() : nullptr;
-    if (SaveThroughDialog(editor, kLevelFiles, preset, [&](const char* path) { return level.Save(path); }).empty())
-        return false;
+    std::vector<std::string> lost;
+    const std::string path = SaveThroughDialog(editor, kLevelFiles, preset, [&](const char* to) {
+        return level.SaveFor(to, kGameMediaFolder, GameArchive(), lost);
+    });
+    if (path.empty()) return false;
     if (&level == editor.level.get()) editor.levelChanged = false;
+    if (!lost.empty()) {
+        std::string status = "Saved " + path + "; the level will not find: ";
+        for (size_t i = 0; i < lost.size(); ++i) status += (i ? ", " : "") + lost[i];
+        ShowStatus(editor, status.c_str());
+    }
     return true;
 }
 bool SaveScriptAs(LevelEditorState& editor, bool ownName)

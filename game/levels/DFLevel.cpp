@@ -1,5 +1,6 @@
 #include "game/levels/DFLevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -70,17 +71,43 @@ void DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
 
 void DFLevel::Write(std::FILE* out) const
 {
+    std::vector<std::string> names;
+    for (const auto& script : scripts) names.emplace_back(script->GetLevelName());
+    WriteNamed(out, names);
+}
+
+void DFLevel::WriteNamed(std::FILE* out, const std::vector<std::string>& names) const
+{
     std::fprintf(out, "$bg %d\r\n$sn \"%s\"\r\n$hi %d\r\n$dur %f\r\n", background, name.c_str(), hiScore,
                  double(duration));
-    if (scripts.empty()) return;
-    std::fprintf(out, "$scripts %d {\r\n", int(scripts.size()));
-    for (const auto& script : scripts) std::fprintf(out, "\t\"%s\"\r\n", script->GetLevelName());
+    if (names.empty()) return;
+    std::fprintf(out, "$scripts %d {\r\n", int(names.size()));
+    for (const std::string& script : names) std::fprintf(out, "\t\"%s\"\r\n", script.c_str());
     std::fprintf(out, "}\r\n");
 }
 
 bool DFLevel::Save(const char* path) const
 {
     return WriteLevelText(path, [&](std::FILE* out) { Write(out); });
+}
+
+bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archive,
+                      std::vector<std::string>& notFound) const
+{
+    std::vector<std::string> names;
+    for (const auto& script : scripts) {
+        const FilePath& file = script->GetFile();
+        std::string named = *file.GetFullPath() ? LevelTextName(file, folder, archive) : std::string();
+        if (named.empty()) {
+            // Kept by its name; a missing script's is found once its file is back.
+            named = script->GetLevelName();
+            const bool found = !*file.GetFullPath() && LevelTextFinds(named.c_str(), folder, archive, file);
+            if (!found && !named.empty() && std::find(notFound.begin(), notFound.end(), named) == notFound.end())
+                notFound.push_back(named);
+        }
+        names.push_back(named);
+    }
+    return WriteLevelText(path, [&](std::FILE* out) { WriteNamed(out, names); });
 }
 
 void DFLevel::Rewind()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/EngineString.h"
@@ -41,6 +42,13 @@ public:
     bool Save(const char* path) const;
     // The file's text as the writer prints it.
     void Write(std::FILE* out) const;
+    // The writer, for a read of the file with that folder and archive (as
+    // the game and the level editor read levels): a script is named by its
+    // file name where that read finds it so, else by its path from the
+    // folder where that does (LevelText.h); one found by neither keeps its
+    // file name and goes into notFound (each once, in file order), as does a
+    // script whose file is missing and found nowhere by its name.
+    bool SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound) const;
 
     // Play from the first position of the order, every script rewound.
     void Restart();
@@ -124,6 +132,8 @@ private:
     // Position 0, clock 0, every script rewound.
     void Rewind();
     bool ReadFile(const char* fileName, const char* folder, MediaArchive* archive);
+    // The text with the scripts named as given, one name each.
+    void WriteNamed(std::FILE* out, const std::vector<std::string>& names) const;
     int DifficultyAt(size_t position) const;
 
     std::vector<std::unique_ptr<DFScript>> scripts;  // file order

@@ -1,8 +1,36 @@
 #include "game/levels/LevelText.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/EngineString.h"
 #include "core/FilePath.h"
+#include "core/MediaArchive.h"
 #include "core/MemoryFile.h"
 #include "core/Numbers.h"
+#include "core/PathResolver.h"
+
+namespace {
+
+// Whether a name written between quotes reads back as the same name: the
+// reader ends it at a quote or a control byte, drops blanks in front of it
+// and keeps 259 bytes.
+bool ReadsBack(const std::string& name)
+{
+    for (const char c : name)
+        if (c == '"' || uint8_t(c) < 0x20) return false;
+    const std::string quoted = '"' + name + '"';
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
+    int remaining = int(quoted.size());
+    char read[260];
+    TextReadQuoted(read, cursor, remaining, sizeof read);
+    return remaining == 0 && name == read;
+}
+
+}  // namespace
 
 std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, MediaArchive* archive, FilePath& file)
 {
@@ -14,6 +42,42 @@ std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, 
     std::unique_ptr<MemoryFile> text = OpenMediaFile(name, lookup, &found);
     if (text) file = found;
     return text;
+}
+
+bool LevelTextFinds(const char* name, const char* folder, MediaArchive* archive, const FilePath& file)
+{
+    if (!name || !*name || !ReadsBack(name)) return false;
+    const bool any = !*file.GetFullPath();
+    if (archive && archive->HasEntry(name)) {
+        if (any) return true;
+        if (file.GetArchive()) return file.GetArchive() == archive && file.IsNamed(name);
+        // A file on disk that the entry holds too, as the media folder holds
+        // the archive's scripts.
+        const std::unique_ptr<MemoryFile> entry(archive->OpenEntry(name));
+        const MemoryFile disk(file.GetFullPath());
+        return entry && entry->GetSize() == disk.GetSize() &&
+            (disk.GetSize() == 0 || std::memcmp(entry->GetData(), disk.GetData(), size_t(disk.GetSize())) == 0);
+    }
+    char found[260];
+    if (!FindMediaPathOnDisk(name, folder, nullptr, found)) return false;
+    if (any) return true;
+    if (file.GetArchive()) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(ResolvePathForReading(found), ResolvePathForReading(file.GetFullPath()), ec);
+}
+
+std::string LevelTextName(const FilePath& file, const char* folder, MediaArchive* archive)
+{
+    const std::string bare = file.GetFileName();
+    if (LevelTextFinds(bare.c_str(), folder, archive, file)) return bare;
+    if (file.GetArchive() || !*file.GetFullPath() || !folder || !*folder) return {};
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path source = fs::weakly_canonical(fs::absolute(ResolvePathForReading(file.GetFullPath()), ec), ec);
+    const fs::path from = fs::weakly_canonical(fs::absolute(ResolvePathForReading(folder), ec), ec);
+    std::string relative = source.lexically_relative(from).generic_string();
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return !relative.empty() && LevelTextFinds(relative.c_str(), folder, archive, file) ? relative : std::string();
 }
 
 bool WriteLevelText(const char* path, const std::function<void(std::FILE*)>& write)

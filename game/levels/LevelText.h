@@ -18,6 +18,17 @@ class MemoryFile;
 // lookup's file (the name, then the folder); file names where it was found.
 // Null, with nothing logged and file untouched, when found nowhere or empty.
 std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, MediaArchive* archive, FilePath& file);
+// Whether a file naming name between quotes, read with that folder and
+// archive, reads the file that file names again (any file of that name when
+// file is empty): the archive's entry when the archive has one of that name,
+// else the first file of the media lookup on disk. False for a name the
+// reader would not read back as written.
+bool LevelTextFinds(const char* name, const char* folder, MediaArchive* archive, const FilePath& file);
+// The name under which a read with that folder and archive finds the file
+// that file names again: its file name where that finds it, else its path
+// from the folder ("Waves\Storm.txt", "..\Mine\Wave.txt") where that does;
+// empty when neither does.
+std::string LevelTextName(const FilePath& file, const char* folder, MediaArchive* archive);
 
 // The whole file from what write prints, or nothing: false when the path is
 // empty, the printing fails or the file cannot be written (the old file then

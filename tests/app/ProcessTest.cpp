@@ -240,15 +240,16 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
         kill(program.pid, SIGTERM);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(60)), 0);
         // The load screen and the start scene first, then what the game's
-        // shell and world load, each once: 20 forms, 27 sounds, 32 scenes,
-        // 5 tracks, 50 meshes and 21 particle systems.
+        // shell and world load, each once: 20 forms, 27 sounds, 31 scenes
+        // (the start scene is mission 30's too), 5 tracks, 50 meshes and 21
+        // particle systems.
         const std::string missing = ReadText(folder.MissingFiles());
         EXPECT_EQ(missing.rfind("13\tuiLoadScreen.kfr\r\n11\tDFScene30.KSF\r\n13\tuiSplashScreen.kfr\r\n", 0), 0u)
             << missing;
-        EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 32 + 5 + 50 + 21);
+        EXPECT_EQ(std::count(missing.begin(), missing.end(), '\n'), 2 + 20 + 27 + 31 + 5 + 50 + 21);
         const std::string said = ReadText(folder.path / "stderr.txt");
         // How many did not load is said once, where start-up writes the list.
-        const std::string count = std::to_string(2 + 20 + 27 + 32 + 5 + 50 + 21) + " media files did not load";
+        const std::string count = std::to_string(2 + 20 + 27 + 31 + 5 + 50 + 21) + " media files did not load";
         EXPECT_NE(said.find(count), std::string::npos) << said;
         EXPECT_EQ(said.find(count), said.rfind(count)) << said;
         for (const fs::path& place : {folder.path / "VTMedia.kzf", folder.path / "Testing/Vantrel/Media",

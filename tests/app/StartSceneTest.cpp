@@ -188,23 +188,25 @@ TEST(StartScene, WhatTheStartMissesIsReportedOnceInTheLogFile)
         }
     };
     EXPECT_EQ(run.Run(), 0);
-    // The start asked for it, and the game's shell once more as mission 30's scene.
+    // The start asked for it, and the game's shell once more as mission 30's
+    // scene, by another letter case of the same file: listed once.
     EXPECT_EQ(missing, 2);
     std::ifstream in(MissingFileLogPath(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n11\tDFScene30.ksf\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "11\tDFScene30.KSF\r\n");
 }
 
-// A start scene that is there but holds nothing to show, or is cut short
-// (its view and settings lost with the cut), is logged too, once, though
-// the game's shell loads it again as mission 30's scene; stderr gives the
-// count.
+// A start scene that is there but empty, holds nothing to show, or is cut
+// short (its view and settings lost with the cut), is logged too, once,
+// though the game's shell loads it again as mission 30's scene (by another
+// letter case of its name); stderr gives the count.
 TEST(StartScene, AnEmptyOrCutShortStartSceneIsReportedOnce)
 {
     const std::filesystem::path generated = GeneratedMedia() / "Vantrel/Media/Scenes/DFScene30.KSF";
     std::ifstream whole(generated, std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(whole), {});
     ASSERT_NE(text.find("$view"), std::string::npos);
-    for (const std::string& damaged : {std::string("nothing to show\r\n"), text.substr(0, text.size() / 2)}) {
+    for (const std::string& damaged :
+         {std::string(), std::string("nothing to show\r\n"), text.substr(0, text.size() / 2)}) {
         SCOPED_TRACE(damaged);
         ProgramRun run(1, 0);
         std::filesystem::copy(GeneratedMedia(), run.folder / "Testing", std::filesystem::copy_options::recursive);

@@ -49,6 +49,21 @@ TEST(MissingFileLog, KeepsKindAndCutsLongNames)
     EXPECT_EQ(std::string(log.GetRecord(2).name), longName.substr(0, 259));
 }
 
+// The lookup finds a file by any letter case of its name: the list of
+// files (and the count said from it) holds it once, under the first
+// spelling asked for; another kind of file of that name is another line.
+TEST(MissingFileLog, ListsAFileOnceWhateverTheCaseOfItsName)
+{
+    MissingFileLog log;
+    log.Add(kMissingScene, "DFScene30.KSF");
+    log.Add(kMissingScene, "DFScene30.ksf");
+    log.Add(kMissingTexture, "dfscene30.ksf");
+    log.Add(kMissingScene, "DFScene31.ksf");
+    EXPECT_EQ(log.GetCount(), 4);
+    EXPECT_EQ(log.GetFiles().size(), 3u);
+    EXPECT_EQ(log.ToText(), "11\tDFScene30.KSF\r\n6\tdfscene30.ksf\r\n11\tDFScene31.ksf\r\n");
+}
+
 namespace {
 
 // The shape of every media loader: an object that stays empty but usable

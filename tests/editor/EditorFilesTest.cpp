@@ -532,6 +532,45 @@ TEST_F(FilePanel, AnObjectSavedWhileItsTextureIsMissingOpensWithItOnceItIsBeside
     }
 }
 
+// A mesh and a particle system opened from a folder of their own, their
+// textures beside them, go into a scene saved in another folder, which
+// names them by their paths from it: opened again, each finds its texture
+// beside it, as it did when opened, and nothing is missing.
+TEST_F(FilePanel, ObjectsFromAnotherFolderReopenWithTheTexturesBesideThem)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories("Levels");
+    WriteFile("Assets/glow.kps", "$tex \"glowAtlas.tga\"\n$texgrid 1\n$max 4\nend_file\n");
+    WriteMesh("Assets/hull.kmf");
+    std::string mesh = ReadFile("Assets/hull.kmf");
+    mesh.insert(mesh.find("vertex_data"), "texture_data 1 {\r\n\t0 0 \"hullSkin.tga\"\r\n}\r\n");
+    WriteFile("Assets/hull.kmf", mesh);
+    WriteFile("Assets/glowAtlas.tga", "the texture");
+    WriteFile("Assets/hullSkin.tga", "the texture");
+    for (const auto& [button, file] :
+         {std::pair{"bnOpenMesh", "Assets/hull.kmf"}, std::pair{"bnOpenSystem", "Assets/glow.kps"}}) {
+        answer = fs::absolute(file).string();
+        Press(button);
+    }
+    answer = fs::absolute("Levels/level.ksf").string();
+    Press("bnSaveAsScene");
+    EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
+    const std::string text = ReadFile("Levels/level.ksf");
+    EXPECT_NE(text.find("\"..\\Assets\\hull.kmf\""), std::string::npos) << text;
+
+    DropEditorState();
+    OpenScene("Levels/level.ksf");
+    EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+    const auto* hull = static_cast<const MeshKV*>(GetScene()->FindRenderObject("hull.kmf", -1));
+    const auto* glow = static_cast<const Particles*>(GetScene()->FindRenderObject("glow.kps", -1));
+    ASSERT_TRUE(hull && hull->GetType() == kTypeMesh);
+    ASSERT_TRUE(glow && glow->GetType() == kTypeParticles);
+    ASSERT_NE(hull->GetTextureStage(0)->texture, nullptr);
+    EXPECT_TRUE(hull->GetTextureStage(0)->texture->GetFilePath().IsLoaded());
+    ASSERT_NE(glow->GetSettings()->texture.get(), nullptr);
+    EXPECT_TRUE(glow->GetSettings()->texture->GetFilePath().IsLoaded());
+}
+
 // The missing-files form lists what the latest open missed, nothing an
 // earlier one did: after a scene whose mesh is missing, a damaged file lists
 // itself alone, and neither a text file nor the same scene with its mesh

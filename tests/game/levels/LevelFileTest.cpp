@@ -228,6 +228,47 @@ TEST_F(LevelFileTest, AScriptWhoseFileIsMissingKeepsItsNameThroughALevelSave)
     EXPECT_EQ(saved.GetScript(1)->duration, 20.0f);
 }
 
+// Saved for a read from the folder and the archive, a level names each
+// script so that the read finds it again: by its file name in the archive
+// or the folder, else by its path from the folder (below it, or beside it
+// through ".."); a script shadowed by another file of its name in the
+// archive by its path too. A missing script keeps its name and is said, as
+// is one whose name the reader would not take back (a quote in it). Read again, the level holds
+// every script it was saved with.
+TEST_F(LevelFileTest, ASaveForTheGamesReadNamesEachScriptWhereThatReadFindsIt)
+{
+    ScopedSingleton<MediaArchiveList> archives(g_MediaArchiveList);
+    WriteFile("Packed/Difficulty6.txt", "$df 6\r\n$dur 6.000000\r\n");
+    std::string error;
+    ASSERT_TRUE(PackFolder("Packed", "levels.kzf", &error, true)) << error;
+    auto* archive = new MediaArchive("levels.kzf");  // the list owns it
+    WriteFile("Levels/Waves/Storm.txt", "$df 2\r\n$dur 12.000000\r\n");
+    WriteFile("Mine/Wave.txt", "$df 1\r\n$dur 11.000000\r\n");
+    WriteFile("Mine/Difficulty6.txt", "$df 4\r\n$dur 14.000000\r\n");
+    WriteFile("Mine/Odd\"Name.txt", "$df 5\r\n$dur 15.000000\r\n");
+    DFLevel level;
+    for (const std::string& script :
+         {std::string("Difficulty6.txt"), std::string("Difficulty3.txt"), std::string("Waves/Storm.txt"),
+          std::string("../Mine/Wave.txt"), std::string("../Mine/Difficulty6.txt"), std::string("Gone.txt"),
+          std::string("../Mine/Odd\"Name.txt")})
+        level.AddScript(new DFScript(script.c_str(), kFolder, archive));
+    std::vector<std::string> notFound;
+    ASSERT_TRUE(level.SaveFor("Levels/saved.lvl", kFolder, archive, notFound));
+    const std::string text = Fixture("saved.lvl");
+    EXPECT_NE(text.find("$scripts 7 {\r\n\t\"Difficulty6.txt\"\r\n\t\"Difficulty3.txt\"\r\n\t\"Waves\\Storm.txt\"\r\n"
+                        "\t\"..\\Mine\\Wave.txt\"\r\n\t\"..\\Mine\\Difficulty6.txt\"\r\n\t\"Gone.txt\"\r\n"
+                        "\t\"Odd\"Name.txt\"\r\n}\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(notFound, (std::vector<std::string>{"Gone.txt", "Odd\"Name.txt"}));
+
+    DFLevel again("saved.lvl", kFolder, archive);
+    EXPECT_EQ(Difficulties(again), (std::vector<int>{6, 3, 2, 1, 4, 0, 0}));
+    // The plain writer names every script by its file name, as before.
+    ASSERT_TRUE(level.Save("Levels/plain.lvl"));
+    EXPECT_NE(Fixture("plain.lvl").find("\t\"Storm.txt\"\r\n\t\"Wave.txt\"\r\n"), std::string::npos);
+}
+
 TEST_F(LevelFileTest, ScriptReadersKeepOnlyTheirOwnKeysAndWhatTheBlockHolds)
 {
     struct Case {
