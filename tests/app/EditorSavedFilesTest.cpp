@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EditorProgramHands.h"
 #include "ProgramHarness.h"
 #include "app/Dialogs.h"
 #include "app/SceneEditor.h"
@@ -29,33 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A feed that hands the program the same frame until the test changes it.
-struct HeldKeys : InputFeed {
-    InputFrame frame;
-    bool Read(InputFrame& out) override
-    {
-        out = frame;
-        return true;
-    }
-};
-
-// File dialogs answered with answers in turn; once none is left they are
-// cancelled.
-FileDialogHandler AnswerInTurn(std::vector<std::string>& answers)
-{
-    return [&answers](const FileDialogRequest&, char* path) {
-        if (answers.empty()) return 0;
-        std::snprintf(path, 260, "%s", answers.front().c_str());
-        answers.erase(answers.begin());
-        return 1;
-    };
-}
-
-void PressIn(UIForm* form, const char* name)
-{
-    if (UIBaseControl* button = form ? form->FindControl(name) : nullptr) static_cast<UIButton*>(button)->Press();
-}
 
 std::string ReadText(const fs::path& path)
 {
