@@ -86,14 +86,6 @@ bool WriteStoredStream(std::FILE* f, const uint8_t* data, size_t n)
 
 }  // namespace
 
-uint32_t Compress33StoredSize(const void* data, size_t size)
-{
-    if (!HasCompressTag(data, size) && !HasDamagedCompressTag(data, size)) return 0;
-    const uint32_t stored = ReadLE32(static_cast<const uint8_t*>(data) + kCompressTagLength);
-    return uint32_t(
-        std::min<uint64_t>({stored, kMaxUncompressedSize, uint64_t(size - kCompressHeaderLength) * 1032u + 64u}));
-}
-
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength)
 {
     if (outLength) *outLength = 0;
@@ -151,32 +143,32 @@ std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* w
     const uint8_t* src = data + kCompressHeaderLength;
     const size_t srcLength = size - kCompressHeaderLength;
     const uint32_t stored = ReadLE32(data + kCompressTagLength);
-    // A stored size the stream could not hold is cut to what it could.
-    const uint64_t limit = std::min<uint64_t>({stored, kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u});
-    // A byte of room beyond the limit lets the stream's end, and the check
-    // after it, be read; zlib reports the end only when the check holds.
-    InflatedPrefix got = InflatePrefix(src, srcLength, limit + 1, MAX_WBITS);
-    bool ended = got.ended && got.out.size() <= limit;
-    if (got.out.size() > limit) got.out.resize(size_t(limit));
-    std::vector<uint8_t> out = std::move(got.out);
+    // The stream is inflated as far as it goes, whatever the stored size
+    // says: that field lies in front of the stream, and damage to it alone
+    // leaves the stream whole. The output grows as the stream gives it, up
+    // to what the stream could hold.
+    const uint64_t bound = std::min<uint64_t>(kMaxUncompressedSize, uint64_t(srcLength) * 1032u + 64u);
+    InflatedPrefix got = InflatePrefix(src, srcLength, bound, MAX_WBITS);
     // Nothing at all: the two bytes in front of the deflate data may be all
     // that is damaged. The data behind them count when they inflate to their
     // end and the check after it holds.
-    if (out.empty() && srcLength > 2) {
-        InflatedPrefix raw = InflatePrefix(src + 2, srcLength - 2, limit + 1, -MAX_WBITS);
+    if (got.out.empty() && !got.ended && srcLength > 2) {
+        InflatedPrefix raw = InflatePrefix(src + 2, srcLength - 2, bound, -MAX_WBITS);
         const size_t checkAt = 2 + raw.used;
-        if (raw.ended && raw.out.size() <= limit && checkAt + 4 <= srcLength) {
+        if (raw.ended && checkAt + 4 <= srcLength) {
             const uLong adler = adler32(adler32(0, nullptr, 0), raw.out.data(), uInt(raw.out.size()));
             const uint8_t* check = src + checkAt;
             const uLong stated = uLong(check[0]) << 24 | uLong(check[1]) << 16 | uLong(check[2]) << 8 | check[3];
-            if (adler == stated) {
-                out = std::move(raw.out);
-                ended = true;
-            }
+            if (adler == stated) got = std::move(raw);
         }
     }
+    // zlib reports the end only when the check after it holds: the stream
+    // vouches for all it gave. Without that, what came out is no more than
+    // the stored size.
+    std::vector<uint8_t> out = std::move(got.out);
+    if (!got.ended && out.size() > stored) out.resize(stored);
     if (whole) *whole = out.size() == stored;
-    if (checked) *checked = ended && out.size() == stored;
+    if (checked) *checked = got.ended;
     return out;
 }
 

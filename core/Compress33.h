@@ -35,23 +35,18 @@ bool HasCompressTag(const void* data, size_t size);
 // data they write raw, begins so (WriteRawUnambiguous wraps such data).
 bool HasDamagedCompressTag(const void* data, size_t size);
 
-// The uncompressed size a wrapper's header states, its tag whole or with one
-// byte damaged, cut to what the stream could hold (as SalvageCompress33
-// cuts it); 0 without a wrapper.
-uint32_t Compress33StoredSize(const void* data, size_t size);
-
 // Unwraps a "compress33" block: new buffer (delete[]) and its size, or null
 // when the stream is corrupt or does not give exactly the stored size.
 uint8_t* UnwrapCompress33(const uint8_t* data, size_t size, int* outLength);
 
 // What can be had of a wrapper UnwrapCompress33 refuses: the bytes the stream
-// gives before it breaks off or ends, never more than the stored size (nor
-// than the stream could hold). *whole tells whether that is the stored size
-// exactly; *checked whether, beyond that, the stream ended there and the
-// check at its end holds, so that only bytes in front of the stream (a
-// damaged tag or two-byte zlib header, which do not stop it) were wrong.
-// Whole but not checked, the bytes may be the damaged ones. Empty without the
-// tag, whole or damaged.
+// gives before it breaks off or ends. *checked tells whether the stream ended
+// and the check at its end holds, so that only bytes in front of the stream
+// (a damaged tag, stored size or two-byte zlib header, which do not stop it)
+// were wrong: then every byte of it comes, whatever the stored size says.
+// Otherwise no more than the stored size comes (nor than the stream could
+// hold), and the bytes may be the damaged ones. *whole tells whether what
+// came is the stored size exactly. Empty without the tag, whole or damaged.
 std::vector<uint8_t> SalvageCompress33(const uint8_t* data, size_t size, bool* whole, bool* checked = nullptr);
 
 // Writes data wrapped as "compress33" to an open file (zlib's one-call

@@ -1,7 +1,8 @@
 // Arbitrary bytes as a stored file: whatever follows the "compress33" tag must
 // unwrap exactly or give no data, without reading or allocating beyond bounds.
 // What a damaged one (its tag too) salvages is a beginning of the data, no
-// longer than the stored size, and all of it where the wrapper unwraps.
+// longer than the stored size unless the stream's check vouches for it, and
+// all of it where the wrapper unwraps.
 #include <cstring>
 #include <vector>
 
@@ -18,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (addTag) std::memcpy(bytes, kCompressTag, kCompressTagLength);
     if (size) std::memcpy(bytes + (addTag ? kCompressTagLength : 0), data, size);
 
-    bool whole = false;
-    const std::vector<uint8_t> salvaged = SalvageCompress33(bytes, total, &whole);
+    bool whole = false, checked = false;
+    const std::vector<uint8_t> salvaged = SalvageCompress33(bytes, total, &whole, &checked);
     if (HasCompressTag(bytes, total) || HasDamagedCompressTag(bytes, total)) {
         uint32_t stored = 0;
         std::memcpy(&stored, bytes + kCompressTagLength, 4);
-        if (salvaged.size() > stored || salvaged.size() > kMaxUncompressedSize) __builtin_trap();
+        if ((salvaged.size() > stored && !checked) || salvaged.size() > kMaxUncompressedSize) __builtin_trap();
     } else if (!salvaged.empty()) {
         __builtin_trap();
     }

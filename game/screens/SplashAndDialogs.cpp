@@ -56,11 +56,15 @@ constexpr int kProfileDamagedLeftAloneMessage = 13;
 // Messages 6 and 13 with the saved game the file held lost.
 constexpr int kProfileDamagedGameLostMessage = 14;
 constexpr int kProfileDamagedLeftAloneGameLostMessage = 15;
+// Messages 6 and 13 with the reading stopped at the damage: whatever came
+// after it, a saved game too, could not be read.
+constexpr int kProfileDamagedRestUnreadMessage = 16;
+constexpr int kProfileDamagedLeftAloneRestUnreadMessage = 17;
 // The pause screen's exit when the session's progress does not reach the
 // disk: the game is kept until the program ends, and no longer.
 constexpr int kKeptUntilQuitMessage = 11;
 // The pause screen's exit from the level editor's test, which is not saved.
-constexpr int kLevelTestNotSavedMessage = 16;
+constexpr int kLevelTestNotSavedMessage = 18;
 // The pause screen's exit was chosen and its game is not saved yet.
 bool g_saveAndExitAsked = false;
 
@@ -110,12 +114,15 @@ void LeaveSplash(UIForm* form, bool resetWorld)
         switch (game->GetProfilesNotice()) {
         case ProfilesNotice::kNone: break;
         case ProfilesNotice::kDamagedKeptAside:
-            message = game->IsDamagedSavedGameLost() ? kProfileDamagedGameLostMessage : kProfileDamagedMessage;
+            message = game->IsDamagedRestUnread() ? kProfileDamagedRestUnreadMessage
+                : game->IsDamagedSavedGameLost()  ? kProfileDamagedGameLostMessage
+                                                  : kProfileDamagedMessage;
             break;
         case ProfilesNotice::kDamagedNoneRead: message = kNoProfileReadMessage; break;
         case ProfilesNotice::kDamagedLeftAlone:
-            message = game->IsDamagedSavedGameLost() ? kProfileDamagedLeftAloneGameLostMessage
-                                                     : kProfileDamagedLeftAloneMessage;
+            message = game->IsDamagedRestUnread() ? kProfileDamagedLeftAloneRestUnreadMessage
+                : game->IsDamagedSavedGameLost()  ? kProfileDamagedLeftAloneGameLostMessage
+                                                  : kProfileDamagedLeftAloneMessage;
             break;
         case ProfilesNotice::kUnreadable: message = kProfilesUnreadableMessage; break;
         }

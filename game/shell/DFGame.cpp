@@ -71,12 +71,11 @@ DFGame::DFGame(const FormBinder& bindForm)
     soundMasterVolume = 1.0f;
     gameMode = kGameCampaign;
     selectedMission = 0;
-    // The mission map and the tips first: the profiles are judged by them.
-    ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
-    ReadTips("igJITT.txt", kGameMediaFolder, archive);
     ReadProfiles();
     ReadSettings();
     CheckDataFolder();
+    ReadMissionAdjacency("MissionAdjacency.txt", kGameMediaFolder, archive);
+    ReadTips("igJITT.txt", kGameMediaFolder, archive);
     for (int table = 0; table < kTextTableCount; ++table)
         ReadStringTable(table, kTextTableFiles[table], kGameMediaFolder, archive);
     if (g_MusicPlayer)
@@ -235,16 +234,6 @@ std::string DFGame::ProfilesPath() { return PlatformUserDataFolder() + "/profile
 
 std::string DFGame::SettingsPath() { return PlatformUserDataFolder() + "/settings.bin"; }
 
-ProfileReach DFGame::GetProfileReach() const
-{
-    // The most nodes a profile can have: the campaign's missions, or more
-    // where the map opens more.
-    int missions = kMissionSceneCount;
-    for (const std::vector<uint8_t>& record : adjacency)
-        for (uint8_t m : record) missions = std::max(missions, int(m) + 1);
-    return ProfileReach(missions, adjacency, GetTipCount());
-}
-
 void DFGame::ReadProfiles()
 {
     const std::string path = ProfilesPath();
@@ -260,7 +249,7 @@ void DFGame::ReadProfiles()
     }
     // Only records that pass the record check are taken, and a saved game
     // only from bytes the file's check vouches for.
-    ProfilesPayload read = ReadProfilesFile(bytes, GetProfileReach());
+    ProfilesPayload read = ReadProfilesFile(bytes);
     profiles = std::move(read.profiles);
     SetCurrentProfileIndex(read.current);
     if (read.hasSnapshot && GetCurrentProfile()) {
@@ -272,7 +261,13 @@ void DFGame::ReadProfiles()
     damagedKept = GetProfileCount();
     damagedDropped = read.dropped;
     damagedSavedGameLost = read.savedGameLost || (read.hasSnapshot && !GetCurrentProfile());
-    const char* savedGame = damagedSavedGameLost ? "; its saved game could not be kept" : "";
+    damagedRestUnread = read.restUnread;
+    // What else of the file could not be had.
+    const char* lost = "";
+    if (damagedRestUnread)
+        lost = "; whatever came after the damage, a saved game too if there was one, could not be read";
+    else if (damagedSavedGameLost)
+        lost = "; its saved game could not be kept";
     // The original goes aside before anything can replace it; when it
     // cannot, the file is not written over at all.
     const std::string kept = KeepDamagedCopy(path, bytes);
@@ -282,12 +277,12 @@ void DFGame::ReadProfiles()
         std::fprintf(stderr,
                      "vantrel: %s is damaged and no copy could be kept; it will not be written over "
                      "(profiles: kept %d, dropped %d%s)\n",
-                     path.c_str(), damagedKept, damagedDropped, savedGame);
+                     path.c_str(), damagedKept, damagedDropped, lost);
         return;
     }
     profilesNotice = damagedKept > 0 ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead;
     std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d%s)\n",
-                 path.c_str(), kept.c_str(), damagedKept, damagedDropped, savedGame);
+                 path.c_str(), kept.c_str(), damagedKept, damagedDropped, lost);
 }
 
 void DFGame::ReadSettings()

@@ -169,15 +169,19 @@ public:
     static std::string SettingsPath();
     // What the start-up found of "profiles.bin", until the splash tells the
     // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order; 14 and
-    // 15 for 6 and 13 when its saved game was lost) and clears it.
+    // 15 for 6 and 13 when its saved game was lost, 16 and 17 when the
+    // reading stopped at the damage) and clears it.
     ProfilesNotice GetProfilesNotice() const { return profilesNotice; }
     void ClearProfilesNotice() { profilesNotice = ProfilesNotice::kNone; }
-    // Of a damaged "profiles.bin": the profiles kept, the records it lists
-    // that were dropped, and whether the saved game it says it holds is not
-    // offered (its player dropped, or its bytes not to be trusted).
+    // Of a damaged "profiles.bin": the profiles kept, the records read whole
+    // and dropped, whether the saved game it says it holds is not offered
+    // (its player dropped, or its bytes not to be trusted), and whether the
+    // reading stopped at the damage, so that whatever came after it (a
+    // saved game too, if the file held one) could not be read.
     int GetDamagedProfilesKept() const { return damagedKept; }
     int GetDamagedProfilesDropped() const { return damagedDropped; }
     bool IsDamagedSavedGameLost() const { return damagedSavedGameLost; }
+    bool IsDamagedRestUnread() const { return damagedRestUnread; }
     // True once, after the start-up could not make the folder of the
     // player's files: the splash tells the player (OK string 7) that
     // progress cannot be saved, and clears it.
@@ -206,9 +210,6 @@ public:
     // opened yet, and lists them as newly unlocked.
     void UnlockAdjacentMissions(int mission, DFProfile* profile);
     const std::vector<int>& GetNewlyUnlocked() const { return newlyUnlocked; }
-    // What a profile can reach with this game's map and tips: the record
-    // check "profiles.bin" is read by.
-    ProfileReach GetProfileReach() const;
 
     // How many times the profiles and settings were saved in this process.
     static int GetSaveCount();
@@ -259,6 +260,7 @@ private:
     int damagedKept = 0;
     int damagedDropped = 0;
     bool damagedSavedGameLost = false;
+    bool damagedRestUnread = false;
     bool cannotSaveNotice = false;
     bool saveFailedNotice = false;
     bool settingsNotice = false;

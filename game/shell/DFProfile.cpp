@@ -1,6 +1,5 @@
 #include "game/shell/DFProfile.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/MemoryFile.h"
@@ -34,47 +33,12 @@ bool IsTypedName(const char* name)
 
 bool IsFlag(uint8_t value) { return value <= 1; }
 
-// Locked, open or completed (completing a mission opens it first); the two
+// Locked or open, completed or not: the flags hold bit 0 alone. The two
 // further values are the node's own, stored as they are.
-bool IsMadeNode(const MissionNode& node)
-{
-    return IsFlag(node.unlocked) && (node.flags == 0 || (node.flags == 1 && node.unlocked));
-}
-
-// The score achievements (bits 0 to 2: over 25000, 10000 and 5000 points)
-// are earned by one check of one score (DFWorld::EvaluateAchievements): a
-// higher one never comes without the lower ones.
-bool EarnedTogether(uint32_t bits)
-{
-    const bool over25000 = bits & 1u, over10000 = bits & 2u, over5000 = bits & 4u;
-    return (!over25000 || over10000) && (!over10000 || over5000);
-}
-
-// The missions open as the game opens them: mission 1 from the start, and
-// a win (of any mission, even one never opened: a continued game, a level
-// tried out from the editor) opens the mission and every one next to it on
-// the map (AwardMissionComplete). Nodes are added only up to a mission
-// opened, so the last one is open.
-bool OpenedByTheMap(const std::vector<MissionNode>& nodes, std::span<const std::vector<uint8_t>> map)
-{
-    std::vector<bool> open(nodes.size(), false);
-    open[0] = true;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (!(nodes[i].flags & 1)) continue;
-        open[i] = true;
-        if (i >= map.size()) continue;
-        for (uint8_t next : map[i]) {
-            if (next >= nodes.size()) return false;
-            open[next] = true;
-        }
-    }
-    for (size_t i = 0; i < nodes.size(); ++i)
-        if (bool(nodes[i].unlocked) != open[i]) return false;
-    return nodes.back().unlocked != 0;
-}
+bool IsNode(const MissionNode& node) { return IsFlag(node.unlocked) && (node.flags == 0 || node.flags == 1); }
 }  // namespace
 
-DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, const ProfileReach& reach)
+DFProfile::RecordCheck DFProfile::Read(MemoryFile& file)
 {
     const bool named = file.ReadExact(&empty, 1) && file.ReadExact(name, kNameSize);
     // The game's names end within the field; whatever the file holds, this
@@ -95,7 +59,7 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, const ProfileReach& rea
         return RecordCheck::kUnreadable;
     bool written = true;
     uint32_t count = 0;
-    if (!file.ReadExact(&count, 4) || count > uint32_t(std::max(reach.missions, 0))) return RecordCheck::kUnreadable;
+    if (!file.ReadExact(&count, 4) || count > uint32_t(kMaxMissions)) return RecordCheck::kUnreadable;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t bytes[kNodeSize];
         if (!file.ReadExact(bytes, kNodeSize)) return RecordCheck::kUnreadable;
@@ -104,32 +68,24 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file, const ProfileReach& rea
         std::memcpy(&node.flags, bytes + 4, 4);
         std::memcpy(&node.extra1, bytes + 8, 4);
         std::memcpy(&node.extra2, bytes + 12, 4);
-        written = written && IsMadeNode(node);
+        written = written && IsNode(node);
         if (i == 0)
             nodes[0] = node;
         else
             nodes.push_back(node);
     }
     const uint32_t achievementBits = (1u << kAchievementCount) - 1;
-    bool allMissions = true;
-    for (int i = 0; i < kCampaignMissions; ++i) allMissions = allMissions && IsMissionCompleted(i);
-    // Only missions with a scene are won.
-    for (int i = kCampaignMissions; i < GetMissionCount(); ++i) written = written && !IsMissionCompleted(i);
-    // The tips box is ticked or not as the pilot is made, before any tip
-    // shows; the world shows tip n only while n is below the tip count.
     written = written && IsFlag(showControls) && IsFlag(tipsEnabled) && IsFlag(storyPending) && nextTip >= 0 &&
-        (tipsEnabled || nextTip == 0) && (reach.tips == 0 || nextTip <= reach.tips) &&
-        (uint32_t(achievements) & ~achievementBits) == 0 && (allMissions || !HasAchievement(kAllMissionsAchievement)) &&
-        EarnedTogether(uint32_t(achievements)) && (savedMode == 0 || savedMode == 1) && nodes[0].unlocked == 1;
-    // Without a map (it did not load) the missions keep the checks above.
-    if (written && !reach.map.empty()) written = OpenedByTheMap(nodes, reach.map);
+        (uint32_t(achievements) & ~achievementBits) == 0 && (savedMode == 0 || savedMode == 1);
     return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
 }
 
 void DFProfile::Write(MemoryFile& file) const
 {
+    char field[kNameSize] = {};
+    std::memcpy(field, name, std::strlen(name));
     file.Write(&empty, 1);
-    file.Write(name, kNameSize);
+    file.Write(field, kNameSize);
     if (empty) return;
     file.Write(&showControls, 1);
     file.Write(&tipsEnabled, 1);
@@ -169,7 +125,7 @@ bool DFProfile::IsMissionCompleted(int i) const
 
 void DFProfile::SetMissionUnlocked(int i, bool value)
 {
-    if (i < 0) return;
+    if (i < 0 || i >= kMaxMissions) return;
     while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{});
     nodes[size_t(i)].unlocked = value ? 1 : 0;
 }
@@ -181,7 +137,7 @@ int32_t DFProfile::GetMissionFlags(int i) const
 
 void DFProfile::SetMissionFlags(int i, int32_t value)
 {
-    if (i < 0) return;
+    if (i < 0 || i >= kMaxMissions) return;
     while (nodes.size() <= size_t(i)) nodes.push_back(MissionNode{});
     nodes[size_t(i)].flags = value;
 }

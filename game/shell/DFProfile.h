@@ -1,19 +1,15 @@
 // DFProfile: one player's profile: the name, the front-end flags, the next
 // in-game tip, the achievements earned, the best challenge score, the state
 // of every campaign mission and, for the current player, an unfinished game.
-// MissionNode is one mission of one profile; ProfileReach what the game's
-// media let a profile reach, which its record is judged by; DFSettings the
-// player's audio and display choices. Each knows its record in the player's
-// files.
+// MissionNode is one mission of one profile; DFSettings the player's audio
+// and display choices. Each knows its record in the player's files.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <vector>
 
 class MemoryFile;
-struct ProfileReach;
 
 struct MissionNode {
     uint8_t unlocked = 0;
@@ -32,28 +28,31 @@ public:
     // Missions 1 to 30, a scene each: the nodes a profile holds unless the
     // mission map opens more.
     static constexpr int kCampaignMissions = 30;
-    // Achievement bits 0 to 9; bit 4 comes only with every mission completed.
+    // The most nodes a profile holds, whatever mission map it was played
+    // with: a map names missions 1 to 256 (a byte each), and only a map
+    // opens a mission past the campaign's.
+    static constexpr int kMaxMissions = 256;
+    // Achievement bits 0 to 9; the game awards bit 4 for every mission won.
     static constexpr int kAchievementCount = 10;
     static constexpr int kAllMissionsAchievement = 4;
 
-    // How a record read from a file stands.
+    // How a record read from a file stands. The check asks only whether the
+    // bytes are a record of the format, never whether play or today's media
+    // would lead to it: any mix of flags, tips seen, achievements and
+    // mission nodes the fields can hold is a pilot.
     enum class RecordCheck {
-        // Every value one the game writes; the values it only stores (the
-        // unused int32, each node's two further values) may hold anything.
+        // Every value one the format holds; the values the game only stores
+        // (the unused int32, each node's two further values) may hold
+        // anything.
         kAsWritten,
-        // Whole, but holding a value the game never writes: a flag other
-        // than 0 or 1; a negative next tip, or one past the tips there are,
-        // or a tip seen with the tips unticked; an achievement bit beyond
-        // the ten, the all-missions one without them, or a score one without
-        // the lower ones; a saved mode other than campaign or challenge; a
-        // node neither locked, open nor completed (an unlocked byte or flags
-        // other than the game's), mission 1 locked, one completed but locked
-        // or beyond the missions that have a scene; missions open other than
-        // as the map opens them from the won ones, or nodes past the highest
-        // open one. The next record follows it.
+        // Whole, but holding a value the format has no place for: a flag
+        // other than 0 or 1; a negative next tip; an achievement bit beyond
+        // the ten; a saved mode other than campaign or challenge; a node
+        // whose unlocked byte or flags are other than 0 or 1. The next
+        // record follows it.
         kRejected,
         // The data end inside it, its length cannot be trusted (an empty flag
-        // neither 0 nor 1, more nodes than the campaign holds), or it does
+        // neither 0 nor 1, more nodes than any mission map opens), or it does
         // not begin as a record (a name that does not end within its field,
         // is empty or holds a control character), so that the reading has
         // lost its place: nothing after it can be found.
@@ -70,11 +69,12 @@ public:
     // achievements cleared. Name, empty flag, story flag and the saved game
     // stay.
     void Reset();
-    // The record at the file's cursor, judged by what the game reaches with
-    // the media given. A record that is not kAsWritten leaves the profile
-    // holding what was read; the name is always terminated, whatever the
-    // file holds.
-    RecordCheck Read(MemoryFile& file, const ProfileReach& reach);
+    // The record at the file's cursor. A record that is not kAsWritten
+    // leaves the profile holding what was read; the name is always
+    // terminated, whatever the file holds.
+    RecordCheck Read(MemoryFile& file);
+    // The record; the name's field holds zeros after its terminator, as the
+    // game always writes it.
     void Write(MemoryFile& file) const;
 
     bool IsEmpty() const { return empty != 0; }
@@ -86,9 +86,10 @@ public:
     // False beyond the node list.
     bool IsMissionUnlocked(int i) const;
     bool IsMissionCompleted(int i) const;
-    // Appends locked default nodes until node i exists; a negative i is ignored.
+    // Appends locked default nodes until node i exists; an i outside 0 to
+    // kMaxMissions - 1 is ignored.
     void SetMissionUnlocked(int i, bool value);
-    // 0 beyond the list; a set beyond it appends nodes first.
+    // 0 beyond the list; a set beyond it appends nodes first, as above.
     int32_t GetMissionFlags(int i) const;
     void SetMissionFlags(int i, int32_t value);
     int GetMissionCount() const { return int(nodes.size()); }
@@ -130,23 +131,6 @@ private:
     std::vector<MissionNode> nodes;
     std::unique_ptr<MemoryFile> snapshot;
     int32_t savedMode = 0;
-};
-
-// What the game's media let a profile reach, for the record check: the nodes
-// a record may hold (the missions the map opens, the campaign's at least),
-// the mission map and the number of tips. Without a map (no records) or
-// without tips the rules that need them are not applied: a mission map or a
-// tip list that did not load must not drop every player.
-struct ProfileReach {
-    ProfileReach(int missions_ = DFProfile::kCampaignMissions, std::span<const std::vector<uint8_t>> map_ = {},
-                 int tips_ = 0)
-        : missions(missions_), map(map_), tips(tips_)
-    {}
-
-    int missions;
-    // Per mission, the 0-based missions a win opens (ReadMissionAdjacency).
-    std::span<const std::vector<uint8_t>> map;
-    int tips;
 };
 
 // The player's settings; "settings.bin" holds exactly these 16 bytes.

@@ -1,6 +1,5 @@
 #include "game/shell/ProfileFiles.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +23,7 @@ bool AtToken(MemoryFile& file)
 constexpr int kMaxDamagedCopies = 100;
 }  // namespace
 
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const ProfileReach& reach, size_t wholeSize)
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
 {
     ProfilesPayload out;
     if (!data || size > size_t(INT32_MAX)) {
@@ -41,24 +40,24 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const Prof
     }
     // Per record read, its index among those kept, or -1 for one refused.
     std::vector<int> keptAt;
-    bool readable = true;
-    // Records are made as their bytes arrive, never from the count alone.
-    for (uint32_t i = 0; i < count && readable; ++i) {
+    // Records are made as their bytes arrive, never from the count alone: a
+    // damaged count says nothing of how many pilots there were.
+    for (uint32_t i = 0; i < count && !out.restUnread; ++i) {
         auto profile = std::make_unique<DFProfile>();
-        switch (profile->Read(file, reach)) {
+        switch (profile->Read(file)) {
         case DFProfile::RecordCheck::kAsWritten:
             keptAt.push_back(int(out.profiles.size()));
             out.profiles.push_back(std::move(profile));
             break;
-        case DFProfile::RecordCheck::kRejected: keptAt.push_back(-1); break;
-        case DFProfile::RecordCheck::kUnreadable: readable = false; break;
+        case DFProfile::RecordCheck::kRejected:
+            keptAt.push_back(-1);
+            ++out.dropped;
+            break;
+        case DFProfile::RecordCheck::kUnreadable: out.restUnread = true; break;
         }
     }
-    const size_t couldHold = (std::max(size, wholeSize) - 4) / size_t(DFProfile::kEmptyRecordSize);
-    const size_t listed = std::max(std::min(size_t(count), couldHold), keptAt.size() + (readable ? 0 : 1));
-    out.dropped = int(listed - out.profiles.size());
-    out.damaged = out.dropped > 0;
-    if (!readable) return out;
+    out.damaged = out.dropped > 0 || out.restUnread;
+    if (out.restUnread) return out;
     int32_t current = 0;
     int32_t hasSnapshot = 0;
     const bool trailer = file.ReadExact(&current, 4);
@@ -73,7 +72,7 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const Prof
         currentKept = false;
     }
     if (!trailer || !file.ReadExact(&hasSnapshot, 4)) {
-        out.damaged = true;
+        out.damaged = out.restUnread = true;
         return out;
     }
     if (hasSnapshot != 1) {
@@ -98,11 +97,10 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const Prof
     return out;
 }
 
-ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, const ProfileReach& reach)
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes)
 {
     // An empty file is not the first run: something cut it.
     bool whole = !bytes.empty();
-    size_t wholeSize = 0;
     std::vector<uint8_t> payload;
     // The stream's check vouches for every byte (a payload written raw has
     // none to fail).
@@ -121,12 +119,11 @@ ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, const Profil
             bool complete = false;
             payload = SalvageCompress33(bytes.data(), bytes.size(), &complete, &checked);
             whole = false;
-            if (!complete) wholeSize = Compress33StoredSize(bytes.data(), bytes.size());
         }
     } else {
         payload = bytes;  // written raw when compression failed
     }
-    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size(), reach, wholeSize);
+    ProfilesPayload read = ReadProfilesPayload(payload.data(), payload.size());
     read.damaged = read.damaged || !whole;
     // The records are checked value by value; a saved game cannot be, and
     // without the stream's check its bytes may be the damaged ones (or cut

@@ -20,11 +20,14 @@ struct ProfilesPayload {
     // The records that pass the record check (DFProfile::RecordCheck), in
     // file order.
     std::vector<std::unique_ptr<DFProfile>> profiles;
-    // Records the payload lists and were not kept: every one read whole but
-    // refused, and from the first that could not be read to the count's end
-    // (a count larger than the whole payload could hold counts as many as it
-    // could).
+    // Records read whole and refused: pilots that were there and are not
+    // kept. What could not be read is not counted (see restUnread).
     int dropped = 0;
+    // The reading stopped before the payload's end: at a record that could
+    // not be read (its place lost, or the data ending inside it), or with the
+    // data ending before the saved-game flag. Whatever came after, records
+    // and a saved game alike, is not had, and what it held is not known.
+    bool restUnread = false;
     // The current index among the profiles kept: as the file says while
     // every record is kept; moved with them when some are dropped, and 0
     // when the current one is.
@@ -39,25 +42,22 @@ struct ProfilesPayload {
     // Also set when bytes follow a flag that is damaged (neither 0 nor 1) or
     // a 0: they may be a saved game, and none is kept.
     bool savedGameLost = false;
-    // Anything but a payload the game writes: a record dropped, the data
-    // ending inside a record or before the saved-game flag, a flag neither 0
-    // nor 1, bytes after has-snapshot 0, or a saved game of no bytes.
+    // Anything but a payload the game writes: a record dropped, the reading
+    // stopped, a flag neither 0 nor 1, bytes after has-snapshot 0, or a
+    // saved game of no bytes.
     bool damaged = false;
 };
-// Reads the payload, each record judged by what the game reaches with the
-// media given (DFProfile::Read). wholeSize is the payload's size when the
-// data hold only its start (a stream cut short), 0 when the data are the
-// whole payload.
-ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size, const ProfileReach& reach = ProfileReach(),
-                                    size_t wholeSize = 0);
+// Reads the payload, each record by the record check (DFProfile::Read).
+ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size);
 // "profiles.bin" as read from disk: the payload unwrapped, or taken raw when
 // it was written so (compression failed); a wrapper that does not unwrap
 // gives what its stream still inflates to, and its records are read as from
 // a payload that ends there. damaged is set for anything but a file the game
 // writes (an empty one too). A saved game is kept from such a wrapper only
-// when the damage lay in front of the stream and the stream's check holds:
-// one cut short, or whose check fails, is dropped.
-ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes, const ProfileReach& reach);
+// when the stream ends and its check holds, so that the damage lay in front
+// of the stream (the tag, the stored size, the stream's header): one cut
+// short, or whose check fails, is dropped.
+ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes);
 // The payload: every profile's record, the current index, and the saved
 // game's bytes after has-snapshot 1 when there are any, else 0.
 void WriteProfilesPayload(MemoryFile& file, const std::vector<DFProfile*>& profiles, int32_t current,

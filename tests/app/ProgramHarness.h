@@ -59,8 +59,8 @@ struct ScopedMediaRoot {
 class DFProfile;
 
 // Marks the 0-based mission won in the profile as a win leaves it: completed,
-// and every mission next to it on the kit's mission map open (the game drops
-// a pilot whose missions the map does not open so). False without the map.
+// and every mission next to it on the kit's mission map open. False without
+// the map.
 bool MarkMissionWon(DFProfile& profile, int mission);
 
 // Writes a "profiles.bin" holding one profile of this name that has won

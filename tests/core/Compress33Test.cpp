@@ -206,25 +206,38 @@ TEST_F(Compress33Test, ADamagedWrapperGivesTheDataBeforeTheDamage)
     EXPECT_EQ(Salvage(oldCheck, &whole, &checked), changed);
     EXPECT_TRUE(whole);
     EXPECT_FALSE(checked);
-    // A stored size smaller than the data: no more than it, and the stream
-    // does not end there.
-    EXPECT_EQ(Salvage(Wrapped(100, Zlib(body)), &whole, &checked), body.substr(0, 100));
+    // A stored size smaller than the data of a stream cut short: no more
+    // than the size, and not vouched for.
+    const std::string stream = Zlib(body);
+    EXPECT_EQ(Salvage(Wrapped(100, stream.substr(0, stream.size() - 10)), &whole, &checked), body.substr(0, 100));
     EXPECT_TRUE(whole);
     EXPECT_FALSE(checked);
-    // A stored size beyond the data: what there is, not whole.
-    EXPECT_EQ(Salvage(Wrapped(0xFFFFFFF0u, Zlib(body)), &whole), body);
+    // A stored size beyond the data of a stream cut short: what there is,
+    // not whole.
+    const std::string cut = Salvage(Wrapped(0xFFFFFFF0u, stream.substr(0, stream.size() - 10)), &whole, &checked);
+    EXPECT_GT(cut.size(), 100u);
+    EXPECT_EQ(cut, body.substr(0, cut.size()));
     EXPECT_FALSE(whole);
+    EXPECT_FALSE(checked);
     EXPECT_TRUE(Salvage("plain text, no wrapper at all", &whole).empty());
     EXPECT_FALSE(whole);
 }
 
 // One byte changed in front of the stream, in the tag or in the zlib header,
-// leaves the deflate data whole: all of it is had, and its check holds. Data
+// leaves the deflate data whole: all of it is had, and its check holds; so
+// does a stored size that is not the data's, whichever way it is off. Data
 // that merely begin like a tag, two bytes or more off, are no wrapper.
-TEST_F(Compress33Test, ADamagedTagOrStreamHeaderStillGivesTheData)
+TEST_F(Compress33Test, DamageInFrontOfTheStreamStillGivesTheData)
 {
     const std::string body = Mixed(3000);
     const std::string file = Wrapped(uint32_t(body.size()), Zlib(body));
+    for (uint32_t stored : {0u, 100u, uint32_t(body.size() - 1), uint32_t(body.size() + 1), 0xFFFFFFF0u}) {
+        SCOPED_TRACE(stored);
+        bool whole = true, checked = false;
+        EXPECT_EQ(Salvage(Wrapped(stored, Zlib(body)), &whole, &checked), body);
+        EXPECT_FALSE(whole);
+        EXPECT_TRUE(checked);
+    }
     for (size_t at : {size_t(0), size_t(4), size_t(9), size_t(14), size_t(15)}) {
         for (uint8_t flip : {uint8_t(0x01), uint8_t(0x5A), uint8_t(0xFF)}) {
             SCOPED_TRACE(testing::Message() << "byte " << at << " ^ " << int(flip));

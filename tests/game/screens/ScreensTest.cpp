@@ -1117,12 +1117,17 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
 
 // A damaged profile file is told as it stands when the splash hands over.
 // Copied aside, the players whose records pass the record check are played
-// and saved, and the message counts those kept and dropped; with not one
-// kept, the player starts without profiles. When no copy can be kept, the
-// file is left as it is: the players read from it can be played, and the
-// message says that nothing will be kept. A saved game the stream's check
-// does not vouch for, or whose saved-game flag is damaged, is not offered,
-// and the message and stderr say so.
+// and saved, and the message counts those kept and those read whole and
+// dropped; with not one kept, the player starts without profiles. When no
+// copy can be kept, the file is left as it is: the players read from it can
+// be played, and the message says that nothing will be kept. A saved game
+// the stream's check does not vouch for, or whose saved-game flag is
+// damaged, is not offered, and the message and stderr say so. Damage that
+// stops the reading inside the records (a name, the count) is told as such:
+// whatever came after it, a saved game too if there was one, could not be
+// read, and nothing is counted as dropped but records read whole. Damage to
+// the wrapper's stored size alone leaves the stream and its check whole:
+// the saved game is offered.
 TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
 {
     const std::string path = DFGame::ProfilesPath();
@@ -1170,6 +1175,24 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         return ReadFile(path);
     };
     const std::string flag2 = withFlag(2), flag255 = withFlag(255), flag0 = withFlag(0);
+    // The same payload with Bo's name holding a control character, or with
+    // a count of 200 records, wrapped whole: the reading stops at Bo, or
+    // after him.
+    auto wrapped = [&](std::string bytes) {
+        MemoryFile out(64);
+        out.Write(bytes.data(), int(bytes.size()));
+        EXPECT_TRUE(out.SaveCompressed(path.c_str()));
+        return ReadFile(path);
+    };
+    std::string boDamaged = payload;
+    ASSERT_NE(boDamaged.find("Bo"), std::string::npos);
+    boDamaged[boDamaged.find("Bo")] = '\x07';
+    std::string countDamaged = payload;
+    countDamaged[0] = char(200);
+    const std::string nameStops = wrapped(boDamaged), countStops = wrapped(countDamaged);
+    // The file with its stored size off, the stream whole.
+    std::string sizeDamaged = withGame;
+    sizeDamaged[12] = char(sizeDamaged[12] ^ 0x5A);
     gamePayload[size_t(length) - 40] ^= 0x04;
     MemoryFile changed(64);
     changed.Write(gamePayload.get(), length);
@@ -1183,7 +1206,9 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         bool copyFails;
         std::string told;
         std::vector<std::string> players;
+        bool gameOffered = false;
     };
+    const std::string theRest = "Whatever came after the damage, a saved game too if there was one, could not be read.";
     const std::vector<std::string> annAndCyd = {"Ann", "Cyd"};
     const Case cases[] = {
         {"a record dropped, the copy kept", oneDamaged, false,
@@ -1216,6 +1241,31 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          "Your profile file was damaged and no copy of it could be kept, so it was left as it is. Profiles read: 2, "
          "dropped: 0; its saved game could not be kept. You can play, but nothing will be kept.",
          {"Ann", "Bo"}},
+        {"the reading stopped at a name, the copy kept",
+         nameStops,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 1, dropped: 0. " +
+             theRest,
+         {"Ann"}},
+        {"the reading stopped at a name, no copy",
+         nameStops,
+         true,
+         "Your profile file was damaged and no copy of it could be kept, so it was left as it is. Profiles read: 1, "
+         "dropped: 0; what came after the damage, a saved game too if any, could not be read. You can play, but "
+         "nothing will be kept.",
+         {"Ann"}},
+        {"a count of 200 for two records",
+         countStops,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 2, dropped: 0. " +
+             theRest,
+         {"Ann", "Bo"}},
+        {"the stored size damaged",
+         sizeDamaged,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 2, dropped: 0.",
+         {"Ann", "Bo"},
+         true},
     };
     const std::string gameLost =
         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles "
@@ -1241,12 +1291,22 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         StartWorld();
         const std::string said = testing::internal::GetCapturedStderr();
         SetAtomicWriteCheckpoint(nullptr);
-        const std::string counts = "kept " + std::to_string(c.players.size()) + ", dropped ";
+        // stderr counts as the message does.
+        const size_t dropped = c.told.find("dropped: ");
+        const std::string counts = "kept " + std::to_string(c.players.size()) + ", dropped " +
+            (dropped == std::string::npos ? "" : c.told.substr(dropped + 9, 1));
         EXPECT_NE(said.find(counts), std::string::npos) << said;
-        // stderr says of the saved game what the player is told.
+        // stderr says of the saved game, and of what came after the damage,
+        // what the player is told.
         EXPECT_EQ(said.find("its saved game could not be kept") != std::string::npos,
-                  c.told.find("saved game") != std::string::npos)
+                  c.told.find("saved game in it could not") != std::string::npos ||
+                      c.told.find("its saved game could not") != std::string::npos)
             << said;
+        if (c.told.find("came after the damage") != std::string::npos) {
+            EXPECT_NE(said.find("whatever came after the damage, a saved game too if there was one, could not be read"),
+                      std::string::npos)
+                << said;
+        }
         EXPECT_EQ(fs::exists(path + ".damaged"), !c.copyFails);
 
         Form(kFormSplashScreen)->Show(true, false, true);
@@ -1262,13 +1322,13 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         EXPECT_EQ(players, c.players);
         // The next screen is the one for the players there are.
         EXPECT_TRUE(Form(c.players.empty() ? kFormProfileCreate : kFormMainMenu)->IsVisible());
-        // No saved game is offered.
+        // No saved game is offered, but where the stream vouches for it.
         if (Shell().GetCurrentProfile()) {
-            EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+            EXPECT_EQ(Shell().GetCurrentProfile()->GetSnapshot() != nullptr, c.gameOffered);
             g_YesNoRequest = YesNoRequest();
             Form(kFormChallengeMenu)->Show(true, false, true);
             for (int i = 0; i < 40; ++i) g_UIFormManager->Update(kTick);
-            EXPECT_FALSE(Form(kFormDlgYesNo)->IsVisible() && g_YesNoRequest.onYes == ContinueSavedGame);
+            EXPECT_EQ(Form(kFormDlgYesNo)->IsVisible() && g_YesNoRequest.onYes == ContinueSavedGame, c.gameOffered);
             Form(kFormDlgYesNo)->Show(false, false, true);
             Form(kFormChallengeMenu)->Show(false, false, true);
         }

@@ -53,9 +53,9 @@ std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ProfilesPayload ReadPayload(const std::string& bytes, const ProfileReach& reach = ProfileReach())
+ProfilesPayload ReadPayload(const std::string& bytes)
 {
-    return ReadProfilesPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), reach);
+    return ReadProfilesPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::string WritePayload(const ProfilesPayload& read)
@@ -122,11 +122,12 @@ TEST(ProfileRecords, ShortRecordsReadBackWithTheResetDefaults)
     ASSERT_EQ(none.profiles.size(), 1u);
     EXPECT_EQ(none.profiles[0]->GetMissionCount(), 1);
     EXPECT_TRUE(none.profiles[0]->IsMissionUnlocked(0));
-    // Thirteen name bytes and no terminator: no name the game keeps, so the
-    // record is dropped.
+    // Thirteen name bytes and no terminator: no record's beginning, so the
+    // reading stops there.
     const ProfilesPayload unterminated = ReadPayload(Fixture("unterminated.payload"));
     EXPECT_TRUE(unterminated.profiles.empty());
-    EXPECT_EQ(unterminated.dropped, 1);
+    EXPECT_EQ(unterminated.dropped, 0);
+    EXPECT_TRUE(unterminated.restUnread);
     EXPECT_TRUE(unterminated.damaged);
 }
 
@@ -185,100 +186,91 @@ std::vector<std::string> Names(const ProfilesPayload& read)
 }  // namespace
 
 // Ann, Bo and Cyd as the game writes them, Cyd current with a saved game;
-// Bo has won missions 1 and 3, and mission 2, next to mission 1 on the map
-// the game reads them with, is open. One value in Bo's record that the game
-// never writes drops Bo alone; the current player and the saved game stay
-// with Cyd. A record whose length cannot be trusted, or that does not begin
-// with a name the game writes, ends the reading: what follows it is dropped
-// as well. Values at the edge of what the game writes keep Bo, and a value
-// judged by the map or the tips keeps Bo when the game has none of them.
-TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
+// Bo has won missions 1 and 3, and mission 2 is open. The record check asks
+// only whether the bytes are a record of the format, not whether play or
+// the game's media lead to it: every state of play its fields hold keeps
+// Bo, and the payload is written back byte for byte (the name's field with
+// zeros after its end, as the game writes it). A value the format has no
+// place for drops Bo alone, counted; the current player and the saved game
+// stay with Cyd. A record whose length cannot be trusted, or that does not
+// begin with a name the game writes, stops the reading: what follows it, the
+// saved game too, is not read, and none of it is counted as dropped.
+TEST(ProfileRecords, OnlyAValueTheFormatHasNoPlaceForDropsARecord)
 {
     const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
-    // Mission 3, next to none, won in a game continued or tried out from
-    // the editor.
     bo->SetMissionFlags(0, 1);
     bo->SetMissionUnlocked(1, true);
     bo->SetMissionUnlocked(2, true);
     bo->SetMissionFlags(2, 1);
-    const std::vector<std::vector<uint8_t>> map = {{1}, {}, {}};
-    const ProfileReach media(DFProfile::kCampaignMissions, map, 10);
     const std::string good = PayloadOf({ann.get(), bo.get(), cyd.get()}, 2, "saved game");
     const size_t at = 4 + 41 + 16;  // Bo's record: after the count and Ann's one-node record
-    {
-        const ProfilesPayload whole = ReadPayload(good, media);
-        ASSERT_EQ(Names(whole), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
-        EXPECT_FALSE(whole.damaged);
-        EXPECT_EQ(whole.dropped, 0);
-        ASSERT_EQ(whole.current, 2);
-        ASSERT_TRUE(whole.hasSnapshot);
-    }
     struct Patch {
         size_t offset;  // in Bo's record
         std::string bytes;
     };
+    enum Outcome { kKept, kDropped, kStops };
     struct Case {
         const char* what;
         std::vector<Patch> patches;
-        std::vector<std::string> kept;
-        bool byMedia = false;  // dropped by the map or the tips: kept without them
+        Outcome outcome;
     };
-    const std::vector<std::string> all = {"Ann", "Bo", "Cyd"}, annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
     const std::string locked(1, '\0');
     const size_t node2 = 41 + 16, node3 = 41 + 32;
     const Case cases[] = {
-        {"show-controls 2", {{14, "\x02"}}, annAndCyd},
-        {"tips-enabled 255", {{15, "\xff"}}, annAndCyd},
-        {"story-pending 3", {{20, "\x03"}}, annAndCyd},
-        {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, annAndCyd},
-        {"a next tip past the ten tips", {{16, BytesOf<int32_t>(11)}}, annAndCyd, true},
-        {"every tip seen: the next is the tip count", {{16, BytesOf<int32_t>(10)}}, all},
-        {"a tip seen with the tips unticked", {{15, locked}, {16, BytesOf<int32_t>(1)}}, annAndCyd},
-        {"the tips unticked, none seen", {{15, locked}}, all},
-        {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, annAndCyd},
-        {"every mission done, with none done", {{29, BytesOf<int32_t>(1 << 4)}}, annAndCyd},
-        {"over 25000 without 10000 and 5000", {{29, BytesOf<int32_t>(1 << 0)}}, annAndCyd},
-        {"over 25000 and 10000 without 5000", {{29, BytesOf<int32_t>(1 << 0 | 1 << 1)}}, annAndCyd},
-        {"over 10000 without 5000", {{29, BytesOf<int32_t>(1 << 1)}}, annAndCyd},
-        {"over 25000 with 10000 and 5000", {{29, BytesOf<int32_t>(7)}}, all},
-        {"over 5000 alone", {{29, BytesOf<int32_t>(1 << 2)}}, all},
-        {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, annAndCyd},
-        {"mission 1 locked", {{41, locked}}, annAndCyd},
-        {"mission 1 completed but locked", {{41, locked}, {45, BytesOf<int32_t>(1)}}, annAndCyd},
-        {"an unlocked byte of 2", {{41, "\x02"}}, annAndCyd},
-        {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, annAndCyd},
-        {"mission 3 open, not won and next to no won one", {{node3 + 4, BytesOf<int32_t>(0)}}, annAndCyd, true},
-        {"mission 2 locked, next to won mission 1", {{node2, locked}}, annAndCyd, true},
-        {"a node past the highest open mission", {{node3, locked}, {node3 + 4, BytesOf<int32_t>(0)}}, annAndCyd, true},
-        {"mission 1 not won: only mission 3 won, with mission 2 open", {{45, BytesOf<int32_t>(0)}}, annAndCyd, true},
-        {"mission 2 won as well", {{node2 + 4, BytesOf<int32_t>(1)}}, all},
-        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, annAlone},
-        {"an empty name", {{1, std::string(1, '\0')}}, annAlone},
-        {"a control character in the name", {{2, "\x07"}}, annAlone},
-        {"an empty flag neither 0 nor 1", {{0, "\x02"}}, annAlone},
-        {"more nodes than the campaign's thirty", {{37, BytesOf<uint32_t>(31)}}, annAlone},
+        {"as written", {}, kKept},
+        {"score achievements 0, 2 and 5, not earned together",
+         {{29, BytesOf<int32_t>(1 << 0 | 1 << 2 | 1 << 5)}},
+         kKept},
+        {"over 25000 alone", {{29, BytesOf<int32_t>(1 << 0)}}, kKept},
+        {"every mission done, with one done", {{29, BytesOf<int32_t>(1 << 4)}}, kKept},
+        {"the tips unticked, two tips seen", {{15, locked}, {16, BytesOf<int32_t>(2)}}, kKept},
+        {"more tips seen than any tip list holds", {{16, BytesOf<int32_t>(1000)}}, kKept},
+        {"a locked last node", {{node3, locked}, {node3 + 4, BytesOf<int32_t>(0)}}, kKept},
+        {"mission 3 open, not won and next to no won one", {{node3 + 4, BytesOf<int32_t>(0)}}, kKept},
+        {"mission 2 locked, next to won mission 1", {{node2, locked}}, kKept},
+        {"mission 1 locked", {{41, locked}, {45, BytesOf<int32_t>(0)}}, kKept},
+        {"mission 1 won but locked", {{41, locked}}, kKept},
+        {"bytes after the name's end", {{3, std::string("\0\x7f\x01zz", 5)}}, kKept},
+        {"show-controls 2", {{14, "\x02"}}, kDropped},
+        {"tips-enabled 255", {{15, "\xff"}}, kDropped},
+        {"story-pending 3", {{20, "\x03"}}, kDropped},
+        {"a negative next tip", {{16, BytesOf<int32_t>(-1)}}, kDropped},
+        {"an achievement beyond the ten", {{29, BytesOf<int32_t>(1 << 10)}}, kDropped},
+        {"saved mode 2", {{33, BytesOf<int32_t>(2)}}, kDropped},
+        {"an unlocked byte of 2", {{41, "\x02"}}, kDropped},
+        {"mission flags beyond completed", {{45, BytesOf<int32_t>(3)}}, kDropped},
+        {"mission flags of another bit alone", {{node2 + 4, BytesOf<int32_t>(2)}}, kDropped},
+        {"a name that does not end within its field", {{1, "ABCDEFGHIJKLM"}}, kStops},
+        {"an empty name", {{1, std::string(1, '\0')}}, kStops},
+        {"a control character in the name", {{2, "\x07"}}, kStops},
+        {"an empty flag neither 0 nor 1", {{0, "\x02"}}, kStops},
+        {"more nodes than any mission map opens", {{37, BytesOf<uint32_t>(257)}}, kStops},
     };
+    const std::vector<std::string> all = {"Ann", "Bo", "Cyd"}, annAndCyd = {"Ann", "Cyd"}, annAlone = {"Ann"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
         for (const Patch& patch : c.patches) bytes.replace(at + patch.offset, patch.bytes.size(), patch.bytes);
-        const ProfilesPayload payload = ReadPayload(bytes, media);
-        EXPECT_EQ(Names(payload), c.kept);
-        EXPECT_EQ(payload.damaged, c.kept != all);
-        EXPECT_EQ(payload.dropped, 3 - int(c.kept.size()));
+        const ProfilesPayload payload = ReadPayload(bytes);
+        EXPECT_EQ(Names(payload), c.outcome == kKept ? all : c.outcome == kDropped ? annAndCyd : annAlone);
+        EXPECT_EQ(payload.damaged, c.outcome != kKept);
+        EXPECT_EQ(payload.dropped, c.outcome == kDropped ? 1 : 0);
+        EXPECT_EQ(payload.restUnread, c.outcome == kStops);
+        EXPECT_FALSE(payload.savedGameLost);
         // Cyd stays current with the saved game while Cyd is kept.
-        const bool cydKept = c.kept.back() == "Cyd";
-        EXPECT_EQ(payload.current, cydKept ? int(c.kept.size()) - 1 : 0);
-        EXPECT_EQ(payload.hasSnapshot, cydKept);
-        // What is kept writes back as a payload read whole.
-        const ProfilesPayload again = ReadPayload(WritePayload(payload), media);
-        EXPECT_FALSE(again.damaged);
-        EXPECT_EQ(Names(again), c.kept);
-        // A game whose map and tips did not load keeps every pilot those
-        // would drop.
-        if (c.byMedia) {
-            EXPECT_EQ(Names(ReadPayload(bytes)), all);
+        EXPECT_EQ(payload.current, int(Names(payload).size()) - 1);
+        EXPECT_EQ(payload.hasSnapshot, c.outcome != kStops);
+        if (c.outcome == kKept) {
+            // Written back as read, the name's field ending in zeros.
+            std::string asWritten = bytes;
+            const size_t end = asWritten.find('\0', at + 1);
+            std::fill(asWritten.begin() + long(end), asWritten.begin() + long(at) + 14, '\0');
+            EXPECT_EQ(WritePayload(payload), asWritten);
         }
+        // What is kept writes back as a payload read whole.
+        const ProfilesPayload again = ReadPayload(WritePayload(payload));
+        EXPECT_FALSE(again.damaged);
+        EXPECT_EQ(Names(again), Names(payload));
     }
 
     // The saved game belongs to the current player: dropped with them.
@@ -315,21 +307,28 @@ TEST(ProfileRecords, ARecordHoldingAValueTheGameNeverWritesIsDropped)
         EXPECT_EQ(flagged.savedGameLost, f.lost);
     }
 
-    // Nodes beyond the thirty missions are read where the mission map opens
-    // their missions: here mission 35, next to mission 1. Such a mission has
-    // no scene, and is never won.
-    const std::vector<std::vector<uint8_t>> farMap = {{34}};
+    // Up to 256 nodes, the most any mission map can open, whatever map the
+    // game has: mission 36, past the campaign, won and mission 256 open, as
+    // a designer's map and a level tried out from the editor leave them.
+    // One node more stops the reading.
     const auto far = Pilot("Far");
     far->SetMissionFlags(0, 1);
-    far->SetMissionUnlocked(34, true);
+    far->SetMissionUnlocked(35, true);
+    far->SetMissionFlags(35, 1);
+    far->SetMissionUnlocked(255, true);
+    ASSERT_EQ(far->GetMissionCount(), 256);
     const std::string farPayload = PayloadOf({far.get()}, 0, "");
-    EXPECT_TRUE(ReadPayload(farPayload).profiles.empty());
-    const ProfilesPayload opened = ReadPayload(farPayload, ProfileReach(35, farMap, 10));
-    ASSERT_EQ(opened.profiles.size(), 1u);
-    EXPECT_TRUE(opened.profiles[0]->IsMissionUnlocked(34));
+    const ProfilesPayload opened = ReadPayload(farPayload);
+    EXPECT_EQ(Names(opened), std::vector<std::string>{"Far"});
     EXPECT_FALSE(opened.damaged);
-    far->SetMissionFlags(34, 1);
-    EXPECT_TRUE(ReadPayload(PayloadOf({far.get()}, 0, ""), ProfileReach(35, farMap, 10)).profiles.empty());
+    EXPECT_EQ(WritePayload(opened), farPayload);
+    std::string past = farPayload;
+    past.replace(4 + 37, 4, BytesOf<uint32_t>(257));
+    past.insert(4 + 41 + 256 * 16, std::string(1, '\1') + std::string(15, '\0'));
+    const ProfilesPayload beyond = ReadPayload(past);
+    EXPECT_TRUE(beyond.profiles.empty());
+    EXPECT_TRUE(beyond.restUnread);
+    EXPECT_EQ(beyond.dropped, 0);
 }
 
 TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
@@ -348,6 +347,13 @@ TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
     EXPECT_TRUE(profile.IsMissionUnlocked(5));
     EXPECT_FALSE(profile.IsMissionUnlocked(6));
     EXPECT_FALSE(profile.IsMissionCompleted(-1));
+    // No node past the 256 a mission map can name: a profile holds none the
+    // reader would not take back.
+    profile.SetMissionUnlocked(256, true);
+    profile.SetMissionFlags(300, 1);
+    EXPECT_EQ(profile.GetMissionCount(), 6);
+    profile.SetMissionFlags(255, 1);
+    EXPECT_EQ(profile.GetMissionCount(), 256);
 }
 
 // "settings.bin" as the game writes it: fullscreen, layout, music and sound volume.
@@ -495,26 +501,23 @@ protected:
 }  // namespace
 
 namespace {
-// A record as DFProfile::Write gives it, the name's bytes after its
-// terminator (not significant) cleared.
+// A record as DFProfile::Write gives it.
 std::string RecordOf(const DFProfile& profile)
 {
     MemoryFile out(64);
     profile.Write(out);
-    std::string bytes(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
-    for (size_t i = bytes.find('\0', 1); i <= size_t(DFProfile::kNameSize); ++i) bytes[i] = '\0';
-    return bytes;
+    return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
 }
 
 // The record the reader makes of the bytes at offset in the payload.
-std::string RecordReadAt(const std::string& payload, size_t offset, const ProfileReach& reach)
+std::string RecordReadAt(const std::string& payload, size_t offset)
 {
     auto* copy = new uint8_t[payload.size()];
     std::memcpy(copy, payload.data(), payload.size());
     MemoryFile file(copy, int(payload.size()));
     file.Skip(int(offset));
     DFProfile profile;
-    profile.Read(file, reach);
+    profile.Read(file);
     return RecordOf(profile);
 }
 
@@ -610,7 +613,18 @@ protected:
     // copied: the unused int32 and each node's two further values. Empty
     // when the game makes no such pilot. The shell must hold no profile of
     // the same name.
-    std::string RemadeByTheGame(const DFProfile& profile)
+    std::string RemadeByTheGame(const DFProfile& profile) { return Remade(profile, true); }
+    // The same pilot where play need not lead: named and its tips box ticked
+    // through the creation screen as above, and every other value set
+    // through the profile's own setters from what the format has room for:
+    // the flags as ticks, the tips seen as a count from none, the best score
+    // as the challenge records it, the ten achievements, the saved game's
+    // mode as the game's own, and each node, up to the most any mission map
+    // opens, locked or open and won or not. What the game only stores is
+    // copied. Empty when no such pilot can be made.
+    std::string RemadeByTheFormat(const DFProfile& profile) { return Remade(profile, false); }
+
+    std::string Remade(const DFProfile& profile, bool byPlay)
     {
         UIForm* create = Shell().GetForm(kFormProfileCreate);
         ProfileCreateShow(create);
@@ -629,17 +643,28 @@ protected:
             slot.SetName(made.GetName());
             record = RecordOf(slot);
         } else {
-            // The new pilot is the current one.
-            for (int i = 0; i < profile.GetMissionCount(); ++i)
-                if (profile.IsMissionCompleted(i)) WinMission(i);
-            // Past the last tip the world shows no more: playing longer
-            // changes nothing.
-            PlayTipsTime(std::min(profile.GetNextTip(), Shell().GetTipCount() + 1));
-            for (int i = 0; i < DFProfile::kAchievementCount; ++i)
-                if (profile.HasAchievement(i)) EarnAchievement(made, i);
-            if (!profile.IsStoryPending())
-                Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction);
-            if (!profile.GetShowControls()) ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr);
+            if (byPlay) {
+                // The new pilot is the current one.
+                for (int i = 0; i < profile.GetMissionCount(); ++i)
+                    if (profile.IsMissionCompleted(i)) WinMission(i);
+                // Past the last tip the world shows no more: playing longer
+                // changes nothing.
+                PlayTipsTime(std::min(profile.GetNextTip(), Shell().GetTipCount() + 1));
+                for (int i = 0; i < DFProfile::kAchievementCount; ++i)
+                    if (profile.HasAchievement(i)) EarnAchievement(made, i);
+                if (!profile.IsStoryPending())
+                    Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction);
+                if (!profile.GetShowControls()) ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr);
+            } else {
+                made.SetStoryPending(profile.IsStoryPending());
+                made.SetShowControls(profile.GetShowControls());
+                if (profile.GetNextTip() > 0) made.SetNextTip(profile.GetNextTip());
+                made.SetAchievements(profile.GetAchievements() & ((1u << DFProfile::kAchievementCount) - 1));
+                for (int i = 0; i < std::min(profile.GetMissionCount(), DFProfile::kMaxMissions); ++i) {
+                    made.SetMissionUnlocked(i, profile.IsMissionUnlocked(i));
+                    made.SetMissionFlags(i, profile.IsMissionCompleted(i) ? 1 : 0);
+                }
+            }
             World().score = uint32_t(profile.GetChallengeBest());
             RecordChallengeBest(Context());
             if (profile.GetSavedMode() == kGameChallenge) {
@@ -731,56 +756,98 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     for (size_t i = 0; i < back.profiles.size(); ++i) EXPECT_EQ(remade[i], RecordOf(*back.profiles[i])) << i;
 }
 
-// The game judges the pilots in "profiles.bin" by its own mission map and
-// tips, read before the file: a pilot with more tips seen than the game has,
-// or a mission open that no win opened, is dropped and the file kept aside;
-// the pilot whose wins opened the map's missions and who saw every tip
-// stays. A game whose map and tips did not load keeps them all, and the
-// file as it was.
-TEST_F(ProfileRemakeTest, TheGameJudgesThePilotsByItsOwnMapAndTips)
+// The game keeps every pilot the format holds, whatever mission map and
+// tips it has. Far won mission 1 under a designer's map that opens mission
+// 40 with it; Ann won mission 1 under the kit's map, which opened missions 2
+// and 7, and saw every tip; Bits holds score achievements 0, 2 and 5 (not
+// earned together), Tips has two tips seen with the tips unticked, and Last
+// a locked last node. At a start with the kit's map and tips, with the map
+// edited so that mission 1's win opens mission 3 as well, with the
+// designer's map, with a list of three tips, and with neither map nor tips,
+// every pilot is kept, nobody is told of damage, nothing is kept aside, and
+// the file is written back byte for byte.
+TEST_F(ProfileRemakeTest, EveryPilotIsKeptWhateverTheGamesMapAndTips)
 {
+    const std::string kitMap = Slurp(kMedia + std::string("MissionAdjacency.txt"));
+    const std::string kitTips = Slurp(kMedia + std::string("igJITT.txt"));
+    ASSERT_EQ(kitMap.substr(0, 9), "1 2 2 7\r\n");
+    const std::string editedMap = "1 3 2 7 3" + kitMap.substr(7);
+    const std::string designersMap = "1 3 2 7 40" + kitMap.substr(7);
+    size_t fourth = 0;
+    for (int line = 0; line < 4; ++line) fourth = kitTips.find('\n', fourth) + 1;
+    const std::string threeTips = "3" + kitTips.substr(kitTips.find('\r'), fourth - kitTips.find('\r'));
+
+    WriteMedia("MissionAdjacency.txt", designersMap);
     StartGame();
-    for (const char* name : {"Ann", "Far", "Odd"}) Shell().AddProfile(name);
-    Shell().SetCurrentProfileIndex(0);
+    DFProfile& far = *Shell().AddProfile("Far");
+    WinMission(0);
+    ASSERT_EQ(far.GetMissionCount(), 40);
+    ASSERT_TRUE(far.IsMissionUnlocked(39));
+    StopGame();
+    WriteMedia("MissionAdjacency.txt", kitMap);
+    StartGame();
+    // Far stands under the kit's map, which opens no mission past 30.
+    ASSERT_EQ(Shell().GetProfileCount(), 1);
+    for (const char* name : {"Ann", "Bits", "Tips", "Last"}) Shell().AddProfile(name);
+    Shell().SetCurrentProfileIndex(1);
     WinMission(0);
     PlayTipsTime(Shell().GetTipCount());
-    ASSERT_EQ(Shell().GetProfile(0)->GetNextTip(), 10);
-    Shell().GetProfile(1)->SetNextTip(11);
-    Shell().GetProfile(2)->SetMissionUnlocked(1, true);
+    ASSERT_EQ(Shell().GetProfile(1)->GetNextTip(), 10);
+    Shell().GetProfile(2)->SetAchievements(1u << 0 | 1u << 2 | 1u << 5);
+    Shell().GetProfile(3)->SetTipsEnabled(false);
+    Shell().GetProfile(3)->SetNextTip(2);
+    Shell().GetProfile(4)->SetMissionUnlocked(3, false);
+    Shell().SetCurrentProfileIndex(0);
     StopGame();
     const std::string file = Slurp(ProfilesFile());
-    auto names = [&] {
-        std::vector<std::string> out;
-        for (int i = 0; i < Shell().GetProfileCount(); ++i) out.push_back(Shell().GetProfile(i)->GetName());
-        return out;
+    const std::vector<std::string> pilots = {"Far", "Ann", "Bits", "Tips", "Last"};
+    ASSERT_EQ(Names(Written()), pilots);
+
+    struct Media {
+        const char* what;
+        std::string map, tips;  // "" for none
     };
-
-    StartGame();
-    EXPECT_EQ(names(), std::vector<std::string>{"Ann"});
-    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
-    StopGame();
-    EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), file);
-
-    fs::remove(ProfilesFile() + ".damaged");
-    Put(ProfilesFile(), file);
-    for (const char* text : {"MissionAdjacency.txt", "igJITT.txt"}) ASSERT_TRUE(fs::remove(kMedia + std::string(text)));
-    StartGame();
-    EXPECT_EQ(names(), (std::vector<std::string>{"Ann", "Far", "Odd"}));
-    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
-    StopGame();
-    EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
-    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Unwrap(file));
+    const Media media[] = {
+        {"the kit's map and tips", kitMap, kitTips},
+        {"mission 1's win opening mission 3 as well", editedMap, kitTips},
+        {"the designer's map", designersMap, kitTips},
+        {"three tips", kitMap, threeTips},
+        {"neither map nor tips", "", ""},
+    };
+    for (const Media& m : media) {
+        SCOPED_TRACE(m.what);
+        for (const auto& [name, text] : {std::pair{"MissionAdjacency.txt", m.map}, std::pair{"igJITT.txt", m.tips}}) {
+            if (text.empty())
+                fs::remove(kMedia + std::string(name));
+            else
+                WriteMedia(name, text);
+        }
+        Put(ProfilesFile(), file);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+        EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+        std::vector<std::string> names;
+        for (int i = 0; i < Shell().GetProfileCount(); ++i) names.push_back(Shell().GetProfile(i)->GetName());
+        EXPECT_EQ(names, pilots);
+        EXPECT_EQ(Shell().GetTipCount(), m.tips.empty() ? 0 : m.tips == threeTips ? 3 : 10);
+        StopGame();
+        EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+        EXPECT_EQ(Slurp(ProfilesFile()), file);
+    }
 }
 
 // Damaged profile files of every kind the disk can leave: each byte of a
 // file the game wrote flipped (one bit, or all eight), the file cut at every
 // length, both as written compressed and as written raw (compression
 // failed), and random bytes, bare or wrapped as the game wraps its payload.
-// Every player they give is one the game wrote into the file, or one the
-// game's own ways make (RemadeByTheGame); a raw payload, whose bytes move
-// nowhere, gives besides the game's records only the one its damaged byte
-// lies in, as the reader makes it.
-TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten)
+// Every player they give is one the game wrote into the file, or one made
+// of values the format holds (RemadeByTheFormat): never a value it has no
+// place for, nor bytes the game would not write; a raw payload, whose bytes
+// move nowhere, gives besides the game's records only the one its damaged
+// byte lies in, as the reader makes it.
+TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
 {
     StartGame();
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
@@ -833,23 +900,21 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
 
     StartGame();
     while (Shell().GetProfileCount()) Shell().DeleteProfile(0);
-    // The reader judges by the game's own map and tips, as at start-up.
-    const ProfileReach reach = Shell().GetProfileReach();
     std::vector<std::string> junk;
     size_t files = 0;  // for the failure message
     // damagedRecord, where the file's bytes stand where the game wrote them:
     // the record the damage lies in, as read ("" for none).
     auto check = [&](const std::string& what, const std::string& bytes, const std::string* damagedRecord) {
         ++files;
-        const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes), reach);
+        const ProfilesPayload read = ReadProfilesFile(BytesOf(bytes));
         for (const auto& profile : read.profiles) {
             const std::string record = RecordOf(*profile);
             if (records.count(record)) continue;
             const char* wrong = nullptr;
             if (damagedRecord && record != *damagedRecord)
                 wrong = "not the record written there";
-            else if (RemadeByTheGame(*profile) != record)
-                wrong = "made by none of the game's ways";
+            else if (RemadeByTheFormat(*profile) != record)
+                wrong = "not made of the format's values";
             if (wrong) junk.push_back(what + ": " + wrong + ": \"" + profile->GetName() + "\"");
         }
     };
@@ -876,7 +941,7 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerTheGameCouldNotHaveWritten
             for (int mask : {1, 2, 4, 8, 16, 32, 64, 128, 255}) {
                 std::string flipped = raw;
                 flipped[at] = char(flipped[at] ^ mask);
-                const std::string damaged = inRecord ? RecordReadAt(flipped, starts[record], reach) : none;
+                const std::string damaged = inRecord ? RecordReadAt(flipped, starts[record]) : none;
                 check("raw flip " + std::to_string(mask) + " at " + std::to_string(at), flipped, &damaged);
             }
             check("raw cut at " + std::to_string(at), raw.substr(0, at), &none);
@@ -1061,22 +1126,28 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
 {
     // full.bin: three profiles and a saved game, compressed. Cut anywhere,
     // what can still be inflated is read: every whole profile in it stands.
+    // Cut inside the records, the reading stops there: what came after, the
+    // saved game too, is told as not read, and nothing as dropped.
     const std::string full = Fixture("full.bin");
+    enum Lost { kNothing, kSavedGame, kTheRest };
     struct Case {
         const char* what;
         std::string bytes;
         int profiles;
-        int dropped;  // of the three the file lists, as far as its count could be read
-        bool savedGameLost;  // the file says it holds one
+        Lost lost;
     };
     const Case cases[] = {
-        {"a payload cut inside its third record", Fixture("truncated.bin"), 2, 1, false},
-        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, 0, false},
-        {"a file one byte short", full.substr(0, full.size() - 1), 3, 0, true},
-        {"a file cut inside its stream", full.substr(0, 70), 2, 1, false},
-        {"a file cut inside its saved game", full.substr(0, 100), 3, 0, true},
-        {"a file of no bytes", "", 0, 0, false},
+        {"a payload cut inside its third record", Fixture("truncated.bin"), 2, kTheRest},
+        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, kNothing},
+        {"a file one byte short", full.substr(0, full.size() - 1), 3, kSavedGame},
+        {"a file cut inside its stream", full.substr(0, 70), 2, kTheRest},
+        {"a file cut inside its saved game", full.substr(0, 100), 3, kSavedGame},
+        {"a file of no bytes", "", 0, kNothing},
     };
+    // What stderr says after the counts, per Lost.
+    const std::string theRest =
+        "; whatever came after the damage, a saved game too if there was one, could not be read";
+    const std::string told[] = {")", "; its saved game could not be kept)", theRest + ")"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(ProfilesFile() + ".damaged");
@@ -1087,13 +1158,13 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
         ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
-        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped " + std::to_string(c.dropped) +
-                            (c.savedGameLost ? "; its saved game could not be kept)" : ")")),
+        EXPECT_NE(said.find("(profiles: kept " + std::to_string(c.profiles) + ", dropped 0" + told[c.lost]),
                   std::string::npos)
             << said;
         EXPECT_EQ(Shell().GetProfilesNotice(),
                   c.profiles ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead);
-        EXPECT_EQ(Shell().IsDamagedSavedGameLost(), c.savedGameLost);
+        EXPECT_EQ(Shell().IsDamagedSavedGameLost(), c.lost == kSavedGame);
+        EXPECT_EQ(Shell().IsDamagedRestUnread(), c.lost == kTheRest);
         // The records read cleanly stand; the saved game, which the stream's
         // check cannot vouch for, is dropped.
         ASSERT_EQ(Shell().GetProfileCount(), c.profiles);
@@ -1110,9 +1181,9 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
 // One byte flipped in a file the game wrote (three players and a game in
 // play): late in the compressed stream, the stream inflates up to the damage
 // and every profile before it stands, but not the saved game; in the
-// wrapper's tag or the stream's header, in front of the deflate data, the
-// data still inflate whole and the stream's check holds: the saved game
-// stays. The original is kept aside and the player told, as for any damaged
+// wrapper's tag, its stored size or the stream's header, in front of the
+// deflate data, the data still inflate whole and the stream's check holds:
+// the saved game stays. The original is kept aside and the player told, as for any damaged
 // file.
 TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
 {
@@ -1132,7 +1203,8 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
     // The saved game fills most of the stream; the records come first.
     ASSERT_GT(good.size(), 200u);
     const size_t size = good.size();
-    for (const size_t at : {size_t(3), size_t(14), size_t(15), size / 2, size * 3 / 4, size - 5, size - 1}) {
+    for (const size_t at : {size_t(3), size_t(10), size_t(11), size_t(12), size_t(14), size_t(15), size / 2,
+                            size * 3 / 4, size - 5, size - 1}) {
         SCOPED_TRACE(at);
         std::string bytes = good;
         bytes[at] ^= 0x5A;
