@@ -172,7 +172,7 @@ SavedGame ReadSavedGame()
     SavedGame saved;
     std::vector<uint8_t> bytes;
     if (ReadPlayerFile(DFGame::ProfilesPath(), 1 << 24, bytes) != PlayerFileState::kRead) return saved;
-    const ProfilesPayload read = ReadProfilesFile(bytes, ProfileReach());
+    const ProfilesPayload read = ReadProfilesFile(bytes);
     saved.held = read.hasSnapshot;
     saved.bytes = read.snapshot;
     if (!read.profiles.empty()) saved.mode = read.profiles[0]->GetSavedMode();
