@@ -76,9 +76,12 @@ bool RunDialog(const std::vector<std::string>& arguments, std::string& answer)
     const std::string program = DialogProgram();
     if (program.empty()) return false;
     int exitCode = -1;
-    // zenity's window takes the focus as the program's own message box does.
+    // zenity's window takes the focus as the program's own message box does,
+    // and shows over the program as it finds it, which keeps its picture.
+    const bool backdrop = PlatformDrawModalBackdrop();
     const ModalWindowScope modal = PlatformBeginModal();
-    const bool ran = RunProgram(program, arguments, answer, exitCode, 4 * kPathSize);
+    bool ran = false;
+    PlatformWaitForModal([&] { ran = RunProgram(program, arguments, answer, exitCode, 4 * kPathSize); }, backdrop);
     PlatformEndModal(modal);
     if (!ran) std::fprintf(stderr, "editor: zenity could not be run\n");
     if (!ran || exitCode != 0) return false;

@@ -1,5 +1,7 @@
 // Process entry: hands over to the program's WinMain-style entry.
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,6 +28,27 @@
 #include "ui/UIForm.h"
 
 namespace {
+// A termination signal is the program's to handle from its first instruction
+// on: the handlers go in before any library's start-up code or any of the
+// program's constructors runs, and main and start-up honour what came.
+void CatchTerminationSignalsFirst(int, char**, char**) { PlatformInstallTerminationHandlers(); }
+[[gnu::used, gnu::section(".preinit_array")]] void (*g_catchSignalsFirst)(int, char**,
+                                                                          char**) = CatchTerminationSignalsFirst;
+
+// Tests only: VANTREL_TEST_HOLD_START=<file> holds the start among the
+// program's constructors, before main: the file is made, and the start goes
+// on once a termination signal has come (or after a minute).
+[[gnu::constructor]] void HoldStartForTests()
+{
+    const char* file = std::getenv("VANTREL_TEST_HOLD_START");
+    if (!file || !*file) return;
+    if (const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd >= 0) close(fd);
+    for (int waited = 0; waited < 60000 && !PlatformTerminationRequested(); ++waited) {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    }
+}
+
 int ConfirmEveryBox(const char*, const char*, unsigned type) { return (type & 0xF) == MB_YESNO ? IDYES : IDOK; }
 
 bool TestSwitch(const char* name)
@@ -85,8 +108,7 @@ void AfterStartupPass(int)
 
 int main(int, char**)
 {
-    // A termination signal from here on ends the program through its own
-    // shutdown, never by the signal's default action.
+    // The handlers are in (see above); SDL is told to keep its own off.
     PlatformCatchTerminationSignals();
     // Tests and benchmarks only: the monotonic time at which each step of
     // start-up ended, a line each, from entering main to the first frame of

@@ -57,6 +57,7 @@ const MainLoopHooks* g_hooks = nullptr;
 
 bool g_passSkipped = false;
 bool g_pictureCurrent = false;
+bool g_drawing = false;  // a frame is being drawn
 int g_missingFilesSaid = 0;  // files of the missing-file log said on stderr
 
 // Writes the log of the media that did not load; when records came since it
@@ -192,6 +193,7 @@ void DrawFrame()
 {
     FrameControl* render = g_FrameControl;
     if (!render) return;
+    g_drawing = true;
     Scene* scene = g_SceneEditor ? g_SceneEditor->GetScene() : nullptr;
     if (scene)
         render->ClearColor(scene->GetSettings()->backgroundColor);
@@ -210,6 +212,22 @@ void DrawFrame()
         render->EndScene();
         render->Present();
     }
+    g_drawing = false;
+}
+
+// The picture behind a question or a dialog (the platform's message box,
+// the editor's file dialogs): the frame as the question finds it, drawn
+// again while the question is up. Questions
+// come from a pass's update or from a window message, with the program as it
+// stands; not while start-up or shutdown runs, nor from within a frame being
+// drawn, nor where the loop draws nothing.
+bool DrawBehindQuestion()
+{
+    if (g_drawing || g_shutDown || g_startupStage != 2 || !g_FrameControl) return false;
+    if (g_hooks && !g_hooks->draw) return false;
+    if (g_AppWindow.GetWindowState() == WINDOW_MINIMIZED) return false;
+    DrawFrame();
+    return true;
 }
 }  // namespace
 
@@ -328,6 +346,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     g_shutDown = false;
     g_passSkipped = false;
     g_pictureCurrent = false;
+    g_drawing = false;
     ClearMessageQueue();
 
     // Termination signals end the program as a confirmed quit does; caught
@@ -416,6 +435,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
             UpdateWindow(window);
             g_EngineServices->StartFrameTimer(g_hooks ? g_hooks->clock : FrameTimer::Clock{});
             started = true;
+            PlatformSetModalBackdrop(DrawBehindQuestion);
         }
     }
     if (!started) {
@@ -441,6 +461,7 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         }
     }
 
+    PlatformSetModalBackdrop(nullptr);
     ReleaseWindow(window);
     app.SetHwnd(nullptr);
     PlatformQuitVideo();

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/Window.h"
 
@@ -14,6 +15,9 @@ void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = handler; }
 
 int PlatformMessageBox(const char* text, const char* caption, unsigned type)
 {
+    // A question shows over the program as it finds it, which keeps its
+    // picture while the box is up.
+    const bool backdrop = (type & 0xF) != MB_OK && PlatformDrawModalBackdrop();
     if (g_handler) return g_handler(text ? text : "", caption ? caption : "", type);
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     switch (type & 0xF0) {
@@ -49,7 +53,14 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     // The box takes the focus from the main window while it is up; closed, it
     // hands the window back as it was.
     const ModalWindowScope modal = PlatformBeginModal();
-    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    bool shown = false;
+    std::string error;  // SDL's error is the showing thread's
+    PlatformWaitForModal(
+        [&] {
+            shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+            if (!shown) error = SDL_GetError();
+        },
+        backdrop);
     PlatformEndModal(modal);
     // A helper program that could not open its window (no display) comes
     // back "shown" with no button pressed. Either way nobody saw it: say so
@@ -59,7 +70,7 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     for (int i = 0; i < count; ++i) pressedOurs = pressedOurs || buttons[i].buttonid == pressed;
     if (!shown || !pressedOurs) {
         std::fprintf(stderr, "Vantrel: could not show the message \"%s\" (%s): %s\n", caption ? caption : "",
-                     shown ? "no button was pressed" : SDL_GetError(), text ? text : "");
+                     shown ? "no button was pressed" : error.c_str(), text ? text : "");
         return 0;
     }
     return pressed;

@@ -21,5 +21,7 @@ using MessageBoxHandler = int (*)(const char* text, const char* caption, unsigne
 void SetMessageBoxHandler(MessageBoxHandler handler);
 // Shows a box owned by the main window and returns the button pressed; 0
 // when the box could not be shown (reported on stderr), so a question that
-// could not be asked is never taken as answered.
+// could not be asked is never taken as answered. Behind a question (a box
+// of more than one button, or its handler) the main window keeps the
+// program's picture (PlatformDrawModalBackdrop, PlatformWaitForModal).
 int PlatformMessageBox(const char* text, const char* caption, unsigned type);

@@ -13,11 +13,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 void OnTerminationSignal(int) { g_requests.fetch_add(1, std::memory_order_relaxed); }
 }  // namespace
 
-void PlatformCatchTerminationSignals()
+void PlatformInstallTerminationHandlers()
 {
-    // SDL would turn the signals into SDL_QUIT, which reaches the window as a
-    // close request and so the quit question; nobody may be there to answer.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
@@ -29,6 +26,14 @@ void PlatformCatchTerminationSignals()
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+void PlatformCatchTerminationSignals()
+{
+    // SDL would turn the signals into SDL_QUIT, which reaches the window as a
+    // close request and so the quit question; nobody may be there to answer.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    PlatformInstallTerminationHandlers();
 }
 
 bool PlatformTakeTerminationRequest() { return g_requests.exchange(0, std::memory_order_relaxed) > 0; }

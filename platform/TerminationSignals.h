@@ -5,8 +5,10 @@
 // program ends through its normal shutdown, saves included, without asking.
 #pragma once
 
-// Installs the handlers (once per process) and ignores SIGPIPE; SDL is told
-// to keep its own off.
+// Installs the handlers and ignores SIGPIPE, through system calls alone: safe
+// before any library's start-up code has run (a program's first act).
+void PlatformInstallTerminationHandlers();
+// The same, and SDL is told to keep its own handlers off.
 void PlatformCatchTerminationSignals();
 // True once per signal received since the last call.
 bool PlatformTakeTerminationRequest();

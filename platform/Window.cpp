@@ -4,8 +4,13 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +35,21 @@ std::thread::id g_windowThread;
 // whether the main window is to be brought back.
 enum : int { kModalEnded = 1, kBringBackMainWindow = 2 };
 std::atomic<int> g_pendingModalEnd{0};
+ModalBackdrop g_modalBackdrop = nullptr;
+// Held while the backdrop draws during a wait. SDL shows its X11 box from a
+// forked child; a child forked while another thread of a sanitized build
+// held the sanitizer's allocator lock waits for it forever in its first
+// allocation. A fork on any other thread takes this first, so none comes
+// in the middle of a drawing.
+std::mutex g_backdropDrawing;
+void HoldBackdropBeforeFork()
+{
+    if (std::this_thread::get_id() != g_windowThread) g_backdropDrawing.lock();
+}
+void ReleaseBackdropAfterFork()
+{
+    if (std::this_thread::get_id() != g_windowThread) g_backdropDrawing.unlock();
+}
 
 // Activation as a system reports it: the application first, then the focus.
 void PostActivation(HWND window, bool active)
@@ -206,6 +226,8 @@ void PlatformQuitVideo()
 void PlatformSetMainWindow(SDL_Window* window) { g_mainWindow = window; }
 
 SDL_Window* PlatformMainWindow() { return g_mainWindow; }
+
+bool PlatformOnWindowThread() { return std::this_thread::get_id() == g_windowThread; }
 
 namespace {
 // The last title asked for, kept also while no main window exists.
@@ -390,6 +412,45 @@ void PlatformEndModal(const ModalWindowScope& scope)
         return;
     }
     g_pendingModalEnd |= kModalEnded | (scope.mainWindowOnScreen ? kBringBackMainWindow : 0);
+}
+
+void PlatformSetModalBackdrop(ModalBackdrop draw) { g_modalBackdrop = draw; }
+
+bool PlatformDrawModalBackdrop()
+{
+    return g_modalBackdrop && std::this_thread::get_id() == g_windowThread && IsWindow(g_mainWindow) &&
+        g_modalBackdrop();
+}
+
+void PlatformWaitForModal(const std::function<void()>& wait, bool backdropDrawn)
+{
+    if (!backdropDrawn || !g_modalBackdrop) {
+        wait();
+        return;
+    }
+    static std::once_flag forkGuard;
+    std::call_once(forkGuard,
+                   [] { pthread_atfork(HoldBackdropBeforeFork, ReleaseBackdropAfterFork, ReleaseBackdropAfterFork); });
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread waiting([&] {
+        wait();
+        const std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ended.notify_one();
+    });
+    std::unique_lock<std::mutex> hold(lock);
+    while (!ended.wait_for(hold, std::chrono::milliseconds(50), [&] { return done; })) {
+        hold.unlock();
+        {
+            const std::lock_guard<std::mutex> drawing(g_backdropDrawing);
+            if (g_modalBackdrop) g_modalBackdrop();
+        }
+        hold.lock();
+    }
+    hold.unlock();
+    waiting.join();
 }
 
 void FinishPendingModal()

@@ -4,6 +4,8 @@
 // frame we size ourselves.
 #pragma once
 
+#include <functional>
+
 #include "platform/MessageQueue.h"
 
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_MINIMIZE = 6, SW_RESTORE = 9 };
@@ -25,6 +27,8 @@ HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, 
 // mouse. Tests that make their own window set it.
 void PlatformSetMainWindow(SDL_Window* window);
 SDL_Window* PlatformMainWindow();
+// Whether the calling thread runs the windows (the one that started video).
+bool PlatformOnWindowThread();
 void PlatformSetWindowTitle(const char* title);
 // The title last set (also while the program has no main window).
 const char* PlatformGetWindowTitle();
@@ -75,3 +79,18 @@ struct ModalWindowScope {
 };
 ModalWindowScope PlatformBeginModal();
 void PlatformEndModal(const ModalWindowScope& scope);
+
+// Meanwhile the main window keeps its picture. The backdrop, set by the
+// program (null: none), draws the program's frame as it stands and presents
+// it, or answers false when it cannot now. Before a question or a dialog
+// shows, PlatformDrawModalBackdrop has it draw on the thread that runs the
+// windows, so the window shows the program as the question finds it (the
+// menu that asked closed), not the last frame shown; whether it drew.
+// PlatformWaitForModal runs wait (which shows such a window and waits for
+// it) to its end: after a backdrop drawn, on a thread of its own while this
+// one has the backdrop draw again every 50 ms, so that the window moved over
+// the program's, or one closed just before, leaves nothing on it.
+using ModalBackdrop = bool (*)();
+void PlatformSetModalBackdrop(ModalBackdrop draw);
+bool PlatformDrawModalBackdrop();
+void PlatformWaitForModal(const std::function<void()>& wait, bool backdropDrawn);

@@ -72,8 +72,10 @@ void UIItemControl::RebuildItems()
     if (!font) return;
     const float fh = float(font->GetHeight());
     const float smallest = 2.0f * font->GetCharWidth('M') + 6.0f + 16.0f;
-    // A list box draws its rows' column markers as tab stops from its own x.
-    list.Parse(font, size.x, type == kUIListBox, position.x);
+    // A list box draws its rows' column markers as tab stops from its own x,
+    // and its text indented, which leaves that much less room on the right.
+    const bool listBox = type == kUIListBox;
+    list.Parse(font, size.x - (listBox ? kUIListTextIndent : 0.0f), listBox, position.x);
     if (type == kUIListBox) {
         minSize = {smallest, 3.0f * fh + 6.0f};
         rows = fh > 0.0f ? int16_t(int((size.y - 6.0f) / fh)) : int16_t(0);

@@ -17,6 +17,11 @@
 class MediaArchive;
 class Texture;
 
+// How far a list box's text stands in from its row's left edge: the focus
+// frame, a pixel outside the row, is then as far from a first letter that
+// starts at its pen (W, A, T) as from the capitals above.
+inline constexpr float kUIListTextIndent = 4.0f;
+
 class UIItemControl : public UIBaseControl {
 public:
     // Items: each change of the text parses it again.

@@ -284,7 +284,7 @@ void UIListBox::Render()
             } else {
                 SetFontScale(1.0f, 1.0f);
             }
-            DrawItemText(p.x + 3.0f, y, list.text.CStr() + item.start, item.visibleLength);
+            DrawItemText(p.x + 3.0f + kUIListTextIndent, y, list.text.CStr() + item.start, item.visibleLength);
         }
         SetFontScale(1.0f, 1.0f);
     }
@@ -299,10 +299,11 @@ void UIListBox::DrawFocus()
     const D3DXVECTOR2 origin = ScreenOrigin();
     const float fh = LineHeight();
     // Outside the row (right and bottom exclusive), never on its own pixels:
-    // one pixel out at the left, top and right, where a line's glyphs keep
-    // clear of its edge; two under it, whose last row the descenders reach,
-    // so that a clear row stays between them and the dots (the next row's
-    // first rows are blank above its capitals).
+    // one pixel out at the left (the text stands in from there), top and
+    // right, where a line's glyphs keep clear of its edge; two under it,
+    // whose last row the descenders reach, so that a clear row stays between
+    // them and the dots (the next row's first rows are blank above its
+    // capitals).
     IntRect rect;
     rect.left = int(origin.x + 3.0f - 1.0f);
     rect.right = int(float(rect.left) + size.x - 3.0f - 3.0f + 2.0f) - (scrollBar.shown ? kUIScrollBarWidth : 0);

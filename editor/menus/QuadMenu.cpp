@@ -1,6 +1,7 @@
 #include "editor/menus/QuadMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/FilePath.h"
@@ -274,7 +275,13 @@ void QuadMenu::DrawItem(int q, int index, const QuadMenuItem* hoveredItem, bool 
         const float labelX = q == kPopup ? popupPosition.x + 16
             : IsLeft(q)                  ? position.x - item.width - 16
                                          : position.x + 16;
-        const float labelY = (q == kPopup ? popupPosition.y : position.y) + item.yOffset + 4;
+        // The font's line centred on the item, which the line's height
+        // about fills (16 pixels of 18, a face between two-pixel edges): the
+        // capitals sit in the middle of the face and the descenders stay on
+        // the item's own pixels, clear of the next item's frame and of the
+        // separator line.
+        const float labelY = (q == kPopup ? popupPosition.y : position.y) + item.yOffset +
+            std::floor((kItemHeight - FontHeight()) * 0.5f);
         font->SetColor(0, 0, 0);
         font->SetAlpha(item.enabled ? 1.0f : 0.1f);
         font->DrawText(labelX, labelY, item.label);

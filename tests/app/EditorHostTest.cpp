@@ -783,6 +783,96 @@ TEST(EditorProgram, ClosingOverAChangeNotSavedAsksFirstAndCancelKeepsItRunning)
     EXPECT_EQ(lastPass, 14) << "the close button did not end the program";
 }
 
+// What the window showed when a question came, and how many came.
+std::vector<uint8_t> g_frameBehindQuestion;
+int g_questions = 0;
+int CancelAfterLookingBehind(const char*, const char*, unsigned)
+{
+    ++g_questions;
+    int width = 0, height = 0;
+    g_GraphicsDevice->ReadBackBuffer(g_frameBehindQuestion, width, height);
+    return IDCANCEL;
+}
+
+// A question asked from the File menu (Exit over a change not saved) shows
+// over the editor as the question finds it: the frame behind it is drawn
+// with the menu closed, not the last one shown, in which the menu was open.
+TEST(EditorProgram, AQuestionFromTheFileMenuShowsOverTheEditorWithTheMenuClosed)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    g_questions = 0;
+    g_frameBehindQuestion.clear();
+    SetMessageBoxHandler(CancelAfterLookingBehind);
+    HeldKeys keys;
+    SetInputFeed(&keys);
+    std::vector<uint8_t> closed, open;
+    IntRect items{};
+    // The share of the menu's items' area that differs from the frame with
+    // the menu closed.
+    const auto differing = [&](const std::vector<uint8_t>& frame) {
+        if (frame.size() != closed.size() || items.right <= items.left) return -1.0;
+        int count = 0;
+        for (int y = items.top; y < items.bottom; ++y)
+            for (int x = items.left; x < items.right; ++x) {
+                const size_t i = (size_t(y) * size_t(g_AppWindow.GetLayoutWidth()) + size_t(x)) * 4;
+                count += std::abs(frame[i] - closed[i]) + std::abs(frame[i + 1] - closed[i + 1]) +
+                        std::abs(frame[i + 2] - closed[i + 2]) >
+                    24;
+            }
+        return double(count) / double((items.right - items.left) * (items.bottom - items.top));
+    };
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        FileMenu& bar = *editor->GetFileMenu();
+        const FileMenuPopup* file = bar.GetMenu(0);
+        const FileMenuItem* exit = bar.FindItem("Exit");
+        ASSERT_TRUE(file && exit);
+        // Each frame presented is kept for reading.
+        g_GraphicsDevice->KeepNextPresentedFrame();
+        const auto pointAt = [&](const IntRect& r, bool press) {
+            keys.frame.cursorX = (r.left + r.right) / 2;
+            keys.frame.cursorY = (r.top + r.bottom) / 2;
+            keys.frame.mouse.buttons[0] = press ? 0x80 : 0;
+        };
+        int width = 0, height = 0;
+        switch (pass) {
+        case 3:
+            editor->CreateLight();
+            pointAt({500, 500, 500, 500}, false);
+            break;
+        case 5:
+            g_GraphicsDevice->ReadBackBuffer(closed, width, height);
+            items = {file->items.front().rect.left, file->items.front().rect.top, file->items.back().rect.right,
+                     file->items.back().rect.bottom};
+            pointAt(file->titleRect, true);
+            break;
+        case 6: pointAt(file->titleRect, false); break;
+        case 7: pointAt(exit->rect, false); break;
+        case 8:
+            g_GraphicsDevice->ReadBackBuffer(open, width, height);
+            pointAt(exit->rect, true);
+            break;
+        case 9: pointAt(exit->rect, false); break;
+        case 12:
+            editor->GetUndoStack()->Undo();
+            RequestShutdown();
+            break;
+        default: break;
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetInputFeed(nullptr);
+    SetMessageBoxHandler(nullptr);
+    ASSERT_EQ(g_questions, 1);
+    EXPECT_GT(differing(open), 0.3) << "the menu was not open in the last frame before the question";
+    EXPECT_LT(differing(g_frameBehindQuestion), 0.02) << "the open menu is still shown behind the question";
+}
+
 // The game's own Quit, answered "Yes" while the game runs inside the editor
 // over a change not saved, asks the editor's question about the edited scene
 // first: Cancel keeps the editor running on its scene with its game, and

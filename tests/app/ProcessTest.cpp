@@ -23,6 +23,7 @@
 #include "app/GameReplay.h"
 #include "app/AppWindow.h"
 #include "core/MemoryFile.h"
+#include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
 #include "platform/Window.h"
 #include "tests/platform/VirtualDisplay.h"
@@ -160,34 +161,55 @@ TEST(ProgramProcess, TerminationSignalsQuitWithoutAsking)
     }
 }
 
-// A termination signal at any point of start-up (right after main, on the
-// load screen, while the game is built) ends the program soon, through its
-// own shutdown (status 0), and leaves the player's profiles whole: none is
-// lost, nothing is kept aside as damaged. The bound leaves room for the
+// A termination signal at any point of start-up (among the program's
+// constructors, before main; right after main; on the load screen; while the
+// game is built) ends the program soon, through its own shutdown (status 0),
+// and leaves the player's files whole: no profile lost, nothing kept aside as
+// damaged, the settings as they were. The bound leaves room for the
 // sanitized build on a loaded machine; a start that waits for a starved
 // helper thread, or runs to its end first, takes far longer there.
-TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsTheProfiles)
+TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsThePlayersFiles)
 {
     ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
     struct Case {
-        const char* step;
+        const char* step;  // "held": held among the constructors (VANTREL_TEST_HOLD_START)
         int signal;
     };
     for (const Case& c :
-         {Case{"main", SIGTERM}, Case{"main", SIGINT}, Case{"loadscreen", SIGTERM}, Case{"media", SIGINT}}) {
+         {Case{"held", SIGTERM}, Case{"held", SIGINT}, Case{"held", SIGHUP}, Case{"held", SIGQUIT},
+          Case{"main", SIGTERM}, Case{"main", SIGINT}, Case{"loadscreen", SIGTERM}, Case{"media", SIGINT}}) {
         SCOPED_TRACE(std::string(c.step) + ", signal " + std::to_string(c.signal));
         ProcessFolder folder;
         for (const char* file : {"VTMedia.kzf", "arial.kft"})
             fs::copy_file(ProgramRun::GeneratedRun() / file, folder.path / file);
         const fs::path profiles = folder.path / "data/Vantrel/profiles.bin";
         ASSERT_TRUE(WriteOneWinnerProfile(profiles, "Pilot"));
-        const fs::path times = folder.path / "startup.txt";
+        // Settings that are not the defaults, in both files.
+        DFSettings chosen;
+        chosen.layoutSize = 2;
+        chosen.musicVolume = 0.25f;
+        chosen.soundVolume = 0.5f;
+        uint8_t bytes[DFSettings::kFileSize];
+        chosen.ToBytes(bytes);
+        const fs::path settings = profiles.parent_path() / "settings.bin";
+        std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        fs::create_directories(folder.SettingsFile().parent_path());
+        std::ofstream(folder.SettingsFile(), std::ios::binary)
+            << "[Software\\Quenmire\\Vantrel]\nLayoutSize=dword:00000002\nFullscreen=dword:00000000\n";
+        const std::string settingsBefore = ReadText(settings), registryBefore = ReadText(folder.SettingsFile());
+
+        const fs::path times = folder.path / "startup.txt", held = folder.path / "held";
         std::vector<std::string> env = folder.Env("offscreen");
         env.push_back("ALSOFT_DRIVERS=null");
         env.push_back("VANTREL_TEST_STARTUP_TIMES=" + times.string());
+        const bool hold = std::string(c.step) == "held";
+        if (hold) env.push_back("VANTREL_TEST_HOLD_START=" + held.string());
         Child program = Spawn({folder.LoneProgram(kProgram)}, env, folder.path, folder.path / "stderr.txt");
-        ASSERT_TRUE(StepNotedWithin(times, c.step, std::chrono::seconds(120)))
-            << ReadText(times) << ReadText(folder.path / "stderr.txt");
+        if (hold)
+            ASSERT_TRUE(AppearsWithin(held, std::chrono::seconds(120))) << ReadText(folder.path / "stderr.txt");
+        else
+            ASSERT_TRUE(StepNotedWithin(times, c.step, std::chrono::seconds(120)))
+                << ReadText(times) << ReadText(folder.path / "stderr.txt");
         kill(program.pid, c.signal);
         EXPECT_EQ(WaitFor(program, std::chrono::seconds(30)), 0)
             << "start-up got to: " << ReadText(times) << ReadText(folder.path / "stderr.txt");
@@ -200,6 +222,8 @@ TEST(ProgramProcess, ATerminationSignalDuringStartUpEndsItSoonAndKeepsTheProfile
         EXPECT_EQ(payload.profiles[0]->GetMissionFlags(0), 1);
         for (const auto& entry : fs::directory_iterator(profiles.parent_path()))
             EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos) << entry.path();
+        EXPECT_EQ(ReadText(settings), settingsBefore);
+        EXPECT_EQ(ReadText(folder.SettingsFile()), registryBefore);
     }
 }
 

@@ -375,7 +375,10 @@ TEST_F(FormAudit, EveryListsRowsStandClearOfItsBorder)
 
 // A list's focus frame, drawn around the highlighted row of the list that
 // has the focus, leaves clear space around the row's text: on the 800 x 600
-// layout no dotted pixel of the frame lies on a glyph's pixel or next to it.
+// layout no dotted pixel of the frame lies on a glyph's pixel or next to it,
+// and a name that starts with a letter drawn from its pen on (W, A, T) or
+// one with a side bearing (M, N) has as much room on the left as above its
+// capitals and below its baseline, give or take a pixel.
 TEST_F(FormAudit, AListsFocusFrameStandsClearOfTheHighlightedText)
 {
     ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
@@ -384,44 +387,61 @@ TEST_F(FormAudit, AListsFocusFrameStandsClearOfTheHighlightedText)
     };
     const int lists = ForEachListShown([&](UIForm* form, UIListBox* list) {
         g_UIFormManager->SetActiveForm(form);
-        // A name with capitals, ascenders and descenders, highlighted in
-        // the first row and in one between two others.
+        // Highlighted in the first row and in one between two others.
         UIForm* shown = form;
-        for (const int row : {0, 1}) {
-            SCOPED_TRACE(row);
-            const auto draw = [&](std::vector<const char*> items, bool focus) {
-                list->Clear();
-                list->AddItems(items);
-                list->SetSelected(row);
-                shown->SetFocus(focus ? list : nullptr);
-                return DrawShownForms();
-            };
-            std::vector<const char*> names = {"Lyra", "Quill", "Oswy"};
-            names[size_t(row)] = "Nova Jygq";
-            std::vector<const char*> others = names;
-            others[size_t(row)] = " ";
-            const std::vector<uint8_t> empty = draw(others, false);
-            const std::vector<uint8_t> text = draw(names, false);
-            const std::vector<uint8_t> focused = draw(names, true);
-            std::vector<std::pair<int, int>> ink, frame;
-            for (int y = 0; y < 600; ++y)
-                for (int x = 0; x < 800; ++x) {
-                    const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
-                    if (differ(text, empty, at)) ink.emplace_back(x, y);
-                    if (differ(focused, text, at)) frame.emplace_back(x, y);
-                }
-            ASSERT_FALSE(ink.empty()) << "no text drawn";
-            ASSERT_FALSE(frame.empty()) << "no focus frame drawn";
-            int nearest = 800;
-            std::pair<int, int> where;
-            for (const auto& [fx, fy] : frame)
-                for (const auto& [ix, iy] : ink)
-                    if (const int d = std::max(std::abs(fx - ix), std::abs(fy - iy)); d < nearest) {
-                        nearest = d;
-                        where = {fx, fy};
+        for (const int row : {0, 1})
+            for (const char* name : {"Nova Jygq", "WAVE", "Avon", "Tom", "Max"}) {
+                SCOPED_TRACE(std::string(name) + ", row " + std::to_string(row));
+                const auto draw = [&](std::vector<const char*> items, bool focus) {
+                    list->Clear();
+                    list->AddItems(items);
+                    list->SetSelected(row);
+                    shown->SetFocus(focus ? list : nullptr);
+                    return DrawShownForms();
+                };
+                std::vector<const char*> names = {"Lyra", "Quill", "Oswy"};
+                names[size_t(row)] = name;
+                std::vector<const char*> others = names;
+                others[size_t(row)] = " ";
+                const std::vector<uint8_t> empty = draw(others, false);
+                const std::vector<uint8_t> text = draw(names, false);
+                const std::vector<uint8_t> focused = draw(names, true);
+                std::vector<std::pair<int, int>> ink, frame;
+                IntRect inkBox{800, 600, -1, -1}, frameBox{800, 600, -1, -1};
+                const auto grow = [](IntRect& box, int x, int y) {
+                    box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                           std::max(box.bottom, y)};
+                };
+                for (int y = 0; y < 600; ++y)
+                    for (int x = 0; x < 800; ++x) {
+                        const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
+                        if (differ(text, empty, at)) {
+                            ink.emplace_back(x, y);
+                            grow(inkBox, x, y);
+                        }
+                        if (differ(focused, text, at)) {
+                            frame.emplace_back(x, y);
+                            grow(frameBox, x, y);
+                        }
                     }
-            EXPECT_GE(nearest, 2) << "a frame pixel at " << where.first << ", " << where.second;
-        }
+                ASSERT_FALSE(ink.empty()) << "no text drawn";
+                ASSERT_FALSE(frame.empty()) << "no focus frame drawn";
+                int nearest = 800;
+                std::pair<int, int> where;
+                for (const auto& [fx, fy] : frame)
+                    for (const auto& [ix, iy] : ink)
+                        if (const int d = std::max(std::abs(fx - ix), std::abs(fy - iy)); d < nearest) {
+                            nearest = d;
+                            where = {fx, fy};
+                        }
+                EXPECT_GE(nearest, 2) << "a frame pixel at " << where.first << ", " << where.second;
+                if (std::string(name).find_first_of("Jygq") != std::string::npos) continue;
+                // Clear pixels between the frame and the text on each side.
+                const int left = inkBox.left - frameBox.left - 1, above = inkBox.top - frameBox.top - 1,
+                          below = frameBox.bottom - inkBox.bottom - 1;
+                EXPECT_LE(std::abs(left - above), 1) << "left " << left << ", above " << above;
+                EXPECT_LE(std::abs(left - below), 1) << "left " << left << ", below " << below;
+            }
     });
     EXPECT_GT(lists, 0);
 }

@@ -5,10 +5,12 @@
 // build folder ("menu-draw/") to look at. And the bar's titles read over any
 // scene.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
 #include "editor/menus/QuadMenu.h"
+#include "editor/recorder/CinematicsCommands.h"
 #include "platform/ImageFile.h"
 #include "tests/editor/MenuFixture.h"
 
@@ -129,6 +131,87 @@ TEST_F(MenuDraw, TheQuadMenuDrawsPanelsBehindItsItemsAndTitlesInTheirQuadrants)
     Feed(Centre(quad.ItemRect(1, *light)), 0);
     DrawMenus();
     ExpectLooksLike("QuadMenuOpen", {200, 130, 600, 500});
+}
+
+// Every item of the quad menu's quadrants and of its Cinematics list (the
+// recorder's commands: "Play", "Smoothing 2") keeps its text whole on its own
+// pixels: the text, drawn with its item alone, lies inside the item's
+// rectangle, so neither the next item's frame nor a separator line reaches
+// it, and drawn with the whole menu every pixel of it still shows, nothing
+// drawn over a descender.
+TEST_F(MenuDraw, TheQuadMenusItemsKeepTheirDescendersClearOfTheNextItem)
+{
+    std::vector<EditorTools::PopupCommand> commands;
+    for (const std::string& label : CinematicsCommands::Labels()) commands.push_back({label, [] {}});
+    editor->SetCinematicsCommands(std::move(commands));
+    QuadMenu& quad = *editor->GetQuadMenuWidget();
+    const auto read = [&] {
+        if (g_Render2D) g_Render2D->FlushQuads();
+        EXPECT_TRUE(drawing->Read());
+        return drawing->frame;
+    };
+    // The pixels where two pictures differ.
+    const auto ink = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        std::vector<std::pair<int, int>> pixels;
+        for (size_t i = 0; i < a.size(); i += 4)
+            if (std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 24)
+                pixels.emplace_back(int(i / 4 % kWidth), int(i / 4 / kWidth));
+        return pixels;
+    };
+    // The order ink lists its pixels in.
+    const auto byRow = [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        return std::pair{a.second, a.first} < std::pair{b.second, b.first};
+    };
+    const auto check = [&](int q, int count, const std::function<QuadMenuItem*(int)>& item,
+                           const std::function<void()>& drawAll) {
+        // The texts as the whole menu shows them.
+        std::vector<std::string> labels;
+        for (int i = 0; i < count; ++i) labels.push_back(item(i)->label);
+        drawing->Clear(D3DCOLOR_XRGB(96, 96, 96));
+        drawAll();
+        const std::vector<uint8_t> whole = read();
+        for (int i = 0; i < count; ++i) item(i)->label[0] = 0;
+        drawing->Clear(D3DCOLOR_XRGB(96, 96, 96));
+        drawAll();
+        const std::vector<uint8_t> wholeWithoutText = read();
+        const std::vector<std::pair<int, int>> shown = ink(whole, wholeWithoutText);
+        for (int i = 0; i < count; ++i) {
+            QuadMenuItem& it = *item(i);
+            SCOPED_TRACE(labels[size_t(i)] + " in " + std::to_string(q));
+            const auto alone = [&] {
+                drawing->Clear(D3DCOLOR_XRGB(96, 96, 96));
+                quad.DrawItem(q, i, nullptr, i + 1 == count);
+                return read();
+            };
+            const std::vector<uint8_t> withoutText = alone();
+            CopyMenuText(it.label, labels[size_t(i)].c_str());
+            const std::vector<std::pair<int, int>> text = ink(alone(), withoutText);
+            ASSERT_FALSE(text.empty()) << "no text drawn";
+            const IntRect r = quad.ItemRect(q, it);
+            for (const auto& [x, y] : text) {
+                ASSERT_TRUE(y >= r.top && y < r.bottom)
+                    << "text at " << x << ", " << y << "; the item from " << r.top << " to " << r.bottom - 1;
+                ASSERT_TRUE(std::binary_search(shown.begin(), shown.end(), std::pair{x, y}, byRow))
+                    << "the text at " << x << ", " << y << " is drawn over in the whole menu";
+            }
+        }
+    };
+    Feed(400, 300, 2);
+    Feed(400, 300, 0);
+    ASSERT_TRUE(quad.IsOpen());
+    // The cursor off the items: none hovered.
+    Feed(400, 300, 0);
+    for (int q = 0; q < QuadMenu::kQuadrants; ++q)
+        check(
+            q, quad.GetItemCount(q), [&](int i) { return quad.GetItem(q, i); }, [&] { quad.Render(); });
+    QuadMenuItem* cinematics = quad.FindItem("Cinematics");
+    ASSERT_NE(cinematics, nullptr);
+    for (int click : {0, 1, 0}) Feed(Centre(quad.ItemRect(1, *cinematics)), click);
+    ASSERT_TRUE(quad.IsPopupOpen());
+    Feed(10, 10, 0);
+    check(
+        QuadMenu::kPopup, quad.GetPopupItemCount(), [&](int i) { return quad.GetPopupItem(i); },
+        [&] { quad.RenderPopup(); });
 }
 
 }  // namespace
