@@ -69,6 +69,18 @@ void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned 
     out[stored] = '\0';
 }
 
+bool TextQuotedReadsBack(const std::string& name)
+{
+    for (const char c : name)
+        if (c == '"' || uint8_t(c) < 0x20) return false;
+    const std::string quoted = '"' + name + '"';
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
+    int remaining = int(quoted.size());
+    char read[260];
+    TextReadQuoted(read, cursor, remaining, sizeof read);
+    return remaining == 0 && name == read;
+}
+
 void TextSkipWhitespace(const uint8_t*& cursor, int& remaining)
 {
     while (remaining > 0 && (*cursor == 0 || *cursor == '\t' || *cursor == '\n' || *cursor == '\r' || *cursor == ' ')) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@ void TextReadToken(char* out, const uint8_t*& cursor, int& remaining, unsigned l
 // Next double-quoted string: no escapes, CR dropped, a TAB or other control
 // byte ends it. Characters beyond limit - 1 are dropped up to the closing quote.
 void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit);
+// Whether a name written between quotes reads back through TextReadQuoted as
+// the same name (no quote or control byte in it, no blank in front, at most
+// 259 bytes): the files that name others by it can store it.
+bool TextQuotedReadsBack(const std::string& name);
 void TextSkipWhitespace(const uint8_t*& cursor, int& remaining);
 // Moves by n bytes, never outside [start, end]; start is the data's first byte.
 void TextAdvance(const uint8_t*& cursor, int& remaining, int n, const uint8_t* start);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -80,3 +81,10 @@ const std::string& GetMediaRoot() { return g_mediaRoot; }
 std::string ResolvePathForReading(const char* path) { return Resolve(path, false); }
 
 std::string ResolvePathForWriting(const char* path) { return Resolve(path, true); }
+
+std::string MediaNameFrom(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    std::string name = file.lexically_relative(folder).generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}

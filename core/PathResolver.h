@@ -3,6 +3,7 @@
 // path that opens on a case-sensitive Linux file system.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/EngineString.h"
@@ -23,3 +24,8 @@ std::string ResolvePathForReading(const char* path);
 // For writers: the folders are resolved as for reading; the file name is kept
 // exactly as asked, so a writer creates the name it was given.
 std::string ResolvePathForWriting(const char* path);
+
+// The name as the engine writes it (a path with '\' separators) by which a
+// file is reached from a folder, both given as absolute, canonical paths on
+// disk; empty when there is none.
+std::string MediaNameFrom(const std::filesystem::path& file, const std::filesystem::path& folder);

@@ -1,32 +1,12 @@
 #include "scene/SceneAssetNames.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <system_error>
 
 #include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "core/MemoryFile.h"
 #include "core/PathResolver.h"
-
-namespace {
-
-// Whether a name written between quotes reads back as the same name: the
-// reader ends it at a quote or a control byte, drops blanks in front of it
-// and keeps 259 bytes.
-bool ReadsBack(const std::string& name)
-{
-    for (const char c : name)
-        if (c == '"' || uint8_t(c) < 0x20) return false;
-    const std::string quoted = '"' + name + '"';
-    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
-    int remaining = int(quoted.size());
-    char read[260];
-    TextReadQuoted(read, cursor, remaining, sizeof read);
-    return remaining == 0 && name == read;
-}
-
-}  // namespace
 
 SceneAssetNames::SceneAssetNames(const char* sceneFile)
 {
@@ -45,7 +25,7 @@ std::string SceneAssetNames::NameFor(const std::string& bare, int kind, const Fi
     if (!active || !kind || !file) return bare;
     if (file->GetArchive() || !*file->GetFullPath()) {
         // From the scene's own archive: found there by its bare name.
-        if (!ReadsBack(bare)) List(bare);
+        if (!TextQuotedReadsBack(bare)) List(bare);
         return bare;
     }
     namespace fs = std::filesystem;
@@ -58,8 +38,7 @@ std::string SceneAssetNames::NameFor(const std::string& bare, int kind, const Fi
         return bare;
     }
     if (Finds(bare, kind, source)) return bare;
-    std::string relative = source.lexically_relative(folderOnDisk).generic_string();
-    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const std::string relative = MediaNameFrom(source, folderOnDisk);
     if (!relative.empty() && Finds(relative, kind, source)) return relative;
     List(bare);
     return bare;
@@ -78,7 +57,7 @@ void SceneAssetNames::List(const std::string& name)
 // Whether a load of the scene finds a file by the name as written.
 bool SceneAssetNames::Exists(const std::string& name, int kind) const
 {
-    return ReadsBack(name) &&
+    return TextQuotedReadsBack(name) &&
         MediaFileExists(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind),
                         DataArchivePath[0] ? DataArchivePath : nullptr);
 }
@@ -87,7 +66,7 @@ bool SceneAssetNames::Exists(const std::string& name, int kind) const
 // loader's first hit on disk.
 bool SceneAssetNames::Finds(const std::string& name, int kind, const std::filesystem::path& source) const
 {
-    if (!ReadsBack(name)) return false;
+    if (!TextQuotedReadsBack(name)) return false;
     char found[260];
     if (!FindMediaPathOnDisk(name.c_str(), folder.empty() ? nullptr : folder.c_str(), MediaKindFolder(kind), found))
         return false;

@@ -1,7 +1,5 @@
 #include "game/levels/LevelText.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -12,25 +10,6 @@
 #include "core/MemoryFile.h"
 #include "core/Numbers.h"
 #include "core/PathResolver.h"
-
-namespace {
-
-// Whether a name written between quotes reads back as the same name: the
-// reader ends it at a quote or a control byte, drops blanks in front of it
-// and keeps 259 bytes.
-bool ReadsBack(const std::string& name)
-{
-    for (const char c : name)
-        if (c == '"' || uint8_t(c) < 0x20) return false;
-    const std::string quoted = '"' + name + '"';
-    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
-    int remaining = int(quoted.size());
-    char read[260];
-    TextReadQuoted(read, cursor, remaining, sizeof read);
-    return remaining == 0 && name == read;
-}
-
-}  // namespace
 
 std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, MediaArchive* archive, FilePath& file)
 {
@@ -46,7 +25,7 @@ std::unique_ptr<MemoryFile> OpenLevelText(const char* name, const char* folder, 
 
 bool LevelTextFinds(const char* name, const char* folder, MediaArchive* archive, const FilePath& file)
 {
-    if (!name || !*name || !ReadsBack(name)) return false;
+    if (!name || !*name || !TextQuotedReadsBack(name)) return false;
     const bool any = !*file.GetFullPath();
     if (archive && archive->HasEntry(name)) {
         if (any) return true;
@@ -75,8 +54,7 @@ std::string LevelTextName(const FilePath& file, const char* folder, MediaArchive
     std::error_code ec;
     const fs::path source = fs::weakly_canonical(fs::absolute(ResolvePathForReading(file.GetFullPath()), ec), ec);
     const fs::path from = fs::weakly_canonical(fs::absolute(ResolvePathForReading(folder), ec), ec);
-    std::string relative = source.lexically_relative(from).generic_string();
-    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const std::string relative = MediaNameFrom(source, from);
     return !relative.empty() && LevelTextFinds(relative.c_str(), folder, archive, file) ? relative : std::string();
 }
 

@@ -341,16 +341,7 @@ TEST(EditorProgram, TheLevelEditorsRecordedScriptOutlivesTheGamesEnd)
     SetInputFeed(&keys);
     std::vector<std::string> recorded, shownAgain;
     bool gameEnded = false;
-    const auto rows = [](UIForm* form) {
-        std::vector<std::string> r;
-        auto* list = form ? static_cast<UIListBox*>(form->FindControl("lsKeys")) : nullptr;
-        for (int i = 0; list && i < list->GetItemCount(); ++i) {
-            EngineString text;
-            list->GetItemText(i, text);
-            r.push_back(text.CStr());
-        }
-        return r;
-    };
+    const auto rows = [](UIForm* form) { return ListRows(form, "lsKeys"); };
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
         if (!host) return;
@@ -1296,21 +1287,13 @@ TEST(EditorProgram, ANewParticleSystemIsSavedWhereTheNextSessionFindsIt)
     EXPECT_TRUE(fs::is_regular_file(run.folder / "KVParticles" / "glow.kps"));
     EXPECT_FALSE(fs::exists(startedIn / "KVParticles"));
 
-    bool opening = false, found = false, loaded = false;
+    SceneOpening opening;
+    bool found = false, loaded = false;
     float sysEnd = 0;
     int missing = -1;
-    const Scene* before = nullptr;
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
-        if (!host || pass < 3) return;
-        EditorTools* editor = host->GetEditor();
-        if (!opening) {
-            opening = true;
-            before = host->GetScene();
-            editor->PressFormButton(kFormFiles, "bnOpenScene");
-            return;
-        }
-        if (host->GetScene() == before || editor->GetEditorForm(kFormLoadProgress)->IsVisible()) return;
+        if (!host || pass < 3 || !opening.Opened(host)) return;
         RenderObject* object = host->GetScene()->FindRenderObject("glow.kps", -1);
         if (object && object->GetType() == kTypeParticles) {
             const auto* system = static_cast<Particles*>(object);

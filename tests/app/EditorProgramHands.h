@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "app/Dialogs.h"
+#include "app/SceneEditor.h"
 #include "core/InputFeed.h"
+#include "editor/EditorForms.h"
+#include "editor/EditorTools.h"
 #include "ui/UIButton.h"
 #include "ui/UIForm.h"
+#include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
 
 // A feed that hands the program the same frame until the test changes it.
@@ -54,3 +58,37 @@ inline void PressIn(UIForm* form, const char* name)
 {
     if (UIBaseControl* button = form ? form->FindControl(name) : nullptr) static_cast<UIButton*>(button)->Press();
 }
+
+// A list box's rows as shown, or none when the form lacks it.
+inline std::vector<std::string> ListRows(UIForm* form, const char* name)
+{
+    std::vector<std::string> rows;
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    if (!control || control->GetType() != kUIListBox) return rows;
+    const auto* list = static_cast<const UIListBox*>(control);
+    for (int i = 0; i < list->GetItemCount(); ++i) {
+        EngineString text;
+        list->GetItemText(i, text);
+        rows.emplace_back(text.CStr());
+    }
+    return rows;
+}
+
+// The file panel's Open of a scene, pressed on the first pass that asks;
+// Opened is true from the pass on which the scene it opened has been built.
+struct SceneOpening {
+    bool pressed = false;
+    const Scene* before = nullptr;
+
+    bool Opened(SceneEditor* host)
+    {
+        EditorTools* editor = host->GetEditor();
+        if (!pressed) {
+            pressed = true;
+            before = host->GetScene();
+            editor->PressFormButton(kFormFiles, "bnOpenScene");
+            return false;
+        }
+        return host->GetScene() != before && !editor->GetEditorForm(kFormLoadProgress)->IsVisible();
+    }
+};

@@ -37,20 +37,6 @@ std::string ReadText(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> Rows(UIForm* form, const char* name)
-{
-    std::vector<std::string> rows;
-    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
-    if (!control || control->GetType() != kUIListBox) return rows;
-    const auto* list = static_cast<const UIListBox*>(control);
-    for (int i = 0; i < list->GetItemCount(); ++i) {
-        EngineString text;
-        list->GetItemText(i, text);
-        rows.emplace_back(text.CStr());
-    }
-    return rows;
-}
-
 // The designer's round with a shipped scene: DFScene05 opened from the
 // game's scene folder, its backdrop moved, saved into a folder of the
 // designer's own. In the next session the saved scene opens with nothing
@@ -70,18 +56,13 @@ TEST(EditorProgram, AShippedSceneSavedInAFolderOfOneOwnOpensWithItsBackdrop)
     std::vector<std::string> answers = {(scenes / "DFScene05.ksf").string(), saved};
     SetFileDialogHandler(AnswerInTurn(answers));
     const D3DXVECTOR3 moved(3, -40, 2);
-    const Scene* before = nullptr;
-    bool opening = false;
+    SceneOpening opening;
     std::string status;
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
         if (!host || pass < 3) return;
         EditorTools* editor = host->GetEditor();
-        if (!opening) {
-            opening = true;
-            before = host->GetScene();
-            editor->PressFormButton(kFormFiles, "bnOpenScene");
-        } else if (host->GetScene() != before && !editor->GetEditorForm(kFormLoadProgress)->IsVisible()) {
+        if (opening.Opened(host)) {
             if (RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1)) back->SetPosition(moved);
             editor->PressFormButton(kFormFiles, "bnSaveAsScene");
             status = editor->GetStatusText();
@@ -94,7 +75,7 @@ TEST(EditorProgram, AShippedSceneSavedInAFolderOfOneOwnOpensWithItsBackdrop)
     EXPECT_EQ(status.find("will not find"), std::string::npos) << status;
 
     answers = {saved};
-    opening = false;
+    opening = SceneOpening();
     int missing = -1;
     std::string missingText;
     bool pictured = false;
@@ -102,12 +83,7 @@ TEST(EditorProgram, AShippedSceneSavedInAFolderOfOneOwnOpensWithItsBackdrop)
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
         if (!host || pass < 3) return;
-        EditorTools* editor = host->GetEditor();
-        if (!opening) {
-            opening = true;
-            before = host->GetScene();
-            editor->PressFormButton(kFormFiles, "bnOpenScene");
-        } else if (host->GetScene() != before && !editor->GetEditorForm(kFormLoadProgress)->IsVisible()) {
+        if (opening.Opened(host)) {
             missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
             missingText = g_MissingFileLog ? g_MissingFileLog->ToText() : "";
             const RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1);
@@ -163,7 +139,7 @@ TEST(EditorProgram, TheLevelEditorsSaveNamesScriptsSoTheyAreFoundAndSaysWhichAre
             PressIn(form, "bnSaveAs");
             status = host->GetEditor()->GetStatusText();
             PressIn(form, "bnOpen");
-            rows = Rows(form, "lsScripts");
+            rows = ListRows(form, "lsScripts");
         }
         if (pass == 8) RequestShutdown();
     };
