@@ -373,13 +373,6 @@ TEST(EditorProgram, TheLevelEditorsRecordedScriptOutlivesTheGamesEnd)
     EXPECT_EQ(shownAgain, recorded);
 }
 
-// A file's whole text; empty when it cannot be read.
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The level editor's level, opened and edited in the editor program as a
 // designer edits it (F5, Open "Level01.lvl", a new hi-score, a new name
 // still being typed), is on its panel again, unsaved, when the game runs

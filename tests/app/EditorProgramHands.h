@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,3 +95,10 @@ struct SceneOpening {
         return host->GetScene() != before && !editor->GetEditorForm(kFormLoadProgress)->IsVisible();
     }
 };
+
+// A file's whole text; empty when it cannot be read.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}

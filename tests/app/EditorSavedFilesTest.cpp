@@ -31,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The designer's round with a shipped scene: DFScene05 opened from the
 // game's scene folder, its backdrop moved, saved into a folder of the
 // designer's own. In the next session the saved scene opens with nothing
