@@ -28,6 +28,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIComboBox.h"
 #include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UIPicture.h"
@@ -496,11 +497,23 @@ void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFWorld* world = World();
     DFLevel* level = PanelLevelInField(editor);
     if (!game || !world || !level) return;
-    if (DFGame* shell = game->GetGame()) shell->SetLevelTest(true);
+    DFGame* shell = game->GetGame();
+    if (shell) shell->SetLevelTest(true);
     world->SetBackground(level->GetBackground(), GameArchive());
     world->Reset(true);
     level->Restart();
-    if (UIForm* inGame = game->GetGame()->GetForm(kFormInGame)) inGame->Show(true, false, false);
+    if (shell) {
+        // The test takes the field from the game's own screens: a menu, a
+        // report or a dialog left up, or on its way, would stand over the
+        // test and take its clicks.
+        for (int i = 0; i < kFormCount; ++i) {
+            UIForm* screen = i == kFormInGame ? nullptr : shell->GetForm(i);
+            if (!screen) continue;
+            if (g_UIFormManager) g_UIFormManager->CancelQueuedShows(screen);
+            if (screen->IsVisible()) screen->Show(false, false, false);
+        }
+        if (UIForm* inGame = shell->GetForm(kFormInGame)) inGame->Show(true, false, false);
+    }
     form->Show(false, false, false);
 }
 

@@ -160,6 +160,42 @@ TEST(LevelEditorProgram, AnEditOnThePanelAfterALaunchGoesToItsLevelAndTheMission
     EXPECT_EQ(seen.panelName, "Warden's Gate");
 }
 
+// The level editor's Test pressed while the game inside the editor shows its
+// main menu (as it does after the pause screen's exit) and brings the
+// pilot's report on its way: the test plays in the field with the head-up
+// display alone, no menu of the game's left over it to take its clicks.
+TEST(LevelEditorProgram, TheTestTakesTheFieldFromTheGamesScreens)
+{
+    LevelEditorRun r;
+    ASSERT_TRUE(r.ok);
+    bool menuShown = false, testRan = false;
+    std::vector<int> left;  // the game's screens still up, or on their way, after the test began
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        r.keys.frame = InputFrame();
+        UIForm* form = host->GetLevelEditorForm();
+        if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+        if (pass == 6) {
+            if (UIForm* menu = GameForm(kFormMainMenu)) menu->Show(true, false, true);
+            if (UIForm* report = GameForm(kFormPostCampaign)) report->ShowDelayed(true, 0.5f, false, false);
+            menuShown = GameForm(kFormMainMenu) && GameForm(kFormMainMenu)->IsVisible();
+            PressIn(form, "bnOpen");
+            PressIn(form, "bnTest");
+        }
+        if (pass == 60) {
+            testRan = RunningWorld() && RunningWorld()->IsGameInProgress() && GameForm(kFormInGame)->IsVisible();
+            for (int i = 0; i < kFormCount; ++i)
+                if (UIForm* screen = GameForm(i); i != kFormInGame && screen && screen->IsVisible()) left.push_back(i);
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(r.run.RunEditor(), 0);
+    ASSERT_TRUE(menuShown);
+    EXPECT_TRUE(testRan);
+    EXPECT_EQ(left, std::vector<int>{});
+}
+
 // The pilot's saved game as the profiles file holds it: its bytes and its mode.
 struct SavedGame {
     bool held = false;
