@@ -123,7 +123,9 @@ TEST(EditorClose, TextStillBeingTypedInALevelEditorBoxIsWorkEveryWayOfClosingWei
                     keys.frame.keys[KEY_F4] = 0x80;
                 }
                 if (way == kCloseButton) PostClose();
-                if (way == kGamesQuit) EXPECT_TRUE(QuitGameWithYes());
+                if (way == kGamesQuit) {
+                    EXPECT_TRUE(QuitGameWithYes());
+                }
                 if (way == kSignal) std::raise(SIGTERM);
             }
             if (pass == 10) {
@@ -152,7 +154,9 @@ TEST(EditorClose, TextStillBeingTypedInALevelEditorBoxIsWorkEveryWayOfClosingWei
         EXPECT_EQ(lastPass, 10) << "the close ended the program";
         EXPECT_TRUE(gameRunning);
         // The game's question, a form of its own, took the focus meanwhile.
-        if (way != kGamesQuit) EXPECT_TRUE(focusKept);
+        if (way != kGamesQuit) {
+            EXPECT_TRUE(focusKept);
+        }
         EXPECT_EQ(boxText, "4321");
     }
 }

@@ -300,8 +300,9 @@ TEST(LevelEditorProgram, TheLevelEditorsTestLeavesThePilotsSavedGameAsItWasHowev
         EXPECT_EQ(r.run.RunEditor(), 0);
         EXPECT_TRUE(testRan);
         EXPECT_TRUE(ReadSavedGame() == before);
-        if (way.paused)
+        if (way.paused) {
             EXPECT_EQ(exitMessage, "The level editor's test is not saved. Any game you saved stays as it was.");
+        }
     }
 }
 
