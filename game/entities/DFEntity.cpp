@@ -94,7 +94,20 @@ void DFEntity::WriteSnapshot(MemoryFile& file)
 
 bool DFEntity::ReadSnapshot(DFEntitySnapshot& record, MemoryFile& file)
 {
-    return file.ReadExact(&record, int(sizeof record));
+    DFEntitySnapshot read;
+    if (!file.ReadExact(&read, int(sizeof read))) return false;
+    // The pose, the velocities and the health bar's values are numbers in
+    // every record the game writes; one that is not was damaged, and a body
+    // placed or moved by it would carry it into every sum it enters.
+    const float numbers[] = {
+        read.position.x,        read.position.y,       read.position.z,        read.orientation.x,
+        read.orientation.y,     read.orientation.z,    read.orientation.w,     read.linearVelocity.x,
+        read.linearVelocity.y,  read.linearVelocity.z, read.angularVelocity.x, read.angularVelocity.y,
+        read.angularVelocity.z, read.healthBarOffset,  read.healthBarAlpha,    read.healthBarHold};
+    for (const float number : numbers)
+        if (!std::isfinite(number)) return false;
+    record = read;
+    return true;
 }
 
 void DFEntity::ApplySnapshot(const DFEntitySnapshot& record)

@@ -99,7 +99,8 @@ public:
                               std::vector<EntityLinkFixup>& fixups) = 0;
 
     // The next 96 bytes of the file; false, with the record untouched, when
-    // fewer remain.
+    // fewer remain or a value of its pose, velocities or health bar is not a
+    // finite number.
     static bool ReadSnapshot(DFEntitySnapshot& record, MemoryFile& file);
     // Pose and velocities of the mesh and its body, then every field; the
     // saved type and id replace the ones the entity was made with.

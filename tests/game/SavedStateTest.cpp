@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "EnemyTestSupport.h"
 #include "game/entities/DFCurrency.h"
@@ -264,6 +265,20 @@ TEST_F(SavedStateTest, DamagedSnapshotsLoadIntoAConsistentWorld)
                     patched(extras + offsetof(DFEnemySnapshot, hostileWeight), std::numeric_limits<int32_t>::max()),
                     true, 3});
     rows.push_back({"an unknown type", patched(gunshipRecord + 64, 4000), false, 0});
+    for (const auto& [what, offset, value] : {
+             std::tuple{"an enemy's position of NaN", offsetof(DFEntitySnapshot, position),
+                        std::numeric_limits<float>::quiet_NaN()},
+             std::tuple{"an infinite orientation", offsetof(DFEntitySnapshot, orientation) + 12,
+                        std::numeric_limits<float>::infinity()},
+             std::tuple{"a velocity of NaN", offsetof(DFEntitySnapshot, linearVelocity) + 8,
+                        std::numeric_limits<float>::quiet_NaN()},
+             std::tuple{"a health bar's alpha of -infinity", offsetof(DFEntitySnapshot, healthBarAlpha),
+                        -std::numeric_limits<float>::infinity()},
+         }) {
+        std::string b = saved;
+        Patch(b, gunshipRecord + offset, value);
+        rows.push_back({what, b, false, 0});
+    }
     {
         // Released on the next tick, the charge picks the shots fired.
         std::string b = saved;
