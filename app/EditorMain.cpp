@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/ProgramMedia.h"
+#include "app/TerminationSignalsFirst.h"
 #include "app/WinMain.h"
 #include "core/PathResolver.h"
 #include "platform/HeapPolicy.h"
@@ -10,18 +11,10 @@
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 
-namespace {
-// A termination signal is the program's to handle from its first instruction
-// on: the handlers go in before any library's start-up code or any of the
-// program's constructors runs, and main and start-up honour what came.
-void CatchTerminationSignalsFirst(int, char**, char**) { PlatformInstallTerminationHandlers(); }
-[[gnu::used, gnu::section(".preinit_array")]] void (*g_catchSignalsFirst)(int, char**,
-                                                                          char**) = CatchTerminationSignalsFirst;
-}  // namespace
-
 int main(int, char**)
 {
-    // The handlers are in (see above); SDL is told to keep its own off.
+    // The handlers are in (app/TerminationSignalsFirst.h); SDL is told to keep
+    // its own off.
     PlatformCatchTerminationSignals();
     // Start-up writes tens of megabytes of new blocks: the heap grows for
     // them at once, in huge pages.

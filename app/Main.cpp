@@ -13,6 +13,7 @@
 #include "app/EngineServices.h"
 #include "app/GameReplay.h"
 #include "app/ProgramMedia.h"
+#include "app/TerminationSignalsFirst.h"
 #include "app/WinMain.h"
 #include "core/MemoryFile.h"
 #include "core/PathResolver.h"
@@ -28,13 +29,6 @@
 #include "ui/UIForm.h"
 
 namespace {
-// A termination signal is the program's to handle from its first instruction
-// on: the handlers go in before any library's start-up code or any of the
-// program's constructors runs, and main and start-up honour what came.
-void CatchTerminationSignalsFirst(int, char**, char**) { PlatformInstallTerminationHandlers(); }
-[[gnu::used, gnu::section(".preinit_array")]] void (*g_catchSignalsFirst)(int, char**,
-                                                                          char**) = CatchTerminationSignalsFirst;
-
 // Tests only: VANTREL_TEST_HOLD_START=<file> holds the start among the
 // program's constructors, before main: the file is made, and the start goes
 // on once a termination signal has come (or after a minute).
@@ -108,7 +102,8 @@ void AfterStartupPass(int)
 
 int main(int, char**)
 {
-    // The handlers are in (see above); SDL is told to keep its own off.
+    // The handlers are in (app/TerminationSignalsFirst.h); SDL is told to keep
+    // its own off.
     PlatformCatchTerminationSignals();
     // Tests and benchmarks only: the monotonic time at which each step of
     // start-up ended, a line each, from entering main to the first frame of

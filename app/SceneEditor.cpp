@@ -265,14 +265,9 @@ void SceneEditor::EnterTest(bool enter)
         test = nullptr;
         // The game's forms outlive it: one it left up (a menu, a question)
         // or on its way would stay over the editor and take its clicks.
-        if (g_UIFormManager) {
-            for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i) {
-                UIForm* form = g_UIFormManager->GetForm(i);
-                if (!form) continue;
-                g_UIFormManager->CancelQueuedShows(form);
-                if (form->IsVisible()) form->Show(false, false, true);
-            }
-        }
+        if (g_UIFormManager)
+            for (int i = 0; i < g_UIFormManager->GetFormCount(); ++i)
+                g_UIFormManager->Withdraw(g_UIFormManager->GetForm(i), true);
         if (editor) editor->SetTool(savedTool);
         SetView(savedView);
         if (g_CurrentCamera) {

@@ -6,10 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/MathTypes.h"
 

@@ -227,8 +227,6 @@ void PlatformSetMainWindow(SDL_Window* window) { g_mainWindow = window; }
 
 SDL_Window* PlatformMainWindow() { return g_mainWindow; }
 
-bool PlatformOnWindowThread() { return std::this_thread::get_id() == g_windowThread; }
-
 namespace {
 // The last title asked for, kept also while no main window exists.
 std::string& LastWindowTitle()

@@ -27,8 +27,6 @@ HWND CreateAppWindow(const char* title, int width, int height, bool fullscreen, 
 // mouse. Tests that make their own window set it.
 void PlatformSetMainWindow(SDL_Window* window);
 SDL_Window* PlatformMainWindow();
-// Whether the calling thread runs the windows (the one that started video).
-bool PlatformOnWindowThread();
 void PlatformSetWindowTitle(const char* title);
 // The title last set (also while the program has no main window).
 const char* PlatformGetWindowTitle();

@@ -179,6 +179,13 @@ void UIFormManager::CancelQueuedShows(const UIForm* form)
         if (form && request.form == form && request.show) request.form = nullptr;
 }
 
+void UIFormManager::Withdraw(UIForm* form, bool noEffects)
+{
+    if (!form) return;
+    CancelQueuedShows(form);
+    if (form->IsVisible()) form->Show(false, false, noEffects);
+}
+
 void UIFormManager::AddForm(UIForm* form)
 {
     if (!form || IsRegistered(form)) return;

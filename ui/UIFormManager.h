@@ -68,6 +68,9 @@ public:
     bool IsShowQueued(const UIForm* form) const;
     // Drops the form's waiting requests to show it (its hides stay).
     void CancelQueuedShows(const UIForm* form);
+    // Takes the form off the screen: its waiting shows dropped, and hidden
+    // (with its effects unless noEffects) when it shows.
+    void Withdraw(UIForm* form, bool noEffects);
     // Takes a form made elsewhere into the managed forms (owned from then on).
     void AddForm(UIForm* form);
 

@@ -181,7 +181,7 @@ DFLevel* LevelToEdit(LevelEditorState& editor)
 // An edit of the level LevelToEdit gives (the panel's, which the caller
 // read), which marks it changed; false when it is not applied.
 template <class Edit>
-bool EditLevel(UIForm*, LevelEditorState& editor, Edit edit)
+bool EditLevel(LevelEditorState& editor, Edit edit)
 {
     DFLevel* level = LevelToEdit(editor);
     if (!level) return false;
@@ -320,8 +320,7 @@ void OnBackground(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox);
     if (!level || !combo) return;
     const int chosen = combo->GetSelectedIndex();
-    if (chosen != level->GetBackground() && !EditLevel(form, editor, [&](DFLevel& l) { l.SetBackground(chosen); }))
-        return;
+    if (chosen != level->GetBackground() && !EditLevel(editor, [&](DFLevel& l) { l.SetBackground(chosen); })) return;
     auto* picture = ControlOf<UIPicture>(form, "pcBack", kUIPicture);
     if (!picture) return;
     char name[32];
@@ -336,7 +335,7 @@ void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = PanelLevel(editor);
     auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
     if (!level || !box || std::strcmp(level->name.CStr(), box->GetText().CStr()) == 0) return;
-    EditLevel(form, editor, [&](DFLevel& l) { l.SetName(box->GetText().CStr()); });
+    EditLevel(editor, [&](DFLevel& l) { l.SetName(box->GetText().CStr()); });
 }
 
 void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
@@ -345,7 +344,7 @@ void OnHiScore(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     auto* box = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox);
     if (!level || !box) return;
     const int typed = box->GetInt();
-    if (typed != level->GetHiScore() && !EditLevel(form, editor, [&](DFLevel& l) { l.SetHiScore(typed); })) return;
+    if (typed != level->GetHiScore() && !EditLevel(editor, [&](DFLevel& l) { l.SetHiScore(typed); })) return;
     box->SetInt(level->GetHiScore());
 }
 
@@ -364,8 +363,7 @@ void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     if (!PanelLevel(editor)) return;
     const std::string path = AskOpen(editor, kScriptFiles);
     if (path.empty()) return;
-    if (EditLevel(form, editor,
-                  [&](DFLevel& l) { l.AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr)); }))
+    if (EditLevel(editor, [&](DFLevel& l) { l.AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr)); }))
         LevelEditorRefreshLevel(form);
 }
 
@@ -379,14 +377,13 @@ void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     // fewer of them, and the row's own script is the one to go.
     const int script = level->GetOrderEntry(row);
     if (script < 0) return;
-    if (EditLevel(form, editor, [&](DFLevel& l) { l.RemoveScript(unsigned(script), true); }))
-        LevelEditorRefreshLevel(form);
+    if (EditLevel(editor, [&](DFLevel& l) { l.RemoveScript(unsigned(script), true); })) LevelEditorRefreshLevel(form);
 }
 
 void OnClearScripts(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     const DFLevel* level = PanelLevel(editor);
-    if (level && level->GetScriptCount() > 0) EditLevel(form, editor, [](DFLevel& l) { l.ClearScripts(true); });
+    if (level && level->GetScriptCount() > 0) EditLevel(editor, [](DFLevel& l) { l.ClearScripts(true); });
     LevelEditorRefreshLevel(form);
 }
 
@@ -395,7 +392,7 @@ void OnScriptUp(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     const DFLevel* level = PanelLevel(editor);
     const int row = SelectedScript(form);
     if (!level || row <= 0 || row >= level->GetScriptCount()) return;
-    if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptUp(unsigned(row)); })) return;
+    if (!EditLevel(editor, [&](DFLevel& l) { l.MoveScriptUp(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row - 1);
 }
@@ -405,7 +402,7 @@ void OnScriptDown(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     const DFLevel* level = PanelLevel(editor);
     const int row = SelectedScript(form);
     if (!level || row < 0 || row + 1 >= level->GetScriptCount()) return;
-    if (!EditLevel(form, editor, [&](DFLevel& l) { l.MoveScriptDown(unsigned(row)); })) return;
+    if (!EditLevel(editor, [&](DFLevel& l) { l.MoveScriptDown(unsigned(row)); })) return;
     LevelEditorRefreshLevel(form);
     SelectScript(form, row + 1);
 }
@@ -506,12 +503,8 @@ void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
         // The test takes the field from the game's own screens: a menu, a
         // report or a dialog left up, or on its way, would stand over the
         // test and take its clicks.
-        for (int i = 0; i < kFormCount; ++i) {
-            UIForm* screen = i == kFormInGame ? nullptr : shell->GetForm(i);
-            if (!screen) continue;
-            if (g_UIFormManager) g_UIFormManager->CancelQueuedShows(screen);
-            if (screen->IsVisible()) screen->Show(false, false, false);
-        }
+        for (int i = 0; i < kFormCount && g_UIFormManager; ++i)
+            if (i != kFormInGame) g_UIFormManager->Withdraw(shell->GetForm(i), false);
         if (UIForm* inGame = shell->GetForm(kFormInGame)) inGame->Show(true, false, false);
     }
     form->Show(false, false, false);

@@ -19,6 +19,6 @@ DFLevel* MakeCampaignLevel(int mission);
 // play (the challenge screen's launch); restarted.
 DFLevel* MakeChallengeLevel(bool limit);
 // The world takes the level (owned from here on) and starts a new game, the
-// pilot's (no level editor's test), with the opening asteroids; the mission's scene becomes the host's background
-// when it is not already.
+// pilot's (no level editor's test), with the opening asteroids; the
+// mission's scene becomes the host's background when it is not already.
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission);

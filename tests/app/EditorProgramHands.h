@@ -19,6 +19,7 @@
 #include "ui/UIForm.h"
 #include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
+#include "tests/ui/ListBoxRows.h"
 
 // A feed that hands the program the same frame until the test changes it.
 struct HeldKeys : InputFeed {
@@ -60,21 +61,6 @@ inline void TypeInto(UIForm* form, const char* name, const char* text)
 inline void PressIn(UIForm* form, const char* name)
 {
     if (UIBaseControl* button = form ? form->FindControl(name) : nullptr) static_cast<UIButton*>(button)->Press();
-}
-
-// A list box's rows as shown, or none when the form lacks it.
-inline std::vector<std::string> ListRows(UIForm* form, const char* name)
-{
-    std::vector<std::string> rows;
-    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
-    if (!control || control->GetType() != kUIListBox) return rows;
-    const auto* list = static_cast<const UIListBox*>(control);
-    for (int i = 0; i < list->GetItemCount(); ++i) {
-        EngineString text;
-        list->GetItemText(i, text);
-        rows.emplace_back(text.CStr());
-    }
-    return rows;
 }
 
 // The file panel's Open of a scene, pressed on the first pass that asks;

@@ -81,6 +81,15 @@ struct LevelEditorRun {
     const fs::path level = run.folder / "Level05.lvl";
     std::vector<std::string> answers = {level.string()};
     HeldKeys keys;
+
+    // A pass's start: the keys of the pass before let go, F5 (the level
+    // editor) held on pass 3. The level editor's form.
+    UIForm* StartPass(SceneEditor& host, int pass)
+    {
+        keys.frame = InputFrame();
+        if (pass == 3) keys.frame.keys[KEY_F5] = 0x80;
+        return host.GetLevelEditorForm();
+    }
 };
 
 // What the level editor and the world showed once the game had launched a
@@ -105,9 +114,7 @@ AfterLaunch LaunchBesideTheLevelEditor(bool closePanel, const char* typedBefore,
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
         if (!host) return;
-        r.keys.frame = InputFrame();
-        UIForm* form = host->GetLevelEditorForm();
-        if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+        UIForm* form = r.StartPass(*host, pass);
         if (pass == 6) {
             PressIn(form, "bnOpen");
             if (typedBefore) TypeInto(form, "tbHiScore", typedBefore);
@@ -173,9 +180,7 @@ TEST(LevelEditorProgram, TheTestTakesTheFieldFromTheGamesScreens)
     ProgramRun::onPass = [&](int pass) {
         SceneEditor* host = g_SceneEditor;
         if (!host) return;
-        r.keys.frame = InputFrame();
-        UIForm* form = host->GetLevelEditorForm();
-        if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+        UIForm* form = r.StartPass(*host, pass);
         if (pass == 6) {
             if (UIForm* menu = GameForm(kFormMainMenu)) menu->Show(true, false, true);
             if (UIForm* report = GameForm(kFormPostCampaign)) report->ShowDelayed(true, 0.5f, false, false);
@@ -276,9 +281,7 @@ TEST(LevelEditorProgram, TheLevelEditorsTestLeavesThePilotsSavedGameAsItWasHowev
         ProgramRun::onPass = [&](int pass) {
             SceneEditor* host = g_SceneEditor;
             if (!host) return;
-            r.keys.frame = InputFrame();
-            UIForm* form = host->GetLevelEditorForm();
-            if (pass == 3) r.keys.frame.keys[KEY_F5] = 0x80;
+            UIForm* form = r.StartPass(*host, pass);
             if (pass == 6) {
                 PressIn(form, "bnOpen");
                 PressIn(form, "bnTest");

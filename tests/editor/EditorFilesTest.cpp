@@ -26,6 +26,7 @@
 #include "tests/scene/SceneObjectRecords.h"
 #include "ui/UIListBox.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/ui/ListBoxRows.h"
 
 namespace editortest {
 namespace {
@@ -90,16 +91,7 @@ public:
     }
     std::vector<std::string> Rows(int form, const char* name) const
     {
-        std::vector<std::string> rows;
-        UIBaseControl* control = editor->GetEditorForm(form)->FindControl(name);
-        if (!control || control->GetType() != kUIListBox) return rows;
-        const auto* list = static_cast<const UIListBox*>(control);
-        for (int i = 0; i < list->GetItemCount(); ++i) {
-            EngineString text;
-            list->GetItemText(i, text);
-            rows.emplace_back(text.CStr());
-        }
-        return rows;
+        return ListRows(editor->GetEditorForm(form), name);
     }
 
     struct Asked {
@@ -111,6 +103,11 @@ public:
     std::string answer;  // what the dialog answers; empty cancels
     std::string suggested;
     std::string lastExtension;
+
+    // In folder: "glow.kps", a particle system whose texture is
+    // "glowAtlas.tga", and "hull.kmf", a mesh whose texture is
+    // "hullSkin.tga"; neither texture.
+    static void WriteTexturedObjects(const std::string& folder);
 };
 
 void WriteMesh(const char* path)
@@ -118,6 +115,16 @@ void WriteMesh(const char* path)
     MeshBuilder cube;
     for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
     ASSERT_TRUE(cube.Save(path));
+}
+
+void FilePanel::WriteTexturedObjects(const std::string& folder)
+{
+    WriteFile(folder + "/glow.kps", "$tex \"glowAtlas.tga\"\n$texgrid 1\n$max 4\nend_file\n");
+    const std::string hull = folder + "/hull.kmf";
+    WriteMesh(hull.c_str());
+    std::string mesh = ReadFile(hull);
+    mesh.insert(mesh.find("vertex_data"), "texture_data 1 {\r\n\t0 0 \"hullSkin.tga\"\r\n}\r\n");
+    WriteFile(hull, mesh);
 }
 
 void WriteParticles(const char* path)
@@ -491,11 +498,7 @@ TEST_F(FilePanel, AnObjectSavedWhileItsTextureIsMissingOpensWithItOnceItIsBeside
 {
     namespace fs = std::filesystem;
     fs::create_directories("Work");
-    WriteFile("Work/glow.kps", "$tex \"glowAtlas.tga\"\n$texgrid 1\n$max 4\nend_file\n");
-    WriteMesh("Work/hull.kmf");
-    std::string mesh = ReadFile("Work/hull.kmf");
-    mesh.insert(mesh.find("vertex_data"), "texture_data 1 {\r\n\t0 0 \"hullSkin.tga\"\r\n}\r\n");
-    WriteFile("Work/hull.kmf", mesh);
+    WriteTexturedObjects("Work");
     const struct {
         const char* open;
         const char* save;
@@ -540,11 +543,7 @@ TEST_F(FilePanel, ObjectsFromAnotherFolderReopenWithTheTexturesBesideThem)
 {
     namespace fs = std::filesystem;
     fs::create_directories("Levels");
-    WriteFile("Assets/glow.kps", "$tex \"glowAtlas.tga\"\n$texgrid 1\n$max 4\nend_file\n");
-    WriteMesh("Assets/hull.kmf");
-    std::string mesh = ReadFile("Assets/hull.kmf");
-    mesh.insert(mesh.find("vertex_data"), "texture_data 1 {\r\n\t0 0 \"hullSkin.tga\"\r\n}\r\n");
-    WriteFile("Assets/hull.kmf", mesh);
+    WriteTexturedObjects("Assets");
     WriteFile("Assets/glowAtlas.tga", "the texture");
     WriteFile("Assets/hullSkin.tga", "the texture");
     for (const auto& [button, file] :

@@ -18,6 +18,7 @@
 #include "scene/Scene.h"
 #include "tests/editor/DrawFixture.h"
 #include "tests/editor/MenuFixture.h"
+#include "tests/ui/ListBoxRows.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
@@ -34,17 +35,7 @@ public:
         UIBaseControl* control = Form(index) ? Form(index)->FindControl(name) : nullptr;
         return control && control->GetType() == kUIListBox ? static_cast<UIListBox*>(control) : nullptr;
     }
-    std::vector<std::string> Rows(int index, const char* name) const
-    {
-        std::vector<std::string> rows;
-        if (const UIListBox* list = List(index, name))
-            for (int i = 0; i < list->GetItemCount(); ++i) {
-                EngineString text;
-                list->GetItemText(i, text);
-                rows.emplace_back(text.CStr());
-            }
-        return rows;
-    }
+    std::vector<std::string> Rows(int index, const char* name) const { return ListRows(Form(index), name); }
     void PressButton(int index, const char* name)
     {
         UIBaseControl* button = Form(index)->FindControl(name);
