@@ -111,6 +111,18 @@ DFLevel* Level()
 // The level the level panel shows and edits: the one it made its own, in the
 // world or kept beside a game in play on another level, else the world's.
 DFLevel* PanelLevel(const LevelEditorState& editor) { return editor.level ? editor.level.get() : Level(); }
+// The world plays a pilot's game (a mission launched from the game's menus,
+// a saved game continued), not the level editor's test: its level, its ship
+// and its lives are the game's, which the panel leaves as they are; only
+// Test and Play put a level of the panel's in play, and the game is the
+// level editor's from then on.
+bool PilotsGameInPlay()
+{
+    const TestDriftfold* game = GetRunningGame();
+    const DFWorld* world = game ? game->GetWorld() : nullptr;
+    const DFGame* shell = game ? game->GetGame() : nullptr;
+    return world && world->IsGameInProgress() && !(shell && shell->IsLevelTest());
+}
 
 void ShowStatus(LevelEditorState& editor, const char* text)
 {
@@ -165,14 +177,20 @@ void NewScript(LevelEditorState& editor)
 }
 
 // The level the panel shows, made its own for an edit when it is the
-// world's. The world keeps whatever it plays: an edit never takes a level
-// from it. Null without a level.
+// world's: shared with the world, which goes on playing it as edited, or,
+// over a pilot's game in play, read again from its file beside the game,
+// which keeps its level as it plays it. The world keeps whatever it plays:
+// an edit never takes a level from it. Null without a level.
 DFLevel* LevelToEdit(LevelEditorState& editor)
 {
     if (!editor.level) {
         DFWorld* world = World();
-        if (!world || !world->GetLevel()) return nullptr;
-        editor.level = world->ShareLevel();
+        const DFLevel* shown = world ? world->GetLevel() : nullptr;
+        if (!shown) return nullptr;
+        const char* file = shown->GetFile().GetFullPath();
+        editor.level = !PilotsGameInPlay() ? world->ShareLevel()
+            : *file                        ? std::make_shared<DFLevel>(file, kGameMediaFolder, GameArchive())
+                                           : std::make_shared<DFLevel>();
         editor.levelChanged = false;
     }
     return editor.level.get();
@@ -190,12 +208,13 @@ bool EditLevel(LevelEditorState& editor, Edit edit)
     return true;
 }
 
-// A level of the panel's own, new or from a file, for the world to play.
+// A level of the panel's own, new or from a file, for the world to play;
+// beside a pilot's game in play, which keeps its level.
 void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
 {
     editor.level = std::move(level);
     editor.levelChanged = false;
-    if (DFWorld* world = World()) world->SetLevel(editor.level);
+    if (DFWorld* world = World(); world && !PilotsGameInPlay()) world->SetLevel(editor.level);
 }
 
 // The save dialog (preset to the name given, else the kind's default), then
@@ -473,16 +492,20 @@ void ShowLevelHeading(UIForm* form, bool inField)
 
 // The panel's level in the field: one kept beside a game in play on another
 // level goes in when the designer asks it to play, and the game that plays
-// it is the level editor's, no pilot's (DFGame::IsLevelTest). Null without
-// a world.
+// it is the level editor's, no pilot's (DFGame::IsLevelTest); so is a
+// pilot's game whose own level, the one the panel shows, the designer plays
+// again. Null without a world.
 DFLevel* PanelLevelInField(LevelEditorState& editor)
 {
     DFWorld* world = World();
     if (!world) return nullptr;
+    bool levelTest = PilotsGameInPlay();
     if (editor.level && world->GetLevel() != editor.level.get()) {
         world->SetLevel(editor.level);
-        if (DFGame* shell = GetRunningGame() ? GetRunningGame()->GetGame() : nullptr) shell->SetLevelTest(true);
+        levelTest = true;
     }
+    if (DFGame* shell = GetRunningGame() ? GetRunningGame()->GetGame() : nullptr; shell && levelTest)
+        shell->SetLevelTest(true);
     return world->GetLevel();
 }
 
@@ -529,7 +552,7 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
 }
 
 // The level panel's transport plays the panel's level; Pause and Stop touch
-// no level the panel does not show.
+// no level the panel does not show, nor the level of a pilot's game in play.
 void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
@@ -544,7 +567,8 @@ void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnPause(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = Level(); level && level == PanelLevel(editor)) level->SetRunning(!level->IsRunning());
+        if (DFLevel* level = Level(); level && level == PanelLevel(editor) && !PilotsGameInPlay())
+            level->SetRunning(!level->IsRunning());
     } else if (editor.mode == kPanelScript) {
         editor.playing = false;
     }
@@ -553,7 +577,8 @@ void OnPause(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 void OnStop(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = Level(); level && level == PanelLevel(editor)) level->SetRunning(false);
+        if (DFLevel* level = Level(); level && level == PanelLevel(editor) && !PilotsGameInPlay())
+            level->SetRunning(false);
     } else if (editor.mode == kPanelScript) {
         if (editor.script) {
             editor.script->nextKey = 0;
@@ -704,8 +729,12 @@ void LevelEditorShow(UIForm* form)
     editor.bosses = ControlOf<UILabel>(form, "lbBosses", kUILabel);
     DFWorld* world = World();
     if (world) {
-        world->loadout = ShipLoadout::Init(true);
-        world->SpawnShip(true, false);
+        // The field's own ship flies itself with every weapon; a pilot's game
+        // in play keeps its ship.
+        if (!PilotsGameInPlay()) {
+            world->loadout = ShipLoadout::Init(true);
+            world->SpawnShip(true, false);
+        }
         world->timeScaleRamp = false;
         if (auto* time = ControlOf<UISlider>(form, "slTime", kUISlider)) time->SetValue(world->timeScale, false);
     }
@@ -887,6 +916,9 @@ void LevelEditorUpdate(UIForm* form, float dt)
             form->SetFocus(time);
         }
     }
+    // The field never runs out of ships or lives, unless a pilot's game in
+    // play counts them.
+    if (PilotsGameInPlay()) return;
     if (!world->GetShip()) {
         editor.shipTimer += dt;
         if (editor.shipTimer > kShipRespawnDelay) {

@@ -60,11 +60,14 @@ struct LevelEditorState {
     UILabel* bosses = nullptr;
     std::unique_ptr<DFScript> script;
     // The level the level panel made its own by opening, making or editing
-    // it, shared with the world that plays it. It stays with the editor when
-    // the game ends or the world is given another level; the panel goes on
-    // showing and editing it, and the next showing gives it back to the
-    // world unless the world's is in a game in play. Null while the panel
-    // has only shown the world's level.
+    // it, shared with the world that plays it; over a pilot's game in play
+    // (a mission launched, a saved game continued) it is kept beside the
+    // game, which plays its own, until Test or Play puts it in the field (an
+    // edit of the game's level, shown, takes a copy read from its file). It
+    // stays with the editor when the game ends or the world is given another
+    // level; the panel goes on showing and editing it, and the next showing
+    // gives it back to the world unless the world's is in a game in play.
+    // Null while the panel has only shown the world's level.
     std::shared_ptr<DFLevel> level;
     // The level the panel last showed (compared, never read) and whether the
     // field played it then: the panel follows a change of either.
@@ -88,8 +91,8 @@ void BindLevelEditor(UIForm* form, LevelEditorState& editor);
 // the level the panel made its own back in the world (stopped) when the
 // world plays another in no game in progress (a game in play keeps its
 // level, and the panel shows its own beside it), the level panel, a new ship
-// with the full autopilot loadout, and the world's speed ramp off so a
-// slowed game stays slow.
+// with the full autopilot loadout unless a pilot's game in play keeps its
+// own, and the world's speed ramp off so a slowed game stays slow.
 // Hidden: a box still being typed in gives the level its text, a recording
 // ends as "bnRecord" ends it, playback stops, the ramp is on again; the
 // script and the level stay.
@@ -100,7 +103,8 @@ void LevelEditorHide(UIForm* form);
 // weighed, a close of the program among it.
 void LevelEditorTakeTypedText(UIForm* form);
 // Per frame: progress, recording and playback, the arrow keys on "slTime",
-// and a field that never runs out of ships or lives.
+// and a field that never runs out of ships or lives (a pilot's game in play
+// counts its own).
 void LevelEditorUpdate(UIForm* form, float dt);
 
 // Whether the level panel's level or the script panel's script holds

@@ -4,6 +4,7 @@
 // pilot's saved game, whichever way it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "core/Keyboard.h"
 #include "core/MemoryFile.h"
 #include "game/TestDriftfold.h"
+#include "game/entities/DFShip.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
@@ -25,6 +27,7 @@
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
 #include "platform/MessageQueue.h"
+#include "ui/UIComboBox.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
 
@@ -219,13 +222,15 @@ SavedGame ReadSavedGame()
     if (!read.profiles.empty()) saved.mode = read.profiles[0]->GetSavedMode();
     return saved;
 }
-// "Pilot", who won the first mission and saved a campaign game.
-bool WritePilotWithSavedGame()
+// "Pilot", who won the first mission and saved a campaign game; a launch
+// shows the controls screen first unless asked not to.
+bool WritePilotWithSavedGame(bool showControls = true)
 {
     DFProfile pilot;
     pilot.SetName("Pilot");
     pilot.SetEmpty(false);
     pilot.Reset();
+    pilot.SetShowControls(showControls);
     if (!MarkMissionWon(pilot, 0)) return false;
     pilot.SetSavedMode(kGameCampaign);
     const std::string game = "$level {\n}\n$gamestate {\n}\n";
@@ -309,4 +314,178 @@ TEST(LevelEditorProgram, TheLevelEditorsTestLeavesThePilotsSavedGameAsItWasHowev
     }
 }
 
+// The level of a mission in play as it stood at the launch: what the level
+// panel must leave as it is.
+struct MissionLevel {
+    const DFLevel* level = nullptr;
+    std::string name, file;
+    int hiScore = 0, background = 0, scripts = 0, order = 0;
+
+    static MissionLevel Of(const DFLevel* level)
+    {
+        MissionLevel m;
+        if (!level) return m;
+        m.level = level;
+        m.name = level->name.CStr();
+        m.file = level->GetFile().GetFileName();
+        m.hiScore = level->GetHiScore();
+        m.background = level->GetBackground();
+        m.scripts = level->GetScriptCount();
+        m.order = level->GetOrderCount();
+        return m;
+    }
+    bool operator==(const MissionLevel& o) const
+    {
+        return level == o.level && name == o.name && hiScore == o.hiScore && background == o.background &&
+            scripts == o.scripts && order == o.order;
+    }
+};
+
+void ChooseIn(UIForm* form, const char* name, int index)
+{
+    UIBaseControl* control = form ? form->FindControl(name) : nullptr;
+    if (!control) return;
+    if (control->GetType() == kUIComboBox) static_cast<UIComboBox*>(control)->SetSelected(index);
+    if (control->GetType() == kUIListBox) static_cast<UIListBox*>(control)->SetSelected(index);
+    control->RaiseCallback(kUIValueChanged);
+}
+bool SnapshotNames(const SavedGame& saved, const std::string& text)
+{
+    return std::search(saved.bytes.begin(), saved.bytes.end(), text.begin(), text.end()) != saved.bytes.end();
+}
+
+// Every way the level panel can reach the level of a pilot's mission in
+// play, shown over it by F2: New and Open (and the backdrop chosen after
+// it), the boxes, the backdrop, the script list and Clr, Pause and Stop
+// give the panel a level of its own or leave the game's alone; the mission
+// plays on with its level as launched, and the pause screen's "Save and
+// exit" saves the mission as the pilot's game. Play puts the level in play
+// as the level editor's: the pilot's saved game then stays as it was.
+TEST(LevelEditorProgram, OverAMissionInPlayThePanelLeavesTheGameItsLevel)
+{
+    // What the panel shows afterwards: its own level beside the game's
+    // (aside) or the game's, by the sector name given (null: the mission's).
+    enum Shows { kGames, kOwn, kInPlay };
+    struct Way {
+        const char* name;
+        std::function<void(UIForm*)> act;
+        Shows shows;
+        const char* panelName;
+    };
+    const Way ways[] = {
+        {"New", [](UIForm* f) { PressIn(f, "bnNew"); }, kOwn, "Level Name"},
+        {"Open", [](UIForm* f) { PressIn(f, "bnOpen"); }, kOwn, "Warden's Gate"},
+        {"Open, then a backdrop",
+         [](UIForm* f) {
+             PressIn(f, "bnOpen");
+             ChooseIn(f, "cbBack", 7);
+         },
+         kOwn, "Warden's Gate"},
+        {"the name box", [](UIForm* f) { TypeInto(f, "tbSectorName", "Renamed"); }, kOwn, "Renamed"},
+        {"the hi-score box", [](UIForm* f) { TypeInto(f, "tbHiScore", "4321"); }, kOwn, nullptr},
+        {"a backdrop", [](UIForm* f) { ChooseIn(f, "cbBack", 7); }, kOwn, nullptr},
+        {"Remove",
+         [](UIForm* f) {
+             ChooseIn(f, "lsScripts", 0);
+             PressIn(f, "bnRemove");
+         },
+         kOwn, nullptr},
+        {"Down",
+         [](UIForm* f) {
+             ChooseIn(f, "lsScripts", 0);
+             PressIn(f, "bnDown");
+         },
+         kOwn, nullptr},
+        {"Clr", [](UIForm* f) { PressIn(f, "bnClear"); }, kOwn, nullptr},
+        {"Pause", [](UIForm* f) { PressIn(f, "bnPause"); }, kGames, nullptr},
+        {"Stop", [](UIForm* f) { PressIn(f, "bnStop"); }, kGames, nullptr},
+        {"Play", [](UIForm* f) { PressIn(f, "bnPlay"); }, kInPlay, nullptr},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        LevelEditorRun r;
+        ASSERT_TRUE(r.ok);
+        ASSERT_TRUE(WritePilotWithSavedGame(false));
+        const SavedGame before = ReadSavedGame();
+        MissionLevel launched, after;
+        bool missionRunning = false, levelTest = true;
+        std::string panelName, heading;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = g_SceneEditor;
+            if (!host) return;
+            UIForm* form = r.StartPass(*host, pass);
+            if (pass == 6) PressIn(form, "bnClose");
+            if (pass == 8 && LaunchCampaignMission()) launched = MissionLevel::Of(RunningWorld()->GetLevel());
+            if (pass == 10) r.keys.frame.keys[KEY_F2] = 0x80;
+            if (pass == 12) way.act(form);
+            if (pass == 14) {
+                const DFWorld* world = RunningWorld();
+                after = MissionLevel::Of(world ? world->GetLevel() : nullptr);
+                missionRunning = after.level && after.level->IsRunning();
+                levelTest = GetRunningGame()->GetGame()->IsLevelTest();
+                panelName = ControlText(form, "tbSectorName");
+                heading = LabelText(form, "lbLevel");
+                r.keys.frame.keys[KEY_SPACE] = 0x80;
+            }
+            if (pass == 20) {
+                UIForm* pause = GameForm(kFormDlgPause);
+                if (UIBaseControl* exit = pause ? pause->FindControl("lbExit") : nullptr)
+                    exit->RaiseCallback(kUIAction);
+            }
+            // Its message shows after half a second.
+            if (pass == 65) {
+                UIForm* message = GameForm(kFormDlgOK);
+                if (UIBaseControl* ok = message ? message->FindControl("lbOK") : nullptr) ok->RaiseCallback(kUIAction);
+            }
+            if (pass == 80) RequestShutdown();
+        };
+        EXPECT_EQ(r.run.RunEditor(), 0);
+        ASSERT_NE(launched.level, nullptr);
+        const SavedGame saved = ReadSavedGame();
+        if (way.shows == kInPlay) {
+            EXPECT_TRUE(levelTest);
+            EXPECT_TRUE(saved == before);
+            continue;
+        }
+        EXPECT_TRUE(after == launched);
+        EXPECT_TRUE(missionRunning);
+        EXPECT_FALSE(levelTest);
+        EXPECT_EQ(panelName, way.panelName ? way.panelName : launched.name);
+        EXPECT_EQ(heading, way.shows == kOwn ? "Level (the game plays another)" : "Level");
+        // The mission is the pilot's game, saved as launched.
+        EXPECT_FALSE(saved == before);
+        EXPECT_TRUE(SnapshotNames(saved, launched.file));
+        EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
+    }
+}
+
+// F2 over a mission in play leaves the pilot's ship and lives to the game:
+// the level editor's autopilot ship with the full loadout, and its floor of
+// lives, are for its own field, not the pilot's game.
+TEST(LevelEditorProgram, F2OverAMissionInPlayLeavesThePilotsShipAndLives)
+{
+    LevelEditorRun r;
+    ASSERT_TRUE(r.ok);
+    bool launched = false, autopilot = true;
+    int lives = -1;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        UIForm* form = r.StartPass(*host, pass);
+        if (pass == 6) PressIn(form, "bnClose");
+        if (pass == 8) launched = LaunchCampaignMission();
+        if (pass == 10) r.keys.frame.keys[KEY_F2] = 0x80;
+        if (pass == 12) RunningWorld()->lives = 1;
+        if (pass == 14) {
+            const DFWorld* world = RunningWorld();
+            autopilot = world->loadout.autopilot != 0 || (world->GetShip() && world->GetShip()->autopilot);
+            lives = world->lives;
+            RequestShutdown();
+        }
+    };
+    EXPECT_EQ(r.run.RunEditor(), 0);
+    ASSERT_TRUE(launched);
+    EXPECT_FALSE(autopilot);
+    EXPECT_EQ(lives, 1);
+}
 }  // namespace
