@@ -141,6 +141,7 @@ void InGameShow(UIForm* form)
         hud->musicText[0] = '\0';
         hud->blinkingLevel = -1;
         hud->blinkPhase = 0.0f;
+        hud->tipBehindPause = false;
     }
     ReservePlayTexts(form, Screens(form));
     UpdateLivesDisplay(form);
@@ -239,14 +240,23 @@ void MusicNextClicked(UIForm*, UIBaseControl*)
 void PauseResume(UIForm* form, UIBaseControl*)
 {
     const ScreenContext& screens = Screens(form);
-    if (DFWorld* world = screens.world) world->Resume();
     form->Show(false, false, false);
+    // A tip the pause screen hid comes back, and keeps the game paused until
+    // it is closed.
+    UIForm* tip = ShellForm(screens, kFormJITT);
+    if (HudState* hud = screens.hud; hud && hud->tipBehindPause && tip) {
+        hud->tipBehindPause = false;
+        tip->Show(true, true, true);
+        return;
+    }
+    if (DFWorld* world = screens.world) world->Resume();
     PlayScreenSound(screens);
 }
 
 void PauseExit(UIForm* form, UIBaseControl*)
 {
     const ScreenContext& screens = Screens(form);
+    if (HudState* hud = screens.hud) hud->tipBehindPause = false;
     form->Show(false, false, false);
     if (UIForm* inGame = ShellForm(screens, kFormInGame)) inGame->Show(false, false, false);
     AskSaveAndExit(screens);
@@ -438,6 +448,12 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
     case kEventUpgradeRefresh: RefreshUpgradeDisplay(inGame); return true;
     case kEventTip: return ShowTip(world, event.value);
     case kEventPaused:
+        // A tip standing waits behind the pause screen, hidden: its panel,
+        // wider than the box, would stand out on both sides of it.
+        if (UIForm* tip = WorldForm(world, kFormJITT); tip && tip->IsVisible()) {
+            tip->Show(false, false, true);
+            if (HudState* hud = Screens(inGame).hud) hud->tipBehindPause = true;
+        }
         if (UIForm* pause = WorldForm(world, kFormDlgPause)) pause->Show(true, true, false);
         return true;
     case kEventGameOver: {

@@ -32,6 +32,7 @@ struct HudState {
     int shownTrack = -1;  // the track the music label last announced
     int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
     char musicText[256] = {};  // the title's own buffer: no allocation per frame
+    bool tipBehindPause = false;  // a tip hidden by the pause screen, back when play resumes
 };
 
 void BindInGame(UIForm* form);

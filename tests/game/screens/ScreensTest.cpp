@@ -502,6 +502,48 @@ TEST_F(ScreensTest, ATipPausesTheGameAndOnlyANewClickAfterItsIntroClosesIt)
     EXPECT_FALSE(World().paused);
 }
 
+// The pause screen over a tip: the tip waits hidden behind it (nothing of
+// its wider panel stands out beside the box) and comes back, the game still
+// paused, when play resumes; leaving the game takes it away.
+TEST_F(ScreensTest, APauseOverATipHidesTheTipUntilPlayResumes)
+{
+    const auto Steps = [this](int n) {
+        for (int i = 0; i < n; ++i) Step();
+    };
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "Resume" : "Save and exit");
+        StartPlay();
+        Player();
+        UIForm* tip = Form(kFormJITT);
+        UIForm* pause = Form(kFormDlgPause);
+        tip->Show(true, true, false);
+        Steps(30);
+        ASSERT_TRUE(tip->IsVisible());
+        Step(Key(KEY_SPACE));
+        Steps(30);
+        EXPECT_TRUE(pause->IsVisible());
+        EXPECT_FALSE(tip->IsVisible());
+        EXPECT_TRUE(World().paused);
+        if (resume) {
+            PauseResume(pause, nullptr);
+            Steps(30);
+            EXPECT_TRUE(Leaving(kFormDlgPause));
+            EXPECT_TRUE(tip->IsVisible());
+            EXPECT_TRUE(World().paused);
+            // Its click closes it and the game goes on.
+            Step(Button(0));
+            Steps(30);
+            EXPECT_FALSE(tip->IsVisible());
+            EXPECT_FALSE(World().paused);
+        } else {
+            PauseExit(pause, nullptr);
+            g_OkRequest.onOk(Form(kFormDlgOK));
+            Steps(30);
+            EXPECT_FALSE(tip->IsVisible());
+        }
+    }
+}
+
 TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
 {
     StartPlay();
