@@ -3,6 +3,7 @@
 #include "app/AppWindow.h"
 #include "app/Dialogs.h"
 #include "app/SceneEditor.h"
+#include "app/WinMain.h"
 #include "audio/AudioImports.h"
 #include "core/CoreImports.h"
 #include "core/Mouse.h"
@@ -64,7 +65,8 @@ void InstallEngineHooks()
     // ui <- app: forms scale to the window's layouts.
     g_UIImports.window = {[] { return int(g_AppWindow.GetLayoutIndex()); }, [] { return g_AppWindow.GetLayoutSize(); },
                           LayoutSizeFromIndex};
-    // game <- app: the video options list and change the window's modes.
+    // game <- app: the video options list and change the window's modes;
+    // inside the editor the window is the editor's, not the player's setting.
     g_GameImports.window.supportedLayoutCount = [] { return int(g_AppWindow.supportedLayouts.size()); };
     g_GameImports.window.supportedLayout = [](int i) { return g_AppWindow.GetSupportedLayout(i); };
     g_GameImports.window.layoutIndex = [] { return int(g_AppWindow.GetLayoutIndex()); };
@@ -72,6 +74,7 @@ void InstallEngineHooks()
     g_GameImports.window.changeWindowSize = [](int layout, bool fullscreen, bool refreshCap) {
         if (g_SceneEditor) g_SceneEditor->ChangeWindowSize(layout, fullscreen, refreshCap);
     };
+    g_GameImports.window.isEditorsWindow = [] { return GetProgramKind() == ProgramKind::kEditor; };
     // Not an import: the forms' own table of the operations some kinds offer.
     InstallControlKindOps();
 }

@@ -297,8 +297,9 @@ bool SceneEditor::HoldsWorkNotSaved()
 bool SceneEditor::MayClose()
 {
     // A running game goes on while the questions stand, so that Cancel
-    // leaves everything as it was; a "Yes" to the scene's ends it first
-    // (EditorTools::MayLeaveScene), the scene being saved as edited.
+    // leaves everything as it was; a "Yes" to the scene's ends it once its
+    // name is settled (EditorTools::MayLeaveScene), the scene being saved
+    // as edited.
     closeLetGo = !HoldsWorkNotSaved() || editor->MayCloseEditor();
     return closeLetGo;
 }

@@ -48,7 +48,8 @@ public:
     // level editor's level and script and the camera recorder's flight, a
     // level-editor box's text still being typed taken into its level first.
     // A running test goes on while they stand and is left as it was when
-    // they keep the program; a "Yes" to the scene's ends it before the save.
+    // they keep the program; a "Yes" to the scene's ends it once the save
+    // goes ahead (a scene never saved has its name), before the write.
     bool MayClose();
     // Whether any of that work is held (the box's text taken first).
     bool HoldsWorkNotSaved();

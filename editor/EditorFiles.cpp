@@ -116,7 +116,8 @@ bool EditorFiles::Ask(const Kind& kind, bool save, std::string& path, const char
 
 bool EditorFiles::AskSceneName(std::string& path)
 {
-    const Scene* scene = editor.GetHost().GetScene();
+    // While a test mode runs the scene shown may be its own.
+    const Scene* scene = editor.GetHost().GetEditedScene();
     const char* current = scene ? scene->GetFilePath().GetFileName() : nullptr;
     return Ask(kScene, true, path, current && *current ? current : "Untitled.ksf");
 }

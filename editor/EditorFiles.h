@@ -39,7 +39,8 @@ public:
     // The one selected object of the render-object type (mesh, particle
     // system or spline), under its own file or, with askName, a new one.
     bool SaveSelected(int type, bool askName);
-    // A name to save the scene under, from the save dialog; false when cancelled.
+    // A name to save the edited scene under, from the save dialog; false
+    // when cancelled.
     bool AskSceneName(std::string& path);
     // lead and the names, ", " between them, as many as fit in about room
     // characters (", ..." stands for the rest).

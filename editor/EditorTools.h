@@ -360,6 +360,13 @@ public:
 
 private:
     bool TestRunning() const;
+    // The name a scene never saved is to get, from the save dialog (a named
+    // scene keeps its own: name stays empty). False when none was chosen,
+    // said on the status line unless the dialog said why.
+    bool ChooseSceneName(const Scene* scene, std::string& name);
+    // SaveSceneAndModified once the name is settled: newName is the file of
+    // a scene never saved, or with renamed the one it is saved as.
+    bool WriteSceneAndModified(const std::string& newName, bool renamed);
     // The behaviour of a tool number; tools without an update of their own
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);

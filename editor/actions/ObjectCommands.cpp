@@ -390,19 +390,28 @@ void EditorTools::SaveAll()
     MessageBeep();
 }
 
+bool EditorTools::ChooseSceneName(const Scene* scene, std::string& name)
+{
+    const bool named = scene && scene->GetFilePath().GetFullPath()[0];
+    const int shownBefore = statusShown;
+    if (!scene || named || (files && files->AskSceneName(name))) return true;
+    // A dialog that refused the name chosen has said why.
+    if (statusShown == shownBefore) ShowStatus("scene not saved: it has no file name yet");
+    return false;
+}
+
 bool EditorTools::SaveSceneAndModified(const char* saveAs)
 {
-    Scene* scene = CurrentScene();
     // A scene that was never saved has no file to go to: its name first.
     std::string newName = saveAs ? saveAs : "";
+    if (newName.empty() && !ChooseSceneName(CurrentScene(), newName)) return false;
+    return WriteSceneAndModified(newName, saveAs && *saveAs);
+}
+
+bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed)
+{
+    Scene* scene = CurrentScene();
     const bool named = scene && scene->GetFilePath().GetFullPath()[0];
-    const bool renamed = !newName.empty();
-    const int shownBefore = statusShown;
-    if (scene && !named && !renamed && !(files && files->AskSceneName(newName))) {
-        // A dialog that refused the name chosen has said why.
-        if (statusShown == shownBefore) ShowStatus("scene not saved: it has no file name yet");
-        return false;
-    }
     const bool toNewFile = !named || renamed;
     // The objects first, each saved and its failure named here: the scene's
     // own writer would try them again and keep quiet about what failed.
@@ -469,11 +478,15 @@ bool EditorTools::MayLeaveScene(const char* leaving)
     if (!undoStack->IsChangedSinceSaved() && !HasModifiedObjects(scene)) return true;
     const char* file = scene ? scene->GetFilePath().GetFileName() : "";
     const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
-    return MayLetWorkGo(what, leaving, AskInEditorBox, [this] {
-        // Saved as edited: the test mode ends first, which puts back what
-        // its play moved and makes the edited scene current again.
+    return MayLetWorkGo(what, leaving, AskInEditorBox, [this, scene] {
+        // The name of a scene never saved first, while a test mode still
+        // runs: a Cancel in the dialog leaves it running. Saved as edited:
+        // the test mode ends before the write, which puts back what its play
+        // moved and makes the edited scene current again.
+        std::string name;
+        if (!ChooseSceneName(scene, name)) return false;
         if (host.GetTest()) host.EnterTest(false);
-        return SaveSceneAndModified();
+        return WriteSceneAndModified(name, false);
     });
 }
 

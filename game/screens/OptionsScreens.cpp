@@ -236,9 +236,13 @@ void ApplyVideoOptions(UIForm* form, UIBaseControl*)
     if (list && list->GetSelectedIndex() >= 0 && game && window.supportedLayout && window.changeWindowSize) {
         window.changeWindowSize(window.supportedLayout(list->GetSelectedIndex()), g_fullscreenTick, true);
         // What the window really took, which may differ from what was asked.
+        // Inside the editor the window is the editor's: the game's settings
+        // keep the player's values.
         DFSettings& settings = game->GetSettings();
-        if (window.isFullscreen) settings.fullscreen = window.isFullscreen() ? 1 : 0;
-        if (window.layoutIndex) settings.layoutSize = window.layoutIndex();
+        if (DFGame::IsWindowTheGames()) {
+            if (window.isFullscreen) settings.fullscreen = window.isFullscreen() ? 1 : 0;
+            if (window.layoutIndex) settings.layoutSize = window.layoutIndex();
+        }
     }
     PlayScreenSound(screens);
 }

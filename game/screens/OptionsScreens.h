@@ -35,7 +35,8 @@ void ShowAchievementText(UIForm* form, int achievement);
 void ClearAchievementText(UIForm* form);
 
 // uiOptionsVideo: the display's layouts, the fullscreen tick, and apply,
-// which stores what the window took.
+// which stores what the window took (inside the editor it resizes the
+// editor's window and stores nothing).
 void OptionsVideoShow(UIForm* form);
 void ToggleFullscreenCheckBox(UIForm* form, UIBaseControl* control);
 void ApplyVideoOptions(UIForm* form, UIBaseControl* control);

@@ -89,7 +89,7 @@ void RecordChallengeBest(const ScreenContext& screens)
 {
     DFProfile* profile = CurrentProfile(screens);
     const DFWorld* world = screens.world;
-    if (!profile || !world) return;
+    if (!profile || !world || screens.shell->IsLevelTest()) return;
     profile->SetChallengeBest(int32_t(std::max(uint32_t(profile->GetChallengeBest()), world->score)));
 }
 

@@ -18,7 +18,8 @@ void BindJITT(UIForm* form);
 // next to it open; the node is made first when the profile never had it.
 // The profiles are written at once.
 void AwardMissionComplete(const ScreenContext& screens);
-// The current profile keeps the higher of its best and the world's score.
+// The current profile keeps the higher of its best and the world's score;
+// the level editor's test is no challenge and leaves the best alone.
 void RecordChallengeBest(const ScreenContext& screens);
 // The score and the earned achievements' buttons in a row from the first
 // button's place, one pixel apart; the rest hidden.

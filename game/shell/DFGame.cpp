@@ -11,6 +11,7 @@
 #include "core/MemoryFile.h"
 #include "core/RegistrySettings.h"
 #include "game/shell/DFProfile.h"
+#include "game/shell/GameImports.h"
 #include "game/shell/ProfileFiles.h"
 #include "game/shell/ShellMediaFiles.h"
 #include "game/shell/ShellTextFiles.h"
@@ -309,13 +310,16 @@ void DFGame::ReadSettings()
         }
         break;
     }
-    // Without a usable file the layout is the one the window was made with,
-    // so that shutdown does not write a default over the player's choice.
+    // Without a usable file the window's values are the registry's, which the
+    // game's window was made with, so that shutdown does not write a default
+    // over the player's choice.
     if (!usable) {
-        DWORD layout = 0;
+        DWORD value = 0;
         int missing = 1;
-        if (RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", layout, missing)) RegistryClose(key);
-        if (!missing && IsListedLayout(int32_t(layout))) settings.layoutSize = int32_t(layout);
+        if (RegistryKey key = RegistryReadDword(kSettingsKey, "LayoutSize", value, missing)) RegistryClose(key);
+        if (!missing && IsListedLayout(int32_t(value))) settings.layoutSize = int32_t(value);
+        if (RegistryKey key = RegistryReadDword(kSettingsKey, "Fullscreen", value, missing)) RegistryClose(key);
+        if (!missing) settings.fullscreen = value != 0 ? 1 : 0;
     }
     if (g_MusicPlayer) g_MusicPlayer->SetVolume(settings.musicVolume);
     SetSoundVolume(settings.soundVolume);
@@ -401,18 +405,27 @@ void DFGame::WriteProfiles()
     NoteProfilesSaved(ok);
 }
 
+bool DFGame::IsWindowTheGames()
+{
+    const GameWindowHooks& window = g_GameImports.window;
+    return !(window.isEditorsWindow && window.isEditorsWindow());
+}
+
 void DFGame::WriteSettings()
 {
     // The window's state as the player leaves it; start-up reads only the
-    // registry value for it.
-    if (PlatformMainWindow()) settings.fullscreen = PlatformIsMainWindowFullscreen() ? 1 : 0;
+    // registry value for it. The editor's window is none of the player's.
+    const bool ownWindow = IsWindowTheGames();
+    if (ownWindow && PlatformMainWindow()) settings.fullscreen = PlatformIsMainWindowFullscreen() ? 1 : 0;
     if (!settingsLocked && MakeDataFolder(SettingsPath() + " could not be saved")) {
         uint8_t bytes[DFSettings::kFileSize];
         settings.ToBytes(bytes);
         if (!WriteFileAtomically(SettingsPath(), bytes, sizeof bytes))
             std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", SettingsPath().c_str(), std::strerror(errno));
     }
-    // The window's own values, read at the next start-up before the game exists.
+    // The window's own values, read at the next start-up before the game
+    // exists; the game inside the editor leaves them as it found them.
+    if (!ownWindow) return;
     const std::pair<const char*, DWORD> values[2] = {{"LayoutSize", DWORD(settings.layoutSize)},
                                                      {"Fullscreen", DWORD(settings.fullscreen)}};
     for (const auto& [name, value] : values) {

@@ -162,7 +162,13 @@ public:
     void ReadSettings();
     void ReadMissionAdjacency(const char* file, const char* folder, MediaArchive* archive);
     void WriteProfiles();
+    // The window's state (full screen, layout) is the player's setting only
+    // in the game's own window: inside the editor the window is the
+    // editor's, and the game keeps the values it read and leaves the
+    // registry's alone.
     void WriteSettings();
+    // Whether the window is the game's own, not the editor program's.
+    static bool IsWindowTheGames();
     // Writes the profiles now (a mission awarded, a game saved and left).
     void SaveProgress() { WriteProfiles(); }
     static std::string ProfilesPath();

@@ -16,6 +16,10 @@ struct GameWindowHooks {
     // Resizes the window (and the device) to the layout, windowed or full
     // screen; the window may take something else than asked.
     void (*changeWindowSize)(int layout, bool fullscreen, bool refreshCap) = nullptr;
+    // Whether the window is the editor program's, the game running inside
+    // it: its state is then the editor's, none of the player's settings.
+    // Unset: the window is the game's own.
+    bool (*isEditorsWindow)() = nullptr;
 };
 
 struct GameImports {

@@ -1,8 +1,9 @@
 // Closing the editor program by each of its ways (Alt+F4, the close button,
 // File -> Exit, the game's own Quit while the game runs inside it, a
 // termination signal): a level-editor box's text still being typed is work
-// they ask about, Cancel leaves the editor and its game as they were, and
-// stderr names only what an ending without the questions did not save.
+// they ask about, Cancel leaves the editor and its game as they were (Cancel
+// in the scene's save dialog after a "Yes" too), and stderr names only what
+// an ending without the questions did not save.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -309,3 +310,99 @@ TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
 }
 
 }  // namespace
+
+// "Yes" to the new scene's question at a close while the game runs (the
+// level editor's test too), then Cancel in the dialog that asks the scene's
+// file name: the close is called off and the game goes on as it was. Only a
+// name chosen lets the save go ahead; the game ends then, before the scene
+// is written, and the close goes on.
+TEST(EditorClose, CancelInTheScenesSaveDialogLeavesTheGameRunning)
+{
+    enum Way { kAltF4, kCloseButton, kGamesQuit };
+    struct Case {
+        const char* name;
+        Way way;
+        bool levelTest;
+        bool nameChosen;
+    };
+    const Case cases[] = {
+        {"Alt+F4, Cancel", kAltF4, false, false},
+        {"the close button over the level editor's test, Cancel", kCloseButton, true, false},
+        {"the game's Quit, Cancel", kGamesQuit, false, false},
+        {"the close button, a name chosen", kCloseButton, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorRun editor;
+        ASSERT_TRUE(editor.ready);
+        const std::filesystem::path sceneFile = editor.run.folder / "Edited.ksf";
+        std::vector<std::string> paths;
+        if (c.nameChosen) paths.push_back(sceneFile.string());
+        int dialogs = 0;
+        bool gameWhenAsked = false;
+        SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+            ++dialogs;
+            gameWhenAsked = GetRunningGame() != nullptr;
+            if (paths.empty()) return 0;
+            std::snprintf(path, 260, "%s", paths.front().c_str());
+            paths.erase(paths.begin());
+            return 1;
+        });
+        ProgramRun::answerQuit = false;
+        g_answers = {IDYES};
+        SetMessageBoxHandler(AnswerBoxesInTurn);
+        HeldKeys& keys = editor.keys;
+        int lastPass = 0;
+        bool levelTest = false, gameRunning = false, inPlay = false;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = g_SceneEditor;
+            if (!host || !host->GetEditor() || pass < 3) return;
+            lastPass = pass;
+            keys.frame = InputFrame();
+            if (pass == 3) {
+                host->GetEditor()->CreateLight();
+                keys.frame.keys[KEY_F5] = 0x80;
+            }
+            if (pass == 6 && c.levelTest) {
+                PressIn(host->GetLevelEditorForm(), "bnTest");
+                const TestDriftfold* game = GetRunningGame();
+                levelTest = game && game->GetGame()->IsLevelTest();
+            }
+            if (pass == 8) {
+                if (c.way == kAltF4) {
+                    keys.frame.keys[KEY_LEFT_ALT] = 0x80;
+                    keys.frame.keys[KEY_F4] = 0x80;
+                }
+                if (c.way == kCloseButton) PostClose();
+                if (c.way == kGamesQuit) {
+                    EXPECT_TRUE(QuitGameWithYes());
+                }
+            }
+            if (pass == 11) {
+                const TestDriftfold* game = GetRunningGame();
+                gameRunning = game && host->GetTest() == game;
+                inPlay = game && game->GetWorld()->IsGameInProgress();
+                RequestShutdown();
+            }
+        };
+        EXPECT_EQ(editor.run.RunEditor(), 0);
+        EXPECT_EQ(ProgramRun::asked,
+                  std::vector<std::string>{"Save the changes to the new scene before closing the editor?"});
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_TRUE(gameWhenAsked) << "the game ended before the scene's name was chosen";
+        if (c.levelTest) {
+            EXPECT_TRUE(levelTest) << "the level editor's test did not start";
+        }
+        if (c.nameChosen) {
+            EXPECT_TRUE(std::filesystem::exists(sceneFile));
+            EXPECT_LT(lastPass, 11) << "the close did not go on after the save";
+            continue;
+        }
+        EXPECT_FALSE(std::filesystem::exists(sceneFile));
+        EXPECT_EQ(lastPass, 11) << "the close was not called off";
+        EXPECT_TRUE(gameRunning) << "Cancel in the save dialog ended the game";
+        if (c.levelTest) {
+            EXPECT_TRUE(inPlay) << "the level editor's test was lost";
+        }
+    }
+}

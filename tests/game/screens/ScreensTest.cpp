@@ -485,6 +485,34 @@ TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
     EXPECT_EQ(ann.GetChallengeBest(), 9000);
 }
 
+// The level editor's test played after a challenge was launched ends on the
+// challenge's report, but it is no challenge: the pilot's best stays, in the
+// profile and on disk. A challenge's score beats the best as before.
+TEST_F(ScreensTest, OnlyAChallengeRecordsThePilotsBest)
+{
+    for (const bool levelTest : {true, false}) {
+        SCOPED_TRACE(levelTest ? "the level editor's test" : "the challenge");
+        fs::remove_all(PlatformUserDataFolder());
+        StartWorld();
+        DFProfile& ann = Player();
+        ann.SetShowControls(false);
+        ann.SetChallengeBest(8000);
+        ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+        ASSERT_EQ(Shell().GetGameMode(), kGameChallenge);
+        // As the level editor's Test marks the game it starts.
+        Shell().SetLevelTest(levelTest);
+        World().score = 9000;
+        PostChallengeShow(Form(kFormPostChallenge));
+        const int best = levelTest ? 8000 : 9000;
+        EXPECT_EQ(ann.GetChallengeBest(), best);
+        StopGame();
+        StartWorld();
+        ASSERT_EQ(Shell().GetProfileCount(), 1);
+        EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), best);
+        StopGame();
+    }
+}
+
 TEST_F(ScreensTest, ATipPausesTheGameAndOnlyANewClickAfterItsIntroClosesIt)
 {
     StartPlay();
