@@ -340,13 +340,11 @@ TEST(EditorClose, CancelInTheScenesSaveDialogLeavesTheGameRunning)
         if (c.nameChosen) paths.push_back(sceneFile.string());
         int dialogs = 0;
         bool gameWhenAsked = false;
-        SetFileDialogHandler([&](const FileDialogRequest&, char* path) {
+        const FileDialogHandler answer = AnswerInTurn(paths);
+        SetFileDialogHandler([&](const FileDialogRequest& request, char* path) {
             ++dialogs;
             gameWhenAsked = GetRunningGame() != nullptr;
-            if (paths.empty()) return 0;
-            std::snprintf(path, 260, "%s", paths.front().c_str());
-            paths.erase(paths.begin());
-            return 1;
+            return answer(request, path);
         });
         ProgramRun::answerQuit = false;
         g_answers = {IDYES};

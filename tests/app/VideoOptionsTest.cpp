@@ -13,6 +13,7 @@
 
 #include "EditorProgramHands.h"
 #include "ProgramHarness.h"
+#include "tests/game/shell/SettingsFileBytes.h"
 #include "app/AppWindow.h"
 #include "core/Keyboard.h"
 #include "game/TestDriftfold.h"
@@ -72,19 +73,6 @@ TEST(VideoOptions, ApplyingAModeResizesTheWindowAndStoresWhatItTook)
                   fullscreenAfter ? 1u : 0u);
     EXPECT_NE(ReadText(SettingsFilePath()).find(values), std::string::npos) << ReadText(SettingsFilePath());
 }
-
-namespace {
-// "settings.bin" as the game writes it: fullscreen, layout, music and sound volume.
-std::string SettingsBytes(int32_t fullscreen, int32_t layout, float music, float sound)
-{
-    std::string bytes(16, '\0');
-    std::memcpy(&bytes[0], &fullscreen, 4);
-    std::memcpy(&bytes[4], &layout, 4);
-    std::memcpy(&bytes[8], &music, 4);
-    std::memcpy(&bytes[12], &sound, 4);
-    return bytes;
-}
-}  // namespace
 
 // A player who plays full screen at 1024 x 768 (layout 3) runs the game
 // inside the editor, whose window is a window of its own size: there the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/shell/SettingsFileBytes.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
@@ -354,17 +355,6 @@ TEST(ProfileRecords, UnlockingAMissionBeyondTheListAddsLockedDefaultNodes)
     EXPECT_EQ(profile.GetMissionCount(), 6);
     profile.SetMissionFlags(255, 1);
     EXPECT_EQ(profile.GetMissionCount(), 256);
-}
-
-// "settings.bin" as the game writes it: fullscreen, layout, music and sound volume.
-std::string SettingsBytes(int32_t fullscreen, int32_t layout, float music, float sound)
-{
-    std::string bytes(16, '\0');
-    std::memcpy(&bytes[0], &fullscreen, 4);
-    std::memcpy(&bytes[4], &layout, 4);
-    std::memcpy(&bytes[8], &music, 4);
-    std::memcpy(&bytes[12], &sound, 4);
-    return bytes;
 }
 
 // Sixteen random bytes, the same on every run.
