@@ -147,6 +147,8 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
         answer[kPathSize - 1] = '\0';
         chosen = g_fileHandler(request, answer);
         if (chosen) std::memcpy(path, answer, kPathSize);
+        // What the program's window got meanwhile is dropped as after a dialog.
+        PlatformDropModalInput();
     } else {
         const std::string start = FileDialogStartFolder(request.initialFolder, g_lastChosenFile);
         std::string answer;
@@ -277,6 +279,7 @@ bool ShowColorDialog(void*, const D3DXVECTOR3& initialColour, uint32_t*, uint32_
     bool ok = false;
     if (g_colorHandler) {
         ok = g_colorHandler(initialColour, chosen);
+        PlatformDropModalInput();
     } else {
         auto channel = [](float c) { return int(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); };
         char start[64];

@@ -29,6 +29,7 @@
 #include "app/SceneEditor.h"
 #include "game/shell/DFGame.h"
 #include "game/TestDriftfold.h"
+#include "platform/Paths.h"
 #include "platform/TerminationSignals.h"
 #include "platform/Window.h"
 #include "render/EnvMapRenderer.h"
@@ -69,8 +70,8 @@ void SaveMissingFiles()
     const int count = int(g_MissingFileLog->GetFiles().size());
     if (count <= g_missingFilesSaid) return;
     g_missingFilesSaid = count;
-    std::fprintf(stderr, "Vantrel: %d media file%s did not load (missing or damaged); they are listed in %s\n", count,
-                 count == 1 ? "" : "s", MissingFileLogPath().c_str());
+    std::fprintf(stderr, "%s: %d media file%s did not load (missing or damaged); they are listed in %s\n",
+                 PlatformProgramName(), count, count == 1 ? "" : "s", MissingFileLogPath().c_str());
 }
 
 void StartupStepEnded(StartupStep step)
@@ -341,6 +342,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     // Each run starts from the process's initial state (tests run several).
     app = AppWindow();
     g_programKind = kind;
+    // The program's messages on stderr go by its name.
+    PlatformSetProgramName(kind == ProgramKind::kEditor ? kEditorTitle : "Vantrel");
     g_startupStage = 0;
     g_windowsKeyLatch = 0;
     g_shutDown = false;
@@ -408,9 +411,9 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         // than run unseen.
         if (*PlatformVideoError()) {
             std::fprintf(stderr,
-                         "Vantrel: cannot open a window: %s.\nStart it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+                         "%s: cannot open a window: %s.\nStart it on a desktop (DISPLAY or WAYLAND_DISPLAY "
                          "set), or with SDL_VIDEODRIVER=offscreen to run without one.\n",
-                         PlatformVideoError());
+                         PlatformProgramName(), PlatformVideoError());
             return 1;
         }
         return 0;

@@ -210,6 +210,10 @@ struct PadState {
     bool rescan = true;  // a device came or went: look for a controller again
     SDL_GameController* controller = nullptr;
     SDL_Joystick* joystick = nullptr;
+    // The buttons as the last read found them, and those pressed since while
+    // a modal window stood: these read as let go until they are.
+    uint16_t padRead = 0, padHeldOver = 0;
+    uint8_t joystickRead[128] = {}, joystickHeldOver[128] = {};
 };
 PadState g_pads;
 void FindController();
@@ -268,6 +272,9 @@ void OnKey(const SDL_KeyboardEvent& key)
     g_keyboard.capsLock = (key.keysym.mod & KMOD_CAPS) != 0;
     if (code == 0) return;
     if (key.state == SDL_PRESSED) {
+        // The repeats of a press never seen (dropped with a modal window's
+        // input) are no press either.
+        if (key.repeat && !g_keyboard.held[code]) return;
         g_keyboard.held[code] = 0x80;
         g_keyboard.tapped[code] = 0x80;
         if (key.repeat) return;
@@ -377,6 +384,65 @@ void PlatformInputEvent(const SDL_Event& event)
     }
 }
 
+namespace {
+// What stays of an input event when it came while a modal window stood: a
+// release, and the cursor's place (motion that moves nothing); presses go.
+int KeepOnlyReleases(void*, SDL_Event* event)
+{
+    switch (event->type) {
+    case SDL_KEYUP:
+    case SDL_MOUSEBUTTONUP: PlatformInputEvent(*event); return 0;
+    case SDL_MOUSEMOTION: {
+        SDL_Event still = *event;
+        still.motion.xrel = still.motion.yrel = 0;
+        PlatformInputEvent(still);
+        return 0;
+    }
+    case SDL_KEYDOWN:
+    case SDL_TEXTEDITING:
+    case SDL_TEXTEDITING_EXT:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_MULTIGESTURE:
+    case SDL_DOLLARGESTURE:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERTOUCHPADDOWN:
+    case SDL_CONTROLLERTOUCHPADMOTION:
+    case SDL_CONTROLLERTOUCHPADUP:
+    case SDL_CONTROLLERSENSORUPDATE: return 0;
+    default: return 1;
+    }
+}
+
+uint16_t ReadPadButtons(SDL_GameController* pad);
+}  // namespace
+
+void PlatformDropQueuedPresses()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_FilterEvents(KeepOnlyReleases, nullptr);
+    // The pad is read as it stands, not from events: a button pressed since
+    // the last read is held over.
+    if (g_pads.sessions == 0) return;
+    SDL_JoystickUpdate();
+    if (g_pads.controller && SDL_GameControllerGetAttached(g_pads.controller))
+        g_pads.padHeldOver |= uint16_t(ReadPadButtons(g_pads.controller) & ~g_pads.padRead);
+    if (SDL_Joystick* joystick = g_pads.joystick; joystick && SDL_JoystickGetAttached(joystick))
+        for (int i = 0, n = std::min(SDL_JoystickNumButtons(joystick), 128); i < n; ++i)
+            if (SDL_JoystickGetButton(joystick, i) && !g_pads.joystickRead[i]) g_pads.joystickHeldOver[i] = 0x80;
+}
+
 void PlatformResetInput()
 {
     g_keyboard = KeyboardState();
@@ -477,6 +543,34 @@ void PlatformShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISA
 
 namespace {
 
+// The controller's buttons held now, as PAD_* bits.
+uint16_t ReadPadButtons(SDL_GameController* pad)
+{
+    static const struct {
+        SDL_GameControllerButton button;
+        uint16_t bit;
+    } kButtons[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_DPAD_UP},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DPAD_DOWN},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_DPAD_LEFT},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_DPAD_RIGHT},
+        {SDL_CONTROLLER_BUTTON_START, PAD_START},
+        {SDL_CONTROLLER_BUTTON_BACK, PAD_BACK},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_LEFT_THUMB},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_RIGHT_THUMB},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_LEFT_SHOULDER},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_RIGHT_SHOULDER},
+        {SDL_CONTROLLER_BUTTON_A, PAD_A},
+        {SDL_CONTROLLER_BUTTON_B, PAD_B},
+        {SDL_CONTROLLER_BUTTON_X, PAD_X},
+        {SDL_CONTROLLER_BUTTON_Y, PAD_Y},
+    };
+    uint16_t buttons = 0;
+    for (const auto& b : kButtons)
+        if (SDL_GameControllerGetButton(pad, b.button)) buttons |= b.bit;
+    return buttons;
+}
+
 // Opening a controller resets its trigger readings, so it is opened as soon
 // as it is known, not when a value is first wanted.
 void FindController()
@@ -520,27 +614,10 @@ bool PlatformReadPad(PlatformPadState& state)
     SDL_GameController* pad = g_pads.controller;
     if (!pad) return false;
 
-    static const struct {
-        SDL_GameControllerButton button;
-        uint16_t bit;
-    } kButtons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, PAD_DPAD_UP},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PAD_DPAD_DOWN},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PAD_DPAD_LEFT},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PAD_DPAD_RIGHT},
-        {SDL_CONTROLLER_BUTTON_START, PAD_START},
-        {SDL_CONTROLLER_BUTTON_BACK, PAD_BACK},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, PAD_LEFT_THUMB},
-        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, PAD_RIGHT_THUMB},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PAD_LEFT_SHOULDER},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PAD_RIGHT_SHOULDER},
-        {SDL_CONTROLLER_BUTTON_A, PAD_A},
-        {SDL_CONTROLLER_BUTTON_B, PAD_B},
-        {SDL_CONTROLLER_BUTTON_X, PAD_X},
-        {SDL_CONTROLLER_BUTTON_Y, PAD_Y},
-    };
-    for (const auto& b : kButtons)
-        if (SDL_GameControllerGetButton(pad, b.button)) state.buttons |= b.bit;
+    const uint16_t buttons = ReadPadButtons(pad);
+    g_pads.padHeldOver &= buttons;
+    g_pads.padRead = uint16_t(buttons & ~g_pads.padHeldOver);
+    state.buttons = g_pads.padRead;
     // Triggers run 0..32767 here and 0..255 in the pad state.
     state.leftTrigger = uint8_t(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) >> 7);
     state.rightTrigger = uint8_t(SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) >> 7);
@@ -579,6 +656,10 @@ bool PlatformReadJoystick(PlatformJoystickState& state)
     const int hats = SDL_JoystickNumHats(joystick);
     for (int i = 0; i < 4 && i < hats; ++i) state.pov[i] = HatAngle(SDL_JoystickGetHat(joystick, i));
     const int buttons = SDL_JoystickNumButtons(joystick);
-    for (int i = 0; i < 128 && i < buttons; ++i) state.buttons[i] = SDL_JoystickGetButton(joystick, i) ? 0x80 : 0;
+    for (int i = 0; i < 128 && i < buttons; ++i) {
+        const uint8_t held = SDL_JoystickGetButton(joystick, i) ? 0x80 : 0;
+        g_pads.joystickHeldOver[i] &= held;
+        state.buttons[i] = g_pads.joystickRead[i] = uint8_t(held & ~g_pads.joystickHeldOver[i]);
+    }
     return true;
 }

@@ -14,6 +14,12 @@
 union SDL_Event;
 
 void PlatformInputEvent(const SDL_Event& event);
+// Takes the input events out of SDL's queue as a modal window's end wants
+// them (platform/Window.h, PlatformDropModalInput): the releases and the
+// cursor's place are handed on, every press is dropped; and the game pad's
+// buttons pressed since the last read and still held read as let go until
+// they are.
+void PlatformDropQueuedPresses();
 // Forgets every held key and button, typed text, pending motion and the
 // cursor position, as after a fresh start of the event source.
 void PlatformResetInput();

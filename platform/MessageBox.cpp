@@ -1,15 +1,28 @@
 #include "platform/MessageBox.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/Paths.h"
 #include "platform/Window.h"
 
 namespace {
 MessageBoxHandler g_handler = nullptr;
+
+// Whether SDL shows the box in a window of its own on the owner's X server:
+// no button pressed then means the box was closed (its close button, Alt+F4).
+// Elsewhere SDL may show it through a helper program (zenity), which gives
+// no button also when it could not open its window.
+bool ShownBySdlOnX11(SDL_Window* owner)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    return owner && SDL_GetWindowWMInfo(owner, &info) && info.subsystem == SDL_SYSWM_X11;
 }
+}  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = handler; }
 
@@ -18,7 +31,12 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     // A question shows over the program as it finds it, which keeps its
     // picture while the box is up.
     const bool backdrop = (type & 0xF) != MB_OK && PlatformDrawModalBackdrop();
-    if (g_handler) return g_handler(text ? text : "", caption ? caption : "", type);
+    if (g_handler) {
+        const int answer = g_handler(text ? text : "", caption ? caption : "", type);
+        // What the program's window got meanwhile is dropped as after a box.
+        PlatformDropModalInput();
+        return answer;
+    }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     switch (type & 0xF0) {
     case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
@@ -62,15 +80,24 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
         },
         backdrop);
     PlatformEndModal(modal);
-    // A helper program that could not open its window (no display) comes
-    // back "shown" with no button pressed. Either way nobody saw it: say so
-    // where someone may read it, and answer nothing rather than a button the
-    // user never pressed.
+    // A box closed without a button is a Cancel: answered 0, as one that
+    // could not be shown, which is said on stderr with SDL's reason. A
+    // helper program that could not open its window (no display) comes back
+    // "shown" with no button pressed, as one closed does: where SDL may
+    // have used one, that is said too, as what it is.
     bool pressedOurs = false;
     for (int i = 0; i < count; ++i) pressedOurs = pressedOurs || buttons[i].buttonid == pressed;
-    if (!shown || !pressedOurs) {
-        std::fprintf(stderr, "Vantrel: could not show the message \"%s\" (%s): %s\n", caption ? caption : "",
-                     shown ? "no button was pressed" : error.c_str(), text ? text : "");
+    if (!shown) {
+        std::fprintf(stderr, "%s: could not show the message \"%s\" (%s): %s\n", PlatformProgramName(),
+                     caption ? caption : "", error.c_str(), text ? text : "");
+        return 0;
+    }
+    if (!pressedOurs) {
+        if (!ShownBySdlOnX11(data.window))
+            std::fprintf(stderr,
+                         "%s: the message \"%s\" got no answer (closed without one, or its helper program could not "
+                         "show it): %s\n",
+                         PlatformProgramName(), caption ? caption : "", text ? text : "");
         return 0;
     }
     return pressed;

@@ -20,8 +20,11 @@ using MessageBoxHandler = int (*)(const char* text, const char* caption, unsigne
 // Installs (or, with null, removes) the handler that answers instead of a real box.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 // Shows a box owned by the main window and returns the button pressed; 0
-// when the box could not be shown (reported on stderr), so a question that
-// could not be asked is never taken as answered. Behind a question (a box
-// of more than one button, or its handler) the main window keeps the
-// program's picture (PlatformDrawModalBackdrop, PlatformWaitForModal).
+// when the box was closed without one (a Cancel), and when it could not be
+// shown (reported on stderr), so a question that could not be asked is never
+// taken as answered. Behind a question (a box of more than one button, or
+// its handler) the main window keeps the program's picture
+// (PlatformDrawModalBackdrop, PlatformWaitForModal); what the program's
+// window got while the box stood, or its handler answered, is dropped
+// (PlatformEndModal, PlatformDropModalInput).
 int PlatformMessageBox(const char* text, const char* caption, unsigned type);

@@ -42,6 +42,18 @@ std::string PlatformProgramFolder()
     return error ? std::string() : WithoutTrailingSlash(self.parent_path().string());
 }
 
+namespace {
+std::string& ProgramName()
+{
+    static std::string name = "Vantrel";
+    return name;
+}
+}  // namespace
+
+void PlatformSetProgramName(const char* name) { ProgramName() = name && *name ? name : "Vantrel"; }
+
+const char* PlatformProgramName() { return ProgramName().c_str(); }
+
 bool PlatformCreateFolders(const std::string& path)
 {
     std::error_code error;

@@ -48,8 +48,8 @@ void ReportFolderTrouble(const char* what, const std::string& reason)
     static bool reported = false;
     if (reported) return;
     reported = true;
-    std::fprintf(stderr, "Vantrel: cannot %s the settings in %s: %s.\n", what, PlatformConfigFolder().c_str(),
-                 reason.c_str());
+    std::fprintf(stderr, "%s: cannot %s the settings in %s: %s.\n", PlatformProgramName(), what,
+                 PlatformConfigFolder().c_str(), reason.c_str());
 }
 
 // The file as read: its keys, its text and whether every line made sense.
@@ -120,8 +120,8 @@ bool Save(const SettingsFile& file)
             ReportFolderTrouble("save", std::strerror(errno));
             return false;
         }
-        std::fprintf(stderr, "Vantrel: the settings file %s held lines that could not be read; it is kept as %s.bad.\n",
-                     path.c_str(), path.c_str());
+        std::fprintf(stderr, "%s: the settings file %s held lines that could not be read; it is kept as %s.bad.\n",
+                     PlatformProgramName(), path.c_str(), path.c_str());
     }
     std::ostringstream out;
     for (const SettingsSection& s : file.sections) {

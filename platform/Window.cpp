@@ -33,7 +33,7 @@ std::string g_videoError;
 std::thread::id g_windowThread;
 // A modal window's end left to that thread: its focus changes to drop, and
 // whether the main window is to be brought back.
-enum : int { kModalEnded = 1, kBringBackMainWindow = 2 };
+enum : int { kModalEnded = 1, kBringBackMainWindow = 2, kDropInput = 4 };
 std::atomic<int> g_pendingModalEnd{0};
 ModalBackdrop g_modalBackdrop = nullptr;
 // Held while the backdrop draws during a wait. SDL shows its X11 box from a
@@ -119,6 +119,7 @@ void EndModal(bool bringBack)
     WaitForServer(window);
     SDL_PumpEvents();
     SDL_FilterEvents(DropFocusMove, nullptr);
+    PlatformDropQueuedPresses();
     if (!bringBack || !window) return;
     // A window manager may have minimised it meanwhile, and a window that is
     // neither active nor focused takes no input: it is shown, raised and
@@ -451,7 +452,19 @@ void PlatformWaitForModal(const std::function<void()>& wait, bool backdropDrawn)
     waiting.join();
 }
 
+void PlatformDropModalInput()
+{
+    if (std::this_thread::get_id() == g_windowThread)
+        PlatformDropQueuedPresses();
+    else
+        g_pendingModalEnd |= kDropInput;
+}
+
 void FinishPendingModal()
 {
-    if (const int pending = g_pendingModalEnd.exchange(0)) EndModal((pending & kBringBackMainWindow) != 0);
+    const int pending = g_pendingModalEnd.exchange(0);
+    if (pending & kModalEnded)
+        EndModal((pending & kBringBackMainWindow) != 0);
+    else if (pending & kDropInput)
+        PlatformDropQueuedPresses();
 }

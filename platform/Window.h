@@ -70,13 +70,24 @@ void PlatformPushFocus(HWND window, bool gained);
 // the window closes the program's window is to be where it was. Begin before
 // the window shows; End once it has closed: the focus changes of that time
 // are dropped, and a main window that was on screen is shown, restored,
-// raised and focused again. Off the thread that runs the windows, End leaves
-// that to the thread's next pump.
+// raised and focused again. What the program's windows got meanwhile is not
+// the program's to act on once the window has closed: End drops it as
+// PlatformDropModalInput does. Off the thread that runs the windows, End
+// leaves all that to the thread's next pump.
 struct ModalWindowScope {
     bool mainWindowOnScreen = false;
 };
 ModalWindowScope PlatformBeginModal();
 void PlatformEndModal(const ModalWindowScope& scope);
+// The input the program's windows got while a modal window stood (or a
+// test's stand-in answered in its place): the key presses with their text,
+// the mouse buttons' presses, the wheel, touches and the game pad's button
+// presses are dropped, and the mouse's motion moves the cursor and nothing
+// else (PlatformDropQueuedPresses). What was let go meanwhile reads as let
+// go, and a key or button pressed meanwhile and still held is no press. The
+// windows' own events (exposure, size, a close request) stay. Off the thread
+// that runs the windows, left to its next pump.
+void PlatformDropModalInput();
 
 // Meanwhile the main window keeps its picture. The backdrop, set by the
 // program (null: none), draws the program's frame as it stands and presents

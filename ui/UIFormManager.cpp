@@ -18,14 +18,14 @@ UIFormManager::~UIFormManager()
 {
     // A destroyed callback may remove another form: every form is deleted
     // once, from a list that its destructor clears its entry in.
-    walk = forms;
+    std::vector<UIForm*>& walk = BeginWalk();
     forms.clear();
     for (size_t i = 0; i < walk.size(); ++i) {
         UIForm* form = walk[i];
         walk[i] = nullptr;
         delete form;
     }
-    walk.clear();
+    EndWalk();
     pendingRemovals.clear();
     timedQueue.clear();
     activeForm = modalForm = nullptr;
@@ -71,7 +71,8 @@ void UIFormManager::RemoveForm(UIForm* form)
 void UIFormManager::Forget(UIForm* form)
 {
     forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
-    std::replace(walk.begin(), walk.end(), form, static_cast<UIForm*>(nullptr));
+    for (std::vector<UIForm*>& walk : walks)
+        std::replace(walk.begin(), walk.end(), form, static_cast<UIForm*>(nullptr));
     pendingRemovals.erase(std::remove(pendingRemovals.begin(), pendingRemovals.end(), form), pendingRemovals.end());
     for (TimedRequest& request : timedQueue)
         if (request.form == form) request.form = nullptr;
@@ -86,22 +87,39 @@ bool UIFormManager::IsRegistered(const UIForm* form) const
     return std::find(forms.begin(), forms.end(), form) != forms.end();
 }
 
+std::vector<UIForm*>& UIFormManager::BeginWalk()
+{
+    // A list kept from an earlier walk keeps its room: a walk that runs
+    // alone allocates nothing once the forms are loaded.
+    if (walkDepth == walks.size()) walks.emplace_back();
+    std::vector<UIForm*>& walk = walks[walkDepth++];
+    walk = forms;
+    return walk;
+}
+
+void UIFormManager::EndWalk()
+{
+    if (walkDepth > 0) walks[--walkDepth].clear();
+}
+
 void UIFormManager::Update(float dt)
 {
     ++updates;
     lastStep = dt;
 
-    // The walk goes over a copy: a form loaded or re-levelled by a callback
-    // re-sorts the list, not the walk; a removal waits until the walk ends.
+    // The walk goes over a copy of its own: a form loaded or re-levelled by
+    // a callback re-sorts the list, not the walk, and a frame drawn by a
+    // callback (the picture behind a question) walks a list of its own; a
+    // removal waits until the walk ends.
     updating = true;
-    walk = forms;
+    const std::vector<UIForm*>& walk = BeginWalk();
     const bool restricted = modalForm || inputBlocked;
     for (size_t i = 0; i < walk.size(); ++i) {
         UIForm* form = walk[i];
         if (!form) continue;
         form->Update(dt, restricted ? form == modalForm && !inputBlocked : true);
     }
-    walk.clear();
+    EndWalk();
     updating = false;
 
     while (!pendingRemovals.empty()) {
@@ -151,10 +169,10 @@ void UIFormManager::SetStageStates()
 void UIFormManager::DrawAll()
 {
     SetStageStates();
-    walk = forms;
+    const std::vector<UIForm*>& walk = BeginWalk();
     for (size_t i = 0; i < walk.size(); ++i)
         if (walk[i]) walk[i]->Render();
-    walk.clear();
+    EndWalk();
     if (activeForm)
         if (UIBaseControl* focused = activeForm->GetFocusControl()) focused->DrawFocus();
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "ui/UIForm.h"
@@ -88,6 +89,12 @@ private:
     };
     bool IsRegistered(const UIForm* form) const;
     void SetStageStates();
+    // A walk over the forms as they stand: a list of its own for each walk
+    // in progress, as one may run inside another (a question asked from a
+    // form's update draws the frame, and with it every form). EndWalk ends
+    // the innermost.
+    std::vector<UIForm*>& BeginWalk();
+    void EndWalk();
 
     std::vector<UIForm*> forms;
     UIForm* activeForm = nullptr;
@@ -98,9 +105,11 @@ private:
     bool updating = false;
     std::vector<UIForm*> pendingRemovals;
     std::vector<TimedRequest> timedQueue;
-    // The forms the running update walks; an entry of a form destroyed
-    // meanwhile is cleared.
-    std::vector<UIForm*> walk;
+    // The lists of the walks in progress, the innermost last, then lists
+    // kept for later walks; an entry of a form destroyed meanwhile is
+    // cleared in every walk.
+    std::deque<std::vector<UIForm*>> walks;
+    size_t walkDepth = 0;
     int updates = 0;
     float lastStep = 0.0f;
 };

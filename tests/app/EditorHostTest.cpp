@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -54,6 +55,7 @@
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
+#include "tests/core/InputEvents.h"
 #include "tests/scene/SceneObjectRecords.h"
 #include "tests/scene/TestNode.h"
 #include "ui/UIFormManager.h"
@@ -855,6 +857,116 @@ TEST(EditorProgram, AQuestionFromTheFileMenuShowsOverTheEditorWithTheMenuClosed)
     ASSERT_EQ(g_questions, 1);
     EXPECT_GT(differing(open), 0.3) << "the menu was not open in the last frame before the question";
     EXPECT_LT(differing(g_frameBehindQuestion), 0.02) << "the open menu is still shown behind the question";
+}
+
+// What the window got while a question stood.
+std::function<void()> g_meanwhile;
+int CancelAfterTheWindowGotInput(const char*, const char*, unsigned)
+{
+    if (g_meanwhile) g_meanwhile();
+    return IDCANCEL;
+}
+
+// A click on an object, a right click in the view and a key, each pushed into
+// the window while a question about a change not saved stands, are not acted
+// on after the answer: no object is selected, no quad menu opens, the view
+// stays. Pressed once the question is gone, the same click selects.
+TEST(EditorProgram, WhatTheWindowGetsWhileAQuestionStandsIsNotActedOnAfterIt)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    SetMessageBoxHandler(CancelAfterTheWindowGotInput);
+    // The window's own input, no feed.
+    struct Case {
+        const char* what;
+        std::function<void(int x, int y)> push;
+    };
+    const Case cases[] = {
+        {"a click on an object",
+         [](int x, int y) {
+             input_test::QueueButton(SDL_BUTTON_LEFT, true, x, y);
+             input_test::QueueButton(SDL_BUTTON_LEFT, false, x, y);
+         }},
+        {"a right click in the view",
+         [](int x, int y) {
+             input_test::QueueButton(SDL_BUTTON_RIGHT, true, x, y);
+             input_test::QueueButton(SDL_BUTTON_RIGHT, false, x, y);
+         }},
+        {"T, the top view's key",
+         [](int, int) {
+             input_test::QueueKey(SDL_SCANCODE_T, true);
+             input_test::QueueKey(SDL_SCANCODE_T, false);
+         }},
+        {"a click on the object once the question is gone", nullptr},
+    };
+    std::vector<std::string> acted;
+    int questions = 0;
+    size_t next = 0;
+    int step = 0;
+    MeshKV* box = nullptr;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return;
+        EditorTools* editor = host->GetEditor();
+        if (!box) {
+            MeshBuilder cube;
+            for (int f = 0; f < 6; ++f) cube.AddCubeFace(f);
+            box = cube.Build("box.kmf").release();
+            host->GetScene()->AddRenderObject(box);
+            editor->CreateLight();  // a change not saved
+        }
+        if (next == std::size(cases)) {
+            editor->GetUndoStack()->Undo();
+            RequestShutdown();
+            return;
+        }
+        const Case& c = cases[next];
+        switch (step++) {
+        case 0:
+            // The box where a click picks it, nothing selected, no menu.
+            editor->Selection().ClearSelection(true);
+            editor->CloseMenus();
+            host->SetView(kViewPerspective);
+            g_CurrentCamera->SetPosition({0, 0, -6});
+            g_CurrentCamera->SetOrientation({0, 0, 0, 1});
+            g_CurrentCamera->Update(0);
+            break;
+        case 1: {
+            const D3DXVECTOR2 at = ProjectToScreen({0, 0, 0}, g_CurrentCamera->GetView(),
+                                                   g_CurrentCamera->GetProjection(), host->GetLayoutSize());
+            if (c.push) {
+                g_meanwhile = [&, x = int(at.x), y = int(at.y)] { c.push(x, y); };
+                EXPECT_FALSE(editor->MayLeaveScene("starting a new scene")) << c.what;
+                ++questions;
+            } else {
+                cases[0].push(int(at.x), int(at.y));
+            }
+            break;
+        }
+        case 2:
+        case 3: break;
+        case 4: {
+            std::string did;
+            if (editor->Selection().GetSelectionCount() != 0) did += " selected";
+            if (editor->GetQuadMenuWidget()->IsOpen()) did += " opened the quad menu";
+            if (host->GetView() != kViewPerspective) did += " turned the view";
+            acted.push_back(c.what + (did.empty() ? std::string(": nothing") : ":" + did));
+            step = 0;
+            ++next;
+            break;
+        }
+        }
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetMessageBoxHandler(nullptr);
+    g_meanwhile = nullptr;
+    EXPECT_EQ(questions, 3);
+    EXPECT_EQ(acted,
+              (std::vector<std::string>{"a click on an object: nothing", "a right click in the view: nothing",
+                                        "T, the top view's key: nothing",
+                                        "a click on the object once the question is gone: selected"}));
 }
 
 // The game's own Quit, answered "Yes" while the game runs inside the editor

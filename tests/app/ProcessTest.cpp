@@ -282,24 +282,31 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
     }
 }
 
-// Without a display the program says so and ends at once; it does not run
-// unseen on a driver that shows nothing.
+// Without a display the program says so, by its own name, and ends at once;
+// it does not run unseen on a driver that shows nothing. The editor too.
 TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
 {
-    ASSERT_TRUE(fs::exists(kProgram)) << "build the program first";
-    ProcessFolder folder;
-    const std::string command = "cd '" + folder.path.string() +
-        "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + "XDG_RUNTIME_DIR='" + folder.path.string() +
-        "' XDG_CONFIG_HOME='" + (folder.path / "config").string() + "' XDG_DATA_HOME='" +
-        (folder.path / "data").string() + "' timeout 60 '" + kProgram + "' 2>&1; echo \"exit=$?\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[256];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-    EXPECT_NE(output.find("cannot open a window: no display"), std::string::npos) << output;
-    EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    const struct {
+        std::string program;
+        const char* name;
+    } programs[] = {{kProgram, "Vantrel"}, {VANTREL_BINARY_DIR "/run/kestrav-editor", "Kestrav Editor"}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.program);
+        ASSERT_TRUE(fs::exists(p.program)) << "build the program first";
+        ProcessFolder folder;
+        const std::string command = "cd '" + folder.path.string() +
+            "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + "XDG_RUNTIME_DIR='" + folder.path.string() +
+            "' XDG_CONFIG_HOME='" + (folder.path / "config").string() + "' XDG_DATA_HOME='" +
+            (folder.path / "data").string() + "' timeout 60 '" + p.program + "' 2>&1; echo \"exit=$?\"";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[256];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        pclose(pipe);
+        EXPECT_NE(output.find(std::string(p.name) + ": cannot open a window: no display"), std::string::npos) << output;
+        EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+    }
 }
 
 // A replay plays its sound pass by pass on the loopback output whatever

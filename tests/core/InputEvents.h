@@ -16,7 +16,8 @@ inline void Pump()
     while (SDL_PollEvent(&e)) PlatformInputEvent(e);
 }
 
-inline void Key(SDL_Scancode scancode, bool down)
+// Queue... leave the event in SDL's queue for the program's own pump.
+inline void QueueKey(SDL_Scancode scancode, bool down)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -24,6 +25,11 @@ inline void Key(SDL_Scancode scancode, bool down)
     e.key.keysym.scancode = scancode;
     e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
     SDL_PushEvent(&e);
+}
+
+inline void Key(SDL_Scancode scancode, bool down)
+{
+    QueueKey(scancode, down);
     Pump();
 }
 
@@ -53,15 +59,20 @@ inline void MoveTo(int x, int y, int dx = 0, int dy = 0)
     Pump();
 }
 
-inline void Button(Uint8 button, bool down)
+inline void QueueButton(Uint8 button, bool down, int x, int y)
 {
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = button;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = g_cursorX;
-    e.button.y = g_cursorY;
+    e.button.x = x;
+    e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+inline void Button(Uint8 button, bool down)
+{
+    QueueButton(button, down, g_cursorX, g_cursorY);
     Pump();
 }
 

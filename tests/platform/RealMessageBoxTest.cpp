@@ -4,7 +4,9 @@
 // focus, and the program was never told it lost its activation (a full-screen
 // program minimises itself then). Behind a question the window shows the
 // program's picture as the question finds it, and keeps it while the box is
-// moved over it and when a second question follows the first. The test runs
+// moved over it and when a second question follows the first. A question
+// closed by its window's close button is a Cancel, and no failure is said
+// of it. The test runs
 // itself on X servers of its own, one per case, and answers the box from
 // another process as a user would, once the box has the focus.
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "platform/GraphicsDevice.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "tests/platform/VirtualDisplay.h"
 #include "tests/platform/X11Desk.h"
@@ -420,4 +423,72 @@ TEST(RealMessageBox, AQuestionKeepsTheProgramsPictureBehindIt)
     EXPECT_EQ(status, 0) << (status < 0 ? "the case was still running at its limit and was killed" : "the case failed")
                          << ":\n"
                          << ReadText("real-question-picture.log");
+}
+
+namespace {
+constexpr const char* kClosedChildFlag = "VANTREL_REAL_QUESTION_CLOSED_CHILD";
+constexpr const char* kClosedAnswerFlag = "VANTREL_REAL_QUESTION_CLOSED_ANSWER";
+
+// The program asks; the other closes the box, as its close button does.
+void AskTheQuestionThatGetsClosed()
+{
+    ASSERT_TRUE(PlatformInitVideo()) << PlatformVideoError();
+    HWND window = CreateAppWindow("Editor", 640, 480, false, false, DefWindowProc);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ShowWindow(window, SW_SHOW);
+    PlatformSetProgramName("Kestrav Editor");
+    const pid_t closer = xtest::StartProgram({std::filesystem::read_symlink("/proc/self/exe").string(),
+                                              "--gtest_filter=RealMessageBox.AQuestionClosedWithoutAnAnswerIsACancel"},
+                                             {std::string(kClosedAnswerFlag) + "=1"});
+    ASSERT_GT(closer, 0);
+    testing::internal::CaptureStderr();
+    const int answer = PlatformMessageBox("Save the changes to the new scene before closing the editor?",
+                                          "Kestrav Editor", MB_YESNOCANCEL | MB_ICONQUESTION);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(xtest::WaitForExit(closer, kLimit), 0) << "the box was not closed";
+    PlatformSetProgramName(nullptr);
+    ReleaseWindow(window);
+    PlatformQuitVideo();
+}
+
+void CloseTheQuestion(const std::string& display)
+{
+    xtest::Desk desk(display);
+    ASSERT_TRUE(desk.Connected());
+    Window box = None;
+    ASSERT_TRUE(xtest::HoldsWithin(
+        [&] {
+            if (!box) box = desk.FindByTitle("Kestrav Editor");
+            return box && desk.Viewable(box);
+        },
+        kLimit))
+        << "the box never came up";
+    desk.Close(box);
+}
+}  // namespace
+
+TEST(RealMessageBox, AQuestionClosedWithoutAnAnswerIsACancel)
+{
+    if (std::getenv(kClosedAnswerFlag)) {
+        CloseTheQuestion(std::getenv("DISPLAY"));
+        return;
+    }
+    if (std::getenv(kClosedChildFlag)) {
+        AskTheQuestionThatGetsClosed();
+        return;
+    }
+    if (!xtest::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed";
+    xtest::VirtualDisplay display("1024x768x24", "xvfb-closed.log");
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start: " << ReadText("xvfb-closed.log");
+    std::vector<std::string> env = display.Environment();
+    for (const char* entry : {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0"}) env.push_back(entry);
+    env.push_back(std::string(kClosedChildFlag) + "=1");
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int status = xtest::RunWithin({self, "--gtest_filter=RealMessageBox.AQuestionClosedWithoutAnAnswerIsACancel"},
+                                        env, ".", "real-question-closed.log", std::chrono::seconds(180));
+    EXPECT_EQ(status, 0) << (status < 0 ? "the case was still running at its limit and was killed" : "the case failed")
+                         << ":\n"
+                         << ReadText("real-question-closed.log");
 }

@@ -168,6 +168,21 @@ public:
         XFlush(x);
     }
 
+    // Asks the window to close, as a window manager's close button (or its
+    // Alt+F4) does.
+    void Close(Window window) const
+    {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(x, window, False, NoEventMask, &event);
+        XFlush(x);
+    }
+
     // Asks the window manager to minimise the window, as a task bar does.
     void Iconify(Window window) const
     {

@@ -188,6 +188,35 @@ TEST_F(UITest, LoadsAndLevelChangesDuringTheUpdateLeaveItsWalkAlone)
     EXPECT_EQ(manager->GetForm(manager->GetFormCount() - 1), a);
 }
 
+// A question asked from a form's update draws the frame behind it, every
+// form with it, from within the update: the forms after the asking one still
+// get their update in that pass, and a form deleted then is passed over.
+TEST_F(UITest, AFrameDrawnDuringTheUpdateLeavesEveryFormItsUpdate)
+{
+    WriteText("a.kfr", ProbeForm("a", 1, 1));
+    WriteText("b.kfr", ProbeForm("b", 0, 2));
+    WriteText("c.kfr", ProbeForm("c", 0, 3));
+    UIForm* a = Load("a.kfr", nullptr, true);
+    UIForm* b = Load("b.kfr", nullptr, true);
+    UIForm* c = Load("c.kfr", nullptr, true);
+    UIForm* own = manager->LoadForm("b.kfr", folder.c_str(), nullptr, nullptr, true, false, false, false);
+    manager->AddForm(own);  // at b's level, after it
+    for (UIForm* form : {a, b, c, own}) form->SetUpdateCallback(RecordUpdate, kUIFormPerFrame);
+    bool asked = false;
+    ProbeControl::onUpdate = [&](ProbeControl*) {
+        if (asked) return;
+        asked = true;
+        manager->DrawAll();
+        delete own;
+    };
+    g_updated.clear();
+    manager->Update(kTick);
+    EXPECT_EQ(g_updated, (std::vector<UIForm*>{a, b, c}));
+    g_updated.clear();
+    manager->Update(kTick);
+    EXPECT_EQ(g_updated, (std::vector<UIForm*>{a, b, c}));
+}
+
 TEST_F(UITest, ControlsRemovedByCallbacksDuringTheirUpdateAreSafe)
 {
     WriteText("a.kfr", ProbeForm("a", 4));
