@@ -54,12 +54,22 @@ EngineString FilePath::GetDirectory() const
     return start ? EngineString(fullPath.substr(0, start - 1)) : EngineString();
 }
 
-const char* NamedFilesFolder(const char* fileName, const char* folder, const FilePath& found, EngineString& own)
+namespace {
+// The folder of the file being read on this thread whose named files are
+// looked up beside it.
+thread_local const char* t_namedFilesFolder = nullptr;
+}  // namespace
+
+NamedFilesFolder::NamedFilesFolder(const char* fileName, const FilePath& found) : previous(t_namedFilesFolder)
 {
-    if (!fileName || !std::strpbrk(fileName, "\\/") || found.GetArchive() || !*found.GetFullPath()) return folder;
+    if (!fileName || !std::strpbrk(fileName, "\\/") || found.GetArchive() || !*found.GetFullPath()) return;
     own = found.GetDirectory();
-    return own.c_str();
+    t_namedFilesFolder = own.c_str();
 }
+
+NamedFilesFolder::~NamedFilesFolder() { t_namedFilesFolder = previous; }
+
+const char* NamedFilesFolder::Current() { return t_namedFilesFolder; }
 
 const char* MediaKindFolder(int kind)
 {
@@ -140,7 +150,15 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLooku
     if (const MediaPrefetch* prefetch = InstalledMediaPrefetch())
         if (std::unique_ptr<MemoryFile> fetched = prefetch->Open(fileName, lookup, path)) return fetched;
     std::unique_ptr<MemoryFile> file;
-    if (fileName && lookup.archive) {
+    char beside[260];
+    if (fileName && lookup.namedFilesFolder && JoinMediaPath(beside, lookup.namedFilesFolder, fileName)) {
+        file = FindMediaFile(beside, nullptr, nullptr, nullptr);
+        if (!file->HasData())
+            file.reset();
+        else if (path)
+            path->Set(file->GetName(), nullptr);
+    }
+    if (!file && fileName && lookup.archive) {
         file.reset(lookup.archive->OpenEntry(fileName));
         if (file && path) path->Set(file->GetName(), lookup.archive);
     }
@@ -156,6 +174,7 @@ std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLooku
 MediaLookup KindLookup(const char* folder, MediaArchive* archive, int kind)
 {
     MediaLookup lookup;
+    lookup.namedFilesFolder = NamedFilesFolder::Current();
     lookup.folder = folder;
     lookup.archive = archive;
     lookup.kindFolder = MediaKindFolder(kind);

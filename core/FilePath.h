@@ -57,13 +57,29 @@ bool FindMediaPathOnDisk(const char* name, const char* firstFolder, const char* 
 // Whether FindMediaFile would find data, without reading it.
 bool MediaFileExists(const char* name, const char* firstFolder, const char* secondFolder, const char* dataArchive);
 
-// The folder in which the files a media file names are looked up (a mesh's
-// textures and shadow volume, a particle system's texture and mesh): the
-// file's own folder when its name has a folder part and it was read from
-// disk, so that a file named by its path from a scene's folder finds the
-// files beside it; else folder, the one its own lookup had (null too). own
-// holds the text of the folder given back while that is used.
-const char* NamedFilesFolder(const char* fileName, const char* folder, const FilePath& found, EngineString& own);
+// While a media file is read, the files it names (a mesh's textures and
+// shadow volume, a particle system's texture and mesh) are looked up first in
+// its own folder, when its name has a folder part and it was read from disk,
+// so that a file named by its path from a scene's folder finds the files
+// beside it; then where their lookup looks anyway (KindLookup: the caller's
+// folder, the kind's folder, the data archive). A file named bare, or read
+// from an archive, leaves the lookup as it was: the files it names keep the
+// folder of the file that named it first, if any. In force while the object
+// lives, on the thread that reads (the background loader reads on its worker).
+class NamedFilesFolder {
+public:
+    NamedFilesFolder(const char* fileName, const FilePath& found);
+    ~NamedFilesFolder();
+    NamedFilesFolder(const NamedFilesFolder&) = delete;
+    NamedFilesFolder& operator=(const NamedFilesFolder&) = delete;
+
+    // The folder the calling thread's lookups try first, or null.
+    static const char* Current();
+
+private:
+    EngineString own;
+    const char* previous;
+};
 
 // Per-kind media folder of a MissingFileLog kind ("KVMeshes", "KVTextures",
 // ...); null for music, which has none.
@@ -71,16 +87,18 @@ const char* MediaKindFolder(int kind);
 
 // The loading idiom, after the loader's own check for an already loaded
 // object of the same name:
-//  1. the archive, when given: its entry of exactly this name (any case);
-//  2. else the memory-file lookup: the name, folder\name, kindFolder\name,
+//  1. namedFilesFolder\name, when a folder is given;
+//  2. else the archive, when given: its entry of exactly this name (any case);
+//  3. else the memory-file lookup: the name, folder\name, kindFolder\name,
 //     then the data archive on disk by prefix;
-//  3. nothing with data: {logKind, fileName} goes to the MissingFileLog
+//  4. nothing with data: {logKind, fileName} goes to the MissingFileLog
 //     (logKind 0 logs nothing) and the result is null.
 // On success *path (when given) names where the data came from: the entry and
 // the archive, or the path that worked and no archive.
 struct MediaLookup {
+    const char* namedFilesFolder = nullptr;  // the folder of the file that names this one
     const char* folder = nullptr;  // the caller's own folder
-    MediaArchive* archive = nullptr;  // asked first when given
+    MediaArchive* archive = nullptr;  // asked next when given
     const char* kindFolder = nullptr;  // the loader's per-kind folder
     const char* dataArchive = nullptr;  // usually DataArchivePath
     int logKind = 0;
@@ -88,7 +106,7 @@ struct MediaLookup {
 std::unique_ptr<MemoryFile> OpenMediaFile(const char* fileName, const MediaLookup& lookup, FilePath* path);
 // The usual lookup of a loader: its folder and archive, the per-kind folder
 // and log kind of a MissingFileLog kind, the data archive "Data.kzf" of the
-// start-up folder.
+// start-up folder, and NamedFilesFolder::Current first.
 MediaLookup KindLookup(const char* folder, MediaArchive* archive, int kind);
 
 // The usual case: per-kind folder and log kind from kind, the data archive

@@ -16,7 +16,7 @@ std::string Text(const char* s) { return s ? s : ""; }
 // One fetched file: the lookup it answers, where it was found, its bytes
 // (unwrapped) and, for an image, its pixels.
 struct MediaPrefetch::Entry {
-    std::string name, folder, kindFolder, dataArchive;
+    std::string name, namedFilesFolder, folder, kindFolder, dataArchive;
     MediaArchive* archive = nullptr;
     bool found = false;
     std::string foundName;
@@ -27,7 +27,8 @@ struct MediaPrefetch::Entry {
 
     bool Answers(const char* fileName, const MediaLookup& lookup) const
     {
-        return name == Text(fileName) && folder == Text(lookup.folder) && kindFolder == Text(lookup.kindFolder) &&
+        return name == Text(fileName) && namedFilesFolder == Text(lookup.namedFilesFolder) &&
+            folder == Text(lookup.folder) && kindFolder == Text(lookup.kindFolder) &&
             dataArchive == Text(lookup.dataArchive) && archive == lookup.archive;
     }
 };
@@ -50,6 +51,7 @@ const std::vector<uint8_t>* MediaPrefetch::Fetch(const char* fileName, const Med
     if (const Entry* known = Find(fileName, lookup)) return known->found ? &known->bytes : nullptr;
     auto entry = std::make_unique<Entry>();
     entry->name = fileName;
+    entry->namedFilesFolder = Text(lookup.namedFilesFolder);
     entry->folder = Text(lookup.folder);
     entry->kindFolder = Text(lookup.kindFolder);
     entry->dataArchive = Text(lookup.dataArchive);

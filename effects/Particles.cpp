@@ -73,8 +73,7 @@ Particles::Particles(Scene* scene_, const char* fileName, const char* folder, Me
         std::unique_ptr<MemoryFile> file =
             fileName ? OpenMediaFile(fileName, folder, archive, kMissingParticles, &filePath) : nullptr;
         if (!file) return;  // missing: logged; an empty node that is never registered
-        EngineString own;
-        if (!Load(*file, NamedFilesFolder(fileName, folder, filePath, own), archive)) {
+        if (const NamedFilesFolder beside(fileName, filePath); !Load(*file, folder, archive)) {
             // Damaged: as good as missing, and nothing of it kept.
             ReleaseGroup();
             ReleaseBuffers();

@@ -252,9 +252,9 @@ bool Listed(const std::vector<std::unique_ptr<DFEntity>>& list, const DFEntity* 
     return std::any_of(list.begin(), list.end(), [e](const auto& owned) { return owned.get() == e; });
 }
 
-// What every loaded world keeps: each beam with one owner, boss turret lists
-// naming turrets, mounts on their meshes' tag points, voices the sounds
-// have, and the shell's mode and mission within its lists.
+// What every loaded world keeps: each beam with one owner, turret lists on
+// bosses only and naming turrets, mounts on their meshes' tag points, voices
+// the sounds have, and the shell's mode and mission within its lists.
 void CheckConsistent(DFWorld& world, DFGame& shell)
 {
     const auto& list = world.entities;
@@ -274,6 +274,7 @@ void CheckConsistent(DFWorld& world, DFGame& shell)
         for (const WeaponMount& mount : enemy->mounts)
             if (!tags || mount.tagIndex < 0 || mount.tagIndex >= tags->GetCount()) __builtin_trap();
         if (enemy->laserVoice < -1 || (enemy->laserVoice >= 0 && DWORD(enemy->laserVoice) >= voices)) __builtin_trap();
+        if (BehaviourOf(enemy->type) != kBehaviourBoss && !enemy->turretIds.empty()) __builtin_trap();
         for (int32_t id : enemy->turretIds) {
             const DFEntity* turret = id == -1 ? nullptr : world.FindEntity(id);
             if (turret && turret->type != kEntityTurret) __builtin_trap();

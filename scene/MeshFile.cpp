@@ -334,11 +334,10 @@ void FetchMeshFile(const char* file, const char* folder, MediaPrefetch& into, si
     // The files it names, where its loader looks them up.
     FilePath where;
     if (std::strpbrk(file, "\\/")) into.Open(file, KindLookup(folder, nullptr, kMissingMesh), &where);
-    EngineString own;
-    const char* named = NamedFilesFolder(file, folder, where, own);
+    const NamedFilesFolder beside(file, where);
     for (const std::string& texture : media.textures)
-        into.Fetch(texture.c_str(), named, nullptr, kMissingRenderTexture, true);
-    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), named, into, depth + 1);
+        into.Fetch(texture.c_str(), folder, nullptr, kMissingRenderTexture, true);
+    for (const std::string& mesh : media.meshes) FetchMeshFile(mesh.c_str(), folder, into, depth + 1);
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ void MeshKV::Load(const char* file, const char* folder, MediaArchive* archive, b
     char part[260];
     GetFileNamePart(part, file ? file : "");
     g_LoadingChain.emplace_back(part);
-    EngineString own;
-    const int result = ReadFile(*data, NamedFilesFolder(file, folder, filePath, own), archive, false, unique);
+    const NamedFilesFolder beside(file, filePath);
+    const int result = ReadFile(*data, folder, archive, false, unique);
     g_LoadingChain.pop_back();
     if (result == kMeshReadBadData) {
         // A damaged file counts as missing: an empty, usable node.

@@ -10,8 +10,9 @@
 // file that lookup finds by its bare name keeps the bare name; one elsewhere
 // is named by its path from the scene's folder ("..\Meshes\box.kmf"), and
 // a mesh or particle system so named finds the files it names beside it
-// (core/FilePath.h, NamedFilesFolder). What neither finds is kept by its bare
-// name and listed as not found.
+// first, then where they are looked up anyway (core/FilePath.h,
+// NamedFilesFolder). What neither finds is kept by its bare name and listed
+// as not found.
 #pragma once
 
 #include <filesystem>

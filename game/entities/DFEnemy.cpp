@@ -238,9 +238,13 @@ void DFEnemy::ReadSnapshot(const DFEntitySnapshot& record, MemoryFile& file, std
     mounts.clear();
     for (const WeaponMount& mount : e.mounts)
         if (mount.tagIndex >= 0 && mount.tagIndex < tagCount) mounts.push_back(mount);
-    // The turrets were made for the weapon-named tag points in their order,
-    // so entry i rides the i-th of them.
-    turretIds = e.turretIds;
+    // Only a boss has turrets: a list on another enemy is none the game made,
+    // and nothing reads it. A boss's were made for the weapon-named tag points
+    // in their order, so entry i rides the i-th of them.
+    if (BehaviourOf(type) == kBehaviourBoss)
+        turretIds = e.turretIds;
+    else
+        turretIds.clear();
     turretTags.assign(turretIds.size(), -1);
     for (int i = 0, entry = 0; i < tagCount && size_t(entry) < turretTags.size(); ++i)
         if (TurretKindOf(tags->GetAt(i).name) >= 0) turretTags[size_t(entry++)] = i;

@@ -1,8 +1,9 @@
 // Files the editor program saves open again as they were saved: a shipped
 // scene changed and saved in a folder of the designer's own keeps its
-// backdrop in the next session, and the level editor's level names a
-// script from another folder so that opening the level finds it, saying on
-// the status line which scripts it will not find.
+// backdrop in the next session (and a scene naming its backdrop in a folder
+// of its own finds the picture beside the scene), and the level editor's
+// level names a script from another folder so that opening the level finds
+// it, saying on the status line which scripts it will not find.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +96,56 @@ TEST(EditorProgram, AShippedSceneSavedInAFolderOfOneOwnOpensWithItsBackdrop)
     EXPECT_EQ(missing, 0) << missingText;
     EXPECT_TRUE(pictured);
     EXPECT_EQ(at, moved);
+}
+
+// A shipped scene whose backdrop is named by its path from the scene's
+// folder ("sub\back.kmf"), its picture left beside the scene and not beside
+// the backdrop's mesh: the editor opens it (through the background loader,
+// which reads the files ahead) with the picture on the backdrop, and the
+// missing-file list has nothing.
+TEST(EditorProgram, ABackdropInAFolderOfItsOwnFindsThePictureBesideTheScene)
+{
+    ProgramRun run;
+    ASSERT_TRUE(run.CopyPackedMedia());
+    ASSERT_TRUE(run.CopyEditorMedia());
+    ScopedMediaRoot root(run.folder.string());
+    const fs::path shipped = ProgramRun::GeneratedRun() / "Testing/Vantrel/Media/Scenes";
+    const fs::path scenes = run.folder / "Testing/Vantrel/Media/Scenes";
+    fs::create_directories(scenes / "sub");
+    fs::copy_file(shipped / "back.kmf", scenes / "sub" / "back.kmf");
+    fs::copy_file(shipped / "background1.jpg", scenes / "background1.jpg");
+    std::string text = ReadText(shipped / "DFScene05.ksf");
+    const size_t named = text.find("\"back.kmf\"");
+    ASSERT_NE(named, std::string::npos) << text;
+    text.replace(named, 10, "\"sub\\back.kmf\"");
+    std::ofstream(scenes / "DFScene05.ksf", std::ios::binary) << text;
+    std::vector<std::string> answers = {(scenes / "DFScene05.ksf").string()};
+    SetFileDialogHandler(AnswerInTurn(answers));
+    SceneOpening opening;
+    int missing = -1;
+    std::string missingText;
+    bool pictured = false;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        if (opening.Opened(host)) {
+            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            missingText = g_MissingFileLog ? g_MissingFileLog->ToText() : "";
+            const RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1);
+            if (back && back->GetType() == kTypeMesh) {
+                const RenderTexture* picture = static_cast<const MeshKV*>(back)->GetTextureStage(0)->texture;
+                pictured = picture && picture->GetFilePath().IsLoaded();
+            }
+            RequestShutdown();
+        }
+        if (pass > 3000) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    SetFileDialogHandler(nullptr);
+    EXPECT_EQ(missing, 0) << missingText;
+    EXPECT_TRUE(pictured);
+    EXPECT_FALSE(fs::exists(run.folder / "data/Vantrel/MissingFiles.txt"))
+        << ReadText(run.folder / "data/Vantrel/MissingFiles.txt");
 }
 
 // The level editor's level, opened from a folder of the designer's own

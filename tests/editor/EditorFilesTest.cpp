@@ -535,39 +535,72 @@ TEST_F(FilePanel, AnObjectSavedWhileItsTextureIsMissingOpensWithItOnceItIsBeside
     }
 }
 
-// A mesh and a particle system opened from a folder of their own, their
-// textures beside them, go into a scene saved in another folder, which
-// names them by their paths from it: opened again, each finds its texture
-// beside it, as it did when opened, and nothing is missing.
+// A mesh and a particle system opened from a folder of their own go into a
+// scene saved in another folder, which names them by their paths from it.
+// Opened again, each finds the files it names (the textures, the mesh's
+// shadow volume) beside it first, then where the scene's own lookup looks:
+// beside the scene. A file in both places is the one beside the object, and
+// nothing is missing.
 TEST_F(FilePanel, ObjectsFromAnotherFolderReopenWithTheTexturesBesideThem)
 {
     namespace fs = std::filesystem;
-    fs::create_directories("Levels");
-    WriteTexturedObjects("Assets");
-    WriteFile("Assets/glowAtlas.tga", "the texture");
-    WriteFile("Assets/hullSkin.tga", "the texture");
-    for (const auto& [button, file] :
-         {std::pair{"bnOpenMesh", "Assets/hull.kmf"}, std::pair{"bnOpenSystem", "Assets/glow.kps"}}) {
-        answer = fs::absolute(file).string();
-        Press(button);
-    }
-    answer = fs::absolute("Levels/level.ksf").string();
-    Press("bnSaveAsScene");
-    EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
-    const std::string text = ReadFile("Levels/level.ksf");
-    EXPECT_NE(text.find("\"..\\Assets\\hull.kmf\""), std::string::npos) << text;
+    const struct {
+        const char* what;
+        std::vector<const char*> folders;  // holding the files the objects name
+        const char* readFrom;  // the folder they are read from
+    } cases[] = {
+        {"beside the objects", {"Assets"}, "Assets"},
+        {"beside the scene", {"Levels"}, "Levels"},
+        {"beside both", {"Levels", "Assets"}, "Assets"},
+    };
+    // The folder a file was read from, by its last name.
+    const auto folderOf = [](const FilePath& read) {
+        std::string path = read.GetFullPath();
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return fs::path(path).parent_path().filename().string();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("Assets");
+        fs::remove_all("Levels");
+        fs::create_directories("Levels");
+        WriteTexturedObjects("Assets");
+        std::string mesh = ReadFile("Assets/hull.kmf");
+        mesh.insert(mesh.rfind("end_file"), "shadow_vol_data {\r\n\t\"hullShadow.kmf\"\r\n}\r\n");
+        WriteFile("Assets/hull.kmf", mesh);
+        for (const std::string folder : c.folders) {
+            WriteMesh((folder + "/hullShadow.kmf").c_str());
+            for (const char* name : {"glowAtlas.tga", "hullSkin.tga"}) WriteFile(folder + "/" + name, "the texture");
+        }
+        DropEditorState();
+        for (const auto& [button, file] :
+             {std::pair{"bnOpenMesh", "Assets/hull.kmf"}, std::pair{"bnOpenSystem", "Assets/glow.kps"}}) {
+            answer = fs::absolute(file).string();
+            Press(button);
+        }
+        answer = fs::absolute("Levels/level.ksf").string();
+        Press("bnSaveAsScene");
+        EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
+        const std::string text = ReadFile("Levels/level.ksf");
+        EXPECT_NE(text.find("\"..\\Assets\\hull.kmf\""), std::string::npos) << text;
 
-    DropEditorState();
-    OpenScene("Levels/level.ksf");
-    EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
-    const auto* hull = static_cast<const MeshKV*>(GetScene()->FindRenderObject("hull.kmf", -1));
-    const auto* glow = static_cast<const Particles*>(GetScene()->FindRenderObject("glow.kps", -1));
-    ASSERT_TRUE(hull && hull->GetType() == kTypeMesh);
-    ASSERT_TRUE(glow && glow->GetType() == kTypeParticles);
-    ASSERT_NE(hull->GetTextureStage(0)->texture, nullptr);
-    EXPECT_TRUE(hull->GetTextureStage(0)->texture->GetFilePath().IsLoaded());
-    ASSERT_NE(glow->GetSettings()->texture.get(), nullptr);
-    EXPECT_TRUE(glow->GetSettings()->texture->GetFilePath().IsLoaded());
+        DropEditorState();
+        OpenScene("Levels/level.ksf");
+        EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();
+        const auto* hull = static_cast<const MeshKV*>(GetScene()->FindRenderObject("hull.kmf", -1));
+        const auto* glow = static_cast<const Particles*>(GetScene()->FindRenderObject("glow.kps", -1));
+        ASSERT_TRUE(hull && hull->GetType() == kTypeMesh);
+        ASSERT_TRUE(glow && glow->GetType() == kTypeParticles);
+        const MeshKV* shadow = hull->GetShadowVolume();
+        ASSERT_NE(shadow, nullptr);
+        ASSERT_NE(hull->GetTextureStage(0)->texture, nullptr);
+        ASSERT_NE(glow->GetSettings()->texture.get(), nullptr);
+        for (const FilePath* read : {&shadow->GetAssetName(), &hull->GetTextureStage(0)->texture->GetFilePath(),
+                                     &glow->GetSettings()->texture->GetFilePath()}) {
+            EXPECT_TRUE(read->IsLoaded());
+            EXPECT_EQ(folderOf(*read), c.readFrom) << read->GetFullPath();
+        }
+    }
 }
 
 // The missing-files form lists what the latest open missed, nothing an

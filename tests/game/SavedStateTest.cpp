@@ -1,7 +1,8 @@
 // Saved game states: an empty field, a mid-fight world saved, loaded and
 // saved again byte for byte, the shell's mode and mission put back and
-// clamped, the enemies' extras, lives and bombs out of range, and damaged
-// snapshots that load safely into a consistent world.
+// clamped, the enemies' extras and the turrets only a boss lists, lives and
+// bombs out of range, and damaged snapshots that load safely into a
+// consistent world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "EnemyTestSupport.h"
+#include "game/entities/DFAsteroid.h"
 #include "game/entities/DFCurrency.h"
 #include "game/world/DFWorldState.h"
 #include "scene/SceneHost.h"
@@ -106,6 +109,30 @@ TEST_F(SavedStateTest, AMidFightWorldSavesLoadsAndSavesAgainByteForByte)
     EXPECT_EQ(lancerAfter->laserBeam->id, beamId);
     EXPECT_EQ(world.GetShip()->pods.size(), 1u);
     EXPECT_TRUE(LinksValid());
+}
+
+// Only a boss carries turrets, as the game makes them, and only turrets: a
+// turret list the file gives another enemy is dropped, a boss's id naming
+// anything else is cleared, and its turret stays listed.
+TEST_F(SavedStateTest, OnlyABossKeepsTurretIdsAndThoseNameTurrets)
+{
+    DFWorld& world = StartWorld();
+    const DFEntity* rock = world.CreateAsteroid(kEntityAsteroidBig, {10, 0, 5}, {0, 0, 0}, -1, false);
+    DFEnemy* boss = Enemy(kEntityBoss1, {-20, 0, 0}, {2, 0, 0}, false);
+    DFEnemy* wing = Enemy(kEntityWing, {15, 0, -10});
+    ASSERT_TRUE(rock && boss && wing);
+    ASSERT_FALSE(boss->turretIds.empty());
+    const int32_t turret = boss->turretIds[0];
+    boss->turretIds = {turret, rock->id};
+    wing->turretIds = {rock->id, turret};
+    const int bossId = boss->id, wingId = wing->id;
+
+    ASSERT_TRUE(Load(Save()));
+    const auto* bossAfter = static_cast<const DFEnemy*>(world.FindEntity(bossId));
+    const auto* wingAfter = static_cast<const DFEnemy*>(world.FindEntity(wingId));
+    ASSERT_TRUE(bossAfter && wingAfter);
+    EXPECT_EQ(bossAfter->turretIds, (std::vector<int32_t>{turret, -1}));
+    EXPECT_TRUE(wingAfter->turretIds.empty());
 }
 
 TEST_F(SavedStateTest, ABeamWhoseOwnerWasNotSavedComesBackUnlinkedAndTheWorldStillClears)
