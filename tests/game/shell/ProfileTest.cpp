@@ -80,7 +80,7 @@ std::string Unwrap(const std::string& file)
 
 TEST(ProfileRecords, PayloadFixturesReadAndWriteBackIdentically)
 {
-    for (const char* name : {"empty.payload", "full.payload", "empty_record.payload"}) {
+    for (const char* name : {"empty.payload", "full.payload", "empty_record.payload", "no_nodes.payload"}) {
         SCOPED_TRACE(name);
         const std::string bytes = Fixture(name);
         const ProfilesPayload read = ReadPayload(bytes);
@@ -117,11 +117,19 @@ TEST(ProfileRecords, ShortRecordsReadBackWithTheResetDefaults)
     EXPECT_EQ(slot.GetMissionCount(), 1);
     EXPECT_TRUE(slot.GetShowControls());
     EXPECT_TRUE(slot.AreTipsEnabled());
-    // No nodes in the file: mission 1 stays open.
+    // No nodes in the file: mission 1 stays open. The record is written
+    // back with none (PayloadFixturesReadAndWriteBackIdentically) until
+    // play changes mission 1: won, it is written with its node.
     const ProfilesPayload none = ReadPayload(Fixture("no_nodes.payload"));
     ASSERT_EQ(none.profiles.size(), 1u);
     EXPECT_EQ(none.profiles[0]->GetMissionCount(), 1);
     EXPECT_TRUE(none.profiles[0]->IsMissionUnlocked(0));
+    none.profiles[0]->SetMissionFlags(0, 1);
+    const ProfilesPayload won = ReadPayload(WritePayload(none));
+    ASSERT_EQ(won.profiles.size(), 1u);
+    EXPECT_FALSE(won.damaged);
+    EXPECT_EQ(won.profiles[0]->GetMissionCount(), 1);
+    EXPECT_TRUE(won.profiles[0]->IsMissionCompleted(0));
     // Thirteen name bytes and no terminator: no record's beginning, so the
     // reading stops there.
     const ProfilesPayload unterminated = ReadPayload(Fixture("unterminated.payload"));
@@ -620,8 +628,9 @@ protected:
     // the flags as ticks, the tips seen as a count from none, the best score
     // as the challenge records it, the ten achievements, the saved game's
     // mode as the game's own, and each node, up to the most any mission map
-    // opens, locked or open and won or not. What the game only stores is
-    // copied. Empty when no such pilot can be made.
+    // opens, locked or open and won or not (a record listing none holds
+    // mission 1 open alone). What the game only stores is copied. Empty when
+    // no such pilot can be made.
     std::string RemadeByTheFormat(const DFProfile& profile) { return Remade(profile, false); }
 
     std::string Remade(const DFProfile& profile, bool byPlay)
@@ -673,8 +682,14 @@ protected:
             }
             for (int form = 0; form < Shell().GetFormCount(); ++form) Shell().GetForm(form)->Show(false, false, true);
             record = RecordOf(made);
-            // The unused int32 and each node's two further values, as read.
             const std::string read = RecordOf(profile);
+            // A record may list no missions: it reads as mission 1 open
+            // alone, and is written back listing none.
+            const size_t count = DFProfile::kRecordHeaderSize - 4;
+            if (!byPlay && read.size() == count + 4 && made.GetMissionCount() == 1 &&
+                made.GetMission(0) == MissionNode{1, 0, 0, -1})
+                record = record.substr(0, count) + BytesOf<uint32_t>(0);
+            // The unused int32 and each node's two further values, as read.
             if (read.size() == record.size()) {
                 record.replace(25, 4, read, 25, 4);
                 for (size_t node = 41; node < record.size(); node += 16) record.replace(node + 8, 8, read, node + 8, 8);
