@@ -60,6 +60,10 @@ constexpr int kProfileDamagedLeftAloneGameLostMessage = 15;
 // after it, a saved game too, could not be read.
 constexpr int kProfileDamagedRestUnreadMessage = 16;
 constexpr int kProfileDamagedLeftAloneRestUnreadMessage = 17;
+// Message 12 with the reading stopped at the damage, or with the saved game
+// the file held lost.
+constexpr int kNoProfileReadRestUnreadMessage = 19;
+constexpr int kNoProfileReadGameLostMessage = 20;
 // The pause screen's exit when the session's progress does not reach the
 // disk: the game is kept until the program ends, and no longer.
 constexpr int kKeptUntilQuitMessage = 11;
@@ -118,7 +122,11 @@ void LeaveSplash(UIForm* form, bool resetWorld)
                 : game->IsDamagedSavedGameLost()  ? kProfileDamagedGameLostMessage
                                                   : kProfileDamagedMessage;
             break;
-        case ProfilesNotice::kDamagedNoneRead: message = kNoProfileReadMessage; break;
+        case ProfilesNotice::kDamagedNoneRead:
+            message = game->IsDamagedRestUnread() ? kNoProfileReadRestUnreadMessage
+                : game->IsDamagedSavedGameLost()  ? kNoProfileReadGameLostMessage
+                                                  : kNoProfileReadMessage;
+            break;
         case ProfilesNotice::kDamagedLeftAlone:
             message = game->IsDamagedRestUnread() ? kProfileDamagedLeftAloneRestUnreadMessage
                 : game->IsDamagedSavedGameLost()  ? kProfileDamagedLeftAloneGameLostMessage

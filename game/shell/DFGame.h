@@ -174,9 +174,9 @@ public:
     static std::string ProfilesPath();
     static std::string SettingsPath();
     // What the start-up found of "profiles.bin", until the splash tells the
-    // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order; 14 and
-    // 15 for 6 and 13 when its saved game was lost, 16 and 17 when the
-    // reading stopped at the damage) and clears it.
+    // player (OK string 6, 12, 13 or 8, in ProfilesNotice's order; 14, 20
+    // and 15 for 6, 12 and 13 when its saved game was lost, 16, 19 and 17
+    // when the reading stopped at the damage) and clears it.
     ProfilesNotice GetProfilesNotice() const { return profilesNotice; }
     void ClearProfilesNotice() { profilesNotice = ProfilesNotice::kNone; }
     // Of a damaged "profiles.bin": the profiles kept, the records read whole

@@ -4,13 +4,19 @@
 
 #include "core/MemoryFile.h"
 
+namespace {
+// The node a reset profile holds: mission 1 open.
+constexpr MissionNode kResetNode{1, 0, 0, -1};
+}  // namespace
+
 DFProfile::DFProfile() { Reset(); }
 
 DFProfile::~DFProfile() = default;
 
 void DFProfile::Reset()
 {
-    nodes.assign(1, MissionNode{1, 0, 0, -1});
+    nodes.assign(1, kResetNode);
+    noNodesRead = false;
     showControls = 1;
     tipsEnabled = 1;
     nextTip = 0;
@@ -60,6 +66,7 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file)
     bool written = true;
     uint32_t count = 0;
     if (!file.ReadExact(&count, 4) || count > uint32_t(kMaxMissions)) return RecordCheck::kUnreadable;
+    noNodesRead = count == 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t bytes[kNodeSize];
         if (!file.ReadExact(bytes, kNodeSize)) return RecordCheck::kUnreadable;
@@ -95,9 +102,13 @@ void DFProfile::Write(MemoryFile& file) const
     file.Write(&spare, 4);
     file.Write(&achievements, 4);
     file.Write(&savedMode, 4);
-    const uint32_t count = uint32_t(nodes.size());
+    // A record that listed no missions is written back so until play
+    // changes what the reset gave it.
+    const bool asRead = noNodesRead && nodes.size() == 1 && nodes[0] == kResetNode;
+    const uint32_t count = asRead ? 0 : uint32_t(nodes.size());
     file.Write(&count, 4);
-    for (const MissionNode& node : nodes) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const MissionNode& node = nodes[i];
         uint8_t bytes[kNodeSize] = {};
         bytes[0] = node.unlocked;
         std::memcpy(bytes + 4, &node.flags, 4);

@@ -17,6 +17,8 @@ struct MissionNode {
     // Kept and stored unchanged, whatever they hold; a new node has 0, -1.
     int32_t extra1 = 0;
     int32_t extra2 = -1;
+
+    bool operator==(const MissionNode&) const = default;
 };
 
 class DFProfile {
@@ -71,10 +73,12 @@ public:
     void Reset();
     // The record at the file's cursor. A record that is not kAsWritten
     // leaves the profile holding what was read; the name is always
-    // terminated, whatever the file holds.
+    // terminated, whatever the file holds. One that lists no missions holds
+    // the reset's node: mission 1 open.
     RecordCheck Read(MemoryFile& file);
     // The record; the name's field holds zeros after its terminator, as the
-    // game always writes it.
+    // game always writes it. A record read with no missions is written with
+    // none while the reset's node is all the profile holds.
     void Write(MemoryFile& file) const;
 
     bool IsEmpty() const { return empty != 0; }
@@ -129,6 +133,7 @@ private:
     int32_t spare = 0;  // stored unchanged, never used
     int32_t achievements = 0;
     std::vector<MissionNode> nodes;
+    bool noNodesRead = false;  // the record read listed no missions
     std::unique_ptr<MemoryFile> snapshot;
     int32_t savedMode = 0;
 };

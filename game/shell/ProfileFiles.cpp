@@ -26,16 +26,18 @@ constexpr int kMaxDamagedCopies = 100;
 ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
 {
     ProfilesPayload out;
-    if (!data || size > size_t(INT32_MAX)) {
-        out.damaged = data != nullptr;
+    if ((!data && size) || size > size_t(INT32_MAX)) {
+        out.damaged = true;
         return out;
     }
     auto* copy = new uint8_t[size ? size : 1];
-    std::memcpy(copy, data, size);
+    if (size) std::memcpy(copy, data, size);
     MemoryFile file(copy, int(size));
     uint32_t count = 0;
+    // Too few bytes for the count: the reading stops before the first
+    // record, and whatever the payload held is not had.
     if (!file.ReadExact(&count, 4)) {
-        out.damaged = true;
+        out.damaged = out.restUnread = true;
         return out;
     }
     // Per record read, its index among those kept, or -1 for one refused.
@@ -61,16 +63,15 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
     int32_t current = 0;
     int32_t hasSnapshot = 0;
     const bool trailer = file.ReadExact(&current, 4);
-    // The current player's place among those kept; their saved game goes
-    // with them when they are dropped (the copy kept aside holds it).
-    bool currentKept = true;
-    if (out.dropped == 0) {
-        out.current = current;
-    } else if (trailer && current >= 0 && size_t(current) < keptAt.size() && keptAt[size_t(current)] >= 0) {
-        out.current = keptAt[size_t(current)];
-    } else {
-        currentKept = false;
-    }
+    // The current player's place among those kept. An index that names none
+    // of the records read is damage (with no record, the game writes 0). The
+    // saved game is the current player's: when the index names nobody, or
+    // one dropped, it goes to no one (the copy kept aside holds it), and the
+    // first player kept becomes current.
+    const bool named = trailer && current >= 0 && size_t(current) < keptAt.size();
+    const bool currentKept = named && keptAt[size_t(current)] >= 0;
+    if (currentKept) out.current = keptAt[size_t(current)];
+    if (!named && !(keptAt.empty() && current == 0)) out.damaged = true;
     if (!trailer || !file.ReadExact(&hasSnapshot, 4)) {
         out.damaged = out.restUnread = true;
         return out;
@@ -90,7 +91,12 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
         out.damaged = true;
         return out;
     }
-    if (!currentKept) return out;
+    // No player to hold it: it is lost, and the file is not as the game
+    // writes it.
+    if (!currentKept) {
+        out.damaged = true;
+        return out;
+    }
     out.savedGameLost = false;
     out.hasSnapshot = true;
     out.snapshot.assign(file.GetCursor(), file.GetCursor() + file.GetRemaining());

@@ -23,14 +23,16 @@ struct ProfilesPayload {
     // Records read whole and refused: pilots that were there and are not
     // kept. What could not be read is not counted (see restUnread).
     int dropped = 0;
-    // The reading stopped before the payload's end: at a record that could
-    // not be read (its place lost, or the data ending inside it), or with the
-    // data ending before the saved-game flag. Whatever came after, records
-    // and a saved game alike, is not had, and what it held is not known.
+    // The reading stopped before the payload's end: with the data ending
+    // before the count, at a record that could not be read (its place lost,
+    // or the data ending inside it), or with the data ending before the
+    // saved-game flag. Whatever came after, records and a saved game alike,
+    // is not had, and what it held is not known.
     bool restUnread = false;
     // The current index among the profiles kept: as the file says while
     // every record is kept; moved with them when some are dropped, and 0
-    // when the current one is.
+    // when the current one is, or when the file's index names none of the
+    // records read.
     int32_t current = 0;
     // The saved game's bytes when the payload holds one (has-snapshot 1),
     // the player it belongs to (the current one) is kept and, read from a
@@ -38,13 +40,16 @@ struct ProfilesPayload {
     std::vector<uint8_t> snapshot;
     bool hasSnapshot = false;
     // The payload says a saved game follows (has-snapshot 1) and none is
-    // kept: its player dropped, no bytes of it, or its bytes not vouched for.
-    // Also set when bytes follow a flag that is damaged (neither 0 nor 1) or
-    // a 0: they may be a saved game, and none is kept.
+    // kept: its player dropped or named by no index, no bytes of it, or its
+    // bytes not vouched for. Also set when bytes follow a flag that is
+    // damaged (neither 0 nor 1) or a 0: they may be a saved game, and none
+    // is kept.
     bool savedGameLost = false;
     // Anything but a payload the game writes: a record dropped, the reading
-    // stopped, a flag neither 0 nor 1, bytes after has-snapshot 0, or a
-    // saved game of no bytes.
+    // stopped, a current index that names none of the records read (with
+    // none, anything but 0), a saved game that no player is named to hold, a
+    // flag neither 0 nor 1, bytes after has-snapshot 0, or a saved game of
+    // no bytes.
     bool damaged = false;
 };
 // Reads the payload, each record by the record check (DFProfile::Read).

@@ -210,8 +210,9 @@ TEST(SplashScreen, AClickSkipsToTheNextScreenAndAClickAfterItDoesNothing)
 
 // What the start found wrong with the player's files is told once when the
 // splash hands over, and its OK leads on to profile creation: a damaged
-// "profiles.bin" (kept aside) with no profile to read gives OK message 12, a
-// folder for the files that cannot be made (a file in its place) message 7.
+// "profiles.bin" (kept aside) with no profile to read gives OK message 19
+// (nothing in it could be read, a saved game neither), a folder for the
+// files that cannot be made (a file in its place) message 7.
 TEST(SplashScreen, TroubleWithThePlayersFilesIsToldOnceWhenTheSplashHandsOver)
 {
     struct Case {
@@ -229,7 +230,8 @@ TEST(SplashScreen, TroubleWithThePlayersFilesIsToldOnceWhenTheSplashHandsOver)
                            DFGame::ProfilesPath());
          },
          "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
-         "and you start without profiles.",
+         "and you start without profiles. Whatever came after the damage, a saved game too if there was one, could "
+         "not be read.",
          [] { return fs::exists(DFGame::ProfilesPath() + ".damaged"); }},
         {"a folder that cannot be made",
          [] {

@@ -133,7 +133,7 @@ protected:
 
 TEST_F(TextAudit, EveryTableHoldsTheEntriesTheGameIndexes)
 {
-    EXPECT_GE(Table("uiOkStrings.txt").size(), 19u);  // 2, 3 and 5 to 18 are shown
+    EXPECT_GE(Table("uiOkStrings.txt").size(), 21u);  // 2, 3 and 5 to 20 are shown
     EXPECT_GE(Table("uiYesNoStrings.txt").size(), 6u);  // 0 and 2 to 5 are asked
     EXPECT_EQ(Table("uiStatusStrings.txt").size(), 8u);
     EXPECT_EQ(Table("uiAchieveStrings.txt").size(), 10u);

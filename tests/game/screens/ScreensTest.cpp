@@ -1192,12 +1192,14 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
 // copy can be kept, the file is left as it is: the players read from it can
 // be played, and the message says that nothing will be kept. A saved game
 // the stream's check does not vouch for, or whose saved-game flag is
-// damaged, is not offered, and the message and stderr say so. Damage that
-// stops the reading inside the records (a name, the count) is told as such:
-// whatever came after it, a saved game too if there was one, could not be
-// read, and nothing is counted as dropped but records read whole. Damage to
-// the wrapper's stored size alone leaves the stream and its check whole:
-// the saved game is offered.
+// damaged, or that no pilot is named to hold (a current index beyond them,
+// no pilot at all), is not offered, and the message and stderr say so.
+// Damage that stops the reading inside the records (a name, the count) or
+// before them (too few bytes for the count) is told as such, with profiles
+// kept or none: whatever came after it, a saved game too if there was one,
+// could not be read, and nothing is counted as dropped but records read
+// whole. Damage to the wrapper's stored size alone leaves the stream and its
+// check whole: the saved game is offered.
 TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
 {
     const std::string path = DFGame::ProfilesPath();
@@ -1269,6 +1271,12 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
     ASSERT_TRUE(changed.SaveCompressed(path.c_str()));
     std::string gameDamaged = ReadFile(path);
     gameDamaged.replace(gameDamaged.size() - 4, 4, withGame.substr(withGame.size() - 4));
+    // Raw: two bytes, too few for a count; no pilot and a saved game. Ann,
+    // Bo and Cyd, Bo's game saved, with the current index 5.
+    const std::string shortCount("\x02\0", 2);
+    const std::string nobodysGame = std::string(8, '\0') + std::string("\1\0\0\0", 4) + "$gamestate {\n}\n";
+    const std::string indexBeyond =
+        ReadFile(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/profiles/current_5.bin");
 
     struct Case {
         const char* what;
@@ -1288,8 +1296,28 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          junk,
          false,
          "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
-         "and you start without profiles.",
+         "and you start without profiles. " +
+             theRest,
          {}},
+        {"too few bytes for a count",
+         shortCount,
+         false,
+         "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
+         "and you start without profiles. " +
+             theRest,
+         {}},
+        {"a saved game and no pilot",
+         nobodysGame,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it, and you start without profiles. The "
+         "saved game in it could not be kept.",
+         {}},
+        {"a current index that names no pilot",
+         indexBeyond,
+         false,
+         "Your profile file was damaged. A copy of it was kept aside next to it. Profiles kept: 3, dropped: 0. The "
+         "saved game in it could not be kept.",
+         {"Ann", "Bo", "Cyd"}},
         {"a record dropped, no copy", oneDamaged, true,
          "Your profile file was damaged and no copy of it could be kept, so it was left as it is. Profiles read: 2, "
          "dropped: 1. You can play, but nothing will be kept.",

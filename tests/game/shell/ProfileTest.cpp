@@ -81,7 +81,7 @@ std::string Unwrap(const std::string& file)
 
 TEST(ProfileRecords, PayloadFixturesReadAndWriteBackIdentically)
 {
-    for (const char* name : {"empty.payload", "full.payload", "empty_record.payload"}) {
+    for (const char* name : {"empty.payload", "full.payload", "empty_record.payload", "no_nodes.payload"}) {
         SCOPED_TRACE(name);
         const std::string bytes = Fixture(name);
         const ProfilesPayload read = ReadPayload(bytes);
@@ -118,11 +118,19 @@ TEST(ProfileRecords, ShortRecordsReadBackWithTheResetDefaults)
     EXPECT_EQ(slot.GetMissionCount(), 1);
     EXPECT_TRUE(slot.GetShowControls());
     EXPECT_TRUE(slot.AreTipsEnabled());
-    // No nodes in the file: mission 1 stays open.
+    // No nodes in the file: mission 1 stays open. The record is written
+    // back with none (PayloadFixturesReadAndWriteBackIdentically) until
+    // play changes mission 1: won, it is written with its node.
     const ProfilesPayload none = ReadPayload(Fixture("no_nodes.payload"));
     ASSERT_EQ(none.profiles.size(), 1u);
     EXPECT_EQ(none.profiles[0]->GetMissionCount(), 1);
     EXPECT_TRUE(none.profiles[0]->IsMissionUnlocked(0));
+    none.profiles[0]->SetMissionFlags(0, 1);
+    const ProfilesPayload won = ReadPayload(WritePayload(none));
+    ASSERT_EQ(won.profiles.size(), 1u);
+    EXPECT_FALSE(won.damaged);
+    EXPECT_EQ(won.profiles[0]->GetMissionCount(), 1);
+    EXPECT_TRUE(won.profiles[0]->IsMissionCompleted(0));
     // Thirteen name bytes and no terminator: no record's beginning, so the
     // reading stops there.
     const ProfilesPayload unterminated = ReadPayload(Fixture("unterminated.payload"));
@@ -610,8 +618,9 @@ protected:
     // the flags as ticks, the tips seen as a count from none, the best score
     // as the challenge records it, the ten achievements, the saved game's
     // mode as the game's own, and each node, up to the most any mission map
-    // opens, locked or open and won or not. What the game only stores is
-    // copied. Empty when no such pilot can be made.
+    // opens, locked or open and won or not (a record listing none holds
+    // mission 1 open alone). What the game only stores is copied. Empty when
+    // no such pilot can be made.
     std::string RemadeByTheFormat(const DFProfile& profile) { return Remade(profile, false); }
 
     std::string Remade(const DFProfile& profile, bool byPlay)
@@ -663,8 +672,14 @@ protected:
             }
             for (int form = 0; form < Shell().GetFormCount(); ++form) Shell().GetForm(form)->Show(false, false, true);
             record = RecordOf(made);
-            // The unused int32 and each node's two further values, as read.
             const std::string read = RecordOf(profile);
+            // A record may list no missions: it reads as mission 1 open
+            // alone, and is written back listing none.
+            const size_t count = DFProfile::kRecordHeaderSize - 4;
+            if (!byPlay && read.size() == count + 4 && made.GetMissionCount() == 1 &&
+                made.GetMission(0) == MissionNode{1, 0, 0, -1})
+                record = record.substr(0, count) + BytesOf<uint32_t>(0);
+            // The unused int32 and each node's two further values, as read.
             if (read.size() == record.size()) {
                 record.replace(25, 4, read, 25, 4);
                 for (size_t node = 41; node < record.size(); node += 16) record.replace(node + 8, 8, read, node + 8, 8);
@@ -986,15 +1001,103 @@ TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInThe
     EXPECT_EQ(Shell().GetCurrentProfileIndex(), 0);
 }
 
-TEST_F(ProfileFileTest, ACurrentIndexBeyondTheListLoadsClamped)
+// The saved game is the current pilot's. Ann, Bo and Cyd with Bo's game
+// saved: a current index that names none of them (5, 129, -1), in the file
+// written compressed and raw alike, is damage. The original is kept aside,
+// the player told that the saved game could not be kept, and no pilot gets
+// it; Ann becomes current, as when the current pilot is dropped, and the
+// file is written back so. An index naming a pilot keeps the game with them,
+// an empty slot too (the player can choose one, and the game writes the file
+// so). With no pilot at all the game writes 0: any other index is damage,
+// and a saved game there, which no one holds, is lost and told.
+TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoesToNone)
 {
-    PutPayload(Fixture("current7.payload"));
-    StartGame();
-    ASSERT_EQ(Shell().GetProfileCount(), 2);
-    EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
-    EXPECT_STREQ(Shell().GetCurrentProfile()->GetName(), "Bo");
-    EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
-    EXPECT_FALSE(Shell().IsCannotSaveNoticePending());
+    const std::string game = "$gamestate {\nBo's\n}\n";
+    const auto ann = Pilot("Ann"), bo = Pilot("Bo"), cyd = Pilot("Cyd");
+    bo->SetEmpty(true);
+    // A payload wrapped as the game writes it.
+    auto wrapped = [&](const std::string& payload) {
+        PutPayload(payload);
+        return Slurp(ProfilesFile());
+    };
+    const std::string current5 = Fixture("current_5.bin"), current129 = Fixture("current_129.bin"),
+                      currentMinus1 = Fixture("current_minus1.bin");
+    // The same file with Bo current, as the game wrote it: the index stands
+    // before the saved-game flag and the game.
+    std::string boCurrent = Unwrap(current5);
+    ASSERT_NE(boCurrent.find("$gamestate"), std::string::npos);
+    boCurrent.replace(boCurrent.find("$gamestate") - 8, 4, BytesOf<int32_t>(1));
+    ASSERT_EQ(ReadPayload(boCurrent).current, 1);
+    struct Case {
+        const char* what;
+        std::string bytes;  // the file
+        int current;  // -1: no pilot
+        bool damaged;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"index 5", current5, 0, true, true},
+        {"index 129", current129, 0, true, true},
+        {"index -1", currentMinus1, 0, true, true},
+        {"index 5, raw", Unwrap(current5), 0, true, true},
+        {"index 129, raw", Unwrap(current129), 0, true, true},
+        {"index -1, raw", Unwrap(currentMinus1), 0, true, true},
+        {"index 7 of two, no saved game", wrapped(Fixture("current7.payload")), 0, true, false},
+        {"Bo's index", wrapped(boCurrent), 1, false, false},
+        {"Bo's index, raw", boCurrent, 1, false, false},
+        {"an empty slot's index", wrapped(PayloadOf({ann.get(), bo.get(), cyd.get()}, 1, game)), 1, false, false},
+        {"no pilot, index 0", wrapped(Fixture("empty.payload")), -1, false, false},
+        {"no pilot, index 3", wrapped(PayloadOf({}, 3, "")), -1, true, false},
+        {"no pilot, index 0 and a saved game", wrapped(PayloadOf({}, 0, game)), -1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ProfilesFile() + ".damaged");
+        Put(ProfilesFile(), c.bytes);
+        const bool raw = c.bytes.substr(0, 10) != "compress33";
+        const std::string payload = raw ? c.bytes : Unwrap(c.bytes);
+        ASSERT_FALSE(payload.empty());
+        const ProfilesPayload before = ReadPayload(payload);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        const int pilots = Shell().GetProfileCount();
+        ASSERT_EQ(pilots, int(before.profiles.size()));
+        if (c.damaged) {
+            EXPECT_NE(said.find(ProfilesFile() + " was damaged; the original is kept as " + ProfilesFile() +
+                                ".damaged (profiles: kept " + std::to_string(pilots) + ", dropped 0" +
+                                (c.lost ? "; its saved game could not be kept)" : ")")),
+                      std::string::npos)
+                << said;
+            EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
+            EXPECT_EQ(Shell().GetProfilesNotice(),
+                      pilots ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead);
+        } else {
+            EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+            EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+        }
+        EXPECT_EQ(Shell().IsDamagedSavedGameLost(), c.lost);
+        // The saved game stays with the pilot named, and goes to no other.
+        if (c.current >= 0) {
+            EXPECT_EQ(Shell().GetCurrentProfileIndex(), c.current);
+        } else {
+            EXPECT_EQ(Shell().GetCurrentProfile(), nullptr);
+        }
+        const bool held = !c.damaged && payload.find("$gamestate") != std::string::npos;
+        for (int i = 0; i < pilots; ++i)
+            EXPECT_EQ(Shell().GetProfile(i)->GetSnapshot() != nullptr, held && i == c.current) << i;
+        StopGame();
+        const ProfilesPayload written = Written();
+        EXPECT_FALSE(written.damaged);
+        EXPECT_EQ(Names(written), Names(before));
+        EXPECT_EQ(written.current, std::max(c.current, 0));
+        if (!c.damaged) {
+            EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), payload);
+        } else {
+            EXPECT_FALSE(written.hasSnapshot);
+        }
+    }
 }
 
 TEST_F(ProfileFileTest, AFullFileLoadsWithItsSavedGameAndWritesBackTheSamePayload)
@@ -1116,9 +1219,12 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
 {
     // full.bin: three profiles and a saved game, compressed. Cut anywhere,
     // what can still be inflated is read: every whole profile in it stands.
-    // Cut inside the records, the reading stops there: what came after, the
-    // saved game too, is told as not read, and nothing as dropped.
+    // Cut inside the records, or before the count is whole, the reading
+    // stops there: what came after, the saved game too, is told as not
+    // read, and nothing as dropped.
     const std::string full = Fixture("full.bin");
+    PutPayload(Fixture("full.payload").substr(0, 3));
+    const std::string shortCount = Slurp(ProfilesFile());
     enum Lost { kNothing, kSavedGame, kTheRest };
     struct Case {
         const char* what;
@@ -1128,11 +1234,13 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
     };
     const Case cases[] = {
         {"a payload cut inside its third record", Fixture("truncated.bin"), 2, kTheRest},
-        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, kNothing},
+        {"a wrapper around no stream", Fixture("bad_wrapper.bin"), 0, kTheRest},
         {"a file one byte short", full.substr(0, full.size() - 1), 3, kSavedGame},
         {"a file cut inside its stream", full.substr(0, 70), 2, kTheRest},
         {"a file cut inside its saved game", full.substr(0, 100), 3, kSavedGame},
-        {"a file of no bytes", "", 0, kNothing},
+        {"a file of no bytes", "", 0, kTheRest},
+        {"a stream of three bytes", shortCount, 0, kTheRest},
+        {"a payload of three bytes, raw", Fixture("full.payload").substr(0, 3), 0, kTheRest},
     };
     // What stderr says after the counts, per Lost.
     const std::string theRest =
