@@ -46,6 +46,20 @@ struct EditorRun {
         // The signal handlers stay for the rest of this process.
         for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE}) std::signal(signal, SIG_DFL);
     }
+    // A pass's start in a run that changes the scene and then plays the
+    // game: the keys of the pass before let go, and on pass 3 a light made
+    // and F5 held. The editor, or null before it is up or before pass 3.
+    SceneEditor* StartPassWithGame(int pass)
+    {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || !host->GetEditor() || pass < 3) return nullptr;
+        keys.frame = InputFrame();
+        if (pass == 3) {
+            host->GetEditor()->CreateLight();
+            keys.frame.keys[KEY_F5] = 0x80;
+        }
+        return host;
+    }
 };
 
 // Message boxes answered in turn (Cancel once none is left), their texts kept.
@@ -252,28 +266,17 @@ TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
         ASSERT_TRUE(editor.ready);
         const std::filesystem::path sceneFile = editor.run.folder / "Edited.ksf";
         std::vector<std::string> paths = {sceneFile.string()};
-        SetFileDialogHandler([&paths](const FileDialogRequest&, char* path) {
-            if (paths.empty()) return 0;
-            std::snprintf(path, 260, "%s", paths.front().c_str());
-            paths.erase(paths.begin());
-            return 1;
-        });
+        SetFileDialogHandler(AnswerInTurn(paths));
         ProgramRun::answerQuit = false;
         g_answers = c.answers;
         SetMessageBoxHandler(AnswerBoxesInTurn);
-        HeldKeys& keys = editor.keys;
         bool quit = false, gameRunning = false, menuShown = true, paused = true;
         int lastPass = 0, gameFormsShown = -1;
         std::vector<const UIForm*> gameForms;  // they outlive the game
         ProgramRun::onPass = [&](int pass) {
-            SceneEditor* host = g_SceneEditor;
-            if (!host || !host->GetEditor() || pass < 3) return;
+            SceneEditor* host = editor.StartPassWithGame(pass);
+            if (!host) return;
             lastPass = pass;
-            keys.frame = InputFrame();
-            if (pass == 3) {
-                host->GetEditor()->CreateLight();
-                keys.frame.keys[KEY_F5] = 0x80;
-            }
             if (pass == 6) {
                 if (c.levelChanged) TypeWithFocusKept(host->GetLevelEditorForm(), "tbHiScore", "4321");
                 for (int i = 0; i < kFormCount; ++i) gameForms.push_back(GameForm(i));
@@ -353,14 +356,9 @@ TEST(EditorClose, CancelInTheScenesSaveDialogLeavesTheGameRunning)
         int lastPass = 0;
         bool levelTest = false, gameRunning = false, inPlay = false;
         ProgramRun::onPass = [&](int pass) {
-            SceneEditor* host = g_SceneEditor;
-            if (!host || !host->GetEditor() || pass < 3) return;
+            SceneEditor* host = editor.StartPassWithGame(pass);
+            if (!host) return;
             lastPass = pass;
-            keys.frame = InputFrame();
-            if (pass == 3) {
-                host->GetEditor()->CreateLight();
-                keys.frame.keys[KEY_F5] = 0x80;
-            }
             if (pass == 6 && c.levelTest) {
                 PressIn(host->GetLevelEditorForm(), "bnTest");
                 const TestDriftfold* game = GetRunningGame();

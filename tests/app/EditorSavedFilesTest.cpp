@@ -32,6 +32,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// What the editor showed once the scene the file dialog gives had opened:
+// the missing files, and whether its backdrop "back.kmf" has its picture and
+// where it stands.
+struct OpenedBackdrop {
+    int missing = -1;
+    std::string missingText;
+    bool pictured = false;
+    D3DXVECTOR3 at{0, 0, 0};
+};
+OpenedBackdrop OpenBackdropScene(ProgramRun& run)
+{
+    OpenedBackdrop seen;
+    SceneOpening opening;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host || pass < 3) return;
+        if (opening.Opened(host)) {
+            seen.missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
+            seen.missingText = g_MissingFileLog ? g_MissingFileLog->ToText() : "";
+            const RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1);
+            if (back && back->GetType() == kTypeMesh) {
+                const RenderTexture* picture = static_cast<const MeshKV*>(back)->GetTextureStage(0)->texture;
+                seen.pictured = picture && picture->GetFilePath().IsLoaded();
+                seen.at = back->GetPositionValue(false);
+            }
+            RequestShutdown();
+        }
+        if (pass > 3000) RequestShutdown();
+    };
+    EXPECT_EQ(run.RunEditor(), 0);
+    ProgramRun::onPass = nullptr;
+    return seen;
+}
+
 // The designer's round with a shipped scene: DFScene05 opened from the
 // game's scene folder, its backdrop moved, saved into a folder of the
 // designer's own. In the next session the saved scene opens with nothing
@@ -70,32 +104,11 @@ TEST(EditorProgram, AShippedSceneSavedInAFolderOfOneOwnOpensWithItsBackdrop)
     EXPECT_EQ(status.find("will not find"), std::string::npos) << status;
 
     answers = {saved};
-    opening = SceneOpening();
-    int missing = -1;
-    std::string missingText;
-    bool pictured = false;
-    D3DXVECTOR3 at(0, 0, 0);
-    ProgramRun::onPass = [&](int pass) {
-        SceneEditor* host = g_SceneEditor;
-        if (!host || pass < 3) return;
-        if (opening.Opened(host)) {
-            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
-            missingText = g_MissingFileLog ? g_MissingFileLog->ToText() : "";
-            const RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1);
-            if (back && back->GetType() == kTypeMesh) {
-                const RenderTexture* picture = static_cast<const MeshKV*>(back)->GetTextureStage(0)->texture;
-                pictured = picture && picture->GetFilePath().IsLoaded();
-                at = back->GetPositionValue(false);
-            }
-            RequestShutdown();
-        }
-        if (pass > 3000) RequestShutdown();
-    };
-    EXPECT_EQ(run.RunEditor(), 0);
+    const OpenedBackdrop seen = OpenBackdropScene(run);
     SetFileDialogHandler(nullptr);
-    EXPECT_EQ(missing, 0) << missingText;
-    EXPECT_TRUE(pictured);
-    EXPECT_EQ(at, moved);
+    EXPECT_EQ(seen.missing, 0) << seen.missingText;
+    EXPECT_TRUE(seen.pictured);
+    EXPECT_EQ(seen.at, moved);
 }
 
 // A shipped scene whose backdrop is named by its path from the scene's
@@ -121,29 +134,10 @@ TEST(EditorProgram, ABackdropInAFolderOfItsOwnFindsThePictureBesideTheScene)
     std::ofstream(scenes / "DFScene05.ksf", std::ios::binary) << text;
     std::vector<std::string> answers = {(scenes / "DFScene05.ksf").string()};
     SetFileDialogHandler(AnswerInTurn(answers));
-    SceneOpening opening;
-    int missing = -1;
-    std::string missingText;
-    bool pictured = false;
-    ProgramRun::onPass = [&](int pass) {
-        SceneEditor* host = g_SceneEditor;
-        if (!host || pass < 3) return;
-        if (opening.Opened(host)) {
-            missing = g_MissingFileLog ? g_MissingFileLog->GetCount() : -1;
-            missingText = g_MissingFileLog ? g_MissingFileLog->ToText() : "";
-            const RenderObject* back = host->GetScene()->FindRenderObject("back.kmf", -1);
-            if (back && back->GetType() == kTypeMesh) {
-                const RenderTexture* picture = static_cast<const MeshKV*>(back)->GetTextureStage(0)->texture;
-                pictured = picture && picture->GetFilePath().IsLoaded();
-            }
-            RequestShutdown();
-        }
-        if (pass > 3000) RequestShutdown();
-    };
-    EXPECT_EQ(run.RunEditor(), 0);
+    const OpenedBackdrop seen = OpenBackdropScene(run);
     SetFileDialogHandler(nullptr);
-    EXPECT_EQ(missing, 0) << missingText;
-    EXPECT_TRUE(pictured);
+    EXPECT_EQ(seen.missing, 0) << seen.missingText;
+    EXPECT_TRUE(seen.pictured);
     EXPECT_FALSE(fs::exists(run.folder / "data/Vantrel/MissingFiles.txt"))
         << ReadText(run.folder / "data/Vantrel/MissingFiles.txt");
 }
