@@ -55,7 +55,6 @@ LOCAL_INCLUDE = re.compile(r'^\s*#\s*include\s*"([a-z]+)/')
 # Outside platform/, these files may include the system headers: tests and
 # benchmarks that drive the libraries directly.
 SYSTEM_HEADER_ALLOWED = {
-    "tests/core/InputEvents.h",         # feeds SDL input events to the program
     "tests/audio/AudioTestSupport.h",   # decodes what the engine wrote
     "bench/bench_audio.cpp",            # plain vorbisfile baseline
     "bench/bench_frame.cpp",            # plain OpenGL baseline

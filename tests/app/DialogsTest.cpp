@@ -18,7 +18,7 @@
 #include "core/Keyboard.h"
 #include "tests/app/ZenityStandIn.h"
 #include "platform/MessageBox.h"
-#include "tests/core/InputEvents.h"
+#include "tests/platform/InputEvents.h"
 
 using namespace input_test;
 

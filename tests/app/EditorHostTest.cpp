@@ -55,7 +55,7 @@
 #include "scene/LightList.h"
 #include "scene/Scene.h"
 #include "scene/SceneManager.h"
-#include "tests/core/InputEvents.h"
+#include "tests/platform/InputEvents.h"
 #include "tests/scene/SceneObjectRecords.h"
 #include "tests/scene/TestNode.h"
 #include "ui/UIFormManager.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "InputEvents.h"
+#include "tests/platform/InputEvents.h"
 #include "core/GamePad.h"
 
 using namespace input_test;

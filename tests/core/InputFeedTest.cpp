@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "InputEvents.h"
+#include "tests/platform/InputEvents.h"
 #include "core/GamePad.h"
 #include "core/InputFeed.h"
 #include "core/Keyboard.h"

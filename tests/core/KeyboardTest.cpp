@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "InputEvents.h"
+#include "tests/platform/InputEvents.h"
 #include "core/Keyboard.h"
 
 using namespace input_test;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "InputEvents.h"
+#include "tests/platform/InputEvents.h"
 #include "core/Math.h"
 #include "core/Mouse.h"
 

@@ -11,6 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
+#include "tests/platform/InputEvents.h"
 
 // A box nobody can see (no display here) is reported as not shown: 0, never
 // a button, so a yes/no question is not taken as answered "no" (or "yes").
@@ -67,25 +68,6 @@ protected:
         event.key.windowID = SDL_GetWindowID(PlatformMainWindow());
         SDL_PushEvent(&event);
     }
-    static SDL_Event KeyEvent(SDL_Scancode scancode, bool down, bool repeat = false)
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.repeat = repeat ? 1 : 0;
-        e.key.keysym.scancode = scancode;
-        return e;
-    }
-    static SDL_Event ButtonEvent(Uint8 button, bool down, int x, int y)
-    {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.button = button;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.button.x = x;
-        e.button.y = y;
-        return e;
-    }
     // A question answered Cancel by the handler, after what the window gets.
     static int AskWhile(std::function<void()> meanwhile)
     {
@@ -113,7 +95,7 @@ protected:
 // cursor is where the mouse went, with no motion to act on.
 TEST_F(WhileAQuestionStands, WhatTheWindowGotMeanwhileIsNoPress)
 {
-    Queue(KeyEvent(SDL_SCANCODE_LSHIFT, true));
+    Queue(input_test::KeyEvent(SDL_SCANCODE_LSHIFT, true));
     Pump();
     uint8_t keys[kKeyCodeCount];
     PlatformReadKeyboard(keys);
@@ -124,18 +106,18 @@ TEST_F(WhileAQuestionStands, WhatTheWindowGotMeanwhileIsNoPress)
     ASSERT_EQ(PlatformReadTypedKeys(typed, 8), 1);
 
     EXPECT_EQ(AskWhile([] {
-                  Queue(KeyEvent(SDL_SCANCODE_LSHIFT, false));
-                  Queue(KeyEvent(SDL_SCANCODE_T, true));
+                  Queue(input_test::KeyEvent(SDL_SCANCODE_LSHIFT, false));
+                  Queue(input_test::KeyEvent(SDL_SCANCODE_T, true));
                   SDL_Event text{};
                   text.type = SDL_TEXTINPUT;
                   SDL_strlcpy(text.text.text, "t", sizeof text.text.text);
                   Queue(text);
-                  Queue(KeyEvent(SDL_SCANCODE_T, true, true));
-                  Queue(KeyEvent(SDL_SCANCODE_DELETE, true));
-                  Queue(KeyEvent(SDL_SCANCODE_DELETE, false));
-                  Queue(ButtonEvent(SDL_BUTTON_RIGHT, true, 300, 200));
-                  Queue(ButtonEvent(SDL_BUTTON_LEFT, true, 300, 200));
-                  Queue(ButtonEvent(SDL_BUTTON_LEFT, false, 300, 200));
+                  Queue(input_test::KeyEvent(SDL_SCANCODE_T, true, true));
+                  Queue(input_test::KeyEvent(SDL_SCANCODE_DELETE, true));
+                  Queue(input_test::KeyEvent(SDL_SCANCODE_DELETE, false));
+                  Queue(input_test::ButtonEvent(SDL_BUTTON_RIGHT, true, 300, 200));
+                  Queue(input_test::ButtonEvent(SDL_BUTTON_LEFT, true, 300, 200));
+                  Queue(input_test::ButtonEvent(SDL_BUTTON_LEFT, false, 300, 200));
                   SDL_Event wheel{};
                   wheel.type = SDL_MOUSEWHEEL;
                   wheel.wheel.y = 2;
@@ -150,7 +132,7 @@ TEST_F(WhileAQuestionStands, WhatTheWindowGotMeanwhileIsNoPress)
               }),
               IDCANCEL);
     // T is still held after the answer: it repeats.
-    Queue(KeyEvent(SDL_SCANCODE_T, true, true));
+    Queue(input_test::KeyEvent(SDL_SCANCODE_T, true, true));
     Pump();
     PlatformReadKeyboard(keys);
     for (SDL_Scancode key : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_T, SDL_SCANCODE_DELETE})
@@ -167,10 +149,10 @@ TEST_F(WhileAQuestionStands, WhatTheWindowGotMeanwhileIsNoPress)
     EXPECT_EQ(y, 320);
 
     // Pressed again once the question is gone, a key and a button are.
-    Queue(KeyEvent(SDL_SCANCODE_T, false));
-    Queue(KeyEvent(SDL_SCANCODE_T, true));
-    Queue(ButtonEvent(SDL_BUTTON_RIGHT, false, 400, 320));
-    Queue(ButtonEvent(SDL_BUTTON_RIGHT, true, 400, 320));
+    Queue(input_test::KeyEvent(SDL_SCANCODE_T, false));
+    Queue(input_test::KeyEvent(SDL_SCANCODE_T, true));
+    Queue(input_test::ButtonEvent(SDL_BUTTON_RIGHT, false, 400, 320));
+    Queue(input_test::ButtonEvent(SDL_BUTTON_RIGHT, true, 400, 320));
     Pump();
     PlatformReadKeyboard(keys);
     EXPECT_TRUE(Held(keys, SDL_SCANCODE_T));

@@ -6,7 +6,7 @@
 #include "core/Math.h"
 #include "core/Mouse.h"
 #include "scene/CameraKV.h"
-#include "tests/core/InputEvents.h"
+#include "tests/platform/InputEvents.h"
 
 using namespace input_test;
 

@@ -16,14 +16,33 @@ inline void Pump()
     while (SDL_PollEvent(&e)) PlatformInputEvent(e);
 }
 
-// Queue... leave the event in SDL's queue for the program's own pump.
-inline void QueueKey(SDL_Scancode scancode, bool down)
+// The events as SDL gives them: a key pressed (a repeat of a held one when
+// asked) or released, a mouse button at a place.
+inline SDL_Event KeyEvent(SDL_Scancode scancode, bool down, bool repeat = false)
 {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat ? 1 : 0;
     e.key.keysym.scancode = scancode;
     e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return e;
+}
+inline SDL_Event ButtonEvent(Uint8 button, bool down, int x, int y)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+// Queue... leave the event in SDL's queue for the program's own pump.
+inline void QueueKey(SDL_Scancode scancode, bool down)
+{
+    SDL_Event e = KeyEvent(scancode, down);
     SDL_PushEvent(&e);
 }
 
@@ -61,12 +80,7 @@ inline void MoveTo(int x, int y, int dx = 0, int dy = 0)
 
 inline void QueueButton(Uint8 button, bool down, int x, int y)
 {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
+    SDL_Event e = ButtonEvent(button, down, x, y);
     SDL_PushEvent(&e);
 }
 
