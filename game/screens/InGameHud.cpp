@@ -141,7 +141,7 @@ void InGameShow(UIForm* form)
         hud->musicText[0] = '\0';
         hud->blinkingLevel = -1;
         hud->blinkPhase = 0.0f;
-        hud->tipBehindPause = false;
+        hud->tipBehindDialog = false;
     }
     ReservePlayTexts(form, Screens(form));
     UpdateLivesDisplay(form);
@@ -241,22 +241,35 @@ void PauseResume(UIForm* form, UIBaseControl*)
 {
     const ScreenContext& screens = Screens(form);
     form->Show(false, false, false);
-    // A tip the pause screen hid comes back, and keeps the game paused until
-    // it is closed.
-    UIForm* tip = ShellForm(screens, kFormJITT);
-    if (HudState* hud = screens.hud; hud && hud->tipBehindPause && tip) {
-        hud->tipBehindPause = false;
-        tip->Show(true, true, true);
-        return;
-    }
+    if (BringTipBack(screens)) return;
     if (DFWorld* world = screens.world) world->Resume();
     PlayScreenSound(screens);
+}
+
+void HideTipBehindDialog(const ScreenContext& screens)
+{
+    UIForm* tip = ShellForm(screens, kFormJITT);
+    HudState* hud = screens.hud;
+    if (!tip || !hud || !tip->IsVisible()) return;
+    tip->Show(false, false, true);
+    hud->tipBehindDialog = true;
+}
+
+bool BringTipBack(const ScreenContext& screens)
+{
+    UIForm* tip = ShellForm(screens, kFormJITT);
+    HudState* hud = screens.hud;
+    if (!tip || !hud || !hud->tipBehindDialog) return false;
+    hud->tipBehindDialog = false;
+    tip->Show(true, true, true);
+    return true;
 }
 
 void PauseExit(UIForm* form, UIBaseControl*)
 {
     const ScreenContext& screens = Screens(form);
-    if (HudState* hud = screens.hud) hud->tipBehindPause = false;
+    // Leaving the game takes a tip hidden behind the pause screen with it.
+    if (HudState* hud = screens.hud) hud->tipBehindDialog = false;
     form->Show(false, false, false);
     if (UIForm* inGame = ShellForm(screens, kFormInGame)) inGame->Show(false, false, false);
     AskSaveAndExit(screens);
@@ -448,12 +461,7 @@ bool ShowWorldEvent(DFWorld& world, const WorldEvent& event)
     case kEventUpgradeRefresh: RefreshUpgradeDisplay(inGame); return true;
     case kEventTip: return ShowTip(world, event.value);
     case kEventPaused:
-        // A tip standing waits behind the pause screen, hidden: its panel,
-        // wider than the box, would stand out on both sides of it.
-        if (UIForm* tip = WorldForm(world, kFormJITT); tip && tip->IsVisible()) {
-            tip->Show(false, false, true);
-            if (HudState* hud = Screens(inGame).hud) hud->tipBehindPause = true;
-        }
+        HideTipBehindDialog(Screens(inGame));
         if (UIForm* pause = WorldForm(world, kFormDlgPause)) pause->Show(true, true, false);
         return true;
     case kEventGameOver: {

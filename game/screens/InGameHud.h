@@ -32,7 +32,7 @@ struct HudState {
     int shownTrack = -1;  // the track the music label last announced
     int64_t shownPopulation = -1;  // what the population label shows; -1 redraws it
     char musicText[256] = {};  // the title's own buffer: no allocation per frame
-    bool tipBehindPause = false;  // a tip hidden by the pause screen, back when play resumes
+    bool tipBehindDialog = false;  // a tip hidden by a box over it, back when play resumes
 };
 
 void BindInGame(UIForm* form);
@@ -51,6 +51,13 @@ void MusicNextClicked(UIForm* form, UIBaseControl* control);
 // The pause screen: resume eases back in from a standstill; exit asks the
 // player to confirm that the game is saved and left.
 void PauseResume(UIForm* form, UIBaseControl* control);
+// A tip standing when a box of the game's takes the screen in play (the
+// pause screen, the quit question) waits hidden behind it: its panel, wider
+// than their box, would stand out on both sides. BringTipBack shows it again
+// when play would resume, keeping the game paused until its click; true
+// when it did.
+void HideTipBehindDialog(const ScreenContext& screens);
+bool BringTipBack(const ScreenContext& screens);
 void PauseExit(UIForm* form, UIBaseControl* control);
 
 // The lives, bombs and upgrade parts of uiInGame drawn from the world: the

@@ -13,6 +13,7 @@
 #include "core/MemoryFile.h"
 #include "core/Mouse.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/InGameHud.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMediaFiles.h"
@@ -421,6 +422,10 @@ bool IsQuestionOpen(UIForm* dialog)
 
 void QuitNo(UIForm* dialog)
 {
+    // A tip the question hid comes back; one behind the pause screen waits
+    // for it to go.
+    const ScreenContext& screens = Screens(dialog);
+    if (const UIForm* pause = ShellForm(screens, kFormDlgPause); !pause || !pause->IsVisible()) BringTipBack(screens);
     ResumeGame(dialog);
     if (!g_questionUnderQuit) return;
     g_YesNoRequest = *g_questionUnderQuit;
@@ -448,6 +453,7 @@ void ShowQuitPrompt(const ScreenContext& screens)
         if (g_questionUnderQuit && g_UIFormManager) g_UIFormManager->CancelQueuedShows(dialog);
     }
     g_YesNoRequest = {QuitYes, QuitNo, 0, kQuitMessage};
+    if (game && game->IsPlaying()) HideTipBehindDialog(screens);
     dialog->Show(true, true, false);
     if (DFWorld* world = screens.world; world && game && game->IsPlaying()) world->SetPaused(true);
     PlayScreenSound(screens);

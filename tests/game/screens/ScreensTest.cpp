@@ -572,6 +572,42 @@ TEST_F(ScreensTest, APauseOverATipHidesTheTipUntilPlayResumes)
     }
 }
 
+// The quit question over a tip (the window's close during play): the tip
+// waits hidden behind it as behind the pause screen, and "No" brings it back,
+// the game still paused until its click; over the pause screen, the tip
+// waits for the pause screen to go.
+TEST_F(ScreensTest, AQuitQuestionOverATipHidesTheTipUntilItIsAnsweredNo)
+{
+    const auto Steps = [this](int n) {
+        for (int i = 0; i < n; ++i) Step();
+    };
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "over the pause screen" : "in play");
+        StartPlay();
+        Player();
+        UIForm* tip = Form(kFormJITT);
+        UIForm* dialog = Form(kFormDlgYesNo);
+        tip->Show(true, true, false);
+        Steps(30);
+        if (paused) Step(Key(KEY_SPACE));
+        Steps(30);
+        ShowQuitPrompt(Context());
+        Steps(30);
+        EXPECT_TRUE(dialog->IsVisible());
+        EXPECT_FALSE(tip->IsVisible());
+        YesNoDialogNo(dialog, nullptr);
+        Steps(30);
+        EXPECT_EQ(tip->IsVisible(), !paused);
+        EXPECT_TRUE(World().paused);
+        if (paused) {
+            PauseResume(Form(kFormDlgPause), nullptr);
+            Steps(30);
+            EXPECT_TRUE(tip->IsVisible());
+            EXPECT_TRUE(World().paused);
+        }
+    }
+}
+
 TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
 {
     StartPlay();
