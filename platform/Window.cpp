@@ -35,6 +35,15 @@ std::thread::id g_windowThread;
 // whether the main window is to be brought back.
 enum : int { kModalEnded = 1, kBringBackMainWindow = 2, kDropInput = 4 };
 std::atomic<int> g_pendingModalEnd{0};
+// Once a modal window has closed, the window manager may still be handling
+// it: on a loaded machine the focus move it makes for that window can reach
+// the main window after the modal end dropped the ones of its time, and is
+// no loss of the program's. A loss of the main window's focus in the settle
+// time after a modal end is held, and told when that time is up only if the
+// window has not had the focus back meanwhile.
+constexpr std::chrono::milliseconds kFocusSettleTime{1000};
+std::chrono::steady_clock::time_point g_focusSettleEnd{};
+bool g_focusLossHeld = false;
 ModalBackdrop g_modalBackdrop = nullptr;
 // Held while the backdrop draws during a wait. SDL shows its X11 box from a
 // forked child; a child forked while another thread of a sanitized build
@@ -70,8 +79,19 @@ void TranslateWindowEvent(HWND window, const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_MINIMIZED: PostMessage(window, WM_SIZE, SIZE_MINIMIZED, 0); break;
     case SDL_WINDOWEVENT_MAXIMIZED: PostMessage(window, WM_SIZE, SIZE_MAXIMIZED, 0); break;
     case SDL_WINDOWEVENT_RESTORED: PostMessage(window, WM_SIZE, SIZE_RESTORED, 0); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: PostActivation(window, true); break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: PostActivation(window, false); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // The focus back after a loss that was held: the program never lost it.
+        if (window == g_mainWindow && g_focusLossHeld)
+            g_focusLossHeld = false;
+        else
+            PostActivation(window, true);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (window == g_mainWindow && std::chrono::steady_clock::now() < g_focusSettleEnd)
+            g_focusLossHeld = true;
+        else
+            PostActivation(window, false);
+        break;
     case SDL_WINDOWEVENT_EXPOSED: PostMessage(window, WM_PAINT, 0, 0); break;
     default: break;
     }
@@ -121,6 +141,8 @@ void EndModal(bool bringBack)
     SDL_FilterEvents(DropFocusMove, nullptr);
     PlatformDropQueuedPresses();
     if (!bringBack || !window) return;
+    g_focusSettleEnd = std::chrono::steady_clock::now() + kFocusSettleTime;
+    g_focusLossHeld = false;
     // A window manager may have minimised it meanwhile, and a window that is
     // neither active nor focused takes no input: it is shown, raised and
     // given the focus, as a closed dialog hands its owner back.
@@ -467,4 +489,10 @@ void FinishPendingModal()
         EndModal((pending & kBringBackMainWindow) != 0);
     else if (pending & kDropInput)
         PlatformDropQueuedPresses();
+    // A loss held through the settle time is told once it is up, unless the
+    // window has the focus again.
+    if (!g_focusLossHeld || std::chrono::steady_clock::now() < g_focusSettleEnd) return;
+    g_focusLossHeld = false;
+    if (IsWindow(g_mainWindow) && !(SDL_GetWindowFlags(g_mainWindow) & SDL_WINDOW_INPUT_FOCUS))
+        PostActivation(g_mainWindow, false);
 }

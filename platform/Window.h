@@ -70,7 +70,9 @@ void PlatformPushFocus(HWND window, bool gained);
 // the window closes the program's window is to be where it was. Begin before
 // the window shows; End once it has closed: the focus changes of that time
 // are dropped, and a main window that was on screen is shown, restored,
-// raised and focused again. What the program's windows got meanwhile is not
+// raised and focused again; a loss of its focus in the second after (the
+// window manager, late on a loaded machine, still moving the focus for the
+// closed window) is told only if the focus has not come back by then. What the program's windows got meanwhile is not
 // the program's to act on once the window has closed: End drops it as
 // PlatformDropModalInput does. Off the thread that runs the windows, End
 // leaves all that to the thread's next pump.

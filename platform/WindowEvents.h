@@ -14,5 +14,7 @@ HWND WindowFromId(unsigned id);
 // Queues the messages an SDL event stands for.
 void TranslateEvent(const SDL_Event& event);
 // On the thread that runs the windows, before it reads SDL's events: the end
-// of a modal window that closed on another thread.
+// of a modal window that closed on another thread, and a loss of the main
+// window's focus held after a modal end (PlatformEndModal) told once its
+// settle time is up, if the focus has not come back.
 void FinishPendingModal();

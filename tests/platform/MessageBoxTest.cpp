@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Input.h"
 #include "platform/MessageBox.h"
@@ -202,4 +205,34 @@ TEST_F(WhileAQuestionStands, APadButtonPressedMeanwhileIsNoPress)
     SDL_JoystickDetachVirtual(index);
     PlatformClosePads();
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, nullptr);
+}
+
+// Just after a box has closed, the window manager may still be moving the
+// focus for it (late on a loaded machine): a loss of the main window's focus
+// then is told only if the focus has not come back within the settle time.
+// Long after a box, a loss is told at once.
+TEST_F(WhileAQuestionStands, AFocusLossJustAfterTheBoxIsToldOnlyIfTheFocusStaysAway)
+{
+    const auto focusMessages = [] {
+        std::vector<UINT> seen;
+        MSG msg;
+        while (PeekMessage(msg))
+            if (msg.message == WM_KILLFOCUS || msg.message == WM_SETFOCUS) seen.push_back(msg.message);
+        return seen;
+    };
+    // The focus back at once: nothing told.
+    PlatformEndModal(ModalWindowScope{true});
+    focusMessages();
+    PlatformPushFocus(window, false);
+    PlatformPushFocus(window, true);
+    EXPECT_EQ(focusMessages(), std::vector<UINT>{});
+    // The focus away past the settle time: the loss is told then.
+    PlatformEndModal(ModalWindowScope{true});
+    focusMessages();
+    PlatformPushFocus(window, false);
+    EXPECT_EQ(focusMessages(), std::vector<UINT>{});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(focusMessages(), std::vector<UINT>{WM_KILLFOCUS});
+    PlatformPushFocus(window, false);
+    EXPECT_EQ(focusMessages(), std::vector<UINT>{WM_KILLFOCUS});
 }
