@@ -296,10 +296,10 @@ bool SceneEditor::HoldsWorkNotSaved()
 
 bool SceneEditor::MayClose()
 {
-    // A running game goes on while the questions stand, so that Cancel
-    // leaves everything as it was; a "Yes" to the scene's ends it once its
-    // name is settled (EditorTools::MayLeaveScene), the scene being saved
-    // as edited.
+    // A running game goes on while the questions stand and their files are
+    // chosen, so that Cancel leaves everything as it was; a "Yes" to the
+    // scene's ends it once every question let the close go, before the
+    // scene is written as edited (EditorTools::MayCloseEditor).
     closeLetGo = !HoldsWorkNotSaved() || editor->MayCloseEditor();
     return closeLetGo;
 }
@@ -326,9 +326,9 @@ std::string SceneEditor::WorkNotSaved() const
     return list;
 }
 
-bool SceneEditor::MayDropWorkBesideScene(const char* leaving)
+bool SceneEditor::MayDropWorkBesideScene(const char* leaving, SettledSaves& saves)
 {
-    return LevelEditorMayLeave(levelEditor, leaving) && (!cinematics || cinematics->MayDropFlight(leaving));
+    return LevelEditorMayLeave(levelEditor, leaving, saves) && (!cinematics || cinematics->MayDropFlight(leaving));
 }
 
 void SceneEditor::SetScene(Scene* scene, bool deleteOld)

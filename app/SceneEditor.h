@@ -47,15 +47,16 @@ public:
     // (EditorTools::MayCloseEditor): the scene with its objects, then the
     // level editor's level and script and the camera recorder's flight, a
     // level-editor box's text still being typed taken into its level first.
-    // A running test goes on while they stand and is left as it was when
-    // they keep the program; a "Yes" to the scene's ends it once the save
-    // goes ahead (a scene never saved has its name), before the write.
+    // A running test goes on while they stand, and while their save dialogs
+    // choose the files: a Cancel at any of them leaves it as it was. Once
+    // every one lets the program go, the saves are written, the scene's
+    // first: a "Yes" to the scene's ends the test before that write.
     bool MayClose();
     // Whether any of that work is held (the box's text taken first).
     bool HoldsWorkNotSaved();
     // While a test runs, the editor's own scene, which may wait aside.
     Scene* GetEditedScene() const override;
-    bool MayDropWorkBesideScene(const char* leaving) override;
+    bool MayDropWorkBesideScene(const char* leaving, SettledSaves& saves) override;
     // What the editor holds that no file has, as a list for a line ("the
     // scene "demo.ksf", the level editor's level"); empty when nothing. A
     // program that ends without its questions having let the work go (a

@@ -25,6 +25,7 @@
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/QuadMenuControl.h"
 #include "scene/UndoRecord.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 class GraphicsVertexBuffer;
 
@@ -295,7 +296,11 @@ public:
     static bool HasModifiedObjects(const Scene* scene);
     bool MayLeaveScene(const char* leaving) override;
     // The same before the editor closes (File -> Exit, the close button,
-    // Alt+F4), then the host's question about what it keeps beside the scene.
+    // Alt+F4), then the host's question about what it keeps beside the
+    // scene; every question answered and every file chosen before anything
+    // is written or a test mode ends, so that a Cancel at any of them leaves
+    // everything as it was. The saves follow in their order, the scene's
+    // first; false when one failed.
     bool MayCloseEditor();
     // Shown on the status line at the bottom of the view for 3 s.
     void ShowStatus(const char* text) override;
@@ -364,6 +369,9 @@ private:
     // scene keeps its own: name stays empty). False when none was chosen,
     // said on the status line unless the dialog said why.
     bool ChooseSceneName(const Scene* scene, std::string& name);
+    // MayLeaveScene's question; with settled, a "Yes" chooses the name and
+    // settles the save there instead of writing it.
+    bool AskBeforeSceneGoes(const char* leaving, SettledSaves* settled);
     // SaveSceneAndModified once the name is settled: newName is the file of
     // a scene never saved, or with renamed the one it is saved as.
     bool WriteSceneAndModified(const std::string& newName, bool renamed);

@@ -15,14 +15,16 @@ namespace {
 TestDriftfold* g_gameUnderConstruction = nullptr;
 void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = nullptr;
 
-// The running game's world, when a pilot's game is in progress in it: the
-// level editor's test is none, and the pilot's saved game stays.
+// The running game's world, while a pilot's game goes on in it, whatever
+// screen stands over it (the message after "Save and exit", the quit
+// question, the editor's questions at its close): the level editor's test
+// and its own field are none, and the pilot's saved game stays.
 bool WriteGameInProgress(MemoryFile& file)
 {
     const TestDriftfold* running = GetRunningGame();
     DFWorld* world = running ? running->GetWorld() : nullptr;
     const DFGame* shell = running ? running->GetGame() : nullptr;
-    if (!world || !world->IsGameInProgress() || (shell && shell->IsLevelTest())) return false;
+    if (!world || !shell || !shell->IsPilotsGameInPlay() || !world->IsGameGoingOn()) return false;
     world->SaveState(&file);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Shows a question with the message-box type flags given (platform/
 // MessageBox.h) and returns the button pressed: IDYES, IDNO, anything else
@@ -21,3 +22,9 @@ using AskQuestion = std::function<int(const char* question, unsigned type)>;
 // cancelled.
 bool MayLetWorkGo(const std::string& what, const char* leaving, const AskQuestion& ask,
                   const std::function<bool()>& save);
+
+// The saves a close of several questions has settled, each with its file
+// chosen: written in their order only once every question is answered and
+// none called the close off, so that a Cancel at any of them leaves
+// everything as it was. A write returns false when it failed.
+using SettledSaves = std::vector<std::function<bool()>>;

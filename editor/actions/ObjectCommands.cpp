@@ -470,7 +470,9 @@ bool EditorTools::HasModifiedObjects(const Scene* scene)
     return false;
 }
 
-bool EditorTools::MayLeaveScene(const char* leaving)
+bool EditorTools::MayLeaveScene(const char* leaving) { return AskBeforeSceneGoes(leaving, nullptr); }
+
+bool EditorTools::AskBeforeSceneGoes(const char* leaving, SettledSaves* settled)
 {
     // While a test mode runs the scene shown may be its own: the question is
     // about the edited one, which the history belongs to.
@@ -478,19 +480,33 @@ bool EditorTools::MayLeaveScene(const char* leaving)
     if (!undoStack->IsChangedSinceSaved() && !HasModifiedObjects(scene)) return true;
     const char* file = scene ? scene->GetFilePath().GetFileName() : "";
     const std::string what = file && *file ? "\"" + std::string(file) + "\"" : std::string("the new scene");
-    return MayLetWorkGo(what, leaving, AskInEditorBox, [this, scene] {
+    return MayLetWorkGo(what, leaving, AskInEditorBox, [this, scene, settled] {
         // The name of a scene never saved first, while a test mode still
         // runs: a Cancel in the dialog leaves it running. Saved as edited:
         // the test mode ends before the write, which puts back what its play
         // moved and makes the edited scene current again.
         std::string name;
         if (!ChooseSceneName(scene, name)) return false;
-        if (host.GetTest()) host.EnterTest(false);
-        return WriteSceneAndModified(name, false);
+        auto write = [this, name] {
+            if (host.GetTest()) host.EnterTest(false);
+            return WriteSceneAndModified(name, false);
+        };
+        if (!settled) return write();
+        settled->push_back(std::move(write));
+        return true;
     });
 }
 
 bool EditorTools::MayCloseEditor()
 {
-    return MayLeaveScene("closing the editor") && host.MayDropWorkBesideScene("closing the editor");
+    // Every question of the close is answered, and every file chosen, while
+    // a test mode still runs: a Cancel at any of them leaves the editor and
+    // the test as they were. Then the saves, the scene's first (its write
+    // ends the test mode); the first that fails keeps the editor open.
+    SettledSaves saves;
+    if (!AskBeforeSceneGoes("closing the editor", &saves) || !host.MayDropWorkBesideScene("closing the editor", saves))
+        return false;
+    for (const auto& save : saves)
+        if (!save()) return false;
+    return true;
 }

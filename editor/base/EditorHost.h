@@ -9,6 +9,7 @@
 
 #include "core/MathTypes.h"
 #include "scene/SceneHost.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 // The editor's four views; each keeps its own camera pose. The three
 // orthographic ones look down the named axis.
@@ -51,9 +52,10 @@ public:
     virtual Scene* GetEditedScene() const { return GetScene(); }
     // Before the editor closes, after its question about the edited scene:
     // the work the host keeps beside the scene, asked about where it holds
-    // changes not saved (leaving says why, as in "closing the editor"). True
-    // when it may go; a host that keeps none lets it.
-    virtual bool MayDropWorkBesideScene(const char* /*leaving*/) { return true; }
+    // changes not saved (leaving says why, as in "closing the editor"), each
+    // save a "Yes" asks for settled into saves with its file chosen, not
+    // written. True when it may go; a host that keeps none lets it.
+    virtual bool MayDropWorkBesideScene(const char* /*leaving*/, SettledSaves& /*saves*/) { return true; }
 };
 
 // The host while it exists, else null (the camera recorder flies the

@@ -18,6 +18,7 @@
 #include "game/entities/ShipLoadout.h"
 #include "game/levels/DFLevel.h"
 #include "game/levels/DFScript.h"
+#include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
@@ -111,18 +112,23 @@ DFLevel* Level()
 // The level the level panel shows and edits: the one it made its own, in the
 // world or kept beside a game in play on another level, else the world's.
 DFLevel* PanelLevel(const LevelEditorState& editor) { return editor.level ? editor.level.get() : Level(); }
-// The world plays a pilot's game (a mission launched from the game's menus,
-// a saved game continued), not the level editor's test: its level, its ship
-// and its lives are the game's, which the panel leaves as they are; only
-// Test and Play put a level of the panel's in play, and the game is the
-// level editor's from then on.
-bool PilotsGameInPlay()
+DFGame* Shell()
 {
     const TestDriftfold* game = GetRunningGame();
-    const DFWorld* world = game ? game->GetWorld() : nullptr;
-    const DFGame* shell = game ? game->GetGame() : nullptr;
-    return world && world->IsGameInProgress() && !(shell && shell->IsLevelTest());
+    return game ? game->GetGame() : nullptr;
 }
+// Whose game the world plays, as the game has it (DFGame::GetGameInPlay).
+// A pilot's game (a mission launched from the game's menus, a saved game
+// continued) is the pilot's from its launch until its save: its level, its
+// ship and its lives are the game's, which the panel leaves as they are,
+// whatever screen stands meanwhile; only Test and Play put a level of the
+// panel's in play, and the game is the level editor's from then on.
+GameInPlay WhoseGame()
+{
+    const DFGame* shell = Shell();
+    return shell ? shell->GetGameInPlay() : GameInPlay::kNone;
+}
+bool PilotsGameInPlay() { return WhoseGame() == GameInPlay::kPilots; }
 
 void ShowStatus(LevelEditorState& editor, const char* text)
 {
@@ -217,32 +223,25 @@ void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
     if (DFWorld* world = World(); world && !PilotsGameInPlay()) world->SetLevel(editor.level);
 }
 
-// The save dialog (preset to the name given, else the kind's default), then
-// write to the path chosen, and "Saved <path>" or "Could not save <path>" on
-// the status line; a failed save keeps the old file whole. The path written,
-// or empty when cancelled or not written.
+// Writes to the path chosen in the save dialog, and "Saved <path>" or
+// "Could not save <path>" on the status line; a failed save keeps the old
+// file whole. False when not written.
 template <class Write>
-std::string SaveThroughDialog(LevelEditorState& editor, const FileKind& kind, const char* preset, Write write)
+bool WriteToChosen(LevelEditorState& editor, const std::string& path, Write write)
 {
-    const std::string path = AskSave(editor, kind, preset);
-    if (path.empty()) return path;
     const bool saved = write(path.c_str());
     ShowStatus(editor, ((saved ? "Saved " : "Could not save ") + path).c_str());
-    return saved ? path : std::string();
+    return saved;
 }
-// The dialog offers the file's own name when asked to (the question before
-// it goes saves it where it came from), else the default. False when
-// cancelled or not written. The level names each script as the game's read
-// of it finds it again (in its archive and media folder, as Open reads
-// levels); the status line names those it would not find.
-bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
+// The level names each script as the game's read of it finds it again (in
+// its archive and media folder, as Open reads levels); the status line names
+// those it would not find.
+bool WriteLevel(LevelEditorState& editor, DFLevel& level, const std::string& path)
 {
-    const char* preset = ownName ? level.GetFile().GetFullPath() : nullptr;
     std::vector<std::string> lost;
-    const std::string path = SaveThroughDialog(editor, kLevelFiles, preset, [&](const char* to) {
-        return level.SaveFor(to, kGameMediaFolder, GameArchive(), lost);
-    });
-    if (path.empty()) return false;
+    if (!WriteToChosen(editor, path,
+                       [&](const char* to) { return level.SaveFor(to, kGameMediaFolder, GameArchive(), lost); }))
+        return false;
     if (&level == editor.level.get()) editor.levelChanged = false;
     if (!lost.empty()) {
         std::string status = "Saved " + path + "; the level will not find: ";
@@ -251,16 +250,36 @@ bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
     }
     return true;
 }
-bool SaveScriptAs(LevelEditorState& editor, bool ownName)
+bool WriteScript(LevelEditorState& editor, const std::string& path)
 {
-    if (!editor.script) return false;
-    const char* preset = ownName ? editor.scriptFile.c_str() : nullptr;
-    const std::string path =
-        SaveThroughDialog(editor, kScriptFiles, preset, [&](const char* to) { return editor.script->Save(to); });
-    if (path.empty()) return false;
+    if (!editor.script || !WriteToChosen(editor, path, [&](const char* to) { return editor.script->Save(to); }))
+        return false;
     editor.scriptFile = path;
     editor.scriptChanged = false;
     return true;
+}
+// The save dialog offers the file's own name when asked to (the question
+// before it goes saves it where it came from), else the default. Empty when
+// cancelled.
+std::string ChooseLevelPath(LevelEditorState& editor, const DFLevel& level, bool ownName)
+{
+    return AskSave(editor, kLevelFiles, ownName ? level.GetFile().GetFullPath() : nullptr);
+}
+std::string ChooseScriptPath(LevelEditorState& editor, bool ownName)
+{
+    return AskSave(editor, kScriptFiles, ownName ? editor.scriptFile.c_str() : nullptr);
+}
+// The dialog, then the write. False when cancelled or not written.
+bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
+{
+    const std::string path = ChooseLevelPath(editor, level, ownName);
+    return !path.empty() && WriteLevel(editor, level, path);
+}
+bool SaveScriptAs(LevelEditorState& editor, bool ownName)
+{
+    if (!editor.script) return false;
+    const std::string path = ChooseScriptPath(editor, ownName);
+    return !path.empty() && WriteScript(editor, path);
 }
 
 // Asks whether to save what, before leaving, through the host's question;
@@ -281,17 +300,31 @@ std::string Named(const char* noun, const std::string& path)
     const char* name = file.GetFileName();
     return name && *name ? std::string("the ") + noun + " \"" + name + "\"" : std::string("the new ") + noun;
 }
-bool MayReplaceLevel(LevelEditorState& editor, const char* leaving)
+// Before the level or the script goes: "Yes" saves it where it came from,
+// through the save dialog; with settled, the dialog chooses the file and the
+// write is settled there, to be made once the whole close goes ahead.
+bool MayReplaceLevel(LevelEditorState& editor, const char* leaving, SettledSaves* settled = nullptr)
 {
     if (!editor.levelChanged || !editor.level) return true;
-    DFLevel& level = *editor.level;
-    return AskToSave(editor, Named("level", level.GetFile().GetFullPath()), leaving,
-                     [&] { return SaveLevelAs(editor, level, true); });
+    const std::shared_ptr<DFLevel> level = editor.level;
+    return AskToSave(editor, Named("level", level->GetFile().GetFullPath()), leaving, [&editor, level, settled] {
+        if (!settled) return SaveLevelAs(editor, *level, true);
+        const std::string path = ChooseLevelPath(editor, *level, true);
+        if (path.empty()) return false;
+        settled->push_back([&editor, level, path] { return WriteLevel(editor, *level, path); });
+        return true;
+    });
 }
-bool MayReplaceScript(LevelEditorState& editor, const char* leaving)
+bool MayReplaceScript(LevelEditorState& editor, const char* leaving, SettledSaves* settled = nullptr)
 {
     if (!editor.scriptChanged || !editor.script) return true;
-    return AskToSave(editor, Named("script", editor.scriptFile), leaving, [&] { return SaveScriptAs(editor, true); });
+    return AskToSave(editor, Named("script", editor.scriptFile), leaving, [&editor, settled] {
+        if (!settled) return SaveScriptAs(editor, true);
+        const std::string path = ChooseScriptPath(editor, true);
+        if (path.empty()) return false;
+        settled->push_back([&editor, path] { return WriteScript(editor, path); });
+        return true;
+    });
 }
 
 void ShowControls(UIForm* form, const char* const* names, size_t count, bool show)
@@ -436,6 +469,8 @@ void OnNew(UIForm* form, UIBaseControl*, LevelEditorState& editor)
         if (!World() || !MayReplaceLevel(editor, "making a new level")) return;
         TakeLevel(editor, std::make_shared<DFLevel>());
         LevelEditorRefreshLevel(form);
+        // A new level has no backdrop picture chosen: the last level's goes.
+        if (auto* picture = ControlOf<UIPicture>(form, "pcBack", kUIPicture)) picture->SetImage(nullptr, false, true);
     } else if (editor.mode == kPanelScript) {
         if (!MayReplaceScript(editor, "making a new script")) return;
         NewScript(editor);
@@ -499,13 +534,15 @@ DFLevel* PanelLevelInField(LevelEditorState& editor)
 {
     DFWorld* world = World();
     if (!world) return nullptr;
+    // The game the player was told will be saved (the pause screen's exit
+    // waiting for its OK) is saved before the field is taken from it.
+    if (const TestDriftfold* game = GetRunningGame()) KeepPromisedSave(game->GetScreens());
     bool levelTest = PilotsGameInPlay();
     if (editor.level && world->GetLevel() != editor.level.get()) {
         world->SetLevel(editor.level);
         levelTest = true;
     }
-    if (DFGame* shell = GetRunningGame() ? GetRunningGame()->GetGame() : nullptr; shell && levelTest)
-        shell->SetLevelTest(true);
+    if (DFGame* shell = Shell(); shell && levelTest) shell->SetGameInPlay(GameInPlay::kLevelTest);
     return world->GetLevel();
 }
 
@@ -518,7 +555,7 @@ void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = PanelLevelInField(editor);
     if (!game || !world || !level) return;
     DFGame* shell = game->GetGame();
-    if (shell) shell->SetLevelTest(true);
+    if (shell) shell->SetGameInPlay(GameInPlay::kLevelTest);
     world->SetBackground(level->GetBackground(), GameArchive());
     world->Reset(true);
     level->Restart();
@@ -715,7 +752,7 @@ void LevelEditorShow(UIForm* form)
     // game keeps, and the panel says so.
     if (!editor.script) NewScript(editor);
     if (DFWorld* world = World();
-        world && editor.level && world->GetLevel() != editor.level.get() && !world->IsGameInProgress()) {
+        world && editor.level && world->GetLevel() != editor.level.get() && WhoseGame() == GameInPlay::kNone) {
         editor.level->SetRunning(false);
         world->SetLevel(editor.level);
     }
@@ -774,9 +811,9 @@ bool LevelEditorHasUnsavedWork(const LevelEditorState& editor)
     return (editor.levelChanged && editor.level) || (editor.scriptChanged && editor.script);
 }
 
-bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving)
+bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving, SettledSaves& saves)
 {
-    return MayReplaceLevel(editor, leaving) && MayReplaceScript(editor, leaving);
+    return MayReplaceLevel(editor, leaving, &saves) && MayReplaceScript(editor, leaving, &saves);
 }
 
 void LevelEditorRefreshLevel(UIForm* form)

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "game/levels/DFScript.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 class DFLevel;
 class DFWorld;
@@ -110,13 +111,14 @@ void LevelEditorUpdate(UIForm* form, float dt);
 // Whether the level panel's level or the script panel's script holds
 // changes not saved.
 bool LevelEditorHasUnsavedWork(const LevelEditorState& editor);
-// Before the level and the script go (leaving says why, as in "before
-// closing the editor"): for each that holds changes not saved, asks whether
-// to save them; Yes saves through the save dialog. True when they may go:
-// nothing changed, it was saved, or the changes are to be dropped; false
-// when they stay: a question was cancelled or could not be asked, or a save
-// failed or was cancelled.
-bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving);
+// Before the level and the script go with the program (leaving says why, as
+// in "before closing the editor"): for each that holds changes not saved,
+// asks whether to save them; Yes chooses the file through the save dialog
+// and settles its write into saves, made once the whole close goes ahead.
+// True when they may go: nothing changed, a save is settled, or the changes
+// are to be dropped; false when they stay: a question was cancelled or could
+// not be asked, or the save dialog was cancelled.
+bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving, SettledSaves& saves);
 
 // The level panel from the level it edits; its heading says when the field
 // plays another.

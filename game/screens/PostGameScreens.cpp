@@ -31,12 +31,20 @@ DFProfile* CurrentProfile(const ScreenContext& screens)
     return game ? game->GetCurrentProfile() : nullptr;
 }
 
-// A finished game cannot be continued. The level editor's test was never
-// the pilot's saved game: the one the pilot saved stays.
+// A finished game of the pilot's cannot be continued. The level editor's
+// test, or its own field, was never the pilot's saved game: the one the
+// pilot saved stays.
 void DiscardSavedGame(const ScreenContext& screens)
 {
-    if (screens.shell && screens.shell->IsLevelTest()) return;
+    if (!screens.shell || !screens.shell->IsPilotsGameInPlay()) return;
     if (DFProfile* profile = CurrentProfile(screens)) profile->AttachSnapshot(nullptr, true);
+}
+
+// The game's end screen stands: what it awarded is saved, or the game is
+// given up, and no game is in play any more.
+void EndGameInPlay(const ScreenContext& screens)
+{
+    if (DFGame* game = screens.shell) game->SetGameInPlay(GameInPlay::kNone);
 }
 
 std::vector<int> EvaluateEarned(const ScreenContext& screens)
@@ -139,6 +147,7 @@ void PostCampaignShow(UIForm* form)
         }
     }
     DiscardSavedGame(screens);
+    EndGameInPlay(screens);
     RevealScreenLabels(form);
 }
 
@@ -152,7 +161,8 @@ void PostCampaignBack(UIForm* form, UIBaseControl*)
     if (DFWorld* world = screens.world) world->Reset(false);
     const DFProfile* profile = CurrentProfile(screens);
     const bool finale = g_missionWon && profile && (profile->GetAchievements() & kAllMissionsAchievement);
-    if (UIForm* next = ShellForm(screens, finale ? kFormCredits : kFormCampaignMenu)) next->Show(true, false, false);
+    if (UIForm* next = finale ? ShellForm(screens, kFormCredits) : MenuOrFirstPilot(screens, kFormCampaignMenu))
+        next->Show(true, false, false);
     PlayScreenSound(screens);
 }
 
@@ -164,11 +174,13 @@ void PostChallengeShow(UIForm* form)
     DiscardSavedGame(screens);
     RevealScreenLabels(form);
     if (DFGame* game = Screens(form).shell) game->SaveProgress();
+    EndGameInPlay(screens);
 }
 
 void PostChallengeBack(UIForm* form, UIBaseControl*)
 {
-    SwitchScreen(form, kFormChallengeMenu);
+    form->Show(false, false, false);
+    if (UIForm* next = MenuOrFirstPilot(Screens(form), kFormChallengeMenu)) next->Show(true, false, false);
     PlayScreenSound(Screens(form));
 }
 

@@ -52,6 +52,12 @@ void PlayScreenSound(const ScreenContext& screens)
     if (DFGame* game = screens.shell) game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
 
+UIForm* MenuOrFirstPilot(const ScreenContext& screens, int menu)
+{
+    const DFGame* game = screens.shell;
+    return ShellForm(screens, game && game->GetCurrentProfile() ? menu : kFormProfileCreate);
+}
+
 void SwitchScreen(UIForm* from, int to)
 {
     if (from) from->Show(false, false, false);

@@ -40,6 +40,11 @@ UIPicture* FindPicture(const UIForm* form, const char* name);
 void PlayScreenSound(const ScreenContext& screens);
 // Hides the form and shows the shell's form of that number (with effects).
 void SwitchScreen(UIForm* from, int to);
+// The menu screen given, or profile creation while there is no pilot: a
+// game of the player's is played by a pilot, who is asked for first, as on
+// the first run. The game inside the editor reaches its menus after a test
+// of the level editor's, with no pilot made yet.
+UIForm* MenuOrFirstPilot(const ScreenContext& screens, int menu);
 // Loads a saved game state (an attract demo, "Credits.bin") into the live
 // world as the backdrop of a screen: from the game archive when it has the
 // entry, else from the media folder. A missing or unreadable file leaves the

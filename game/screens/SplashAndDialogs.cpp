@@ -90,11 +90,7 @@ void ResetWorldForMenus(const ScreenContext& screens)
         g_SceneHost->SetScene(menus, false);
 }
 
-UIForm* ScreenAfterSplash(const ScreenContext& screens)
-{
-    const DFGame* game = screens.shell;
-    return ShellForm(screens, game && game->GetProfileCount() > 0 ? kFormMainMenu : kFormProfileCreate);
-}
+UIForm* ScreenAfterSplash(const ScreenContext& screens) { return MenuOrFirstPilot(screens, kFormMainMenu); }
 
 // The result of the hand-over's notice. It runs before the notice hides, and
 // the hide hands the input to the top form that stands by then: the next
@@ -468,12 +464,14 @@ void QuitCalledOff(const ScreenContext& screens)
 
 void AskSaveAndExit(const ScreenContext& screens)
 {
-    // The player is never told that a game is saved when it will not be.
+    // The player is never told that a game is saved when it will not be:
+    // only a pilot's game is, and the level editor's test or its own field
+    // never.
     const DFGame* game = screens.shell;
     const bool kept = !game || game->IsProgressSaved();
-    const int message = game && game->IsLevelTest() ? kLevelTestNotSavedMessage
-        : kept                                      ? kSaveAndExitMessage
-                                                    : kKeptUntilQuitMessage;
+    const int message = game && !game->IsPilotsGameInPlay() ? kLevelTestNotSavedMessage
+        : kept                                              ? kSaveAndExitMessage
+                                                            : kKeptUntilQuitMessage;
     g_OkRequest = OkRequest{SaveGameAndExit, 0, message};
     g_saveAndExitAsked = true;
     if (UIForm* message = ShellForm(screens, kFormDlgOK)) message->ShowDelayed(true, kSaveAndExitDelay, true, false);
@@ -503,15 +501,18 @@ void ReturnToProfileCreate(UIForm* form)
 }
 
 namespace {
-void SaveAndLeaveGame(const ScreenContext& screens)
+// The game in play ends, saved when it is a pilot's: its state becomes the
+// current pilot's saved game, with its mode, and is on disk before the
+// player can do anything else. The level editor's test ends unsaved: the
+// pilot's saved game stays.
+bool SaveGameInPlay(const ScreenContext& screens)
 {
     g_saveAndExitAsked = false;
     DFGame* game = screens.shell;
     DFWorld* world = screens.world;
-    if (!game || !world) return;
+    if (!game || !world) return false;
     world->SetPaused(false);
-    // The level editor's test ends unsaved: the pilot's saved game stays.
-    DFProfile* profile = game->IsLevelTest() ? nullptr : game->GetCurrentProfile();
+    DFProfile* profile = game->IsPilotsGameInPlay() ? game->GetCurrentProfile() : nullptr;
     if (profile) {
         auto* snapshot = new MemoryFile(128);
         world->SaveState(snapshot);
@@ -520,14 +521,26 @@ void SaveAndLeaveGame(const ScreenContext& screens)
     }
     if (DFLevel* level = world->GetLevel()) level->SetRunning(false);
     world->Reset(true);
-    // The saved game is on disk before the player can do anything else.
     game->SaveProgress();
-    if (UIForm* menu = game->GetForm(kFormMainMenu)) menu->ShowDelayed(true, kMainMenuDelay, false, false);
+    game->SetGameInPlay(GameInPlay::kNone);
+    return true;
+}
+
+void SaveAndLeaveGame(const ScreenContext& screens)
+{
+    if (!SaveGameInPlay(screens)) return;
+    DFGame* game = screens.shell;
+    if (UIForm* menu = MenuOrFirstPilot(screens, kFormMainMenu)) menu->ShowDelayed(true, kMainMenuDelay, false, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
 }
 }  // namespace
 
 void SaveGameAndExit(UIForm* dialog) { SaveAndLeaveGame(Screens(dialog)); }
+
+void KeepPromisedSave(const ScreenContext& screens)
+{
+    if (g_saveAndExitAsked) SaveGameInPlay(screens);
+}
 
 void ContinueSavedGame(UIForm* form)
 {
@@ -539,7 +552,7 @@ void ContinueSavedGame(UIForm* form)
     for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
         if (UIForm* form = game->GetForm(menu); form && form->IsVisible()) form->Show(false, false, false);
     game->SetSoundMasterVolume(1.0f);
-    game->SetLevelTest(false);
+    game->SetGameInPlay(GameInPlay::kPilots);
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
     world->RampUpFromStandstill();

@@ -389,11 +389,12 @@ void DFGame::WriteProfiles()
     for (const auto& profile : profiles) list.push_back(profile.get());
     // The game being played is saved; with none, the game the current
     // player saved and left is, so that quitting from the menus keeps it.
+    // A saved game is the current pilot's: with no pilot there is none.
     MemoryFile state(1024);
-    if (gameInProgressWriter && gameInProgressWriter(state)) {
+    if (DFProfile* current = GetCurrentProfile(); current && gameInProgressWriter && gameInProgressWriter(state)) {
         // The saved game is offered again on the screen of its own mode.
-        if (DFProfile* current = GetCurrentProfile()) current->SetSavedMode(gameMode);
-    } else if (const DFProfile* current = GetCurrentProfile(); current && current->GetSnapshot()) {
+        current->SetSavedMode(gameMode);
+    } else if (current && current->GetSnapshot()) {
         MemoryFile* attached = current->GetSnapshot();
         attached->Rewind();
         state.Write(attached->GetCursor(), attached->GetRemaining());

@@ -38,6 +38,16 @@ enum TextTable : int {
 // the best score.
 enum GameMode : int { kGameCampaign = 0, kGameChallenge = 1 };
 
+// Whose game is in play (DFGame::GetGameInPlay).
+enum class GameInPlay {
+    // The menus, the attract demos, the level editor's own field.
+    kNone,
+    // A mission launched from the game's menus, or a saved game continued.
+    kPilots,
+    // A level the level editor's Test or Play put in play.
+    kLevelTest,
+};
+
 // What the start-up found of "profiles.bin" that the player is to hear of.
 enum class ProfilesNotice {
     kNone,
@@ -104,12 +114,20 @@ public:
     void SetGameMode(int mode) { gameMode = mode; }
     int GetSelectedMission() const { return selectedMission; }
     void SetSelectedMission(int mission) { selectedMission = mission; }
-    // The game in play is the level editor's test of a level, no pilot's
-    // game: it is never saved as the current pilot's game, and its end
-    // leaves the pilot's saved game as it was. Set by the test; every
-    // launch and every saved game continued is the pilot's again.
-    bool IsLevelTest() const { return levelTest; }
-    void SetLevelTest(bool on) { levelTest = on; }
+    // Whose game the world plays, from its start until its save is written
+    // or it is given up: a pilot's (a mission launched from the game's
+    // menus, a saved game continued), the level editor's test of a level,
+    // or none. The one answer for everything that saves, awards or leaves
+    // alone the game in progress, whatever screen stands meanwhile (the
+    // message after "Save and exit", the quit question, a mission's end
+    // screens, the editor's questions at its close).
+    GameInPlay GetGameInPlay() const { return gameInPlay; }
+    void SetGameInPlay(GameInPlay whose) { gameInPlay = whose; }
+    bool IsPilotsGameInPlay() const { return gameInPlay == GameInPlay::kPilots; }
+    // The level editor's test is no pilot's game: it is never saved as the
+    // current pilot's game, its end leaves the pilot's saved game as it
+    // was, and its score is no record.
+    bool IsLevelTest() const { return gameInPlay == GameInPlay::kLevelTest; }
     // Missions 0..29, then the fail scene; null out of range.
     Scene* GetScene(int i) const;
     Scene* GetShipWarpScene() const { return shipWarpScene.get(); }
@@ -247,7 +265,7 @@ private:
     float soundMasterVolume = 1.0f;
     int gameMode = kGameCampaign;
     int selectedMission = 0;
-    bool levelTest = false;
+    GameInPlay gameInPlay = GameInPlay::kNone;
     std::vector<std::unique_ptr<Scene>> scenes;
     Scene* startScene = nullptr;
     std::unique_ptr<Scene> shipWarpScene;

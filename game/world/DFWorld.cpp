@@ -182,10 +182,9 @@ void DFWorld::KeepStocked(int32_t minimum)
 
 void DFWorld::SetLevel(DFLevel* newLevel) { level.reset(newLevel); }
 
-bool DFWorld::IsGameInProgress() const
-{
-    return !attractMode && level && level->running && (ship || lives != 0) && game && game->IsPlaying();
-}
+bool DFWorld::IsGameGoingOn() const { return !attractMode && level && level->running && (ship || lives != 0); }
+
+bool DFWorld::IsGameInProgress() const { return IsGameGoingOn() && game && game->IsPlaying(); }
 
 void DFWorld::SetEventListener(WorldEventListener listener)
 {

@@ -102,6 +102,11 @@ public:
     // The level held, for a holder that keeps it beyond the world's use of
     // it (the level editor's edited level outlives a launch and the game).
     std::shared_ptr<DFLevel> ShareLevel() const { return level; }
+    // A game goes on in the world, whichever screen stands over it: its
+    // level runs, and the ship or a life is left; the attract demos are no
+    // game. What a save of the game in progress can keep.
+    bool IsGameGoingOn() const;
+    // ... and it is being played: the in-game screen is up.
     bool IsGameInProgress() const;
 
     // One tick (the unscaled step) on the player's command of this tick

@@ -42,7 +42,7 @@ DFLevel* MakeChallengeLevel(bool limit)
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
 {
     // A launch is the pilot's game, whatever the level editor tested before.
-    if (game) game->SetLevelTest(false);
+    if (game) game->SetGameInPlay(GameInPlay::kPilots);
     world->SetLevel(level);
     world->Reset(true);
     Scene* scene = game ? game->GetScene(mission) : nullptr;

@@ -27,6 +27,7 @@
 #include "game/world/DFWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "ui/UIComboBox.h"
 #include "ui/UIForm.h"
 #include "ui/UITextBox.h"
 
@@ -243,9 +244,11 @@ TEST(EditorClose, TheNoteOnStderrNamesOnlyWorkNoQuestionLetGo)
 
 // The game's own Quit answered "Yes" inside the editor, then Cancel at the
 // editor's question: the game goes on as before the close, its main menu
-// live with it, a game in play not left paused. A "Yes" that saved the
-// scene had to end the game; Cancel at the next question then leaves no
-// form of the game over the editor.
+// live with it, a game in play not left paused. A "Yes" to the scene's
+// question followed by Cancel at the next leaves it so too, the scene not
+// written; the scene is written, and the game ended, only when the close
+// goes ahead. When a save after it then fails (the level's folder is
+// gone), the editor stays, and no form of the ended game stays over it.
 TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
 {
     struct Case {
@@ -258,14 +261,16 @@ TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
     const Case cases[] = {
         {"the main menu's Quit, Cancel", false, false, {IDCANCEL}, true},
         {"Quit in play, Cancel", true, false, {IDCANCEL}, true},
-        {"the scene saved, Cancel for the level", false, true, {IDYES, IDCANCEL}, false},
+        {"Yes to the scene, Cancel for the level", false, true, {IDYES, IDCANCEL}, true},
+        {"the scene saved, the level's save failed", false, true, {IDYES, IDYES}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditorRun editor;
         ASSERT_TRUE(editor.ready);
         const std::filesystem::path sceneFile = editor.run.folder / "Edited.ksf";
-        std::vector<std::string> paths = {sceneFile.string()};
+        std::vector<std::string> paths = {sceneFile.string(),
+                                          (editor.run.folder / "no such folder" / "Edited.lvl").string()};
         SetFileDialogHandler(AnswerInTurn(paths));
         ProgramRun::answerQuit = false;
         g_answers = c.answers;
@@ -304,6 +309,7 @@ TEST(EditorClose, CancelAfterTheGamesQuitLeavesTheEditorAsItWasBeforeTheClose)
         if (c.gameGoesOn) {
             EXPECT_EQ(menuShown, !c.inPlay) << "the game's screen did not stay as it was";
             EXPECT_FALSE(paused) << "the game was left paused with no question up";
+            EXPECT_FALSE(std::filesystem::exists(sceneFile)) << "the close called off wrote the scene";
         } else {
             EXPECT_TRUE(std::filesystem::exists(sceneFile));
             EXPECT_FALSE(menuShown) << "the ended game's menu stayed over the editor";
@@ -400,5 +406,94 @@ TEST(EditorClose, CancelInTheScenesSaveDialogLeavesTheGameRunning)
         if (c.levelTest) {
             EXPECT_TRUE(inPlay) << "the level editor's test was lost";
         }
+    }
+}
+
+// Closing the editor while the level editor's test runs over the new
+// scene, the level editor's new level and its script, all changed: every
+// question of the close is answered, and every file chosen, before anything
+// is written or the game ends. Cancel at any of them (a question after the
+// scene's "Yes", or a save dialog) calls the close off and leaves the
+// editor and the test as they were, nothing written; once every one lets
+// the close go, the saves are written and the program ends.
+TEST(EditorClose, ACloseCalledOffAtALaterQuestionLeavesTheGameAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answers;  // the questions' answers, in turn
+        int names;  // save dialogs given a name, in turn; the next is cancelled
+        bool closes;
+    };
+    const Case cases[] = {
+        {"Yes to the scene, Cancel at the level's question", {IDYES, IDCANCEL}, 1, false},
+        {"Yes to the scene and the level, Cancel in the level's save dialog", {IDYES, IDYES}, 1, false},
+        {"Yes to the scene, No to the level, Cancel at the script's question", {IDYES, IDNO, IDCANCEL}, 1, false},
+        {"Yes to all three, every file named", {IDYES, IDYES, IDYES}, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorRun editor;
+        ASSERT_TRUE(editor.ready);
+        const std::filesystem::path folder = editor.run.folder;
+        const std::vector<std::filesystem::path> files = {folder / "Edited.ksf", folder / "Edited.lvl",
+                                                          folder / "Edited.txt"};
+        std::vector<std::string> paths;
+        for (int i = 0; i < c.names; ++i) paths.push_back(files[size_t(i)].string());
+        int dialogs = 0;
+        bool gameAtEveryDialog = true;
+        const FileDialogHandler answer = AnswerInTurn(paths);
+        SetFileDialogHandler([&](const FileDialogRequest& request, char* path) {
+            ++dialogs;
+            gameAtEveryDialog = gameAtEveryDialog && GetRunningGame() != nullptr;
+            return answer(request, path);
+        });
+        ProgramRun::answerQuit = false;
+        g_answers = c.answers;
+        SetMessageBoxHandler(AnswerBoxesInTurn);
+        int lastPass = 0;
+        bool levelTest = false, gameRunning = false, inPlay = false, changed = false;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = editor.StartPassWithGame(pass);
+            if (!host) return;
+            lastPass = pass;
+            UIForm* form = host->GetLevelEditorForm();
+            if (pass == 5) {
+                PressIn(form, "bnNew");
+                TypeInto(form, "tbSectorName", "Closing");
+                PressIn(form, "bnScript");
+                if (UIBaseControl* difficulty = form->FindControl("cbDiff")) {
+                    static_cast<UIComboBox*>(difficulty)->SetSelected(3);
+                    difficulty->RaiseCallback(kUIValueChanged);
+                }
+                PressIn(form, "bnLevel");
+                changed = host->GetLevelEditor().levelChanged && host->GetLevelEditor().scriptChanged;
+            }
+            if (pass == 6) {
+                PressIn(form, "bnTest");
+                levelTest = GetRunningGame() && GetRunningGame()->GetGame()->IsLevelTest();
+            }
+            if (pass == 8) PostClose();
+            if (pass == 11) {
+                const TestDriftfold* game = GetRunningGame();
+                gameRunning = game && host->GetTest() == game;
+                inPlay = game && game->GetWorld()->IsGameInProgress() && game->GetGame()->IsLevelTest();
+                RequestShutdown();
+            }
+        };
+        EXPECT_EQ(editor.run.RunEditor(), 0);
+        ASSERT_TRUE(changed) << "the level editor's level and script were not changed";
+        ASSERT_TRUE(levelTest) << "the level editor's test did not start";
+        EXPECT_EQ(ProgramRun::asked.size(), c.answers.size());
+        EXPECT_EQ(dialogs, c.closes ? 3 : c.names + (c.answers.back() == IDYES ? 1 : 0));
+        EXPECT_TRUE(gameAtEveryDialog) << "the game ended before every file was chosen";
+        if (c.closes) {
+            EXPECT_LT(lastPass, 11) << "the close did not go on after the saves";
+            for (const auto& file : files) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            continue;
+        }
+        EXPECT_EQ(lastPass, 11) << "the close was not called off";
+        EXPECT_TRUE(gameRunning) << "the close called off ended the game";
+        EXPECT_TRUE(inPlay) << "the level editor's test was lost";
+        for (const auto& file : files) EXPECT_FALSE(std::filesystem::exists(file)) << file;
     }
 }

@@ -428,10 +428,11 @@ TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
 
 // Closing the editor program over the level editor's level and recorded
 // script, neither saved, asks about each after the scene (Alt+F4 while the
-// game runs, which goes on meanwhile). "Yes" saves each through its save
-// dialog; when the level's file cannot be written the editor stays, its game
-// still running, the failure said; with a folder that can be written, the
-// close button's "Yes" saves both and the program ends.
+// game runs, which goes on meanwhile). "Yes" chooses each one's file through
+// its save dialog, and once both are answered they are written; when the
+// level's file cannot be written the editor stays, its game still running,
+// the failure said; with a folder that can be written, the close button's
+// "Yes" saves both and the program ends.
 TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveKeepsItOpen)
 {
     namespace fs = std::filesystem;
@@ -442,7 +443,8 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
     const fs::path saved = run.folder / "Saved";
     fs::create_directories(saved);
     std::vector<std::string> answers = {(run.folder / "no such folder" / "Edited.lvl").string(),
-                                        (saved / "Edited.lvl").string(), (saved / "Edited.txt").string()};
+                                        (saved / "Edited.txt").string(), (saved / "Edited.lvl").string(),
+                                        (saved / "Edited.txt").string()};
     SetFileDialogHandler(AnswerInTurn(answers));
     HeldKeys keys;
     SetInputFeed(&keys);
@@ -484,11 +486,13 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
     SetInputFeed(nullptr);
     SetFileDialogHandler(nullptr);
     EXPECT_EQ(firstQuestions,
-              (std::vector<std::string>{"Save the changes to the new level before closing the editor?"}));
+              (std::vector<std::string>{"Save the changes to the new level before closing the editor?",
+                                        "Save the changes to the new script before closing the editor?"}));
     EXPECT_EQ(status, "Could not save " + (run.folder / "no such folder" / "Edited.lvl").string());
     EXPECT_TRUE(stayed);
     EXPECT_EQ(ProgramRun::asked,
               (std::vector<std::string>{"Save the changes to the new level before closing the editor?",
+                                        "Save the changes to the new script before closing the editor?",
                                         "Save the changes to the new level before closing the editor?",
                                         "Save the changes to the new script before closing the editor?"}));
     EXPECT_LT(lastPass, 30) << "the close after both saves did not end the program";

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/TestDriftfold.h"
 #include "game/entities/DFShip.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
@@ -487,5 +489,156 @@ TEST(LevelEditorProgram, F2OverAMissionInPlayLeavesThePilotsShipAndLives)
     ASSERT_TRUE(launched);
     EXPECT_FALSE(autopilot);
     EXPECT_EQ(lives, 1);
+}
+
+// The pilot's first profile as the profiles file holds it, or null.
+std::unique_ptr<DFProfile> SavedPilot()
+{
+    std::vector<uint8_t> bytes;
+    if (ReadPlayerFile(DFGame::ProfilesPath(), 1 << 24, bytes) != PlayerFileState::kRead) return nullptr;
+    ProfilesPayload read = ReadProfilesFile(bytes);
+    return read.profiles.empty() ? nullptr : std::move(read.profiles[0]);
+}
+void PressGameButton(int form, const char* name)
+{
+    UIForm* shown = GameForm(form);
+    if (UIBaseControl* button = shown ? shown->FindControl(name) : nullptr) button->RaiseCallback(kUIAction);
+}
+
+// A pilot's game is the pilot's from its launch until its save is written,
+// whatever stands between its last tick and that save: the message after
+// the pause screen's "Save and exit", the quit question, a mission's end
+// before its report. In each, F2 and the panel's New, Open, a box edit,
+// Pause and Stop leave the game its level, its ship and its lives; then the
+// moment ends as it would have without the panel: the OK saves the mission
+// (continued, it is the mission again, not the panel's level), "No" plays
+// on, a won mission is awarded and a lost one stays lost. The panel's Play
+// over the waiting message makes the promised save first.
+TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
+{
+    enum Moment { kSaveMessage, kQuitQuestion, kMissionWon, kLastShipLost, kPlayOverSaveMessage };
+    struct Case {
+        const char* name;
+        Moment moment;
+    };
+    const Case cases[] = {
+        {"the message after \"Save and exit\"", kSaveMessage},
+        {"\"Quit Vantrel?\" standing", kQuitQuestion},
+        {"a mission won, before its report", kMissionWon},
+        {"the last ship lost, before its report", kLastShipLost},
+        {"Play over the message after \"Save and exit\"", kPlayOverSaveMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelEditorRun r;
+        ASSERT_TRUE(r.ok);
+        ProgramRun::answerQuit = false;
+        ASSERT_TRUE(WritePilotWithSavedGame(false));
+        MissionLevel launched, during;
+        int mission = -1, livesBefore = -1, livesDuring = -1;
+        bool missionRunningDuring = false, quitAsked = false, levelTest = false;
+        std::string heading, continued;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = g_SceneEditor;
+            if (!host) return;
+            UIForm* form = r.StartPass(*host, pass);
+            DFWorld* world = RunningWorld();
+            if (pass == 6) PressIn(form, "bnClose");
+            if (pass == 8 && LaunchCampaignMission()) {
+                launched = MissionLevel::Of(world->GetLevel());
+                mission = GetRunningGame()->GetGame()->GetSelectedMission();
+            }
+            // The pilot's last tick, and what stands after it.
+            if (pass == 14) {
+                if (c.moment == kSaveMessage || c.moment == kPlayOverSaveMessage) r.keys.frame.keys[KEY_SPACE] = 0x80;
+                if (c.moment == kQuitQuestion) {
+                    ShowQuitPrompt(GetRunningGame()->GetScreens());
+                    quitAsked = LabelText(GameForm(kFormDlgYesNo), "lbLabel") == "Quit Vantrel?";
+                }
+                if (c.moment == kMissionWon) {
+                    // The level runs while the ship flies.
+                    world->SpawnShip(false, false);
+                    world->GetLevel()->elapsed = world->GetLevel()->duration;
+                    world->hostileWeight = 0;
+                }
+                if (c.moment == kLastShipLost) {
+                    world->lives = 0;
+                    world->GameOver();
+                }
+            }
+            if (pass == 20 && (c.moment == kSaveMessage || c.moment == kPlayOverSaveMessage))
+                PressGameButton(kFormDlgPause, "lbExit");
+            if (pass == 22) {
+                livesBefore = world->lives;
+                r.keys.frame.keys[KEY_F2] = 0x80;
+            }
+            if (pass == 24) {
+                if (c.moment == kPlayOverSaveMessage) {
+                    PressIn(form, "bnOpen");
+                    PressIn(form, "bnPlay");
+                    levelTest = GetRunningGame()->GetGame()->IsLevelTest();
+                } else {
+                    PressIn(form, "bnNew");
+                    PressIn(form, "bnOpen");
+                    TypeInto(form, "tbSectorName", "Renamed");
+                    PressIn(form, "bnPause");
+                    PressIn(form, "bnStop");
+                }
+            }
+            if (pass == 30) {
+                during = MissionLevel::Of(world->GetLevel());
+                missionRunningDuring = during.level && during.level->IsRunning();
+                livesDuring = world->lives;
+                heading = LabelText(form, "lbLevel");
+            }
+            // The moment ends as it would have without the panel.
+            if (pass == 65 && c.moment == kSaveMessage) PressGameButton(kFormDlgOK, "lbOK");
+            if (pass == 65 && c.moment == kQuitQuestion) PressGameButton(kFormDlgYesNo, "lbNo");
+            // Continued from the campaign's offer.
+            if (pass == 110 && c.moment == kSaveMessage) {
+                if (UIForm* map = GameForm(kFormCampaignMenu)) map->Show(true, false, true);
+            }
+            if (pass == 160 && c.moment == kSaveMessage) {
+                PressGameButton(kFormDlgYesNo, "lbYes");
+                if (const DFLevel* level = RunningWorld()->GetLevel()) continued = level->GetFile().GetFileName();
+            }
+            const int last = c.moment == kLastShipLost ? 360 : c.moment == kSaveMessage ? 170 : 120;
+            if (pass == last) RequestShutdown();
+        };
+        EXPECT_EQ(r.run.RunEditor(), 0);
+        ASSERT_NE(launched.level, nullptr);
+        if (c.moment != kPlayOverSaveMessage) {
+            EXPECT_TRUE(during == launched) << "the panel took the game's level";
+            EXPECT_EQ(livesDuring, livesBefore) << "the panel changed the pilot's lives";
+        }
+        const std::unique_ptr<DFProfile> pilot = SavedPilot();
+        ASSERT_NE(pilot, nullptr);
+        const SavedGame saved = ReadSavedGame();
+        switch (c.moment) {
+        case kSaveMessage:
+            EXPECT_EQ(heading, "Level (the game plays another)");
+            EXPECT_EQ(continued, launched.file);
+            break;
+        case kQuitQuestion:
+            EXPECT_TRUE(quitAsked);
+            EXPECT_TRUE(missionRunningDuring);
+            // Played on after "No", and saved as the program ended.
+            EXPECT_TRUE(SnapshotNames(saved, launched.file));
+            EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
+            break;
+        case kMissionWon: EXPECT_TRUE(pilot->IsMissionCompleted(mission)); break;
+        case kLastShipLost:
+            EXPECT_EQ(livesDuring, 0) << "the panel gave the lost game a life";
+            EXPECT_FALSE(pilot->IsMissionCompleted(mission));
+            break;
+        case kPlayOverSaveMessage:
+            EXPECT_TRUE(levelTest);
+            // The save promised was made before the level took the field.
+            EXPECT_TRUE(saved.held);
+            EXPECT_TRUE(SnapshotNames(saved, launched.file));
+            EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
+            break;
+        }
+    }
 }
 }  // namespace

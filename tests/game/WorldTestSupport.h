@@ -100,10 +100,12 @@ protected:
         World().Reset(false);
         return World();
     }
-    // A game in play: the display showing, a long level running and a ship.
+    // A pilot's game in play, as a launch makes it: the display showing, a
+    // long level running and a ship.
     DFShip* StartPlay()
     {
         StartWorld();
+        Shell().SetGameInPlay(GameInPlay::kPilots);
         Form(kFormInGame)->Show(true, false, true);
         World().GetLevel()->running = true;
         World().GetLevel()->duration = 1000.0f;

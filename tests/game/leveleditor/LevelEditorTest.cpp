@@ -545,6 +545,9 @@ TEST_F(LevelEditorTest, EditsOfTheShuffledAndTrimmedChallengeLeaveAnOrderTheLeve
     EXPECT_LE(level.GetPosition(), level.GetOrderCount());
 }
 
+// The backdrop combo shows the picture of the index chosen, none for a
+// missing file, and none for New's level, which has no backdrop chosen: the
+// last level's picture goes with it.
 TEST_F(LevelEditorTest, TheBackgroundComboShowsThePictureOfItsIndexOrNoneForAMissingFile)
 {
     const std::vector<uint8_t> rgba(16 * 4, 40);
@@ -561,6 +564,14 @@ TEST_F(LevelEditorTest, TheBackgroundComboShowsThePictureOfItsIndexOrNoneForAMis
     combo->SetSelected(6);
     combo->RaiseCallback(kUIValueChanged);
     EXPECT_EQ(World().GetLevel()->GetBackground(), 6);
+    EXPECT_EQ(picture->GetImage(), nullptr);
+
+    combo->SetSelected(3);
+    combo->RaiseCallback(kUIValueChanged);
+    ASSERT_NE(picture->GetImage(), nullptr);
+    g_replies = {IDNO};  // the changed level is dropped
+    Press("bnNew");
+    ASSERT_EQ(g_questions.size(), 1u);
     EXPECT_EQ(picture->GetImage(), nullptr);
 }
 
@@ -708,6 +719,8 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
     World().SetLevel(editor.level);
     MemoryFile reading(bytes, int(size));
     World().LoadState(&reading, "Testing\\Vantrel\\Media", nullptr);
+    // Continued, as the offer's "Yes" continues it: the pilot's game.
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     EXPECT_NE(World().GetLevel(), edited);
     EXPECT_EQ(edited->GetHiScore(), 7777);
 
@@ -722,7 +735,9 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
     EXPECT_EQ(World().GetLevel(), loaded);
 
     form->Show(false, false, true);
-    Form(kFormInGame)->Show(false, false, true);  // the game is over
+    // The game is over: its end screen stood.
+    Form(kFormInGame)->Show(false, false, true);
+    Shell().SetGameInPlay(GameInPlay::kNone);
     form->Show(true, false, true);
     EXPECT_EQ(World().GetLevel(), edited);
     EXPECT_FALSE(edited->IsRunning());

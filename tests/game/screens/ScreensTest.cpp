@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -459,6 +460,64 @@ TEST_F(ScreensTest, ALostCampaignIsNoWinAndAWonOneOpensTheMapAround)
     EXPECT_TRUE(Form(kFormCredits)->IsVisible());
 }
 
+// A game of the player's is played by a pilot. The game inside the editor
+// reaches its menus without one after the level editor's test (its pause
+// screen's exit, or its report's Back): the pilot is asked for first, on
+// profile creation, as on the first run, so that no game is launched whose
+// save would go nowhere. With a pilot the same ways lead to the menus, and
+// the pilot's game is saved.
+TEST_F(ScreensTest, WithNoPilotTheMenusAfterAGameAskForAPilotFirst)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+        int menu;  // where the way leads with a pilot
+    };
+    const Way ways[] = {
+        {"the pause screen's exit",
+         [this] {
+             std::vector<std::string> told;
+             Form(kFormDlgPause)->Show(true, true, true);
+             ExitThroughThePause(told);
+         },
+         kFormMainMenu},
+        {"the campaign report's Back",
+         [this] {
+             World().lives = 0;
+             World().RemoveEntity(World().ship);
+             PostCampaignShow(Form(kFormPostCampaign));
+             PostCampaignBack(Form(kFormPostCampaign), nullptr);
+         },
+         kFormCampaignMenu},
+        {"the challenge report's Back",
+         [this] {
+             Shell().SetGameMode(kGameChallenge);
+             PostChallengeShow(Form(kFormPostChallenge));
+             PostChallengeBack(Form(kFormPostChallenge), nullptr);
+         },
+         kFormChallengeMenu},
+    };
+    for (const Way& way : ways) {
+        for (const bool pilot : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (pilot ? ", a pilot's game" : ", the level editor's test, no pilot"));
+            fs::remove_all(PlatformUserDataFolder());
+            StartPlay();
+            if (pilot) {
+                Player();
+            } else {
+                Shell().SetGameInPlay(GameInPlay::kLevelTest);
+            }
+            way.leave();
+            for (int i = 0; i < 60; ++i) Step();
+            EXPECT_EQ(Form(way.menu)->IsVisible(), pilot);
+            EXPECT_EQ(Form(kFormProfileCreate)->IsVisible(), !pilot);
+            EXPECT_EQ(Shell().GetGameInPlay(), GameInPlay::kNone);
+            for (int form = 0; form < Shell().GetFormCount(); ++form) g_UIFormManager->Withdraw(Form(form), false);
+            StopGame();
+        }
+    }
+}
+
 TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
 {
     StartWorld();
@@ -500,7 +559,7 @@ TEST_F(ScreensTest, OnlyAChallengeRecordsThePilotsBest)
         ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
         ASSERT_EQ(Shell().GetGameMode(), kGameChallenge);
         // As the level editor's Test marks the game it starts.
-        Shell().SetLevelTest(levelTest);
+        Shell().SetGameInPlay(levelTest ? GameInPlay::kLevelTest : GameInPlay::kPilots);
         World().score = 9000;
         PostChallengeShow(Form(kFormPostChallenge));
         const int best = levelTest ? 8000 : 9000;
@@ -1194,6 +1253,7 @@ TEST_F(ScreensTest, AnUnreadableProfileFileIsToldOnceAndNothingIsReportedSaved)
         // The new pilot plays and leaves through the pause screen.
         DFProfile& ann = Player();
         World().Reset(false);
+        Shell().SetGameInPlay(GameInPlay::kPilots);
         Form(kFormInGame)->Show(true, false, true);
         ASSERT_NE(World().GetLevel(), nullptr);
         World().GetLevel()->running = true;
@@ -1592,6 +1652,10 @@ TEST_F(ScreensTest, TheQuestionUnderTheQuitQuestionComesBackOnNo)
         Click(Control(kFormDlgYesNo, "lbYes"));
         EXPECT_TRUE(Leaving(kFormDlgYesNo));
         EXPECT_EQ(World().score, 4321u);
+        // The continued game's level (a test level of no length) is won at
+        // once and its report is on its way: it goes with this game, as the
+        // forms a game leaves go when it ends inside the editor.
+        for (int form = 0; form < Shell().GetFormCount(); ++form) g_UIFormManager->Withdraw(Form(form), false);
         StopGame();
     }
 }

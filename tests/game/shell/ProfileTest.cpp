@@ -667,7 +667,9 @@ protected:
             World().score = uint32_t(profile.GetChallengeBest());
             RecordChallengeBest(Context());
             if (profile.GetSavedMode() == kGameChallenge) {
+                // A challenge launched, then saved and left.
                 Shell().SetGameMode(kGameChallenge);
+                Shell().SetGameInPlay(GameInPlay::kPilots);
                 SaveGameAndExit(Shell().GetForm(kFormDlgOK));
             }
             for (int form = 0; form < Shell().GetFormCount(); ++form) Shell().GetForm(form)->Show(false, false, true);
@@ -732,6 +734,7 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     // Ann leaves a challenge game in play.
     Shell().SetCurrentProfileIndex(0);
     Shell().SetGameMode(kGameChallenge);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
@@ -880,6 +883,7 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
     Shell().SetCurrentProfileIndex(0);
     Shell().GetProfile(2)->SetTipsEnabled(false);
     Shell().SetGameMode(kGameCampaign);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
@@ -1111,10 +1115,32 @@ TEST_F(ProfileFileTest, AFullFileLoadsWithItsSavedGameAndWritesBackTheSamePayloa
     EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Fixture("full.payload"));
 }
 
+// A saved game is the current pilot's: a game ended with no pilot to hold
+// it (the game inside the editor before one was made) is written as none,
+// so that the file holds nothing the game cannot give back.
+TEST_F(ProfileFileTest, WithNoPilotAGameInPlayIsNotWrittenAsASavedGame)
+{
+    StartGame();
+    ASSERT_EQ(Shell().GetProfileCount(), 0);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
+    Shell().GetForm(kFormInGame)->Show(true, false, true);
+    World().GetLevel()->running = true;
+    World().GetLevel()->duration = 1000.0f;
+    World().lives = 2;
+    ASSERT_TRUE(World().IsGameInProgress());
+    StopGame();
+    const ProfilesPayload written = Written();
+    EXPECT_FALSE(written.damaged);
+    EXPECT_TRUE(written.profiles.empty());
+    EXPECT_FALSE(written.hasSnapshot);
+    EXPECT_EQ(Unwrap(Slurp(ProfilesFile())).size(), 12u) << "no pilot, index 0, no saved game";
+}
+
 TEST_F(ProfileFileTest, QuittingMidGameSavesTheWorldAndQuittingFromTheMenusKeepsTheSavedGame)
 {
     StartGame();
     Shell().AddProfile("Ann");
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
@@ -1288,6 +1314,7 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
     StartGame();
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
     Shell().GetProfile(0)->SetChallengeBest(12000);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
@@ -1377,6 +1404,7 @@ TEST_F(ProfileFileTest, ASavedGameTheStreamsCheckDoesNotVouchForIsDropped)
     Shell().SetCurrentProfileIndex(1);
     Shell().SetGameMode(kGameCampaign);
     Shell().SetSelectedMission(DFGame::kMissionSceneCount - 1);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     Shell().GetForm(kFormInGame)->Show(true, false, true);
     World().GetLevel()->running = true;
     World().GetLevel()->duration = 1000.0f;
