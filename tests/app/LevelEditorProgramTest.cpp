@@ -28,6 +28,7 @@
 #include "game/shell/ProfileFiles.h"
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "ui/UIComboBox.h"
 #include "ui/UIFormManager.h"
@@ -508,15 +509,17 @@ void PressGameButton(int form, const char* name)
 // A pilot's game is the pilot's from its launch until its save is written,
 // whatever stands between its last tick and that save: the message after
 // the pause screen's "Save and exit", the quit question, a mission's end
-// before its report. In each, F2 and the panel's New, Open, a box edit,
-// Pause and Stop leave the game its level, its ship and its lives; then the
-// moment ends as it would have without the panel: the OK saves the mission
-// (continued, it is the mission again, not the panel's level), "No" plays
-// on, a won mission is awarded and a lost one stays lost. The panel's Play
-// over the waiting message makes the promised save first.
+// before its report, the editor's close asking about the panel's level. In
+// each, F2 and the panel's New, Open, a box edit, Pause and Stop leave the
+// game its level, its ship and its lives; then the moment ends as it would
+// have without the panel: the OK saves the mission (continued, it is the
+// mission again, not the panel's level), "No" plays on, a won mission is
+// awarded and a lost one stays lost, the close saves the mission as the
+// program ends. The panel's Play over the waiting message makes the
+// promised save first.
 TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
 {
-    enum Moment { kSaveMessage, kQuitQuestion, kMissionWon, kLastShipLost, kPlayOverSaveMessage };
+    enum Moment { kSaveMessage, kQuitQuestion, kMissionWon, kLastShipLost, kEditorsClose, kPlayOverSaveMessage };
     struct Case {
         const char* name;
         Moment moment;
@@ -526,6 +529,7 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
         {"\"Quit Vantrel?\" standing", kQuitQuestion},
         {"a mission won, before its report", kMissionWon},
         {"the last ship lost, before its report", kLastShipLost},
+        {"the editor's close asking about the panel's level", kEditorsClose},
         {"Play over the message after \"Save and exit\"", kPlayOverSaveMessage},
     };
     for (const Case& c : cases) {
@@ -594,6 +598,12 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
             // The moment ends as it would have without the panel.
             if (pass == 65 && c.moment == kSaveMessage) PressGameButton(kFormDlgOK, "lbOK");
             if (pass == 65 && c.moment == kQuitQuestion) PressGameButton(kFormDlgYesNo, "lbNo");
+            // "No" to the panel's level: the close goes ahead, and the game
+            // in play is saved as the program ends.
+            if (pass == 40 && c.moment == kEditorsClose) {
+                ProgramRun::promptAnswer = IDNO;
+                PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
             // Continued from the campaign's offer.
             if (pass == 110 && c.moment == kSaveMessage) {
                 if (UIForm* map = GameForm(kFormCampaignMenu)) map->Show(true, false, true);
@@ -627,6 +637,13 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
             EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
             break;
         case kMissionWon: EXPECT_TRUE(pilot->IsMissionCompleted(mission)); break;
+        case kEditorsClose:
+            EXPECT_EQ(
+                ProgramRun::asked,
+                std::vector<std::string>{"Save the changes to the level \"Level05.lvl\" before closing the editor?"});
+            EXPECT_TRUE(SnapshotNames(saved, launched.file));
+            EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
+            break;
         case kLastShipLost:
             EXPECT_EQ(livesDuring, 0) << "the panel gave the lost game a life";
             EXPECT_FALSE(pilot->IsMissionCompleted(mission));
