@@ -25,6 +25,7 @@
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
+#include "game/shell/StatusMessages.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
@@ -509,6 +510,46 @@ TEST_F(ScreensTest, OnlyAChallengeRecordsThePilotsBest)
         StartWorld();
         ASSERT_EQ(Shell().GetProfileCount(), 1);
         EXPECT_EQ(Shell().GetProfile(0)->GetChallengeBest(), best);
+        StopGame();
+    }
+}
+
+// Nor does the level editor's test announce or show a best it does not
+// keep: its new game names no hi-score to beat, its display shows the
+// level's progress in place of the best, and a score beyond the best is no
+// new hi-score (no message, no fanfare, the best stays). The challenge
+// announces and shows its best as before.
+TEST_F(ScreensTest, OnlyAChallengeAnnouncesAndShowsTheHiScore)
+{
+    WriteSound("igSBNewHighScore.wav", 880);
+    for (const bool levelTest : {true, false}) {
+        SCOPED_TRACE(levelTest ? "the level editor's test" : "the challenge");
+        fs::remove_all(PlatformUserDataFolder());
+        StartWorld();
+        Player().SetShowControls(false);
+        ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+        ASSERT_EQ(Shell().GetGameMode(), kGameChallenge);
+        // As the level editor's Test starts its game: marked, then a new
+        // game on the field and the display shown.
+        Shell().SetLevelTest(levelTest);
+        World().SetHiScore(1000);
+        ClearStatusMessages(Context());
+        World().Reset(true);
+        Form(kFormInGame)->Show(true, false, false);
+        const std::vector<int>& queued = GetStatusMessageQueue(*Context().hud);
+        const auto queuedCount = [&](int status) { return std::count(queued.begin(), queued.end(), status); };
+        EXPECT_EQ(queuedCount(kStatusHiScore), levelTest ? 0 : 1);
+        EXPECT_EQ(Control(kFormInGame, "lbHiScoreCaption")->IsVisible(), !levelTest);
+        EXPECT_EQ(Control(kFormInGame, "lbHiScore")->IsVisible(), !levelTest);
+        EXPECT_EQ(Control(kFormInGame, "lbProgress")->IsVisible(), levelTest);
+
+        World().score = 2000;
+        World().scoreDirty = true;
+        Step();
+        EXPECT_EQ(queuedCount(kStatusNewHiScore), levelTest ? 0 : 1);
+        EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundNewHighScore)), levelTest ? 0 : 1);
+        EXPECT_EQ(World().hiScore, levelTest ? 1000 : 2000);
+        EXPECT_EQ(Control<UILabel>(kFormInGame, "lbHiScore")->GetText(), levelTest ? "1000" : "2000");
         StopGame();
     }
 }
