@@ -27,6 +27,8 @@
 #include "game/shell/ProfileFiles.h"
 #include "game/shell/StatusMessages.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UILabel.h"
@@ -838,6 +840,39 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
     YesNoDialogNo(dialog, nullptr);
     EXPECT_FALSE(World().paused);
     EXPECT_EQ(World().timeScale, 1.0f);
+}
+
+// Without the yes/no dialog's buttons the platform's box asks instead, and
+// only its Yes quits (the close goes to the main window): No, or the box
+// closed unanswered (0, a Cancel), keeps the game.
+TEST_F(ScreensTest, TheQuitBoxInPlaceOfTheDialogQuitsOnlyOnYes)
+{
+    WriteMedia("uiDlgYesNo.kfr", FormText("uiDlgYesNo", "$label {\r\n\t$name\t\"lbLabel\"\r\n}\r\n"));
+    StartPlay();
+    static std::vector<std::string> asked;
+    static int answer = 0;
+    SetMessageBoxHandler([](const char* text, const char*, unsigned type) {
+        asked.push_back(std::string(text) + ((type & 0xF) == MB_YESNO ? " (Yes, No)" : " (?)"));
+        return answer;
+    });
+    const struct {
+        const char* what;
+        int answer;
+        bool quits;
+    } cases[] = {{"Yes", IDYES, true}, {"No", IDNO, false}, {"closed unanswered", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearMessageQueue();
+        asked.clear();
+        answer = c.answer;
+        ShowQuitPrompt(Context());
+        EXPECT_EQ(asked, std::vector<std::string>{"Quit Vantrel? (Yes, No)"});
+        bool closed = false;
+        for (MSG msg; PeekMessage(msg);) closed = closed || msg.message == WM_CLOSE;
+        EXPECT_EQ(closed, c.quits);
+    }
+    SetMessageBoxHandler(nullptr);
+    ClearMessageQueue();
 }
 
 // The splash's demos on the tests' own states, the second one missing: a
