@@ -15,6 +15,7 @@
 #include "game/shell/ShellMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 
 namespace {
@@ -63,8 +64,9 @@ std::string DialogProgram()
     if (program.empty() && !told) {
         told = true;
         std::fprintf(stderr,
-                     "editor: the file and colour dialogs need zenity and a display; "
-                     "without them every dialog is cancelled\n");
+                     "%s: the file and colour dialogs need zenity and a display; "
+                     "without them every dialog is cancelled\n",
+                     PlatformProgramName());
     }
     return program;
 }
@@ -83,11 +85,11 @@ bool RunDialog(const std::vector<std::string>& arguments, std::string& answer)
     bool ran = false;
     PlatformWaitForModal([&] { ran = RunProgram(program, arguments, answer, exitCode, 4 * kPathSize); }, backdrop);
     PlatformEndModal(modal);
-    if (!ran) std::fprintf(stderr, "editor: zenity could not be run\n");
+    if (!ran) std::fprintf(stderr, "%s: zenity could not be run\n", PlatformProgramName());
     if (!ran || exitCode != 0) return false;
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
     if (answer.empty() || answer.find_first_of(std::string("\n\0", 2)) != std::string::npos) {
-        std::fprintf(stderr, "editor: zenity gave an answer of more than one line\n");
+        std::fprintf(stderr, "%s: zenity gave an answer of more than one line\n", PlatformProgramName());
         return false;
     }
     return true;
@@ -157,7 +159,8 @@ int ShowFileDialog(const FileDialogRequest& request, char* path)
                 std::memcpy(path, answer.c_str(), answer.size() + 1);
                 chosen = std::max(request.filterIndex, 1);
             } else {
-                std::fprintf(stderr, "editor: the chosen file's path is longer than %zu characters\n", kPathSize - 1);
+                std::fprintf(stderr, "%s: the chosen file's path is longer than %zu characters\n",
+                             PlatformProgramName(), kPathSize - 1);
                 char text[96];
                 std::snprintf(text, sizeof text, "could not %s: the chosen file's path is longer than %zu characters",
                               request.save ? "save" : "open", kPathSize - 1);

@@ -315,18 +315,18 @@ int RunReplayFromFiles(const char* recordingPath, const char* hashesPath, const 
     const std::string recordingFile = std::filesystem::absolute(recordingPath, recordingError).string();
     const std::string hashesFile = std::filesystem::absolute(hashesPath, hashesError).string();
     if (recordingError) {
-        std::fprintf(stderr, "vantrel: the recording \"%s\" cannot be read: %s\n", recordingPath,
+        std::fprintf(stderr, "%s: the recording \"%s\" cannot be read: %s\n", PlatformProgramName(), recordingPath,
                      recordingError.message().c_str());
         return 1;
     }
     if (hashesError) {
-        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to \"%s\": %s\n", hashesPath,
-                     hashesError.message().c_str());
+        std::fprintf(stderr, "%s: the replay's hashes cannot be written to \"%s\": %s\n", PlatformProgramName(),
+                     hashesPath, hashesError.message().c_str());
         return 1;
     }
     GameRecording recording;
     if (!LoadGameRecording(recordingFile.c_str(), recording)) {
-        std::fprintf(stderr, "vantrel: the recording %s cannot be read: %s\n", recordingFile.c_str(),
+        std::fprintf(stderr, "%s: the recording %s cannot be read: %s\n", PlatformProgramName(), recordingFile.c_str(),
                      WhyNotARecording(recordingFile).c_str());
         return 1;
     }
@@ -334,7 +334,7 @@ int RunReplayFromFiles(const char* recordingPath, const char* hashesPath, const 
     {
         HeldTempFolder folder("vantrel-replay-");
         if (folder.GetPath().empty()) {
-            std::fprintf(stderr, "vantrel: the replay's temporary folder cannot be made: %s\n",
+            std::fprintf(stderr, "%s: the replay's temporary folder cannot be made: %s\n", PlatformProgramName(),
                          std::strerror(folder.GetError()));
             return 1;
         }
@@ -348,8 +348,8 @@ int RunReplayFromFiles(const char* recordingPath, const char* hashesPath, const 
     }
     if (text.empty()) return 1;
     if (!WriteFileAtomically(hashesFile, text.data(), text.size())) {
-        std::fprintf(stderr, "vantrel: the replay's hashes cannot be written to %s: %s\n", hashesFile.c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "%s: the replay's hashes cannot be written to %s: %s\n", PlatformProgramName(),
+                     hashesFile.c_str(), std::strerror(errno));
         return 1;
     }
     return 0;

@@ -22,6 +22,7 @@
 #include "app/Dialogs.h"
 #include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
@@ -99,7 +100,7 @@ SceneEditor::~SceneEditor()
     TakeTypedText();
     const bool letGo = closeLetGo || (editor && editor->IsQuitRequested());
     if (const std::string lost = letGo ? "" : WorkNotSaved(); !lost.empty())
-        std::fprintf(stderr, "editor: ended without asking; not saved: %s\n", lost.c_str());
+        std::fprintf(stderr, "%s: ended without asking; not saved: %s\n", PlatformProgramName(), lost.c_str());
     delete test;
     test = nullptr;
     // The editor's history before the scene: what it owns may hang under

@@ -411,9 +411,9 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         // than run unseen.
         if (*PlatformVideoError()) {
             std::fprintf(stderr,
-                         "%s: cannot open a window: %s.\nStart it on a desktop (DISPLAY or WAYLAND_DISPLAY "
+                         "%s: cannot open a window: %s.\n%s: start it on a desktop (DISPLAY or WAYLAND_DISPLAY "
                          "set), or with SDL_VIDEODRIVER=offscreen to run without one.\n",
-                         PlatformProgramName(), PlatformVideoError());
+                         PlatformProgramName(), PlatformVideoError(), PlatformProgramName());
             return 1;
         }
         return 0;

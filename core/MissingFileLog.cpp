@@ -67,8 +67,8 @@ void ReportMediaNotFound(const char* archive, const char* mediaFolder)
     const std::string archivePath = onDisk(base + "/" + (archive ? archive : ""));
     const std::string folderPath = onDisk(base + "/" + (mediaFolder ? mediaFolder : ""));
     std::fprintf(stderr,
-                 "Vantrel: none of the media to start with were found. Looked for the archive %s, the folder %s and "
+                 "%s: none of the media to start with were found. Looked for the archive %s, the folder %s and "
                  "the archive %s; what is missing is listed in %s.\n",
-                 archivePath.c_str(), folderPath.c_str(), onDisk(DataArchivePath).c_str(),
+                 PlatformProgramName(), archivePath.c_str(), folderPath.c_str(), onDisk(DataArchivePath).c_str(),
                  MissingFileLogPath().c_str());
 }

@@ -8,6 +8,7 @@
 
 #include "physics/OdeMemory.h"
 #include "platform/HeapPolicy.h"
+#include "platform/Paths.h"
 #include "platform/ScratchHeap.h"
 
 namespace {
@@ -19,7 +20,7 @@ void LogOde(const char* kind, int number, const char* format, va_list args)
     ++g_messages;
     char text[512];
     std::vsnprintf(text, sizeof text, format, args);
-    std::fprintf(stderr, "ODE %s %d: %s\n", kind, number, text);
+    std::fprintf(stderr, "%s: ODE %s %d: %s\n", PlatformProgramName(), kind, number, text);
 }
 
 void OnMessage(int number, const char* format, va_list args) { LogOde("message", number, format, args); }

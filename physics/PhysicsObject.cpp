@@ -11,6 +11,7 @@
 #include "physics/OdeMemory.h"
 #include "physics/OdeSupport.h"
 #include "physics/PhysicsWorld.h"
+#include "platform/Paths.h"
 #include "scene/MeshKV.h"
 
 // The layout the step counts on.
@@ -226,8 +227,8 @@ void PhysicsObject::UpdateMass(float density)
     }
     if (!IsUsableMass(mass)) {
         // ODE stops the program on a body without a positive mass.
-        std::fprintf(stderr, "physics: %s has no usable mass (shape %d, density %g); a small one is used\n",
-                     owner ? owner->GetName() : "object", bodyInfo->massShape, double(density));
+        std::fprintf(stderr, "%s: physics: %s has no usable mass (shape %d, density %g); a small one is used\n",
+                     PlatformProgramName(), owner ? owner->GetName() : "object", bodyInfo->massShape, double(density));
         dMassSetZero(&mass);
         dMassSetSphere(&mass, density > 0 && std::isfinite(density) ? density : 1.0f, 0.1);
     }

@@ -9,6 +9,7 @@
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
 #include "physics/TriMeshRenderer.h"
+#include "platform/Paths.h"
 #include "platform/ScratchHeap.h"
 #include "scene/CameraKV.h"
 #include "scene/MeshKV.h"
@@ -277,7 +278,7 @@ void PhysicsWorld::StopIfLost(PhysicsObject* object)
     const dReal* q = dBodyGetQuaternion(body);
     for (int i = 0; i < 4; ++i) lost |= !std::isfinite(q[i]);
     if (!lost) return;
-    std::fprintf(stderr, "physics: %s left the world; it stops\n",
+    std::fprintf(stderr, "%s: physics: %s left the world; it stops\n", PlatformProgramName(),
                  object->owner ? object->owner->GetName() : "an object");
     dBodyDisable(body);
     for (dGeomID transform : object->transformGeoms)

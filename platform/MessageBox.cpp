@@ -22,6 +22,18 @@ bool ShownBySdlOnX11(SDL_Window* owner)
     SDL_VERSION(&info.version);
     return owner && SDL_GetWindowWMInfo(owner, &info) && info.subsystem == SDL_SYSWM_X11;
 }
+
+// The box's text as said on stderr: a text of several lines goes on under
+// the program's name at each, as every line the program says there does.
+std::string StderrText(const char* text)
+{
+    std::string said;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        said += *c;
+        if (*c == '\n') said += std::string(PlatformProgramName()) + ": ";
+    }
+    return said;
+}
 }  // namespace
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = handler; }
@@ -89,7 +101,7 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
     for (int i = 0; i < count; ++i) pressedOurs = pressedOurs || buttons[i].buttonid == pressed;
     if (!shown) {
         std::fprintf(stderr, "%s: could not show the message \"%s\" (%s): %s\n", PlatformProgramName(),
-                     caption ? caption : "", error.c_str(), text ? text : "");
+                     caption ? caption : "", error.c_str(), StderrText(text).c_str());
         return 0;
     }
     if (!pressedOurs) {
@@ -97,7 +109,7 @@ int PlatformMessageBox(const char* text, const char* caption, unsigned type)
             std::fprintf(stderr,
                          "%s: the message \"%s\" got no answer (closed without one, or its helper program could not "
                          "show it): %s\n",
-                         PlatformProgramName(), caption ? caption : "", text ? text : "");
+                         PlatformProgramName(), caption ? caption : "", StderrText(text).c_str());
         return 0;
     }
     return pressed;

@@ -12,6 +12,7 @@
 
 #include "platform/AddressSanitizer.h"
 #include "platform/HugePageRegion.h"
+#include "platform/Paths.h"
 #include "platform/SlabPool.h"
 
 namespace {
@@ -73,9 +74,9 @@ char* TakeSlot(size_t bytes, SlabPool* owner)
             g_spaceBegin.store(reinterpret_cast<uintptr_t>(space), std::memory_order_release);
         else
             std::fprintf(stderr,
-                         "memory: the system gives no %zu GiB of address space for the pools (a memory limit, or "
+                         "%s: memory: the system gives no %zu GiB of address space for the pools (a memory limit, or "
                          "no overcommit); their blocks come from the heap\n",
-                         kPoolSlotBytes * kSlots >> 30);
+                         PlatformProgramName(), kPoolSlotBytes * kSlots >> 30);
     }
     const uintptr_t space = g_spaceBegin.load(std::memory_order_relaxed);
     if (space == kNoSpace || g_slotsTaken == kSlots) return nullptr;
@@ -136,9 +137,9 @@ void ReportBlocksOut(bool unwinding)
     const size_t out = LiveBlocks();
     if (out > g_reportedOut)
         std::fprintf(stderr,
-                     "memory: %zu blocks of the scratch region outlive the scope they were made in%s; the region "
+                     "%s: memory: %zu blocks of the scratch region outlive the scope they were made in%s; the region "
                      "starts again only once they are deleted\n",
-                     out, unwinding ? " (an exception left it)" : "");
+                     PlatformProgramName(), out, unwinding ? " (an exception left it)" : "");
     g_reportedOut = out;
 }
 

@@ -129,7 +129,9 @@ void BindDlgPause(UIForm* form)
 void InGameShow(UIForm* form)
 {
     DFGame* game = Screens(form).shell;
-    const bool challenge = game && game->GetGameMode() == kGameChallenge;
+    // A challenge shows the best to beat, other games their progress; the
+    // level editor's test keeps no record, whatever mode was played before it.
+    const bool challenge = game && game->GetGameMode() == kGameChallenge && !game->IsLevelTest();
     form->SetGroupVisible(2, !challenge, !challenge);
     form->SetGroupVisible(3, challenge, challenge);
     form->SetFocus(nullptr);

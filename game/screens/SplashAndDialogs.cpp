@@ -435,9 +435,10 @@ void ShowQuitPrompt(const ScreenContext& screens)
     DFGame* game = screens.shell;
     UIForm* dialog = ShellForm(screens, kFormDlgYesNo);
     // Without its media the dialog could not be answered: the platform's
-    // box asks instead, and only a "No" keeps the game running.
+    // box asks instead, and only a "Yes" quits (a box closed unanswered, or
+    // one that could not be shown, is a Cancel: the game runs on).
     if (!dialog || !dialog->FindControl("lbYes") || !dialog->FindControl("lbNo")) {
-        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) != IDNO) QuitProgram(screens);
+        if (PlatformMessageBox("Quit Vantrel?", "Vantrel", MB_YESNO | MB_ICONQUESTION) == IDYES) QuitProgram(screens);
         return;
     }
     if (g_YesNoRequest.onYes != QuitYes) {

@@ -244,8 +244,8 @@ void DFGame::ReadProfiles()
     if (state == PlayerFileState::kMissing) return;
     if (state == PlayerFileState::kUnreadable) {
         LeaveProfilesAlone(ProfilesNotice::kUnreadable);
-        std::fprintf(stderr, "vantrel: %s cannot be read; the game runs without profiles and leaves the file alone\n",
-                     path.c_str());
+        std::fprintf(stderr, "%s: %s cannot be read; the game runs without profiles and leaves the file alone\n",
+                     PlatformProgramName(), path.c_str());
         return;
     }
     // Only records that pass the record check are taken, and a saved game
@@ -276,14 +276,14 @@ void DFGame::ReadProfiles()
         // With nothing read from it, the file is as good as unreadable.
         LeaveProfilesAlone(damagedKept > 0 ? ProfilesNotice::kDamagedLeftAlone : ProfilesNotice::kUnreadable);
         std::fprintf(stderr,
-                     "vantrel: %s is damaged and no copy could be kept; it will not be written over "
+                     "%s: %s is damaged and no copy could be kept; it will not be written over "
                      "(profiles: kept %d, dropped %d%s)\n",
-                     path.c_str(), damagedKept, damagedDropped, lost);
+                     PlatformProgramName(), path.c_str(), damagedKept, damagedDropped, lost);
         return;
     }
     profilesNotice = damagedKept > 0 ? ProfilesNotice::kDamagedKeptAside : ProfilesNotice::kDamagedNoneRead;
-    std::fprintf(stderr, "vantrel: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d%s)\n",
-                 path.c_str(), kept.c_str(), damagedKept, damagedDropped, lost);
+    std::fprintf(stderr, "%s: %s was damaged; the original is kept as %s (profiles: kept %d, dropped %d%s)\n",
+                 PlatformProgramName(), path.c_str(), kept.c_str(), damagedKept, damagedDropped, lost);
 }
 
 void DFGame::ReadSettings()
@@ -296,17 +296,19 @@ void DFGame::ReadSettings()
     case PlayerFileState::kMissing: break;
     case PlayerFileState::kUnreadable:
         settingsLocked = settingsNotice = true;
-        std::fprintf(stderr, "vantrel: %s cannot be read; default settings, the file is left alone\n", path.c_str());
+        std::fprintf(stderr, "%s: %s cannot be read; default settings, the file is left alone\n", PlatformProgramName(),
+                     path.c_str());
         break;
     case PlayerFileState::kRead:
         usable = settings.FromBytes(bytes.data(), bytes.size());
         if (usable) break;
         if (const std::string kept = KeepDamagedCopy(path, bytes); !kept.empty()) {
-            std::fprintf(stderr, "vantrel: %s was damaged; default settings, the original is kept as %s\n",
-                         path.c_str(), kept.c_str());
+            std::fprintf(stderr, "%s: %s was damaged; default settings, the original is kept as %s\n",
+                         PlatformProgramName(), path.c_str(), kept.c_str());
         } else {
             settingsLocked = settingsNotice = true;
-            std::fprintf(stderr, "vantrel: %s is damaged and no copy could be kept; default settings\n", path.c_str());
+            std::fprintf(stderr, "%s: %s is damaged and no copy could be kept; default settings\n",
+                         PlatformProgramName(), path.c_str());
         }
         break;
     }
@@ -346,8 +348,8 @@ bool DFGame::MakeDataFolder(const std::string& failure) const
 {
     const std::string folder = PlatformUserDataFolder();
     if (PlatformCreateFolders(folder)) return true;
-    std::fprintf(stderr, "vantrel: %s: the folder %s cannot be made: %s\n", failure.c_str(), folder.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: %s: the folder %s cannot be made: %s\n", PlatformProgramName(), failure.c_str(),
+                 folder.c_str(), std::strerror(errno));
     return false;
 }
 
@@ -402,7 +404,9 @@ void DFGame::WriteProfiles()
     MemoryFile payload(1024);
     WriteProfilesPayload(payload, list, currentProfile, state.GetData(), size_t(state.GetCursor() - state.GetData()));
     const bool ok = payload.SaveCompressed(ProfilesPath().c_str());
-    if (!ok) std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", ProfilesPath().c_str(), std::strerror(errno));
+    if (!ok)
+        std::fprintf(stderr, "%s: %s could not be saved: %s\n", PlatformProgramName(), ProfilesPath().c_str(),
+                     std::strerror(errno));
     NoteProfilesSaved(ok);
 }
 
@@ -422,7 +426,8 @@ void DFGame::WriteSettings()
         uint8_t bytes[DFSettings::kFileSize];
         settings.ToBytes(bytes);
         if (!WriteFileAtomically(SettingsPath(), bytes, sizeof bytes))
-            std::fprintf(stderr, "vantrel: %s could not be saved: %s\n", SettingsPath().c_str(), std::strerror(errno));
+            std::fprintf(stderr, "%s: %s could not be saved: %s\n", PlatformProgramName(), SettingsPath().c_str(),
+                         std::strerror(errno));
     }
     // The window's own values, read at the next start-up before the game
     // exists; the game inside the editor leaves them as it found them.

@@ -124,7 +124,10 @@ void DFWorld::Reset(bool ring)
     nextBombScore = 5000;
     Announce(kEventStatusCleared);
     Announce(kEventStatus, kStatusLevelName, 1.0f);
-    if (game && game->GetGameMode() == kGameChallenge) Announce(kEventStatus, kStatusHiScore, 1.0f);
+    // The best to beat is a challenge's; the level editor's test keeps no
+    // record, whatever mode was played before it.
+    if (game && game->GetGameMode() == kGameChallenge && !game->IsLevelTest())
+        Announce(kEventStatus, kStatusHiScore, 1.0f);
     reserved = 20;
     hostileWeight = 0;
     MeasurePlayArea();

@@ -208,7 +208,10 @@ void DFWorld::UpdateDisplay()
     // A score or multiplier stays pending while no display shows it.
     if (scoreDirty && Announce(kEventScore, int32_t(score))) {
         scoreDirty = false;
-        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge) {
+        // Only a challenge's score is recorded (the level editor's test is
+        // none, whatever mode was played before it): no other beats the best.
+        if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge &&
+            !game->IsLevelTest()) {
             hiScoreBeaten = true;
             Announce(kEventStatus, kStatusNewHiScore, 3.0f);
             game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);

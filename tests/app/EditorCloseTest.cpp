@@ -160,7 +160,7 @@ TEST(EditorClose, TextStillBeingTypedInALevelEditorBoxIsWorkEveryWayOfClosingWei
         if (way == kSignal) {
             EXPECT_LT(lastPass, 10);
             EXPECT_TRUE(ProgramRun::asked.empty());
-            EXPECT_NE(said.find("editor: ended without asking; not saved: the level editor's level\n"),
+            EXPECT_NE(said.find("Kestrav Editor: ended without asking; not saved: the level editor's level\n"),
                       std::string::npos)
                 << said;
             continue;
@@ -238,7 +238,8 @@ TEST(EditorClose, TheNoteOnStderrNamesOnlyWorkNoQuestionLetGo)
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(gameQuestions, 1) << "the close button did not ask the game's question";
         EXPECT_EQ(lastPass, 13);
-        EXPECT_NE(said.find("editor: ended without asking; not saved: the new scene\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("Kestrav Editor: ended without asking; not saved: the new scene\n"), std::string::npos)
+            << said;
     }
 }
 

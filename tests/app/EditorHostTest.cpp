@@ -51,6 +51,7 @@
 #include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Paths.h"
 #include "scene/CameraKV.h"
 #include "scene/LightList.h"
 #include "scene/Scene.h"
@@ -127,14 +128,17 @@ TEST_F(EditorHost, OpeningASceneClearsTheHistoryAndUndoTouchesNothingOfTheOldSce
 }
 
 // A host that goes without its questions having let it (a termination
-// signal ends the program at once) says on stderr what was not saved; one
-// whose close the questions let go says nothing.
+// signal ends the program at once) says on stderr, under the program's name,
+// what was not saved; one whose close the questions let go says nothing.
 TEST_F(EditorHost, EndingWithoutTheQuestionsSaysWhatWasNotSaved)
 {
+    // As the editor's entry names the program.
+    PlatformSetProgramName("Kestrav Editor");
     editor->CreateLight();
     testing::internal::CaptureStderr();
     host.reset();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "editor: ended without asking; not saved: the new scene\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Kestrav Editor: ended without asking; not saved: the new scene\n");
 
     host = std::make_unique<SceneEditor>(false);
     host->GetEditor()->CreateLight();
@@ -144,6 +148,7 @@ TEST_F(EditorHost, EndingWithoutTheQuestionsSaysWhatWasNotSaved)
     testing::internal::CaptureStderr();
     host.reset();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    PlatformSetProgramName(nullptr);
 }
 
 TEST_F(EditorHost, ATestRunLeavesTheEditorsSceneToolAndCameraAsTheyWere)

@@ -1,8 +1,10 @@
 #include <cmath>
+#include <string>
 
 #include "PhysicsFixture.h"
 #include "core/Math.h"
 #include "physics/OdeSupport.h"
+#include "platform/Paths.h"
 #include "platform/ScratchHeap.h"
 #include "scene/CameraKV.h"
 #include "scene/RenderObject.h"
@@ -546,7 +548,7 @@ TEST_F(PhysicsWorldTest, AFaultInsideTheBroadPhaseIsLoggedAsTheFaultAlone)
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(caught);
-    EXPECT_EQ(said, "ODE fault 7: an inconsistency in the hash space\n");
+    EXPECT_EQ(said, std::string(PlatformProgramName()) + ": ODE fault 7: an inconsistency in the hash space\n");
     EXPECT_EQ(GetOdeMessageCount(), messages + 1);
     EXPECT_EQ(GetScratchHeapLiveBlocks(), 0u);
 }

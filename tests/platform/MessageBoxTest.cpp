@@ -18,7 +18,8 @@
 
 // A box nobody can see (no display here) is reported as not shown: 0, never
 // a button, so a yes/no question is not taken as answered "no" (or "yes").
-// The report goes by the running program's name.
+// The report goes by the running program's name, each of its lines, those
+// of a text of several lines too.
 TEST(MessageBox, ABoxThatCannotBeShownAnswersNothing)
 {
     unsetenv("DISPLAY");
@@ -29,12 +30,21 @@ TEST(MessageBox, ABoxThatCannotBeShownAnswersNothing)
         testing::internal::CaptureStderr();
         EXPECT_EQ(PlatformMessageBox("Do you really want to quit?", "Vantrel", MB_YESNO | MB_ICONQUESTION), 0);
         EXPECT_EQ(PlatformMessageBox("Error opening file: x", "Load Error", MB_OK), 0);
+        EXPECT_EQ(PlatformMessageBox("Not able to run due to:\nGraphics Software or Hardware\n\nthe driver",
+                                     "Application Error", MB_OK | MB_ICONERROR),
+                  0);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_NE(said.find("Do you really want to quit?"), std::string::npos) << said;
         EXPECT_NE(said.find("Load Error"), std::string::npos) << said;
+        EXPECT_NE(said.find("Graphics Software or Hardware"), std::string::npos) << said;
         const std::string other = program == std::string("Vantrel") ? "Kestrav Editor" : "Vantrel";
-        EXPECT_NE(said.find(std::string(program) + ": "), std::string::npos) << said;
         EXPECT_EQ(said.find(other + ": "), std::string::npos) << said;
+        // (SDL's helper program, where it tries one, says its own lines.)
+        const std::string name = program;
+        EXPECT_NE(said.find(": Not able to run due to:\n" + name + ": Graphics Software or Hardware\n" + name + ": \n" +
+                            name + ": the driver\n"),
+                  std::string::npos)
+            << said;
     }
     PlatformSetProgramName(nullptr);
 }

@@ -4,6 +4,7 @@
 // file dialogs answered through the editor's host record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,8 @@
 #include "core/MemoryFile.h"
 #include "core/Random.h"
 #include "game/leveleditor/LevelEditor.h"
+#include "game/screens/InGameHud.h"
+#include "game/shell/StatusMessages.h"
 #include "game/levels/DFScript.h"
 #include "game/world/LevelLaunch.h"
 #include "game/levels/DFLevel.h"
@@ -597,6 +600,26 @@ TEST_F(LevelEditorTest, TestPlaysTheLevelAsAGame)
     ASSERT_NE(World().GetShip(), nullptr);
     for (int i = 0; i < 120; ++i) Pass(600, 300, false);
     EXPECT_GT(level.GetElapsed(), 1.9f);
+}
+
+// The test played after a challenge in the same run is no challenge for
+// all the mode left behind: its start names no hi-score to beat, and a score
+// beyond the best is no new hi-score, the best staying as it was.
+TEST_F(LevelEditorTest, ATestAfterAChallengeAnnouncesNoHiScore)
+{
+    Shell().SetGameMode(kGameChallenge);
+    World().SetHiScore(1000);
+    g_answer = "Level03.lvl";
+    Press("bnOpen");
+    ClearStatusMessages(Context());
+    Press("bnTest");
+    World().score = 2000;
+    World().scoreDirty = true;
+    Pass(600, 300, false);
+    const std::vector<int>& queued = GetStatusMessageQueue(*Context().hud);
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), kStatusHiScore), 0);
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), kStatusNewHiScore), 0);
+    EXPECT_EQ(World().hiScore, 1000);
 }
 
 TEST_F(LevelEditorTest, TheFieldNeverRunsOutOfShipsOrLives)

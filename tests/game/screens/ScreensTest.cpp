@@ -26,7 +26,10 @@
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFProfile.h"
 #include "game/shell/ProfileFiles.h"
+#include "game/shell/StatusMessages.h"
 #include "platform/AtomicFile.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
 #include "ui/UILabel.h"
@@ -572,6 +575,46 @@ TEST_F(ScreensTest, OnlyAChallengeRecordsThePilotsBest)
     }
 }
 
+// Nor does the level editor's test announce or show a best it does not
+// keep: its new game names no hi-score to beat, its display shows the
+// level's progress in place of the best, and a score beyond the best is no
+// new hi-score (no message, no fanfare, the best stays). The challenge
+// announces and shows its best as before.
+TEST_F(ScreensTest, OnlyAChallengeAnnouncesAndShowsTheHiScore)
+{
+    WriteSound("igSBNewHighScore.wav", 880);
+    for (const bool levelTest : {true, false}) {
+        SCOPED_TRACE(levelTest ? "the level editor's test" : "the challenge");
+        fs::remove_all(PlatformUserDataFolder());
+        StartWorld();
+        Player().SetShowControls(false);
+        ChallengeLaunch(Form(kFormChallengeMenu), nullptr);
+        ASSERT_EQ(Shell().GetGameMode(), kGameChallenge);
+        // As the level editor's Test starts its game: marked, then a new
+        // game on the field and the display shown.
+        Shell().SetLevelTest(levelTest);
+        World().SetHiScore(1000);
+        ClearStatusMessages(Context());
+        World().Reset(true);
+        Form(kFormInGame)->Show(true, false, false);
+        const std::vector<int>& queued = GetStatusMessageQueue(*Context().hud);
+        const auto queuedCount = [&](int status) { return std::count(queued.begin(), queued.end(), status); };
+        EXPECT_EQ(queuedCount(kStatusHiScore), levelTest ? 0 : 1);
+        EXPECT_EQ(Control(kFormInGame, "lbHiScoreCaption")->IsVisible(), !levelTest);
+        EXPECT_EQ(Control(kFormInGame, "lbHiScore")->IsVisible(), !levelTest);
+        EXPECT_EQ(Control(kFormInGame, "lbProgress")->IsVisible(), levelTest);
+
+        World().score = 2000;
+        World().scoreDirty = true;
+        Step();
+        EXPECT_EQ(queuedCount(kStatusNewHiScore), levelTest ? 0 : 1);
+        EXPECT_EQ(PlayingVoices(Shell().GetSound(kSoundNewHighScore)), levelTest ? 0 : 1);
+        EXPECT_EQ(World().hiScore, levelTest ? 1000 : 2000);
+        EXPECT_EQ(Control<UILabel>(kFormInGame, "lbHiScore")->GetText(), levelTest ? "1000" : "2000");
+        StopGame();
+    }
+}
+
 TEST_F(ScreensTest, ATipPausesTheGameAndOnlyANewClickAfterItsIntroClosesIt)
 {
     StartPlay();
@@ -856,6 +899,39 @@ TEST_F(ScreensTest, TheQuitQuestionPausesPlayAndNoEasesItBackIn)
     YesNoDialogNo(dialog, nullptr);
     EXPECT_FALSE(World().paused);
     EXPECT_EQ(World().timeScale, 1.0f);
+}
+
+// Without the yes/no dialog's buttons the platform's box asks instead, and
+// only its Yes quits (the close goes to the main window): No, or the box
+// closed unanswered (0, a Cancel), keeps the game.
+TEST_F(ScreensTest, TheQuitBoxInPlaceOfTheDialogQuitsOnlyOnYes)
+{
+    WriteMedia("uiDlgYesNo.kfr", FormText("uiDlgYesNo", "$label {\r\n\t$name\t\"lbLabel\"\r\n}\r\n"));
+    StartPlay();
+    static std::vector<std::string> asked;
+    static int answer = 0;
+    SetMessageBoxHandler([](const char* text, const char*, unsigned type) {
+        asked.push_back(std::string(text) + ((type & 0xF) == MB_YESNO ? " (Yes, No)" : " (?)"));
+        return answer;
+    });
+    const struct {
+        const char* what;
+        int answer;
+        bool quits;
+    } cases[] = {{"Yes", IDYES, true}, {"No", IDNO, false}, {"closed unanswered", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearMessageQueue();
+        asked.clear();
+        answer = c.answer;
+        ShowQuitPrompt(Context());
+        EXPECT_EQ(asked, std::vector<std::string>{"Quit Vantrel? (Yes, No)"});
+        bool closed = false;
+        for (MSG msg; PeekMessage(msg);) closed = closed || msg.message == WM_CLOSE;
+        EXPECT_EQ(closed, c.quits);
+    }
+    SetMessageBoxHandler(nullptr);
+    ClearMessageQueue();
 }
 
 // The splash's demos on the tests' own states, the second one missing: a

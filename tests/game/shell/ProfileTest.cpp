@@ -13,6 +13,7 @@
 #include <fstream>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1495,4 +1496,29 @@ TEST_F(ProfileFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
     StartGame();
     StopGame();
     EXPECT_TRUE(fs::is_directory(ProfilesFile()));
+}
+
+// The shell's lines on stderr go by the name the program gave the platform,
+// the game's or the editor's, each line of them: here those of a damaged
+// "settings.bin" and "profiles.bin" at start-up.
+TEST_F(ProfileFileTest, TheShellsMessagesGoByTheProgramsName)
+{
+    for (const char* name : {"Vantrel", "Kestrav Editor"}) {
+        SCOPED_TRACE(name);
+        PlatformSetProgramName(name);
+        for (const std::string& file : {SettingsFile(), ProfilesFile()}) {
+            fs::remove(file + ".damaged");
+            Put(file, "damaged");
+        }
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        StopGame();
+        EXPECT_NE(said.find(SettingsFile() + " was damaged"), std::string::npos) << said;
+        EXPECT_NE(said.find(ProfilesFile()), std::string::npos) << said;
+        std::istringstream lines(said);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_EQ(line.rfind(std::string(name) + ": ", 0), 0u) << line;
+    }
+    PlatformSetProgramName(nullptr);
 }
