@@ -592,7 +592,7 @@ TEST_F(ScreensTest, OnlyAChallengeAnnouncesAndShowsTheHiScore)
         ASSERT_EQ(Shell().GetGameMode(), kGameChallenge);
         // As the level editor's Test starts its game: marked, then a new
         // game on the field and the display shown.
-        Shell().SetLevelTest(levelTest);
+        Shell().SetGameInPlay(levelTest ? GameInPlay::kLevelTest : GameInPlay::kPilots);
         World().SetHiScore(1000);
         ClearStatusMessages(Context());
         World().Reset(true);
