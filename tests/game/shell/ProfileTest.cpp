@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "ui/UIForm.h"
+#include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -962,6 +964,107 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
         check("random wrapped " + std::to_string(i), Slurp(ProfilesFile()), nullptr);
     }
     EXPECT_TRUE(junk.empty()) << junk.size() << " of " << files << ", first: " << junk.front();
+}
+
+// Ann, Bo and Cyd, Bo an empty slot (the flag and the name only, as the
+// format allows): Bo made current in Choose Pilot, or current as the file was
+// read, then played through the game's own ways, one value of the record at
+// a time. Each reaches the file, Bo's record written whole, and Bo has it
+// after a restart; Ann and Cyd are written as read. With nothing played the
+// file is written back byte for byte, Bo still the name only.
+TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
+{
+    WriteMedia("uiProfileSelect.kfr", ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/uiProfileSelect.kfr"));
+    const std::string annCurrent = Unwrap(Fixture("empty_slot.bin"));
+    // The same file with Bo current: the index stands before the saved-game
+    // flag that ends it.
+    std::string boCurrent = annCurrent;
+    boCurrent.replace(boCurrent.size() - 8, 4, BytesOf<int32_t>(1));
+    const ProfilesPayload read = ReadPayload(annCurrent);
+    ASSERT_FALSE(read.damaged);
+    ASSERT_EQ(Names(read), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
+    ASSERT_TRUE(read.profiles[1]->IsEmpty());
+    ASSERT_EQ(ReadPayload(boCurrent).current, 1);
+    // A challenge game left in play: the shutdown saves it. (The main menu
+    // that Choose Pilot gave way to runs the attract mode, which no game in
+    // play has.)
+    auto leaveChallengeInPlay = [this] {
+        World().attractMode = false;
+        Shell().SetGameMode(kGameChallenge);
+        Shell().GetForm(kFormInGame)->Show(true, false, true);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+        ASSERT_TRUE(World().IsGameInProgress());
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DFProfile& bo)> play;  // null: nothing played
+        std::function<bool(const DFProfile& bo)> kept;
+    };
+    const Case cases[] = {
+        {"nothing played", nullptr, [](const DFProfile& bo) { return bo.IsEmpty(); }},
+        {"the story seen",
+         [this](DFProfile&) { Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction); },
+         [](const DFProfile& bo) { return !bo.IsStoryPending(); }},
+        {"the controls screen skipped",
+         [this](DFProfile&) { ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr); },
+         [](const DFProfile& bo) { return !bo.GetShowControls(); }},
+        {"mission 1 won", [this](DFProfile&) { WinMission(0); },
+         [](const DFProfile& bo) { return bo.IsMissionCompleted(0) && bo.IsMissionUnlocked(1); }},
+        {"an achievement earned", [this](DFProfile& bo) { EarnAchievement(bo, 3); },
+         [](const DFProfile& bo) { return bo.GetAchievements() == 1u << 3; }},
+        {"a challenge best",
+         [this](DFProfile&) {
+             World().score = 5000;
+             RecordChallengeBest(Context());
+         },
+         [](const DFProfile& bo) { return bo.GetChallengeBest() == 5000; }},
+        {"a tip seen", [this](DFProfile&) { PlayTipsTime(1); },
+         [](const DFProfile& bo) { return bo.GetNextTip() == 1; }},
+        {"the tips turned off", [](DFProfile& bo) { bo.SetTipsEnabled(false); },
+         [](const DFProfile& bo) { return !bo.AreTipsEnabled(); }},
+        {"a challenge game saved and left",
+         [this](DFProfile&) {
+             Shell().SetGameMode(kGameChallenge);
+             SaveGameAndExit(Shell().GetForm(kFormDlgOK));
+         },
+         [](const DFProfile& bo) { return bo.GetSnapshot() && bo.GetSavedMode() == kGameChallenge; }},
+        {"a challenge game in play at shutdown", [&](DFProfile&) { leaveChallengeInPlay(); },
+         [](const DFProfile& bo) { return bo.GetSnapshot() && bo.GetSavedMode() == kGameChallenge; }},
+    };
+    for (const Case& c : cases)
+        for (const bool chosen : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (chosen ? ", Bo chosen" : ", Bo current in the file"));
+            PutPayload(chosen ? annCurrent : boCurrent);
+            StartGame();
+            if (chosen) {
+                UIForm* select = Shell().GetForm(kFormProfileSelect);
+                ProfileSelectShow(select);
+                auto* list = static_cast<UIListBox*>(select->FindControl("lsNames"));
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->GetItemCount(), 3);
+                EngineString listed;
+                list->GetItemText(1, listed);
+                EXPECT_STREQ(listed.c_str(), "Bo");
+                list->SetSelected(1);
+                ProfileSelectChoose(select, nullptr);
+            }
+            ASSERT_EQ(Shell().GetCurrentProfileIndex(), 1);
+            if (c.play) c.play(*Shell().GetCurrentProfile());
+            StopGame();
+            const ProfilesPayload written = Written();
+            EXPECT_FALSE(written.damaged);
+            ASSERT_EQ(Names(written), Names(read));
+            EXPECT_EQ(RecordOf(*written.profiles[0]), RecordOf(*read.profiles[0]));
+            EXPECT_EQ(RecordOf(*written.profiles[2]), RecordOf(*read.profiles[2]));
+            // Nothing played: as read, Bo now current.
+            if (!c.play) EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), boCurrent);
+            // A restart reads back what Bo did.
+            StartGame();
+            EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
+            EXPECT_TRUE(c.kept(*Shell().GetProfile(1)));
+            StopGame();
+        }
 }
 
 TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInTheList)
