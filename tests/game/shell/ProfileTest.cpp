@@ -1111,8 +1111,9 @@ TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInThe
 // it; Ann becomes current, as when the current pilot is dropped, and the
 // file is written back so. An index naming a pilot keeps the game with them,
 // an empty slot too (the player can choose one, and the game writes the file
-// so). With no pilot at all the game writes 0: any other index is damage,
-// and a saved game there, which no one holds, is lost and told.
+// so). With no pilot at all the game writes 0: any other index is damage
+// (NoPilotAndASavedGameAsEarlierBuildsWroteItIsNoDamage has such a file with
+// a saved game).
 TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoesToNone)
 {
     const std::string game = "$gamestate {\nBo's\n}\n";
@@ -1151,7 +1152,6 @@ TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoes
         {"an empty slot's index", wrapped(PayloadOf({ann.get(), bo.get(), cyd.get()}, 1, game)), 1, false, false},
         {"no pilot, index 0", wrapped(Fixture("empty.payload")), -1, false, false},
         {"no pilot, index 3", wrapped(PayloadOf({}, 3, "")), -1, true, false},
-        {"no pilot, index 0 and a saved game", wrapped(PayloadOf({}, 0, game)), -1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1200,6 +1200,65 @@ TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoes
         } else {
             EXPECT_FALSE(written.hasSnapshot);
         }
+    }
+}
+
+// No pilot, the index 0 and a saved game: earlier builds of the game wrote
+// the file so, wrapped or raw. It is no damage: nothing is kept aside and the
+// player is told nothing; stderr says in one line what becomes of the game,
+// which nobody can continue: it is not offered, and the next save leaves it
+// out. With no pilot, an index other than 0, or a saved game of no bytes,
+// stays damage.
+TEST_F(ProfileFileTest, NoPilotAndASavedGameAsEarlierBuildsWroteItIsNoDamage)
+{
+    const std::string earlier = Fixture("no_pilot_saved_game.bin");
+    auto wrapped = [&](const std::string& payload) {
+        PutPayload(payload);
+        return Slurp(ProfilesFile());
+    };
+    std::string noBytes = PayloadOf({}, 0, "");
+    noBytes.replace(8, 4, BytesOf<int32_t>(1));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"as earlier builds wrote it", earlier, false},
+        {"the same, raw", Unwrap(earlier), false},
+        {"the index 3", wrapped(PayloadOf({}, 3, "$gamestate {\n}\n")), true},
+        {"a saved game of no bytes", wrapped(noBytes), true},
+    };
+    const std::string told = ProfilesFile() +
+        " holds a saved game and no profile to continue it: the game is not offered, and the next save of the "
+        "profiles does not keep it\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ProfilesFile() + ".damaged");
+        Put(ProfilesFile(), c.bytes);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Shell().GetProfileCount(), 0);
+        EXPECT_EQ(Shell().GetCurrentProfile(), nullptr);
+        if (c.damaged) {
+            EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
+            EXPECT_EQ(said.find(told), std::string::npos) << said;
+            EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
+            EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedNoneRead);
+            EXPECT_TRUE(Shell().IsDamagedSavedGameLost());
+        } else {
+            EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+            const size_t at = said.find(told);
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.find(told, at + 1), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+            EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+            EXPECT_FALSE(Shell().IsDamagedSavedGameLost());
+        }
+        StopGame();
+        // Written back with no pilot and no saved game.
+        EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Fixture("empty.payload"));
     }
 }
 
