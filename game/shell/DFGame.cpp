@@ -258,7 +258,16 @@ void DFGame::ReadProfiles()
         std::memcpy(copy, read.snapshot.data(), read.snapshot.size());
         GetCurrentProfile()->AttachSnapshot(new MemoryFile(copy, int(read.snapshot.size())), true);
     }
-    if (!read.damaged) return;
+    if (!read.damaged) {
+        // No profile and a saved game, as earlier builds wrote the file: no
+        // damage, but nobody to continue the game.
+        if (read.savedGameLost)
+            std::fprintf(stderr,
+                         "vantrel: %s holds a saved game and no profile to continue it: the game is not offered, "
+                         "and the next save of the profiles does not keep it\n",
+                         path.c_str());
+        return;
+    }
     damagedKept = GetProfileCount();
     damagedDropped = read.dropped;
     damagedSavedGameLost = read.savedGameLost || (read.hasSnapshot && !GetCurrentProfile());

@@ -87,13 +87,23 @@ DFProfile::RecordCheck DFProfile::Read(MemoryFile& file)
     return written ? RecordCheck::kAsWritten : RecordCheck::kRejected;
 }
 
+bool DFProfile::IsEmpty() const
+{
+    // Exactly what Read leaves of an empty record in a new profile.
+    return empty && showControls == 1 && tipsEnabled == 1 && nextTip == 0 && storyPending == 1 && challengeBest == 0 &&
+        spare == 0 && achievements == 0 && savedMode == 0 && nodes.size() == 1 && nodes[0] == kResetNode;
+}
+
 void DFProfile::Write(MemoryFile& file) const
 {
     char field[kNameSize] = {};
     std::memcpy(field, name, std::strlen(name));
-    file.Write(&empty, 1);
+    // A slot read empty and played since is written whole, with the flag
+    // off: its name alone would read back without what play stored.
+    const uint8_t emptyFlag = IsEmpty() ? 1 : 0;
+    file.Write(&emptyFlag, 1);
     file.Write(field, kNameSize);
-    if (empty) return;
+    if (emptyFlag) return;
     file.Write(&showControls, 1);
     file.Write(&tipsEnabled, 1);
     file.Write(&nextTip, 4);

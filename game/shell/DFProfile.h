@@ -77,11 +77,18 @@ public:
     // the reset's node: mission 1 open.
     RecordCheck Read(MemoryFile& file);
     // The record; the name's field holds zeros after its terminator, as the
-    // game always writes it. A record read with no missions is written with
-    // none while the reset's node is all the profile holds.
+    // game always writes it. An empty slot (IsEmpty) is written as its flag
+    // and name. A record read with no missions is written with none while
+    // the reset's node is all the profile holds.
     void Write(MemoryFile& file) const;
 
-    bool IsEmpty() const { return empty != 0; }
+    // An empty slot: a record of the flag and the name only, which reads as
+    // the reset's values with the story still to be seen and no saved mode.
+    // A profile read from one stays so only while it holds just that: once
+    // play stores anything else in it (a flag, a tip seen, a mission, an
+    // achievement, a score, a challenge game's mode), it is written whole, no
+    // longer empty, so that nothing the pilot did is lost.
+    bool IsEmpty() const;
     void SetEmpty(bool on) { empty = on ? 1 : 0; }
     const char* GetName() const { return name; }
     // At most 12 characters are kept.

@@ -67,7 +67,8 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
     // of the records read is damage (with no record, the game writes 0). The
     // saved game is the current player's: when the index names nobody, or
     // one dropped, it goes to no one (the copy kept aside holds it), and the
-    // first player kept becomes current.
+    // first player kept becomes current. With no record at all there is
+    // nobody to hold it either, though the index 0 is no damage.
     const bool named = trailer && current >= 0 && size_t(current) < keptAt.size();
     const bool currentKept = named && keptAt[size_t(current)] >= 0;
     if (currentKept) out.current = keptAt[size_t(current)];
@@ -91,12 +92,11 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size)
         out.damaged = true;
         return out;
     }
-    // No player to hold it: it is lost, and the file is not as the game
-    // writes it.
-    if (!currentKept) {
-        out.damaged = true;
-        return out;
-    }
+    // No player to hold it: it is lost. An index that names nobody, or a
+    // player dropped, is damage already. No player at all and the index 0 is
+    // how earlier builds of this game wrote the file: no damage, but nobody
+    // can continue that game, so it is not kept.
+    if (!currentKept) return out;
     out.savedGameLost = false;
     out.hasSnapshot = true;
     out.snapshot.assign(file.GetCursor(), file.GetCursor() + file.GetRemaining());

@@ -40,16 +40,18 @@ struct ProfilesPayload {
     std::vector<uint8_t> snapshot;
     bool hasSnapshot = false;
     // The payload says a saved game follows (has-snapshot 1) and none is
-    // kept: its player dropped or named by no index, no bytes of it, or its
-    // bytes not vouched for. Also set when bytes follow a flag that is
-    // damaged (neither 0 nor 1) or a 0: they may be a saved game, and none
-    // is kept.
+    // kept: its player dropped or named by no index, no player at all, no
+    // bytes of it, or its bytes not vouched for. Also set when bytes follow
+    // a flag that is damaged (neither 0 nor 1) or a 0: they may be a saved
+    // game, and none is kept. Only with no player at all (and the index 0)
+    // is it set without damage.
     bool savedGameLost = false;
     // Anything but a payload the game writes: a record dropped, the reading
     // stopped, a current index that names none of the records read (with
-    // none, anything but 0), a saved game that no player is named to hold, a
-    // flag neither 0 nor 1, bytes after has-snapshot 0, or a saved game of
-    // no bytes.
+    // none, anything but 0), a saved game that no player is named to hold
+    // among those read, a flag neither 0 nor 1, bytes after has-snapshot 0,
+    // or a saved game of no bytes. No player, the index 0 and a saved game
+    // is not damage: earlier builds of the game wrote the file so.
     bool damaged = false;
 };
 // Reads the payload, each record by the record check (DFProfile::Read).
@@ -58,10 +60,10 @@ ProfilesPayload ReadProfilesPayload(const uint8_t* data, size_t size);
 // it was written so (compression failed); a wrapper that does not unwrap
 // gives what its stream still inflates to, and its records are read as from
 // a payload that ends there. damaged is set for anything but a file the game
-// writes (an empty one too). A saved game is kept from such a wrapper only
-// when the stream ends and its check holds, so that the damage lay in front
-// of the stream (the tag, the stored size, the stream's header): one cut
-// short, or whose check fails, is dropped.
+// writes or its earlier builds wrote (an empty one too). A saved game is
+// kept from such a wrapper only when the stream ends and its check holds, so
+// that the damage lay in front of the stream (the tag, the stored size, the
+// stream's header): one cut short, or whose check fails, is dropped.
 ProfilesPayload ReadProfilesFile(const std::vector<uint8_t>& bytes);
 // The payload: every profile's record, the current index, and the saved
 // game's bytes after has-snapshot 1 when there are any, else 0.

@@ -1443,10 +1443,9 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
     ASSERT_TRUE(changed.SaveCompressed(path.c_str()));
     std::string gameDamaged = ReadFile(path);
     gameDamaged.replace(gameDamaged.size() - 4, 4, withGame.substr(withGame.size() - 4));
-    // Raw: two bytes, too few for a count; no pilot and a saved game. Ann,
-    // Bo and Cyd, Bo's game saved, with the current index 5.
+    // Raw: two bytes, too few for a count. Ann, Bo and Cyd, Bo's game
+    // saved, with the current index 5.
     const std::string shortCount("\x02\0", 2);
-    const std::string nobodysGame = std::string(8, '\0') + std::string("\1\0\0\0", 4) + "$gamestate {\n}\n";
     const std::string indexBeyond =
         ReadFile(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/profiles/current_5.bin");
 
@@ -1477,12 +1476,6 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
          "Your profile file was damaged and no profile in it could be read. A copy of it was kept aside next to it, "
          "and you start without profiles. " +
              theRest,
-         {}},
-        {"a saved game and no pilot",
-         nobodysGame,
-         false,
-         "Your profile file was damaged. A copy of it was kept aside next to it, and you start without profiles. The "
-         "saved game in it could not be kept.",
          {}},
         {"a current index that names no pilot",
          indexBeyond,
@@ -1626,6 +1619,41 @@ TEST_F(ScreensTest, ADamagedProfileFileIsToldAsItStandsAtTheHandOver)
         expected.push_back("Dee");
         EXPECT_EQ(saved, expected);
     }
+}
+
+// No pilot and a saved game, as earlier builds of the game wrote the file:
+// no damage. The splash screen hands over to the creation screen with
+// nothing told and nothing kept aside; the new pilot has no saved game, and
+// the next save holds the new pilot alone.
+TEST_F(ScreensTest, NoPilotAndASavedGameIsNoDamageToTellAtTheHandOver)
+{
+    const std::string path = DFGame::ProfilesPath();
+    fs::remove_all(PlatformUserDataFolder());
+    ASSERT_TRUE(PlatformCreateFolders(PlatformUserDataFolder()));
+    WriteFile(path,
+              ReadFile(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/profiles/no_pilot_saved_game.bin"));
+    StartWorld();
+    Form(kFormSplashScreen)->Show(true, false, true);
+    Step(Button(0));
+    std::vector<std::string> told;
+    StepNoting(60, told);
+    EXPECT_EQ(told, std::vector<std::string>{});
+    EXPECT_TRUE(Form(kFormProfileCreate)->IsVisible());
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
+    EXPECT_EQ(Player("Dee").GetSnapshot(), nullptr);
+    Shell().SaveProgress();
+    EXPECT_TRUE(Shell().IsProgressSaved());
+    StopGame();
+    const std::string after = ReadFile(path);
+    int length = 0;
+    std::unique_ptr<uint8_t[]> live(
+        UnwrapCompress33(reinterpret_cast<const uint8_t*>(after.data()), after.size(), &length));
+    ASSERT_NE(live, nullptr);
+    const ProfilesPayload read = ReadProfilesPayload(live.get(), size_t(length));
+    EXPECT_FALSE(read.damaged);
+    ASSERT_EQ(read.profiles.size(), 1u);
+    EXPECT_STREQ(read.profiles[0]->GetName(), "Dee");
+    EXPECT_FALSE(read.hasSnapshot);
 }
 
 // A save of progress that fails in play says so on stderr, and the player

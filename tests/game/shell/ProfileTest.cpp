@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -36,6 +37,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "ui/UIForm.h"
+#include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
 
 namespace {
@@ -969,6 +971,107 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
     EXPECT_TRUE(junk.empty()) << junk.size() << " of " << files << ", first: " << junk.front();
 }
 
+// Ann, Bo and Cyd, Bo an empty slot (the flag and the name only, as the
+// format allows): Bo made current in Choose Pilot, or current as the file was
+// read, then played through the game's own ways, one value of the record at
+// a time. Each reaches the file, Bo's record written whole, and Bo has it
+// after a restart; Ann and Cyd are written as read. With nothing played the
+// file is written back byte for byte, Bo still the name only.
+TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
+{
+    WriteMedia("uiProfileSelect.kfr", ReadFile(std::string(VANTREL_SOURCE_DIR) + "/media/forms/uiProfileSelect.kfr"));
+    const std::string annCurrent = Unwrap(Fixture("empty_slot.bin"));
+    // The same file with Bo current: the index stands before the saved-game
+    // flag that ends it.
+    std::string boCurrent = annCurrent;
+    boCurrent.replace(boCurrent.size() - 8, 4, BytesOf<int32_t>(1));
+    const ProfilesPayload read = ReadPayload(annCurrent);
+    ASSERT_FALSE(read.damaged);
+    ASSERT_EQ(Names(read), (std::vector<std::string>{"Ann", "Bo", "Cyd"}));
+    ASSERT_TRUE(read.profiles[1]->IsEmpty());
+    ASSERT_EQ(ReadPayload(boCurrent).current, 1);
+    // A challenge game left in play: the shutdown saves it. (The main menu
+    // that Choose Pilot gave way to runs the attract mode, which no game in
+    // play has.)
+    auto leaveChallengeInPlay = [this] {
+        World().attractMode = false;
+        Shell().SetGameMode(kGameChallenge);
+        Shell().GetForm(kFormInGame)->Show(true, false, true);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+        ASSERT_TRUE(World().IsGameInProgress());
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DFProfile& bo)> play;  // null: nothing played
+        std::function<bool(const DFProfile& bo)> kept;
+    };
+    const Case cases[] = {
+        {"nothing played", nullptr, [](const DFProfile& bo) { return bo.IsEmpty(); }},
+        {"the story seen",
+         [this](DFProfile&) { Shell().GetForm(kFormMainMenu)->FindControl("bnCampaign")->RaiseCallback(kUIAction); },
+         [](const DFProfile& bo) { return !bo.IsStoryPending(); }},
+        {"the controls screen skipped",
+         [this](DFProfile&) { ToggleShowControls(Shell().GetForm(kFormCampaignMenu), nullptr); },
+         [](const DFProfile& bo) { return !bo.GetShowControls(); }},
+        {"mission 1 won", [this](DFProfile&) { WinMission(0); },
+         [](const DFProfile& bo) { return bo.IsMissionCompleted(0) && bo.IsMissionUnlocked(1); }},
+        {"an achievement earned", [this](DFProfile& bo) { EarnAchievement(bo, 3); },
+         [](const DFProfile& bo) { return bo.GetAchievements() == 1u << 3; }},
+        {"a challenge best",
+         [this](DFProfile&) {
+             World().score = 5000;
+             RecordChallengeBest(Context());
+         },
+         [](const DFProfile& bo) { return bo.GetChallengeBest() == 5000; }},
+        {"a tip seen", [this](DFProfile&) { PlayTipsTime(1); },
+         [](const DFProfile& bo) { return bo.GetNextTip() == 1; }},
+        {"the tips turned off", [](DFProfile& bo) { bo.SetTipsEnabled(false); },
+         [](const DFProfile& bo) { return !bo.AreTipsEnabled(); }},
+        {"a challenge game saved and left",
+         [this](DFProfile&) {
+             Shell().SetGameMode(kGameChallenge);
+             SaveGameAndExit(Shell().GetForm(kFormDlgOK));
+         },
+         [](const DFProfile& bo) { return bo.GetSnapshot() && bo.GetSavedMode() == kGameChallenge; }},
+        {"a challenge game in play at shutdown", [&](DFProfile&) { leaveChallengeInPlay(); },
+         [](const DFProfile& bo) { return bo.GetSnapshot() && bo.GetSavedMode() == kGameChallenge; }},
+    };
+    for (const Case& c : cases)
+        for (const bool chosen : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (chosen ? ", Bo chosen" : ", Bo current in the file"));
+            PutPayload(chosen ? annCurrent : boCurrent);
+            StartGame();
+            if (chosen) {
+                UIForm* select = Shell().GetForm(kFormProfileSelect);
+                ProfileSelectShow(select);
+                auto* list = static_cast<UIListBox*>(select->FindControl("lsNames"));
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->GetItemCount(), 3);
+                EngineString listed;
+                list->GetItemText(1, listed);
+                EXPECT_STREQ(listed.c_str(), "Bo");
+                list->SetSelected(1);
+                ProfileSelectChoose(select, nullptr);
+            }
+            ASSERT_EQ(Shell().GetCurrentProfileIndex(), 1);
+            if (c.play) c.play(*Shell().GetCurrentProfile());
+            StopGame();
+            const ProfilesPayload written = Written();
+            EXPECT_FALSE(written.damaged);
+            ASSERT_EQ(Names(written), Names(read));
+            EXPECT_EQ(RecordOf(*written.profiles[0]), RecordOf(*read.profiles[0]));
+            EXPECT_EQ(RecordOf(*written.profiles[2]), RecordOf(*read.profiles[2]));
+            // Nothing played: as read, Bo now current.
+            if (!c.play) EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), boCurrent);
+            // A restart reads back what Bo did.
+            StartGame();
+            EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
+            EXPECT_TRUE(c.kept(*Shell().GetProfile(1)));
+            StopGame();
+        }
+}
+
 TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInTheList)
 {
     struct Case {
@@ -1013,8 +1116,9 @@ TEST_F(ProfileFileTest, TheCurrentPlayerSurvivesEveryDeleteAndTheIndexStaysInThe
 // it; Ann becomes current, as when the current pilot is dropped, and the
 // file is written back so. An index naming a pilot keeps the game with them,
 // an empty slot too (the player can choose one, and the game writes the file
-// so). With no pilot at all the game writes 0: any other index is damage,
-// and a saved game there, which no one holds, is lost and told.
+// so). With no pilot at all the game writes 0: any other index is damage
+// (NoPilotAndASavedGameAsEarlierBuildsWroteItIsNoDamage has such a file with
+// a saved game).
 TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoesToNone)
 {
     const std::string game = "$gamestate {\nBo's\n}\n";
@@ -1053,7 +1157,6 @@ TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoes
         {"an empty slot's index", wrapped(PayloadOf({ann.get(), bo.get(), cyd.get()}, 1, game)), 1, false, false},
         {"no pilot, index 0", wrapped(Fixture("empty.payload")), -1, false, false},
         {"no pilot, index 3", wrapped(PayloadOf({}, 3, "")), -1, true, false},
-        {"no pilot, index 0 and a saved game", wrapped(PayloadOf({}, 0, game)), -1, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1102,6 +1205,65 @@ TEST_F(ProfileFileTest, ACurrentIndexThatNamesNoPilotIsDamageAndTheSavedGameGoes
         } else {
             EXPECT_FALSE(written.hasSnapshot);
         }
+    }
+}
+
+// No pilot, the index 0 and a saved game: earlier builds of the game wrote
+// the file so, wrapped or raw. It is no damage: nothing is kept aside and the
+// player is told nothing; stderr says in one line what becomes of the game,
+// which nobody can continue: it is not offered, and the next save leaves it
+// out. With no pilot, an index other than 0, or a saved game of no bytes,
+// stays damage.
+TEST_F(ProfileFileTest, NoPilotAndASavedGameAsEarlierBuildsWroteItIsNoDamage)
+{
+    const std::string earlier = Fixture("no_pilot_saved_game.bin");
+    auto wrapped = [&](const std::string& payload) {
+        PutPayload(payload);
+        return Slurp(ProfilesFile());
+    };
+    std::string noBytes = PayloadOf({}, 0, "");
+    noBytes.replace(8, 4, BytesOf<int32_t>(1));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"as earlier builds wrote it", earlier, false},
+        {"the same, raw", Unwrap(earlier), false},
+        {"the index 3", wrapped(PayloadOf({}, 3, "$gamestate {\n}\n")), true},
+        {"a saved game of no bytes", wrapped(noBytes), true},
+    };
+    const std::string told = ProfilesFile() +
+        " holds a saved game and no profile to continue it: the game is not offered, and the next save of the "
+        "profiles does not keep it\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(ProfilesFile() + ".damaged");
+        Put(ProfilesFile(), c.bytes);
+        testing::internal::CaptureStderr();
+        StartGame();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Shell().GetProfileCount(), 0);
+        EXPECT_EQ(Shell().GetCurrentProfile(), nullptr);
+        if (c.damaged) {
+            EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
+            EXPECT_EQ(said.find(told), std::string::npos) << said;
+            EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
+            EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedNoneRead);
+            EXPECT_TRUE(Shell().IsDamagedSavedGameLost());
+        } else {
+            EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+            const size_t at = said.find(told);
+            EXPECT_NE(at, std::string::npos) << said;
+            EXPECT_EQ(said.find(told, at + 1), std::string::npos) << said;
+            EXPECT_FALSE(fs::exists(ProfilesFile() + ".damaged"));
+            EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kNone);
+            EXPECT_FALSE(Shell().IsDamagedSavedGameLost());
+        }
+        StopGame();
+        // Written back with no pilot and no saved game.
+        EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), Fixture("empty.payload"));
     }
 }
 
