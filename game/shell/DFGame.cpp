@@ -263,9 +263,9 @@ void DFGame::ReadProfiles()
         // damage, but nobody to continue the game.
         if (read.savedGameLost)
             std::fprintf(stderr,
-                         "vantrel: %s holds a saved game and no profile to continue it: the game is not offered, "
+                         "%s: %s holds a saved game and no profile to continue it: the game is not offered, "
                          "and the next save of the profiles does not keep it\n",
-                         path.c_str());
+                         PlatformProgramName(), path.c_str());
         return;
     }
     damagedKept = GetProfileCount();
