@@ -996,6 +996,7 @@ TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
     auto leaveChallengeInPlay = [this] {
         World().attractMode = false;
         Shell().SetGameMode(kGameChallenge);
+        Shell().SetGameInPlay(GameInPlay::kPilots);
         Shell().GetForm(kFormInGame)->Show(true, false, true);
         World().GetLevel()->running = true;
         World().GetLevel()->duration = 1000.0f;
@@ -1031,6 +1032,7 @@ TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
         {"a challenge game saved and left",
          [this](DFProfile&) {
              Shell().SetGameMode(kGameChallenge);
+             Shell().SetGameInPlay(GameInPlay::kPilots);
              SaveGameAndExit(Shell().GetForm(kFormDlgOK));
          },
          [](const DFProfile& bo) { return bo.GetSnapshot() && bo.GetSavedMode() == kGameChallenge; }},
