@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/game/WorldTestSupport.h"
+#include "tests/game/shell/ProfilesFileBytes.h"
 #include "game/entities/DFShip.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
@@ -1644,12 +1645,9 @@ TEST_F(ScreensTest, NoPilotAndASavedGameIsNoDamageToTellAtTheHandOver)
     Shell().SaveProgress();
     EXPECT_TRUE(Shell().IsProgressSaved());
     StopGame();
-    const std::string after = ReadFile(path);
-    int length = 0;
-    std::unique_ptr<uint8_t[]> live(
-        UnwrapCompress33(reinterpret_cast<const uint8_t*>(after.data()), after.size(), &length));
-    ASSERT_NE(live, nullptr);
-    const ProfilesPayload read = ReadProfilesPayload(live.get(), size_t(length));
+    const std::string after = Unwrap(ReadFile(path));
+    ASSERT_FALSE(after.empty());
+    const ProfilesPayload read = ReadProfilesPayload(reinterpret_cast<const uint8_t*>(after.data()), after.size());
     EXPECT_FALSE(read.damaged);
     ASSERT_EQ(read.profiles.size(), 1u);
     EXPECT_STREQ(read.profiles[0]->GetName(), "Dee");

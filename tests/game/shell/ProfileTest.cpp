@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/game/GameTestSupport.h"
+#include "tests/game/shell/ProfilesFileBytes.h"
 #include "tests/game/shell/SettingsFileBytes.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
@@ -69,15 +70,6 @@ std::string WritePayload(const ProfilesPayload& read)
     MemoryFile out(64);
     WriteProfilesPayload(out, list, read.current, read.snapshot.data(), read.snapshot.size());
     return std::string(reinterpret_cast<const char*>(out.GetData()), size_t(out.GetCursor() - out.GetData()));
-}
-
-// The payload inside a "profiles.bin" as the game writes it.
-std::string Unwrap(const std::string& file)
-{
-    int length = 0;
-    std::unique_ptr<uint8_t[]> data(
-        UnwrapCompress33(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &length));
-    return data ? std::string(reinterpret_cast<const char*>(data.get()), size_t(length)) : std::string();
 }
 
 }  // namespace
@@ -496,6 +488,25 @@ protected:
         ASSERT_TRUE(out.SaveCompressed(ProfilesFile().c_str()));
     }
     ProfilesPayload Written() { return ReadPayload(Unwrap(Slurp(ProfilesFile()))); }
+    // A pilot's game in play, as a launch leaves it: the display up and a
+    // long level running. The shutdown saves it.
+    void LeaveAPilotsGameInPlay()
+    {
+        Shell().SetGameInPlay(GameInPlay::kPilots);
+        Shell().GetForm(kFormInGame)->Show(true, false, true);
+        World().GetLevel()->running = true;
+        World().GetLevel()->duration = 1000.0f;
+    }
+    // The game started on a "profiles.bin" of these bytes, with no copy of
+    // an earlier one kept aside; what it said on stderr.
+    std::string StartOn(const std::string& bytes)
+    {
+        fs::remove(ProfilesFile() + ".damaged");
+        Put(ProfilesFile(), bytes);
+        testing::internal::CaptureStderr();
+        StartGame();
+        return testing::internal::GetCapturedStderr();
+    }
 
     std::string folder;
 };
@@ -737,10 +748,7 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     // Ann leaves a challenge game in play.
     Shell().SetCurrentProfileIndex(0);
     Shell().SetGameMode(kGameChallenge);
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     ASSERT_TRUE(World().IsGameInProgress());
     StopGame();
     const std::string written = Slurp(ProfilesFile());
@@ -886,10 +894,7 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
     Shell().SetCurrentProfileIndex(0);
     Shell().GetProfile(2)->SetTipsEnabled(false);
     Shell().SetGameMode(kGameCampaign);
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     StopGame();
     // Cyd's node and unused int32 hold values of another writer, which the
     // game keeps.
@@ -996,10 +1001,7 @@ TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
     auto leaveChallengeInPlay = [this] {
         World().attractMode = false;
         Shell().SetGameMode(kGameChallenge);
-        Shell().SetGameInPlay(GameInPlay::kPilots);
-        Shell().GetForm(kFormInGame)->Show(true, false, true);
-        World().GetLevel()->running = true;
-        World().GetLevel()->duration = 1000.0f;
+        LeaveAPilotsGameInPlay();
         ASSERT_TRUE(World().IsGameInProgress());
     };
     struct Case {
@@ -1241,11 +1243,7 @@ TEST_F(ProfileFileTest, NoPilotAndASavedGameAsEarlierBuildsWroteItIsNoDamage)
         "profiles does not keep it\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(ProfilesFile() + ".damaged");
-        Put(ProfilesFile(), c.bytes);
-        testing::internal::CaptureStderr();
-        StartGame();
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = StartOn(c.bytes);
         EXPECT_EQ(Shell().GetProfileCount(), 0);
         EXPECT_EQ(Shell().GetCurrentProfile(), nullptr);
         if (c.damaged) {
@@ -1287,10 +1285,7 @@ TEST_F(ProfileFileTest, WithNoPilotAGameInPlayIsNotWrittenAsASavedGame)
 {
     StartGame();
     ASSERT_EQ(Shell().GetProfileCount(), 0);
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     World().lives = 2;
     ASSERT_TRUE(World().IsGameInProgress());
     StopGame();
@@ -1305,10 +1300,7 @@ TEST_F(ProfileFileTest, QuittingMidGameSavesTheWorldAndQuittingFromTheMenusKeeps
 {
     StartGame();
     Shell().AddProfile("Ann");
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     World().lives = 2;
     World().score = 4321;
     ASSERT_TRUE(World().IsGameInProgress());
@@ -1439,11 +1431,7 @@ TEST_F(ProfileFileTest, ADamagedFileIsKeptAsideBeforeAnythingIsWrittenAndThePlay
     const std::string told[] = {")", "; its saved game could not be kept)", theRest + ")"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(ProfilesFile() + ".damaged");
-        Put(ProfilesFile(), c.bytes);
-        testing::internal::CaptureStderr();
-        StartGame();
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = StartOn(c.bytes);
         ASSERT_TRUE(fs::exists(ProfilesFile() + ".damaged"));
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), c.bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
@@ -1479,10 +1467,7 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
     StartGame();
     for (const char* name : {"Ann", "Bo", "Cyd"}) Shell().AddProfile(name);
     Shell().GetProfile(0)->SetChallengeBest(12000);
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     World().lives = 2;
     ASSERT_TRUE(World().IsGameInProgress());
     StopGame();
@@ -1498,11 +1483,7 @@ TEST_F(ProfileFileTest, AFlippedByteKeepsTheProfilesBeforeTheDamage)
         SCOPED_TRACE(at);
         std::string bytes = good;
         bytes[at] ^= 0x5A;
-        fs::remove(ProfilesFile() + ".damaged");
-        Put(ProfilesFile(), bytes);
-        testing::internal::CaptureStderr();
-        StartGame();
-        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string said = StartOn(bytes);
         EXPECT_NE(said.find(ProfilesFile() + " was damaged"), std::string::npos) << said;
         EXPECT_EQ(Slurp(ProfilesFile() + ".damaged"), bytes);
         EXPECT_EQ(Shell().GetProfilesNotice(), ProfilesNotice::kDamagedKeptAside);
@@ -1569,10 +1550,7 @@ TEST_F(ProfileFileTest, ASavedGameTheStreamsCheckDoesNotVouchForIsDropped)
     Shell().SetCurrentProfileIndex(1);
     Shell().SetGameMode(kGameCampaign);
     Shell().SetSelectedMission(DFGame::kMissionSceneCount - 1);
-    Shell().SetGameInPlay(GameInPlay::kPilots);
-    Shell().GetForm(kFormInGame)->Show(true, false, true);
-    World().GetLevel()->running = true;
-    World().GetLevel()->duration = 1000.0f;
+    LeaveAPilotsGameInPlay();
     ASSERT_TRUE(World().IsGameInProgress());
     StopGame();
     const std::string good = Slurp(ProfilesFile());
