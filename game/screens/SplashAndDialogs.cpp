@@ -540,7 +540,11 @@ void SaveGameAndExit(UIForm* dialog) { SaveAndLeaveGame(Screens(dialog)); }
 
 void KeepPromisedSave(const ScreenContext& screens)
 {
-    if (g_saveAndExitAsked) SaveGameInPlay(screens);
+    if (!g_saveAndExitAsked || !SaveGameInPlay(screens)) return;
+    // The message, shown or on its way, has nothing left to do: its game is
+    // saved, and the field is another's now.
+    if (UIForm* message = ShellForm(screens, kFormDlgOK); message && g_UIFormManager)
+        g_UIFormManager->Withdraw(message, false);
 }
 
 void ContinueSavedGame(UIForm* form)

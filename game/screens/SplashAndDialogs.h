@@ -83,8 +83,8 @@ extern OkRequest g_OkRequest;
 void SaveGameAndExit(UIForm* dialog);
 // Something else takes the field (the level editor's Test or Play) while
 // the pause screen's exit waits for its OK: the game the player was told
-// will be saved is saved now, as the OK would, and the game in play ends.
-// Nothing while no such message waits.
+// will be saved is saved now, as the OK would, the game in play ends and
+// the message goes. Nothing while no such message waits.
 void KeepPromisedSave(const ScreenContext& screens);
 // The pause screen's exit: the message whose OK saves and leaves, shown after
 // half a second. Quitting the program before it is answered saves the game

@@ -540,7 +540,7 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
         ASSERT_TRUE(WritePilotWithSavedGame(false));
         MissionLevel launched, during;
         int mission = -1, livesBefore = -1, livesDuring = -1;
-        bool missionRunningDuring = false, quitAsked = false, levelTest = false;
+        bool missionRunningDuring = false, quitAsked = false, levelTest = false, messageLeft = true;
         std::string heading, continued;
         ProgramRun::onPass = [&](int pass) {
             SceneEditor* host = g_SceneEditor;
@@ -594,6 +594,10 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
                 missionRunningDuring = during.level && during.level->IsRunning();
                 livesDuring = world->lives;
                 heading = LabelText(form, "lbLevel");
+            }
+            if (pass == 70 && c.moment == kPlayOverSaveMessage) {
+                const UIForm* message = GameForm(kFormDlgOK);
+                messageLeft = message && message->IsVisible();
             }
             // The moment ends as it would have without the panel.
             if (pass == 65 && c.moment == kSaveMessage) PressGameButton(kFormDlgOK, "lbOK");
@@ -650,6 +654,7 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
             break;
         case kPlayOverSaveMessage:
             EXPECT_TRUE(levelTest);
+            EXPECT_FALSE(messageLeft) << "the message of a save already made stayed over the level's play";
             // The save promised was made before the level took the field.
             EXPECT_TRUE(saved.held);
             EXPECT_TRUE(SnapshotNames(saved, launched.file));
