@@ -1067,7 +1067,9 @@ TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
             EXPECT_EQ(RecordOf(*written.profiles[0]), RecordOf(*read.profiles[0]));
             EXPECT_EQ(RecordOf(*written.profiles[2]), RecordOf(*read.profiles[2]));
             // Nothing played: as read, Bo now current.
-            if (!c.play) EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), boCurrent);
+            if (!c.play) {
+                EXPECT_EQ(Unwrap(Slurp(ProfilesFile())), boCurrent);
+            }
             // A restart reads back what Bo did.
             StartGame();
             EXPECT_EQ(Shell().GetCurrentProfileIndex(), 1);
