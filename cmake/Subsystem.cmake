@@ -12,6 +12,9 @@ function(kv_subsystem target folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${patterns})
   if(srcs)
     add_library(${target} STATIC ${srcs})
+    if(VANTREL_FUZZ)
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()
@@ -32,12 +35,17 @@ endfunction()
 
 # kv_test_suite(<name> <folder> DEPS <targets...>)
 # One GoogleTest program per test folder, its subfolders (which follow the
-# code's) included; every test case becomes a CTest test. Tests run
+# code's) included; every test case becomes a CTest test. With
+# VANTREL_TEST_SOURCES set, only the sources whose path it matches are built,
+# and a folder left with none has no program. Tests run
 # headless: SDL's offscreen video and OpenAL Soft's null output, with their
 # own settings and data folders under the build tree.
 function(kv_test_suite name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(VANTREL_TEST_SOURCES)
+    list(FILTER srcs INCLUDE REGEX "${VANTREL_TEST_SOURCES}")
+  endif()
   if(NOT srcs)
     return()
   endif()

@@ -3,14 +3,16 @@
 # UndefinedBehaviorSanitizer, runs every test in parallel, then gives each fuzz
 # target a short run from a fixed seed when clang is present, as many targets
 # at once as there are cores (5 to 20 seconds each: their share of about two
-# and a half minutes of the cores). Then the Release stage: the build as shipped (no
-# sanitizer, the compiler and flags tools/run.sh uses) runs the tests of
-# memory, threads and timing (platform, physics, scene, the game's world and
-# the program's replay tests), and every kept recording plays undrawn in both
-# builds with their per-tick state hashes compared. The fuzz targets and then
-# the Release build compile meanwhile at the lowest priority. Ends with the
-# time each stage took. VANTREL_WERROR=ON (as CI sets it) makes every compiler
-# warning an error in all three builds.
+# and a half minutes of the cores). The fuzz targets are built in the same
+# tree as the tests, on the same libraries, instrumented for the fuzzer's
+# coverage as well: the engine is compiled once for both. Then the Release
+# stage: the build as shipped (no sanitizer, the compiler and flags
+# tools/run.sh uses) runs the tests of memory, threads and timing (platform,
+# physics, scene, the game's world and the program's replay tests), and every
+# kept recording plays undrawn in both builds with their per-tick state hashes
+# compared. The Release build compiles meanwhile at the lowest priority. Ends
+# with the time each stage took. VANTREL_WERROR=ON (as CI sets it) makes every
+# compiler warning an error in both builds.
 #
 # The build keeps line tables only (-g1): a sanitizer report or a crash names
 # every frame, inlined ones too, with its file and line, as with -g, and the
@@ -37,9 +39,8 @@ report() {
   printf '  %s\n' "${stage_times[@]}"
   printf '  %-14s %5d s\n' total "$SECONDS"
 }
-fuzz_build="" release_build=""
+release_build=""
 finish() {
-  [ -z "$fuzz_build" ] || kill -- -"$fuzz_build" 2>/dev/null || true
   [ -z "$release_build" ] || kill -- -"$release_build" 2>/dev/null || true
   report
 }
@@ -48,37 +49,43 @@ trap finish EXIT
 stage setup bash tools/setup.sh
 fuzz=false
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then fuzz=true; fi
-# clang-14, which the fuzz stage needs anyway, compiles this code in less time
-# than GCC, and its precompiled headers shorten the test programs' builds where
-# GCC's do not; the programs run as fast. A tree first configured with another
-# compiler keeps it.
+# clang-14, which the fuzz targets need anyway, compiles this code in less
+# time than GCC, and its precompiled headers shorten the test programs' builds
+# where GCC's do not; the programs run as fast. A tree first configured with
+# another compiler keeps it, and then has no fuzz targets.
 compilers=()
-if [ ! -f build/test/CMakeCache.txt ] && command -v clang++-14 >/dev/null; then
-  compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+if [ ! -f build/test/CMakeCache.txt ]; then
+  if $fuzz; then compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14); fi
+elif ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build/test/CMakeCache.txt; then
+  fuzz=false
 fi
 stage configure cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON "${compilers[@]}" \
+  -DVANTREL_FUZZ="$($fuzz && echo ON || echo OFF)" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVANTREL_WERROR="$werror" >/dev/null
 stage build cmake --build build/test -j "$build_jobs"
-# While the tests run, the fuzz targets build at the lowest priority: many
+# While the tests run, the Release build compiles at the lowest priority: many
 # tests spend part of their time waiting on a program they started, a dialog
 # or a timer, and the build takes that idle time without slowing the tests.
 # It stays in this session (the scheduler weighs niceness only within one)
-# but in a process group of its own, so that an early end stops all of it.
-# The Release build runs the same way beside it, and builds only what the
-# Release stage needs.
+# but in a process group of its own, so that an early end stops all of it. It
+# builds only what the Release stage needs.
 mkdir -p build
 set -m
-if $fuzz; then
-  nice -n 19 env BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" VANTREL_WERROR="$werror" bash tools/fuzz.sh 0 \
-    >build/fuzz-build.log 2>&1 &
-  fuzz_build=$!
-fi
 # The shipped configuration: tools/run.sh's compiler (the system's default)
-# and flags, with the tests.
+# and flags, with the tests the Release stage runs (below): all of the
+# platform's, the physics' and the scene's, the game's world tests (their
+# suites live in these files of tests/game) and the program's replay tests,
+# with the harness they play through. The other test sources are not built
+# there, as none of their tests would run.
+release_sources='/tests/(platform|physics|scene)/'
+release_sources+='|/tests/game/(ContactTest|FactoryTest|ForcesTest|GameModeTest|PlayAreaTest|SavedStateTest'
+release_sources+='|ShipSpawnTest|WorldTickTest|entities/[A-Za-z]+Test)\.cpp$'
+release_sources+='|/tests/app/([A-Za-z]*Replay[A-Za-z]*|ProgramHarness|CampaignPilot)\.cpp$'
 release_targets=(vantrel media_archive default_font test_platform test_physics test_scene test_game test_app)
 nice -n 19 bash -c '
-  cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR="$1" >/dev/null &&
-  cmake --build build/release-test -j "$2" --target "${@:3}"' _ "$werror" "$build_jobs" \
+  cmake -S . -B build/release-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_WERROR="$1" \
+    -DVANTREL_TEST_SOURCES="$2" >/dev/null &&
+  cmake --build build/release-test -j "$3" --target "${@:4}"' _ "$werror" "$release_sources" "$build_jobs" \
   "${release_targets[@]}" >build/release-build.log 2>&1 &
 release_build=$!
 set +m
@@ -94,15 +101,15 @@ built() {
   return $status
 }
 if $fuzz; then
-  stage fuzz-build built fuzz_build build/fuzz-build.log
   # The fuzz runs share about two and a half minutes of the cores: each
-  # target gets its share of that, between 5 and 20 seconds.
+  # target gets its share of that, between 5 and 20 seconds. The build stage
+  # built them.
   fuzz_jobs=${FUZZ_JOBS:-$jobs}
   fuzz_targets=$(ls fuzz/fuzz_*.cpp | wc -l)
   fuzz_seconds=$((150 * fuzz_jobs / fuzz_targets))
   fuzz_seconds=$((fuzz_seconds < 5 ? 5 : fuzz_seconds > 20 ? 20 : fuzz_seconds))
-  stage fuzz env FUZZ_SEED=1 FUZZ_JOBS="$fuzz_jobs" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
-    VANTREL_WERROR="$werror" bash tools/fuzz.sh "$fuzz_seconds"
+  stage fuzz env FUZZ_TREE=build/test FUZZ_SEED=1 FUZZ_JOBS="$fuzz_jobs" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
+    bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage release-build built release_build build/release-build.log
