@@ -51,16 +51,20 @@ fuzz=false
 if command -v clang++-14 >/dev/null && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then fuzz=true; fi
 # clang-14, which the fuzz targets need anyway, compiles this code in less
 # time than GCC, and its precompiled headers shorten the test programs' builds
-# where GCC's do not; the programs run as fast. A tree first configured with
-# another compiler keeps it, and then has no fuzz targets.
-compilers=()
+# where GCC's do not; the programs run as fast. The fuzz targets then build in
+# the test tree. A tree first configured with another compiler keeps it, and
+# the fuzz stage builds its targets in build/fuzz of their own.
+compilers=() fuzz_tree=""
 if [ ! -f build/test/CMakeCache.txt ]; then
-  if $fuzz; then compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14); fi
-elif ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build/test/CMakeCache.txt; then
-  fuzz=false
+  if $fuzz; then
+    compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+    fuzz_tree=build/test
+  fi
+elif $fuzz && grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' build/test/CMakeCache.txt; then
+  fuzz_tree=build/test
 fi
 stage configure cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON "${compilers[@]}" \
-  -DVANTREL_FUZZ="$($fuzz && echo ON || echo OFF)" \
+  -DVANTREL_FUZZ="$([ -n "$fuzz_tree" ] && echo ON || echo OFF)" \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DVANTREL_WERROR="$werror" >/dev/null
 stage build cmake --build build/test -j "$build_jobs"
 # While the tests run, the Release build compiles at the lowest priority: many
@@ -102,14 +106,14 @@ built() {
 }
 if $fuzz; then
   # The fuzz runs share about two and a half minutes of the cores: each
-  # target gets its share of that, between 5 and 20 seconds. The build stage
-  # built them.
+  # target gets its share of that, between 5 and 20 seconds. In the test tree
+  # the build stage built them.
   fuzz_jobs=${FUZZ_JOBS:-$jobs}
   fuzz_targets=$(ls fuzz/fuzz_*.cpp | wc -l)
   fuzz_seconds=$((150 * fuzz_jobs / fuzz_targets))
   fuzz_seconds=$((fuzz_seconds < 5 ? 5 : fuzz_seconds > 20 ? 20 : fuzz_seconds))
-  stage fuzz env FUZZ_TREE=build/test FUZZ_SEED=1 FUZZ_JOBS="$fuzz_jobs" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
-    bash tools/fuzz.sh "$fuzz_seconds"
+  stage fuzz env FUZZ_TREE="$fuzz_tree" FUZZ_SEED=1 FUZZ_JOBS="$fuzz_jobs" BUILD_JOBS="${BUILD_JOBS:-$build_jobs}" \
+    VANTREL_WERROR="$werror" bash tools/fuzz.sh "$fuzz_seconds"
 fi
 
 stage release-build built release_build build/release-build.log
