@@ -300,7 +300,8 @@ public:
     // scene; every question answered and every file chosen before anything
     // is written or a test mode ends, so that a Cancel at any of them leaves
     // everything as it was. The saves follow in their order, the scene's
-    // first; false when one failed.
+    // first, every one tried; false when any failed, the status line then
+    // naming each file not written ("Could not save a, b").
     bool MayCloseEditor();
     // Shown on the status line at the bottom of the view for 3 s.
     void ShowStatus(const char* text) override;
@@ -373,8 +374,11 @@ private:
     // settles the save there instead of writing it.
     bool AskBeforeSceneGoes(const char* leaving, SettledSaves* settled);
     // SaveSceneAndModified once the name is settled: newName is the file of
-    // a scene never saved, or with renamed the one it is saved as.
-    bool WriteSceneAndModified(const std::string& newName, bool renamed);
+    // a scene never saved, or with renamed the one it is saved as. With
+    // notWritten, the scene's file goes there when it was not written, and
+    // each object that was not.
+    bool WriteSceneAndModified(const std::string& newName, bool renamed,
+                               std::vector<std::string>* notWritten = nullptr);
     // The behaviour of a tool number; tools without an update of their own
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);

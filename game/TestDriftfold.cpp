@@ -1,6 +1,7 @@
 #include "game/TestDriftfold.h"
 
 #include "core/MemoryFile.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/InGameHud.h"
 #include "game/screens/ScreenForms.h"
 #include "game/screens/ScreenSupport.h"
@@ -17,8 +18,10 @@ void (*g_teardownObserver)(const TestDriftfold&, TestDriftfold::TeardownStep) = 
 
 // The running game's world, while a pilot's game goes on in it, whatever
 // screen stands over it (the message after "Save and exit", the quit
-// question, the editor's questions at its close): the level editor's test
-// and its own field are none, and the pilot's saved game stays.
+// question, the editor's questions at its close), for a save of the
+// profiles made meanwhile: the level editor's test and its own field are
+// none, and the pilot's saved game stays. (At the game's end the pilot's
+// game is saved into the pilot's profile first: FieldHandOver.)
 bool WriteGameInProgress(MemoryFile& file)
 {
     const TestDriftfold* running = GetRunningGame();
@@ -51,6 +54,9 @@ TestDriftfold::~TestDriftfold()
     const auto done = [this](TeardownStep step) {
         if (g_teardownObserver) g_teardownObserver(*this, step);
     };
+    // A pilot's game in play is kept first (saved, or settled as its report
+    // on its way would settle it); the shell's save then writes it.
+    HandOverField(screens.Context(), FieldChange::kGameEnds);
     if (game) game->SaveBeforeShutdown();
     done(TeardownStep::kSaved);
     if (world) world->ClearEntities();

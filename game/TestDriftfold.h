@@ -17,9 +17,10 @@ class TestDriftfold : public TestEditor {
 public:
     // Shell, world, then gravity 0 in the physics world.
     TestDriftfold();
-    // The shell saves (the world still holding the game to save), the world
-    // clears its entities without death effects, then the shell goes, then
-    // the world.
+    // A pilot's game in play is kept (FieldHandOver's game end), the shell
+    // saves (the world still holding the game to save), the world clears
+    // its entities without death effects, then the shell goes, then the
+    // world.
     ~TestDriftfold() override;
     TestDriftfold(const TestDriftfold&) = delete;
     TestDriftfold& operator=(const TestDriftfold&) = delete;

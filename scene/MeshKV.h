@@ -155,6 +155,9 @@ public:
     const void* GetCloneCounter() const { return shared.get(); }
     // How many other nodes share this node's parts.
     int GetCloneSharers() const { return shared ? int(shared.use_count()) - 1 : 0; }
+    // The parts this node shares with its clones, watched without keeping
+    // them: gone with the last of those nodes.
+    std::weak_ptr<MeshSharedParts> WatchSharedParts() const { return shared; }
     int32_t GetKind() const { return kind; }
     void SetKind(int32_t k) { kind = k; }
     const MeshRawSections& GetRawSections() const { return raw; }

@@ -197,6 +197,12 @@ void UIFormManager::CancelQueuedShows(const UIForm* form)
         if (form && request.form == form && request.show) request.form = nullptr;
 }
 
+void UIFormManager::CancelQueued(const UIForm* form)
+{
+    for (TimedRequest& request : timedQueue)
+        if (form && request.form == form) request.form = nullptr;
+}
+
 void UIFormManager::Withdraw(UIForm* form, bool noEffects)
 {
     if (!form) return;

@@ -69,6 +69,8 @@ public:
     bool IsShowQueued(const UIForm* form) const;
     // Drops the form's waiting requests to show it (its hides stay).
     void CancelQueuedShows(const UIForm* form);
+    // Drops every waiting request of the form, its hides too.
+    void CancelQueued(const UIForm* form);
     // Takes the form off the screen: its waiting shows dropped, and hidden
     // (with its effects unless noEffects) when it shows.
     void Withdraw(UIForm* form, bool noEffects);

@@ -26,5 +26,8 @@ bool MayLetWorkGo(const std::string& what, const char* leaving, const AskQuestio
 // The saves a close of several questions has settled, each with its file
 // chosen: written in their order only once every question is answered and
 // none called the close off, so that a Cancel at any of them leaves
-// everything as it was. A write returns false when it failed.
-using SettledSaves = std::vector<std::function<bool()>>;
+// everything as it was. Every one is tried, also after one failed: a write
+// adds the files it could not write to notWritten (its own, the objects a
+// scene's save writes with it) and returns false when there were any.
+using SettledSave = std::function<bool(std::vector<std::string>& notWritten)>;
+using SettledSaves = std::vector<SettledSave>;

@@ -408,7 +408,7 @@ bool EditorTools::SaveSceneAndModified(const char* saveAs)
     return WriteSceneAndModified(newName, saveAs && *saveAs);
 }
 
-bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed)
+bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed, std::vector<std::string>* notWritten)
 {
     Scene* scene = CurrentScene();
     const bool named = scene && scene->GetFilePath().GetFullPath()[0];
@@ -449,6 +449,10 @@ bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed
     if (message.size() > kMaxMessage) message.resize(kMaxMessage);
     ShowStatus(message.c_str());
     MessageBeep();
+    if (notWritten) {
+        if (!sceneSaved) notWritten->push_back(file.empty() ? "the scene" : file);
+        notWritten->insert(notWritten->end(), save.failed.begin(), save.failed.end());
+    }
     // An object that could not be written is work that only the editor holds.
     return sceneSaved && save.failed.empty();
 }
@@ -487,12 +491,12 @@ bool EditorTools::AskBeforeSceneGoes(const char* leaving, SettledSaves* settled)
         // moved and makes the edited scene current again.
         std::string name;
         if (!ChooseSceneName(scene, name)) return false;
-        auto write = [this, name] {
+        auto write = [this, name](std::vector<std::string>* notWritten) {
             if (host.GetTest()) host.EnterTest(false);
-            return WriteSceneAndModified(name, false);
+            return WriteSceneAndModified(name, false, notWritten);
         };
-        if (!settled) return write();
-        settled->push_back(std::move(write));
+        if (!settled) return write(nullptr);
+        settled->push_back([write](std::vector<std::string>& notWritten) { return write(&notWritten); });
         return true;
     });
 }
@@ -502,11 +506,17 @@ bool EditorTools::MayCloseEditor()
     // Every question of the close is answered, and every file chosen, while
     // a test mode still runs: a Cancel at any of them leaves the editor and
     // the test as they were. Then the saves, the scene's first (its write
-    // ends the test mode); the first that fails keeps the editor open.
+    // ends the test mode), each one tried: one that fails keeps the editor
+    // open, and the status line names every file not written.
     SettledSaves saves;
     if (!AskBeforeSceneGoes("closing the editor", &saves) || !host.MayDropWorkBesideScene("closing the editor", saves))
         return false;
-    for (const auto& save : saves)
-        if (!save()) return false;
-    return true;
+    std::vector<std::string> notWritten;
+    bool written = true;
+    for (const SettledSave& save : saves) written = save(notWritten) && written;
+    if (written) return true;
+    std::string list;
+    for (const std::string& file : notWritten) list += (list.empty() ? "" : ", ") + file;
+    ShowStatus(("Could not save " + list).c_str());
+    return false;
 }

@@ -18,6 +18,7 @@
 #include "game/entities/ShipLoadout.h"
 #include "game/levels/DFLevel.h"
 #include "game/levels/DFScript.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
@@ -311,7 +312,11 @@ bool MayReplaceLevel(LevelEditorState& editor, const char* leaving, SettledSaves
         if (!settled) return SaveLevelAs(editor, *level, true);
         const std::string path = ChooseLevelPath(editor, *level, true);
         if (path.empty()) return false;
-        settled->push_back([&editor, level, path] { return WriteLevel(editor, *level, path); });
+        settled->push_back([&editor, level, path](std::vector<std::string>& notWritten) {
+            if (WriteLevel(editor, *level, path)) return true;
+            notWritten.push_back(path);
+            return false;
+        });
         return true;
     });
 }
@@ -322,7 +327,11 @@ bool MayReplaceScript(LevelEditorState& editor, const char* leaving, SettledSave
         if (!settled) return SaveScriptAs(editor, true);
         const std::string path = ChooseScriptPath(editor, true);
         if (path.empty()) return false;
-        settled->push_back([&editor, path] { return WriteScript(editor, path); });
+        settled->push_back([&editor, path](std::vector<std::string>& notWritten) {
+            if (WriteScript(editor, path)) return true;
+            notWritten.push_back(path);
+            return false;
+        });
         return true;
     });
 }
@@ -525,48 +534,69 @@ void ShowLevelHeading(UIForm* form, bool inField)
         heading->SetText(inField ? kLevelHeading : kLevelAsideHeading);
 }
 
-// The panel's level in the field: one kept beside a game in play on another
-// level goes in when the designer asks it to play, and the game that plays
-// it is the level editor's, no pilot's (DFGame::IsLevelTest); so is a
-// pilot's game whose own level, the one the panel shows, the designer plays
-// again. Null without a world.
-DFLevel* PanelLevelInField(LevelEditorState& editor)
+// The level Test and Play put in the field, and whether they took the
+// field from a game: a pilot's game in play, or a game whose "Save and
+// exit" message waits for its OK.
+struct FieldTaken {
+    DFLevel* level = nullptr;
+    bool fromGame = false;
+};
+
+// Takes the field for the panel's level, saving what it is taken from
+// first: the game whose "Save and exit" message waits is saved as its OK
+// would save it (the level editor's test, as the message says, ended
+// unsaved), and a pilot's game in play is saved, or ended as its report on
+// its way ends it (FieldHandOver). The game played from then on is the
+// level editor's, no pilot's, whenever a game was taken or the panel's own
+// level goes in, and always for a test; the world's own field otherwise
+// stays no one's. The level is the panel's own when it has one, else the
+// one the world holds.
+FieldTaken TakeFieldForPanelLevel(LevelEditorState& editor, bool test)
 {
     DFWorld* world = World();
-    if (!world) return nullptr;
-    // The game the player was told will be saved (the pause screen's exit
-    // waiting for its OK) is saved before the field is taken from it.
-    if (const TestDriftfold* game = GetRunningGame()) KeepPromisedSave(game->GetScreens());
-    bool levelTest = PilotsGameInPlay();
-    if (editor.level && world->GetLevel() != editor.level.get()) {
-        world->SetLevel(editor.level);
-        levelTest = true;
+    const TestDriftfold* game = GetRunningGame();
+    if (!world || !game) return {};
+    const ScreenContext& screens = game->GetScreens();
+    FieldTaken taken;
+    taken.fromGame = PilotsGameInPlay() || IsSaveAndExitWaiting();
+    KeepPromisedSave(screens);
+    const bool ownLevel = editor.level && world->GetLevel() != editor.level.get();
+    // The pilot's game is saved with its own level, before the panel's goes in.
+    if (test || taken.fromGame || ownLevel) HandOverField(screens, FieldChange::kLevelTest);
+    if (ownLevel) world->SetLevel(editor.level);
+    taken.level = world->GetLevel();
+    return taken;
+}
+
+// The test's field: the level from its start in a new game with its
+// backdrop, the head-up display alone over it. A menu, a report or a
+// dialog left up, or on its way, would stand over the test and take its
+// clicks, and a display's hiding on its way (a game's end) would take it.
+void StartTestInField(DFLevel& level)
+{
+    TestDriftfold* game = GetRunningGame();
+    DFWorld* world = World();
+    if (!game || !world) return;
+    world->SetBackground(level.GetBackground(), GameArchive());
+    world->Reset(true);
+    level.Restart();
+    DFGame* shell = game->GetGame();
+    if (!shell || !g_UIFormManager) return;
+    for (int i = 0; i < kFormCount; ++i)
+        if (i != kFormInGame) g_UIFormManager->Withdraw(shell->GetForm(i), false);
+    if (UIForm* inGame = shell->GetForm(kFormInGame)) {
+        g_UIFormManager->CancelQueued(inGame);
+        inGame->Show(true, false, false);
     }
-    if (DFGame* shell = Shell(); shell && levelTest) shell->SetGameInPlay(GameInPlay::kLevelTest);
-    return world->GetLevel();
 }
 
 // The test is no pilot's game either: the game keeps it out of the pilot's
 // saved game.
 void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    TestDriftfold* game = GetRunningGame();
-    DFWorld* world = World();
-    DFLevel* level = PanelLevelInField(editor);
-    if (!game || !world || !level) return;
-    DFGame* shell = game->GetGame();
-    if (shell) shell->SetGameInPlay(GameInPlay::kLevelTest);
-    world->SetBackground(level->GetBackground(), GameArchive());
-    world->Reset(true);
-    level->Restart();
-    if (shell) {
-        // The test takes the field from the game's own screens: a menu, a
-        // report or a dialog left up, or on its way, would stand over the
-        // test and take its clicks.
-        for (int i = 0; i < kFormCount && g_UIFormManager; ++i)
-            if (i != kFormInGame) g_UIFormManager->Withdraw(shell->GetForm(i), false);
-        if (UIForm* inGame = shell->GetForm(kFormInGame)) inGame->Show(true, false, false);
-    }
+    const FieldTaken taken = TakeFieldForPanelLevel(editor, true);
+    if (!taken.level) return;
+    StartTestInField(*taken.level);
     form->Show(false, false, false);
 }
 
@@ -590,10 +620,17 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
 
 // The level panel's transport plays the panel's level; Pause and Stop touch
 // no level the panel does not show, nor the level of a pilot's game in play.
+// Play that takes the field from a game starts the level editor's test as
+// Test does (the panel stays up): the game it took was saved or ended, and
+// no screen of it is left to play under.
 void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        if (DFLevel* level = PanelLevelInField(editor)) level->Restart();
+        const FieldTaken taken = TakeFieldForPanelLevel(editor, false);
+        if (taken.level && taken.fromGame)
+            StartTestInField(*taken.level);
+        else if (taken.level)
+            taken.level->Restart();
     } else if (editor.mode == kPanelScript && editor.script) {
         editor.script->nextKey = 0;
         editor.script->elapsed = 0.0f;

@@ -129,9 +129,10 @@ void BindDlgPause(UIForm* form)
 void InGameShow(UIForm* form)
 {
     DFGame* game = Screens(form).shell;
-    // A challenge shows the best to beat, other games their progress; the
-    // level editor's test keeps no record, whatever mode was played before it.
-    const bool challenge = game && game->GetGameMode() == kGameChallenge && !game->IsLevelTest();
+    // A pilot's challenge shows the best to beat, other games their
+    // progress: only a pilot's game keeps a record, and the level editor's
+    // test none, whatever mode was played before it.
+    const bool challenge = game && game->GetGameMode() == kGameChallenge && game->IsPilotsGameInPlay();
     form->SetGroupVisible(2, !challenge, !challenge);
     form->SetGroupVisible(3, challenge, challenge);
     form->SetFocus(nullptr);

@@ -5,6 +5,7 @@
 
 #include "core/Random.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/SplashAndDialogs.h"
 #include "game/screens/Tooltips.h"
@@ -79,6 +80,9 @@ void StartPlay(const ScreenContext& screens, bool trimChallenge)
 {
     DFGame* game = screens.shell;
     if (!game) return;
+    // The pilot's game from here on: the display shows what such a game
+    // shows (a challenge's best to beat).
+    HandOverField(screens, FieldChange::kLaunch);
     if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
     game->SetSoundMasterVolume(1.0f);
     if (DFWorld* world = screens.world) LaunchSelectedGame(game, world, trimChallenge);

@@ -7,6 +7,7 @@
 #include "core/Mouse.h"
 #include "effects/CutScene.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/screens/Tooltips.h"
 #include "game/shell/DFGame.h"
@@ -15,6 +16,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneHost.h"
 #include "ui/UIForm.h"
+#include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
 
 namespace {
@@ -38,13 +40,6 @@ void DiscardSavedGame(const ScreenContext& screens)
 {
     if (!screens.shell || !screens.shell->IsPilotsGameInPlay()) return;
     if (DFProfile* profile = CurrentProfile(screens)) profile->AttachSnapshot(nullptr, true);
-}
-
-// The game's end screen stands: what it awarded is saved, or the game is
-// given up, and no game is in play any more.
-void EndGameInPlay(const ScreenContext& screens)
-{
-    if (DFGame* game = screens.shell) game->SetGameInPlay(GameInPlay::kNone);
 }
 
 std::vector<int> EvaluateEarned(const ScreenContext& screens)
@@ -97,7 +92,7 @@ void RecordChallengeBest(const ScreenContext& screens)
 {
     DFProfile* profile = CurrentProfile(screens);
     const DFWorld* world = screens.world;
-    if (!profile || !world || screens.shell->IsLevelTest()) return;
+    if (!profile || !world || !screens.shell->IsPilotsGameInPlay()) return;
     profile->SetChallengeBest(int32_t(std::max(uint32_t(profile->GetChallengeBest()), world->score)));
 }
 
@@ -125,17 +120,49 @@ void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned)
     }
 }
 
+std::vector<int> SettleGameOver(const ScreenContext& screens, int report)
+{
+    std::vector<int> earned;
+    if (report == kFormPostCampaign) {
+        const DFWorld* world = screens.world;
+        const DFLevel* level = world ? world->GetLevel() : nullptr;
+        // A game over (no ship, no lives left) is never a win.
+        g_missionWon = world && level && (world->GetShip() || world->lives != 0) &&
+            level->GetDuration() <= level->GetElapsed() && world->hostileWeight <= 0;
+        if (g_missionWon) AwardMissionComplete(screens);
+        earned = EvaluateEarned(screens);
+        DiscardSavedGame(screens);
+    } else if (report == kFormPostChallenge) {
+        earned = EvaluateEarned(screens);
+        RecordChallengeBest(screens);
+        DiscardSavedGame(screens);
+        if (DFGame* game = screens.shell) game->SaveProgress();
+    }
+    return earned;
+}
+
+bool SettleReportOnItsWay(const ScreenContext& screens)
+{
+    UIFormManager* manager = g_UIFormManager;
+    if (!manager) return false;
+    for (int report : {kFormPostCampaign, kFormPostChallenge}) {
+        UIForm* form = ShellForm(screens, report);
+        if (!form || !manager->IsShowQueued(form)) continue;
+        SettleGameOver(screens, report);
+        // The report does not come, nor does its taking down of the display.
+        manager->CancelQueued(form);
+        manager->CancelQueued(ShellForm(screens, kFormInGame));
+        return true;
+    }
+    return false;
+}
+
 void PostCampaignShow(UIForm* form)
 {
     const ScreenContext& screens = Screens(form);
     DFGame* game = screens.shell;
     DFWorld* world = screens.world;
-    const DFLevel* level = world ? world->GetLevel() : nullptr;
-    // A game over (no ship, no lives left) is never a win.
-    g_missionWon = world && level && (world->GetShip() || world->lives != 0) &&
-        level->GetDuration() <= level->GetElapsed() && world->hostileWeight <= 0;
-    if (g_missionWon) AwardMissionComplete(screens);
-    ShowEarnedAchievements(form, EvaluateEarned(screens));
+    ShowEarnedAchievements(form, SettleGameOver(screens, kFormPostCampaign));
     if (world && world->GetShip()) world->WarpOutShip();
     if (g_missionWon && world) {
         world->Reset(false);
@@ -146,8 +173,7 @@ void PostCampaignShow(UIForm* form)
                 cut->Play(g_SceneHost->GetScene() ? g_SceneHost->GetScene()->GetCamera() : nullptr, false, 0);
         }
     }
-    DiscardSavedGame(screens);
-    EndGameInPlay(screens);
+    HandOverField(screens, FieldChange::kReport);
     RevealScreenLabels(form);
 }
 
@@ -169,12 +195,9 @@ void PostCampaignBack(UIForm* form, UIBaseControl*)
 void PostChallengeShow(UIForm* form)
 {
     const ScreenContext& screens = Screens(form);
-    ShowEarnedAchievements(form, EvaluateEarned(screens));
-    RecordChallengeBest(screens);
-    DiscardSavedGame(screens);
+    ShowEarnedAchievements(form, SettleGameOver(screens, kFormPostChallenge));
     RevealScreenLabels(form);
-    if (DFGame* game = Screens(form).shell) game->SaveProgress();
-    EndGameInPlay(screens);
+    HandOverField(screens, FieldChange::kReport);
 }
 
 void PostChallengeBack(UIForm* form, UIBaseControl*)

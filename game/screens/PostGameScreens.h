@@ -25,6 +25,16 @@ void RecordChallengeBest(const ScreenContext& screens);
 // button's place, one pixel apart; the rest hidden.
 void ShowEarnedAchievements(UIForm* form, const std::vector<int>& earned);
 
+// What a game's report settles as it shows, by the report (kFormPostCampaign
+// or kFormPostChallenge): a won mission awarded, the achievements earned
+// (returned), a challenge's best recorded and the profiles written, and a
+// finished game of the pilot's no longer offered to continue.
+std::vector<int> SettleGameOver(const ScreenContext& screens, int report);
+// A report on its way (its show queued after the game ended) settles its
+// game now, and does not come; nor does the display's hiding before it.
+// False when none is on its way.
+bool SettleReportOnItsWay(const ScreenContext& screens);
+
 void PostCampaignShow(UIForm* form);
 void PostCampaignBack(UIForm* form, UIBaseControl* control);
 void PostChallengeShow(UIForm* form);

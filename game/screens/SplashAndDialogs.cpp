@@ -14,6 +14,7 @@
 #include "core/Mouse.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/InGameHud.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/ScreenSupport.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMediaFiles.h"
@@ -506,30 +507,23 @@ namespace {
 // current pilot's saved game, with its mode, and is on disk before the
 // player can do anything else. The level editor's test ends unsaved: the
 // pilot's saved game stays.
-bool SaveGameInPlay(const ScreenContext& screens)
+bool SaveAndEndGameInPlay(const ScreenContext& screens)
 {
     g_saveAndExitAsked = false;
     DFGame* game = screens.shell;
     DFWorld* world = screens.world;
     if (!game || !world) return false;
     world->SetPaused(false);
-    DFProfile* profile = game->IsPilotsGameInPlay() ? game->GetCurrentProfile() : nullptr;
-    if (profile) {
-        auto* snapshot = new MemoryFile(128);
-        world->SaveState(snapshot);
-        profile->AttachSnapshot(snapshot, true);
-        profile->SetSavedMode(game->GetGameMode());
-    }
+    HandOverField(screens, FieldChange::kSaveAndExit);
     if (DFLevel* level = world->GetLevel()) level->SetRunning(false);
     world->Reset(true);
     game->SaveProgress();
-    game->SetGameInPlay(GameInPlay::kNone);
     return true;
 }
 
 void SaveAndLeaveGame(const ScreenContext& screens)
 {
-    if (!SaveGameInPlay(screens)) return;
+    if (!SaveAndEndGameInPlay(screens)) return;
     DFGame* game = screens.shell;
     if (UIForm* menu = MenuOrFirstPilot(screens, kFormMainMenu)) menu->ShowDelayed(true, kMainMenuDelay, false, false);
     game->PlaySound(kSoundUpgradeSuccess, 0.0f, false, 0.0f, nullptr);
@@ -538,11 +532,14 @@ void SaveAndLeaveGame(const ScreenContext& screens)
 
 void SaveGameAndExit(UIForm* dialog) { SaveAndLeaveGame(Screens(dialog)); }
 
+bool IsSaveAndExitWaiting() { return g_saveAndExitAsked; }
+
 void KeepPromisedSave(const ScreenContext& screens)
 {
-    if (!g_saveAndExitAsked || !SaveGameInPlay(screens)) return;
+    if (!g_saveAndExitAsked || !SaveAndEndGameInPlay(screens)) return;
     // The message, shown or on its way, has nothing left to do: its game is
-    // saved, and the field is another's now.
+    // saved (or, the level editor's test, ended unsaved as it said), and the
+    // field is another's now.
     if (UIForm* message = ShellForm(screens, kFormDlgOK); message && g_UIFormManager)
         g_UIFormManager->Withdraw(message, false);
 }
@@ -557,7 +554,9 @@ void ContinueSavedGame(UIForm* form)
     for (int menu : {kFormCampaignMenu, kFormChallengeMenu})
         if (UIForm* form = game->GetForm(menu); form && form->IsVisible()) form->Show(false, false, false);
     game->SetSoundMasterVolume(1.0f);
-    game->SetGameInPlay(GameInPlay::kPilots);
+    HandOverField(screens, FieldChange::kContinue);
+    // The hand-over may have made the saved game another: continued is the one held now.
+    if (!profile->GetSnapshot()) return;
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
     world->RampUpFromStandstill();

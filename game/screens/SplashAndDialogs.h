@@ -77,13 +77,19 @@ extern YesNoRequest g_YesNoRequest;
 extern OkRequest g_OkRequest;
 
 // Dialog results. Save and exit: the game in progress goes into the current
-// profile, which is written at once, and the main menu follows. Continue:
+// profile (FieldHandOver), which is written at once, the game ends, and the
+// main menu follows. Continue:
 // the current profile's saved game is loaded and played. Resume: a game
 // being played eases back in from a standstill.
 void SaveGameAndExit(UIForm* dialog);
+// Whether the pause screen's exit waits for the OK of its message (shown
+// or on its way): the game it leaves is not saved yet, or, the level
+// editor's test, not ended yet.
+bool IsSaveAndExitWaiting();
 // Something else takes the field (the level editor's Test or Play) while
-// the pause screen's exit waits for its OK: the game the player was told
-// will be saved is saved now, as the OK would, the game in play ends and
+// the pause screen's exit waits for its OK: what the message said is done
+// now as the OK would do it, without the menus after it: a pilot's game is
+// saved, the level editor's test ends unsaved, the game in play ends and
 // the message goes. Nothing while no such message waits.
 void KeepPromisedSave(const ScreenContext& screens);
 // The pause screen's exit: the message whose OK saves and leaves, shown after

@@ -46,6 +46,9 @@ DFWorld::DFWorld(DFGame* game_, Scene* hostScene) : game(game_)
 DFWorld::~DFWorld()
 {
     if (g_PhysicsWorld && g_PhysicsWorld->HasStepEndHandler(this)) g_PhysicsWorld->SetStepEndHandler(nullptr, nullptr);
+    // The backdrop a test put up goes with the game: the scene shown next
+    // (the editor's own, in the editor) shows its own picture.
+    TakeDownBackground();
     // The entities' meshes are nodes of the play scene: they go first, and
     // take nothing else with them.
     ClearEntities();
@@ -96,7 +99,7 @@ void DFWorld::ClearEntities()
     ship = nullptr;
 }
 
-void DFWorld::Reset(bool ring)
+void DFWorld::ResetGame(bool ring)
 {
     gameOver = false;
     ClearEntities();
@@ -122,12 +125,6 @@ void DFWorld::Reset(bool ring)
     lastUpgradeScore = 0;
     nextLifeScore = 10000;
     nextBombScore = 5000;
-    Announce(kEventStatusCleared);
-    Announce(kEventStatus, kStatusLevelName, 1.0f);
-    // The best to beat is a challenge's; the level editor's test keeps no
-    // record, whatever mode was played before it.
-    if (game && game->GetGameMode() == kGameChallenge && !game->IsLevelTest())
-        Announce(kEventStatus, kStatusHiScore, 1.0f);
     reserved = 20;
     hostileWeight = 0;
     MeasurePlayArea();
@@ -136,6 +133,22 @@ void DFWorld::Reset(bool ring)
         UpdateShake(0.0f);
     }
     if (ring) SpawnAsteroidRing(3);
+}
+
+void DFWorld::Reset(bool ring)
+{
+    ResetGame(ring);
+    AnnounceLevelStart();
+}
+
+void DFWorld::AnnounceLevelStart()
+{
+    Announce(kEventStatusCleared);
+    Announce(kEventStatus, kStatusLevelName, 1.0f);
+    // The best to beat is a challenge's, and only a pilot's game keeps a
+    // record: the level editor's test and the demos have none to beat.
+    if (game && game->GetGameMode() == kGameChallenge && game->IsPilotsGameInPlay())
+        Announce(kEventStatus, kStatusHiScore, 1.0f);
 }
 
 void DFWorld::SetPaused(bool p)

@@ -18,6 +18,7 @@
 #include "game/entities/ShipLoadout.h"
 #include "game/levels/LevelHost.h"
 #include "game/world/WorldEvents.h"
+#include "scene/StageTextureLoan.h"
 
 class DFAsteroid;
 class DFBullet;
@@ -61,7 +62,8 @@ public:
     // A new game: every entity, shot and effect goes without its death
     // effects; score, lives, bombs and thresholds start again; the play area
     // is measured; with ring, three big asteroids drift in. The hi-score,
-    // attract mode, pause, game speed and level stay.
+    // attract mode, pause, game speed and level stay. Then the status line
+    // names the level (and a challenge's best to beat).
     void Reset(bool ring);
     // Removes every entity and shot without a death, so that no death effect
     // runs and no sound plays.
@@ -171,8 +173,14 @@ public:
     // count big asteroids around the centre, 10 to 23 units out.
     void SpawnAsteroidRing(unsigned count);
     // Index 0..9 puts "background<index + 1>.jpg" on the current scene's
-    // backdrop; nothing when the index is the one already set.
+    // backdrop for a while (the level editor's test of a level shows its
+    // picture so); nothing when that picture is up already. The backdrop's
+    // own picture waits aside for TakeDownBackground.
     void SetBackground(int index, MediaArchive* archive);
+    // The picture SetBackground put up goes, and the backdrop shows its own
+    // again, in every scene that shows it: as another game takes the field,
+    // and with the world. Nothing while none is up.
+    void TakeDownBackground();
 
     // Saved game states (DFWorldState.cpp). Appends a snapshot at the file's
     // write cursor: the entities (no section when there are none), the
@@ -319,10 +327,16 @@ public:
     float shakeRemaining = 0.0f;
     D3DXVECTOR3 cameraRestPosition;
     int32_t backgroundIndex = 10;  // none loaded; 0..9 are the pictures
+    StageTextureLoan backgroundLoan;  // the picture SetBackground put up
     int32_t asteroidVariant = 0;
     DFGame* game;
 
 private:
+    // Reset without its announcements.
+    void ResetGame(bool ring);
+    // What a new game shows first: the level's name over a cleared status
+    // line, and a challenge's best to beat.
+    void AnnounceLevelStart();
     void LoadTemplates();
     void MeasurePlayArea();
     // The steps of a tick, in their order.

@@ -287,14 +287,21 @@ void DFWorld::SpawnAsteroidRing(unsigned count)
 
 void DFWorld::SetBackground(int index, MediaArchive* archive)
 {
-    if (index == backgroundIndex) return;
+    Scene* current = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
+    RenderObject* node = current ? current->FindRenderObject("back.kmf", -1) : nullptr;
+    auto* back = node && node->GetType() == kTypeMesh ? static_cast<MeshKV*>(node) : nullptr;
+    if (index == backgroundIndex && back && backgroundLoan.IsOutOn(*back)) return;
     backgroundIndex = index;
     if (index < 0 || index > 9) return;
     const std::string file = "background" + std::to_string(index + 1) + ".jpg";
     auto picture = std::make_unique<RenderTexture>(file.c_str(), kGameMediaFolder, archive, 0, 0, 0);
-    Scene* current = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
-    RenderObject* back = current ? current->FindRenderObject("back.kmf", -1) : nullptr;
     // Without the backdrop node the picture is released again.
-    if (!back || back->GetType() != kTypeMesh) return;
-    static_cast<MeshKV*>(back)->SetStageTexture(0, picture.release(), true);
+    if (back) backgroundLoan.Lend(*back, 0, picture.release());
+}
+
+void DFWorld::TakeDownBackground()
+{
+    if (!backgroundLoan.IsOut()) return;
+    backgroundLoan.End();
+    backgroundIndex = 10;
 }

@@ -72,8 +72,13 @@ void DFWorld::SaveState(MemoryFile* file)
 
 bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* archive)
 {
-    Reset(false);
-    if (!file) return false;
+    // The status line names the level once it is read: the one held before
+    // is not the game's.
+    ResetGame(false);
+    if (!file) {
+        AnnounceLevelStart();
+        return false;
+    }
     bool whole = true;
     while (whole && file->HasData()) {
         const uint8_t* before = file->GetCursor();
@@ -109,6 +114,7 @@ bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* arch
     if (missionScene && g_SceneHost && g_SceneHost->GetScene() != missionScene)
         g_SceneHost->SetScene(missionScene, false);
     scoreDirty = multiplierDirty = livesDirty = upgradeDirty = true;
+    AnnounceLevelStart();
     return true;
 }
 

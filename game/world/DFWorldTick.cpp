@@ -208,10 +208,11 @@ void DFWorld::UpdateDisplay()
     // A score or multiplier stays pending while no display shows it.
     if (scoreDirty && Announce(kEventScore, int32_t(score))) {
         scoreDirty = false;
-        // Only a challenge's score is recorded (the level editor's test is
-        // none, whatever mode was played before it): no other beats the best.
+        // Only a pilot's challenge is recorded (the level editor's test and
+        // the demos are none, whatever mode was played before them): no
+        // other beats the best.
         if (!hiScoreBeaten && score > uint32_t(hiScore) && game && game->GetGameMode() == kGameChallenge &&
-            !game->IsLevelTest()) {
+            game->IsPilotsGameInPlay()) {
             hiScoreBeaten = true;
             Announce(kEventStatus, kStatusNewHiScore, 3.0f);
             game->PlaySound(kSoundNewHighScore, 0.0f, false, 0.0f, nullptr);

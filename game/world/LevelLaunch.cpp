@@ -41,7 +41,8 @@ DFLevel* MakeChallengeLevel(bool limit)
 
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
 {
-    // A launch is the pilot's game, whatever the level editor tested before.
+    // A launch is the pilot's game, whatever the level editor tested before
+    // (the screens' launch has handed the field over already: FieldHandOver).
     if (game) game->SetGameInPlay(GameInPlay::kPilots);
     world->SetLevel(level);
     world->Reset(true);

@@ -434,10 +434,11 @@ TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
 // Closing the editor program over the level editor's level and recorded
 // script, neither saved, asks about each after the scene (Alt+F4 while the
 // game runs, which goes on meanwhile). "Yes" chooses each one's file through
-// its save dialog, and once both are answered they are written; when the
-// level's file cannot be written the editor stays, its game still running,
-// the failure said; with a folder that can be written, the close button's
-// "Yes" saves both and the program ends.
+// its save dialog, and once both are answered both are written; when the
+// level's file cannot be written the script is written all the same, the
+// editor stays, its game still running, and the status line names the
+// level's file; with a folder that can be written, the close button asks
+// about the level alone, its "Yes" saves it and the program ends.
 TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveKeepsItOpen)
 {
     namespace fs = std::filesystem;
@@ -448,13 +449,12 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
     const fs::path saved = run.folder / "Saved";
     fs::create_directories(saved);
     std::vector<std::string> answers = {(run.folder / "no such folder" / "Edited.lvl").string(),
-                                        (saved / "Edited.txt").string(), (saved / "Edited.lvl").string(),
-                                        (saved / "Edited.txt").string()};
+                                        (saved / "Edited.txt").string(), (saved / "Edited.lvl").string()};
     SetFileDialogHandler(AnswerInTurn(answers));
     HeldKeys keys;
     SetInputFeed(&keys);
     std::vector<std::string> firstQuestions;
-    std::string status;
+    std::string status, scriptAfterFirstClose;
     bool stayed = false;
     int lastPass = 0;
     const auto close = [] { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); };
@@ -483,6 +483,7 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
             firstQuestions = ProgramRun::asked;
             status = host->GetEditor()->GetStatusText();
             stayed = host->GetTest() != nullptr;
+            scriptAfterFirstClose = ReadText(saved / "Edited.txt");
             close();
         }
         if (pass == 30) RequestShutdown();
@@ -495,11 +496,11 @@ TEST(EditorProgram, ClosingAsksAboutTheLevelEditorsLevelAndScriptAndAFailedSaveK
                                         "Save the changes to the new script before closing the editor?"}));
     EXPECT_EQ(status, "Could not save " + (run.folder / "no such folder" / "Edited.lvl").string());
     EXPECT_TRUE(stayed);
+    EXPECT_NE(scriptAfterFirstClose.find("$keys 1 {"), std::string::npos) << "the script chosen was not written";
     EXPECT_EQ(ProgramRun::asked,
               (std::vector<std::string>{"Save the changes to the new level before closing the editor?",
                                         "Save the changes to the new script before closing the editor?",
-                                        "Save the changes to the new level before closing the editor?",
-                                        "Save the changes to the new script before closing the editor?"}));
+                                        "Save the changes to the new level before closing the editor?"}));
     EXPECT_LT(lastPass, 30) << "the close after both saves did not end the program";
     EXPECT_NE(ReadText(saved / "Edited.lvl").find("$hi 4321"), std::string::npos);
     EXPECT_NE(ReadText(saved / "Edited.txt").find("$keys 1 {\r\n\t20 "), std::string::npos) << "the enemy key";
@@ -1196,8 +1197,8 @@ TEST(EditorProgram, YesOverASaveThatFailsKeepsTheEditorOnItsSceneWithTheFailureS
     SetInputFeed(nullptr);
     SetFileDialogHandler(nullptr);
     EXPECT_EQ(prompts, (std::vector<int>{1})) << "ended at pass " << lastPass;
-    // (The scene's reference to the system is said too: its folder is gone.)
-    EXPECT_EQ(status.rfind("saved scene: made.ksf; could not save: glow.kps", 0), 0u) << status;
+    // The close names the file it could not write.
+    EXPECT_EQ(status, "Could not save glow.kps");
     EXPECT_TRUE(stayed);
     EXPECT_EQ(ProgramRun::prompts, 2);
     EXPECT_EQ(lastPass, 5) << "the save with the folder back did not end the program";

@@ -362,8 +362,8 @@ bool SnapshotNames(const SavedGame& saved, const std::string& text)
 // it), the boxes, the backdrop, the script list and Clr, Pause and Stop
 // give the panel a level of its own or leave the game's alone; the mission
 // plays on with its level as launched, and the pause screen's "Save and
-// exit" saves the mission as the pilot's game. Play puts the level in play
-// as the level editor's: the pilot's saved game then stays as it was.
+// exit" saves the mission as the pilot's game. Play saves the mission
+// first, then plays the level as the level editor's test.
 TEST(LevelEditorProgram, OverAMissionInPlayThePanelLeavesTheGameItsLevel)
 {
     // What the panel shows afterwards: its own level beside the game's
@@ -447,7 +447,10 @@ TEST(LevelEditorProgram, OverAMissionInPlayThePanelLeavesTheGameItsLevel)
         const SavedGame saved = ReadSavedGame();
         if (way.shows == kInPlay) {
             EXPECT_TRUE(levelTest);
-            EXPECT_TRUE(saved == before);
+            // The mission was saved as the pilot's game before the test took
+            // the field, and the test's end left that save as it was.
+            EXPECT_TRUE(SnapshotNames(saved, launched.file));
+            EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
             continue;
         }
         EXPECT_TRUE(after == launched);
@@ -661,6 +664,159 @@ TEST(LevelEditorProgram, APilotsGameKeepsItsLevelFromItsLaunchToItsSave)
             EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
             break;
         }
+    }
+}
+// Every way the field changes hands, walked inside the editor program over
+// a pilot with a saved game: whose game the field plays before and after,
+// what the profiles file holds then (the launched mission saved, the saved
+// game as it was, or none), whether the mission was awarded, and whether
+// the level editor's test then plays under its display. Whatever takes the
+// field from a pilot's game saves it first; a game already over, its report
+// on its way, ends as that report ends it.
+TEST(LevelEditorProgram, EveryWayTheFieldChangesHandsKeepsThePilotsGame)
+{
+    // What stands when the change comes.
+    enum Before { kNoGame, kGoingOn, kSaveMessage, kLostBeforeReport, kWonBeforeReport };
+    // What the profiles file holds after it.
+    enum Saved { kAsBefore, kMission, kNoSavedGame };
+    constexpr int kEnds = -1;  // the change ends the program
+    struct Row {
+        const char* way;
+        Before before;
+        std::function<void(UIForm* panel)> change;
+        int after;  // a GameInPlay, or kEnds
+        Saved saved;
+        bool awarded = false;
+        bool testPlays = false;  // the level editor's test, its display up, no game screen over it
+        int waitAfter = 12;  // passes from the change to the look at it
+        std::function<void()> later;  // 60 passes after the change
+        bool written = false;  // what the change kept is written at once
+    };
+    const auto pressOk = [](UIForm*) { PressGameButton(kFormDlgOK, "lbOK"); };
+    const auto quit = [](UIForm*) {
+        ShowQuitPrompt(GetRunningGame()->GetScreens());
+        PressGameButton(kFormDlgYesNo, "lbYes");
+    };
+    const Row rows[] = {
+        {"a launch from the menus", kNoGame, [](UIForm*) { LaunchCampaignMission(); }, int(GameInPlay::kPilots),
+         kAsBefore},
+        {"Continue", kNoGame,
+         [](UIForm*) {
+             if (UIForm* map = GameForm(kFormCampaignMenu)) map->Show(true, false, true);
+         },
+         int(GameInPlay::kPilots), kAsBefore, false, false, 80,
+         // The offer comes a while after the mission map.
+         [] { PressGameButton(kFormDlgYesNo, "lbYes"); }},
+        {"Test over the mission", kGoingOn, [](UIForm* f) { PressIn(f, "bnTest"); }, int(GameInPlay::kLevelTest),
+         kMission, false, true, 12, nullptr, true},
+        {"Play over the mission", kGoingOn, [](UIForm* f) { PressIn(f, "bnPlay"); }, int(GameInPlay::kLevelTest),
+         kMission, false, true, 12, nullptr, true},
+        {"Play over the message after \"Save and exit\"", kSaveMessage, [](UIForm* f) { PressIn(f, "bnPlay"); },
+         int(GameInPlay::kLevelTest), kMission, false, true, 12, nullptr, true},
+        {"Play before a lost mission's report", kLostBeforeReport, [](UIForm* f) { PressIn(f, "bnPlay"); },
+         int(GameInPlay::kLevelTest), kNoSavedGame, false, true, 400, nullptr, true},
+        {"Test before a won mission's report", kWonBeforeReport, [](UIForm* f) { PressIn(f, "bnTest"); },
+         int(GameInPlay::kLevelTest), kNoSavedGame, true, true, 120, nullptr, true},
+        {"the OK after \"Save and exit\"", kSaveMessage, pressOk, int(GameInPlay::kNone), kMission, false, false, 12,
+         nullptr, true},
+        {"a lost mission's report", kLostBeforeReport, [](UIForm*) {}, int(GameInPlay::kNone), kNoSavedGame, false,
+         false, 400},
+        {"quit", kGoingOn, quit, kEnds, kMission},
+        {"quit before a lost mission's report", kLostBeforeReport, quit, kEnds, kNoSavedGame},
+        {"the editor's close", kGoingOn,
+         [](UIForm*) { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }, kEnds, kMission},
+        {"a termination signal", kGoingOn, [](UIForm*) { std::raise(SIGTERM); }, kEnds, kMission},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        LevelEditorRun r;
+        ASSERT_TRUE(r.ok);
+        ASSERT_TRUE(WritePilotWithSavedGame(false));
+        const SavedGame before = ReadSavedGame();
+        MissionLevel launched;
+        int mission = -1, ownerBefore = -1, ownerAfter = -1;
+        bool awardedBefore = true, testPlays = false, reportCame = false;
+        SavedGame held, written;  // the pilot's saved game after the change, in the game and in the file
+        constexpr int kChange = 30;
+        ProgramRun::onPass = [&](int pass) {
+            SceneEditor* host = g_SceneEditor;
+            if (!host) return;
+            UIForm* form = r.StartPass(*host, pass);
+            DFWorld* world = RunningWorld();
+            DFGame* shell = GetRunningGame() ? GetRunningGame()->GetGame() : nullptr;
+            if (!world || !shell) return;
+            if (pass == 6) PressIn(form, "bnClose");
+            if (pass == 8 && row.before != kNoGame && LaunchCampaignMission()) {
+                launched = MissionLevel::Of(world->GetLevel());
+                mission = shell->GetSelectedMission();
+                awardedBefore = SavedPilot()->IsMissionCompleted(mission);
+            }
+            if (pass == 14 && row.before == kSaveMessage) r.keys.frame.keys[KEY_SPACE] = 0x80;
+            if (pass == 20 && row.before == kSaveMessage) PressGameButton(kFormDlgPause, "lbExit");
+            if (pass == 24 && row.before == kLostBeforeReport) {
+                world->lives = 0;
+                world->GameOver();
+            }
+            if (pass == 24 && row.before == kWonBeforeReport) {
+                // The level runs while the ship flies.
+                world->SpawnShip(false, false);
+                world->GetLevel()->elapsed = world->GetLevel()->duration;
+                world->hostileWeight = 0;
+            }
+            if (pass == 26) r.keys.frame.keys[KEY_F2] = 0x80;
+            if (pass == kChange) {
+                ownerBefore = int(shell->GetGameInPlay());
+                row.change(form);
+            }
+            if (pass == kChange + 60 && row.later) row.later();
+            if (pass == kChange + row.waitAfter) {
+                ownerAfter = int(shell->GetGameInPlay());
+                // A screen on its way out (its outro playing) stands over nothing.
+                const auto standing = [](const UIForm* f) {
+                    return f && (f->GetState() == kUIShown || f->GetState() == kUIShowing);
+                };
+                testPlays = shell->IsLevelTest() && world->IsGameInProgress() && standing(GameForm(kFormInGame));
+                for (int i = 0; i < kFormCount; ++i)
+                    if (i != kFormInGame && standing(GameForm(i))) testPlays = false;
+                reportCame = standing(GameForm(kFormPostCampaign));
+                if (const DFProfile* pilot = shell->GetCurrentProfile()) {
+                    held.held = pilot->GetSnapshot() != nullptr;
+                    if (held.held) {
+                        // As the profiles' save reads it.
+                        MemoryFile& game = *pilot->GetSnapshot();
+                        game.Rewind();
+                        held.bytes.assign(game.GetCursor(), game.GetCursor() + game.GetRemaining());
+                    }
+                    held.mode = pilot->GetSavedMode();
+                }
+                written = ReadSavedGame();
+                RequestShutdown();
+            }
+        };
+        EXPECT_EQ(r.run.RunEditor(), 0);
+        if (row.before != kNoGame) {
+            ASSERT_NE(launched.level, nullptr);
+            ASSERT_FALSE(awardedBefore) << "the launched mission was won already";
+            EXPECT_EQ(ownerBefore, int(GameInPlay::kPilots));
+        } else {
+            EXPECT_EQ(ownerBefore, int(GameInPlay::kNone));
+        }
+        // A change that ends the program is looked at in what it left.
+        const SavedGame saved = row.after == kEnds ? ReadSavedGame() : held;
+        if (row.after != kEnds) EXPECT_EQ(ownerAfter, row.after);
+        if (row.written) EXPECT_TRUE(written == held) << "what the change kept is not on disk yet";
+        switch (row.saved) {
+        case kAsBefore: EXPECT_TRUE(saved == before); break;
+        case kMission:
+            EXPECT_TRUE(saved.held);
+            EXPECT_TRUE(SnapshotNames(saved, launched.file));
+            EXPECT_FALSE(SnapshotNames(saved, "Level05.lvl"));
+            break;
+        case kNoSavedGame: EXPECT_FALSE(saved.held); break;
+        }
+        if (row.before != kNoGame) EXPECT_EQ(SavedPilot()->IsMissionCompleted(mission), row.awarded);
+        if (row.after != kEnds) EXPECT_EQ(testPlays, row.testPlays);
+        if (row.testPlays) EXPECT_FALSE(reportCame) << "the game's report stood over the test";
     }
 }
 }  // namespace

@@ -719,5 +719,28 @@ TEST_F(FilePanel, ClosingOrOpeningAsksAboutChangesNotSavedAndOnlyThen)
     EXPECT_EQ(Questions::asked.back(), "Save the changes to \"kept.ksf\" before closing the editor?");
 }
 
+// A close whose saves are settled tries every one of them, also after one
+// failed: the editor stays open, and the status line names each file not
+// written, the scene's and what was settled beside it.
+TEST_F(FilePanel, AFailedSaveOfTheCloseLeavesTheOthersTriedAndNamesEveryFileNotWritten)
+{
+    editor->CreateLight();
+    std::vector<std::string> tried;
+    const auto beside = [&tried](const char* file, bool ok) {
+        return [&tried, file, ok](std::vector<std::string>& notWritten) {
+            tried.emplace_back(file);
+            if (!ok) notWritten.emplace_back(file);
+            return ok;
+        };
+    };
+    host.besideScene = {beside("Level.lvl", false), beside("Script.txt", true), beside("Other.txt", false)};
+    Questions::answers = {IDYES};
+    const std::string scene = std::filesystem::absolute("no such folder/kept.ksf").string();
+    answer = scene;
+    EXPECT_FALSE(editor->MayCloseEditor());
+    EXPECT_EQ(tried, (std::vector<std::string>{"Level.lvl", "Script.txt", "Other.txt"}));
+    EXPECT_EQ(editor->GetStatusText(), "Could not save " + scene + ", Level.lvl, Other.txt");
+}
+
 }  // namespace
 }  // namespace editortest

@@ -118,6 +118,13 @@ public:
     void UpdateWalkThru(float, float, float) override {}
     int GetPhysicsDisplay() const override { return physicsDisplay; }
     void SetPhysicsDisplay(int mode) override { physicsDisplay = mode; }
+    // The saves of what the host keeps beside the scene, settled at a close.
+    SettledSaves besideScene;
+    bool MayDropWorkBesideScene(const char*, SettledSaves& saves) override
+    {
+        saves.insert(saves.end(), besideScene.begin(), besideScene.end());
+        return true;
+    }
 };
 
 // The frame a feed hands the devices on every poll.

@@ -244,3 +244,53 @@ TEST_F(FactoryTest, TheBackdropLoadsOnlyWhenItsIndexChanges)
     world.SetBackground(5, nullptr);
     EXPECT_EQ(missing("background6.jpg"), 1);
 }
+
+// A level test's backdrop picture is lent to the backdrop, whose texture
+// stage every clone of "back.kmf" shares: taken down, or gone with the
+// world, every clone shows its own picture again, also when the test's
+// picture went up twice; a backdrop deleted meanwhile takes the picture
+// with it.
+TEST_F(FactoryTest, TheBackdropsOwnPictureComesBackWhenTheTestsGoes)
+{
+    const std::vector<uint8_t> rgba(16 * 4, 40);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(EncodeJpeg(rgba.data(), 4, 4, JpegOptions(), jpeg));
+    WriteMedia("background4.jpg", jpeg);
+    StartWorld();
+    MeshBuilder quad;
+    for (int f = 0; f < 6; ++f) quad.AddCubeFace(f);
+    MeshKV* back = quad.Build("back.kmf").release();
+    auto* own = new RenderTexture(1, 0, 0, 0, false);
+    back->SetStageTexture(0, own, true);
+    Scene* scene = host->GetScene();
+    scene->AddRenderObject(back);
+    // Another scene's backdrop of the same file: a clone.
+    auto* clone = new MeshKV(*back);
+    const auto shows = [](const MeshKV* mesh) { return mesh->GetTextureStage(0)->texture; };
+
+    World().SetBackground(3, nullptr);
+    ASSERT_NE(shows(back), own);
+    EXPECT_STREQ(shows(clone)->GetFilePath().GetFileName(), "background4.jpg");
+    World().TakeDownBackground();
+    EXPECT_EQ(shows(back), own);
+    EXPECT_EQ(shows(clone), own);
+    // Up again after it was taken down, twice, then gone with the world.
+    World().SetBackground(3, nullptr);
+    World().SetBackground(3, nullptr);
+    World().SetBackground(8, nullptr);
+    EXPECT_NE(shows(clone), own);
+    StopGame();
+    EXPECT_EQ(shows(back), own);
+    EXPECT_EQ(shows(clone), own);
+
+    // The backdrop gone while the picture is up.
+    StartWorld();
+    ASSERT_EQ(host->GetScene(), scene);
+    World().SetBackground(3, nullptr);
+    ASSERT_NE(shows(back), own);
+    scene->RemoveRenderObject(back);
+    delete back;
+    delete clone;
+    World().TakeDownBackground();
+    EXPECT_EQ(World().backgroundIndex, 10);
+}

@@ -71,10 +71,13 @@ TEST_F(GameModeTest, ANewWorldHoldsAFreshGameWithThreeBigAsteroids)
     EXPECT_EQ(world.GetLevel()->name, "Level Name");
 }
 
+// A pilot's challenge, as a launch makes it: the best to beat follows the
+// level's name.
 TEST_F(GameModeTest, ANewChallengeGameAlsoQueuesTheHiScoreLine)
 {
     StartGame();
     Shell().SetGameMode(kGameChallenge);
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     World().Reset(true);
     EXPECT_EQ(GetStatusMessageQueue(*Context().hud), (std::vector<int>{kStatusLevelName, kStatusHiScore}));
     EXPECT_EQ(GetStatusDurationQueue(*Context().hud), (std::vector<float>{1.0f, 1.0f}));

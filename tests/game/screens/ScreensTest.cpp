@@ -33,6 +33,10 @@
 #include "platform/MessageQueue.h"
 #include "platform/Paths.h"
 #include "physics/PhysicsWorld.h"
+#include "render/RenderTexture.h"
+#include "scene/MeshBuilder.h"
+#include "scene/MeshKV.h"
+#include "scene/Scene.h"
 #include "ui/UILabel.h"
 #include "ui/UIFormManager.h"
 #include "ui/UIPicture.h"
@@ -539,6 +543,8 @@ TEST_F(ScreensTest, EarnedAchievementsStandInARowAndTheChallengeBestOnlyRises)
     EXPECT_EQ(eighth->GetPosition().x, first->GetPosition().x + first->GetSize().x + 1.0f);
     for (int i : {1, 2, 4, 5, 6, 7, 9, 10}) EXPECT_FALSE(post->FindControlF("bnAchieve%.2d", i)->IsVisible()) << i;
 
+    // The report of a pilot's challenge.
+    Shell().SetGameInPlay(GameInPlay::kPilots);
     ann.SetChallengeBest(8000);
     World().score = 3000;
     RecordChallengeBest(Context());
@@ -737,6 +743,52 @@ TEST_F(ScreensTest, AGameSavedAndLeftIsOnDiskAtOnceAndContinuesWhereItStopped)
     EXPECT_EQ(World().lives, 2);
     EXPECT_EQ(World().timeScale, 0.0f);
     EXPECT_TRUE(Form(kFormInGame)->IsVisible());
+}
+
+// A level test after a pilot's mission was saved and left, then Continue:
+// the continued mission's banner names its own level, not the test's, and
+// the backdrop picture the test put up goes, the backdrop's own back in its
+// place.
+TEST_F(ScreensTest, AContinuedGameNamesItsOwnLevelAndTheTestsBackdropGoes)
+{
+    WriteMedia("Home.lvl", "$bg 1\r\n$sn \"Home Sector\"\r\n$hi 10\r\n$dur 1000\r\n");
+    StartPlay();
+    Player();
+    auto home = std::make_shared<DFLevel>("Home.lvl", kMedia, nullptr);
+    ASSERT_EQ(home->name, "Home Sector");
+    home->Restart();
+    World().SetLevel(home);
+    PauseExit(Form(kFormDlgPause), nullptr);
+    g_OkRequest.onOk(Form(kFormDlgOK));
+
+    MeshBuilder quad;
+    quad.AddCubeFace(0);
+    MeshKV* back = quad.Build("back.kmf").release();
+    auto* own = new RenderTexture(1, 0, 0, 0, false);
+    back->SetStageTexture(0, own, true);
+    Scene* scene = host->GetScene();
+    scene->AddRenderObject(back);
+    auto test = std::make_shared<DFLevel>();
+    test->SetName("Test Sector");
+    test->Restart();
+    World().SetLevel(test);
+    Shell().SetGameInPlay(GameInPlay::kLevelTest);
+    World().SetBackground(3, nullptr);
+    World().Reset(true);
+    Form(kFormInGame)->Show(true, false, true);
+    ASSERT_EQ(Status()->GetText(), "Test Sector");
+    ASSERT_NE(back->GetTextureStage(0)->texture, own);
+    PauseExit(Form(kFormDlgPause), nullptr);
+    g_OkRequest.onOk(Form(kFormDlgOK));
+
+    Form(kFormCampaignMenu)->Show(true, false, true);
+    ASSERT_EQ(g_YesNoRequest.onYes, ContinueSavedGame);
+    g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+    EXPECT_EQ(World().GetLevel()->name, "Home Sector");
+    EXPECT_EQ(Status()->GetText(), "Home Sector");
+    EXPECT_EQ(back->GetTextureStage(0)->texture, own);
+    scene->RemoveRenderObject(back);
+    delete back;
 }
 
 // A saved game damaged inside "profiles.bin" (its entities cut short) is

@@ -551,6 +551,17 @@ protected:
         WriteMesh("ship1.kmf", 1, 1.0f);
     }
 
+    // The current pilot's challenge ends at that score, as its report
+    // records it: a pilot's game.
+    void EndChallengeAt(uint32_t score)
+    {
+        World().score = score;
+        const GameInPlay whose = Shell().GetGameInPlay();
+        Shell().SetGameInPlay(GameInPlay::kPilots);
+        RecordChallengeBest(Context());
+        Shell().SetGameInPlay(whose);
+    }
+
     // The current pilot wins the mission as a mission report awards it.
     void WinMission(int mission)
     {
@@ -678,8 +689,7 @@ protected:
                     made.SetMissionFlags(i, profile.IsMissionCompleted(i) ? 1 : 0);
                 }
             }
-            World().score = uint32_t(profile.GetChallengeBest());
-            RecordChallengeBest(Context());
+            EndChallengeAt(uint32_t(profile.GetChallengeBest()));
             if (profile.GetSavedMode() == kGameChallenge) {
                 // A challenge launched, then saved and left.
                 Shell().SetGameMode(kGameChallenge);
@@ -733,8 +743,7 @@ TEST_F(ProfileRemakeTest, EveryProfileTheGameWritesReadsBackWhole)
     ASSERT_EQ(ann.GetMissionCount(), 30);
     for (int i = 0; i < DFProfile::kAchievementCount; ++i) EarnAchievement(ann, i);
     ASSERT_EQ(ann.GetAchievements(), (1u << DFProfile::kAchievementCount) - 1);
-    World().score = 4000000000u;
-    RecordChallengeBest(Context());
+    EndChallengeAt(4000000000u);
     ann.SetShowControls(false);
     ann.SetStoryPending(false);
     PlayTipsTime(Shell().GetTipCount());
@@ -881,8 +890,7 @@ TEST_F(ProfileRemakeTest, DamagedFilesNeverGiveAPlayerOutsideTheFormat)
     DFProfile& ann = *Shell().GetProfile(0);
     Shell().SetCurrentProfileIndex(0);
     for (int mission = 0; mission < 3; ++mission) WinMission(mission);
-    World().score = 12000;
-    RecordChallengeBest(Context());
+    EndChallengeAt(12000);
     for (int achievement : {0, 6}) EarnAchievement(ann, achievement);
     ASSERT_EQ(ann.GetAchievements(), 0x47u);
     DFProfile& bo = *Shell().GetProfile(1);
@@ -1021,11 +1029,7 @@ TEST_F(ProfileRemakeTest, WhatAPilotFromAnEmptySlotDoesIsKept)
          [](const DFProfile& bo) { return bo.IsMissionCompleted(0) && bo.IsMissionUnlocked(1); }},
         {"an achievement earned", [this](DFProfile& bo) { EarnAchievement(bo, 3); },
          [](const DFProfile& bo) { return bo.GetAchievements() == 1u << 3; }},
-        {"a challenge best",
-         [this](DFProfile&) {
-             World().score = 5000;
-             RecordChallengeBest(Context());
-         },
+        {"a challenge best", [this](DFProfile&) { EndChallengeAt(5000); },
          [](const DFProfile& bo) { return bo.GetChallengeBest() == 5000; }},
         {"a tip seen", [this](DFProfile&) { PlayTipsTime(1); },
          [](const DFProfile& bo) { return bo.GetNextTip() == 1; }},
