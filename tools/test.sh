@@ -3,16 +3,19 @@
 # UndefinedBehaviorSanitizer, runs every test in parallel, then gives each fuzz
 # target a short run from a fixed seed when clang is present, as many targets
 # at once as there are cores (5 to 20 seconds each: their share of about two
-# and a half minutes of the cores). The fuzz targets are built in the same
-# tree as the tests, on the same libraries, instrumented for the fuzzer's
-# coverage as well: the engine is compiled once for both. Then the Release
+# and a half minutes of the cores). In a test tree built with clang the fuzz
+# targets are built there too, on the same libraries, instrumented for the
+# fuzzer's coverage as well: the engine is compiled once for both. A test tree
+# first configured with another compiler (GCC) keeps it, and the fuzz targets
+# are built with clang in build/fuzz, a tree of their own. Then the Release
 # stage: the build as shipped (no sanitizer, the compiler and flags
 # tools/run.sh uses) runs the tests of memory, threads and timing (platform,
 # physics, scene, the game's world and the program's replay tests), and every
-# kept recording plays undrawn in both builds with their per-tick state hashes
-# compared. The Release build compiles meanwhile at the lowest priority. Ends
-# with the time each stage took. VANTREL_WERROR=ON (as CI sets it) makes every
-# compiler warning an error in both builds.
+# kept recording plays undrawn in the sanitized and the Release builds with
+# their per-tick state hashes compared. The Release build compiles meanwhile
+# at the lowest priority. Ends with the time each stage took. VANTREL_WERROR=ON
+# (as CI sets it) makes every compiler warning an error in every build, the
+# fuzz targets' own tree included.
 #
 # The build keeps line tables only (-g1): a sanitizer report or a crash names
 # every frame, inlined ones too, with its file and line, as with -g, and the
