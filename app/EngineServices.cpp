@@ -103,6 +103,13 @@ void ReadMediaArchiveAhead(const char* path)
         std::thread([] { g_archiveAhead.image = std::make_unique<MemoryFile>(g_archiveAhead.path.c_str()); });
 }
 
+void DropMediaArchiveReadAhead()
+{
+    g_archiveAhead.Join();
+    g_archiveAhead.image.reset();
+    g_archiveAhead.path.clear();
+}
+
 void SetSingletonStepObserver(SingletonStepObserver observer) { g_observer = observer; }
 
 void CreateEngineSingletons()

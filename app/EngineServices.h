@@ -74,6 +74,10 @@ private:
 // and the graphics start; StartEngine makes the archive from them (the same
 // object, made at the same point, as from the file). Main thread only.
 void ReadMediaArchiveAhead(const char* path);
+// Waits for the reader and lets its bytes go, in a run that ends before the
+// engine starts: the reader resolves its path against the media root, which
+// the program's exit frees. Main thread only.
+void DropMediaArchiveReadAhead();
 
 // The program's services, from InitGraphics to ShutdownGraphics.
 inline EngineServices* g_EngineServices = nullptr;

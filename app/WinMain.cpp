@@ -401,11 +401,8 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
     // honoured as soon as the step ends: the steps left are skipped, and the
     // loop's first message ends the program as a confirmed quit does.
     const bool stopAtTheWindow = PlatformTerminationRequested();
-    // The sound output opens on a thread of its own once the driver is in
-    // (the first sound waits for it): on a machine of two cores it would
-    // otherwise take one from the driver's loading, which the window waits for.
-    if (!stopAtTheWindow) OpenSoundDeviceAhead();
     if (!window) {
+        DropMediaArchiveReadAhead();
         AllowShortcutKeys(true);
         // Without a display nothing could be shown: say why and fail, rather
         // than run unseen.
@@ -418,6 +415,12 @@ int WinMain(void* instance, void*, char* commandLine, int showCommand, ProgramKi
         }
         return 0;
     }
+    // The sound output opens on a thread of its own once the window stands
+    // and its driver is in (the first sound waits for it): on a machine of two
+    // cores it would otherwise take one from the driver's loading, which the
+    // window waits for. A run without a window never touches the sound
+    // library, whose complaints would bury the two lines above.
+    if (!stopAtTheWindow) OpenSoundDeviceAhead();
     app.SetHwnd(window);
     StartupStepEnded(StartupStep::kWindow);
 

@@ -336,6 +336,7 @@ const std::vector<EditorForms::Hotkey>& EditorForms::Hotkeys()
         {"Alt + middle drag", "orbit the view"},
         {"Wheel", "zoom (not with Alt, A or S)"},
         {"F5", "run the game"},
+        {"F2", "the level panel (in the game)"},
         {"Esc", "leave the game, close a form"},
         {"Ctrl+Z", "undo"},
         {"Ctrl+Y", "redo"},

@@ -3,16 +3,20 @@
 # UndefinedBehaviorSanitizer, runs every test in parallel, then gives each fuzz
 # target a short run from a fixed seed when clang is present, as many targets
 # at once as there are cores (5 to 20 seconds each: their share of about two
-# and a half minutes of the cores). The fuzz targets are built in the same
-# tree as the tests, on the same libraries, instrumented for the fuzzer's
-# coverage as well: the engine is compiled once for both. Then the Release
+# and a half minutes of the cores). In a test tree built with clang the fuzz
+# targets are built there too, on the same libraries, instrumented for the
+# fuzzer's coverage as well: the engine is compiled once for both. A test tree
+# first configured with another compiler (GCC) keeps it, and the fuzz targets
+# are built with clang in build/fuzz, a tree of their own. Then the Release
 # stage: the build as shipped (no sanitizer, the compiler and flags
 # tools/run.sh uses) runs the tests of memory, threads and timing (platform,
-# physics, scene, the game's world and the program's replay tests), and every
-# kept recording plays undrawn in both builds with their per-tick state hashes
-# compared. The Release build compiles meanwhile at the lowest priority. Ends
-# with the time each stage took. VANTREL_WERROR=ON (as CI sets it) makes every
-# compiler warning an error in both builds.
+# physics, scene, the game's world and the program's replay tests; a suite it
+# names that has no test in that build fails the stage), and every kept
+# recording plays undrawn in the sanitized and the Release builds with their
+# per-tick state hashes compared. The Release build compiles meanwhile at the
+# lowest priority. Ends with the time each stage took. VANTREL_WERROR=ON (as
+# CI sets it) makes every compiler warning an error in every build, the fuzz
+# targets' own tree included.
 #
 # The build keeps line tables only (-g1): a sanitizer report or a crash names
 # every frame, inlined ones too, with its file and line, as with -g, and the
@@ -120,15 +124,44 @@ stage release-build built release_build build/release-build.log
 # In the build as shipped: the memory layer, the threads and the timing
 # (platform, physics and scene), the game's world and its entities, and the
 # program's replays.
-world_tests='^(WorldTickTest|PlayAreaTest|ForcesTest|ContactTest|FactoryTest|ShipSpawnTest|SavedStateTest|GameModeTest'
-world_tests+='|HealthBarTest|YawFromDirection|AsteroidTest|AutopilotTest|BossTest|EnemyTest|EntityHealthBar|EntityTest'
-world_tests+='|ProjectileTest|ShipFlightTest)\.|(^|/)[A-Za-z]*Replay[A-Za-z]*\.'
+release_labels=(platform physics scene)
+world_suites=(WorldTickTest PlayAreaTest ForcesTest ContactTest FactoryTest ShipSpawnTest SavedStateTest GameModeTest
+  HealthBarTest YawFromDirection AsteroidTest AutopilotTest BossTest EnemyTest EntityHealthBar EntityTest
+  ProjectileTest ShipFlightTest)
+replay_suites='(^|/)[A-Za-z]*Replay[A-Za-z]*\.'
+world_tests="^($(IFS='|'; echo "${world_suites[*]}"))\\.|$replay_suites"
+# The suites run here are named apart from the files the Release build
+# compiles (release_sources, above): a suite whose file is left out would run
+# no test and pass. Each test program and each suite named must have tests.
+release_suites_built() {
+  local status=0 listing label suite
+  for label in "${release_labels[@]}"; do
+    listing=$(ctest --test-dir build/release-test -N -L "^test_$label\$")
+    if ! grep -qE '^ *Test +#[0-9]+: [^ ]+\.' <<<"$listing"; then
+      echo "Release stage: test_$label runs no test: none of its files is in release_sources"
+      status=1
+    fi
+  done
+  listing=$(ctest --test-dir build/release-test -N -L '^test_(game|app)$' | sed -nE 's/^ *Test +#[0-9]+: //p')
+  for suite in "${world_suites[@]}"; do
+    if ! grep -qE "^$suite\\." <<<"$listing"; then
+      echo "Release stage: the suite $suite runs no test: its file is not in release_sources"
+      status=1
+    fi
+  done
+  if ! grep -qE "$replay_suites" <<<"$listing"; then
+    echo "Release stage: no replay suite runs a test: none of their files is in release_sources"
+    status=1
+  fi
+  return $status
+}
 release_tests() {
   local status=0
   ctest --test-dir build/release-test -j "$jobs" --output-on-failure --timeout 600 \
-    -L '^test_(platform|physics|scene)$' || status=$?
+    -L "^test_($(IFS='|'; echo "${release_labels[*]}"))\$" || status=$?
   ctest --test-dir build/release-test -j "$jobs" --output-on-failure --timeout 600 \
     -L '^test_(game|app)$' -R "$world_tests" || status=$?
+  release_suites_built || status=$?
   return $status
 }
 stage release-tests release_tests

@@ -283,7 +283,10 @@ TEST(ProgramProcess, WithoutItsMediaTheProgramSaysWhereItLooked)
 }
 
 // Without a display the program says so, by its own name, and ends at once;
-// it does not run unseen on a driver that shows nothing. The editor too.
+// it does not run unseen on a driver that shows nothing. The editor too. Its
+// lines are all there is: the sound library, which says what it does with the
+// device when asked (ALSOFT_LOGLEVEL) and complains of a machine without
+// sound, is not started.
 TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
 {
     const struct {
@@ -295,9 +298,10 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
         ASSERT_TRUE(fs::exists(p.program)) << "build the program first";
         ProcessFolder folder;
         const std::string command = "cd '" + folder.path.string() +
-            "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + "XDG_RUNTIME_DIR='" + folder.path.string() +
-            "' XDG_CONFIG_HOME='" + (folder.path / "config").string() + "' XDG_DATA_HOME='" +
-            (folder.path / "data").string() + "' timeout 60 '" + p.program + "' 2>&1; echo \"exit=$?\"";
+            "' && env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY ALSOFT_LOGLEVEL=3 ALSOFT_DRIVERS=null " +
+            "XDG_RUNTIME_DIR='" + folder.path.string() + "' XDG_CONFIG_HOME='" + (folder.path / "config").string() +
+            "' XDG_DATA_HOME='" + (folder.path / "data").string() + "' timeout 60 '" + p.program +
+            "' 2>&1; echo \"exit=$?\"";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         std::string output;
@@ -306,6 +310,11 @@ TEST(ProgramProcess, NoDisplayEndsAtOnceWithAMessage)
         pclose(pipe);
         EXPECT_NE(output.find(std::string(p.name) + ": cannot open a window: no display"), std::string::npos) << output;
         EXPECT_NE(output.find("exit=1"), std::string::npos) << output;
+        std::string others;  // lines not the program's
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(std::string(p.name) + ": ", 0) != 0 && line.rfind("exit=", 0) != 0) others += line + "\n";
+        EXPECT_EQ(others, "");
     }
 }
 

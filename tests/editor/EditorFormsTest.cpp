@@ -199,7 +199,7 @@ TEST_F(Forms, HotkeysAboutWindowSizeAndTestSettingsShowWhatTheySay)
 {
     const std::vector<std::string> keys = Rows(kFormHotkeys, "lsKeys");
     ASSERT_EQ(keys.size(), EditorForms::Hotkeys().size());
-    for (const char* input : {"Ctrl+Z", "Ctrl+S", "F5", "Esc", "H", "F1", "P  T  L  F"}) {
+    for (const char* input : {"Ctrl+Z", "Ctrl+S", "F5", "F2", "Esc", "H", "F1", "P  T  L  F"}) {
         bool listed = false;
         for (const std::string& row : keys) listed = listed || row.rfind(std::string(input) + "$lo", 0) == 0;
         EXPECT_TRUE(listed) << input;
