@@ -31,6 +31,21 @@ protected:
         WriteMesh("spawnBody.kmf", 7, 1.0f);
         WriteMesh("boss1.kmf", 8, 3.0f);
     }
+    // "background4.jpg" in the media, the world started, and a backdrop
+    // "back.kmf" in the host's scene.
+    MeshKV* StartWorldWithBackdrop()
+    {
+        const std::vector<uint8_t> rgba(16 * 4, 40);
+        std::vector<uint8_t> jpeg;
+        EXPECT_TRUE(EncodeJpeg(rgba.data(), 4, 4, JpegOptions(), jpeg));
+        WriteMedia("background4.jpg", jpeg);
+        StartWorld();
+        MeshBuilder quad;
+        for (int f = 0; f < 6; ++f) quad.AddCubeFace(f);
+        MeshKV* back = quad.Build("back.kmf").release();
+        host->GetScene()->AddRenderObject(back);
+        return back;
+    }
 };
 }  // namespace
 
@@ -199,16 +214,8 @@ TEST_F(FactoryTest, ABombRisesToThePlaneInItsSecondOfLifeEvenWithNoneLeft)
 TEST_F(FactoryTest, TheBackdropLoadsOnlyWhenItsIndexChanges)
 {
     // "background4.jpg" is in the media; the others are not.
-    const std::vector<uint8_t> rgba(16 * 4, 40);
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(EncodeJpeg(rgba.data(), 4, 4, JpegOptions(), jpeg));
-    WriteMedia("background4.jpg", jpeg);
-    StartWorld();
+    MeshKV* back = StartWorldWithBackdrop();
     DFWorld& world = World();
-    MeshBuilder quad;
-    for (int f = 0; f < 6; ++f) quad.AddCubeFace(f);
-    MeshKV* back = quad.Build("back.kmf").release();
-    host->GetScene()->AddRenderObject(back);
     auto picture = [&] { return back->GetTextureStage(0)->texture; };
     auto missing = [](const char* file) {
         int n = 0;
@@ -252,18 +259,10 @@ TEST_F(FactoryTest, TheBackdropLoadsOnlyWhenItsIndexChanges)
 // with it.
 TEST_F(FactoryTest, TheBackdropsOwnPictureComesBackWhenTheTestsGoes)
 {
-    const std::vector<uint8_t> rgba(16 * 4, 40);
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(EncodeJpeg(rgba.data(), 4, 4, JpegOptions(), jpeg));
-    WriteMedia("background4.jpg", jpeg);
-    StartWorld();
-    MeshBuilder quad;
-    for (int f = 0; f < 6; ++f) quad.AddCubeFace(f);
-    MeshKV* back = quad.Build("back.kmf").release();
+    MeshKV* back = StartWorldWithBackdrop();
     auto* own = new RenderTexture(1, 0, 0, 0, false);
     back->SetStageTexture(0, own, true);
     Scene* scene = host->GetScene();
-    scene->AddRenderObject(back);
     // Another scene's backdrop of the same file: a clone.
     auto* clone = new MeshKV(*back);
     const auto shows = [](const MeshKV* mesh) { return mesh->GetTextureStage(0)->texture; };
