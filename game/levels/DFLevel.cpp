@@ -72,7 +72,8 @@ bool DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
             if (k < count) in.NotWhole();
             in.CloseBlock();
         } else if (token == "$hin") {
-            // The hi-score's name: passed over, as before.
+            // A key of level files this reader passes over: the value is
+            // checked, and its token then read and skipped as before.
             in.PassOver(false);
         } else {
             known = false;

@@ -85,8 +85,8 @@ bool DFScript::Load(MemoryFile& text)
             if (k < count) in.NotWhole();
             in.CloseBlock();
         } else if (token == "$bg" || token == "$hi" || token == "$hin" || token == "$sn") {
-            // The keys of a level file: their values are read as tokens of
-            // their own and skipped, as anything else is.
+            // The keys of a level file: the value is checked, and its tokens
+            // are then read and skipped as before.
             in.PassOver(token == "$sn");
         } else {
             known = false;
