@@ -771,9 +771,10 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
 }
 
 // A level or script file the panel opens that reads only in part (cut short,
-// a brace changed, no level file at all) is named on the status line, and
-// so is each script of a level that did not read whole; a script added from
-// such a file too. The panel opens what was read, as before.
+// a brace changed, bytes of no level file) is named on the status line, as
+// is one that could not be read at all, and so is each script of a level
+// that did not read whole; a script added from such a file too. The panel
+// opens what was read, as before.
 TEST_F(LevelEditorTest, AFileReadOnlyInPartIsNamedOnTheStatusLine)
 {
     const std::string level08 = ReadFile(std::string(kMedia) + "Level08.lvl");
@@ -798,6 +799,7 @@ TEST_F(LevelEditorTest, AFileReadOnlyInPartIsNamedOnTheStatusLine)
         {"bnLevel", "Level08.lvl", brace, "Level08.lvl was read only in part: a save replaces it with what was read",
          0},
         {"bnLevel", "Random.lvl", random, "Random.lvl was read only in part: a save replaces it with what was read", 0},
+        {"bnLevel", "Empty.lvl", "", "Could not read " + std::string(kMedia) + "Empty.lvl", 0},
         {"bnLevel", "Waves.lvl", "$scripts 2 {\r\n\t\"DFScript01_1.txt\"\r\n\t\"DFScript01_2.txt\"\r\n}\r\n",
          "Waves.lvl: scripts read only in part: DFScript01_1.txt", 2},
         {"bnScript", "DFScript01_1.txt", script.substr(0, 75),
