@@ -39,26 +39,36 @@ void TextReadToken(char* out, const uint8_t*& cursor, int& remaining, unsigned l
     out[stored] = '\0';
 }
 
-void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit)
+void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit, bool* whole)
 {
+    if (whole) *whole = false;
     if (!out || limit == 0) return;
     unsigned stored = 0;
-    bool opened = false;
+    bool opened = false, closed = false, kept = true;
+    const auto keep = [&](uint8_t b) {
+        if (stored + 1 < limit)
+            out[stored++] = char(b);
+        else
+            kept = false;
+    };
     while (remaining > 0) {
         const uint8_t b = *cursor;
         if (b == '"') {
             ++cursor;
             --remaining;
-            if (opened) break;
+            if (opened) {
+                closed = true;
+                break;
+            }
             opened = true;
             continue;
         }
         if (b > 0x20) {
             if (!opened) break;
-            if (stored + 1 < limit) out[stored++] = char(b);
+            keep(b);
         } else if (stored) {
             if (b == ' ' || b == '\n') {
-                if (stored + 1 < limit) out[stored++] = char(b);
+                keep(b);
             } else if (b != '\r') {
                 break;
             }
@@ -67,6 +77,7 @@ void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned 
         --remaining;
     }
     out[stored] = '\0';
+    if (whole) *whole = closed && kept;
 }
 
 bool TextQuotedReadsBack(const std::string& name)
@@ -233,9 +244,9 @@ void MemoryFile::ReadToken(char* out, unsigned limit)
     WithReadCursor([&](const uint8_t*& c, int& r) { TextReadToken(out, c, r, limit); });
 }
 
-void MemoryFile::ReadQuoted(char* out, unsigned limit)
+void MemoryFile::ReadQuoted(char* out, unsigned limit, bool* whole)
 {
-    WithReadCursor([&](const uint8_t*& c, int& r) { TextReadQuoted(out, c, r, limit); });
+    WithReadCursor([&](const uint8_t*& c, int& r) { TextReadQuoted(out, c, r, limit, whole); });
 }
 
 void MemoryFile::SkipPast(char c, bool lineEnd)

@@ -27,7 +27,9 @@ extern char DataArchivePath[260];
 void TextReadToken(char* out, const uint8_t*& cursor, int& remaining, unsigned limit);
 // Next double-quoted string: no escapes, CR dropped, a TAB or other control
 // byte ends it. Characters beyond limit - 1 are dropped up to the closing quote.
-void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit);
+// With whole, whether the string read whole: it opened and closed with its
+// quotes and every character of it was kept.
+void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned limit, bool* whole = nullptr);
 // Whether a name written between quotes reads back through TextReadQuoted as
 // the same name (no quote or control byte in it, no blank in front, at most
 // 259 bytes): the files that name others by it can store it.
@@ -77,7 +79,7 @@ public:
     void SetName(const char* newName);
 
     void ReadToken(char* out, unsigned limit);
-    void ReadQuoted(char* out, unsigned limit);
+    void ReadQuoted(char* out, unsigned limit, bool* whole = nullptr);
     void SkipPast(char c, bool lineEnd);
     // Raw reads stay inside the data: a read past the end copies what is left
     // and zero-fills the rest of the destination.

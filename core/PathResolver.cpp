@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -81,6 +82,13 @@ const std::string& GetMediaRoot() { return g_mediaRoot; }
 std::string ResolvePathForReading(const char* path) { return Resolve(path, false); }
 
 std::string ResolvePathForWriting(const char* path) { return Resolve(path, true); }
+
+bool WriteReplacesFile(const char* path, const char* file)
+{
+    if (!path || !*path || !file || !*file) return false;
+    std::error_code ec;
+    return std::filesystem::equivalent(ResolvePathForWriting(path), ResolvePathForReading(file), ec);
+}
 
 std::string MediaNameFrom(const std::filesystem::path& file, const std::filesystem::path& folder)
 {

@@ -25,6 +25,11 @@ std::string ResolvePathForReading(const char* path);
 // exactly as asked, so a writer creates the name it was given.
 std::string ResolvePathForWriting(const char* path);
 
+// Whether a write to path, resolved as writers resolve it, would replace the
+// file that file names, resolved as readers resolve it: both are the one file
+// on disk. False when either is empty or names no file.
+bool WriteReplacesFile(const char* path, const char* file);
+
 // The name as the engine writes it (a path with '\' separators) by which a
 // file is reached from a folder, both given as absolute, canonical paths on
 // disk; empty when there is none.

@@ -29,6 +29,7 @@
 #include "ui/UILabel.h"
 #include "ui/UIListBox.h"
 #include "ui/UITextBox.h"
+#include "ui/UnsavedWorkQuestion.h"
 
 namespace {
 
@@ -506,6 +507,9 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
     const bool read = loaded && loaded->GetFilePath().GetFullPath()[0] != '\0';
     if (read) {
         host.SetScene(loaded, true);
+        // A file read only in part (cut short, or damaged inside) is named on
+        // the status line, and a save over it asks first.
+        sceneReadInPart = loaded->GetFilePath().IsLoaded() ? "" : loaded->GetFilePath().GetFullPath();
         // The title names the scene opened, until the selection changes.
         loaded->UpdateEditorLabel();
         titledCount = 0;
@@ -531,6 +535,7 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
                kUndoOwnObject);
     CloseStep("Open Scene");
     MarkSceneSaved();
+    if (!sceneReadInPart.empty()) ShowStatus(ReadInPartNotice(loaded->GetFilePath().GetFileName()).c_str());
 }
 
 void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)

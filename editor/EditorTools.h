@@ -379,6 +379,10 @@ private:
     // each object that was not.
     bool WriteSceneAndModified(const std::string& newName, bool renamed,
                                std::vector<std::string>* notWritten = nullptr);
+    // Whether the scene may be written to path: over the file it was read
+    // only in part from, a question first, whose Yes alone writes; any other
+    // answer writes nothing and the status line says so.
+    bool MayWriteSceneTo(const std::string& path);
     // The behaviour of a tool number; tools without an update of their own
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);
@@ -457,6 +461,10 @@ private:
     float statusTime = 0.0f;
     int statusShown = 0;  // messages shown so far: whether a dialog said why it gave no file
     int missingFilesFrom = 0;
+    // The file the scene was opened from when it read only in part, until a
+    // save over it: the first such save asks before it replaces the file.
+    // Empty otherwise.
+    std::string sceneReadInPart;
     Font* labelFont = nullptr;  // the font manager's
     std::unique_ptr<Sprite> focusSprite;
     std::unique_ptr<SoundEffect> beep;

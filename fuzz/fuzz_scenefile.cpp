@@ -1,5 +1,6 @@
 // Scene files and cube files from arbitrary bytes: every section reader and
-// node reader, and the cube header checks, on damaged input.
+// node reader, and the cube header checks, on damaged input; what the writer
+// writes of the scene read reads whole.
 #include <cstdint>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "render/CubeTexture.h"
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "scene/SceneFilePlan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Scene scene(nullptr);
         ReadSceneData(&scene, file, "fuzz-no-such-folder", nullptr, nullptr);
         const std::string text = WriteSceneText(&scene);
-        (void)text;
+        auto* bytes = new uint8_t[text.size() + 1];
+        std::memcpy(bytes, text.data(), text.size());
+        MemoryFile written(bytes, int(text.size()));
+        if (!ParseSceneFile(written, nullptr)->whole) __builtin_trap();
     }
     CubeTexture cube("", nullptr, nullptr);
     cube.LoadFrom(data, int(size));

@@ -42,9 +42,9 @@ extern SceneViewState g_SceneViewState;
 
 // Reads a scene file into the scene; false when the file could not be read
 // (the scene keeps what it had). The scene's file path counts as loaded
-// (FilePath::IsLoaded) when the file was whole, up to its end marker; a file
-// cut short gives what came before the cut and is logged as damaged
-// (kMissingScene).
+// (FilePath::IsLoaded) when the file read whole (SceneFilePlan::whole); a
+// file cut short gives what came before the cut and is logged as damaged
+// (kMissingScene), one damaged inside gives what was read.
 bool LoadSceneFile(Scene* scene, const char* file, const char* folder, CameraKV* camera, MediaArchive* archive,
                    LoadProgress* progress);
 // The two halves of LoadSceneFile. Opening finds and reads the file into

@@ -180,7 +180,11 @@ inline constexpr char kSceneEndMarker[] = "end_file";
 
 struct SceneFilePlan {
     std::vector<SceneFileSection> sections;
-    // The text went on to its end marker ("end_file").
+    // The text read whole: every section as its key, count and braces say
+    // (each "{" and "}" where it belongs, as many entries as the count, every
+    // string in its quotes), no token that is no key where a key belongs,
+    // and on to its end marker ("end_file"). What is read of a text that is
+    // not whole is kept all the same.
     bool whole = false;
     // A scene file without its end marker: the plan holds what came before
     // the cut, without the line or entry the cut went through; nothing when

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "core/AsyncLoader.h"
 #include "core/FilePath.h"
@@ -46,7 +47,8 @@ SceneViewState g_SceneViewState;
 namespace {
 
 // Token and value reading over the memory file, with the notation of scene
-// files: integers from their leading digits, floats as decimal text.
+// files: integers from their leading digits, floats as decimal text. The
+// reader keeps whether what it found was as the format has it (Damaged).
 class SceneReader {
 public:
     explicit SceneReader(MemoryFile& f) : file(f) {}
@@ -64,10 +66,13 @@ public:
         file.ReadToken(token, sizeof token);
         return token;
     }
+    // A string without its quotes, or longer than a name is read, is damage.
     const char* Quoted()
     {
         quoted[0] = 0;
-        file.ReadQuoted(quoted, sizeof quoted);
+        bool read = false;
+        file.ReadQuoted(quoted, sizeof quoted, &read);
+        if (!read) damaged = true;
         return quoted;
     }
     int Int() { return ParseInt(Token()); }
@@ -89,6 +94,19 @@ public:
         return ColorFromVector(Vector() + D3DXVECTOR3(kNudge, kNudge, kNudge));
     }
     void SkipPast(char c) { file.SkipPast(c, true); }
+    // The next byte past the blanks is c; damage when it is not. Nothing is
+    // read: the reading goes on as it would.
+    void Expect(char c)
+    {
+        const uint8_t* at = file.GetCursor();
+        const uint8_t* end = at + file.GetRemaining();
+        while (at < end && *at <= ' ') ++at;
+        if (at == end || *at != uint8_t(c)) damaged = true;
+    }
+    // What the text held was not as the format has it: an expected brace not
+    // there, a token that is no key, a count its entries do not meet.
+    void Damage() { damaged = true; }
+    bool Damaged() const { return damaged; }
     // Spaces and tabs are passed; true at a CR, an LF or the end of the data.
     bool AtLineEnd()
     {
@@ -121,6 +139,7 @@ public:
 
 private:
     MemoryFile& file;
+    bool damaged = false;
 };
 
 struct LoadContext {
@@ -173,13 +192,17 @@ void ParseRenderObjects(SceneReader& in, SceneFileSection& section, LoadProgress
     int n = in.Int();
     if (n < 0) n = 0;
     if (progress) progress->SetObjectCount(n);
+    in.Expect('{');
     in.SkipPast('{');
     for (int i = 0; i < n && in.HasData(); ++i) {
         in.Token();  // index
         const char* kind = in.Token();
         int k = 1;
         while (k < 7 && std::strcmp(kind, kSceneNodeKeys[k]) != 0) ++k;
-        if (k == 7) continue;
+        if (k == 7) {
+            in.Damage();
+            continue;
+        }
         SceneNodeLine line;
         line.kind = k;
         ParseCommon(in, line);
@@ -187,12 +210,15 @@ void ParseRenderObjects(SceneReader& in, SceneFileSection& section, LoadProgress
         if (in.EndsHere()) break;
         section.nodes.push_back(std::move(line));
     }
+    // Entries short of the count read on past the "}"; beyond it, stand before it.
+    in.Expect('}');
     in.SkipPast('}');
 }
 
 void ParseEffects(SceneReader& in, SceneFileSection& section)
 {
     const int n = in.Int();
+    in.Expect('{');
     in.SkipPast('{');
     for (int i = 0; i < n && in.HasData(); ++i) {
         SceneEffectLine line;
@@ -201,25 +227,38 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
         line.clone = in.Int();
         while (!in.AtLineEnd()) {
             // "$play" n is the instance's loop mode (1 loops, else it plays once).
-            if (std::strcmp(in.Token(), kScenePlayKey) != 0) continue;
+            if (std::strcmp(in.Token(), kScenePlayKey) != 0) {
+                in.Damage();
+                continue;
+            }
             line.plays.push_back(in.Int());
         }
         if (in.EndsHere()) break;
         section.effects.push_back(std::move(line));
     }
+    in.Expect('}');
     in.SkipPast('}');
 }
 
 // The entries of "$view" or "$scene", up to its closing brace; a key the
-// section does not hold is passed over.
+// section does not hold is passed over (the "{" first of all).
 void ParseValues(SceneReader& in, SceneFileSection& section)
 {
+    in.Expect('{');
+    bool first = true;
     while (in.HasData()) {
         const std::string key = in.Token();
-        if (key[0] == '}') break;
+        const bool opening = std::exchange(first, false) && key == "{";
+        if (key[0] == '}') {
+            if (key.size() != 1) in.Damage();
+            break;
+        }
         const auto* known = std::ranges::find_if(
             kSceneValueKeys, [&](const SceneValueKey& k) { return k.section == section.kind && key == k.key; });
-        if (known == std::ranges::end(kSceneValueKeys)) continue;
+        if (known == std::ranges::end(kSceneValueKeys)) {
+            if (!opening) in.Damage();
+            continue;
+        }
         SceneValueEntry entry;
         entry.key = known->value;
         switch (known->form) {
@@ -247,6 +286,7 @@ void ParseValues(SceneReader& in, SceneFileSection& section)
 void ParseSelections(SceneReader& in, SceneFileSection& section)
 {
     const int n = in.Int();
+    in.Expect('{');
     in.SkipPast('{');
     for (int i = 0; i < n && in.HasData(); ++i) {
         SceneSelectionLine set;
@@ -257,12 +297,16 @@ void ParseSelections(SceneReader& in, SceneFileSection& section)
             // a damaged count must not spin there.
             const uint8_t* at = in.Cursor();
             const char* name = in.Quoted();
-            if (in.Cursor() == at) break;
+            if (in.Cursor() == at) {
+                in.Damage();
+                break;
+            }
             set.names.emplace_back(name);
         }
         if (in.EndsHere()) break;
         section.selections.push_back(std::move(set));
     }
+    in.Expect('}');
     in.SkipPast('}');
 }
 
@@ -557,15 +601,19 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     // A mark some editors put in front would otherwise join the first key.
     if (data.GetCursor() == data.GetData()) data.Skip(int(ByteOrderMarkLength(data.GetData(), size_t(data.GetSize()))));
     SceneReader in(data);
+    bool ended = false;
     while (in.HasData()) {
         const std::string key = in.Token();
         if (key.empty()) break;
         if (key.starts_with(kSceneEndMarker)) {
-            plan->whole = true;
+            ended = true;
             break;
         }
         const auto* found = std::ranges::find(kSceneSectionKeys, key);
-        if (found == std::ranges::end(kSceneSectionKeys)) continue;
+        if (found == std::ranges::end(kSceneSectionKeys)) {
+            in.Damage();
+            continue;
+        }
         SceneFileSection section;
         section.kind = SceneFileSection::Kind(found - std::ranges::begin(kSceneSectionKeys));
         switch (section.kind) {
@@ -584,9 +632,11 @@ std::unique_ptr<SceneFilePlan> ParseSceneFile(MemoryFile& data, LoadProgress* pr
     }
     // Text with no section of a scene file is no scene file (the editor says
     // it could not read it); a scene file without its end marker was cut.
-    // Either is logged as damaged media are.
-    plan->cut = !plan->whole && (!plan->sections.empty() || EndsInsideFirstKey(text));
-    if (!plan->whole && file) LogNotWhole(*file);
+    // Either is logged as damaged media are. Damage inside a file that ends
+    // as it should leaves it not whole, and is not logged.
+    plan->whole = ended && !in.Damaged();
+    plan->cut = !ended && (!plan->sections.empty() || EndsInsideFirstKey(text));
+    if (!ended && file) LogNotWhole(*file);
     return plan;
 }
 

@@ -23,3 +23,14 @@ bool MayLetWorkGo(const std::string& what, const char* leaving, const AskQuestio
     default: return false;
     }
 }
+
+std::string ReadInPartNotice(const std::string& file)
+{
+    return file + " was read only in part: a save replaces it with what was read";
+}
+
+bool MayReplaceFileReadInPart(const std::string& file, const AskQuestion& ask)
+{
+    const std::string question = file + " was read only in part. Replace the whole file with what was read?";
+    return ask && ask(question.c_str(), MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+}

@@ -1,7 +1,8 @@
 // UnsavedWorkQuestion: the one question the editors ask before work that no
 // file holds goes (a scene, the level editor's level or script, the camera
-// recorder's flight), and what its answer lets happen. The editors above
-// this layer ask it through their own message boxes.
+// recorder's flight), and what its answer lets happen; beside it, what they
+// say of a file read only in part, and ask before a save replaces it. The
+// editors above this layer ask through their own message boxes.
 #pragma once
 
 #include <functional>
@@ -22,6 +23,16 @@ using AskQuestion = std::function<int(const char* question, unsigned type)>;
 // cancelled.
 bool MayLetWorkGo(const std::string& what, const char* leaving, const AskQuestion& ask,
                   const std::function<bool()>& save);
+
+// What an editor says of a file it opened that was read only in part (cut
+// short, or damaged inside): "<file> was read only in part: a save replaces
+// it with what was read".
+std::string ReadInPartNotice(const std::string& file);
+// Before a save replaces a file that was read only in part: "<file> was
+// read only in part. Replace the whole file with what was read?" (Yes, No).
+// True for Yes alone: any other answer, or a question nobody saw, leaves the
+// file as it is.
+bool MayReplaceFileReadInPart(const std::string& file, const AskQuestion& ask);
 
 // The saves a close of several questions has settled, each with its file
 // chosen: written in their order only once every question is answered and

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/FilePath.h"
 #include "core/Math.h"
+#include "core/PathResolver.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorTools.h"
 #include "editor/commands/UndoStack.h"
@@ -400,11 +402,24 @@ bool EditorTools::ChooseSceneName(const Scene* scene, std::string& name)
     return false;
 }
 
+bool EditorTools::MayWriteSceneTo(const std::string& path)
+{
+    if (!WriteReplacesFile(path.c_str(), sceneReadInPart.c_str())) return true;
+    const FilePath file(sceneReadInPart.c_str());
+    if (MayReplaceFileReadInPart(file.GetFileName(), AskInEditorBox)) return true;
+    ShowStatus(
+        ("scene not saved: " + std::string(file.GetFileName()) + " was read only in part and stays as it was").c_str());
+    MessageBeep();
+    return false;
+}
+
 bool EditorTools::SaveSceneAndModified(const char* saveAs)
 {
     // A scene that was never saved has no file to go to: its name first.
     std::string newName = saveAs ? saveAs : "";
     if (newName.empty() && !ChooseSceneName(CurrentScene(), newName)) return false;
+    const Scene* scene = CurrentScene();
+    if (!MayWriteSceneTo(newName.empty() && scene ? scene->GetFilePath().GetFullPath() : newName)) return false;
     return WriteSceneAndModified(newName, saveAs && *saveAs);
 }
 
@@ -424,6 +439,9 @@ bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed
     const bool sceneSaved =
         scene && (toNewFile ? SaveSceneAs(scene, newName.c_str(), &names) : SaveScene(scene, &names));
     if (sceneSaved) MarkSceneSaved();
+    // Written over the file read only in part, the file holds the scene.
+    if (sceneSaved && WriteReplacesFile(scene->GetFilePath().GetFullPath(), sceneReadInPart.c_str()))
+        sceneReadInPart.clear();
     // Save As names the file as chosen; Save the scene's file by its name.
     std::string file = renamed                         ? newName
         : scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName()
@@ -491,6 +509,7 @@ bool EditorTools::AskBeforeSceneGoes(const char* leaving, SettledSaves* settled)
         // moved and makes the edited scene current again.
         std::string name;
         if (!ChooseSceneName(scene, name)) return false;
+        if (!MayWriteSceneTo(name.empty() && scene ? scene->GetFilePath().GetFullPath() : name)) return false;
         auto write = [this, name](std::vector<std::string>* notWritten) {
             if (host.GetTest()) host.EnterTest(false);
             return WriteSceneAndModified(name, false, notWritten);

@@ -1,5 +1,6 @@
 #include "game/leveleditor/LevelEditor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,6 +181,7 @@ void NewScript(LevelEditorState& editor)
 {
     editor.script = std::make_unique<DFScript>();
     editor.scriptFile.clear();
+    editor.scriptReadInPart.clear();
     editor.scriptChanged = false;
 }
 
@@ -224,6 +226,64 @@ void TakeLevel(LevelEditorState& editor, std::shared_ptr<DFLevel> level)
     if (DFWorld* world = World(); world && !PilotsGameInPlay()) world->SetLevel(editor.level);
 }
 
+// The host's question, as the questions before work goes ask it.
+AskQuestion HostQuestion(LevelEditorState& editor)
+{
+    return [&editor](const char* question, unsigned) { return editor.host.ask ? editor.host.ask(question) : IDCANCEL; };
+}
+
+// Whether a write to path may replace the file read only in part that it
+// names (file): asked first, Yes writes; any other answer writes nothing,
+// and the status line says so. True when path is no such file.
+bool MayWriteOver(LevelEditorState& editor, const std::string& path, const char* file)
+{
+    if (!file || !*file || !WriteReplacesFile(path.c_str(), file)) return true;
+    const FilePath named(file);
+    if (MayReplaceFileReadInPart(named.GetFileName(), HostQuestion(editor))) return true;
+    ShowStatus(editor, ("Not saved: " + path + " was read only in part and stays as it was").c_str());
+    return false;
+}
+// The level's own file, when the level holds less than it: a save over it
+// asks first.
+bool MayWriteLevel(LevelEditorState& editor, const DFLevel& level, const std::string& path)
+{
+    const FilePath& file = level.GetFile();
+    return level.IsReadWhole() || file.GetArchive() || MayWriteOver(editor, path, file.GetFullPath());
+}
+bool MayWriteScript(LevelEditorState& editor, const std::string& path)
+{
+    return MayWriteOver(editor, path, editor.scriptReadInPart.c_str());
+}
+
+// What the status line says of a level shown that holds less than its
+// files: its own file read only in part, and each script's file not read
+// whole (read only in part, or found nowhere), each named once. Empty when
+// the level and every script read whole.
+std::string LevelReadNotice(const DFLevel& level)
+{
+    std::vector<std::string> inPart, notFound;
+    for (int i = 0; i < level.GetScriptCount(); ++i) {
+        const DFScript* script = level.GetScript(i);
+        if (!script || script->IsReadWhole()) continue;
+        std::vector<std::string>& names = *script->GetFile().GetFullPath() ? inPart : notFound;
+        const std::string name = script->GetLevelName();
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    const std::string file = level.GetFile().GetFileName();
+    std::string notice = !level.IsReadWhole() && !file.empty() ? ReadInPartNotice(file) : std::string();
+    if (inPart.empty() && notFound.empty()) return notice;
+    notice += notice.empty() ? (file.empty() ? std::string("The level's") : file + ":") : std::string(";");
+    const auto list = [&notice](const char* lead, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        notice += lead;
+        for (size_t i = 0; i < names.size(); ++i) notice += (i ? ", " : "") + names[i];
+    };
+    list(" scripts read only in part: ", inPart);
+    if (!inPart.empty() && !notFound.empty()) notice += ";";
+    list(" scripts not found: ", notFound);
+    return notice;
+}
+
 // Writes to the path chosen in the save dialog, and "Saved <path>" or
 // "Could not save <path>" on the status line; a failed save keeps the old
 // file whole. False when not written.
@@ -255,6 +315,8 @@ bool WriteScript(LevelEditorState& editor, const std::string& path)
 {
     if (!editor.script || !WriteToChosen(editor, path, [&](const char* to) { return editor.script->Save(to); }))
         return false;
+    // Written over the file read only in part, the file holds the script.
+    if (WriteReplacesFile(path.c_str(), editor.scriptReadInPart.c_str())) editor.scriptReadInPart.clear();
     editor.scriptFile = path;
     editor.scriptChanged = false;
     return true;
@@ -270,17 +332,18 @@ std::string ChooseScriptPath(LevelEditorState& editor, bool ownName)
 {
     return AskSave(editor, kScriptFiles, ownName ? editor.scriptFile.c_str() : nullptr);
 }
-// The dialog, then the write. False when cancelled or not written.
+// The dialog, the question before a file read only in part is replaced,
+// then the write. False when cancelled or not written.
 bool SaveLevelAs(LevelEditorState& editor, DFLevel& level, bool ownName)
 {
     const std::string path = ChooseLevelPath(editor, level, ownName);
-    return !path.empty() && WriteLevel(editor, level, path);
+    return !path.empty() && MayWriteLevel(editor, level, path) && WriteLevel(editor, level, path);
 }
 bool SaveScriptAs(LevelEditorState& editor, bool ownName)
 {
     if (!editor.script) return false;
     const std::string path = ChooseScriptPath(editor, ownName);
-    return !path.empty() && WriteScript(editor, path);
+    return !path.empty() && MayWriteScript(editor, path) && WriteScript(editor, path);
 }
 
 // Asks whether to save what, before leaving, through the host's question;
@@ -289,10 +352,7 @@ bool SaveScriptAs(LevelEditorState& editor, bool ownName)
 bool AskToSave(LevelEditorState& editor, const std::string& what, const char* leaving,
                const std::function<bool()>& save)
 {
-    const auto ask = [&editor](const char* question, unsigned) {
-        return editor.host.ask ? editor.host.ask(question) : IDCANCEL;
-    };
-    return MayLetWorkGo(what, leaving, ask, save);
+    return MayLetWorkGo(what, leaving, HostQuestion(editor), save);
 }
 // "the level "Level01.lvl"", or "the new level" when it has no file yet.
 std::string Named(const char* noun, const std::string& path)
@@ -302,8 +362,9 @@ std::string Named(const char* noun, const std::string& path)
     return name && *name ? std::string("the ") + noun + " \"" + name + "\"" : std::string("the new ") + noun;
 }
 // Before the level or the script goes: "Yes" saves it where it came from,
-// through the save dialog; with settled, the dialog chooses the file and the
-// write is settled there, to be made once the whole close goes ahead.
+// through the save dialog; with settled, the dialog chooses the file (and a
+// file read only in part asks before it is replaced) and the write is
+// settled there, to be made once the whole close goes ahead.
 bool MayReplaceLevel(LevelEditorState& editor, const char* leaving, SettledSaves* settled = nullptr)
 {
     if (!editor.levelChanged || !editor.level) return true;
@@ -311,7 +372,7 @@ bool MayReplaceLevel(LevelEditorState& editor, const char* leaving, SettledSaves
     return AskToSave(editor, Named("level", level->GetFile().GetFullPath()), leaving, [&editor, level, settled] {
         if (!settled) return SaveLevelAs(editor, *level, true);
         const std::string path = ChooseLevelPath(editor, *level, true);
-        if (path.empty()) return false;
+        if (path.empty() || !MayWriteLevel(editor, *level, path)) return false;
         settled->push_back([&editor, level, path](std::vector<std::string>& notWritten) {
             if (WriteLevel(editor, *level, path)) return true;
             notWritten.push_back(path);
@@ -326,7 +387,7 @@ bool MayReplaceScript(LevelEditorState& editor, const char* leaving, SettledSave
     return AskToSave(editor, Named("script", editor.scriptFile), leaving, [&editor, settled] {
         if (!settled) return SaveScriptAs(editor, true);
         const std::string path = ChooseScriptPath(editor, true);
-        if (path.empty()) return false;
+        if (path.empty() || !MayWriteScript(editor, path)) return false;
         settled->push_back([&editor, path](std::vector<std::string>& notWritten) {
             if (WriteScript(editor, path)) return true;
             notWritten.push_back(path);
@@ -424,8 +485,15 @@ void OnAddScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     if (!PanelLevel(editor)) return;
     const std::string path = AskOpen(editor, kScriptFiles);
     if (path.empty()) return;
-    if (EditLevel(editor, [&](DFLevel& l) { l.AddScript(new DFScript(path.c_str(), kGameMediaFolder, nullptr)); }))
-        LevelEditorRefreshLevel(form);
+    auto script = std::make_unique<DFScript>(path.c_str(), kGameMediaFolder, nullptr);
+    // The level plays what was read of it; the level's file names it.
+    const std::string notice = script->IsReadWhole() ? std::string()
+        : *script->GetFile().GetFullPath()
+        ? std::string(script->GetFile().GetFileName()) + " was read only in part: the level plays what was read"
+        : "Could not read " + path;
+    if (!EditLevel(editor, [&](DFLevel& l) { l.AddScript(script.release()); })) return;
+    LevelEditorRefreshLevel(form);
+    if (!notice.empty()) ShowStatus(editor, notice.c_str());
 }
 
 void OnRemoveScript(UIForm* form, UIBaseControl*, LevelEditorState& editor)
@@ -494,8 +562,10 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
         const std::string path = AskOpen(editor, kLevelFiles);
         if (path.empty() || !World()) return;
         TakeLevel(editor, std::make_shared<DFLevel>(path.c_str(), kGameMediaFolder, GameArchive()));
+        // The panel says what of it was read only in part as it shows it.
         LevelEditorRefreshLevel(form);
         OnBackground(form, nullptr, editor);
+        if (!*editor.level->GetFile().GetFullPath()) ShowStatus(editor, ("Could not read " + path).c_str());
     } else if (editor.mode == kPanelScript && editor.script) {
         if (!MayReplaceScript(editor, "opening another script")) return;
         const std::string path = AskOpen(editor, kScriptFiles);
@@ -508,12 +578,14 @@ void OnOpen(UIForm* form, UIBaseControl*, LevelEditorState& editor)
         // A script of its own: nothing of the one before (its counts, or a
         // difficulty or length the file does not give) stays with it.
         auto opened = std::make_unique<DFScript>();
-        opened->Load(file);
+        const bool whole = opened->Load(file);
         opened->CountKeys();
         editor.script = std::move(opened);
         editor.scriptFile = path;
+        editor.scriptReadInPart = whole ? std::string() : path;
         editor.scriptChanged = false;
         LevelEditorRefreshScript(form, editor.script.get());
+        if (!whole) ShowStatus(editor, ReadInPartNotice(FilePath(path.c_str()).GetFileName()).c_str());
     }
 }
 
@@ -857,9 +929,13 @@ void LevelEditorRefreshLevel(UIForm* form)
 {
     LevelEditorState* editor = EditorOf(form);
     const DFLevel* level = editor ? PanelLevel(*editor) : Level();
+    // Another level shown: what of its files was read only in part is said.
+    const bool another = editor && level != editor->shownLevel;
     if (editor) editor->shownLevel = level;
     ShowLevelHeading(form, level == Level());
     if (!form || !level) return;
+    if (const std::string notice = another ? LevelReadNotice(*level) : std::string(); !notice.empty())
+        ShowStatus(*editor, notice.c_str());
     if (auto* combo = ControlOf<UIComboBox>(form, "cbBack", kUIComboBox)) combo->SetSelected(level->GetBackground());
     if (auto* name = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox)) name->SetText(level->name.CStr(), false);
     if (auto* hi = ControlOf<UITextBox>(form, "tbHiScore", kUITextBox)) hi->SetInt(level->GetHiScore());

@@ -76,6 +76,10 @@ struct LevelEditorState {
     bool shownInField = true;
     // The file the script was opened from or last saved to; empty for a new one.
     std::string scriptFile;
+    // The file the script was opened from when it read only in part, until a
+    // save over it: the first such save asks before it replaces the file
+    // (the level knows its own, DFLevel::IsReadWhole). Empty otherwise.
+    std::string scriptReadInPart;
     // Changes not saved: the level's since it was opened, made or saved; the
     // script's (keys recorded or reset, its difficulty or duration) since
     // then too.

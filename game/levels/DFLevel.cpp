@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/MemoryFile.h"
+#include "core/PathResolver.h"
 #include "core/Random.h"
 #include "game/levels/DFScript.h"
 #include "game/levels/LevelHost.h"
@@ -31,12 +32,13 @@ DFLevel::~DFLevel() = default;
 bool DFLevel::ReadFile(const char* fileName, const char* folder, MediaArchive* archive)
 {
     std::unique_ptr<MemoryFile> text = OpenLevelText(fileName, folder, archive, file);
+    readWhole = text != nullptr;
     if (!text) return false;
     Load(*text, folder, archive);
     return true;
 }
 
-void DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
+bool DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
 {
     elapsed = 0.0f;
     duration = 0.0f;
@@ -46,6 +48,8 @@ void DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
     LevelTextReader in(text);
     while (in.HasData()) {
         const std::string_view token = in.Token();
+        const bool inPassedValue = in.InPassedValue();
+        bool known = true;
         if (token == "$bg") {
             background = in.Int();
         } else if (token == "$sn") {
@@ -59,14 +63,26 @@ void DFLevel::Load(MemoryFile& text, const char* folder, MediaArchive* archive)
             // data: a count is no reason to make anything.
             const int count = in.Int();
             in.OpenBlock();
-            for (int k = 0; k < count && in.AtQuoted(); ++k) {
+            int k = 0;
+            for (; k < count && in.AtQuoted(); ++k) {
                 const std::string scriptName = in.Quoted();
                 playOrder.push_back(int32_t(scripts.size()));
                 scripts.push_back(std::make_unique<DFScript>(scriptName.c_str(), folder, archive));
             }
+            if (k < count) in.NotWhole();
             in.CloseBlock();
+        } else if (token == "$hin") {
+            // A key of level files this reader passes over: the value is
+            // checked, and its token then read and skipped as before.
+            in.PassOver(false);
+        } else {
+            known = false;
         }
+        // A key inside the value passed over, or a token that is no key.
+        if (!token.empty() && known == inPassedValue) in.NotWhole();
     }
+    readWhole = in.IsWhole();
+    return readWhole;
 }
 
 void DFLevel::Write(std::FILE* out) const
@@ -86,13 +102,19 @@ void DFLevel::WriteNamed(std::FILE* out, const std::vector<std::string>& names) 
     std::fprintf(out, "}\r\n");
 }
 
-bool DFLevel::Save(const char* path) const
+bool DFLevel::Save(const char* path)
 {
-    return WriteLevelText(path, [&](std::FILE* out) { Write(out); });
+    if (!WriteLevelText(path, [&](std::FILE* out) { Write(out); })) return false;
+    Written(path);
+    return true;
 }
 
-bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archive,
-                      std::vector<std::string>& notFound) const
+void DFLevel::Written(const char* path)
+{
+    if (!file.GetArchive() && WriteReplacesFile(path, file.GetFullPath())) readWhole = true;
+}
+
+bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound)
 {
     std::vector<std::string> names;
     for (const auto& script : scripts) {
@@ -107,7 +129,9 @@ bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archiv
         }
         names.push_back(named);
     }
-    return WriteLevelText(path, [&](std::FILE* out) { WriteNamed(out, names); });
+    if (!WriteLevelText(path, [&](std::FILE* out) { WriteNamed(out, names); })) return false;
+    Written(path);
+    return true;
 }
 
 void DFLevel::Rewind()

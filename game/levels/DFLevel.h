@@ -25,7 +25,7 @@ public:
     DFLevel();
     // The level file: the archive's entry of that name when the archive has
     // one, else the media lookup's file in the folder. A file found nowhere
-    // leaves an empty level (no scripts, duration 0); nothing is reported.
+    // leaves an empty level (no scripts, duration 0), not read whole.
     DFLevel(const char* fileName, const char* folder, MediaArchive* archive);
     ~DFLevel();
     DFLevel(const DFLevel&) = delete;
@@ -33,13 +33,20 @@ public:
 
     // The reader: the scripts (deleted) and the progress go; name, hi-score,
     // background and the running flag keep their values unless the file sets
-    // them. Keys come in any order; "$dur" is the duration as written, never
-    // recomputed. Each script is read from the same folder and archive.
-    void Load(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // them. Keys come in any order ("$hin" is passed over); "$dur" is the
+    // duration as written, never recomputed. Each script is read from the
+    // same folder and archive, and knows itself whether it read whole.
+    // Whether the level's own text read whole (LevelTextReader): what is
+    // read of a text that did not is kept all the same.
+    bool Load(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // Whether the level holds all that its file holds: false after a read
+    // that was not whole or found no file, until the level is saved over
+    // that file; true for a level made new.
+    bool IsReadWhole() const { return readWhole; }
     // The writer, CR LF line ends and "C" locale numbers; the level keeps its
     // file name. False, with any older file left whole, when it could not be
     // written.
-    bool Save(const char* path) const;
+    bool Save(const char* path);
     // The file's text as the writer prints it.
     void Write(std::FILE* out) const;
     // The writer, for a read of the file with that folder and archive (as
@@ -48,7 +55,7 @@ public:
     // folder where that does (LevelText.h); one found by neither keeps its
     // file name and goes into notFound (each once, in file order), as does a
     // script whose file is missing and found nowhere by its name.
-    bool SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound) const;
+    bool SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound);
 
     // Play from the first position of the order, every script rewound.
     void Restart();
@@ -132,6 +139,9 @@ private:
     // Position 0, clock 0, every script rewound.
     void Rewind();
     bool ReadFile(const char* fileName, const char* folder, MediaArchive* archive);
+    // A write to path that succeeded: over the level's own file, the file
+    // holds all of the level again.
+    void Written(const char* path);
     // The text with the scripts named as given, one name each.
     void WriteNamed(std::FILE* out, const std::vector<std::string>& names) const;
     int DifficultyAt(size_t position) const;
@@ -139,4 +149,5 @@ private:
     std::vector<std::unique_ptr<DFScript>> scripts;  // file order
     std::vector<int32_t> playOrder;  // indices into scripts, each valid
     FilePath file;
+    bool readWhole = true;
 };

@@ -36,10 +36,12 @@ D3DXVECTOR3 Inward(const D3DXVECTOR3& p, float speed, float turn)
 
 DFScript::DFScript(const char* name, const char* folder, MediaArchive* archive)
 {
-    if (std::unique_ptr<MemoryFile> text = OpenLevelText(name, folder, archive, file))
+    if (std::unique_ptr<MemoryFile> text = OpenLevelText(name, folder, archive, file)) {
         Load(*text);
-    else if (name)
-        missingName = name;
+    } else {
+        readWhole = false;
+        if (name) missingName = name;
+    }
 }
 
 void DFScript::Clear()
@@ -52,7 +54,7 @@ void DFScript::Clear()
     stopped = false;
 }
 
-void DFScript::Load(MemoryFile& text)
+bool DFScript::Load(MemoryFile& text)
 {
     keys.clear();
     nextKey = 0;
@@ -60,6 +62,8 @@ void DFScript::Load(MemoryFile& text)
     LevelTextReader in(text);
     while (in.HasData()) {
         const std::string_view token = in.Token();
+        const bool inPassedValue = in.InPassedValue();
+        bool known = true;
         if (token == "$df") {
             difficulty = in.Int();
         } else if (token == "$dur") {
@@ -69,7 +73,8 @@ void DFScript::Load(MemoryFile& text)
             // data: a count is no reason to make anything.
             const int count = in.Int();
             in.OpenBlock();
-            for (int k = 0; k < count && in.InBlock(); ++k) {
+            int k = 0;
+            for (; k < count && in.InBlock(); ++k) {
                 ScriptKey key{};
                 key.type = in.Int();
                 key.time = in.BlockFloat();
@@ -77,11 +82,20 @@ void DFScript::Load(MemoryFile& text)
                 key.position[1] = in.BlockFloat();
                 keys.push_back(key);
             }
+            if (k < count) in.NotWhole();
             in.CloseBlock();
+        } else if (token == "$bg" || token == "$hi" || token == "$hin" || token == "$sn") {
+            // The keys of a level file: the value is checked, and its tokens
+            // are then read and skipped as before.
+            in.PassOver(token == "$sn");
+        } else {
+            known = false;
         }
-        // The keys of a level file ("$bg", "$sn", "$hi", "$hin") and anything
-        // else: their values are read as tokens of their own and skipped.
+        // A key inside the value passed over, or a token that is no key.
+        if (!token.empty() && known == inPassedValue) in.NotWhole();
     }
+    readWhole = in.IsWhole();
+    return readWhole;
 }
 
 void DFScript::Write(std::FILE* out) const
@@ -100,7 +114,10 @@ bool DFScript::Save(const char* path)
     const bool written = WriteLevelText(path, [&](std::FILE* out) { Write(out); });
     // Only a written file renames the script: a level saved after a failed
     // save must still name the file that holds the script's keys.
-    if (written) file.Set(path, nullptr);
+    if (written) {
+        file.Set(path, nullptr);
+        readWhole = true;
+    }
     return written;
 }
 

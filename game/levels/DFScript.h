@@ -40,8 +40,8 @@ public:
     DFScript() = default;
     // An empty script, then the file: the archive's entry of that name when
     // the archive has one, else the media lookup's file in the folder. A file
-    // found nowhere leaves the script empty, keeping the name as given for
-    // the level's writer; nothing is reported.
+    // found nowhere leaves the script empty, not read whole, keeping the name
+    // as given for the level's writer.
     DFScript(const char* name, const char* folder, MediaArchive* archive);
     DFScript(const DFScript&) = delete;
     DFScript& operator=(const DFScript&) = delete;
@@ -51,8 +51,15 @@ public:
     void Clear();
     // The reader: the keys are replaced, the progress rewound; the
     // difficulty and duration keep their values unless the file sets them.
-    // The keys are read in file order, neither sorted nor counted.
-    void Load(MemoryFile& file);
+    // The keys are read in file order, neither sorted nor counted. The keys
+    // of a level file ("$bg", "$sn", "$hi", "$hin") are passed over. Whether
+    // the text read whole (LevelTextReader): what is read of a text that did
+    // not is kept all the same.
+    bool Load(MemoryFile& file);
+    // Whether the script holds all that its file holds: false after a read
+    // that was not whole or found no file, until the script is saved; true
+    // for a script made new.
+    bool IsReadWhole() const { return readWhole; }
     // The writer, CR LF line ends and "C" locale numbers. The script takes
     // the path as its file name only when the file was written; a failed
     // save leaves what was at the path as it was, keeps the name and
@@ -105,4 +112,5 @@ private:
 
     FilePath file;
     std::string missingName;
+    bool readWhole = true;
 };

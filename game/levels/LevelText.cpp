@@ -77,28 +77,61 @@ std::string_view LevelTextReader::Token()
 int LevelTextReader::Int()
 {
     file.ReadToken(token, sizeof token);
+    if (!token[0]) whole = false;
     return ParseLeadingInt(token);
 }
 
 float LevelTextReader::Float()
 {
     file.ReadToken(token, sizeof token);
+    if (!token[0]) whole = false;
     return ParseLeadingFloat(token);
 }
 
 std::string LevelTextReader::Quoted()
 {
     char text[260] = {};
-    file.ReadQuoted(text, sizeof text);
+    bool read = false;
+    file.ReadQuoted(text, sizeof text, &read);
+    if (!read) whole = false;
     return text;
 }
+
+void LevelTextReader::PassOver(bool quoted)
+{
+    const uint8_t* cursor = file.GetCursor();
+    int remaining = file.GetRemaining();
+    bool read = false;
+    if (quoted) {
+        char text[260];
+        TextReadQuoted(text, cursor, remaining, sizeof text, &read);
+    } else {
+        char value[256];
+        TextReadToken(value, cursor, remaining, sizeof value);
+        read = value[0] != 0;
+    }
+    if (!read) whole = false;
+    passedEnd = cursor;
+}
+
+bool LevelTextReader::InPassedValue() const { return passedEnd && file.GetCursor() <= passedEnd; }
 
 void LevelTextReader::SkipBlanks()
 {
     while (file.HasData() && *file.GetCursor() <= ' ') file.Skip(1);
 }
 
-void LevelTextReader::OpenBlock() { file.SkipPast('{', false); }
+void LevelTextReader::Expect(char c)
+{
+    SkipBlanks();
+    if (!file.HasData() || *file.GetCursor() != uint8_t(c)) whole = false;
+}
+
+void LevelTextReader::OpenBlock()
+{
+    Expect('{');
+    file.SkipPast('{', false);
+}
 
 bool LevelTextReader::InBlock()
 {
@@ -106,9 +139,18 @@ bool LevelTextReader::InBlock()
     return file.HasData() && *file.GetCursor() != '}';
 }
 
-float LevelTextReader::BlockFloat() { return InBlock() ? Float() : 0.0f; }
+float LevelTextReader::BlockFloat()
+{
+    if (InBlock()) return Float();
+    whole = false;
+    return 0.0f;
+}
 
-void LevelTextReader::CloseBlock() { file.SkipPast('}', false); }
+void LevelTextReader::CloseBlock()
+{
+    Expect('}');
+    file.SkipPast('}', false);
+}
 
 bool LevelTextReader::AtQuoted()
 {

@@ -4,6 +4,7 @@
 // and "C" locale numbers through the atomic writer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ bool WriteLevelText(const char* path, const std::function<void(std::FILE*)>& wri
 
 // Tokens of a level or script file. Numbers convert from their leading
 // numeric characters (core/Numbers.h): "12abc" is 12, "x" is 0, and a
-// missing number is 0.
+// missing number is 0. The reader keeps whether the text read so far is
+// whole (IsWhole): what it was asked to read was there as the format has it.
 class LevelTextReader {
 public:
     explicit LevelTextReader(MemoryFile& file_) : file(file_) {}
@@ -45,6 +47,9 @@ public:
     bool HasData() const;
     // The next token (at most 255 characters); empty at the end of the data.
     std::string_view Token();
+    // A key's value: a number, or a quoted string (at most 259 characters).
+    // A value missing at the end of the data, a string without its quotes or
+    // longer than that, leaves the text not whole.
     int Int();
     float Float();
     std::string Quoted();
@@ -54,6 +59,8 @@ public:
     // count that claims more entries than the block holds reads only those
     // there are; CloseBlock moves past the "}". Inside an entry, BlockFloat
     // reads a number without taking the block's "}" (missing numbers are 0).
+    // A "{" or "}" that is not the next thing there, or an entry cut short,
+    // leaves the text not whole.
     void OpenBlock();
     bool InBlock();
     float BlockFloat();
@@ -61,9 +68,25 @@ public:
     // Whether the next entry is a quoted string (past the blanks before it).
     bool AtQuoted();
 
+    // Whether the text read so far is whole.
+    bool IsWhole() const { return whole; }
+    // What the reader found is not as the format has it: a token that is no
+    // key of the file, a block with fewer entries than its count.
+    void NotWhole() { whole = false; }
+    // A key the file may hold that its reader passes over: its value (one
+    // token, or a quoted string) is checked as Int or Quoted would read it,
+    // but not taken, so the tokens that follow are read as before.
+    void PassOver(bool quoted);
+    // Whether the token read last lies inside the value passed over last.
+    bool InPassedValue() const;
+
 private:
     void SkipBlanks();
+    // The next non-blank byte is c; the text is not whole when it is not.
+    void Expect(char c);
 
     MemoryFile& file;
     char token[256] = {};
+    bool whole = true;
+    const uint8_t* passedEnd = nullptr;  // where the value passed over last ends
 };

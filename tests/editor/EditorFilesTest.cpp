@@ -47,6 +47,23 @@ struct Questions {
     }
 };
 
+// The question before a save replaces a file read only in part (Yes or No),
+// and the answers it gets in turn (none left: No); the other questions go
+// to Questions.
+struct ReplaceQuestions {
+    static inline std::vector<std::string> asked;
+    static inline std::vector<int> answers;
+    static int Answer(const char* text, const char* caption, unsigned type)
+    {
+        if ((type & 0xF) != MB_YESNO) return Questions::Answer(text, caption, type);
+        asked.emplace_back(text);
+        if (answers.empty()) return IDNO;
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
+
 class FilePanel : public EditorTest {
 public:
     void SetUp() override
@@ -740,6 +757,68 @@ TEST_F(FilePanel, AFailedSaveOfTheCloseLeavesTheOthersTriedAndNamesEveryFileNotW
     EXPECT_FALSE(editor->MayCloseEditor());
     EXPECT_EQ(tried, (std::vector<std::string>{"Level.lvl", "Script.txt", "Other.txt"}));
     EXPECT_EQ(editor->GetStatusText(), "Could not save " + scene + ", Level.lvl, Other.txt");
+}
+
+}  // namespace
+}  // namespace editortest
+
+namespace editortest {
+namespace {
+
+// A scene file read only in part (the objects' brace of a shipped scene
+// changed, a file cut short) opens as before, named on the status line. The
+// first save over that very file asks before it replaces it: No writes
+// nothing and says so, as does the close's save; Save As elsewhere writes
+// without asking; Yes writes, and saves after it ask no more.
+TEST_F(FilePanel, ASceneReadOnlyInPartIsNamedAndTheFirstSaveOverItAsksFirst)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/media/scenes/DFScene05.ksf", std::ios::binary);
+    std::string damaged{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(damaged.find("$render_objects 3 {"), 0u);
+    damaged[damaged.find('{')] = 'z';
+    std::ofstream("DFScene05.ksf", std::ios::binary) << damaged;
+    ReplaceQuestions::asked.clear();
+    ReplaceQuestions::answers.clear();
+    SetMessageBoxHandler(ReplaceQuestions::Answer);
+    const std::string question = "DFScene05.ksf was read only in part. Replace the whole file with what was read?";
+
+    OpenScene("DFScene05.ksf");
+    EXPECT_STREQ(GetScene()->GetFilePath().GetFileName(), "DFScene05.ksf");
+    EXPECT_EQ(GetScene()->GetOpaqueCount() + GetScene()->GetTransparentCount(), 0);
+    EXPECT_EQ(editor->GetStatusText(), "DFScene05.ksf was read only in part: a save replaces it with what was read");
+
+    Press("bnSaveScene");
+    ASSERT_EQ(ReplaceQuestions::asked, std::vector<std::string>{question});
+    EXPECT_EQ(editor->GetStatusText(), "scene not saved: DFScene05.ksf was read only in part and stays as it was");
+    EXPECT_EQ(ReadFile("DFScene05.ksf"), damaged);
+    // The close's save asks as it is settled, and No keeps the editor open.
+    editor->CreateLight();
+    Questions::answers = {IDYES};
+    EXPECT_FALSE(editor->MayCloseEditor());
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 2u);
+    EXPECT_EQ(ReadFile("DFScene05.ksf"), damaged);
+
+    answer = std::filesystem::absolute("copy.ksf").string();
+    Press("bnSaveAsScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists("copy.ksf"));
+    answer = std::filesystem::absolute("DFScene05.ksf").string();
+    Press("bnSaveAsScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 3u) << "the file read in part still asks";
+    EXPECT_EQ(ReadFile("DFScene05.ksf"), damaged);
+    ReplaceQuestions::answers = {IDYES};
+    Press("bnSaveAsScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 4u);
+    EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
+    EXPECT_EQ(ReadFile("DFScene05.ksf"), ReadFile("copy.ksf"));
+    Press("bnSaveScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 4u) << "written once, the file holds the scene";
+
+    // Cut short, it is named alike.
+    std::ofstream("cut.ksf", std::ios::binary) << damaged.substr(0, damaged.size() / 2);
+    OpenScene("cut.ksf");
+    EXPECT_STREQ(GetScene()->GetFilePath().GetFileName(), "cut.ksf");
+    EXPECT_EQ(editor->GetStatusText(), "cut.ksf was read only in part: a save replaces it with what was read");
 }
 
 }  // namespace

@@ -287,6 +287,34 @@ class ShippedScene : public SceneAudit, public ::testing::WithParamInterface<fs:
 
 TEST(ShippedScenes, TheScenesFolderHoldsScenes) { EXPECT_FALSE(ShippedScenes().empty()); }
 
+// Every scene file of the media kit (the mission scenes, the fail scene, the
+// ship-warp scene) reads whole, opened as the editor opens it; the same text
+// with its first brace changed does not.
+TEST_F(SceneAudit, EverySceneFileOfTheKitReadsWhole)
+{
+    int files = 0;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(kMedia, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (!e.is_regular_file() || ext != ".ksf") continue;
+        ++files;
+        SCOPED_TRACE(e.path().string());
+        const std::unique_ptr<Scene> scene = OpenAsTheEditorDoes(e.path().filename().string(), e.path().parent_path());
+        ASSERT_NE(scene, nullptr);
+        EXPECT_TRUE(scene->GetFilePath().IsLoaded());
+        std::string damaged = ReadWhole(e.path());
+        ASSERT_NE(damaged.find('{'), std::string::npos);
+        damaged[damaged.find('{')] = 'z';
+        std::ofstream("damaged.ksf", std::ios::binary) << damaged;
+        const std::unique_ptr<Scene> read =
+            OpenAsTheEditorDoes(fs::absolute("damaged.ksf").string(), e.path().parent_path());
+        ASSERT_NE(read, nullptr);
+        EXPECT_FALSE(read->GetFilePath().IsLoaded());
+    }
+    EXPECT_EQ(files, int(ShippedScenes().size()));
+}
+
 // Each shipped scene opened in the editor and saved where it lies gives the
 // text it was shipped with, line for line, but for what a save writes anew
 // (the view's order, colours as bytes, the direction's rounding), every file
@@ -316,6 +344,7 @@ TEST_P(ShippedScene, OpensAndSavesInTheEditorToTheTextItWasShippedWith)
     std::ofstream(name, std::ios::binary) << saved;
     const std::unique_ptr<Scene> again = OpenAsTheEditorDoes(fs::absolute(name).string(), file.parent_path());
     ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->GetFilePath().IsLoaded()) << "the saved text reads whole";
     SceneAssetNames againNames(file.string().c_str());
     EXPECT_EQ(WriteSceneText(again.get(), &againNames), saved);
     EXPECT_EQ(g_MissingFileLog->GetCount(), 0) << g_MissingFileLog->ToText();

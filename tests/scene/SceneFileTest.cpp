@@ -528,6 +528,89 @@ TEST_F(SceneFileTest, ASceneFileCutShortGivesWhatCameBeforeTheCutAndIsLogged)
     }
 }
 
+// A scene file read whole is one whose every section is as its key, count
+// and braces say, with no token that is no key, up to its end marker;
+// damage inside (a brace changed, entries short of their count or beyond
+// it, a kind or key the file does not have, a name without its closing
+// quote) leaves it not read whole, as a file cut short is. What is built of
+// it, and what is logged, stay as they were: only a cut is logged. The
+// writer's text reads whole.
+TEST_F(SceneFileTest, DamageInsideAFileLeavesItNotReadWhole)
+{
+    const std::string lit =
+        "$render_objects 2 {\r\n"
+        "\t0 $light\t\"Sun\"\t0 1 0 10 0 0 0 0 1 1 1 1 1 0 0\r\n"
+        "\t1 $light\t\"Lamp\"\t0 1 1 2 3 0 0 0 1 1 1 0.5 0.25 1 20 0\r\n"
+        "}\r\n"
+        "$effects 1 {\r\n\t\"glow.kfx\" \"Sun\" 0 $play 1\r\n}\r\n"
+        "$view {\r\n\t$pos 0 40 -1\r\n\t$proj perspective 0.75\r\n}\r\n"
+        "$scene {\r\n\t$fognear 10\r\n}\r\n"
+        "$selections 1 {\r\n\t\"both\" 2 \"Sun\" \"Lamp\"\r\n}\r\n"
+        "end_file\r\n";
+    const auto with = [&lit](const std::string& from, const std::string& to) {
+        std::string text = lit;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    std::string lf = lit;
+    std::erase(lf, '\r');
+    std::ifstream shippedFile(std::string(VANTREL_SOURCE_DIR) + "/media/scenes/DFScene05.ksf", std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(shippedFile), {}};
+    ASSERT_NE(shipped.find("$render_objects 3 {"), std::string::npos);
+    std::string shippedDamaged = shipped;
+    shippedDamaged[shipped.find('{')] = 'z';
+    const std::string written = WriteSceneText(Load(WriteText("lit.ksf", lit)));
+    struct Case {
+        const char* what;
+        std::string text;
+        bool whole;
+        int nodes;  // built by the plain load all the same
+    };
+    const Case cases[] = {
+        {"whole", lit, true, 2},
+        {"LF line ends", lf, true, 2},
+        {"a byte-order mark in front", "\xEF\xBB\xBF" + lit, true, 2},
+        {"as the writer writes it", written, true, 2},
+        {"DFScene05.ksf as shipped", shipped, true, 2},
+        {"DFScene05.ksf with its first brace changed", shippedDamaged, false, 0},
+        {"the objects' brace changed", with("$render_objects 2 {", "$render_objects 2 z"), false, 0},
+        {"the objects' closing brace missing", with("}\r\n$effects", "$effects"), false, 2},
+        {"the view's brace missing", with("$view {", "$view"), false, 2},
+        {"more objects counted than there are", with("$render_objects 2", "$render_objects 3"), false, 2},
+        {"fewer objects counted than there are", with("$render_objects 2", "$render_objects 1"), false, 1},
+        {"a kind of node the file does not have", with("$light\t\"Lamp\"", "$lamp\t\"Lamp\""), false, 1},
+        {"a name without its closing quote", with("\"Sun\"\t0", "\"Sun\t0"), false, 2},
+        {"an effect's word that is no key", with("$play 1", "$loop 1"), false, 2},
+        {"a key the scene section does not have", with("$fognear 10", "$fogdensity 10"), false, 2},
+        {"a selection short of its count", with("\"both\" 2", "\"both\" 3"), false, 2},
+        {"a token that is no key", with("end_file", "junk\r\nend_file"), false, 2},
+        {"cut short", lit.substr(0, lit.find("end_file")), false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText("read.ksf", c.text);
+        std::unique_ptr<LoadRequest> request = MakeSceneLoadRequest("read.ksf", dir.string().c_str());
+        while (!request->ReadStep()) {
+        }
+        std::unique_ptr<Scene> opened(static_cast<Scene*>(request->Complete()));
+        ASSERT_NE(opened, nullptr);
+        // The background loader (the editor's) keeps the node whose mesh is
+        // missing; the plain load leaves it out.
+        const Scene* loaded = Load("read.ksf");
+        EXPECT_EQ(CountNodes(loaded), c.nodes);
+        EXPECT_EQ(loaded->GetFilePath().IsLoaded() != 0, c.whole);
+        EXPECT_EQ(opened->GetFilePath().IsLoaded() != 0, c.whole);
+        // The mesh of the shipped scene is not here; a scene file is logged
+        // only when cut short, once by each load.
+        int scenesLogged = 0;
+        for (int i = 0; i < g_MissingFileLog->GetCount(); ++i)
+            scenesLogged += g_MissingFileLog->GetRecord(i).kind == kMissingScene;
+        EXPECT_EQ(scenesLogged, c.text.find("end_file") == std::string::npos ? 2 : 0);
+        *g_MissingFileLog = MissingFileLog();
+    }
+}
+
 // A file that is no scene file at all (bytes of no text, or text with no section and
 // no end marker) gives an empty scene and is logged as damaged media are;
 // text ending in the end marker reads as the empty scene the format allows.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "tests/game/WorldTestSupport.h"
@@ -767,4 +768,158 @@ TEST_F(LevelEditorTest, TheEditedLevelOutlivesALaunchAndASavedGameAndComesBackWh
     EXPECT_EQ(Control<UITextBox>("tbHiScore")->GetInt(), 6666);
     EXPECT_EQ(LabelText("lbLevel"), "Level");
     EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
+}
+
+// A level or script file the panel opens that reads only in part (cut short,
+// a brace changed, bytes of no level file) is named on the status line, as
+// is one that could not be read at all, and so is each script of a level
+// that did not read whole; a script added from such a file too. The panel
+// opens what was read, as before.
+TEST_F(LevelEditorTest, AFileReadOnlyInPartIsNamedOnTheStatusLine)
+{
+    const std::string level08 = ReadFile(std::string(kMedia) + "Level08.lvl");
+    const std::string script = ReadFile(std::string(kMedia) + "DFScript01_1.txt");
+    std::string random(300, '\0');
+    std::mt19937 bytes(8);
+    for (char& c : random) c = char(bytes());
+    std::string brace = level08;
+    brace[brace.find('{')] = 'z';
+    std::string scriptBrace = script;
+    scriptBrace[scriptBrace.find('{')] = 'z';
+    struct Case {
+        const char* panel;
+        const char* file;
+        std::string text;
+        std::string status;
+        size_t read;  // the level's scripts or the script's keys, as before
+    };
+    const Case cases[] = {
+        {"bnLevel", "Level08.lvl", level08.substr(0, 70),
+         "Level08.lvl was read only in part: a save replaces it with what was read; scripts not found: DF", 1},
+        {"bnLevel", "Level08.lvl", brace, "Level08.lvl was read only in part: a save replaces it with what was read",
+         0},
+        {"bnLevel", "Random.lvl", random, "Random.lvl was read only in part: a save replaces it with what was read", 0},
+        {"bnLevel", "Empty.lvl", "", "Could not read " + std::string(kMedia) + "Empty.lvl", 0},
+        {"bnLevel", "Waves.lvl", "$scripts 2 {\r\n\t\"DFScript01_1.txt\"\r\n\t\"DFScript01_2.txt\"\r\n}\r\n",
+         "Waves.lvl: scripts read only in part: DFScript01_1.txt", 2},
+        {"bnScript", "DFScript01_1.txt", script.substr(0, 75),
+         "DFScript01_1.txt was read only in part: a save replaces it with what was read", 2},
+        {"bnScript", "DFScript01_1.txt", scriptBrace,
+         "DFScript01_1.txt was read only in part: a save replaces it with what was read", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        WriteMedia("DFScript01_1.txt", c.file == std::string("Waves.lvl") ? scriptBrace : script);
+        WriteMedia(c.file, c.text);
+        Press(c.panel);
+        g_lastStatus.clear();
+        g_answer = std::string(kMedia) + c.file;
+        Press("bnOpen");
+        EXPECT_EQ(g_lastStatus, c.status);
+        if (c.panel == std::string("bnLevel"))
+            EXPECT_EQ(World().GetLevel()->GetScriptCount(), int(c.read));
+        else
+            EXPECT_EQ(editor.script->keys.size(), c.read);
+    }
+    // A whole file is opened without a word.
+    WriteMedia("Level08.lvl", level08);
+    Press("bnLevel");
+    g_lastStatus.clear();
+    g_answer = std::string(kMedia) + "Level08.lvl";
+    Press("bnOpen");
+    EXPECT_EQ(g_lastStatus, "");
+
+    // A script added from a file read only in part.
+    WriteMedia("DFScript01_1.txt", script.substr(0, 75));
+    g_answer = std::string(kMedia) + "DFScript01_1.txt";
+    Press("bnAdd");
+    EXPECT_EQ(World().GetLevel()->GetScriptCount(), 5);
+    EXPECT_EQ(g_lastStatus, "DFScript01_1.txt was read only in part: the level plays what was read");
+}
+
+// The first save whose file is the very file the level or script was read
+// only in part from asks before it replaces it: anything but Yes writes
+// nothing and says so; Yes writes, and later saves ask no more. A save to
+// another file does not ask, and leaves the damaged one to ask again.
+TEST_F(LevelEditorTest, TheFirstSaveOverAFileReadOnlyInPartAsksBeforeReplacingIt)
+{
+    const std::string path = std::string(kMedia) + "Level08.lvl";
+    const std::string cut = ReadFile(path).substr(0, 70);
+    WriteMedia("Level08.lvl", cut);
+    g_answer = path;
+    Press("bnOpen");
+    TypeHiScore(4321);
+    g_replies = {IDNO};
+    Press("bnSaveAs");
+    ASSERT_EQ(g_questions.size(), 1u);
+    EXPECT_EQ(g_questions[0], "Level08.lvl was read only in part. Replace the whole file with what was read?");
+    EXPECT_EQ(g_lastStatus, "Not saved: " + path + " was read only in part and stays as it was");
+    EXPECT_EQ(ReadFile(path), cut);
+    // Elsewhere: no question, and the file read in part still asks.
+    g_answer = std::string(kMedia) + "Copy.lvl";
+    Press("bnSaveAs");
+    EXPECT_EQ(g_questions.size(), 1u);
+    EXPECT_NE(ReadFile(g_answer).find("$hi 4321"), std::string::npos);
+    g_answer = path;
+    Press("bnSaveAs");  // no answer left: a Cancel
+    EXPECT_EQ(g_questions.size(), 2u);
+    EXPECT_EQ(ReadFile(path), cut);
+    g_replies = {IDYES};
+    Press("bnSaveAs");
+    EXPECT_EQ(g_questions.size(), 3u);
+    EXPECT_EQ(g_lastStatus.rfind("Saved " + path, 0), 0u) << g_lastStatus;
+    EXPECT_NE(ReadFile(path).find("$hi 4321"), std::string::npos);
+    TypeHiScore(55);
+    Press("bnSaveAs");
+    EXPECT_EQ(g_questions.size(), 3u) << "written once, the file holds the level";
+    EXPECT_NE(ReadFile(path).find("$hi 55"), std::string::npos);
+
+    // The script panel's script.
+    const std::string scriptPath = std::string(kMedia) + "DFScript01_1.txt";
+    const std::string damaged = ReadFile(scriptPath).substr(0, 75);
+    WriteMedia("DFScript01_1.txt", damaged);
+    Press("bnScript");
+    g_answer = scriptPath;
+    Press("bnOpen");
+    RecordOneKey();
+    g_replies = {IDNO};
+    Press("bnSaveAs");
+    EXPECT_EQ(g_questions.back(), "DFScript01_1.txt was read only in part. Replace the whole file with what was read?");
+    EXPECT_EQ(ReadFile(scriptPath), damaged);
+    g_replies = {IDYES};
+    Press("bnSaveAs");
+    EXPECT_EQ(g_lastStatus, "Saved " + scriptPath);
+    EXPECT_EQ(DFScript(scriptPath.c_str(), nullptr, nullptr).keys.size(), 3u);
+}
+
+// The level the world plays, read from a file only in part (a mission's),
+// is named on the status line as the panel shows it; a close that settles
+// its save over that file asks there and then, and No keeps the level and
+// leaves the file as it was.
+TEST_F(LevelEditorTest, TheWorldsLevelReadOnlyInPartIsNamedAndAskedAboutAlike)
+{
+    const std::string path = std::string(kMedia) + "Level08.lvl";
+    const std::string cut = ReadFile(path).substr(0, 70);
+    WriteMedia("Level08.lvl", cut);
+    World().SetLevel(new DFLevel("Level08.lvl", "Testing\\Vantrel\\Media", nullptr));
+    Pass(600, 300, false);
+    EXPECT_EQ(g_lastStatus,
+              "Level08.lvl was read only in part: a save replaces it with what was read; scripts not found: DF");
+    TypeHiScore(77);
+    SettledSaves saves;
+    g_replies = {IDYES, IDNO};
+    g_answer = path;
+    EXPECT_FALSE(LevelEditorMayLeave(editor, "closing the editor", saves));
+    ASSERT_EQ(g_questions.size(), 2u);
+    EXPECT_EQ(g_questions[1], "Level08.lvl was read only in part. Replace the whole file with what was read?");
+    EXPECT_TRUE(saves.empty());
+    EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
+    EXPECT_EQ(ReadFile(path), cut);
+    // Yes settles the save, which then writes over it.
+    g_replies = {IDYES, IDYES};
+    ASSERT_TRUE(LevelEditorMayLeave(editor, "closing the editor", saves));
+    ASSERT_EQ(saves.size(), 1u);
+    std::vector<std::string> notWritten;
+    EXPECT_TRUE(saves[0](notWritten));
+    EXPECT_NE(ReadFile(path).find("$hi 77"), std::string::npos);
 }

@@ -1,7 +1,8 @@
 // The level and script files and the level's progress block: the writer's
 // exact bytes and round trips, what the readers take from small and broken
-// files, where a level finds its files, the saved progress restored and
-// damaged blocks refused, and saves that fail keeping the old file.
+// files and whether they read them whole, where a level finds its files, the
+// saved progress restored and damaged blocks refused, and saves that fail
+// keeping the old file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -10,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,4 +465,153 @@ TEST_F(LevelFileTest, ASaveThatCannotBeWrittenSaysSoKeepsItsNameAndLeavesTheOldF
     EXPECT_EQ(saveBoth(), 1 | 2 | 4);
     EXPECT_STREQ(script->GetFile().GetFileName(), "old.txt");
     EXPECT_NE(ReadFile("old.txt"), "the old script\n");
+}
+
+namespace {
+// The game's level files, as the media sources hold them.
+const std::filesystem::path kShippedLevels = std::filesystem::path(VANTREL_SOURCE_DIR) / "media/levels";
+
+std::string Shipped(const std::string& name)
+{
+    std::ifstream in(kShippedLevels / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The text with the first "{" after at changed to "z".
+std::string BraceDamaged(std::string text, const std::string& at = "")
+{
+    const size_t brace = text.find('{', text.find(at));
+    if (brace != std::string::npos) text[brace] = 'z';
+    return text;
+}
+}  // namespace
+
+// The readers say whether the text read whole: a file cut short, a brace
+// that is not there, a string without its closing quote, a value missing at
+// the end, a block of fewer or more entries than its count, an entry cut
+// short, or a token that is no key of the file is read only in part; what
+// is read of it is kept as before. Whole files stay whole however they are
+// laid out, their numbers read leniently, a script holding a level's keys.
+TEST_F(LevelFileTest, TheReadersSayWhetherTheyReadTheWholeText)
+{
+    const std::string level08 = Shipped("Level08.lvl");
+    std::string random(300, '\0');
+    std::mt19937 bytes(8);
+    for (char& c : random) c = char(bytes());
+    std::string lf = level08;
+    std::erase(lf, '\r');
+    struct LevelCase {
+        const char* what;
+        std::string text;
+        bool whole;
+        int scripts;  // read all the same
+    };
+    const LevelCase levels[] = {
+        {"as shipped", level08, true, 4},
+        {"LF line ends", lf, true, 4},
+        {"keys in any order, lenient numbers",
+         "$scripts 1 {\"Difficulty2.txt\"}\n$dur 7.5s $hi x\n$sn \"Far\"\t$bg 12abc $hin 3", true, 1},
+        {"an empty block", "$sn \"None\"\r\n$scripts 0 {}\r\n", true, 0},
+        {"cut at 70 bytes", level08.substr(0, 70), false, 1},
+        {"its brace changed", BraceDamaged(level08), false, 0},
+        {"300 random bytes", random, false, 0},
+        {"no closing quote", "$sn \"Ember Field\r\n$hi 7", false, 0},
+        {"a value missing at the end", "$bg 2\r\n$hi", false, 0},
+        {"fewer entries than the count", Fixture("BrokenCounts.lvl"), false, 2},
+        {"more entries than the count", "$scripts 1 { \"Difficulty1.txt\" \"Difficulty2.txt\" }", false, 1},
+        {"no closing brace", "$scripts 1 { \"Difficulty1.txt\" $bg 2", false, 1},
+        {"a token that is no key", "$hi 500 stray $bg 1", false, 0},
+        {"a name longer than a name is read", "$sn \"" + std::string(300, 'n') + "\"", false, 0},
+    };
+    for (const LevelCase& c : levels) {
+        SCOPED_TRACE(c.what);
+        DFLevel level;
+        EXPECT_EQ(level.Load(*Text(c.text), kFolder, nullptr), c.whole);
+        EXPECT_EQ(level.IsReadWhole(), c.whole);
+        EXPECT_EQ(level.GetScriptCount(), c.scripts);
+    }
+
+    const std::string script = Shipped("DFScript01_1.txt");
+    struct ScriptCase {
+        const char* what;
+        std::string text;
+        bool whole;
+        size_t keys;  // read all the same
+    };
+    const ScriptCase scripts[] = {
+        {"as shipped", script, true, 3},
+        {"a level's keys among its own", "$bg 2 $sn \"Sector Nine\" $hi 9 $hin 4\n$df 3 $dur 4.5 $keys 1 { 10 1 2 3 }",
+         true, 1},
+        {"an empty block, lenient numbers", "$df 12abc $dur x $keys 0 {\n}", true, 0},
+        {"cut at 75 bytes", script.substr(0, 75), false, 2},
+        {"its brace changed", BraceDamaged(script), false, 0},
+        {"an entry cut short", "$keys 2 { 20 1 2 3 21 4 } $df 5", false, 2},
+        {"a level key's value missing", "$df 3 $hin", false, 0},
+        {"a level key without its value", "$bg $df 3", false, 0},
+        {"a level key's string unclosed", "$sn \"Far $df 3", false, 0},
+        {"a token that is no key", "$df 3 $speed 2", false, 0},
+    };
+    for (const ScriptCase& c : scripts) {
+        SCOPED_TRACE(c.what);
+        DFScript read;
+        EXPECT_EQ(read.Load(*Text(c.text)), c.whole);
+        EXPECT_EQ(read.IsReadWhole(), c.whole);
+        EXPECT_EQ(read.keys.size(), c.keys);
+    }
+
+    // A level's scripts read whole or not each for itself: a script found
+    // nowhere is not, nor one whose file is damaged, and the level naming
+    // them reads whole all the same.
+    WriteFile("Levels/Damaged.txt", BraceDamaged(script));
+    DFLevel level;
+    ASSERT_TRUE(
+        level.Load(*Text("$scripts 3 { \"Difficulty1.txt\" \"Damaged.txt\" \"Nowhere.txt\" }"), kFolder, nullptr));
+    ASSERT_EQ(level.GetScriptCount(), 3);
+    EXPECT_TRUE(level.GetScript(0)->IsReadWhole());
+    EXPECT_FALSE(level.GetScript(1)->IsReadWhole());
+    EXPECT_FALSE(level.GetScript(2)->IsReadWhole());
+}
+
+// A level read from a file only in part holds less than the file until a
+// save over that very file; a save elsewhere leaves the file as it was.
+TEST_F(LevelFileTest, ALevelReadInPartIsWholeOnceSavedOverItsFile)
+{
+    WriteFile("Levels/Cut.lvl", Shipped("Level08.lvl").substr(0, 70));
+    DFLevel level("Cut.lvl", kFolder, nullptr);
+    EXPECT_FALSE(level.IsReadWhole());
+    ASSERT_TRUE(level.Save("Levels/Elsewhere.lvl"));
+    EXPECT_FALSE(level.IsReadWhole());
+    ASSERT_TRUE(level.Save("Levels/Cut.lvl"));
+    EXPECT_TRUE(level.IsReadWhole());
+    EXPECT_TRUE(DFLevel("Cut.lvl", kFolder, nullptr).IsReadWhole());
+}
+
+// Every level and script the game ships reads whole, every script a level
+// names found and read whole with it; with its first brace damaged, none
+// does.
+TEST(ShippedLevels, EveryLevelAndScriptReadsWhole)
+{
+    int levels = 0, scripts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kShippedLevels)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const std::string text = Shipped(name);
+        if (entry.path().extension() == ".lvl") {
+            ++levels;
+            const DFLevel level(name.c_str(), kShippedLevels.c_str(), nullptr);
+            EXPECT_TRUE(level.IsReadWhole());
+            EXPECT_GT(level.GetScriptCount(), 0);
+            for (int i = 0; i < level.GetScriptCount(); ++i)
+                EXPECT_TRUE(level.GetScript(i)->IsReadWhole()) << level.GetScript(i)->GetLevelName();
+            DFLevel damaged;
+            EXPECT_FALSE(damaged.Load(*Text(BraceDamaged(text)), kShippedLevels.c_str(), nullptr));
+        } else {
+            ++scripts;
+            EXPECT_TRUE(DFScript(name.c_str(), kShippedLevels.c_str(), nullptr).IsReadWhole());
+            DFScript damaged;
+            EXPECT_FALSE(damaged.Load(*Text(BraceDamaged(text))));
+        }
+    }
+    EXPECT_EQ(levels, 32);
+    EXPECT_EQ(scripts, 171);
 }
