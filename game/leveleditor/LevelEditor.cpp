@@ -623,7 +623,7 @@ struct FieldTaken {
 // level goes in, and always for a test; the world's own field otherwise
 // stays no one's. The level is the panel's own when it has one, else the
 // one the world holds.
-FieldTaken TakeFieldForPanelLevel(LevelEditorState& editor, bool test)
+FieldTaken SaveGameAndPutPanelLevelInField(LevelEditorState& editor, bool test)
 {
     DFWorld* world = World();
     const TestDriftfold* game = GetRunningGame();
@@ -666,7 +666,7 @@ void StartTestInField(DFLevel& level)
 // saved game.
 void OnTest(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
-    const FieldTaken taken = TakeFieldForPanelLevel(editor, true);
+    const FieldTaken taken = SaveGameAndPutPanelLevelInField(editor, true);
     if (!taken.level) return;
     StartTestInField(*taken.level);
     form->Show(false, false, false);
@@ -698,7 +698,7 @@ void OnTimeScale(UIForm*, UIBaseControl* control)
 void OnPlay(UIForm* form, UIBaseControl*, LevelEditorState& editor)
 {
     if (editor.mode == kPanelLevel) {
-        const FieldTaken taken = TakeFieldForPanelLevel(editor, false);
+        const FieldTaken taken = SaveGameAndPutPanelLevelInField(editor, false);
         if (taken.level && taken.fromGame)
             StartTestInField(*taken.level);
         else if (taken.level)
