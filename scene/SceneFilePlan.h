@@ -175,6 +175,8 @@ inline constexpr char kSceneOrthogonal[] = "orthogonal";
 inline constexpr char kScenePerspective[] = "perspective";
 // An effect line's loop mode follows this key, once per instance.
 inline constexpr char kScenePlayKey[] = "$play";
+// An effect line's start time, which the reader passes over with its value.
+inline constexpr char kSceneTimeKey[] = "$time";
 // The file's end marker: a file without it was cut short.
 inline constexpr char kSceneEndMarker[] = "end_file";
 

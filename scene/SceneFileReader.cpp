@@ -227,11 +227,18 @@ void ParseEffects(SceneReader& in, SceneFileSection& section)
         line.clone = in.Int();
         while (!in.AtLineEnd()) {
             // "$play" n is the instance's loop mode (1 loops, else it plays once).
-            if (std::strcmp(in.Token(), kScenePlayKey) != 0) {
+            const char* item = in.Token();
+            if (std::strcmp(item, kScenePlayKey) == 0) {
+                line.plays.push_back(in.Int());
+                continue;
+            }
+            // "$time" and its value are passed over; any other word is no
+            // item of the line.
+            if (std::strcmp(item, kSceneTimeKey) != 0 || in.AtLineEnd()) {
                 in.Damage();
                 continue;
             }
-            line.plays.push_back(in.Int());
+            in.Token();
         }
         if (in.EndsHere()) break;
         section.effects.push_back(std::move(line));

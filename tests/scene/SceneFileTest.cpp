@@ -581,6 +581,8 @@ TEST_F(SceneFileTest, DamageInsideAFileLeavesItNotReadWhole)
         {"fewer objects counted than there are", with("$render_objects 2", "$render_objects 1"), false, 1},
         {"a kind of node the file does not have", with("$light\t\"Lamp\"", "$lamp\t\"Lamp\""), false, 1},
         {"a name without its closing quote", with("\"Sun\"\t0", "\"Sun\t0"), false, 2},
+        {"an effect's time, which the format passes over", with("$play 1", "$play 1 $time 2.5"), true, 2},
+        {"an effect's time without its value", with("$play 1", "$play 1 $time"), false, 2},
         {"an effect's word that is no key", with("$play 1", "$loop 1"), false, 2},
         {"a key the scene section does not have", with("$fognear 10", "$fogdensity 10"), false, 2},
         {"a selection short of its count", with("\"both\" 2", "\"both\" 3"), false, 2},
