@@ -17,7 +17,7 @@ constexpr GameInPlay kPilots = GameInPlay::kPilots;
 constexpr FieldChangeRule kRules[] = {
     // change        after                    a pilot's game kept  written  takes down the test's backdrop
     {kLaunch,        kPilots,                 kKeptWhileGoingOn,   true,    true},
-    {kContinue,      kPilots,                 kKeptWhileGoingOn,   true,    true},
+    {kContinue,      kPilots,                 kKeptWhileGoingOn,   true,    false},
     {kLevelTest,     GameInPlay::kLevelTest,  kKeptWhileGoingOn,   true,    false},
     {kSaveAndExit,   kNone,                   kKeptAsItStands,     false,   false},
     {kReport,        kNone,                   kSettledByReport,    false,   false},
@@ -56,16 +56,16 @@ GameInPlay HandOverField(const ScreenContext& screens, FieldChange change)
     DFWorld* world = screens.world;
     const FieldChangeRule& rule = FieldChangeRuleOf(change);
     const GameInPlay before = game->GetGameInPlay();
+    bool kept = false;
     if (before == kPilots && rule.keeps != kSettledByReport && world) {
-        bool kept = SettleReportOnItsWay(screens);
+        kept = SettleReportOnItsWay(screens);
         if (!kept && (rule.keeps == kKeptAsItStands || world->IsGameGoingOn())) {
             SavePilotsGame(*game, *world);
             kept = true;
         }
-        game->SetGameInPlay(rule.after);
-        if (kept && rule.writesNow) game->SaveProgress();
     }
     if (rule.takesDownTestBackdrop && world) world->TakeDownBackground();
     game->SetGameInPlay(rule.after);
+    if (kept && rule.writesNow) game->SaveProgress();
     return before;
 }

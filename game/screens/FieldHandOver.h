@@ -38,7 +38,8 @@ struct FieldChangeRule {
     // field is cleared, and the game's end with the rest of the profiles.
     bool writesNow;
     // The backdrop picture a level test put up goes: another game takes
-    // the field. (The game's end takes it down with the world.)
+    // the field. (A saved game's load takes it down itself, and the game's
+    // end with the world.)
     bool takesDownTestBackdrop;
 };
 const FieldChangeRule& FieldChangeRuleOf(FieldChange change);

@@ -178,8 +178,9 @@ public:
     // own picture waits aside for TakeDownBackground.
     void SetBackground(int index, MediaArchive* archive);
     // The picture SetBackground put up goes, and the backdrop shows its own
-    // again, in every scene that shows it: as another game takes the field,
-    // and with the world. Nothing while none is up.
+    // again, in every scene that shows it: as another game takes the field
+    // (a launch, a saved state loaded), and with the world. Nothing while
+    // none is up.
     void TakeDownBackground();
 
     // Saved game states (DFWorldState.cpp). Appends a snapshot at the file's

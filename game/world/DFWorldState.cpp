@@ -72,8 +72,11 @@ void DFWorld::SaveState(MemoryFile* file)
 
 bool DFWorld::LoadState(MemoryFile* file, const char* folder, MediaArchive* archive)
 {
-    // The status line names the level once it is read: the one held before
-    // is not the game's.
+    // Another game takes the field (a saved game continued, a demo's or the
+    // credits' backdrop): the picture a level test put up goes with the game
+    // before it. The status line names the level once it is read: the one
+    // held before is not the game's.
+    TakeDownBackground();
     ResetGame(false);
     if (!file) {
         AnnounceLevelStart();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "WorldTestSupport.h"
+#include "core/MemoryFile.h"
 #include "core/MissingFileLog.h"
 #include "effects/Particles.h"
 #include "game/entities/DFAsteroid.h"
@@ -292,4 +293,21 @@ TEST_F(FactoryTest, TheBackdropsOwnPictureComesBackWhenTheTestsGoes)
     delete clone;
     World().TakeDownBackground();
     EXPECT_EQ(World().backgroundIndex, 10);
+}
+
+// A saved game loaded into the field (Continue, the credits' or a demo's
+// backdrop) is another game: the picture a level test put up goes with the
+// game before it.
+TEST_F(FactoryTest, ASavedGameLoadedIntoTheFieldTakesTheTestsBackdropDown)
+{
+    MeshKV* back = StartWorldWithBackdrop();
+    auto* own = new RenderTexture(1, 0, 0, 0, false);
+    back->SetStageTexture(0, own, true);
+    MemoryFile saved(256);
+    World().SaveState(&saved);
+    World().SetBackground(3, nullptr);
+    ASSERT_NE(back->GetTextureStage(0)->texture, own);
+    saved.Rewind();
+    World().LoadState(&saved, kMedia, nullptr);
+    EXPECT_EQ(back->GetTextureStage(0)->texture, own);
 }
