@@ -28,7 +28,7 @@ bool WriteGameInProgress(MemoryFile& file)
     DFWorld* world = running ? running->GetWorld() : nullptr;
     const DFGame* shell = running ? running->GetGame() : nullptr;
     if (!world || !shell || !shell->IsPilotsGameInPlay() || !world->IsGameGoingOn()) return false;
-    world->SaveState(&file);
+    world->SaveGameAsPlayed(&file);
     return true;
 }
 }  // namespace

@@ -25,6 +25,7 @@
 #include "game/entities/DFEnemy.h"
 #include "game/entities/DFShip.h"
 #include "game/entities/EntityTypes.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/levels/DFLevel.h"
 #include "game/shell/DFGame.h"
 #include "game/shell/ShellMedia.h"
@@ -59,6 +60,7 @@ void Launch(DFGame* shell, DFWorld* world, DFLevel* level, int mission, int mode
         if (UIForm* form = shell->GetForm(f)) form->Show(false, false, false);
     shell->SetGameMode(mode);
     shell->SetSelectedMission(mission);
+    HandOverField(GetRunningGame()->GetScreens(), FieldChange::kLaunch);
     StartLevelPlay(shell, world, level, mission);
 }
 

@@ -34,14 +34,15 @@ constexpr bool RulesInOrder()
 static_assert(RulesInOrder());
 
 // The world's game, as it stands but running, becomes the current pilot's
-// saved game with its mode.
+// saved game with its mode; its clock is the game's own, whatever a tool
+// standing over the field holds it at.
 void SavePilotsGame(DFGame& game, DFWorld& world)
 {
     world.SetPaused(false);
     DFProfile* profile = game.GetCurrentProfile();
     if (!profile) return;
     auto* snapshot = new MemoryFile(128);
-    world.SaveState(snapshot);
+    world.SaveGameAsPlayed(snapshot);
     profile->AttachSnapshot(snapshot, true);
     profile->SetSavedMode(game.GetGameMode());
 }

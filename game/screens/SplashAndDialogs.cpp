@@ -559,7 +559,7 @@ void ContinueSavedGame(UIForm* form)
     if (!profile->GetSnapshot()) return;
     profile->GetSnapshot()->Rewind();
     world->LoadState(profile->GetSnapshot(), kGameMediaFolder, GameArchive());
-    world->RampUpFromStandstill();
+    world->ContinueFromStandstill();
     world->SetPaused(false);
     if (UIForm* inGame = game->GetForm(kFormInGame)) inGame->Show(true, false, false);
 }

@@ -77,6 +77,14 @@ public:
     // The game speed ramps up again from standstill; the physics world's
     // follows as the ramp runs.
     void RampUpFromStandstill() { timeScale = 0.0f; }
+    // A saved game continued comes back from standstill to full speed,
+    // whatever ramp its state holds: one saved with the ramp held off (as
+    // earlier builds saved a game the level panel stood over) ramps too.
+    void ContinueFromStandstill()
+    {
+        timeScaleRamp = true;
+        RampUpFromStandstill();
+    }
     // The menus' demo ship flies itself, with the attract loadout.
     void StartAttract();
     // Ends the attract mode; false when it was not running.
@@ -188,6 +196,12 @@ public:
     // level's progress and the 169-byte game-state block; the player's shots
     // are not kept. A null file writes nothing.
     void SaveState(MemoryFile* file);
+    // The snapshot of a pilot's game as the game runs it: the clock is the
+    // game's own. The ramp is held off only by a tool standing over the
+    // field (the level panel, whose slider sets the speed meanwhile); the
+    // game is then saved as it runs without it, the ramp on and at full
+    // speed, where the ramp brings it. The world's own clock stays held.
+    void SaveGameAsPlayed(MemoryFile* file);
     // Replaces the game with the snapshot at the file's cursor: a new game
     // without the ring, the entities made again by their factories (no
     // warp-ins, no new turrets) with their saved ids, links, level and game
@@ -294,6 +308,8 @@ public:
     bool attractMode = false;
     float attractRespawnClock = 0.0f;
     bool paused = false;
+    // The speed ramp; off only while a tool holds the game speed (the level
+    // panel while it shows), never a game's own.
     bool timeScaleRamp = true;
     // Owning, in creation order (the other entities: EntityWorld).
     std::vector<std::unique_ptr<DFBullet>> playerBullets;
@@ -333,6 +349,9 @@ public:
     DFGame* game;
 
 private:
+    // The snapshot and its game-state block with the clock given.
+    void WriteState(MemoryFile* file, bool ramp, float scale);
+    void WriteGameState(MemoryFile& file, bool ramp, float scale) const;
     // Reset without its announcements.
     void ResetGame(bool ring);
     // What a new game shows first: the level's name over a cleared status

@@ -290,7 +290,9 @@ void DFWorld::SetBackground(int index, MediaArchive* archive)
     Scene* current = g_SceneHost ? g_SceneHost->GetScene() : nullptr;
     RenderObject* node = current ? current->FindRenderObject("back.kmf", -1) : nullptr;
     auto* back = node && node->GetType() == kTypeMesh ? static_cast<MeshKV*>(node) : nullptr;
-    if (index == backgroundIndex && back && backgroundLoan.IsOutOn(*back)) return;
+    // The same index again: nothing, unless this scene's backdrop lacks the
+    // picture (a scene shown since, a restored snapshot's index).
+    if (index == backgroundIndex && (!back || backgroundLoan.IsOutOn(*back))) return;
     backgroundIndex = index;
     if (index < 0 || index > 9) return;
     const std::string file = "background" + std::to_string(index + 1) + ".jpg";

@@ -52,7 +52,11 @@ void EnterSection(MemoryFile& file)
 bool IsBeam(const DFEntity* e) { return e && BehaviourOf(e->type) == kBehaviourBeam; }
 }  // namespace
 
-void DFWorld::SaveState(MemoryFile* file)
+void DFWorld::SaveState(MemoryFile* file) { WriteState(file, timeScaleRamp, timeScale); }
+
+void DFWorld::SaveGameAsPlayed(MemoryFile* file) { WriteState(file, true, timeScaleRamp ? timeScale : 1.0f); }
+
+void DFWorld::WriteState(MemoryFile* file, bool ramp, float scale)
 {
     if (!file) return;
     if (!entities.empty()) {
@@ -66,7 +70,7 @@ void DFWorld::SaveState(MemoryFile* file)
     if (level) level->SaveState(*file);
     file->WriteString("}\n");
     file->WriteString("$gamestate {\n");
-    WriteGameState(*file);
+    WriteGameState(*file, ramp, scale);
     file->WriteString("}\n");
 }
 
@@ -191,7 +195,9 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
     }
 }
 
-void DFWorld::WriteGameState(MemoryFile& file) const
+void DFWorld::WriteGameState(MemoryFile& file) const { WriteGameState(file, timeScaleRamp, timeScale); }
+
+void DFWorld::WriteGameState(MemoryFile& file, bool ramp, float scale) const
 {
     GameStateBlock b{};
     b.gameMode = game ? game->GetGameMode() : kGameCampaign;
@@ -203,8 +209,8 @@ void DFWorld::WriteGameState(MemoryFile& file) const
     b.attractMode = attractMode ? 1 : 0;
     b.attractRespawnClock = attractRespawnClock;
     b.paused = paused ? 1 : 0;
-    b.timeScaleRamp = timeScaleRamp ? 1 : 0;
-    b.timeScale = timeScale;
+    b.timeScaleRamp = ramp ? 1 : 0;
+    b.timeScale = scale;
     b.nextId = nextId;
     b.score = score;
     b.multiplier = multiplier;

@@ -41,9 +41,8 @@ DFLevel* MakeChallengeLevel(bool limit)
 
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission)
 {
-    // A launch is the pilot's game, whatever the level editor tested before
-    // (the screens' launch has handed the field over already: FieldHandOver).
-    if (game) game->SetGameInPlay(GameInPlay::kPilots);
+    // Whose game it is the launch has settled before: the field changes hands
+    // in one place (FieldHandOver).
     world->SetLevel(level);
     world->Reset(true);
     Scene* scene = game ? game->GetScene(mission) : nullptr;

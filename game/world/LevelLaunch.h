@@ -18,7 +18,8 @@ DFLevel* MakeCampaignLevel(int mission);
 // limit, only the first d + 1 scripts of each difficulty d below 6 stay in
 // play (the challenge screen's launch); restarted.
 DFLevel* MakeChallengeLevel(bool limit);
-// The world takes the level (owned from here on) and starts a new game, the
-// pilot's (no level editor's test), with the opening asteroids; the
-// mission's scene becomes the host's background when it is not already.
+// The world takes the level (owned from here on) and starts a new game with
+// the opening asteroids; the mission's scene becomes the host's background
+// when it is not already. Whose game it is (the pilot's, for a launch from
+// the menus) the caller settles first through the field's hand-over.
 void StartLevelPlay(DFGame* game, DFWorld* world, DFLevel* level, int mission);

@@ -16,6 +16,7 @@
 #include "game/entities/DFEntity.h"
 #include "game/entities/EntityTypes.h"
 #include "game/levels/DFLevel.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/shell/DFGame.h"
 #include "game/world/DFWorld.h"
 #include "game/world/LevelLaunch.h"
@@ -82,6 +83,7 @@ CampaignRun PlayLevel01(uint32_t seed)
                 for (int f = 0; f < shell->GetFormCount(); ++f) shell->GetForm(f)->Show(false, false, true);
                 shell->GetForm(kFormInGame)->Show(true, false, false);
                 shell->SetGameMode(kGameCampaign);
+                HandOverField(game->GetScreens(), FieldChange::kLaunch);
                 for (int mission : {9, 0}) {
                     shell->SetSelectedMission(mission);
                     StartLevelPlay(shell, world, MakeCampaignLevel(mission), mission);

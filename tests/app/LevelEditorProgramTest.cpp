@@ -5,14 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "EditorProgramHands.h"
+#include "FormClicks.h"
+#include "PlayerView.h"
 #include "ProcessSupport.h"
 #include "ProgramHarness.h"
 #include "app/AppWindow.h"
@@ -20,6 +26,7 @@
 #include "core/Keyboard.h"
 #include "core/MemoryFile.h"
 #include "game/TestDriftfold.h"
+#include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "game/levels/DFLevel.h"
 #include "game/screens/SplashAndDialogs.h"
@@ -28,11 +35,13 @@
 #include "game/shell/ProfileFiles.h"
 #include "game/shell/ShellMedia.h"
 #include "game/world/DFWorld.h"
+#include "physics/PhysicsWorld.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "ui/UIComboBox.h"
 #include "ui/UIFormManager.h"
 #include "ui/UILabel.h"
+#include "ui/UISlider.h"
 
 namespace {
 
@@ -819,4 +828,319 @@ TEST(LevelEditorProgram, EveryWayTheFieldChangesHandsKeepsThePilotsGame)
         if (row.testPlays) EXPECT_FALSE(reportCame) << "the game's report stood over the test";
     }
 }
+
+// What a continued pilot's game showed as it was played: the passes its
+// clock took from the continue to full speed, the shots two seconds of the
+// fire button held made, and whether the mission was won as its time ran out
+// (not before).
+struct PlayedOn {
+    bool continued = false;
+    int passesToFullSpeed = -1;
+    size_t shots = 0;
+    bool wonAtItsTime = false;
+};
+
+// Plays the pilot's game the campaign's offer continued, pass by pass after
+// it, as a player would: a click brings the ship in when the game has none,
+// and the ship is kept from harm (and tips from pausing the game); once the
+// clock is at full speed (or has had four seconds to get there) the fire
+// button is held for two seconds; then, when the mission is to end, the level
+// runs out to its last half second with no hostile left: the mission must be
+// won then.
+class ContinuedPlay {
+public:
+    explicit ContinuedPlay(bool endTheMission) : endTheMission(endTheMission) {}
+    PlayedOn seen;
+
+    // After each pass; true once played through.
+    bool Watch(int pass)
+    {
+        DFGame* shell = RunningGameShell();
+        DFWorld* world = RunningGameWorld();
+        if (!shell || !world) return false;
+        if (continuedAt < 0) {
+            if (!shell->IsPilotsGameInPlay() || !world->IsGameInProgress()) return false;
+            continuedAt = pass;
+            seen.continued = true;
+            mission = shell->GetSelectedMission();
+            if (DFProfile* pilot = shell->GetCurrentProfile()) pilot->SetTipsEnabled(false);
+        }
+        // A click every ten passes until the ship is in.
+        clicking = !world->GetShip() && firedFrom < 0 && (pass - continuedAt) % 10 < 2;
+        world->invulnerableTime = 1000.0f;
+        if (firedFrom < 0) {
+            const bool fullSpeed =
+                world->GetTimeScale() == 1.0f && g_PhysicsWorld && g_PhysicsWorld->GetTimeScale() == 1.0f;
+            if (fullSpeed) seen.passesToFullSpeed = pass - continuedAt;
+            if (fullSpeed || pass - continuedAt >= 240) firedFrom = pass;
+            return false;
+        }
+        // A shot not there the pass before is a new one.
+        std::set<const DFBullet*> flying;
+        for (const auto& shot : world->playerBullets) {
+            flying.insert(shot.get());
+            seen.shots += lastFlying.count(shot.get()) == 0;
+        }
+        lastFlying = std::move(flying);
+        if (pass < firedFrom + 120) return false;
+        if (!endTheMission) return true;
+        DFLevel* level = world->GetLevel();
+        if (!level) return true;
+        if (endFrom < 0) {
+            endFrom = pass;
+            level->elapsed = level->duration - 0.5f;
+            world->hostileWeight = -1000;
+        }
+        if (pass == endFrom + 20) early = !level->IsRunning();
+        // The report comes a second after the win, and awards it.
+        if (pass < endFrom + 120) return false;
+        const DFProfile* pilot = shell->GetCurrentProfile();
+        seen.wonAtItsTime = !early && !level->IsRunning() && pilot && pilot->IsMissionCompleted(mission);
+        return true;
+    }
+    // Whether the left button is down in the next pass: the click that
+    // brings the ship in, then the fire button held.
+    bool ButtonDown() const { return clicking || (firedFrom >= 0 && endFrom < 0); }
+
+private:
+    bool endTheMission;
+    int continuedAt = -1, firedFrom = -1, endFrom = -1, mission = -1;
+    bool clicking = false, early = false;
+    std::set<const DFBullet*> lastFlying;
+};
+
+// A player at the game program with a saved game: past the splash (and the
+// story, and a tip), the main menu's Campaign, "Yes" to the offer, then the
+// left button as the continued game's play holds it.
+class ContinuingPlayer : public InputFeed {
+public:
+    explicit ContinuingPlayer(const ContinuedPlay& play) : play(play) {}
+    bool Read(InputFrame& frame) override
+    {
+        frame = hands.Resting();
+        if (hands.NextPlanned(frame)) return true;
+        const DFGame* shell = RunningGameShell();
+        if (!shell) return true;
+        const int shown = ShownScreen(*shell);
+        looked = shown == screen ? looked + 1 : 0;
+        screen = shown;
+        if (screen == kFormInGame) {
+            frame.cursorX = 600;
+            frame.cursorY = 200;
+            frame.mouse.buttons[0] = play.ButtonDown() ? 0x80 : 0;
+            return true;
+        }
+        if (looked < 30) return true;
+        switch (screen) {
+        case kFormSplashScreen:
+        case kFormStory:
+        case kFormJITT: hands.Click({400, 300}); break;
+        case kFormMainMenu: hands.Click("uiMainMenu", "bnCampaign"); break;
+        case kFormDlgYesNo: hands.Click("uiDlgYesNo", "lbYes"); break;
+        default: break;
+        }
+        return true;
+    }
+
+private:
+    const ContinuedPlay& play;
+    PlayerHands hands;
+    int screen = -1, looked = 0;
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void WriteProfiles(const std::string& bytes)
+{
+    fs::create_directories(fs::path(DFGame::ProfilesPath()).parent_path());
+    std::ofstream(DFGame::ProfilesPath(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The game program started on these profiles, its saved game continued and
+// played; then the program quits (the mission not ended) or the mission is
+// won. What the profiles file holds at the end goes to `after`.
+PlayedOn ContinueInTheGame(const std::string& profiles, bool endTheMission, std::string* after = nullptr)
+{
+    ProgramRun run;
+    EXPECT_TRUE(run.CopyPackedMedia());
+    ScopedMediaRoot root{run.folder.string()};
+    WriteProfiles(profiles);
+    ProgramRun::draw = false;
+    ContinuedPlay play(endTheMission);
+    ContinuingPlayer player(play);
+    SetInputFeed(&player);
+    ProgramRun::onPass = [&](int pass) {
+        if (play.Watch(pass)) RequestShutdown();
+    };
+    EXPECT_EQ(run.Run(), 0);
+    SetInputFeed(nullptr);
+    if (after) *after = ReadFile(DFGame::ProfilesPath());
+    return play.seen;
+}
+
+// The editor program on these profiles: the game inside it with the level
+// panel closed, the campaign's offer answered "Yes", the continued game
+// played to its mission's end.
+PlayedOn ContinueInTheEditor(const std::string& profiles)
+{
+    LevelEditorRun r;
+    EXPECT_TRUE(r.ok);
+    WriteProfiles(profiles);
+    ProgramRun::draw = false;
+    ContinuedPlay play(true);
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        UIForm* form = r.StartPass(*host, pass);
+        if (pass == 6) PressIn(form, "bnClose");
+        if (pass == 8)
+            if (UIForm* map = GameForm(kFormCampaignMenu)) map->Show(true, false, true);
+        const UIForm* offer = GameForm(kFormDlgYesNo);
+        if (offer && offer->GetState() == kUIShown && g_YesNoRequest.onYes == ContinueSavedGame)
+            PressGameButton(kFormDlgYesNo, "lbYes");
+        if (play.Watch(pass)) RequestShutdown();
+        r.keys.frame.cursorX = 500;
+        r.keys.frame.cursorY = 400;
+        if (play.ButtonDown()) r.keys.frame.mouse.buttons[0] = 0x80;
+    };
+    EXPECT_EQ(r.run.RunEditor(), 0);
+    return play.seen;
+}
+
+void ExpectPlays(const PlayedOn& played, bool ended)
+{
+    ASSERT_TRUE(played.continued) << "the saved game was not continued";
+    EXPECT_GE(played.passesToFullSpeed, 145) << "the clock did not start from a standstill";
+    EXPECT_LE(played.passesToFullSpeed, 155) << "the clock did not come back to full speed";
+    EXPECT_GE(played.shots, 3u) << "the ship did not fire";
+    if (ended) EXPECT_TRUE(played.wonAtItsTime) << "the mission did not end at its time";
+}
+
+// A pilot's mission saved as the field changes hands with the level panel
+// standing over it (its slider touched or not), and saved games an earlier
+// build wrote so: continued in the game, it plays (its clock back to full
+// speed, the ship firing), and again after a quit and a second Continue,
+// where its mission ends at its time; and continued in the editor's game
+// with the panel closed, it plays the same.
+struct KeptWay {
+    const char* name;
+    // What stands when the change comes, under the panel: a mission going
+    // on, the message after "Save and exit", a saved game continued with the
+    // panel up; or, with `fixture`, no change: the file is the saved game.
+    enum Before { kGoingOn, kSaveMessage, kContinuedUnderPanel } before;
+    float slider;  // the panel's speed before the change; below 0, untouched
+    std::function<void(UIForm* panel, std::string& savedMeanwhile)> change;
+    const char* fixture = nullptr;
+};
+const auto kQuit = [](UIForm*, std::string&) {
+    ShowQuitPrompt(GetRunningGame()->GetScreens());
+    PressGameButton(kFormDlgYesNo, "lbYes");
+};
+const KeptWay kKeptWays[] = {
+    {"Test over the mission", KeptWay::kGoingOn, -1.0f, [](UIForm* f, std::string&) { PressIn(f, "bnTest"); }},
+    {"Play over the mission", KeptWay::kGoingOn, 0.0f, [](UIForm* f, std::string&) { PressIn(f, "bnPlay"); }},
+    {"Play over the message after \"Save and exit\"", KeptWay::kSaveMessage, 0.5f,
+     [](UIForm* f, std::string&) { PressIn(f, "bnPlay"); }},
+    {"the OK after \"Save and exit\"", KeptWay::kSaveMessage, 0.0f,
+     [](UIForm*, std::string&) { PressGameButton(kFormDlgOK, "lbOK"); }},
+    {"quit", KeptWay::kGoingOn, 0.0f, kQuit},
+    {"the editor's close", KeptWay::kGoingOn, -1.0f,
+     [](UIForm*, std::string&) { PostMessage(g_AppWindow.GetHwnd(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    {"a termination signal", KeptWay::kGoingOn, 0.0f, [](UIForm*, std::string&) { std::raise(SIGTERM); }},
+    {"a save of the profiles during play", KeptWay::kGoingOn, 0.0f,
+     [](UIForm*, std::string& savedMeanwhile) {
+         GetRunningGame()->GetGame()->SaveProgress();
+         savedMeanwhile = ReadFile(DFGame::ProfilesPath());
+     }},
+    {"Play over a game continued under the panel", KeptWay::kContinuedUnderPanel, -1.0f,
+     [](UIForm* f, std::string&) { PressIn(f, "bnPlay"); }, "clock_held.bin"},
+    {"a game an earlier build saved with the ramp held off", KeptWay::kGoingOn, -1.0f, nullptr, "clock_held.bin"},
+    {"a game an earlier build saved at a standstill", KeptWay::kGoingOn, -1.0f, nullptr, "clock_stopped.bin"},
+};
+
+void PrintTo(const KeptWay& way, std::ostream* out) { *out << way.name; }
+
+class KeptGamePlaysOn : public ::testing::TestWithParam<KeptWay> {};
+
+// The profiles the way left: the pilot's mission launched from the menus
+// inside the editor (or the fixture's game continued), F2, the panel's
+// slider, the change; the file as the program left it, or as it stood when
+// the change saved it meanwhile.
+std::string KeptBy(const KeptWay& way)
+{
+    const std::string fixture =
+        way.fixture ? ReadFile(std::string(VANTREL_SOURCE_DIR) + "/tests/game/fixtures/profiles/" + way.fixture) : "";
+    if (way.fixture && !way.change) return fixture;
+    LevelEditorRun r;
+    EXPECT_TRUE(r.ok);
+    if (way.fixture)
+        WriteProfiles(fixture);
+    else
+        EXPECT_TRUE(WritePilotWithSavedGame(false));
+    std::string savedMeanwhile;
+    constexpr int kChange = 100;
+    ProgramRun::onPass = [&](int pass) {
+        SceneEditor* host = g_SceneEditor;
+        if (!host) return;
+        UIForm* form = r.StartPass(*host, pass);
+        if (!RunningWorld()) return;
+        if (way.before == KeptWay::kContinuedUnderPanel) {
+            // The panel stands from the start: the campaign's offer taken under it.
+            if (pass == 8)
+                if (UIForm* map = GameForm(kFormCampaignMenu)) map->Show(true, false, true);
+            const UIForm* offer = GameForm(kFormDlgYesNo);
+            if (pass < kChange && offer && offer->GetState() == kUIShown && g_YesNoRequest.onYes == ContinueSavedGame)
+                PressGameButton(kFormDlgYesNo, "lbYes");
+        } else {
+            if (pass == 6) PressIn(form, "bnClose");
+            if (pass == 8) EXPECT_TRUE(LaunchCampaignMission());
+            if (pass == 14 && way.before == KeptWay::kSaveMessage) r.keys.frame.keys[KEY_SPACE] = 0x80;
+            if (pass == 20 && way.before == KeptWay::kSaveMessage) PressGameButton(kFormDlgPause, "lbExit");
+            if (pass == 26) r.keys.frame.keys[KEY_F2] = 0x80;
+        }
+        if (pass == kChange - 10 && way.slider >= 0.0f)
+            if (auto* speed = static_cast<UISlider*>(form ? form->FindControl("slTime") : nullptr))
+                speed->SetValue(way.slider, true);
+        if (pass == kChange) {
+            EXPECT_TRUE(form && form->IsVisible()) << "the panel did not stand over the game";
+            EXPECT_TRUE(GetRunningGame()->GetGame()->IsPilotsGameInPlay() || IsSaveAndExitWaiting());
+            way.change(form, savedMeanwhile);
+        }
+        if (pass == kChange + 30) RequestShutdown();
+    };
+    EXPECT_EQ(r.run.RunEditor(), 0);
+    return savedMeanwhile.empty() ? ReadFile(DFGame::ProfilesPath()) : savedMeanwhile;
+}
+
+TEST_P(KeptGamePlaysOn, InTheGameAgainAfterAQuitAndInTheEditorWithThePanelClosed)
+{
+    const KeptWay& way = GetParam();
+    const std::string kept = KeptBy(way);
+    ASSERT_TRUE(ReadProfilesFile(std::vector<uint8_t>(kept.begin(), kept.end())).hasSnapshot)
+        << "no saved game was kept";
+    std::string afterQuit;
+    {
+        SCOPED_TRACE("continued in the game");
+        ExpectPlays(ContinueInTheGame(kept, false, &afterQuit), false);
+    }
+    {
+        SCOPED_TRACE("continued again after a quit");
+        ExpectPlays(ContinueInTheGame(afterQuit, true), true);
+    }
+    {
+        SCOPED_TRACE("continued in the editor with the panel closed");
+        ExpectPlays(ContinueInTheEditor(kept), true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LevelEditorProgram, KeptGamePlaysOn, ::testing::ValuesIn(kKeptWays),
+                         [](const ::testing::TestParamInfo<KeptWay>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 }  // namespace

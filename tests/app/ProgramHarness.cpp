@@ -107,6 +107,7 @@ ProgramRun::ProgramRun(int layoutSize, int fullscreen)
     asked.clear();
     promptAnswer = IDYES;
     answerQuit = true;
+    draw = true;
     SetMessageBoxHandler(AnswerBox);
     SetMainLoopHooks(&g_hooks);
 }
@@ -124,9 +125,17 @@ ProgramRun::~ProgramRun()
     std::filesystem::remove_all(folder, ec);
 }
 
-int ProgramRun::Run() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW); }
+int ProgramRun::Run()
+{
+    g_hooks.draw = draw;
+    return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW);
+}
 
-int ProgramRun::RunEditor() { return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW, ProgramKind::kEditor); }
+int ProgramRun::RunEditor()
+{
+    g_hooks.draw = draw;
+    return WinMain(nullptr, nullptr, const_cast<char*>(""), SW_SHOW, ProgramKind::kEditor);
+}
 
 std::filesystem::path ProgramRun::GeneratedRun() { return std::filesystem::path(VANTREL_BINARY_DIR) / "run"; }
 

@@ -28,6 +28,8 @@ struct ProgramRun {
     static inline std::vector<std::string> asked;  // the message boxes' texts, in turn
     static inline int promptAnswer = 6;  // IDYES
     static inline bool answerQuit = true;
+    // Whether the passes draw; off, a pass runs everything else of the loop.
+    static inline bool draw = true;
 
     std::filesystem::path folder;
 

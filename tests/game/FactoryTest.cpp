@@ -246,9 +246,12 @@ TEST_F(FactoryTest, TheBackdropLoadsOnlyWhenItsIndexChanges)
     world.SetBackground(9, nullptr);
     EXPECT_EQ(missing("background10.jpg"), 1);
     EXPECT_EQ(missing("background11.jpg") + missing("background13.jpg"), 0);
-    // Without the backdrop node the picture is loaded and let go again.
+    // Without the backdrop node the picture is loaded and let go again; the
+    // same index again loads nothing there either.
     host->GetScene()->RemoveRenderObject(back);
     delete back;
+    world.SetBackground(5, nullptr);
+    EXPECT_EQ(missing("background6.jpg"), 1);
     world.SetBackground(5, nullptr);
     EXPECT_EQ(missing("background6.jpg"), 1);
 }

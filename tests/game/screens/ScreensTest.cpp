@@ -7,20 +7,25 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/game/WorldTestSupport.h"
 #include "tests/game/shell/ProfilesFileBytes.h"
+#include "game/entities/DFBullet.h"
 #include "game/entities/DFShip.h"
 #include "core/Compress33.h"
 #include "core/MemoryFile.h"
 #include "game/levels/DFLevel.h"
 #include "game/levels/DFScript.h"
+#include "game/leveleditor/LevelEditor.h"
+#include "game/screens/FieldHandOver.h"
 #include "game/screens/InGameHud.h"
 #include "game/screens/PlaySetupScreens.h"
 #include "game/screens/PostGameScreens.h"
@@ -789,6 +794,135 @@ TEST_F(ScreensTest, AContinuedGameNamesItsOwnLevelAndTheTestsBackdropGoes)
     EXPECT_EQ(back->GetTextureStage(0)->texture, own);
     scene->RemoveRenderObject(back);
     delete back;
+}
+
+// A pilot's mission kept as the field changes hands while the level panel
+// stands over it (its speed ramp held off, its slider at a standstill), by
+// every row of the hand-over that keeps a pilot's game, and a save of the
+// profiles made meanwhile: continued from the campaign's offer, in a game
+// started again from the file and in the same game with the panel closed,
+// it plays as a saved game plays: its clock back to full speed from a
+// standstill, the ship's shots flying, and the mission won at its time. A
+// saved game whose state holds the ramp off plays the same.
+TEST_F(ScreensTest, APilotsGameSavedUnderTheLevelPanelPlaysOnWhenContinued)
+{
+    WriteShotMeshes();
+    fs::create_directories("Testing/Kestrav/Editor");
+    fs::copy_file(std::string(VANTREL_SOURCE_DIR) + "/media/editor/uiLevelEditor.kfr",
+                  "Testing/Kestrav/Editor/uiLevelEditor.kfr");
+    LevelEditorState panelState;
+    UIForm* panel = nullptr;
+    const auto stopGame = [&] {
+        if (panel) {
+            panel->Show(false, false, true);
+            g_UIFormManager->RemoveForm(panel);
+            panel = nullptr;
+        }
+        StopGame();
+    };
+    // Continued from the campaign's offer and played: the ticks the clock
+    // took to full speed, whether the fire button held fired again and again, and
+    // whether the mission was won once its time ran out, not before.
+    struct Played {
+        int ticksToFullSpeed = -1;
+        bool fired = false, won = false;
+    };
+    const auto continueAndPlay = [&] {
+        Played played;
+        Form(kFormCampaignMenu)->Show(true, false, true);
+        if (g_YesNoRequest.onYes != ContinueSavedGame) return played;
+        g_YesNoRequest.onYes(Form(kFormDlgYesNo));
+        if (!World().GetShip()) World().SpawnShip(false, false);
+        World().invulnerableTime = 1000.0f;
+        for (int tick = 1; tick <= 400 && played.ticksToFullSpeed < 0; ++tick) {
+            Step();
+            if (World().GetTimeScale() == 1.0f && g_PhysicsWorld->GetTimeScale() == 1.0f)
+                played.ticksToFullSpeed = tick;
+        }
+        // A second of the fire button held: shot after shot.
+        std::set<const DFBullet*> shots;
+        for (int tick = 0; tick < 60; ++tick) {
+            Step(Button(0));
+            for (const auto& shot : World().playerBullets) shots.insert(shot.get());
+        }
+        played.fired = shots.size() >= 3;
+        DFLevel* level = World().GetLevel();
+        if (!level) return played;
+        level->elapsed = level->duration - 0.5f;
+        World().hostileWeight = -1000;
+        for (int tick = 0; tick < 25; ++tick) Step();
+        const bool early = !level->IsRunning();
+        // The report comes a second after the win, and awards it.
+        for (int tick = 0; tick < 100; ++tick) Step();
+        const DFProfile* pilot = Shell().GetCurrentProfile();
+        played.won = !early && pilot && pilot->IsMissionCompleted(Shell().GetSelectedMission());
+        return played;
+    };
+
+    const struct {
+        const char* way;
+        std::function<void()> keep;
+        bool inTheSameGame;  // the field is no pilot's game's after it
+    } ways[] = {
+        {"a launch", [&] { HandOverField(Context(), FieldChange::kLaunch); }, false},
+        {"Continue", [&] { HandOverField(Context(), FieldChange::kContinue); }, false},
+        {"the level panel's Test or Play", [&] { HandOverField(Context(), FieldChange::kLevelTest); }, true},
+        {"\"Save and exit\"", [&] { HandOverField(Context(), FieldChange::kSaveAndExit); }, true},
+        {"the game's end", [&] { HandOverField(Context(), FieldChange::kGameEnds); }, true},
+        {"a save of the profiles during play", [] {}, false},
+        {"a state saved with the ramp held off, as earlier builds saved it",
+         [&] {
+             Shell().SetGameInPlay(GameInPlay::kNone);
+             auto* state = new MemoryFile(128);
+             World().SaveState(state);
+             Shell().GetCurrentProfile()->AttachSnapshot(state, true);
+             Shell().GetCurrentProfile()->SetSavedMode(kGameCampaign);
+         },
+         true},
+    };
+    for (const auto& way : ways) {
+        for (const bool sameGame : {false, true}) {
+            if (sameGame && !way.inTheSameGame) continue;
+            SCOPED_TRACE(std::string(way.way) + (sameGame ? ", continued with the panel closed" : ", continued anew"));
+            fs::remove_all(PlatformUserDataFolder());
+            StartWorld();
+            panel = g_UIFormManager->LoadForm("uiLevelEditor.kfr", "Testing\\Kestrav\\Editor", nullptr, nullptr, false,
+                                              false, true, true);
+            ASSERT_NE(panel, nullptr);
+            BindLevelEditor(panel, panelState);
+            DFProfile& pilot = Player();
+            pilot.SetShowControls(false);
+            pilot.SetTipsEnabled(false);
+            Shell().SetGameMode(kGameCampaign);
+            CampaignLaunch(Form(kFormCampaignMenu), nullptr);
+            ASSERT_TRUE(World().IsGameInProgress());
+            for (int tick = 0; tick < 30; ++tick) Step();
+            // The panel holds the clock, its slider brought to a standstill.
+            panel->Show(true, false, true);
+            static_cast<UISlider*>(panel->FindControl("slTime"))->SetValue(0.0f, true);
+            for (int tick = 0; tick < 10; ++tick) Step();
+            way.keep();
+            Shell().SaveProgress();
+            const std::string kept = ReadFile(DFGame::ProfilesPath());
+            ASSERT_FALSE(kept.empty());
+            panel->Show(false, false, true);
+            if (!sameGame) {
+                // Started again from the file as the way kept it (a game
+                // left in play would be saved again as the game ends).
+                stopGame();
+                std::ofstream(DFGame::ProfilesPath(), std::ios::binary | std::ios::trunc) << kept;
+                StartWorld();
+            }
+            ASSERT_NE(Shell().GetCurrentProfile(), nullptr);
+            ASSERT_NE(Shell().GetCurrentProfile()->GetSnapshot(), nullptr);
+            const Played played = continueAndPlay();
+            EXPECT_GE(played.ticksToFullSpeed, 145) << "the clock did not start from a standstill";
+            EXPECT_LE(played.ticksToFullSpeed, 155) << "the clock did not come back to full speed";
+            EXPECT_TRUE(played.fired) << "the ship fired nothing";
+            EXPECT_TRUE(played.won) << "the mission did not end at its time";
+            stopGame();
+        }
+    }
 }
 
 // A saved game damaged inside "profiles.bin" (its entities cut short) is
