@@ -297,10 +297,11 @@ bool SceneEditor::HoldsWorkNotSaved()
 
 bool SceneEditor::MayClose()
 {
-    // A running game goes on while the questions stand and their files are
-    // chosen, so that Cancel leaves everything as it was; a "Yes" to the
-    // scene's ends it once every question let the close go, before the
-    // scene is written as edited (EditorTools::MayCloseEditor).
+    // A running game is kept, standing still while the program waits for the
+    // questions and the dialogs that choose their files, so that Cancel leaves
+    // everything as it was; a "Yes" to the scene's ends it once every question
+    // let the close go, before the scene is written as edited
+    // (EditorTools::MayCloseEditor).
     closeLetGo = !HoldsWorkNotSaved() || editor->MayCloseEditor();
     return closeLetGo;
 }

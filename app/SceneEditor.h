@@ -47,8 +47,8 @@ public:
     // (EditorTools::MayCloseEditor): the scene with its objects, then the
     // level editor's level and script and the camera recorder's flight, a
     // level-editor box's text still being typed taken into its level first.
-    // A running test goes on while they stand, and while their save dialogs
-    // choose the files: a Cancel at any of them leaves it as it was. Once
+    // A running test is kept, standing still while the program waits for them
+    // and for their save dialogs: a Cancel at any of them leaves it as it was. Once
     // every one lets the program go, the saves are written, the scene's
     // first: a "Yes" to the scene's ends the test before that write.
     bool MayClose();

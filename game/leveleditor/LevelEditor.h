@@ -121,7 +121,9 @@ bool LevelEditorHasUnsavedWork(const LevelEditorState& editor);
 // and settles its write into saves, made once the whole close goes ahead.
 // True when they may go: nothing changed, a save is settled, or the changes
 // are to be dropped; false when they stay: a question was cancelled or could
-// not be asked, or the save dialog was cancelled.
+// not be asked, the save dialog was cancelled, or the file chosen is the one
+// read only in part and the question before it is replaced ("Replace the
+// whole file with what was read?") was not answered Yes.
 bool LevelEditorMayLeave(LevelEditorState& editor, const char* leaving, SettledSaves& saves);
 
 // The level panel from the level it edits; its heading says when the field

@@ -19,8 +19,8 @@ constexpr FieldChangeRule kRules[] = {
     {kLaunch,        kPilots,                 kKeptWhileGoingOn,   true,    true},
     {kContinue,      kPilots,                 kKeptWhileGoingOn,   true,    false},
     {kLevelTest,     GameInPlay::kLevelTest,  kKeptWhileGoingOn,   true,    false},
-    {kSaveAndExit,   kNone,                   kKeptAsItStands,     false,   false},
-    {kReport,        kNone,                   kSettledByReport,    false,   false},
+    {kSaveAndExit,   kNone,                   kKeptAsItStands,     false,   true},
+    {kReport,        kNone,                   kSettledByReport,    false,   true},
     {kGameEnds,      kNone,                   kKeptWhileGoingOn,   false,   false},
 };
 // clang-format on

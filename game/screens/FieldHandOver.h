@@ -37,9 +37,10 @@ struct FieldChangeRule {
     // What was kept is written at once. "Save and exit" writes once the
     // field is cleared, and the game's end with the rest of the profiles.
     bool writesNow;
-    // The backdrop picture a level test put up goes: another game takes
-    // the field. (A saved game's load takes it down itself, and the game's
-    // end with the world.)
+    // The backdrop picture a level test put up goes: another game takes the
+    // field, or the game it was put up for ends ("Save and exit", its
+    // report) and the menus come. (A saved game's load takes it down
+    // itself, and the game's end with the world.)
     bool takesDownTestBackdrop;
 };
 const FieldChangeRule& FieldChangeRuleOf(FieldChange change);

@@ -433,7 +433,7 @@ TEST(EditorProgram, TheLevelEditorsEditedLevelOutlivesTheGamesEnd)
 
 // Closing the editor program over the level editor's level and recorded
 // script, neither saved, asks about each after the scene (Alt+F4 while the
-// game runs, which goes on meanwhile). "Yes" chooses each one's file through
+// game runs, which stands still meanwhile and is kept). "Yes" chooses each one's file through
 // its save dialog, and once both are answered both are written; when the
 // level's file cannot be written the script is written all the same, the
 // editor stays, its game still running, and the status line names the

@@ -796,6 +796,62 @@ TEST_F(ScreensTest, AContinuedGameNamesItsOwnLevelAndTheTestsBackdropGoes)
     delete back;
 }
 
+// The backdrop picture a level test put up goes with the test: its "Save and
+// exit", its report (lost or won) take it down before the menus come, and
+// the backdrop shows its own again.
+TEST_F(ScreensTest, ALevelTestsBackdropGoesWhenTheTestEnds)
+{
+    MeshBuilder quad;
+    quad.AddCubeFace(0);
+    MeshKV* back = quad.Build("back.kmf").release();
+    auto* own = new RenderTexture(1, 0, 0, 0, false);
+    back->SetStageTexture(0, own, true);
+    StartWorld();
+    Scene* scene = host->GetScene();
+    scene->AddRenderObject(back);
+    Player();
+    const struct {
+        const char* way;
+        std::function<void()> end;
+    } ways[] = {
+        {"\"Save and exit\"",
+         [&] {
+             PauseExit(Form(kFormDlgPause), nullptr);
+             g_OkRequest.onOk(Form(kFormDlgOK));
+         }},
+        {"a lost test's report",
+         [&] {
+             World().lives = 0;
+             World().RemoveEntity(World().ship);
+             PostCampaignShow(Form(kFormPostCampaign));
+         }},
+        {"a won test's report",
+         [&] {
+             World().hostileWeight = 0;
+             World().GetLevel()->elapsed = World().GetLevel()->duration;
+             PostCampaignShow(Form(kFormPostCampaign));
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        if (host->GetScene() != scene) host->SetScene(scene, false);
+        auto test = std::make_shared<DFLevel>();
+        test->Restart();
+        World().SetLevel(test);
+        Shell().SetGameInPlay(GameInPlay::kLevelTest);
+        World().SetBackground(3, nullptr);
+        World().Reset(true);
+        World().SpawnShip(false, false);
+        ASSERT_NE(back->GetTextureStage(0)->texture, own);
+        way.end();
+        EXPECT_EQ(back->GetTextureStage(0)->texture, own);
+        for (int form = 0; form < kFormCount; ++form) Form(form)->Show(false, false, true);
+    }
+    StopGame();
+    scene->RemoveRenderObject(back);
+    delete back;
+}
+
 // A pilot's mission kept as the field changes hands while the level panel
 // stands over it (its speed ramp held off, its slider at a standstill), by
 // every row of the hand-over that keeps a pilot's game, and a save of the
