@@ -107,6 +107,19 @@ void ForceExtension(char* path, const char* extension)
     CopyOut(path, p + extension);
 }
 
+std::string ShortPathForMessage(const std::string& path, size_t room)
+{
+    size_t from = LastSeparator(path);
+    if (path.size() <= room || from == std::string::npos) return path;
+    // From the separator before the file's name up, while the tail fits.
+    while (from > 0) {
+        const size_t up = path.find_last_of("\\/", from - 1);
+        if (up == std::string::npos || 3 + path.size() - up > room) break;
+        from = up;
+    }
+    return "..." + path.substr(from);
+}
+
 bool CopyFileToFolder(const char* source, const char* folder, const char* fileName)
 {
     if (!source || !fileName) return false;

@@ -2,6 +2,9 @@
 // the current folder, and the start-up folder the file dialogs return to.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "core/EngineString.h"
 
 // Path buffers handed to these functions hold this many characters
@@ -29,6 +32,13 @@ void SetExtensionString(EngineString& path, const char* extension);
 // any letter case); else overwrites a dot among the file name's last three
 // characters, else appends.
 void ForceExtension(char* path, const char* extension);
+
+// A path as a message names it in about room characters: whole when it
+// fits, else cut at a separator, "..." standing for the folders in front:
+// the file's name with as many of the folders just above it as fit
+// (".../folder/file.ksf", ".../file.ksf"). The file's own name is never cut:
+// a name longer than room, or one with no folders, is shown whole.
+std::string ShortPathForMessage(const std::string& path, size_t room);
 
 // Copies source to folder + fileName (joined as given: the folder carries its
 // own separator); fails when the target exists.

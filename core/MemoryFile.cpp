@@ -92,6 +92,21 @@ bool TextQuotedReadsBack(const std::string& name)
     return remaining == 0 && name == read;
 }
 
+const char* TextQuotedFault(const std::string& text)
+{
+    const std::string quoted = '"' + text + '"';
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
+    int remaining = int(quoted.size());
+    char read[260];
+    TextReadQuoted(read, cursor, remaining, sizeof read);
+    if (remaining == 0 && text == read) return nullptr;
+    if (text.find('"') != std::string::npos) return "holds a double quote";
+    for (const char c : text)
+        if (uint8_t(c) < 0x20 && c != '\n') return "holds a tab or control character";
+    if (!text.empty() && uint8_t(text[0]) <= 0x20) return "begins with a blank";
+    return "is longer than 259 characters";
+}
+
 void TextSkipWhitespace(const uint8_t*& cursor, int& remaining)
 {
     while (remaining > 0 && (*cursor == 0 || *cursor == '\t' || *cursor == '\n' || *cursor == '\r' || *cursor == ' ')) {

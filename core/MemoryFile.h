@@ -34,6 +34,12 @@ void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned 
 // the same name (no quote or control byte in it, no blank in front, at most
 // 259 bytes): the files that name others by it can store it.
 bool TextQuotedReadsBack(const std::string& name);
+// Why a text written between quotes would not read back through
+// TextReadQuoted as the same text, as the end of "a name that ...": "holds a
+// double quote", "holds a tab or control character" (a line break inside
+// reads back), "begins with a blank" (a blank or line break in front is
+// dropped), "is longer than 259 characters". Null when it reads back.
+const char* TextQuotedFault(const std::string& text);
 void TextSkipWhitespace(const uint8_t*& cursor, int& remaining);
 // Moves by n bytes, never outside [start, end]; start is the data's first byte.
 void TextAdvance(const uint8_t*& cursor, int& remaining, int n, const uint8_t* start);

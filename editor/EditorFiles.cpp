@@ -76,12 +76,15 @@ void OnPanelButton(UIForm* form, UIBaseControl* control)
     if (files && control) files->Press(control->GetName().CStr());
 }
 
-// "opened mesh: name" with the name cut to fit the status line.
+// The room of a file's path in the panel's messages.
+constexpr size_t kMaxPathInMessage = 200;
+
+// "saved mesh: name" with a long path cut at its folders, the file's name
+// whole (ShortPathForMessage).
 void Report(EditorPanelHost& editor, const char* what, const char* noun, const char* name)
 {
-    char text[260];
-    std::snprintf(text, sizeof text, "%s %s: %.200s", what, noun, name && *name ? name : "(unnamed)");
-    editor.ShowStatus(text);
+    const std::string shown = ShortPathForMessage(name && *name ? name : "(unnamed)", kMaxPathInMessage);
+    editor.ShowStatus((std::string(what) + " " + noun + ": " + shown).c_str());
 }
 
 }  // namespace
@@ -176,9 +179,9 @@ bool EditorFiles::OpenObject(const Kind& kind)
     D3DXQUATERNION orientation;
     EditorPanelHost::AheadOfCamera(std::max(kOpenDistance, 2.0f * object->GetBoundingRadius()), position, orientation);
     object->SetPosition(position);
-    char status[260];
-    std::snprintf(status, sizeof status, "opened %s: %.200s", kind.noun, object->GetName());
-    editor.AddCreatedObject(object, transparent, status, kind.openStep);
+    const std::string status = std::string("opened ") + kind.noun + ": " +
+        ShortPathForMessage(object->GetName() ? object->GetName() : "", kMaxPathInMessage);
+    editor.AddCreatedObject(object, transparent, status.c_str(), kind.openStep);
     return true;
 }
 

@@ -521,10 +521,10 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
         if (UIForm* missing = GetEditorForm(kFormMissingFiles)) missing->Show(true, true, false);
     if (!read) {
         delete loaded;
-        char text[260];
-        std::snprintf(text, sizeof text, "could not read the scene file%s%.200s", fileName && *fileName ? ": " : "",
-                      fileName ? fileName : "");
-        ShowStatus(text);
+        // The file's name whole.
+        ShowStatus((std::string("could not read the scene file") + (fileName && *fileName ? ": " : "") +
+                    (fileName ? fileName : ""))
+                       .c_str());
         MessageBeep();
         return;
     }

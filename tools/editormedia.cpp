@@ -47,14 +47,26 @@ UiImage ScrollArrow(bool up)
 }
 
 // The text fields' skin sheet, 128 x 64: the controls draw their box from
-// the cell at (1, 1, 42, 31), nine-sliced with an 8-pixel border; the lists'
-// scroll bar takes its arrows (94, 3 and 94, 46), its track (94, 21, 16 x 24,
-// stretched down), its thumb (111, 3 to 111, 44: top, middle stretched,
-// bottom) and the thumb's grip (111, 49) from the columns on the right.
+// the cell at (1, 1, 42, 31), nine-sliced with an 8-pixel border, and a
+// combo box its open list from the one below it (1, 33), square and opaque
+// to its edge, so that the list hides whatever lies under it; its drop
+// button is a button face (77, 46, stretched down) with a light arrow
+// (60, 46) laid over it. The lists' scroll bar takes its arrows (94, 3 and
+// 94, 46), its track (94, 21, 16 x 24, stretched down), its thumb (111, 3 to
+// 111, 44: top, middle stretched, bottom) and the thumb's grip (111, 49)
+// from the columns on the right.
 UiImage FieldSheet()
 {
     UiImage sheet(128, 64);
     sheet.Blit(Box(41, 30, 3, kFieldFace, kFieldRim), 1, 1);
+    UiImage list(41, 30);
+    list.Fill(RoundBox(-1.0f, -1.0f, 42.0f, 31.0f, 0.0f), kFieldRim);
+    list.Fill(RoundBox(1.0f, 1.0f, 40.0f, 29.0f, 0.0f), kFieldFace);
+    sheet.Blit(list, 1, 33);
+    UiImage dropArrow(16, 17);
+    dropArrow.Fill(Polygon({{4.0f, 6.5f}, {12.0f, 6.5f}, {8.0f, 11.5f}}), kArrowFace);
+    sheet.Blit(dropArrow, 60, 46);
+    sheet.Blit(Box(16, 17, 3, kButtonFace, kButtonRim), 77, 46);
     sheet.Blit(ScrollArrow(true), 94, 3);
     sheet.Blit(ScrollArrow(false), 94, 46);
     UiImage track(16, 24);

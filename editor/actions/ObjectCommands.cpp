@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "core/Math.h"
 #include "core/PathResolver.h"
@@ -35,18 +36,18 @@ namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
 constexpr float kRadiansPerDegree = 0.017453292f;
-// The longest message the status line takes, and the longest name in it.
+// The longest message the status line takes, and the room of a name and of
+// a path in it.
 constexpr size_t kMaxMessage = 259;
 constexpr size_t kMaxNameInMessage = 60;
 constexpr size_t kMaxPathInMessage = 160;
 
-// A name as a message shows it: cut short with "..." when long.
+// A name as a message shows it: a file's name whole, a longer path cut at
+// its folders (ShortPathForMessage).
 std::string MessageName(const RenderObject* object)
 {
     const char* name = object->GetName();
-    std::string text = name && *name ? name : "(unnamed)";
-    if (text.size() > kMaxNameInMessage) text = text.substr(0, kMaxNameInMessage - 3) + "...";
-    return text;
+    return ShortPathForMessage(name && *name ? name : "(unnamed)", kMaxNameInMessage);
 }
 
 // "could not save: a, b, c" with as many names as fit.
@@ -447,11 +448,8 @@ bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed
         : scene && *scene->GetFilePath().GetFileName() ? scene->GetFilePath().GetFileName()
                                                        : "";
     if (!named && !sceneSaved) file = newName;
-    // A chosen path keeps its end, where the file's name is.
-    if (renamed && file.size() > kMaxPathInMessage)
-        file = "..." + file.substr(file.size() - (kMaxPathInMessage - 3));
-    else if (file.size() > kMaxNameInMessage)
-        file = file.substr(0, kMaxNameInMessage - 3) + "...";
+    // A chosen path keeps the file's name, and the folders above it that fit.
+    file = ShortPathForMessage(file, kMaxPathInMessage);
     const char* as = renamed ? " as" : "";
     char text[kMaxMessage + 1];
     if (!sceneSaved)

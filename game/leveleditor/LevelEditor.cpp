@@ -300,9 +300,17 @@ bool WriteToChosen(LevelEditorState& editor, const std::string& path, Write writ
 bool WriteLevel(LevelEditorState& editor, DFLevel& level, const std::string& path)
 {
     std::vector<std::string> lost;
-    if (!WriteToChosen(editor, path,
-                       [&](const char* to) { return level.SaveFor(to, kGameMediaFolder, GameArchive(), lost); }))
-        return false;
+    DFLevel::TextFault fault;
+    const bool saved = WriteToChosen(
+        editor, path, [&](const char* to) { return level.SaveFor(to, kGameMediaFolder, GameArchive(), lost, &fault); });
+    // A name the file would not read back as it is: nothing written, and why.
+    if (fault.fault)
+        ShowStatus(editor,
+                   ("Not saved: " + path + ": a level file cannot keep " +
+                    (fault.levelName ? "the level's name \"" + fault.text + "\"" : "the script name " + fault.text) +
+                    ", which " + fault.fault)
+                       .c_str());
+    if (!saved) return false;
     if (&level == editor.level.get()) editor.levelChanged = false;
     if (!lost.empty()) {
         std::string status = "Saved " + path + "; the level will not find: ";
@@ -457,6 +465,16 @@ void OnSectorName(UIForm* form, UIBaseControl*, LevelEditorState& editor)
     DFLevel* level = PanelLevel(editor);
     auto* box = ControlOf<UITextBox>(form, "tbSectorName", kUITextBox);
     if (!level || !box || std::strcmp(level->name.CStr(), box->GetText().CStr()) == 0) return;
+    // A name the level's file would not read back as typed is not taken: the
+    // box shows the level's name again, and a save writes that.
+    if (const char* fault = TextQuotedFault(box->GetText().CStr())) {
+        ShowStatus(editor,
+                   ("Name not taken: a level file cannot keep a name that " + std::string(fault) +
+                    "; the level keeps \"" + level->name.c_str() + "\"")
+                       .c_str());
+        box->SetText(level->name.CStr(), false);
+        return;
+    }
     EditLevel(editor, [&](DFLevel& l) { l.SetName(box->GetText().CStr()); });
 }
 

@@ -102,9 +102,30 @@ void DFLevel::WriteNamed(std::FILE* out, const std::vector<std::string>& names) 
     std::fprintf(out, "}\r\n");
 }
 
-bool DFLevel::Save(const char* path)
+bool DFLevel::Save(const char* path, TextFault* fault)
 {
-    if (!WriteLevelText(path, [&](std::FILE* out) { Write(out); })) return false;
+    std::vector<std::string> names;
+    for (const auto& script : scripts) names.emplace_back(script->GetLevelName());
+    return WriteNamedTo(path, names, fault);
+}
+
+bool DFLevel::WriteNamedTo(const char* path, const std::vector<std::string>& names, TextFault* fault)
+{
+    // A name written between quotes as it stands would read back as another
+    // (a quote ends it early, a blank in front is dropped) and leave the
+    // rest of the file to be read in part.
+    TextFault found;
+    if ((found.fault = TextQuotedFault(name.c_str()))) {
+        found.text = name.c_str();
+        found.levelName = true;
+    }
+    for (size_t i = 0; !found.fault && i < names.size(); ++i)
+        if ((found.fault = TextQuotedFault(names[i]))) found.text = names[i];
+    if (found.fault) {
+        if (fault) *fault = found;
+        return false;
+    }
+    if (!WriteLevelText(path, [&](std::FILE* out) { WriteNamed(out, names); })) return false;
     Written(path);
     return true;
 }
@@ -114,7 +135,8 @@ void DFLevel::Written(const char* path)
     if (!file.GetArchive() && WriteReplacesFile(path, file.GetFullPath())) readWhole = true;
 }
 
-bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound)
+bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound,
+                      TextFault* fault)
 {
     std::vector<std::string> names;
     for (const auto& script : scripts) {
@@ -129,9 +151,7 @@ bool DFLevel::SaveFor(const char* path, const char* folder, MediaArchive* archiv
         }
         names.push_back(named);
     }
-    if (!WriteLevelText(path, [&](std::FILE* out) { WriteNamed(out, names); })) return false;
-    Written(path);
-    return true;
+    return WriteNamedTo(path, names, fault);
 }
 
 void DFLevel::Rewind()

@@ -43,10 +43,18 @@ public:
     // that was not whole or found no file, until the level is saved over
     // that file; true for a level made new.
     bool IsReadWhole() const { return readWhole; }
+    // A text the level's file would hold that it would not read back as it
+    // is: the level's name, or a name a script is written by, and why
+    // (TextQuotedFault). The writers write no such text: they write nothing.
+    struct TextFault {
+        std::string text;
+        const char* fault = nullptr;
+        bool levelName = false;
+    };
     // The writer, CR LF line ends and "C" locale numbers; the level keeps its
     // file name. False, with any older file left whole, when it could not be
-    // written.
-    bool Save(const char* path);
+    // written, or when a text of it would not read back (said in fault).
+    bool Save(const char* path, TextFault* fault = nullptr);
     // The file's text as the writer prints it.
     void Write(std::FILE* out) const;
     // The writer, for a read of the file with that folder and archive (as
@@ -54,8 +62,10 @@ public:
     // file name where that read finds it so, else by its path from the
     // folder where that does (LevelText.h); one found by neither keeps its
     // file name and goes into notFound (each once, in file order), as does a
-    // script whose file is missing and found nowhere by its name.
-    bool SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound);
+    // script whose file is missing and found nowhere by its name. Like Save,
+    // it writes nothing when a text would not read back.
+    bool SaveFor(const char* path, const char* folder, MediaArchive* archive, std::vector<std::string>& notFound,
+                 TextFault* fault = nullptr);
 
     // Play from the first position of the order, every script rewound.
     void Restart();
@@ -142,7 +152,10 @@ private:
     // A write to path that succeeded: over the level's own file, the file
     // holds all of the level again.
     void Written(const char* path);
-    // The text with the scripts named as given, one name each.
+    // The text with the scripts named as given, one name each; written to
+    // path only when every text of it reads back, else false with the first
+    // that does not in fault.
+    bool WriteNamedTo(const char* path, const std::vector<std::string>& names, TextFault* fault);
     void WriteNamed(std::FILE* out, const std::vector<std::string>& names) const;
     int DifficultyAt(size_t position) const;
 

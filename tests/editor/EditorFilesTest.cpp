@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/FileNames.h"
 #include "platform/MessageBox.h"
 #include "editor/EditorFiles.h"
 #include "effects/Particles.h"
@@ -63,6 +65,21 @@ struct ReplaceQuestions {
         return answer;
     }
 };
+
+// Whether a message shows path as the path itself, or as "..." and the end
+// of it from a separator on, in at most 160 characters, ending with the
+// file's name.
+bool ShowsPath(const std::string& shown, const std::string& path)
+{
+    if (shown == path) return true;
+    const size_t name = path.find_last_of('/');
+    return shown.size() <= 160 && shown.rfind(".../", 0) == 0 && path.size() > shown.size() - 3 &&
+        path.compare(path.size() - (shown.size() - 3), std::string::npos, shown, 3) == 0 &&
+        shown.size() - 3 >= path.size() - name;
+}
+
+// A path as the status line names it, in whatever temporary folder.
+std::string InMessage(const std::string& path) { return ShortPathForMessage(path, 160); }
 
 class FilePanel : public EditorTest {
 public:
@@ -326,7 +343,7 @@ TEST_F(FilePanel, SaveAsNamesAnObjectThatCouldNotBeWrittenAndKeepsItModified)
     Press("bnSaveAsScene");
     EXPECT_TRUE(fs::exists("renamed.ksf"));
     const std::string status = editor->GetStatusText();
-    EXPECT_EQ(status.rfind("saved scene as: " + answer + "; could not save: glow.kps", 0), 0u) << status;
+    EXPECT_EQ(status.rfind("saved scene as: " + InMessage(answer) + "; could not save: glow.kps", 0), 0u) << status;
     EXPECT_TRUE(system->IsModified());
     EXPECT_TRUE(editor->HasUnsavedChanges());
 
@@ -597,7 +614,7 @@ TEST_F(FilePanel, ObjectsFromAnotherFolderReopenWithTheTexturesBesideThem)
         }
         answer = fs::absolute("Levels/level.ksf").string();
         Press("bnSaveAsScene");
-        EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
+        EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + InMessage(answer));
         const std::string text = ReadFile("Levels/level.ksf");
         EXPECT_NE(text.find("\"..\\Assets\\hull.kmf\""), std::string::npos) << text;
 
@@ -756,7 +773,71 @@ TEST_F(FilePanel, AFailedSaveOfTheCloseLeavesTheOthersTriedAndNamesEveryFileNotW
     answer = scene;
     EXPECT_FALSE(editor->MayCloseEditor());
     EXPECT_EQ(tried, (std::vector<std::string>{"Level.lvl", "Script.txt", "Other.txt"}));
-    EXPECT_EQ(editor->GetStatusText(), "Could not save " + scene + ", Level.lvl, Other.txt");
+    // The scene's path whole, or, in a long temporary folder, cut at its
+    // folders in front of the two the message has room for.
+    const std::string status = editor->GetStatusText();
+    const std::string lead = "Could not save ", rest = ", Level.lvl, Other.txt";
+    ASSERT_GT(status.size(), lead.size() + rest.size());
+    EXPECT_EQ(status.substr(0, lead.size()), lead);
+    EXPECT_EQ(status.substr(status.size() - rest.size()), rest);
+    const std::string shown = status.substr(lead.size(), status.size() - lead.size() - rest.size());
+    EXPECT_TRUE(ShowsPath(shown, scene)) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - std::strlen("/no such folder/kept.ksf")), "/no such folder/kept.ksf");
+}
+
+// A path too long for its message is cut at its folders, "..." standing for
+// those in front: the file's own name and the folders just above it stay
+// whole (the close's list, a scene saved as, a mesh saved as). A file's name
+// is never cut, however long (an object that could not be saved).
+TEST_F(FilePanel, APathTooLongForAMessageKeepsTheFilesNameAndCutsTheFoldersInFront)
+{
+    // Relative, so that the dialog's 260 characters hold it wherever the
+    // temporary folder is; none of these folders exists.
+    std::string folders;
+    for (char c : {'d', 'e', 'f', 'g', 'h'}) folders += std::string(40, c) + "/";
+    const std::string scene = folders.substr(41) + "kept.ksf";  // 4 folders: 172 characters
+    const std::string mesh = folders + "copy.kmf";  // 5 folders: 213 characters
+
+    editor->CreateLight();
+    Questions::answers = {IDYES};
+    answer = scene;
+    EXPECT_FALSE(editor->MayCloseEditor());
+    const std::string closing = editor->GetStatusText();
+    ASSERT_EQ(closing.rfind("Could not save ", 0), 0u) << closing;
+    EXPECT_TRUE(ShowsPath(closing.substr(15), scene)) << closing;
+    EXPECT_EQ(closing,
+              "Could not save .../" + std::string(40, 'f') + "/" + std::string(40, 'g') + "/" + std::string(40, 'h') +
+                  "/kept.ksf");
+
+    answer = scene;
+    Press("bnSaveAsScene");
+    const std::string savedAs = editor->GetStatusText();
+    ASSERT_EQ(savedAs.rfind("could not save scene as: ", 0), 0u) << savedAs;
+    EXPECT_TRUE(ShowsPath(savedAs.substr(25), scene)) << savedAs;
+
+    WriteMesh("box.kmf");
+    auto* box = new MeshKV(GetScene(), std::filesystem::absolute("box.kmf").string().c_str(), nullptr, nullptr, true);
+    ASSERT_TRUE(box->GetAssetName().IsLoaded());
+    GetScene()->AddRenderObject(box);
+    editor->Selection().SetSelection({box}, true);
+    answer = mesh;
+    Press("bnSaveAsMesh");
+    EXPECT_EQ(editor->GetStatusText(),
+              "could not save mesh: .../" + std::string(40, 'e') + "/" + std::string(40, 'f') + "/" +
+                  std::string(40, 'g') + "/" + std::string(40, 'h') + "/copy.kmf");
+
+    // A mesh of a 70-character name whose folder is gone.
+    const std::string name = std::string(66, 'm') + ".kmf";
+    std::filesystem::create_directory("gone");
+    WriteMesh(("gone/" + name).c_str());
+    auto* longName =
+        new MeshKV(GetScene(), std::filesystem::absolute("gone/" + name).string().c_str(), nullptr, nullptr, true);
+    ASSERT_TRUE(longName->GetAssetName().IsLoaded());
+    GetScene()->AddRenderObject(longName);
+    std::filesystem::remove_all("gone");
+    editor->Selection().SetSelection({longName}, true);
+    editor->SaveAll();
+    EXPECT_EQ(editor->GetStatusText(), "saved 0 of 1 selected objects; could not save: " + name);
 }
 
 }  // namespace
@@ -809,7 +890,7 @@ TEST_F(FilePanel, ASceneReadOnlyInPartIsNamedAndTheFirstSaveOverItAsksFirst)
     ReplaceQuestions::answers = {IDYES};
     Press("bnSaveAsScene");
     EXPECT_EQ(ReplaceQuestions::asked.size(), 4u);
-    EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + answer);
+    EXPECT_EQ(editor->GetStatusText(), "saved scene as: " + InMessage(answer));
     EXPECT_EQ(ReadFile("DFScene05.ksf"), ReadFile("copy.ksf"));
     Press("bnSaveScene");
     EXPECT_EQ(ReplaceQuestions::asked.size(), 4u) << "written once, the file holds the scene";

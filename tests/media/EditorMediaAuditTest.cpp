@@ -5,6 +5,8 @@
 // mark are there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,8 +16,11 @@
 #include "audio/WaveFile.h"
 #include "game/leveleditor/LevelEditor.h"
 #include "platform/ImageFile.h"
+#include "render/Render2D.h"
 #include "ui/UIBaseControl.h"
+#include "tests/ui/UIInputFake.h"
 #include "ui/UIButton.h"
+#include "ui/UIComboBox.h"
 
 namespace {
 
@@ -158,6 +163,85 @@ TEST_F(EditorMediaAudit, EveryTextKeepsClearOfTheControlsBesideIt)
             ExpectTextsClearOfTheirNeighbours(*form, 4.0f);
         }
     }
+}
+
+// The script panel's Difficulty list, opened as a designer opens it (the
+// focus on it, Space), lies over the labels beneath it: inside its rectangle
+// the screen is the same with those labels shown as with them hidden, and
+// each of its entries is drawn there, light on its dark face.
+TEST_F(EditorMediaAudit, TheOpenDifficultyListHidesTheLabelsBeneathIt)
+{
+    ScopedSingleton<Render2D> render2D(g_Render2D, g_GraphicsDevice);
+    UIForm* form = g_UIFormManager->LoadForm("uiLevelEditor.kfr", nullptr, editorArchive, BindAuditedLevelEditor, false,
+                                             false, false, true);
+    ASSERT_NE(form, nullptr);
+    form->Show(true, false, true);
+    g_UIFormManager->SetActiveForm(form);
+    auto* script = static_cast<UIButton*>(form->FindControl("bnScript"));
+    auto* combo = static_cast<UIComboBox*>(form->FindControl("cbDiff"));
+    ASSERT_TRUE(script && script->GetType() == kUIButton && combo && combo->GetType() == kUIComboBox);
+    script->Press();
+    FakeInput::Reset();
+    form->SetFocus(combo);
+    FakeInput::Press(KEY_SPACE);
+    FakeInput::Poll();
+    g_UIFormManager->Update(1.0f / 60.0f);
+    FakeInput::Release(KEY_SPACE);
+    FakeInput::Poll();
+    g_UIFormManager->Update(1.0f / 60.0f);
+    FakeInput::Remove();
+    ASSERT_TRUE(combo->IsOpen());
+    ASSERT_FALSE(combo->OpensUpward());
+    const IntRect list = combo->GetDropDownRect();
+
+    // The labels the open list covers: the four captions and their values.
+    std::vector<UIBaseControl*> beneath;
+    for (int i = 0; i < form->GetControlCount(); ++i) {
+        UIBaseControl* c = form->GetControl(i);
+        const IntRect r = c->GetScreenRect(false);
+        if (c == combo || !c->IsVisible() || r.right <= list.left || list.right <= r.left || r.bottom <= list.top ||
+            list.bottom <= r.top)
+            continue;
+        beneath.push_back(c);
+    }
+    std::vector<std::string> names;
+    for (const UIBaseControl* c : beneath) names.emplace_back(c->GetName().CStr());
+    for (const char* label : {"lbDuration:", "lbAmbients:", "lbEnemies:", "lbBosses:"})
+        EXPECT_NE(std::find(names.begin(), names.end(), label), names.end()) << label;
+
+    const std::vector<uint8_t> shown = DrawShownForms();
+    for (UIBaseControl* c : beneath) c->SetVisible(false, false, false);
+    const std::vector<uint8_t> hidden = DrawShownForms();
+    for (UIBaseControl* c : beneath) c->SetVisible(true, false, false);
+    int differ = 0;
+    for (int y = std::max(list.top, 0); y < std::min(list.bottom, 600); ++y)
+        for (int x = std::max(list.left, 0); x < std::min(list.right, 800); ++x) {
+            const size_t at = (size_t(y) * 800 + size_t(x)) * 4;
+            const bool d = std::abs(shown[at] - hidden[at]) + std::abs(shown[at + 1] - hidden[at + 1]) +
+                    std::abs(shown[at + 2] - hidden[at + 2]) >
+                0;
+            differ += d;
+        }
+    EXPECT_EQ(differ, 0) << "pixels of the labels beneath show through the open list";
+
+    // Each entry's row holds light text, and the face around it is dark (but
+    // for the highlighted row's).
+    const float fh = float(combo->GetFont()->GetHeight());
+    for (int row = 0; row < combo->GetItemCount(); ++row) {
+        SCOPED_TRACE(row);
+        const int top = list.top + 2 + int(fh * float(row)), bottom = int(float(top) + fh);
+        int light = 0, dark = 0, pixels = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = list.left + 3; x < list.right - 24; ++x) {
+                const uint8_t* p = &shown[(size_t(y) * 800 + size_t(x)) * 4];
+                light += p[0] + p[1] + p[2] > 450;
+                dark += p[0] + p[1] + p[2] < 90;
+                ++pixels;
+            }
+        EXPECT_GT(light, 4) << "no entry drawn";
+        if (row != combo->GetHover()) EXPECT_GT(dark, pixels / 2) << "no dark face under the entry";
+    }
+    g_UIFormManager->RemoveForm(form);
 }
 
 TEST_F(EditorMediaAudit, TheBandTileTheBeepTheFontAndTheRecordingMarkAreThere)

@@ -923,3 +923,110 @@ TEST_F(LevelEditorTest, TheWorldsLevelReadOnlyInPartIsNamedAndAskedAboutAlike)
     EXPECT_TRUE(saves[0](notWritten));
     EXPECT_NE(ReadFile(path).find("$hi 77"), std::string::npos);
 }
+
+namespace {
+
+// A name typed into the Sector Name box that the level's file would not read
+// back as typed (a quote ends it early, a blank in front is dropped, a tab
+// ends it) is not taken: the status line says why and the box shows the
+// level's name again. Any other name is taken as typed, spaces, "$" and
+// braces included. Either way the saved file reads back as exactly the name
+// the panel shows, and whole.
+TEST_F(LevelEditorTest, ANameTheLevelFileWouldNotReadBackIsSaidAndTheSaveHoldsWhatThePanelShows)
+{
+    struct Case {
+        const char* typed;
+        const char* fault;  // null: taken
+    };
+    const Case cases[] = {
+        {"The \"Gate\"", "holds a double quote"},
+        {"The Gate", nullptr},
+        {" Gate", "begins with a blank"},
+        {"Tab\tGate", "holds a tab or control character"},
+        {"$sn $hi 5 {x} ", nullptr},
+        {"\"", "holds a double quote"},
+        {"", nullptr},
+    };
+    const std::string path = std::string(kMedia) + "Named.lvl";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string before = World().GetLevel()->name.CStr();
+        g_lastStatus.clear();
+        auto* box = Control<UITextBox>("tbSectorName");
+        box->SetText(c.typed, false);
+        box->RaiseCallback(kUIFocusLost);
+        const std::string shown = box->GetText().CStr();
+        if (c.fault) {
+            EXPECT_EQ(g_lastStatus,
+                      "Name not taken: a level file cannot keep a name that " + std::string(c.fault) +
+                          "; the level keeps \"" + before + "\"");
+            EXPECT_EQ(shown, before);
+        } else {
+            EXPECT_EQ(g_lastStatus, "");
+            EXPECT_EQ(shown, c.typed);
+        }
+        EXPECT_EQ(World().GetLevel()->name.CStr(), shown);
+        g_answer = path;
+        Press("bnSaveAs");
+        EXPECT_EQ(g_lastStatus, "Saved " + path);
+        const DFLevel read(path.c_str(), nullptr, nullptr);
+        EXPECT_TRUE(read.IsReadWhole());
+        EXPECT_EQ(read.name.CStr(), shown);
+    }
+}
+
+// A level whose name or a script's name its file would not read back as it
+// stands is never written: the save says which and why and leaves the file
+// as it was. A script added from a file whose name holds a quote or begins
+// with a blank is such a name; a name with a line break inside, read from a
+// level file, reads back and is saved as before.
+TEST_F(LevelEditorTest, ALevelFileIsNeverWrittenWithANameItWouldNotReadBack)
+{
+    const std::string script = ReadFile(std::string(kMedia) + "DFScript01_1.txt");
+    const std::string path = std::string(kMedia) + "Kept.lvl";
+    for (const char* name : {"A\"B.txt", " Wave.txt"}) {
+        SCOPED_TRACE(name);
+        WriteMedia("Kept.lvl", "$sn \"Kept\"\r\n");
+        g_replies = {IDNO};  // the level before goes unsaved
+        Press("bnNew");
+        g_replies.clear();
+        WriteMedia(name, script);
+        g_answer = std::string(kMedia) + name;
+        Press("bnAdd");
+        ASSERT_EQ(World().GetLevel()->GetScriptCount(), 1);
+        g_answer = path;
+        Press("bnSaveAs");
+        const std::string fault = name[0] == ' ' ? "begins with a blank" : "holds a double quote";
+        EXPECT_EQ(g_lastStatus,
+                  "Not saved: " + path + ": a level file cannot keep the script name " + name + ", which " + fault);
+        EXPECT_EQ(ReadFile(path), "$sn \"Kept\"\r\n");
+        EXPECT_TRUE(LevelEditorHasUnsavedWork(editor));
+    }
+
+    // The writer alike, for the level's own name set in code.
+    DFLevel level;
+    level.SetName("The \"Gate\"");
+    DFLevel::TextFault fault;
+    std::vector<std::string> notFound;
+    EXPECT_FALSE(level.SaveFor(path.c_str(), nullptr, nullptr, notFound, &fault));
+    EXPECT_TRUE(fault.levelName);
+    EXPECT_EQ(fault.text, "The \"Gate\"");
+    EXPECT_FALSE(level.Save(path.c_str()));
+    EXPECT_EQ(ReadFile(path), "$sn \"Kept\"\r\n");
+
+    // A line break inside a name read from a file reads back.
+    WriteMedia("Lines.lvl", "$bg 2\r\n$sn \"Two\nLines \"\r\n$hi 5\r\n$dur 0.000000\r\n");
+    g_answer = std::string(kMedia) + "Lines.lvl";
+    g_replies = {IDNO};
+    Press("bnOpen");
+    g_replies.clear();
+    ASSERT_STREQ(World().GetLevel()->name.CStr(), "Two\nLines ");
+    g_answer = path;
+    Press("bnSaveAs");
+    EXPECT_EQ(g_lastStatus, "Saved " + path);
+    const DFLevel read(path.c_str(), nullptr, nullptr);
+    EXPECT_TRUE(read.IsReadWhole());
+    EXPECT_STREQ(read.name.CStr(), "Two\nLines ");
+}
+
+}  // namespace

@@ -235,9 +235,10 @@ TEST_F(LevelFileTest, AScriptWhoseFileIsMissingKeepsItsNameThroughALevelSave)
 // script so that the read finds it again: by its file name in the archive
 // or the folder, else by its path from the folder (below it, or beside it
 // through ".."); a script shadowed by another file of its name in the
-// archive by its path too. A missing script keeps its name and is said, as
-// is one whose name the reader would not take back (a quote in it). Read again, the level holds
-// every script it was saved with.
+// archive by its path too. A missing script keeps its name and is said.
+// Read again, the level holds every script it was saved with. A script
+// whose name the reader would not take back (a quote in it) is never
+// written: the save writes nothing and names it.
 TEST_F(LevelFileTest, ASaveForTheGamesReadNamesEachScriptWhereThatReadFindsIt)
 {
     ScopedSingleton<MediaArchiveList> archives(g_MediaArchiveList);
@@ -256,17 +257,28 @@ TEST_F(LevelFileTest, ASaveForTheGamesReadNamesEachScriptWhereThatReadFindsIt)
           std::string("../Mine/Odd\"Name.txt")})
         level.AddScript(new DFScript(script.c_str(), kFolder, archive));
     std::vector<std::string> notFound;
+    DFLevel::TextFault fault;
+    EXPECT_FALSE(level.SaveFor("Levels/saved.lvl", kFolder, archive, notFound, &fault));
+    EXPECT_FALSE(std::filesystem::exists("Levels/saved.lvl"));
+    EXPECT_EQ(fault.text, "Odd\"Name.txt");
+    EXPECT_STREQ(fault.fault, "holds a double quote");
+    EXPECT_FALSE(fault.levelName);
+    EXPECT_FALSE(level.Save("Levels/plain.lvl"));
+    EXPECT_FALSE(std::filesystem::exists("Levels/plain.lvl"));
+
+    level.RemoveScript(6, true);
+    notFound.clear();
     ASSERT_TRUE(level.SaveFor("Levels/saved.lvl", kFolder, archive, notFound));
     const std::string text = Fixture("saved.lvl");
-    EXPECT_NE(text.find("$scripts 7 {\r\n\t\"Difficulty6.txt\"\r\n\t\"Difficulty3.txt\"\r\n\t\"Waves\\Storm.txt\"\r\n"
-                        "\t\"..\\Mine\\Wave.txt\"\r\n\t\"..\\Mine\\Difficulty6.txt\"\r\n\t\"Gone.txt\"\r\n"
-                        "\t\"Odd\"Name.txt\"\r\n}\r\n"),
+    EXPECT_NE(text.find("$scripts 6 {\r\n\t\"Difficulty6.txt\"\r\n\t\"Difficulty3.txt\"\r\n\t\"Waves\\Storm.txt\"\r\n"
+                        "\t\"..\\Mine\\Wave.txt\"\r\n\t\"..\\Mine\\Difficulty6.txt\"\r\n\t\"Gone.txt\"\r\n}\r\n"),
               std::string::npos)
         << text;
-    EXPECT_EQ(notFound, (std::vector<std::string>{"Gone.txt", "Odd\"Name.txt"}));
+    EXPECT_EQ(notFound, (std::vector<std::string>{"Gone.txt"}));
 
     DFLevel again("saved.lvl", kFolder, archive);
-    EXPECT_EQ(Difficulties(again), (std::vector<int>{6, 3, 2, 1, 4, 0, 0}));
+    EXPECT_TRUE(again.IsReadWhole());
+    EXPECT_EQ(Difficulties(again), (std::vector<int>{6, 3, 2, 1, 4, 0}));
     // The plain writer names every script by its file name, as before.
     ASSERT_TRUE(level.Save("Levels/plain.lvl"));
     EXPECT_NE(Fixture("plain.lvl").find("\t\"Storm.txt\"\r\n\t\"Wave.txt\"\r\n"), std::string::npos);
