@@ -7,7 +7,9 @@
 #include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "editor/EditorSelection.h"
+#include "editor/FilesReadInPart.h"
 #include "editor/base/EditorPanelHost.h"
+#include "editor/base/EditorQuestion.h"
 #include "editor/base/EditorShellHooks.h"
 #include "effects/Particles.h"
 #include "scene/MeshKV.h"
@@ -178,6 +180,9 @@ bool EditorFiles::OpenObject(const Kind& kind)
     object->SetPosition(position);
     char status[260];
     std::snprintf(status, sizeof status, "opened %s: %.200s", kind.noun, object->GetName());
+    // A file read only in part is named so, and a save over it asks first.
+    if (const FileReadInPart own = OwnFileReadInPart(*object); !own.path.empty())
+        std::snprintf(status, sizeof status, "%s", ReadInPartNotice(own.name).c_str());
     editor.AddCreatedObject(object, transparent, status, kind.openStep);
     return true;
 }
@@ -218,6 +223,17 @@ bool EditorFiles::SaveSelected(int type, bool askName)
     }
     std::string path;
     if (askName && !Ask(*kind, true, path, object->GetName())) return false;
+    // The first save over a file read only in part asks before it replaces
+    // it: the object's own (Save As elsewhere writes a copy without asking),
+    // or a modified descendant's that a mesh's save writes with it.
+    const FilePath* own = object->GetAssetFile();
+    for (const FileReadInPart& file : FilesReadInPartOf({object}, false)) {
+        const bool copy = askName && own && file.path == own->GetFullPath();
+        if (MayWriteOverFileReadInPart(copy ? path : file.path, file, AskInEditorBox)) continue;
+        editor.ShowStatus(KeptFileNotice(kind->noun, file).c_str());
+        editor.MessageBeep();
+        return false;
+    }
     const bool saved = askName ? object->SaveAs(path.c_str()) : object->Save();
     Report(editor, saved ? "saved" : "could not save", kind->noun, askName ? path.c_str() : object->GetName());
     editor.MessageBeep();

@@ -383,6 +383,15 @@ private:
     // only in part from, a question first, whose Yes alone writes; any other
     // answer writes nothing and the status line says so.
     bool MayWriteSceneTo(const std::string& path);
+    // Whether a save that writes the objects' files (with effects, their
+    // effects' files too) may go on: the first save over each such file that
+    // was read only in part asks first, one question a file. At any answer
+    // but Yes the save writes nothing: false, and the status line says
+    // "<what> not saved: <file> was read only in part and stays as it was".
+    bool MayWriteFilesOf(const std::vector<RenderObject*>& objects, bool effects, const char* what);
+    // The modified objects of the scene, whose files a save of the scene
+    // writes.
+    static std::vector<RenderObject*> ModifiedObjectsOf(const Scene* scene);
     // The behaviour of a tool number; tools without an update of their own
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);
