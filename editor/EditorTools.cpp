@@ -379,6 +379,13 @@ void EditorTools::Record(RenderObject* target, int32_t code, int32_t beforeValue
 
 void EditorTools::CloseStep(const char* label) { undoStack->BeginStep(label); }
 
+void EditorTools::TickStatus(float dt)
+{
+    const UIForm* modal = g_UIFormManager ? g_UIFormManager->GetModalForm() : nullptr;
+    if (modal && std::ranges::find(editorForms, modal) != editorForms.end()) return;
+    statusTime = std::max(0.0f, statusTime - dt);
+}
+
 void EditorTools::ShowStatus(const char* text)
 {
     statusText = text ? text : "";

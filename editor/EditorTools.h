@@ -81,8 +81,11 @@ public:
     // status line's time.
     void UpdateIdle(float dt);
     // The status line's time alone, for the game run inside the editor,
-    // whose level editor says what its saves did there.
-    void TickStatus(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
+    // whose level editor says what its saves did there. It does not run
+    // while one of the editor's forms stands modal over the view (the
+    // missing-files form an open puts up, the load-progress form): what the
+    // line says as an open ends lasts its whole time once they are closed.
+    void TickStatus(float dt);
     // The scene's render callback while the grid is shown and no test runs.
     void DrawGrid();
     void DrawAxisLegend();

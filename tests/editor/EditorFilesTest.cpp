@@ -960,5 +960,53 @@ TEST_F(FilePanel, FilesReadInPartOfASceneAreNamedAsItOpensAndItsSavesAskBeforeRe
     EXPECT_NE(ReadFile("part.kps").find("$max 7\n"), std::string::npos);
 }
 
+// What the status line says as an open ends (a scene read only in part, a
+// particle system of a scene read only in part) lasts as long as any other
+// message, counted from when the forms the open puts up are closed: the
+// missing-files form of a file cut short, or of a file found nowhere.
+TEST_F(FilePanel, WhatTheStatusLineSaysAsAnOpenEndsLastsItsTimeOnceTheOpensFormsAreClosed)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/media/scenes/DFScene05.ksf", std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(in), {}};
+    WriteFile("cut.ksf", shipped.substr(0, shipped.size() / 2));
+    WriteFile("part.kps", "$max 4\n$alfa 0.5\nend_file\n");
+    WriteFile("fx.ksf",
+              "$render_objects 2 {\r\n"
+              "\t0 $particles\t\"part.kps\"\t0 1 0 0 0 0 0 0 1 0\r\n"
+              "\t1 $mesh \"gone.kmf\" 0 1 5 0 0 0 0 0 1 0\r\n"
+              "}\r\n"
+              "end_file\r\n");
+    const struct {
+        const char* scene;
+        const char* status;
+    } cases[] = {
+        {"cut.ksf", "cut.ksf was read only in part: a save replaces it with what was read"},
+        {"fx.ksf", "part.kps was read only in part: a save replaces it with what was read"},
+    };
+    UIForm* missing = editor->GetEditorForm(kFormMissingFiles);
+    ASSERT_NE(missing, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        DropEditorState();
+        OpenScene(c.scene);
+        ASSERT_EQ(editor->GetStatusText(), c.status);
+        ASSERT_TRUE(missing->IsVisible());
+        for (int tick = 0; tick < 600; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_GT(editor->GetStatusTime(), 0.0f) << "said while the missing files are listed";
+        editor->PressFormButton(kFormMissingFiles, "bnClose");
+        ASSERT_FALSE(missing->IsVisible());
+        for (int tick = 0; tick < 170; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_GT(editor->GetStatusTime(), 0.0f) << "said for its time once the form is closed";
+        for (int tick = 0; tick < 20; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_EQ(editor->GetStatusTime(), 0.0f);
+    }
+    // As any other message, with no form up.
+    editor->ShowStatus("a message");
+    for (int tick = 0; tick < 170; ++tick) editor->UpdateIdle(kTick);
+    EXPECT_GT(editor->GetStatusTime(), 0.0f);
+    for (int tick = 0; tick < 20; ++tick) editor->UpdateIdle(kTick);
+    EXPECT_EQ(editor->GetStatusTime(), 0.0f);
+}
+
 }  // namespace
 }  // namespace editortest
