@@ -7,7 +7,9 @@
 #include "core/FileNames.h"
 #include "core/FilePath.h"
 #include "editor/EditorSelection.h"
+#include "editor/FilesReadInPart.h"
 #include "editor/base/EditorPanelHost.h"
+#include "editor/base/EditorQuestion.h"
 #include "editor/base/EditorShellHooks.h"
 #include "effects/Particles.h"
 #include "scene/MeshKV.h"
@@ -179,8 +181,10 @@ bool EditorFiles::OpenObject(const Kind& kind)
     D3DXQUATERNION orientation;
     EditorPanelHost::AheadOfCamera(std::max(kOpenDistance, 2.0f * object->GetBoundingRadius()), position, orientation);
     object->SetPosition(position);
-    const std::string status = std::string("opened ") + kind.noun + ": " +
+    std::string status = std::string("opened ") + kind.noun + ": " +
         ShortPathForMessage(object->GetName() ? object->GetName() : "", kMaxPathInMessage);
+    // A file read only in part is named so, and a save over it asks first.
+    if (const FileReadInPart own = OwnFileReadInPart(*object); !own.path.empty()) status = ReadInPartNotice(own.name);
     editor.AddCreatedObject(object, transparent, status.c_str(), kind.openStep);
     return true;
 }
@@ -221,6 +225,17 @@ bool EditorFiles::SaveSelected(int type, bool askName)
     }
     std::string path;
     if (askName && !Ask(*kind, true, path, object->GetName())) return false;
+    // The first save over a file read only in part asks before it replaces
+    // it: the object's own (Save As elsewhere writes a copy without asking),
+    // or a modified descendant's that a mesh's save writes with it.
+    const FilePath* own = object->GetAssetFile();
+    for (const FileReadInPart& file : FilesReadInPartOf({object}, false)) {
+        const bool copy = askName && own && file.path == own->GetFullPath();
+        if (MayWriteOverFileReadInPart(copy ? path : file.path, file, AskInEditorBox)) continue;
+        editor.ShowStatus(KeptFileNotice(kind->noun, file).c_str());
+        editor.MessageBeep();
+        return false;
+    }
     const bool saved = askName ? object->SaveAs(path.c_str()) : object->Save();
     Report(editor, saved ? "saved" : "could not save", kind->noun, askName ? path.c_str() : object->GetName());
     editor.MessageBeep();

@@ -13,6 +13,7 @@
 #include "core/Mouse.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorForms.h"
+#include "editor/FilesReadInPart.h"
 #include "editor/commands/UndoStack.h"
 #include "editor/menus/FileMenu.h"
 #include "editor/menus/QuadMenu.h"
@@ -34,6 +35,8 @@
 namespace {
 
 constexpr float kStatusSeconds = 3.0f;
+// The longest notice of files read only in part the status line takes.
+constexpr size_t kMaxStatusLength = 259;
 // Between the side panels and the window's right edge.
 constexpr float kPanelMargin = 5.0f;
 // The menu bar's strip: the face and rim of the menus' own panels.
@@ -376,6 +379,13 @@ void EditorTools::Record(RenderObject* target, int32_t code, int32_t beforeValue
 
 void EditorTools::CloseStep(const char* label) { undoStack->BeginStep(label); }
 
+void EditorTools::TickStatus(float dt)
+{
+    const UIForm* modal = g_UIFormManager ? g_UIFormManager->GetModalForm() : nullptr;
+    if (modal && std::ranges::find(editorForms, modal) != editorForms.end()) return;
+    statusTime = std::max(0.0f, statusTime - dt);
+}
+
 void EditorTools::ShowStatus(const char* text)
 {
     statusText = text ? text : "";
@@ -535,7 +545,14 @@ void EditorTools::OnSceneLoaded(Scene* loaded, const char* fileName)
                kUndoOwnObject);
     CloseStep("Open Scene");
     MarkSceneSaved();
-    if (!sceneReadInPart.empty()) ShowStatus(ReadInPartNotice(loaded->GetFilePath().GetFileName()).c_str());
+    // The scene's own file first, then each particle system's and effect's
+    // file of it that was read only in part, as one notice.
+    std::vector<std::string> inPart;
+    if (!sceneReadInPart.empty()) inPart.emplace_back(loaded->GetFilePath().GetFileName());
+    std::vector<RenderObject*> objects;
+    GetAllObjects(objects);
+    for (const FileReadInPart& file : FilesReadInPartOf(objects, true)) inPart.push_back(file.name);
+    if (!inPart.empty()) ShowStatus(FilesReadInPartNotice(inPart, kMaxStatusLength).c_str());
 }
 
 void EditorTools::ChooseSelection(const std::vector<RenderObject*>& objects)

@@ -81,8 +81,11 @@ public:
     // status line's time.
     void UpdateIdle(float dt);
     // The status line's time alone, for the game run inside the editor,
-    // whose level editor says what its saves did there.
-    void TickStatus(float dt) { statusTime = std::max(0.0f, statusTime - dt); }
+    // whose level editor says what its saves did there. It does not run
+    // while one of the editor's forms stands modal over the view (the
+    // missing-files form an open puts up, the load-progress form): what the
+    // line says as an open ends lasts its whole time once they are closed.
+    void TickStatus(float dt);
     // The scene's render callback while the grid is shown and no test runs.
     void DrawGrid();
     void DrawAxisLegend();
@@ -383,6 +386,15 @@ private:
     // only in part from, a question first, whose Yes alone writes; any other
     // answer writes nothing and the status line says so.
     bool MayWriteSceneTo(const std::string& path);
+    // Whether a save that writes the objects' files (with effects, their
+    // effects' files too) may go on: the first save over each such file that
+    // was read only in part asks first, one question a file. At any answer
+    // but Yes the save writes nothing: false, and the status line says
+    // "<what> not saved: <file> was read only in part and stays as it was".
+    bool MayWriteFilesOf(const std::vector<RenderObject*>& objects, bool effects, const char* what);
+    // The modified objects of the scene, whose files a save of the scene
+    // writes.
+    static std::vector<RenderObject*> ModifiedObjectsOf(const Scene* scene);
     // The behaviour of a tool number; tools without an update of their own
     // have the idle one.
     ToolBehaviour& Behaviour(int tool_);

@@ -49,36 +49,52 @@ void Trigger::DeleteSpawned()
     spawned = nullptr;
 }
 
-void Trigger::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
+bool Trigger::Read(MemoryFile& file, const char* folder, MediaArchive* archive)
 {
     DeleteSpawned();
     type = kTriggerParticles;
     time = 0.0f;
     link = false;
     flags = 0;
+    bool closed = false;
+    bool whole = true;  // every token so far as the format has it
     char token[kEffectTokenSize];
     while (file.HasData()) {
         token[0] = '\0';
         file.ReadToken(token, sizeof token);
-        if (Is(token, "}")) break;
+        if (Is(token, "}")) {
+            closed = true;
+            break;
+        }
         if (Is(token, "$type")) {
             file.ReadToken(token, sizeof token);
+            // A word that names no type leaves the type as it was.
+            bool named = false;
             for (int i = 0; i < 4; ++i)
-                if (Is(token, kTriggerNames[i])) type = i;
+                if (Is(token, kTriggerNames[i])) {
+                    type = i;
+                    named = true;
+                }
+            whole = named && whole;
         } else if (Is(token, "$time")) {
             time = ReadFloatToken(file);
         } else if (Is(token, "$str1") || Is(token, "$str2")) {
             const bool isFirst = token[4] == '1';
             char text[kEffectTokenSize] = {};
-            file.ReadQuoted(text, sizeof text);
+            bool quoted = false;
+            file.ReadQuoted(text, sizeof text, &quoted);
+            whole = quoted && whole;
             (isFirst ? first : second) = text;
         } else if (Is(token, "$link")) {
             link = ReadIntToken(file) != 0;
         } else if (Is(token, "$flags")) {
             flags = ReadIntToken(file);
+        } else {
+            whole = false;
         }
     }
     if (type == kTriggerSound2D) spawned = new SoundEffect(first.c_str(), folder, archive, kTriggerSoundVoices);
+    return closed && whole;
 }
 
 void Trigger::Write(std::string& out) const
@@ -150,11 +166,16 @@ Effect::Effect(const char* fileName, const char* folder, MediaArchive* archive)
         file.Set(fileName, nullptr);
         return;
     }
-    if (!Parse(*data, folder, archive)) {
+    bool body = false;
+    if (!Parse(*data, folder, archive, &body)) {
         Clear();
         if (g_MissingFileLog) g_MissingFileLog->Add(kMissingEffect, fileName);
         return;
     }
+    // After the body the file holds its end marker, or nothing more.
+    char after[kEffectTokenSize] = {};
+    data->ReadToken(after, sizeof after);
+    readWhole = body && (!after[0] || std::strncmp(after, "end_file", 8) == 0);
     file.SetLoaded(1);
 }
 
@@ -176,25 +197,34 @@ void Effect::Clear()
     flags = 0;
 }
 
-bool Effect::Parse(MemoryFile& data, const char* folder, MediaArchive* archive)
+bool Effect::Parse(MemoryFile& data, const char* folder, MediaArchive* archive, bool* whole)
 {
+    if (whole) *whole = false;
+    bool read = true;  // every token so far as the format has it
     char token[kEffectTokenSize];
     while (data.HasData()) {
         token[0] = '\0';
         data.ReadToken(token, sizeof token);
-        if (Is(token, "}")) return true;
+        if (Is(token, "}")) {
+            if (whole) *whole = read;
+            return true;
+        }
         if (Is(token, "$end")) {
             endTime = ReadFloatToken(data);
         } else if (Is(token, "$flags")) {
             flags = ReadIntToken(data);
         } else if (Is(token, "$keys")) {
             auto track = std::make_unique<KeyTrack>();
-            if (!track->Read(data)) return false;
+            bool trackWhole = false;
+            if (!track->Read(data, &trackWhole)) return false;
+            read = trackWhole && read;
             tracks.push_back(track.release());
         } else if (Is(token, "$trig")) {
             auto trigger = std::make_unique<Trigger>();
-            trigger->Read(data, folder, archive);
+            read = trigger->Read(data, folder, archive) && read;
             triggers.push_back(trigger.release());
+        } else {
+            read = false;
         }
     }
     // The data ended inside the body: the file was cut short.
@@ -219,6 +249,8 @@ bool Effect::SaveAs(const char* fileName)
     if (!WriteWholeFile(fileName, body.data(), body.size())) return false;
     file.Set(fileName, nullptr);
     SetModified(false, true);
+    // Its file now holds all of it.
+    readWhole = true;
     return true;
 }
 

@@ -30,8 +30,11 @@ public:
     ~Trigger();
 
     // Reads a "$trig" block whose key was consumed; a "snd2d" trigger then
-    // loads its sound at once (kept even when its file is missing).
-    void Read(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // loads its sound at once (kept even when its file is missing). False
+    // when the block did not read whole: a token that is no key of it, a
+    // word that names no type, a string without its closing quote or too
+    // long to keep, or the data ending before its "}".
+    bool Read(MemoryFile& file, const char* folder, MediaArchive* archive);
     void Write(std::string& out) const;
 
     void Fire();
@@ -70,8 +73,10 @@ public:
     ~Effect();
 
     // Reads an effect body up to its "}". False when a block is malformed
-    // or the data end before the "}"; what was read before stays.
-    bool Parse(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // or the data end before the "}"; what was read before stays. With
+    // whole, whether the body read whole: up to its "}", with no token that
+    // is no key and every "$keys" and "$trig" block whole.
+    bool Parse(MemoryFile& file, const char* folder, MediaArchive* archive, bool* whole = nullptr);
     // Appends the body (without "end_file").
     void Write(std::string& out) const;
     // False, keeping the name and the modified flag, when the file could not
@@ -83,6 +88,10 @@ public:
     FilePath& GetName() { return file; }
     const char* GetFileName() const { return file.GetFileName(); }
     bool IsLoaded() const { return file.IsLoaded() != 0; }
+    // Whether the effect holds all its file holds: its file read whole (the
+    // body, then its end marker or nothing), or it was made in code or saved
+    // since. False for a file read only in part and for one not loaded.
+    bool IsReadWhole() const { return readWhole && IsLoaded(); }
     void SetModified(bool modified, bool force);
     float GetEndTime() const { return endTime; }
     int32_t GetFlags() const { return flags; }
@@ -138,4 +147,5 @@ private:
     std::vector<Trigger*> triggers;
     int32_t flags = 0;
     FilePath file;
+    bool readWhole = true;
 };

@@ -146,25 +146,30 @@ bool KeyTrack::IsFlat(float value, float epsilon) const
     return true;
 }
 
-bool KeyTrack::Read(MemoryFile& file)
+bool KeyTrack::Read(MemoryFile& file, bool* whole)
 {
-    const bool ok = ReadBlock(file);
+    bool read = false;
+    const bool ok = ReadBlock(file, read);
+    if (whole) *whole = ok && read;
     SamplesChanged();
     return ok;
 }
 
-bool KeyTrack::ReadBlock(MemoryFile& file)
+bool KeyTrack::ReadBlock(MemoryFile& file, bool& whole)
 {
     channel = 0;
     keys.clear();
     samples.clear();
     rate = 0;
+    whole = false;
+    bool read = true;  // every token so far as the format has it
     char token[kEffectTokenSize];
     while (file.HasData()) {
         token[0] = '\0';
         file.ReadToken(token, sizeof token);
         if (std::strcmp(token, "}") == 0) {
             if (file.HasData()) file.Skip(1);
+            whole = read;
             return true;
         }
         if (std::strcmp(token, "$type") == 0) {
@@ -188,6 +193,8 @@ bool KeyTrack::ReadBlock(MemoryFile& file)
                 samples.resize(size_t(count));
                 file.Read(samples.data(), count * int(record));
             }
+        } else {
+            read = false;
         }
     }
     return true;

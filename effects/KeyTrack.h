@@ -52,8 +52,9 @@ public:
 
     // Reads a "$keys" block whose key the caller has consumed. False when a
     // count asks for more bytes than the data holds; the track is then left
-    // empty and the caller treats the file as bad.
-    bool Read(MemoryFile& file);
+    // empty and the caller treats the file as bad. With whole, whether the
+    // block read whole: up to its "}", with no token that is no key of it.
+    bool Read(MemoryFile& file, bool* whole = nullptr);
     // Appends the "$keys" block.
     void Write(std::string& out) const;
 
@@ -103,7 +104,8 @@ public:
 private:
     // Evaluate from the first sample, with every guard.
     void Search(float t, uint32_t& index, float& fraction, float& out) const;
-    bool ReadBlock(MemoryFile& file);
+    // Read without its sample players; whole says whether the block read whole.
+    bool ReadBlock(MemoryFile& file, bool& whole);
     // Brings the players that keep the sample array up to date; called
     // after every change of it.
     void SamplesChanged();

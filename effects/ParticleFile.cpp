@@ -2,6 +2,7 @@
 // bounds and the saved particle records embedded as raw little-endian
 // blocks; and the write-only file of the particle curves alone. Every count
 // read from a file is checked against its limit and the bytes still there.
+// The reader also keeps whether the file read whole (ParticleGroup::readWhole).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +10,10 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/MemoryFile.h"
+#include "core/PathResolver.h"
 #include "effects/Particles.h"
 #include "render/RenderTexture.h"
 #include "scene/MeshKV.h"
@@ -72,26 +75,37 @@ float EndTime(float v) { return std::isfinite(v) ? std::min(v, kMaxEndTime) : 3.
 
 // "$path", "$left" or "$interp": a count, one byte, count x 4 raw bytes.
 // Only the first ten values are kept; the rest is passed over so the reader
-// stays in step.
+// stays in step. False when the block did not read whole: a record holds
+// ten values, so any other count leaves values unread or made up.
 template <class T>
-void ReadRecordValues(TokenReader& in, T (&values)[kRecordValues])
+bool ReadRecordValues(TokenReader& in, T (&values)[kRecordValues])
 {
     const int count = in.Int();
     in.file.Skip(1);
     if (count != kRecordValues) std::fill(std::begin(values), std::end(values), T(0));
-    if (count <= 0) return;
+    if (count <= 0) return false;
     const int kept = std::min(count, kRecordValues);
     T read[kRecordValues] = {};
-    if (!in.Raw(read, 4LL * kept)) return;
+    if (!in.Raw(read, 4LL * kept)) return false;
     std::copy(read, read + kept, values);
     if (count > kept) in.file.Skip(int(std::min<long long>(4LL * (count - kept), in.Remaining())));
+    return count == kRecordValues;
 }
 
-void ReadRecord(TokenReader& in, Particle& p)
+// One record's tokens up to its "$end". The "{" that opens the records'
+// block comes first in the first record and is passed over. False when the
+// record did not read whole: the block's "{" missing, a token that is no key
+// of a record, a block of values not of ten, or the data ending first.
+bool ReadRecord(TokenReader& in, Particle& p, bool first)
 {
+    bool whole = true;
     while (in.file.HasData()) {
         const std::string key = in.Next();
-        if (key == "$end") break;
+        if (std::exchange(first, false)) {
+            if (key == "{") continue;
+            whole = false;
+        }
+        if (key == "$end") return whole;
         if (key == "$active")
             p.state = in.Int();
         else if (key == "$timer")
@@ -103,12 +117,15 @@ void ReadRecord(TokenReader& in, Particle& p)
             p.spawnPosition.y = in.Float();
             p.spawnPosition.z = in.Float();
         } else if (key == "$path")
-            ReadRecordValues(in, p.seeds);
+            whole = ReadRecordValues(in, p.seeds) && whole;
         else if (key == "$left")
-            ReadRecordValues(in, p.keyIndex);
+            whole = ReadRecordValues(in, p.keyIndex) && whole;
         else if (key == "$interp")
-            ReadRecordValues(in, p.fraction);
+            whole = ReadRecordValues(in, p.fraction) && whole;
+        else
+            whole = false;
     }
+    return false;
 }
 
 // "%f" in the "C" notation whatever the locale.
@@ -157,42 +174,47 @@ bool WriteFileBytes(const char* path, const std::string& bytes)
 
 // --- Reading --------------------------------------------------------------------
 
-void Particles::ReadSystemCurve(MemoryFile& file, int i)
+bool Particles::ReadSystemCurve(MemoryFile& file, int i)
 {
     TokenReader in{file, {}};
+    // A count of 0 is a curve of no keys, with nothing after it.
     const int n = in.Int();
-    if (n <= 0) return;
+    if (n <= 0) return n == 0;
     std::vector<SystemKey> keys;
-    if (!ReadKeys(in, n, keys)) return;
+    if (!ReadKeys(in, n, keys)) return false;
     // One key is no curve to walk; it stays absent.
     SetSystemCurve(i, keys);
+    return true;
 }
 
-void Particles::ReadParticleCurve(MemoryFile& file, int i)
+bool Particles::ReadParticleCurve(MemoryFile& file, int i)
 {
     TokenReader in{file, {}};
     const int n = in.Int();
-    if (n <= 0) return;
+    if (n <= 0) return n == 0;
     const int curveRate = in.Int();
     const int sharedSeed = in.Int();
     std::vector<ParticleKey> keys;
-    if (!ReadKeys(in, n, keys)) return;
+    if (!ReadKeys(in, n, keys)) return false;
     // Tables are baked once the whole file (and its end time) is read.
-    if (keys.size() < 2) return;
+    if (keys.size() < 2) return true;
     auto curve = std::make_unique<ParticleCurve>();
     curve->rate = curveRate;
     curve->sharedSeed = sharedSeed;
     curve->keys = std::move(keys);
     group->particleCurves[i] = std::move(curve);
+    return true;
 }
 
-void Particles::ReadInitialState(MemoryFile& file)
+bool Particles::ReadInitialState(MemoryFile& file)
 {
     TokenReader in{file, {}};
-    for (Particle& p : particles) ReadRecord(in, p);
+    bool whole = true, first = true;
+    for (Particle& p : particles) whole = ReadRecord(in, p, std::exchange(first, false)) && whole;
     // Counted afresh: a second block reads over the same records.
     liveCount =
         int32_t(std::count_if(particles.begin(), particles.end(), [](const Particle& p) { return p.state != 0; }));
+    return whole;
 }
 
 bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive)
@@ -211,9 +233,18 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
     ReleaseBuffers();
     bool haveRecords = false;
     bool ended = false;
+    // Whether every token so far was as the format has it.
+    bool whole = true;
+    // The records of an "$init" block were just read: its "}" comes next,
+    // and is passed over.
+    bool recordsRead = false;
     TokenReader in{file, {}};
     while (file.HasData()) {
         const std::string key = in.Next();
+        if (std::exchange(recordsRead, false)) {
+            if (key == "}") continue;
+            whole = false;
+        }
         if (key.compare(0, 8, "end_file") == 0) {
             ended = true;
             break;
@@ -233,7 +264,9 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             SetRenderPass(uint8_t(in.Int()));
         } else if (key == "$tex") {
             char name[260] = {};
-            file.ReadQuoted(name, sizeof name);
+            bool quoted = false;
+            file.ReadQuoted(name, sizeof name, &quoted);
+            whole = quoted && whole;
             s.kind = 0;
             s.texture.reset();
             s.missingTexture.clear();
@@ -249,7 +282,9 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             s.texGrid = in.Int();
         } else if (key == "$mesh") {
             char name[260] = {};
-            file.ReadQuoted(name, sizeof name);
+            bool quoted = false;
+            file.ReadQuoted(name, sizeof name, &quoted);
+            whole = quoted && whole;
             s.kind = 1;
             s.mesh.reset();
             s.missingMesh.clear();
@@ -289,23 +324,36 @@ bool Particles::Load(MemoryFile& file, const char* folder, MediaArchive* archive
             s.sysEnd = EndTime(in.Float());
         } else if (key == "$init") {
             // The records come from "$max"; a block before it has nowhere to
-            // go and is passed over to its closing brace.
+            // go and is passed over to its closing brace, unread.
             if (haveRecords) {
-                ReadInitialState(file);
+                whole = ReadInitialState(file) && whole;
+                recordsRead = true;
             } else {
                 while (file.HasData() && std::strcmp(in.Next(), "}") != 0) {
                 }
+                whole = false;
             }
         } else if (key == "$local") {
             file.Skip(1);
             bounds.Read(file);
         } else {
+            bool known = false;
             for (int i = 0; i < kSystemCurveCount; ++i)
-                if (key == kSystemCurveKeys[i]) ReadSystemCurve(file, i);
+                if (key == kSystemCurveKeys[i]) {
+                    whole = ReadSystemCurve(file, i) && whole;
+                    known = true;
+                }
             for (int i = 0; i < kParticleCurveCount; ++i)
-                if (key == kParticleCurveKeys[i]) ReadParticleCurve(file, i);
+                if (key == kParticleCurveKeys[i]) {
+                    whole = ReadParticleCurve(file, i) && whole;
+                    known = true;
+                }
+            // A token that is no key is passed over: the file holds what
+            // the reader does not.
+            whole = known && whole;
         }
     }
+    group->readWhole = ended && whole;
     if (particles.size() != size_t(s.max)) particles.assign(size_t(s.max), Particle());
     SetModified(false, false);
     CreateVertexBuffer();
@@ -396,6 +444,8 @@ bool Particles::SaveTo(const char* path)
     if (!WriteFileBytes(path, out.str())) return false;
     // Another path is a copy: the node's own file is still as it was.
     if (path && std::strcmp(path, filePath.GetFullPath()) == 0) SetModified(false, true);
+    // Written over, the group's file holds what the group does.
+    if (group && WriteReplacesFile(path, filePath.GetFullPath())) group->readWhole = true;
     return true;
 }
 

@@ -104,6 +104,9 @@ struct ParticleGroup {
     std::unique_ptr<ParticleCurve> particleCurves[kParticleCurveCount];
     std::unique_ptr<ParticleCurveTable> curveTables[kParticleCurveCount];
     int32_t cloneCount = 0;  // members minus one
+    // The group holds all its file holds (Particles::IsReadWhole): false
+    // once a file read only in part, until the group is saved over it.
+    bool readWhole = true;
     // The device buffers of members that went, taken by the next members
     // made (a bullet's trail, a ship's flame), which then take nothing from
     // the heap. Only buffers of the size the members' records need serve.

@@ -89,8 +89,15 @@ public:
 
     // --- The file (".kps") ---
     // Reads the file over this node; false when its data end before
-    // "end_file" (a file cut short), with what was read kept.
+    // "end_file" (a file cut short), with what was read kept. Whether the
+    // file read whole is kept with the group (IsReadWhole).
     bool Load(MemoryFile& file, const char* folder, MediaArchive* archive);
+    // Whether the node holds all its file holds: its group read the file
+    // whole, up to "end_file" with every key, count, brace and quote as the
+    // format has them, or was made in code, or was saved over its file
+    // since. False for a file read only in part and for a node without
+    // settings (its file missing or cut short).
+    bool IsReadWhole() const { return group && group->readWhole; }
     // False when the file could not be created; then nothing is written and
     // the modified flag stays. Only a save to the node's own file clears it.
     bool SaveTo(const char* path);
@@ -191,9 +198,10 @@ private:
     void ReleaseGroup();
     void DefaultBounds();
     void StepSystemCurves();
-    void ReadSystemCurve(MemoryFile& file, int i);
-    void ReadParticleCurve(MemoryFile& file, int i);
-    void ReadInitialState(MemoryFile& file);
+    // Each false when what it read was not as the format has it.
+    bool ReadSystemCurve(MemoryFile& file, int i);
+    bool ReadParticleCurve(MemoryFile& file, int i);
+    bool ReadInitialState(MemoryFile& file);
     void WriteInitialState(std::ostream& out) const;
     void SetDefaultTexCoords();
     void ReleaseBuffers();

@@ -1,6 +1,6 @@
 // Effect files from arbitrary bytes: parsing stays inside the data and
 // rejects counts the bytes cannot hold; an effect it accepts writes back to
-// bytes that parse and write the same, and plays without fault.
+// bytes that parse whole and write the same, and plays without fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,12 +14,12 @@
 
 namespace {
 
-bool ParseBytes(const void* bytes, size_t size, Effect& effect)
+bool ParseBytes(const void* bytes, size_t size, Effect& effect, bool* whole = nullptr)
 {
     auto* copy = new uint8_t[size + 1];
     if (size) std::memcpy(copy, bytes, size);
     MemoryFile file(copy, int(size));
-    return effect.Parse(file, nullptr, nullptr);
+    return effect.Parse(file, nullptr, nullptr, whole);
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string written;
     effect.Write(written);
     Effect again(0.0f, "again.eff");
-    if (!ParseBytes(written.data(), written.size(), again)) std::abort();
+    bool whole = false;
+    if (!ParseBytes(written.data(), written.size(), again, &whole) || !whole) std::abort();
     std::string rewritten;
     again.Write(rewritten);
     if (rewritten != written) std::abort();

@@ -1,6 +1,6 @@
 // "$keys" blocks from arbitrary bytes: the reader must stay inside the data
 // and refuse counts the bytes cannot hold; a block it accepts writes back to
-// bytes that read and write the same, and evaluates and bakes safely.
+// bytes that read whole and write the same, and evaluates and bakes safely.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,12 +12,12 @@
 
 namespace {
 
-bool ReadBlock(const void* bytes, size_t size, KeyTrack& track)
+bool ReadBlock(const void* bytes, size_t size, KeyTrack& track, bool* whole = nullptr)
 {
     auto* copy = new uint8_t[size + 1];
     if (size) std::memcpy(copy, bytes, size);
     MemoryFile file(copy, int(size));
-    return track.Read(file);
+    return track.Read(file, whole);
 }
 
 }  // namespace
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The writer's block starts with the key the caller consumes.
     const std::string body = written.substr(6);
     KeyTrack again;
-    if (!ReadBlock(body.data(), body.size(), again)) std::abort();
+    bool whole = false;
+    if (!ReadBlock(body.data(), body.size(), again, &whole) || !whole) std::abort();
     std::string rewritten;
     again.Write(rewritten);
     if (rewritten != written) std::abort();

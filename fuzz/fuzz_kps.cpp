@@ -1,7 +1,7 @@
 // Particle-system files (".kps") from arbitrary bytes: the reader must stay
 // inside the data, bound every count, and leave a system that steps and
 // builds its quads safely; what it reads must write back to a file that
-// reads and writes the same.
+// reads whole and writes the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Particles again(nullptr, static_cast<RenderTexture*>(nullptr), "again.kps");
     Load(again, reinterpret_cast<const uint8_t*>(first.data()), first.size());
-    if (Written(again) != first) std::abort();
+    if (!again.IsReadWhole() || Written(again) != first) std::abort();
 
     p.Emit(nullptr, nullptr, nullptr, nullptr, -1, nullptr);
     for (int i = 0; i < 4; ++i) p.Update(1.0f / 60.0f);

@@ -11,6 +11,7 @@
 #include "core/PathResolver.h"
 #include "editor/EditorFiles.h"
 #include "editor/EditorTools.h"
+#include "editor/FilesReadInPart.h"
 #include "editor/commands/UndoStack.h"
 #include "effects/Effect.h"
 #include "effects/EffectInstance.h"
@@ -377,6 +378,7 @@ void EditorTools::SaveAll()
         SaveSceneAndModified();
         return;
     }
+    if (!MayWriteFilesOf(selection.GetSelectionList(), true, "objects")) return;
     ObjectSaver save;
     for (RenderObject* object : selection) save(object);
     char text[kMaxMessage + 1];
@@ -414,6 +416,27 @@ bool EditorTools::MayWriteSceneTo(const std::string& path)
     return false;
 }
 
+bool EditorTools::MayWriteFilesOf(const std::vector<RenderObject*>& objects, bool effects, const char* what)
+{
+    for (const FileReadInPart& file : FilesReadInPartOf(objects, effects)) {
+        if (MayWriteOverFileReadInPart(file.path, file, AskInEditorBox)) continue;
+        ShowStatus(KeptFileNotice(what, file).c_str());
+        MessageBeep();
+        return false;
+    }
+    return true;
+}
+
+std::vector<RenderObject*> EditorTools::ModifiedObjectsOf(const Scene* scene)
+{
+    std::vector<RenderObject*> modified;
+    for (int i = 0; scene && i < scene->GetOpaqueCount(); ++i)
+        if (scene->GetOpaqueObject(i)->IsModified()) modified.push_back(scene->GetOpaqueObject(i));
+    for (int i = 0; scene && i < scene->GetTransparentCount(); ++i)
+        if (scene->GetTransparentObject(i)->IsModified()) modified.push_back(scene->GetTransparentObject(i));
+    return modified;
+}
+
 bool EditorTools::SaveSceneAndModified(const char* saveAs)
 {
     // A scene that was never saved has no file to go to: its name first.
@@ -421,6 +444,8 @@ bool EditorTools::SaveSceneAndModified(const char* saveAs)
     if (newName.empty() && !ChooseSceneName(CurrentScene(), newName)) return false;
     const Scene* scene = CurrentScene();
     if (!MayWriteSceneTo(newName.empty() && scene ? scene->GetFilePath().GetFullPath() : newName)) return false;
+    // So may each modified object's file, and its effect's, that the save writes.
+    if (!MayWriteFilesOf(ModifiedObjectsOf(scene), true, "scene")) return false;
     return WriteSceneAndModified(newName, saveAs && *saveAs);
 }
 
@@ -508,6 +533,7 @@ bool EditorTools::AskBeforeSceneGoes(const char* leaving, SettledSaves* settled)
         std::string name;
         if (!ChooseSceneName(scene, name)) return false;
         if (!MayWriteSceneTo(name.empty() && scene ? scene->GetFilePath().GetFullPath() : name)) return false;
+        if (!MayWriteFilesOf(ModifiedObjectsOf(scene), true, "scene")) return false;
         auto write = [this, name](std::vector<std::string>* notWritten) {
             if (host.GetTest()) host.EnterTest(false);
             return WriteSceneAndModified(name, false, notWritten);

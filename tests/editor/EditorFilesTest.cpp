@@ -902,5 +902,192 @@ TEST_F(FilePanel, ASceneReadOnlyInPartIsNamedAndTheFirstSaveOverItAsksFirst)
     EXPECT_EQ(editor->GetStatusText(), "cut.ksf was read only in part: a save replaces it with what was read");
 }
 
+// A particle system whose file was read only in part (a word in it that is
+// no key) opens as before, named on the status line. The first save over
+// that very file, by Save, Save As, a save of the selection or a save of a
+// mesh it hangs under, asks before it replaces it: No writes nothing and
+// says so; Save As elsewhere writes without asking; Yes writes, and saves
+// after it ask no more.
+TEST_F(FilePanel, AParticleSystemReadOnlyInPartIsNamedAndTheFirstSaveOverItAsksFirst)
+{
+    const std::string damaged = "$max 4\n$alfa 0.5\n$texgrid 2\nend_file\n";
+    WriteFile("part.kps", damaged);
+    ReplaceQuestions::asked.clear();
+    ReplaceQuestions::answers.clear();
+    SetMessageBoxHandler(ReplaceQuestions::Answer);
+    const std::string question = "part.kps was read only in part. Replace the whole file with what was read?";
+    const std::string kept = "part.kps was read only in part and stays as it was";
+
+    answer = std::filesystem::absolute("part.kps").string();
+    Press("bnOpenSystem");
+    ASSERT_EQ(editor->Selection().GetSelectionCount(), 1);
+    auto* system = static_cast<Particles*>(editor->Selection().GetFirstSelected());
+    EXPECT_EQ(system->GetRecordCount(), 4);
+    EXPECT_EQ(system->GetSettings()->texGrid, 2);
+    EXPECT_EQ(editor->GetStatusText(), "part.kps was read only in part: a save replaces it with what was read");
+
+    Press("bnSaveSystem");
+    ASSERT_EQ(ReplaceQuestions::asked, std::vector<std::string>{question});
+    EXPECT_EQ(editor->GetStatusText(), "particle system not saved: " + kept);
+    editor->SaveAll();
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 2u);
+    EXPECT_EQ(editor->GetStatusText(), "objects not saved: " + kept);
+    EXPECT_EQ(ReadFile("part.kps"), damaged);
+
+    answer = std::filesystem::absolute("copy.kps").string();
+    Press("bnSaveAsSystem");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists("copy.kps"));
+    answer = std::filesystem::absolute("part.kps").string();
+    Press("bnSaveAsSystem");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 3u) << "the file read in part still asks";
+    EXPECT_EQ(ReadFile("part.kps"), damaged);
+    ReplaceQuestions::answers = {IDYES};
+    Press("bnSaveSystem");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 4u);
+    EXPECT_EQ(editor->GetStatusText(), "saved particle system: part.kps");
+    EXPECT_EQ(ReadFile("part.kps"), ReadFile("copy.kps"));
+    Press("bnSaveSystem");
+    editor->SaveAll();
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 4u) << "written once, the file holds the system";
+
+    // A mesh's save writes its modified descendants: one read only in part
+    // asks alike.
+    WriteFile("child.kps", damaged);
+    WriteMesh("hull.kmf");
+    answer = std::filesystem::absolute("child.kps").string();
+    Press("bnOpenSystem");
+    auto* child = static_cast<Particles*>(editor->Selection().GetFirstSelected());
+    answer = std::filesystem::absolute("hull.kmf").string();
+    Press("bnOpenMesh");
+    AttachToParent(editor->Selection().GetFirstSelected(), child);
+    child->SetMax(6);
+    Press("bnSaveMesh");
+    ASSERT_EQ(ReplaceQuestions::asked.size(), 5u);
+    EXPECT_EQ(ReplaceQuestions::asked.back(),
+              "child.kps was read only in part. Replace the whole file with what was read?");
+    EXPECT_EQ(editor->GetStatusText(), "mesh not saved: child.kps was read only in part and stays as it was");
+    EXPECT_EQ(ReadFile("child.kps"), damaged);
+}
+
+// A scene whose particle system and that system's effect were read only in
+// part names both as it opens. A save of the scene writes them only when
+// the system is modified: then the first one asks about each file before
+// anything is written, and an answer other than Yes leaves the scene and
+// both files as they were, for the close's save too; Yes to both writes
+// them, and later saves ask no more.
+TEST_F(FilePanel, FilesReadInPartOfASceneAreNamedAsItOpensAndItsSavesAskBeforeReplacingThem)
+{
+    const std::string system = "$max 4\n$alfa 0.5\nend_file\n";
+    const std::string effect = "$end 1.000000\n$flagz 0\n}\nend_file\n";
+    WriteFile("part.kps", system);
+    WriteFile("pulse.eff", effect);
+    const std::string scene =
+        "$render_objects 1 {\r\n"
+        "\t0 $particles\t\"part.kps\"\t0 1 0 0 0 0 0 0 1 0\r\n"
+        "}\r\n"
+        "$effects 1 {\r\n"
+        "\t\"pulse.eff\" \"part.kps\" 0 $play 1\r\n"
+        "}\r\n"
+        "end_file\r\n";
+    WriteFile("fx.ksf", scene);
+    ReplaceQuestions::asked.clear();
+    ReplaceQuestions::answers.clear();
+    SetMessageBoxHandler(ReplaceQuestions::Answer);
+
+    OpenScene("fx.ksf");
+    ASSERT_EQ(GetScene()->GetTransparentCount(), 1);
+    auto* part = static_cast<Particles*>(GetScene()->GetTransparentObject(0));
+    ASSERT_NE(part->GetEffect(), nullptr);
+    EXPECT_EQ(editor->GetStatusText(),
+              "part.kps and pulse.eff were read only in part: a save replaces them with what was read");
+
+    // Neither file is written while the system is as it was read.
+    Press("bnSaveScene");
+    EXPECT_TRUE(ReplaceQuestions::asked.empty());
+    EXPECT_EQ(editor->GetStatusText(), "saved scene: fx.ksf");
+    const std::string saved = ReadFile("fx.ksf");
+
+    part->SetMax(6);
+    ReplaceQuestions::answers = {IDYES, IDNO};
+    Press("bnSaveScene");
+    EXPECT_EQ(
+        ReplaceQuestions::asked,
+        (std::vector<std::string>{"part.kps was read only in part. Replace the whole file with what was read?",
+                                  "pulse.eff was read only in part. Replace the whole file with what was read?"}));
+    EXPECT_EQ(editor->GetStatusText(), "scene not saved: pulse.eff was read only in part and stays as it was");
+    EXPECT_EQ(ReadFile("part.kps"), system);
+    EXPECT_EQ(ReadFile("pulse.eff"), effect);
+    // The close's save asks as it is settled, and No keeps the editor open.
+    Questions::answers = {IDYES};
+    EXPECT_FALSE(editor->MayCloseEditor());
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 3u);
+    EXPECT_EQ(ReadFile("part.kps"), system);
+    EXPECT_EQ(ReadFile("fx.ksf"), saved);
+    answer = std::filesystem::absolute("copy.ksf").string();
+    Press("bnSaveAsScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 4u) << "the scene's Save As writes the system's own file";
+    EXPECT_FALSE(std::filesystem::exists("copy.ksf"));
+
+    ReplaceQuestions::answers = {IDYES, IDYES};
+    Press("bnSaveScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 6u);
+    EXPECT_EQ(editor->GetStatusText(), "saved 1 dirty object(s) and scene: fx.ksf");
+    EXPECT_NE(ReadFile("part.kps").find("$max 6\n"), std::string::npos);
+    EXPECT_NE(ReadFile("pulse.eff").find("$flags 0\n"), std::string::npos);
+    part->SetMax(7);
+    Press("bnSaveScene");
+    EXPECT_EQ(ReplaceQuestions::asked.size(), 6u) << "written once, the files hold what was read";
+    EXPECT_NE(ReadFile("part.kps").find("$max 7\n"), std::string::npos);
+}
+
+// What the status line says as an open ends (a scene read only in part, a
+// particle system of a scene read only in part) lasts as long as any other
+// message, counted from when the forms the open puts up are closed: the
+// missing-files form of a file cut short, or of a file found nowhere.
+TEST_F(FilePanel, WhatTheStatusLineSaysAsAnOpenEndsLastsItsTimeOnceTheOpensFormsAreClosed)
+{
+    std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/media/scenes/DFScene05.ksf", std::ios::binary);
+    const std::string shipped{std::istreambuf_iterator<char>(in), {}};
+    WriteFile("cut.ksf", shipped.substr(0, shipped.size() / 2));
+    WriteFile("part.kps", "$max 4\n$alfa 0.5\nend_file\n");
+    WriteFile("fx.ksf",
+              "$render_objects 2 {\r\n"
+              "\t0 $particles\t\"part.kps\"\t0 1 0 0 0 0 0 0 1 0\r\n"
+              "\t1 $mesh \"gone.kmf\" 0 1 5 0 0 0 0 0 1 0\r\n"
+              "}\r\n"
+              "end_file\r\n");
+    const struct {
+        const char* scene;
+        const char* status;
+    } cases[] = {
+        {"cut.ksf", "cut.ksf was read only in part: a save replaces it with what was read"},
+        {"fx.ksf", "part.kps was read only in part: a save replaces it with what was read"},
+    };
+    UIForm* missing = editor->GetEditorForm(kFormMissingFiles);
+    ASSERT_NE(missing, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        DropEditorState();
+        OpenScene(c.scene);
+        ASSERT_EQ(editor->GetStatusText(), c.status);
+        ASSERT_TRUE(missing->IsVisible());
+        for (int tick = 0; tick < 600; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_GT(editor->GetStatusTime(), 0.0f) << "said while the missing files are listed";
+        editor->PressFormButton(kFormMissingFiles, "bnClose");
+        ASSERT_FALSE(missing->IsVisible());
+        for (int tick = 0; tick < 170; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_GT(editor->GetStatusTime(), 0.0f) << "said for its time once the form is closed";
+        for (int tick = 0; tick < 20; ++tick) editor->UpdateIdle(kTick);
+        EXPECT_EQ(editor->GetStatusTime(), 0.0f);
+    }
+    // As any other message, with no form up.
+    editor->ShowStatus("a message");
+    for (int tick = 0; tick < 170; ++tick) editor->UpdateIdle(kTick);
+    EXPECT_GT(editor->GetStatusTime(), 0.0f);
+    for (int tick = 0; tick < 20; ++tick) editor->UpdateIdle(kTick);
+    EXPECT_EQ(editor->GetStatusTime(), 0.0f);
+}
+
 }  // namespace
 }  // namespace editortest

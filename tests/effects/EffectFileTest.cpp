@@ -168,3 +168,76 @@ TEST_F(EffectFileTest, TrackEditingKeepsKeysAtTheEnds)
     EXPECT_EQ(e.FindTrack(6), -1);
     EXPECT_EQ(e.GetTrackCount(), 1);
 }
+
+// The effect says whether its file read whole. What a save writes, a body
+// without its end marker, keys in another order with CR LF line ends, and a
+// trigger with keys left out read whole. A file cut short (inside its body,
+// or inside its end marker), a token that is no key of the body, of a
+// "$keys" or of a "$trig" block, a word that names no trigger type, a string
+// without its closing quote or too long to keep, a block's "}" missing, or
+// more after the body than its end marker read only in part. What is read of
+// each file is kept as before; one cut inside its body is not loaded.
+TEST_F(EffectFileTest, TheEffectSaysWhetherItsFileReadWhole)
+{
+    {
+        Effect made(2.0f, "made.eff");
+        made.SetTrackKeys(6, {Key(0, 1), Key(1, 3)});
+        made.SetFlags(5);
+        auto* trigger = new Trigger();
+        trigger->type = kTriggerAnim;
+        trigger->time = 0.5f;
+        trigger->first = "wave";
+        trigger->second = "x";
+        made.AddTrigger(trigger);
+        ASSERT_TRUE(made.SaveAs(Path("saved.eff").c_str()));
+        EXPECT_TRUE(made.IsReadWhole());
+    }
+    const std::string saved = ReadText(Path("saved.eff"));
+    const auto with = [&saved](const std::string& from, const std::string& to) {
+        std::string text = saved;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool whole;
+        bool loaded;  // as before
+        int tracks, triggers;
+    };
+    const Case cases[] = {
+        {"what a save writes", saved, true, true, 1, 1},
+        {"a body without its end marker", saved.substr(0, saved.find("end_file")), true, true, 1, 1},
+        {"keys in another order, CR LF line ends", "$flags 2\r\n$end 1\r\n}\r\nend_file\r\n", true, true, 0, 0},
+        {"a trigger with keys left out", "$end 1\n$trig $time 0.5 }\n}\nend_file\n", true, true, 0, 1},
+        {"cut short inside the body", saved.substr(0, saved.find("$trig") + 20), false, false, 0, 0},
+        {"cut short inside the end marker", saved.substr(0, saved.size() - 4), false, true, 1, 1},
+        {"a word of the body that is no key", with("$flags 5", "$flagz 5"), false, true, 1, 1},
+        {"a word of a $keys block that is no key", with("$keys ", "$keys $bogus "), false, true, 1, 1},
+        {"a word of a $trig block that is no key", with("$link", "$lnk"), false, true, 1, 1},
+        {"a word that names no trigger type", with("$type anim", "$type anima"), false, true, 1, 1},
+        {"a string without its closing quote", with("\"x\" ", "\"x\t"), false, true, 1, 1},
+        {"a string too long to keep", with("\"x\"", "\"" + std::string(300, 'x') + "\""), false, true, 1, 1},
+        {"a $keys block's brace missing", with("}\n$trig", "\n$trig"), false, true, 1, 0},
+        {"more after the body than its end marker", with("end_file", "$end 3\nend_file"), false, true, 1, 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "e" + std::to_string(n++) + ".eff";
+        WriteText(name, c.text);
+        auto e = Load(name);
+        EXPECT_EQ(e->IsReadWhole(), c.whole);
+        EXPECT_EQ(e->IsLoaded(), c.loaded);
+        EXPECT_EQ(e->GetTrackCount(), c.tracks);
+        EXPECT_EQ(e->GetTriggerCount(), c.triggers);
+        if (c.whole || !c.loaded) continue;
+        // Saved over its file, it holds all its file holds.
+        ASSERT_TRUE(e->Save());
+        EXPECT_TRUE(e->IsReadWhole());
+        EXPECT_TRUE(Load(name)->IsReadWhole());
+    }
+    EXPECT_FALSE(Load("gone.eff")->IsReadWhole());
+}

@@ -160,6 +160,103 @@ TEST_F(ParticleFileTest, DamagedCountsAndOrderAreReadSafely)
     EXPECT_LE(big->GetSettings()->sysEnd, 3600.0f);
 }
 
+// The reader says whether the file read whole. What the writer prints (its
+// records, curves and bounds among it), a file of "end_file" alone, and a
+// file with the lines the writer leaves out left out, its keys in another
+// order, CR LF line ends, a texture named by no name, a curve of no keys or
+// of one, or anything after its end marker read whole. A file cut short, a
+// key that is no key of the file (or in another letter case), a name without
+// its closing quote or too long to keep, the records' "{" or "}" missing,
+// records fewer or more than "$max", a block of values not of ten, records
+// before "$max" or a count below 0 read only in part. What is read of each
+// file is kept as before.
+TEST_F(ParticleFileTest, TheReaderSaysWhetherItReadTheWholeFile)
+{
+    std::unique_ptr<Particles> made(
+        FromText(SystemText(3,
+                            "$tex \"atlas.tga\"\n$texgrid 2\n$flags 2\n$emit 2\n$partend 2\n" +
+                                SystemCurveLine("$sys_red", StraightSystemKeys(1, 0.5f, 3)) +
+                                ParticleCurveLine("$part_alpha", StraightParticleKeys(1, 0, 2, 0.1f), 20, 1))));
+    for (int i = 0; i < 2; ++i) made->Emit(nullptr, nullptr, nullptr, nullptr, i, nullptr);
+    made->Update(kStep);
+    const std::string written = Written(*made);
+    ASSERT_EQ(Count(written, "\t$active 1 "), 2);
+    ASSERT_EQ(Count(written, "\t$active 0 $end\n"), 1);
+    const auto with = [&written](const std::string& from, const std::string& to) {
+        std::string text = written;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        bool whole;
+        int records;  // as read before, or -1 when not looked at
+        int live;
+    };
+    const Case cases[] = {
+        {"what the writer prints", written, true, 3, 2},
+        {"end_file alone", "end_file\n", true, 1, 0},
+        {"lines left out, keys in another order, CR LF line ends, no texture name, a curve of no keys",
+         "$sys_red 0\r\n$tex \"\"\r\n$max 2\r\n$pos 1 2 3\r\nend_file\r\n", true, 2, 0},
+        {"a curve of one key, which plays as none", "$max 1\n" + SystemCurveLine("$sys_green", {{0, 1}}) + "end_file\n",
+         true, 1, 0},
+        {"anything after the end marker", written + "$bogus 7\n", true, 3, 2},
+        {"cut short before its end marker", written.substr(0, written.find("end_file")), false, 3, 2},
+        {"cut short inside the records", written.substr(0, written.find("$init") + 40), false, 3, 1},
+        {"a key that is no key of the file", with("$alpha", "$alfa"), false, 3, 2},
+        {"a key in another letter case", with("$max 3", "$Max 3"), false, 1, 0},
+        {"a name without its closing quote", with("\"atlas.tga\"", "\"atlas.tga\t"), false, 3, 2},
+        {"a name too long to keep", "$mesh \"" + std::string(300, 'm') + "\"\nend_file\n", false, 1, 0},
+        {"the records' opening brace missing", with("$init {", "$init"), false, 3, 2},
+        {"the records' closing brace missing", with("}\nend_file", "end_file"), false, 3, 2},
+        {"fewer records than $max", with("$max 3", "$max 4"), false, 4, 2},
+        {"more records than $max", with("$max 3", "$max 2"), false, 2, 2},
+        {"a record's word that is no key", with("$active 0 $end", "$active 0 $ends $end"), false, 3, 2},
+        {"a block of values not of ten", with("$left 10 ", "$left 9 "), false, 3, 2},
+        {"records before $max", "$init {\n\t$active 0 $end\n}\n$max 1\nend_file\n", false, 1, 0},
+        {"a count below 0", "$max 1\n$sys_red -2\nend_file\n", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Particles> p(FromText(c.text));
+        EXPECT_EQ(p->IsReadWhole(), c.whole);
+        if (c.records < 0) continue;
+        EXPECT_EQ(p->GetRecordCount(), c.records);
+        EXPECT_EQ(p->GetLiveCount(), c.live);
+    }
+}
+
+// A system read from a file only in part stays so, in every clone, until a
+// save over that file: a copy saved elsewhere leaves it so. A file cut short
+// is not read at all, as before.
+TEST_F(ParticleFileTest, ASaveOverTheFileReadInPartMakesItWhole)
+{
+    WriteFile("part.kps", "$max 2\n$alfa 1\nend_file\n");
+    auto* opened = new Particles(nullptr, "part.kps", nullptr, nullptr, true);
+    ASSERT_TRUE(opened->GetAssetName().IsLoaded());
+    EXPECT_EQ(opened->GetRecordCount(), 2);
+    EXPECT_FALSE(opened->IsReadWhole());
+    std::unique_ptr<Particles> clone(new Particles(nullptr, "part.kps", nullptr, nullptr, true));
+    EXPECT_FALSE(clone->IsReadWhole());
+    ASSERT_TRUE(opened->SaveTo("copy.kps"));
+    EXPECT_FALSE(clone->IsReadWhole());
+    ASSERT_TRUE(opened->Save());
+    EXPECT_TRUE(opened->IsReadWhole());
+    EXPECT_TRUE(clone->IsReadWhole());
+    delete opened;
+    clone.reset();
+    std::unique_ptr<Particles> again(new Particles(nullptr, "part.kps", nullptr, nullptr, true));
+    EXPECT_TRUE(again->IsReadWhole());
+
+    WriteFile("cut.kps", "$max 2\n");
+    std::unique_ptr<Particles> cut(new Particles(nullptr, "cut.kps", nullptr, nullptr, true));
+    EXPECT_FALSE(cut->HasSettings());
+    EXPECT_FALSE(cut->IsReadWhole());
+}
+
 TEST_F(ParticleFileTest, OnlyASaveToItsOwnFileClearsTheModifiedFlag)
 {
     auto* p = new Particles(nullptr, static_cast<RenderTexture*>(nullptr), "made.kps");
