@@ -45,6 +45,16 @@ protected:
     std::filesystem::path dir, previous;
 };
 
+// The text with the first occurrence of from changed to to; a from the text
+// lacks fails the test that asked for it, the text left as it is.
+inline std::string WithFirstReplaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 inline std::string Bytes(const unsigned char* data, int size)
 {
     return std::string(reinterpret_cast<const char*>(data), size_t(size));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/MemoryFile.h"
+#include "tests/core/MediaFixture.h"
 #include "tests/effects/EffectsTestSupport.h"
 
 using namespace fxtest;
@@ -194,11 +195,7 @@ TEST_F(EffectFileTest, TheEffectSaysWhetherItsFileReadWhole)
     }
     const std::string saved = ReadText(Path("saved.eff"));
     const auto with = [&saved](const std::string& from, const std::string& to) {
-        std::string text = saved;
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
+        return WithFirstReplaced(saved, from, to);
     };
     struct Case {
         const char* what;

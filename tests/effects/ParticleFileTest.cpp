@@ -183,11 +183,7 @@ TEST_F(ParticleFileTest, TheReaderSaysWhetherItReadTheWholeFile)
     ASSERT_EQ(Count(written, "\t$active 1 "), 2);
     ASSERT_EQ(Count(written, "\t$active 0 $end\n"), 1);
     const auto with = [&written](const std::string& from, const std::string& to) {
-        std::string text = written;
-        const size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) text.replace(at, from.size(), to);
-        return text;
+        return WithFirstReplaced(written, from, to);
     };
     struct Case {
         const char* what;

@@ -50,14 +50,6 @@ std::set<std::string> RecipeNames(const char* key)
     return names;
 }
 
-// The text with the first occurrence of from changed to to.
-std::string Damaged(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
-
 class ShippedParticles : public ParticleTest {};
 
 }  // namespace
@@ -80,7 +72,7 @@ TEST_F(ShippedParticles, EveryParticleSystemAndEffectOfTheKitReadsWhole)
             std::unique_ptr<Particles> shipped(new Particles(nullptr, name.c_str(), folder.c_str(), nullptr, true));
             ASSERT_TRUE(shipped->HasSettings());
             EXPECT_TRUE(shipped->IsReadWhole());
-            WriteFile("damaged.kps", Damaged(text, "$alpha", "$alfa"));
+            WriteFile("damaged.kps", WithFirstReplaced(text, "$alpha", "$alfa"));
             std::unique_ptr<Particles> damaged(new Particles(nullptr, "damaged.kps", folder.c_str(), nullptr, true));
             ASSERT_TRUE(damaged->HasSettings());
             EXPECT_FALSE(damaged->IsReadWhole());
@@ -88,7 +80,7 @@ TEST_F(ShippedParticles, EveryParticleSystemAndEffectOfTheKitReadsWhole)
             const Effect shipped(name.c_str(), folder.c_str(), nullptr);
             ASSERT_TRUE(shipped.IsLoaded());
             EXPECT_TRUE(shipped.IsReadWhole());
-            WriteFile("damaged.kef", Damaged(text, "$flags", "$flagz"));
+            WriteFile("damaged.kef", WithFirstReplaced(text, "$flags", "$flagz"));
             const Effect damaged("damaged.kef", nullptr, nullptr);
             ASSERT_TRUE(damaged.IsLoaded());
             EXPECT_FALSE(damaged.IsReadWhole());
