@@ -209,9 +209,8 @@ public:
     // display refreshes. Every read is bounded: a damaged snapshot stops the
     // load and leaves the world reset and empty, and the result is false.
     bool LoadState(MemoryFile* file, const char* folder, MediaArchive* archive);
-    // The game-state block; the reader puts the shell's mode (0 or 1) and
+    // The game-state block's reader: it puts the shell's mode (0 or 1) and
     // mission (0..29) back, clamped to what the shell has.
-    void WriteGameState(MemoryFile& file) const;
     bool ReadGameState(MemoryFile& file);
 
     // Play area.
@@ -349,7 +348,8 @@ public:
     DFGame* game;
 
 private:
-    // The snapshot and its game-state block with the clock given.
+    // The snapshot, and its game-state block, with the clock given (its
+    // speed ramp and game speed).
     void WriteState(MemoryFile* file, bool ramp, float scale);
     void WriteGameState(MemoryFile& file, bool ramp, float scale) const;
     // Reset without its announcements.

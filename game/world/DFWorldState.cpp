@@ -195,8 +195,6 @@ void DFWorld::ResolveLinks(const std::vector<EntityLinkFixup>& fixups)
     }
 }
 
-void DFWorld::WriteGameState(MemoryFile& file) const { WriteGameState(file, timeScaleRamp, timeScale); }
-
 void DFWorld::WriteGameState(MemoryFile& file, bool ramp, float scale) const
 {
     GameStateBlock b{};

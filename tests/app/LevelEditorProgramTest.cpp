@@ -841,12 +841,12 @@ struct PlayedOn {
 };
 
 // Plays the pilot's game the campaign's offer continued, pass by pass after
-// it, as a player would: a click brings the ship in when the game has none,
-// and the ship is kept from harm (and tips from pausing the game); once the
-// clock is at full speed (or has had four seconds to get there) the fire
-// button is held for two seconds; then, when the mission is to end, the level
-// runs out to its last half second with no hostile left: the mission must be
-// won then.
+// it, as a player would: a click brings the ship in whenever the game has
+// none, and the ship is kept from harm (and tips from pausing the game); once
+// the clock is at full speed (or has had four seconds to get there) and the
+// ship is in, the fire button is held for two seconds; then, when the mission
+// is to end, the level runs out to its last half second with no hostile left
+// from then on: the mission must be won then.
 class ContinuedPlay {
 public:
     explicit ContinuedPlay(bool endTheMission) : endTheMission(endTheMission) {}
@@ -865,15 +865,16 @@ public:
             mission = shell->GetSelectedMission();
             if (DFProfile* pilot = shell->GetCurrentProfile()) pilot->SetTipsEnabled(false);
         }
-        // A click every ten passes until the ship is in.
-        clicking = !world->GetShip() && firedFrom < 0 && (pass - continuedAt) % 10 < 2;
+        // A click every ten passes while the ship is not in.
+        const bool shipIn = world->GetShip() != nullptr;
+        clicking = !shipIn && endFrom < 0 && (pass - continuedAt) % 10 < 2;
         world->invulnerableTime = 1000.0f;
         if (firedFrom < 0) {
             const bool fullSpeed =
                 world->GetTimeScale() == 1.0f && g_PhysicsWorld && g_PhysicsWorld->GetTimeScale() == 1.0f;
-            if (fullSpeed) seen.passesToFullSpeed = pass - continuedAt;
-            if (fullSpeed || pass - continuedAt >= 240) firedFrom = pass;
-            return false;
+            if (fullSpeed && seen.passesToFullSpeed < 0) seen.passesToFullSpeed = pass - continuedAt;
+            if (shipIn && (fullSpeed || pass - continuedAt >= 240)) firedFrom = pass;
+            return pass - continuedAt >= 600;
         }
         // A shot not there the pass before is a new one.
         std::set<const DFBullet*> flying;
@@ -887,10 +888,14 @@ public:
         DFLevel* level = world->GetLevel();
         if (!level) return true;
         if (endFrom < 0) {
+            // The level plays while the ship is in.
+            if (!shipIn) return pass - firedFrom >= 600;
             endFrom = pass;
             level->elapsed = level->duration - 0.5f;
-            world->hostileWeight = -1000;
         }
+        // No hostile left: whatever a rock's end or a last spawn does to the
+        // count meanwhile.
+        world->hostileWeight = std::min(world->hostileWeight, 0);
         if (pass == endFrom + 20) early = !level->IsRunning();
         // The report comes a second after the win, and awards it.
         if (pass < endFrom + 120) return false;

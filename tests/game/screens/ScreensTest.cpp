@@ -905,11 +905,16 @@ TEST_F(ScreensTest, APilotsGameSavedUnderTheLevelPanelPlaysOnWhenContinued)
         DFLevel* level = World().GetLevel();
         if (!level) return played;
         level->elapsed = level->duration - 0.5f;
-        World().hostileWeight = -1000;
-        for (int tick = 0; tick < 25; ++tick) Step();
+        // No hostile left from now on, whatever a rock's end or a last spawn
+        // does to the count meanwhile.
+        const auto step = [&] {
+            World().hostileWeight = std::min(World().hostileWeight, 0);
+            Step();
+        };
+        for (int tick = 0; tick < 25; ++tick) step();
         const bool early = !level->IsRunning();
         // The report comes a second after the win, and awards it.
-        for (int tick = 0; tick < 100; ++tick) Step();
+        for (int tick = 0; tick < 100; ++tick) step();
         const DFProfile* pilot = Shell().GetCurrentProfile();
         played.won = !early && pilot && pilot->IsMissionCompleted(Shell().GetSelectedMission());
         return played;
