@@ -80,26 +80,29 @@ void TextReadQuoted(char* out, const uint8_t*& cursor, int& remaining, unsigned 
     if (whole) *whole = closed && kept;
 }
 
-bool TextQuotedReadsBack(const std::string& name)
-{
-    for (const char c : name)
-        if (c == '"' || uint8_t(c) < 0x20) return false;
-    const std::string quoted = '"' + name + '"';
-    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
-    int remaining = int(quoted.size());
-    char read[260];
-    TextReadQuoted(read, cursor, remaining, sizeof read);
-    return remaining == 0 && name == read;
-}
-
-const char* TextQuotedFault(const std::string& text)
+namespace {
+// Whether the text between quotes reads back through TextReadQuoted as it is.
+bool QuotedRoundTrips(const std::string& text)
 {
     const std::string quoted = '"' + text + '"';
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(quoted.data());
     int remaining = int(quoted.size());
     char read[260];
     TextReadQuoted(read, cursor, remaining, sizeof read);
-    if (remaining == 0 && text == read) return nullptr;
+    return remaining == 0 && text == read;
+}
+}  // namespace
+
+bool TextQuotedReadsBack(const std::string& name)
+{
+    for (const char c : name)
+        if (c == '"' || uint8_t(c) < 0x20) return false;
+    return QuotedRoundTrips(name);
+}
+
+const char* TextQuotedFault(const std::string& text)
+{
+    if (QuotedRoundTrips(text)) return nullptr;
     if (text.find('"') != std::string::npos) return "holds a double quote";
     for (const char c : text)
         if (uint8_t(c) < 0x20 && c != '\n') return "holds a tab or control character";

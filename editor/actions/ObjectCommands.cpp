@@ -457,10 +457,7 @@ bool EditorTools::WriteSceneAndModified(const std::string& newName, bool renamed
     // The objects first, each saved and its failure named here: the scene's
     // own writer would try them again and keep quiet about what failed.
     ObjectSaver save;
-    std::vector<RenderObject*> all;
-    GetAllObjects(all);
-    for (RenderObject* object : all)
-        if (object->IsModified()) save(object);
+    for (RenderObject* object : ModifiedObjectsOf(scene)) save(object);
     SceneAssetNames names(toNewFile ? newName.c_str() : scene->GetFilePath().GetFullPath());
     const bool sceneSaved =
         scene && (toNewFile ? SaveSceneAs(scene, newName.c_str(), &names) : SaveScene(scene, &names));
@@ -505,15 +502,7 @@ bool EditorTools::HasUnsavedChanges() const
     return undoStack->IsChangedSinceSaved() || HasModifiedObjects(CurrentScene());
 }
 
-bool EditorTools::HasModifiedObjects(const Scene* scene)
-{
-    if (!scene) return false;
-    for (int i = 0; i < scene->GetOpaqueCount(); ++i)
-        if (scene->GetOpaqueObject(i)->IsModified()) return true;
-    for (int i = 0; i < scene->GetTransparentCount(); ++i)
-        if (scene->GetTransparentObject(i)->IsModified()) return true;
-    return false;
-}
+bool EditorTools::HasModifiedObjects(const Scene* scene) { return !ModifiedObjectsOf(scene).empty(); }
 
 bool EditorTools::MayLeaveScene(const char* leaving) { return AskBeforeSceneGoes(leaving, nullptr); }
 
